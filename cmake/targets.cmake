@@ -1,0 +1,72 @@
+# vek_library(name SOURCES ... DEPS ...): one library per subsystem folder.
+function(vek_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC vek_options ${A_DEPS})
+endfunction()
+
+# vek_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
+function(vek_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "TZ=UTC;SDL_VIDEODRIVER=offscreen;SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                       DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vek_bench(name SOURCES ... DEPS ...): a Google Benchmark executable, built but never run by the tests.
+function(vek_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# vek_fuzzer(name SOURCES ... DEPS ... CORPUS dir): a libFuzzer target; the test script runs it briefly.
+function(vek_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VEK_FUZZERS "${name}|${A_CORPUS}")
+endfunction()
+
+# Every "*_test.cpp" of the calling folder becomes one test executable linked
+# with the given libraries; "*.cpp" files without that suffix are shared helpers.
+function(vek_tests_in_folder)
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_helpers ${_all})
+  if(_tests)
+    list(REMOVE_ITEM _helpers ${_tests})
+  endif()
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" _prefix "${_rel}")
+  foreach(_t ${_tests})
+    get_filename_component(_n ${_t} NAME_WE)
+    vek_test(${_prefix}_${_n} SOURCES ${_t} ${_helpers} DEPS ${ARGN})
+  endforeach()
+endfunction()
+
+# The sources of a library folder: every .cpp beside its CMakeLists.txt.
+function(vek_folder_sources out)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# vek_lua_script_tests(name SCRIPTS dir [SOURCES ...] [BINDINGS ...] [DEPS ...]): every "*.lua" file of dir
+# is one test case, run in a headless script world (tests/support/lua_script_test.h). BINDINGS are linked
+# whole, so that binding classes registered from static initializers are kept.
+function(vek_lua_script_tests name)
+  cmake_parse_arguments(A "" "SCRIPTS" "SOURCES;BINDINGS;DEPS" ${ARGN})
+  set(_whole "")
+  foreach(_lib ${A_BINDINGS})
+    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
+  endforeach()
+  vek_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/lua_script_runner.cpp ${A_SOURCES}
+           DEPS ${_whole} ${A_DEPS} app_lua)
+  target_compile_definitions(${name} PRIVATE VEK_LUA_SCRIPT_DIR="${A_SCRIPTS}")
+  # A changed, new or removed script relinks the runner, which lists the cases again.
+  file(GLOB _scripts CONFIGURE_DEPENDS ${A_SCRIPTS}/*.lua)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${_scripts})
+endfunction()

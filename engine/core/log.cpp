@@ -1,0 +1,87 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+
+// Writes prefix + formatted text; the buffer is zero-filled so that a failed
+// format leaves whatever was written, terminated.
+void formatAndWrite(const char* prefix, const char* format, va_list args, bool endLine) {
+    char buffer[kBufferSize] = {};
+    const size_t prefixLength = std::strlen(prefix);
+    std::memcpy(buffer, prefix, prefixLength);
+    if (vsnprintf(buffer + prefixLength, kBufferSize - prefixLength, format, args) < 0)
+        buffer[kBufferSize - 1] = 0;
+    std::cout << buffer;
+    if (endLine)
+        std::cout << std::endl;
+}
+
+void writeText(const char* text, bool endLine) {
+    if (text)
+        std::cout << text;
+    if (endLine)
+        std::cout << std::endl;
+}
+
+}  // namespace
+
+void handleErrorPolicy(ErrorPolicy policy, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    switch (policy) {
+    case ReportError: log::errorVa(format, args); break;
+    case ReportWarning: log::warningVa(format, args); break;
+    default: break;
+    }
+    va_end(args);
+}
+
+namespace log {
+
+void messageVa(const char* format, va_list args) { formatAndWrite("", format, args, false); }
+void messageFormattedLineVa(const char* format, va_list args) { formatAndWrite("", format, args, true); }
+void warningVa(const char* format, va_list args) { formatAndWrite("warning: ", format, args, true); }
+void errorVa(const char* format, va_list args) { formatAndWrite("error: ", format, args, true); }
+
+#define VEK_FORWARD_VA(target)      \
+    va_list args;                   \
+    va_start(args, format);         \
+    target(format, args);           \
+    va_end(args)
+
+void message(const char* format, ...) { VEK_FORWARD_VA(messageVa); }
+void messageFormattedLine(const char* format, ...) { VEK_FORWARD_VA(messageFormattedLineVa); }
+void warning(const char* format, ...) { VEK_FORWARD_VA(warningVa); }
+void errorFormatted(const char* format, ...) { VEK_FORWARD_VA(errorVa); }
+
+#undef VEK_FORWARD_VA
+
+void error(const std::string& text) {
+    std::cout << "error: ";
+    writeText(text.c_str(), true);
+}
+
+void messageLine(const std::string& text) { writeText(text.c_str(), true); }
+void write(const char* text) { writeText(text, false); }
+void writeLine(const char* text) { writeText(text, true); }
+
+}  // namespace log
+
+void logFormattedLine(const char* format, int first, int second) {
+    const int length = std::snprintf(nullptr, 0, format, first, second);
+    if (length < 0)
+        throw std::runtime_error("Error during formatting.");
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, first, second);
+    text.resize(static_cast<size_t>(length));
+    log::messageLine(text);
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// The engine log: the one place where text for the operator is written.
+// Everything ends on the standard output; there is no log file.
+#include <cstdarg>
+#include <string>
+
+namespace engine {
+
+enum ErrorPolicy {
+    ReportError = 0,
+    ReportWarning = 1,
+    Silent = 2,
+};
+
+// Reports a formatted text as an error line, a warning line, or not at all.
+void handleErrorPolicy(ErrorPolicy policy, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+namespace log {
+
+// printf-style forms: a finished text holds at most 4095 characters, longer output is cut.
+void message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void messageVa(const char* format, va_list args);
+void messageFormattedLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void messageFormattedLineVa(const char* format, va_list args);
+void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warningVa(const char* format, va_list args);
+void errorFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void errorVa(const char* format, va_list args);
+
+// Plain string forms: the text up to its first NUL.
+void error(const std::string& text);
+void messageLine(const std::string& text);
+void write(const char* text);
+void writeLine(const char* text);
+
+}  // namespace log
+
+// Formats with two integers into a string of exactly the needed length and writes it as a line.
+// Throws std::runtime_error("Error during formatting.") when the format cannot be applied.
+void logFormattedLine(const char* format, int first, int second);
+
+}  // namespace engine

@@ -1,0 +1,202 @@
+#include "engine/fs/file.h"
+
+#include <SDL2/SDL_filesystem.h>
+#include <SDL2/SDL_stdinc.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "engine/fs/file_name.h"
+
+namespace engine::file {
+namespace {
+
+// Set by init(), cleared by free(): init() acts once per mounting.
+std::atomic<bool> initialised{false};
+
+// Tells the temporary files of concurrent writes apart.
+std::atomic<unsigned> temporaryCounter{0};
+
+// The largest block handed to one write of a handle (its counts are 32-bit).
+constexpr size_t kLargestWrite = size_t{1} << 30;
+
+bool writeAll(fileHandle* handle, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const uint32_t block = static_cast<uint32_t>(std::min(size, kLargestWrite));
+        if (handle->write(data, block) != block)
+            return false;
+        data += block;
+        size -= block;
+    }
+    return true;
+}
+
+}  // namespace
+
+STDFileSystem& getRootFileSystem() {
+    static STDFileSystem root(true);
+    return root;
+}
+
+STDFileSystem& getWritableFileSystem() {
+    static STDFileSystem writable(false);
+    return writable;
+}
+
+void init(const char* organisation, const char* application) {
+    if (initialised.exchange(true))
+        return;
+    STDFileSystem& writable = getWritableFileSystem();
+    if (organisation && *organisation && application && *application) {
+        // SDL creates the folder; without one the writable folder stays the
+        // current directory.
+        char* preferences = SDL_GetPrefPath(organisation, application);
+        if (preferences) {
+            writable.setPath(preferences);
+            SDL_free(preferences);
+        } else {
+            writable.setPath("");
+        }
+    } else {
+        // An existing folder (or one that cannot be made) is no error here:
+        // the host's write test finds out whether the folder is usable.
+        ::mkdir("../data-ram/", 0777);
+        writable.setPath("../data-ram/");
+    }
+    getRootFileSystem().mount(&writable);
+}
+
+void free() {
+    getRootFileSystem().unmount(&getWritableFileSystem());
+    initialised = false;
+}
+
+void mount(FileSystem* fileSystem) { getRootFileSystem().mount(fileSystem); }
+
+void unmount(FileSystem* fileSystem) { getRootFileSystem().unmount(fileSystem); }
+
+fileHandle* open(const std::string& name, const char* mode, ErrorPolicy policy) {
+    std::string normalized;
+    if (!normalizeName(name.c_str(), normalized)) {
+        handleErrorPolicy(policy, "can't open file: %s", name.c_str());
+        return nullptr;
+    }
+    fileHandle* handle = nullptr;
+    if (getRootFileSystem().open(normalized.c_str(), mode, Silent, handle) != FileSystem::Ok || !handle) {
+        handleErrorPolicy(policy, "can't open file: %s", normalized.c_str());
+        return nullptr;
+    }
+    return handle;
+}
+
+bool close(fileHandle* handle) { return handle ? handle->release() : true; }
+
+uint32_t read(fileHandle* handle, void* destination, uint32_t size) {
+    return handle ? handle->read(destination, size) : 0;
+}
+
+uint32_t write(fileHandle* handle, const void* source, uint32_t size) {
+    return handle ? handle->write(source, size) : 0;
+}
+
+uint32_t size(fileHandle* handle) { return handle ? handle->getSize() : 0; }
+
+int32_t seek(fileHandle* handle, uint32_t offset, int whence) {
+    return handle ? handle->seek(offset, whence) : -1;
+}
+
+uint32_t tell(fileHandle* handle) { return handle ? handle->tell() : 0; }
+
+uint32_t read(fileHandle* handle, ByteBuffer& buffer) {
+    const uint32_t total = size(handle);
+    if (total == 0)
+        return 0;
+    try {
+        buffer.resize(total);
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
+        return 0;
+    }
+    const uint32_t count = handle->read(buffer.data(), total);
+    buffer.resize(count);
+    return count;
+}
+
+bool readFile(const std::string& name, ByteBuffer& buffer, ErrorPolicy policy) {
+    buffer.clear();
+    std::string normalized;
+    if (!normalizeName(name.c_str(), normalized)) {
+        handleErrorPolicy(policy, "can't read file: %s to buffer", name.c_str());
+        return false;
+    }
+    if (getRootFileSystem().read(normalized.c_str(), buffer, policy) != FileSystem::Ok) {
+        buffer.clear();
+        handleErrorPolicy(policy, "can't read file: %s to buffer", normalized.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const std::string& name, const ByteBuffer& buffer, ErrorPolicy policy) {
+    return writeFile(name, buffer.data(), buffer.size(), policy);
+}
+
+bool writeFile(const std::string& name, const void* data, size_t size, ErrorPolicy policy) {
+    std::string normalized;
+    if (!normalizeName(name.c_str(), normalized) || (size > 0 && !data)) {
+        handleErrorPolicy(policy, "can't open file: %s", name.c_str());
+        return false;
+    }
+    const std::string temporary = normalized + ".~" + std::to_string(++temporaryCounter);
+    FileSystem& root = getRootFileSystem();
+    fileHandle* handle = nullptr;
+    if (temporary.size() > kMaxNameLength ||
+        root.open(temporary.c_str(), "wb", Silent, handle) != FileSystem::Ok || !handle) {
+        handleErrorPolicy(policy, "can't open file: %s", normalized.c_str());
+        return false;
+    }
+    bool written = writeAll(handle, static_cast<const uint8_t*>(data), size);
+    written = handle->release() && written;
+    written = written && root.renameFile(temporary.c_str(), normalized.c_str()) == FileSystem::Ok;
+    if (!written) {
+        root.deleteFile(temporary.c_str());
+        handleErrorPolicy(policy, "can't write file: %s", normalized.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool deleteFile(const std::string& name, ErrorPolicy policy) {
+    if (getRootFileSystem().deleteFile(name.c_str()) != FileSystem::Ok) {
+        handleErrorPolicy(policy, "can't delete file: %s", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool rename(const std::string& source, const std::string& destination, ErrorPolicy policy) {
+    if (getRootFileSystem().renameFile(source.c_str(), destination.c_str()) != FileSystem::Ok) {
+        handleErrorPolicy(policy, "can't rename file: %s to %s", source.c_str(), destination.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool makeDirectory(const std::string& name) {
+    return getRootFileSystem().makeDirectory(name.c_str()) == FileSystem::Ok;
+}
+
+FileSystem::Status deleteDirectory(const std::string& name) {
+    return getRootFileSystem().deleteDirectory(name.c_str());
+}
+
+bool exists(const std::string& name) {
+    std::string normalized;
+    if (!normalizeName(name.c_str(), normalized))
+        return false;
+    return getRootFileSystem().exists(normalized.c_str());
+}
+
+}  // namespace engine::file

@@ -1,0 +1,64 @@
+#pragma once
+// The file API every part of the program calls. Each call starts at the
+// root file system, which consults its mounts last mounted first. Failures
+// are reported by the result and, under the caller's error policy, by one
+// log line; nothing here throws.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/fs/file_handle.h"
+#include "engine/fs/file_system.h"
+#include "engine/fs/std_file_system.h"
+
+namespace engine::file {
+
+// Sets up the writable folder once (until free()) and mounts it on the root:
+// with both names given, the per-user folder SDL derives from them (the
+// current directory when SDL gives none); without names, "../data-ram/".
+void init(const char* organisation, const char* application);
+// Unmounts the writable file system; init() may run again afterwards.
+void free();
+
+void mount(FileSystem* fileSystem);
+void unmount(FileSystem* fileSystem);
+
+// The read-only host-folder file system over the current directory.
+STDFileSystem& getRootFileSystem();
+// The host-folder file system over the writable folder chosen by init().
+STDFileSystem& getWritableFileSystem();
+
+// Null, after "can't open file: %s" under the policy, when no file system opens it.
+fileHandle* open(const std::string& name, const char* mode, ErrorPolicy policy);
+// Returns false when closing failed; a null handle is ignored.
+bool close(fileHandle* handle);
+uint32_t read(fileHandle* handle, void* destination, uint32_t size);
+uint32_t write(fileHandle* handle, const void* source, uint32_t size);
+uint32_t size(fileHandle* handle);
+int32_t seek(fileHandle* handle, uint32_t offset, int whence);
+uint32_t tell(fileHandle* handle);
+// Reads from the current position up to the handle's size into the buffer,
+// which ends up holding exactly the bytes read. An empty file leaves the
+// buffer alone and gives 0.
+uint32_t read(fileHandle* handle, ByteBuffer& buffer);
+
+// The whole file; on failure the buffer is empty and "can't read file: %s to
+// buffer" is reported under the policy.
+bool readFile(const std::string& name, ByteBuffer& buffer, ErrorPolicy policy);
+// Replaces the file with the bytes. The bytes go to a temporary file first,
+// which then takes the file's name, so that a failed write never leaves a
+// half-written file behind (nor destroys the old one). Returns false, with
+// "can't open file: %s" or "can't write file: %s" under the policy, on failure.
+bool writeFile(const std::string& name, const ByteBuffer& buffer, ErrorPolicy policy);
+bool writeFile(const std::string& name, const void* data, size_t size, ErrorPolicy policy);
+
+// These take the caller's names as they are, without normalising them.
+bool deleteFile(const std::string& name, ErrorPolicy policy);
+bool rename(const std::string& source, const std::string& destination, ErrorPolicy policy);
+bool makeDirectory(const std::string& name);
+FileSystem::Status deleteDirectory(const std::string& name);
+
+bool exists(const std::string& name);
+
+}  // namespace engine::file

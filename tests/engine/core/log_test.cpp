@@ -1,0 +1,68 @@
+#include "engine/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+class StdoutCapture {
+public:
+    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
+    ~StdoutCapture() { std::cout.rdbuf(_old); }
+    std::string text() const { return _buffer.str(); }
+
+private:
+    std::stringstream _buffer;
+    std::streambuf* _old;
+};
+
+TEST(EngineLog, PrefixedFormsAndLineEnds) {
+    struct Case {
+        void (*write)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[] { engine::log::message("a%d", 1); }, "a1"},
+        {[] { engine::log::messageFormattedLine("b%s", "c"); }, "bc\n"},
+        {[] { engine::log::warning("w %d", 2); }, "warning: w 2\n"},
+        {[] { engine::log::errorFormatted("e %d", 3); }, "error: e 3\n"},
+        {[] { engine::log::error("x"); }, "error: x\n"},
+        {[] { engine::log::messageLine("line"); }, "line\n"},
+        {[] { engine::log::write("raw"); }, "raw"},
+        {[] { engine::log::writeLine("raw"); }, "raw\n"},
+        {[] { engine::log::write(nullptr); }, ""},
+        {[] { engine::handleErrorPolicy(engine::ReportError, "p%d", 0); }, "error: p0\n"},
+        {[] { engine::handleErrorPolicy(engine::ReportWarning, "p%d", 1); }, "warning: p1\n"},
+        {[] { engine::handleErrorPolicy(engine::Silent, "p%d", 2); }, ""},
+        {[] { engine::handleErrorPolicy(static_cast<engine::ErrorPolicy>(7), "p%d", 7); }, ""},
+    };
+    for (const Case& c : cases) {
+        StdoutCapture capture;
+        c.write();
+        EXPECT_EQ(capture.text(), c.expected);
+    }
+}
+
+TEST(EngineLog, LongTextIsCutAt4095Characters) {
+    const std::string longText(5000, 'x');
+    StdoutCapture capture;
+    engine::log::warning("%s", longText.c_str());
+    EXPECT_EQ(capture.text(), "warning: " + std::string(4086, 'x') + "\n");
+}
+
+TEST(EngineLog, MessageLineStopsAtAnEmbeddedNul) {
+    StdoutCapture capture;
+    engine::log::messageLine(std::string("ab\0cd", 5));
+    EXPECT_EQ(capture.text(), "ab\n");
+}
+
+TEST(EngineLog, LogFormattedLineUsesExactLength) {
+    StdoutCapture capture;
+    engine::logFormattedLine("%d x %d", 640, 480);
+    EXPECT_EQ(capture.text(), "640 x 480\n");
+}
+
+}  // namespace
