@@ -3,6 +3,13 @@ function(vek_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_link_libraries(${name} PUBLIC vek_options ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY VEK_LIBRARIES ${name})
+endfunction()
+
+# Every library made by vek_library so far (benchmarks and fuzzers link them all).
+function(vek_all_libraries out)
+  get_property(_libs GLOBAL PROPERTY VEK_LIBRARIES)
+  set(${out} ${_libs} PARENT_SCOPE)
 endfunction()
 
 # vek_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
@@ -56,17 +63,17 @@ endfunction()
 
 # vek_lua_script_tests(name SCRIPTS dir [SOURCES ...] [BINDINGS ...] [DEPS ...]): every "*.lua" file of dir
 # is one test case, run in a headless script world (tests/support/lua_script_test.h). BINDINGS are linked
-# whole, so that binding classes registered from static initializers are kept.
+# whole, so that binding classes registered from static initializers are kept; a library may be listed
+# there and also be a dependency of another one.
 function(vek_lua_script_tests name)
   cmake_parse_arguments(A "" "SCRIPTS" "SOURCES;BINDINGS;DEPS" ${ARGN})
-  set(_whole "")
-  foreach(_lib ${A_BINDINGS})
-    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
-  endforeach()
   vek_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/lua_script_runner.cpp ${A_SOURCES}
-           DEPS ${_whole} ${A_DEPS} app_lua)
+           DEPS ${A_BINDINGS} ${A_DEPS} app_lua)
+  foreach(_lib ${A_BINDINGS})
+    target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${_lib}> -Wl,--no-whole-archive")
+  endforeach()
   target_compile_definitions(${name} PRIVATE VEK_LUA_SCRIPT_DIR="${A_SCRIPTS}")
-  # A changed, new or removed script relinks the runner, which lists the cases again.
+  # A changed or new script relinks the runner, which lists the cases again.
   file(GLOB _scripts CONFIGURE_DEPENDS ${A_SCRIPTS}/*.lua)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${_scripts})
 endfunction()

@@ -1,0 +1,28 @@
+#pragma once
+// The handlers through which Lua errors reach the host: the message handler
+// of script runs, the panic handler of script worlds and the traceback
+// handler of protected calls into script functions.
+#include <lua.hpp>
+
+#include "lua/kit/traceback.h"
+
+namespace luaUnit {
+
+class LuaContext;
+
+// Pushes the message handler of runFile: a C closure over the context.
+// While the context's reportErrors is set it prints "Error:<message>" and the
+// traceback on standard output and returns the traceback text; otherwise it
+// prints nothing and returns no value.
+void pushScriptErrorHandler(lua_State* L, LuaContext* context);
+
+// For errors raised outside any protected call: writes the call stack
+// ("stack traceback:" and one "    source:line" per level) and throws
+// LuaIntf::LuaException with the error text, so that the error leaves Lua as
+// an exception of the host instead of ending the process.
+int panicHandler(lua_State* L);
+
+// debug.traceback(message) for a string or number message, else the value.
+using LuaIntf::tracebackHandler;
+
+}  // namespace luaUnit

@@ -1,0 +1,230 @@
+#pragma once
+// Native callables as Lua functions: a C closure whose one upvalue is a full
+// userdata holding a copy of the callable (with a "__gc" that destroys it
+// when the callable needs destruction). Arguments are read by the callable's
+// parameter types, the result is pushed by its return type, and a
+// std::exception leaving the callable becomes a Lua error carrying exactly
+// its text. Lua's own errors pass through as C++ unwinding.
+#include <lua.hpp>
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "lua/kit/stack_value.h"
+
+namespace LuaIntf {
+
+namespace detail {
+
+template <class F>
+struct CallableTraits : CallableTraits<decltype(&F::operator())> {
+    static constexpr bool isMember = false;  // a functor: the object is not a Lua argument
+};
+
+template <class R, class... A>
+struct CallableTraits<R (*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+    using Class = void;
+    static constexpr bool isMember = false;
+    static constexpr bool isConst = false;
+};
+template <class R, class... A>
+struct CallableTraits<R (*)(A...) noexcept> : CallableTraits<R (*)(A...)> {};
+template <class R, class... A>
+struct CallableTraits<R(A...)> : CallableTraits<R (*)(A...)> {};
+
+#define VEK_LUA_MEMBER_TRAITS(QUALIFIERS, CONST)   \
+    template <class R, class C, class... A>        \
+    struct CallableTraits<R (C::*)(A...) QUALIFIERS> { \
+        using Result = R;                          \
+        using Args = std::tuple<A...>;             \
+        using Class = C;                           \
+        static constexpr bool isMember = true;     \
+        static constexpr bool isConst = CONST;     \
+    };
+VEK_LUA_MEMBER_TRAITS(, false)
+VEK_LUA_MEMBER_TRAITS(const, true)
+VEK_LUA_MEMBER_TRAITS(noexcept, false)
+VEK_LUA_MEMBER_TRAITS(const noexcept, true)
+VEK_LUA_MEMBER_TRAITS(&, false)
+VEK_LUA_MEMBER_TRAITS(const&, true)
+#undef VEK_LUA_MEMBER_TRAITS
+
+template <class... A>
+constexpr std::array<int, sizeof...(A) + 1> argumentOffsets() {
+    std::array<int, sizeof...(A) + 1> offsets{};
+    const int counts[] = {LuaArg<A>::consumes..., 0};
+    for (std::size_t i = 0; i < sizeof...(A); ++i)
+        offsets[i + 1] = offsets[i] + counts[i];
+    return offsets;
+}
+
+// The first parameter of a functor bound as a method is its object: fetched
+// strictly (never nil).
+template <bool StrictSelf, std::size_t I, class P>
+decltype(auto) readArgument(lua_State* L, int index) {
+    using Bare = BareType<P>;
+    if constexpr (StrictSelf && I == 0 && std::is_pointer_v<Bare> &&
+                  isObjectType<std::remove_cv_t<std::remove_pointer_t<Bare>>>) {
+        return getSelf<std::remove_pointer_t<Bare>>(L, index);
+    } else {
+        return LuaArg<P>::get(L, index);
+    }
+}
+
+template <class F>
+using ResultOf = typename CallableTraits<F>::Result;
+
+// A callable of the exact form int(lua_State*) pushes its own results.
+template <class F>
+constexpr bool isRawLuaFunction() {
+    using T = CallableTraits<F>;
+    return std::is_same_v<typename T::Result, int> && std::is_same_v<typename T::Args, std::tuple<lua_State*>>;
+}
+
+}  // namespace detail
+
+// How a closure reads its arguments: from slot First on; member pointers take
+// their object from slot 1; Chain returns the object (slot 1) instead of the result.
+template <int First, bool StrictSelf = false, bool Chain = false>
+struct CallMode {
+    template <class F>
+    static int call(lua_State* L, F& fn) {
+        using T = detail::CallableTraits<F>;
+        return callWith<F>(L, fn, std::make_index_sequence<std::tuple_size_v<typename T::Args>>{});
+    }
+
+private:
+    template <class F, std::size_t... I>
+    static int callWith(lua_State* L, F& fn, std::index_sequence<I...>) {
+        using T = detail::CallableTraits<F>;
+        using Args = typename T::Args;
+        using R = typename T::Result;
+        constexpr auto offsets = detail::argumentOffsets<std::tuple_element_t<I, Args>...>();
+        if constexpr (T::isMember) {
+            using C = std::conditional_t<T::isConst, const typename T::Class, typename T::Class>;
+            C* self = getSelf<C>(L, 1);
+            if constexpr (detail::isRawLuaFunction<F>() && !Chain) {
+                return (self->*fn)(L);
+            } else {
+                std::tuple<decltype(LuaArg<std::tuple_element_t<I, Args>>::get(L, 0))...> args{
+                    LuaArg<std::tuple_element_t<I, Args>>::get(L, First + offsets[I])...};
+                auto invoke = [&](auto&&... a) -> decltype(auto) { return (self->*fn)(std::forward<decltype(a)>(a)...); };
+                return finish<R>(L, invoke, args);
+            }
+        } else {
+            if constexpr (detail::isRawLuaFunction<F>() && !Chain) {
+                return fn(L);
+            } else {
+                std::tuple<decltype(detail::readArgument<StrictSelf, I, std::tuple_element_t<I, Args>>(L, 0))...> args{
+                    detail::readArgument<StrictSelf, I, std::tuple_element_t<I, Args>>(L, First + offsets[I])...};
+                auto invoke = [&](auto&&... a) -> decltype(auto) { return fn(std::forward<decltype(a)>(a)...); };
+                return finish<R>(L, invoke, args);
+            }
+        }
+    }
+
+    template <class R, class Invoke, class Tuple>
+    static int finish(lua_State* L, Invoke& invoke, Tuple& args) {
+        if constexpr (std::is_void_v<R>) {
+            std::apply(invoke, std::move(args));
+        } else if constexpr (Chain) {
+            (void)std::apply(invoke, std::move(args));
+        } else {
+            return pushResult<R>(L, std::apply(invoke, std::move(args)));
+        }
+        if constexpr (Chain) {
+            lua_pushvalue(L, 1);
+            return 1;
+        } else {
+            return 0;
+        }
+    }
+};
+
+namespace detail {
+
+// The callable and whether it is still alive (a finalised box refuses calls).
+template <class F>
+struct CallableBox {
+    F fn;
+    bool alive = true;
+};
+
+template <class F>
+struct CallableGcKey {
+    static inline char key = 0;
+};
+
+template <class F>
+int destroyCallable(lua_State* L) {
+    auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, 1));
+    if (box && box->alive) {
+        box->alive = false;
+        box->fn.~F();
+    }
+    return 0;
+}
+
+template <class F, class Mode>
+int closureEntry(lua_State* L) {
+    auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!box->alive)
+        return luaL_error(L, "function was released");
+    try {
+        return Mode::call(L, box->fn);
+    } catch (const std::exception& error) {
+        // A plain message: never a format, no position prefix.
+        lua_pushstring(L, error.what());
+    }
+    return lua_error(L);
+}
+
+}  // namespace detail
+
+// Pushes `fn` as a Lua function that reads its arguments as Mode says.
+template <class Mode = CallMode<1>, class F>
+void pushFunction(lua_State* L, F fn) {
+    using Stored = std::decay_t<F>;
+    using Box = detail::CallableBox<Stored>;
+    static_assert(alignof(Box) <= kUserdataAlignment, "callable too strictly aligned for a Lua userdata");
+    void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
+    new (memory) Box{std::move(fn)};
+    if constexpr (!std::is_trivially_destructible_v<Stored>) {
+        if (lua_rawgetp(L, LUA_REGISTRYINDEX, &detail::CallableGcKey<Stored>::key) != LUA_TTABLE) {
+            lua_pop(L, 1);
+            lua_createtable(L, 0, 1);
+            lua_pushcfunction(L, &detail::destroyCallable<Stored>);
+            lua_setfield(L, -2, "__gc");
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, &detail::CallableGcKey<Stored>::key);
+        }
+        lua_setmetatable(L, -2);
+    }
+    lua_pushcclosure(L, &detail::closureEntry<Stored, Mode>, 1);
+}
+
+template <class F>
+void LuaRef::rawsetFunction(std::string_view name, F&& function) const {
+    pushTableOrThrow();
+    lua_pushlstring(_state, name.data(), name.size());
+    pushFunction(_state, std::forward<F>(function));
+    lua_rawset(_state, -3);
+    lua_pop(_state, 1);
+}
+
+// A bound function as a reference, for storing or calling from C++.
+template <class F>
+LuaRef makeFunction(lua_State* L, F&& function) {
+    pushFunction(L, std::forward<F>(function));
+    return LuaRef::popFromStack(L);
+}
+
+}  // namespace LuaIntf

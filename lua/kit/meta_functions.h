@@ -1,0 +1,198 @@
+#pragma once
+// The index and assignment handlers of module, class, const and static
+// tables, and the stubs that raise the read-only and const-access errors.
+#include <lua.hpp>
+
+#include <string>
+
+#include "lua/kit/lua_exception.h"
+#include "lua/kit/object_access.h"
+
+namespace LuaIntf::detail {
+
+// Guards the "___super" walk against a chain that a script made circular.
+inline constexpr int kMaxClassDepth = 256;
+
+// The text of a table key for error messages.
+inline const char* keyText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        return luaL_tolstring(L, index, nullptr);  // leaves a copy on the stack, fine before an error
+    return luaL_typename(L, index);
+}
+
+inline const char* tableTypeText(lua_State* L, int index) {
+    const char* text = typeTextOf(L, index);
+    return text ? text : luaL_typename(L, index);
+}
+
+// Members of a class table and its parents, raw fields only: what a static
+// table offers besides its own entries (oxy.Actor.setX).
+inline int indexClassMembers(lua_State* L, int classTable) {
+    lua_pushvalue(L, classTable);
+    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) != LUA_TNIL)
+            return 1;
+        lua_pop(L, 1);
+        lua_pushliteral(L, "___super");
+        if (lua_rawget(L, -2) != LUA_TTABLE)
+            return 0;
+        lua_remove(L, -2);
+    }
+    return 0;
+}
+
+// __index (object or table, key): the raw field, then "___getters", then up
+// "___super"; a static table then offers the members of its class. A method
+// found in a parent is copied into the first table, so that the next lookup
+// of it is a single raw read: bound calls stay cheap in deep class trees.
+inline int indexHandler(lua_State* L) {
+    if (!lua_getmetatable(L, 1))
+        return luaL_error(L, "invalid meta table found when try to get property '%s.%s'", luaL_typename(L, 1),
+                          keyText(L, 2));
+    const int first = lua_gettop(L);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, first) != LUA_TNIL)
+        return 1;
+    lua_pop(L, 1);
+    lua_pushvalue(L, first);
+    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+        const int table = lua_gettop(L);
+        if (depth > 0) {
+            lua_pushvalue(L, 2);
+            if (lua_rawget(L, table) != LUA_TNIL) {
+                if (lua_type(L, -1) == LUA_TFUNCTION) {
+                    lua_pushvalue(L, 2);
+                    lua_pushvalue(L, -2);
+                    lua_rawset(L, first);
+                }
+                return 1;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pushliteral(L, "___getters");
+        if (lua_rawget(L, table) != LUA_TTABLE)
+            return luaL_error(L, "invalid meta table found when try to get property '%s.%s'", tableTypeText(L, table),
+                              keyText(L, 2));
+        lua_pushvalue(L, 2);
+        const int getterType = lua_rawget(L, -2);
+        if (getterType == LUA_TFUNCTION) {
+            lua_pushvalue(L, 1);
+            lua_call(L, 1, 1);
+            return 1;
+        }
+        if (getterType != LUA_TNIL)
+            return 1;
+        lua_pop(L, 2);
+        lua_pushliteral(L, "___super");
+        if (lua_rawget(L, table) != LUA_TTABLE)
+            break;
+        lua_remove(L, table);
+    }
+    lua_pushliteral(L, "___class");
+    if (lua_rawget(L, first) == LUA_TTABLE)
+        return indexClassMembers(L, lua_gettop(L));
+    return 0;  // not found: nil
+}
+
+// __newindex (object or table, key, value): a setter of "___setters" along "___super".
+inline int newIndexHandler(lua_State* L) {
+    if (!lua_getmetatable(L, 1))
+        return luaL_error(L, "invalid meta table found when try to set property '%s.%s'", luaL_typename(L, 1),
+                          keyText(L, 2));
+    const int first = lua_gettop(L);
+    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+        const int table = lua_gettop(L);
+        lua_pushliteral(L, "___setters");
+        if (lua_rawget(L, table) != LUA_TTABLE)
+            return luaL_error(L, "invalid meta table found when try to set property '%s.%s'", tableTypeText(L, table),
+                              keyText(L, 2));
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+        lua_pop(L, 2);
+        lua_pushliteral(L, "___super");
+        if (lua_rawget(L, table) != LUA_TTABLE)
+            break;
+        if (table != first)
+            lua_remove(L, table);
+    }
+    return luaL_error(L, "property '%s.%s' is not found or not writable", tableTypeText(L, first), keyText(L, 2));
+}
+
+// The position of the nearest Lua code on the call stack ("chunk:line: "),
+// so that errors raised through the kit's own handlers point at the script.
+inline void pushScriptPosition(lua_State* L) {
+    lua_Debug info;
+    for (int level = 1; lua_getstack(L, level, &info); ++level) {
+        lua_getinfo(L, "Sl", &info);
+        if (info.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", info.short_src, info.currentline);
+            return;
+        }
+        if (*info.what != 'C')
+            break;
+    }
+    lua_pushliteral(L, "");
+}
+
+// Upvalue 1: the full member name ("class<oxy.Actor>.x").
+inline int readOnlyError(lua_State* L) {
+    pushScriptPosition(L);
+    lua_pushfstring(L, "property '%s' is read-only", lua_tostring(L, lua_upvalueindex(1)));
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+inline int constAccessError(lua_State* L) {
+    pushScriptPosition(L);
+    lua_pushfstring(L, "member function '%s' can not be access by const object", lua_tostring(L, lua_upvalueindex(1)));
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+inline void pushNamedStub(lua_State* L, lua_CFunction stub, const std::string& fullName) {
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_pushcclosure(L, stub, 1);
+}
+
+// Gives the table at `index` the kit's fields: its type text, empty getter
+// and setter lists, and the two handlers.
+inline void setUpKitTable(lua_State* L, int index, const std::string& typeText) {
+    index = lua_absindex(L, index);
+    lua_pushliteral(L, "___type");
+    lua_pushlstring(L, typeText.data(), typeText.size());
+    lua_rawset(L, index);
+    lua_pushliteral(L, "___getters");
+    lua_newtable(L);
+    lua_rawset(L, index);
+    lua_pushliteral(L, "___setters");
+    lua_newtable(L);
+    lua_rawset(L, index);
+    lua_pushliteral(L, "__index");
+    lua_pushcfunction(L, &indexHandler);
+    lua_rawset(L, index);
+    lua_pushliteral(L, "__newindex");
+    lua_pushcfunction(L, &newIndexHandler);
+    lua_rawset(L, index);
+}
+
+// table[list][name] = the value on top (popped), list being "___getters" or "___setters".
+inline void setListEntry(lua_State* L, int table, const char* list, const char* name) {
+    table = lua_absindex(L, table);
+    lua_getfield(L, table, list);  // raw fields of kit tables; no metamethod is involved
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        throw LuaException(std::string("table without ") + list + " for '" + name + "'");
+    }
+    lua_rotate(L, -2, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+}  // namespace LuaIntf::detail

@@ -1,0 +1,293 @@
+#pragma once
+// Fetching bound objects from the Lua stack and handing native objects to
+// Lua: the type checks with their error texts, the down-cast walk to the
+// most derived registered class, and the creation of object userdata.
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <new>
+#include <typeinfo>
+#include <type_traits>
+#include <utility>
+
+#include "lua/kit/class_key.h"
+#include "lua/kit/cpp_object.h"
+
+namespace LuaIntf {
+
+inline constexpr const char* kReleasedObjectText = "object was released";
+inline constexpr const char* kUnknownClassText =
+    "unknown class, you need to register this class with lua-intf first by using LuaBinding";
+
+// A down-cast test: the object (typed as the parent's class) and an unused
+// integer; the key of the subclass's table when the object is of it.
+using DowncastTest = void* (*)(void* object, int unused);
+
+namespace detail {
+
+// The "___type" text of the table at `index`, or null when it has none.
+inline const char* typeTextOf(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE)
+        return nullptr;
+    lua_pushliteral(L, "___type");
+    lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    lua_pop(L, 1);  // the string stays alive: the table still refers to it
+    return text;
+}
+
+// Raises "%s expected, got %s" for the value at `index`; the expected table is on top.
+[[noreturn]] inline void raiseClassMismatch(lua_State* L, int index) {
+    const int expected = lua_gettop(L);
+    const char* expectedText = typeTextOf(L, expected);
+    const char* gotText = nullptr;
+    if (lua_getmetatable(L, index)) {
+        gotText = typeTextOf(L, -1);
+        lua_pop(L, 1);
+    }
+    if (!gotText)
+        gotText = luaL_typename(L, index);
+    luaL_error(L, "%s expected, got %s", expectedText ? expectedText : "?", gotText);
+    std::abort();  // luaL_error does not return
+}
+
+}  // namespace detail
+
+// Pushes the table registered under `key`; raises the unknown-class error
+// when this state has none.
+inline void pushClassTable(lua_State* L, const void* key) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        luaL_error(L, "%s", kUnknownClassText);
+    }
+}
+
+// Each class and const table carries marks under light-userdata keys: its
+// own key (value 2) and the key of every table above it along "___super"
+// (value 1), so that a type check is one raw read of the metatable. The
+// down-cast cache of a table lives beside them, keyed by dynamic type.
+inline constexpr lua_Integer kOwnMark = 2;
+inline constexpr lua_Integer kAncestorMark = 1;
+
+inline void markTable(lua_State* L, int table, const void* key) {
+    table = lua_absindex(L, table);
+    lua_pushinteger(L, kOwnMark);
+    lua_rawsetp(L, table, key);
+}
+
+// Gives the table at `to` the marks of the table at `from` as ancestor marks.
+inline void copyMarks(lua_State* L, int from, int to) {
+    from = lua_absindex(L, from);
+    to = lua_absindex(L, to);
+    lua_pushnil(L);
+    while (lua_next(L, from) != 0) {
+        if (lua_type(L, -2) == LUA_TLIGHTUSERDATA && lua_type(L, -1) == LUA_TNUMBER) {
+            lua_pushvalue(L, -2);
+            lua_pushinteger(L, kAncestorMark);
+            lua_rawset(L, to);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// Removes the down-cast cache entries (tables under light-userdata keys)
+// of the table at `index`.
+inline void clearDowncastCache(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        const bool cached = lua_type(L, -2) == LUA_TLIGHTUSERDATA && lua_type(L, -1) == LUA_TTABLE;
+        lua_pop(L, 1);
+        if (cached) {
+            // Clearing a present field during a traversal is allowed.
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, index);
+        }
+    }
+}
+
+// The wrapper of the object at `index` whose metatable is the table under
+// `classKey`, a table below it along "___super", or (when `constKey` is not
+// null) the const table or a table below that; an object whose finaliser
+// already ran is refused. With `exact` (finalisers) only the table itself is
+// accepted and a released wrapper is returned too. Raises the kit's errors.
+inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, const void* constKey, bool exact = false) {
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        luaL_error(L, "expect userdata, got %s", luaL_typename(L, index));
+    index = lua_absindex(L, index);
+    if (!exact) {
+        if (lua_getmetatable(L, index)) {
+            bool accepted = lua_rawgetp(L, -1, classKey) != LUA_TNIL;
+            lua_pop(L, 1);
+            if (!accepted && constKey) {
+                accepted = lua_rawgetp(L, -1, constKey) != LUA_TNIL;
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            if (accepted) {
+                auto* wrapper = static_cast<CppObject*>(lua_touserdata(L, index));
+                if (!wrapper->objectPtr())
+                    luaL_error(L, "%s", kReleasedObjectText);
+                return wrapper;
+            }
+        }
+        pushClassTable(L, classKey);
+        detail::raiseClassMismatch(L, index);
+    }
+    if (lua_getmetatable(L, index)) {
+        lua_rawgetp(L, -1, classKey);
+        const bool own = lua_tointeger(L, -1) == kOwnMark;
+        lua_pop(L, 2);
+        if (own)
+            return static_cast<CppObject*>(lua_touserdata(L, index));
+    }
+    pushClassTable(L, classKey);
+    detail::raiseClassMismatch(L, index);
+}
+
+template <class T>
+T* fetchObject(lua_State* L, int index, bool allowConst) {
+    using U = std::remove_const_t<T>;
+    CppObject* wrapper = fetchWrapper(L, index, classKeyOf<U>(), allowConst ? constKeyOf<U>() : nullptr);
+    return static_cast<U*>(wrapper->objectPtr());
+}
+
+template <class T>
+T* CppObject::fetch(lua_State* L, int index, bool allowConst) {
+    return fetchObject<T>(L, index, allowConst);
+}
+
+inline void CppObject::typeError(lua_State* L, int index, const void* expectedClassKey) {
+    index = lua_absindex(L, index);
+    pushClassTable(L, expectedClassKey);
+    detail::raiseClassMismatch(L, index);
+}
+
+// Appends a subclass's tests to its parent's class and const down-cast lists
+// in this state and sets the parent's flags.
+inline void registerDowncast(lua_State* L, void* parentClassKey, void* parentConstKey, DowncastTest classTest,
+                             DowncastTest constTest) {
+    // New lists make earlier results stale for the parent and every class
+    // above it, whose walks pass through the parent.
+    for (void* key : {parentClassKey, parentConstKey}) {
+        pushClassTable(L, key);
+        for (int depth = 0; depth < 256 && lua_istable(L, -1); ++depth) {
+            clearDowncastCache(L, -1);
+            lua_pushliteral(L, "___super");
+            lua_rawget(L, -2);
+            lua_remove(L, -2);
+        }
+        lua_pop(L, 1);
+    }
+    const std::pair<void*, DowncastTest> lists[] = {{parentClassKey, classTest}, {parentConstKey, constTest}};
+    for (const auto& [key, test] : lists) {
+        pushClassTable(L, key);
+        lua_pushliteral(L, "__downcast");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushliteral(L, "__downcast");
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        auto* slot = static_cast<DowncastTest*>(lua_newuserdatauv(L, sizeof(DowncastTest), 0));
+        *slot = test;
+        lua_rawseti(L, -2, static_cast<lua_Integer>(lua_rawlen(L, -2)) + 1);
+        lua_pop(L, 2);
+        markDowncasts(key);
+    }
+}
+
+// The key of the most derived registered class of `object`, starting at the
+// table under `key` (the class of its static type).
+inline void* findDowncastClass(lua_State* L, void* object, void* key) {
+    while (hasDowncasts(key)) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+        luaL_checktype(L, -1, LUA_TTABLE);
+        lua_pushliteral(L, "__downcast");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 2);
+            break;
+        }
+        void* found = nullptr;
+        const lua_Integer count = static_cast<lua_Integer>(lua_rawlen(L, -1));
+        for (lua_Integer i = 1; i <= count && !found; ++i) {
+            lua_rawgeti(L, -1, i);
+            auto* test = static_cast<DowncastTest*>(lua_touserdata(L, -1));
+            if (test && *test)
+                found = (*test)(object, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+        if (!found)
+            break;
+        key = found;
+    }
+    return key;
+}
+
+// The test of subclass S below parent P: the key of S's class (or const)
+// table when the object is an S at the same address.
+template <class S, class P, bool Const>
+void* downcastTest(void* object, int) {
+    auto* parent = static_cast<P*>(object);
+    auto* sub = dynamic_cast<S*>(parent);
+    if (!sub || static_cast<void*>(sub) != object)
+        return nullptr;
+    return Const ? constKeyOf<S>() : classKeyOf<S>();
+}
+
+// Pushes the metatable for an object of `dynamicType` pushed from the class
+// under `start`: findDowncastClass, remembered in the start table per
+// dynamic type, since the walk's result depends only on that type and the
+// lists of this state.
+inline void pushDowncastMetatable(lua_State* L, void* object, void* start, const void* dynamicType) {
+    pushClassTable(L, start);
+    if (lua_rawgetp(L, -1, dynamicType) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        pushClassTable(L, findDowncastClass(L, object, start));
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, -3, dynamicType);
+    }
+    lua_remove(L, -2);
+}
+
+// Creates the userdata of a wrapper W(args...); `pushMetatable` pushes its
+// metatable. The memory is made first and the wrapper constructed only once
+// the metatable is found, so that a failed look-up leaves nothing to release.
+template <class W, class PushMetatable, class... A>
+void pushWrapperWith(lua_State* L, PushMetatable pushMetatable, A&&... args) {
+    static_assert(alignof(W) <= kUserdataAlignment, "wrapper too strictly aligned for a Lua userdata");
+    void* memory = lua_newuserdatauv(L, sizeof(W), 0);
+    pushMetatable();
+    new (memory) W(std::forward<A>(args)...);
+    lua_setmetatable(L, -2);
+}
+
+// Creates the userdata of a wrapper W(args...) with the metatable under `key`.
+template <class W, class... A>
+void pushWrapper(lua_State* L, void* key, A&&... args) {
+    pushWrapperWith<W>(L, [L, key] { pushClassTable(L, key); }, std::forward<A>(args)...);
+}
+
+// Pushes a class-typed pointer in a holder W, classified by the down-cast walk.
+template <class T, class W, class... A>
+void pushClassified(lua_State* L, T* object, bool asConst, A&&... args) {
+    using U = std::remove_const_t<T>;
+    void* start = asConst ? constKeyOf<U>() : classKeyOf<U>();
+    if constexpr (std::is_polymorphic_v<U>) {
+        if (hasDowncasts(start)) {
+            U* plain = const_cast<U*>(object);
+            pushWrapperWith<W>(
+                L, [L, plain, start] { pushDowncastMetatable(L, plain, start, &typeid(*plain)); },
+                std::forward<A>(args)...);
+            return;
+        }
+    }
+    pushWrapper<W>(L, start, std::forward<A>(args)...);
+}
+
+}  // namespace LuaIntf

@@ -1,0 +1,109 @@
+// Each userdata of a shared form holds one reference; collecting it or
+// closing the state releases it, and nothing is released twice.
+#include <gtest/gtest.h>
+
+#include "lua/kit/lua_kit.h"
+#include "tests/lua/kit/kit_test_support.h"
+
+namespace {
+
+using kit_test::Live;
+
+class ObjectLifetime : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Live::shapes, 0);
+        ASSERT_EQ(Live::points, 0);
+        ASSERT_EQ(Live::services, 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(Live::shapes, 0);
+        EXPECT_EQ(Live::points, 0);
+        EXPECT_EQ(Live::services, 0);
+    }
+};
+
+TEST_F(ObjectLifetime, ClosingTheStateReleasesEveryObjectForm) {
+    kit_test::KitState lua;
+    ASSERT_EQ(lua.run("keep = {test.Shape(), test.makeRing(), test.Point(1, 2), test.newService(), test.constRing()}"), "");
+    EXPECT_EQ(Live::shapes, 3);
+    EXPECT_EQ(Live::points, 1);
+    EXPECT_EQ(Live::services, 1);
+    lua.close();
+}
+
+TEST_F(ObjectLifetime, CollectingTheLastUserdataDestroysTheObject) {
+    kit_test::KitState lua;
+    ASSERT_EQ(lua.run("local s = test.Shape() s = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(Live::shapes, 0);
+}
+
+TEST_F(ObjectLifetime, AnObjectHeldByNativeCodeOutlivesItsUserdata) {
+    engine::intrusive_ptr<kit_test::Shape> held(new kit_test::Shape);
+    {
+        kit_test::KitState lua;
+        LuaIntf::LuaRef::globals(lua.L()).rawsetField("held", held);
+        EXPECT_EQ(held->getRefCounter(), 2);
+        ASSERT_EQ(lua.run("held:setX(4) held = nil collectgarbage() collectgarbage()"), "");
+        EXPECT_EQ(held->getRefCounter(), 1);
+    }
+    EXPECT_EQ(held->getX(), 4.0f);
+    held.reset();
+}
+
+TEST_F(ObjectLifetime, TwoPushesOfOneObjectAreTwoUserdataOfOneObject) {
+    kit_test::KitState lua;
+    EXPECT_EQ(lua.eval("(function() local s = test.Shape() local a, b = test.asShape(s), test.asShape(s) "
+                       "a:setX(3) return a == b, b:getX() end)()"),
+              "false 3.0");
+}
+
+TEST_F(ObjectLifetime, FinalisingByHandReleasesOnceAndLeavesAReleasedObject) {
+    kit_test::KitState lua;
+    EXPECT_EQ(lua.run("s = test.Shape() local gc = getmetatable(s).__gc gc(s) gc(s)"), "");
+    EXPECT_EQ(Live::shapes, 0);
+    EXPECT_EQ(lua.run("s:setX(1)"), "test:1: object was released");
+    EXPECT_EQ(lua.run("test.sidesOf(s)"), "test:1: object was released");
+    EXPECT_EQ(lua.run("s = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(lua.run("local p = test.Point(1, 2) local gc = getmetatable(p).__gc gc(p) collectgarbage()"), "");
+    EXPECT_EQ(Live::points, 0);
+}
+
+TEST_F(ObjectLifetime, AFinaliserAcceptsOnlyItsOwnTable) {
+    kit_test::KitState lua;
+    EXPECT_EQ(lua.run("local gc = getmetatable(test.Shape()).__gc gc(test.Ring())"),
+              "test:1: class<test.Shape> expected, got class<test.Ring>");
+}
+
+TEST_F(ObjectLifetime, SharedServicesAreSharedNotCopied) {
+    kit_test::KitState lua;
+    // Lua's userdata and the parameter: two owners during the call.
+    EXPECT_EQ(lua.eval("(function() local s = test.newService() test.useService(s) return test.useService(s), s:calls() end)()"),
+              "2 2");
+}
+
+TEST_F(ObjectLifetime, ValuesAreCopiesOfTheirOwn) {
+    kit_test::KitState lua;
+    EXPECT_EQ(lua.eval("(function() local p = test.Point(1, 2) local q = p:scaled(1) q.x = 5 return p.x, q.x end)()"),
+              "1.0 5.0");
+}
+
+TEST_F(ObjectLifetime, BoundFunctionsReleaseWhatTheyCaptureWhenCollected) {
+    auto captured = std::make_shared<int>(5);
+    {
+        kit_test::KitState lua;
+        LuaIntf::LuaRef::globals(lua.L()).rawsetFunction("peek", [captured] { return *captured; });
+        EXPECT_EQ(captured.use_count(), 2);
+        EXPECT_EQ(lua.eval("peek()"), "5");
+    }
+    EXPECT_EQ(captured.use_count(), 1);
+}
+
+TEST_F(ObjectLifetime, BorrowedObjectsAreNeverReleasedByLua) {
+    kit_test::KitState lua;
+    EXPECT_EQ(lua.eval("test.note().text"), "lent");
+    ASSERT_EQ(lua.run("test.note().text = 'changed' collectgarbage()"), "");
+    EXPECT_EQ(lua.eval("test.note().text"), "changed");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#pragma once
+// Headless script worlds for tests of Lua APIs: a real world (the core API
+// entries and every registered binding class) without a window.
+//
+// Script tests, from a test folder's CMakeLists.txt:
+//
+//   vek_lua_script_tests(<target> SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts
+//                        [SOURCES extra.cpp ...] [BINDINGS lib ...] [DEPS lib ...])
+//
+// Every "*.lua" file of SCRIPTS is one CTest case "LuaScripts/Script.Runs/<name>".
+// It runs with runFile in a world made by makeHeadlessWorld, whose module
+// loader reads below SCRIPTS ("/x.lua" is SCRIPTS/x.lua). A script passes
+// when it runs to its end and fails with its first error, so checks are
+// plain `assert(...)`; the world adds
+//   expect_error(fn, text)  -- fails unless fn() raises an error whose
+//                           -- message contains text (a plain find).
+// BINDINGS are linked whole, so that their binding classes, which register
+// themselves from static initializers, stay in the program. SOURCES are
+// compiled into the test (binding classes made for the test, for example).
+//
+// From C++: luaUnit::testing::makeHeadlessWorld(root) and runScript(root, file).
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/lua/lua_class_registry.h"
+#include "app/lua/lua_context.h"
+
+namespace luaUnit::testing {
+
+// Reads scripts from files below `root`: absolute script paths only, no "..".
+inline LuaContext::ModuleLoader folderLoader(std::string root) {
+    return [root](const std::string& path, const std::string&, std::string* text) {
+        if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos)
+            return false;
+        std::ifstream file(root + path, std::ios::binary);
+        if (!file)
+            return false;
+        if (text) {
+            std::ostringstream bytes;
+            bytes << file.rdbuf();
+            *text = bytes.str();
+        }
+        return true;
+    };
+}
+
+inline constexpr const char* kScriptPrelude = R"(
+function expect_error(fn, text)
+    local ok, message = pcall(fn)
+    if ok then error("expected an error containing '" .. text .. "', got none", 2) end
+    if not tostring(message):find(text, 1, true) then
+        error("expected an error containing '" .. text .. "', got '" .. tostring(message) .. "'", 2)
+    end
+end
+)";
+
+inline std::shared_ptr<LuaContext> makeHeadlessWorld(const std::string& root, unsigned mask = kMainWorldMask) {
+    auto world = LuaContext::create(true, mask);
+    world->moduleLoader = folderLoader(root);
+    world->runString(kScriptPrelude);
+    lua_settop(world->state(), 0);
+    return world;
+}
+
+// The "*.lua" files directly in `root`, sorted.
+inline std::vector<std::string> listScripts(const std::string& root) {
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(root.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0)
+                names.push_back(name);
+        }
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs one script in a new world: "" when it passed, else the failure.
+inline std::string runScript(const std::string& root, const std::string& file) {
+    try {
+        auto world = makeHeadlessWorld(root);
+        world->runFile("/" + file, false);
+        return {};
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+}  // namespace luaUnit::testing
