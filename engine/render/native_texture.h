@@ -1,0 +1,68 @@
+#pragma once
+// A texture that lives on the GPU. Because a GL context can be lost, every
+// native texture is also a Restorable: on context loss the registry frees
+// its GL objects, and the owner that registered a restore callback fills it
+// again afterwards (after each init, since init leaves the registry).
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/restorable.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+// The native handle: an opaque pointer-sized value holding the GL texture
+// name; 0 means that the texture holds no GPU object.
+using nativeTextureHandle = uintptr_t;
+
+class NativeTexture : public Texture, public Restorable {
+public:
+    // Takes over an existing GL texture of that size and format.
+    virtual void init(nativeTextureHandle handle, int width, int height, TextureFormat format) = 0;
+    // A texture of that size without pixels; a render target can be drawn into.
+    virtual void init(int width, int height, TextureFormat format, bool renderTarget = false) = 0;
+    // A texture holding the image. With keepCopy the pixels are also kept in
+    // system memory, so that lock() can show them and unlock() write them back.
+    virtual void init(const ImageData& source, bool keepCopy = false) = 0;
+
+    virtual void setLinearFilter(bool enable) = 0;
+    virtual void setClampToEdge(bool enable) = 0;
+    virtual nativeTextureHandle getHandle() const = 0;
+
+    // The native textures among the tracked engine objects that hold a GPU
+    // object, each with a reference of its own. Engine objects are not
+    // tracked, so the list is empty; the texture inspector shows it.
+    static std::vector<intrusive_ptr<NativeTexture>> getCreatedTextures();
+    // Logs the list above, one line per texture.
+    static void dumpCreatedTextures();
+};
+
+using spNativeTexture = intrusive_ptr<NativeTexture>;
+
+// GL texture names that native textures currently hold (the debug overlay
+// shows it after "textures="). Main thread only, like all GL work.
+extern int createdTexturesCount;
+
+// A native texture without any GPU object: everything is 0 or does nothing.
+class NativeTextureNull : public NativeTexture {
+public:
+    int getWidth() const override { return 0; }
+    int getHeight() const override { return 0; }
+    TextureFormat getFormat() const override { return TextureFormat::undefined; }
+    ImageData lock(int, const Rect*) override { return ImageData(); }
+    using Texture::lock;
+    void unlock() override {}
+    void updateRegion(int, int, const ImageData&) override {}
+
+    void init(nativeTextureHandle, int, int, TextureFormat) override {}
+    void init(int, int, TextureFormat, bool) override {}
+    void init(const ImageData&, bool) override {}
+    void setLinearFilter(bool) override {}
+    void setClampToEdge(bool) override {}
+    nativeTextureHandle getHandle() const override { return 0; }
+
+    void release() override {}
+    void* getRestorableObject() override { return nullptr; }
+};
+
+}  // namespace engine

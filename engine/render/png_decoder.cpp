@@ -1,0 +1,223 @@
+// The default PNG decoder, on libpng.
+//
+// libpng reports errors by long-jumping back to a recovery point. A long
+// jump skips destructors, so the functions that set the recovery point, and
+// everything libpng may jump out of, hold only plain data: buffers and the
+// texture are prepared by their callers, whose frames the jump never crosses.
+#include <png.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/image_decoding.h"
+#include "engine/render/image_file_decoders.h"
+#include "engine/render/memory_texture.h"
+#include "engine/render/pixel_conversion.h"
+
+namespace engine {
+
+namespace {
+
+// The most a deflate stream expands: one byte of input never yields more
+// than 1032 bytes of output. An image that needs more data than its file
+// could inflate to is refused before any pixel memory is set aside.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+// The image as libpng delivers it after the transforms below.
+struct PngLayout {
+    png_uint_32 width;
+    png_uint_32 height;
+    int colorType;
+    size_t rowBytes;
+    // Bytes the file's own pixels take at the least, before any expansion.
+    uint64_t storedBytes;
+};
+
+// libpng's errors and warnings go to the engine log, where the failed image
+// is reported. An error then goes back to the recovery point: plain data
+// only here, this long-jumps.
+[[noreturn]] void reportPngError(png_structp png, png_const_charp message) {
+    log::errorFormatted("png error: %s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void reportPngWarning(png_structp, png_const_charp message) {
+    log::warning("png: %s", message ? message : "");
+}
+
+void readFromSource(png_structp png, png_bytep destination, size_t length) {
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->position) {
+        log::errorFormatted("%s", "png error");
+        png_error(png, "pngReaderCallback failed");
+    }
+    std::memcpy(destination, source->data + source->position, length);
+    source->position += length;
+}
+
+int storedChannels(int colorType) {
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey and palette indices
+    }
+}
+
+// May long-jump out; plain data only.
+void readLayout(png_structp png, png_infop info, PngLayout* layout) {
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    layout->storedBytes = uint64_t(width) * height * unsigned(storedChannels(colorType) * bitDepth) / 8;
+
+    // 16-bit channels to 8, sub-byte pixels unpacked, palettes and low-depth
+    // grey expanded, transparency chunks turned into an alpha channel.
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_expand(png);
+    // Grey with alpha (also grey whose transparency chunk became alpha)
+    // has no format of its own here that keeps both bytes: it goes through
+    // RGBA, which keeps the alpha.
+    if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA ||
+        (colorType == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS)))
+        png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    layout->width = png_get_image_width(png, info);
+    layout->height = png_get_image_height(png, info);
+    layout->colorType = png_get_color_type(png, info);
+    layout->rowBytes = png_get_rowbytes(png, info);
+}
+
+bool readLayoutGuarded(png_structp png, png_infop info, PngLayout* layout) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    readLayout(png, info, layout);
+    return true;
+}
+
+bool readRowsGuarded(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+TextureFormat sourceFormat(int colorType) {
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return TextureFormat::L8;
+    case PNG_COLOR_TYPE_RGB: return TextureFormat::R8G8B8;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return TextureFormat::R8G8B8A8;
+    default: return TextureFormat::undefined;
+    }
+}
+
+// Formats that only hold part of a PNG's colours are widened to RGBA.
+TextureFormat destinationFormat(TextureFormat requested) {
+    switch (requested) {
+    case TextureFormat::L8:
+    case TextureFormat::A8L8:
+    case TextureFormat::R8G8B8: return TextureFormat::R8G8B8A8;
+    default: return image_file::decodedPixelFormat(requested);
+    }
+}
+
+class PngReadStruct {
+public:
+    PngReadStruct() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, reportPngError, reportPngWarning);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    ~PngReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool premultiplied, TextureFormat format) {
+    PngReadStruct reader;
+    if (!reader.info) {
+        log::errorFormatted("%s", "png error: libpng could not start");
+        return false;
+    }
+    PngSource source{data, size, 0};
+    png_set_read_fn(reader.png, &source, readFromSource);
+
+    PngLayout layout{};
+    if (!readLayoutGuarded(reader.png, reader.info, &layout))
+        return false;
+    const TextureFormat decoded = sourceFormat(layout.colorType);
+    const int pixelSize = getBytesPerPixel(decoded);
+    if (pixelSize == 0 || layout.width == 0 || layout.height == 0 || layout.width > INT_MAX / 4 ||
+        layout.height > INT_MAX || layout.rowBytes < size_t(layout.width) * size_t(pixelSize) ||
+        layout.rowBytes > INT_MAX) {
+        log::errorFormatted("png error: unusable layout of %u x %u pixels", layout.width, layout.height);
+        return false;
+    }
+    if (layout.storedBytes > uint64_t(size) * kMaxInflateRatio) {
+        log::errorFormatted("png error: %u x %u pixels cannot come from %zu bytes", layout.width, layout.height,
+                            size);
+        return false;
+    }
+
+    const int width = int(layout.width);
+    const int height = int(layout.height);
+    const TextureFormat target = destinationFormat(format);
+    if (!texture.init(width, height, target))
+        return false;
+    ImageData destination = texture.lock();
+
+    // Rows land straight in the texture when no conversion is needed.
+    const bool direct = decoded == target && !premultiplied && size_t(destination.pitch) == layout.rowBytes;
+    std::vector<uint8_t> decodedPixels;
+    if (!direct)
+        decodedPixels.resize(layout.rowBytes * size_t(height));
+    uint8_t* pixels = direct ? destination.data : decodedPixels.data();
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels + y * layout.rowBytes;
+
+    if (!readRowsGuarded(reader.png, rows.data()))
+        return false;
+    if (!direct) {
+        const ImageData decodedImage(width, height, int(layout.rowBytes), decoded, pixels);
+        if (premultiplied)
+            convertImagePremultiplied(decodedImage, destination);
+        else
+            convertImage(decodedImage, destination);
+    }
+    texture.unlock();
+    return true;
+}
+
+}  // namespace
+
+bool decodePngWithLibpng(MemoryTexture& texture, const uint8_t* data, int size, bool premultiplied,
+                         TextureFormat format) {
+    if (data == nullptr || size <= 0)
+        return false;
+    try {
+        return decodePng(texture, data, size_t(size), premultiplied, format);
+    } catch (const std::bad_alloc&) {
+        log::errorFormatted("%s", "png error: out of memory");
+        return false;
+    }
+}
+
+}  // namespace engine

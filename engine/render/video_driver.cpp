@@ -1,0 +1,10 @@
+#include "engine/render/video_driver.h"
+
+namespace engine {
+
+IVideoDriver* IVideoDriver::instance = nullptr;
+IVideoDriver::Stats IVideoDriver::_stats;
+
+int loadGLFunctions(void* (*)(const char*)) { return 0; }
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+#pragma once
+// The video driver: the only layer of the engine that issues GL state and
+// draw calls for the 2D drawing path. One process-wide driver exists between
+// the engine core's start-up and release; other drivers (the null driver, the
+// recording driver of the developer tools) stand in for it where nothing is
+// to be drawn. Main thread only.
+#include <cstdint>
+
+#include "engine/core/color.h"
+#include "engine/core/rect.h"
+#include "engine/render/blend_mode.h"
+#include "engine/render/native_texture.h"
+#include "engine/render/vertex_declaration.h"
+
+namespace engine {
+
+class ShaderProgram;
+
+class IVideoDriver {
+public:
+    // Primitive types; any other value draws points.
+    enum PRIMITIVE_TYPE : uint32_t {
+        PT_POINTS = 0,
+        PT_LINES = 1,
+        PT_LINE_LOOP = 2,
+        PT_LINE_STRIP = 3,
+        PT_TRIANGLES = 4,
+        PT_TRIANGLE_STRIP = 5,
+        PT_TRIANGLE_FAN = 6,
+    };
+
+    // Blend factor types; values above BT_ONE_MINUS_DST_COLOR act as BT_ONE.
+    enum BLEND_TYPE : uint32_t {
+        BT_ZERO = 0,
+        BT_ONE = 1,
+        BT_SRC_COLOR = 2,
+        BT_ONE_MINUS_SRC_COLOR = 3,
+        BT_SRC_ALPHA = 4,
+        BT_ONE_MINUS_SRC_ALPHA = 5,
+        BT_DST_ALPHA = 6,
+        BT_DST_COLOR = 7,
+        BT_ONE_MINUS_DST_ALPHA = 8,
+        BT_ONE_MINUS_DST_COLOR = 9,
+    };
+
+    // States of setState: blending (value non-zero on, zero off), and which
+    // faces a culling would drop (0 front and back, 1 front, 2 back; other
+    // values change nothing). Culling itself is never switched on.
+    enum STATE : uint32_t {
+        STATE_BLEND = 0,
+        STATE_CULL_FACE = 1,
+    };
+
+    // Frame statistics: the drivers never count anything; the engine core
+    // zeroes the counters and the start at each update, stores the start at
+    // begin-render and the duration at the swap (engine milliseconds).
+    struct Stats {
+        int32_t elements[8] = {};
+        int32_t start = 0;
+        int32_t duration = 0;
+    };
+
+    // The process-wide driver; null before start-up and after release.
+    static IVideoDriver* instance;
+    static Stats _stats;
+
+    virtual ~IVideoDriver() = default;
+
+    virtual void reset() = 0;
+    virtual void restore() = 0;
+    virtual bool isReady() const = 0;
+    // A new empty texture with one reference for the caller; null when the driver makes none.
+    virtual spNativeTexture createTexture() = 0;
+
+    virtual void clear(const Color& color) = 0;
+    // Sets the viewport, switches scissoring off and clears depth, and the
+    // colour as well when one is given.
+    virtual void begin(const Rect& viewport, const Color* clearColor) = 0;
+    // Draws vertices in their order.
+    virtual void draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+                      unsigned numVertices) = 0;
+    // Draws vertices through 16-bit indices: those of the bound element
+    // array buffer, or `indices` in client memory when none is bound.
+    virtual void drawIndexed(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+                             unsigned numVertices, const uint16_t* indices, unsigned numIndices) = 0;
+
+    virtual void getViewport(Rect& viewport) const = 0;
+    // Whether scissoring is on; the rectangle is written either way where the driver has one.
+    virtual bool getScissorRect(Rect& rect) const = 0;
+    // The current render target, with a reference for the caller.
+    virtual spNativeTexture getRenderTarget() const = 0;
+    virtual ShaderProgram* getShaderProgram() const = 0;
+    virtual const VertexDeclaration* getVertexDeclaration(bvertex_format format) const = 0;
+
+    // Null switches scissoring off.
+    virtual void setScissorRect(const Rect* rect) = 0;
+    virtual void setDefaultSettings() = 0;
+    virtual void setViewport(const Rect& viewport) = 0;
+    virtual void setRenderTarget(spNativeTexture target) = 0;
+    virtual void setShaderProgram(ShaderProgram* program) = 0;
+    virtual void setTexture(int sampler, spNativeTexture texture) = 0;
+    virtual void setState(STATE state, unsigned value) = 0;
+    virtual void setBlendFunc(BLEND_TYPE source, BLEND_TYPE destination) = 0;
+    virtual void setBlendMode(blend_mode mode) = 0;
+
+    // Uniforms of the current program, looked up by name at each call; a
+    // name the program does not use is skipped.
+    virtual void setUniformVec4(const char* name, const float* values, int count) = 0;
+    virtual void setUniformVec3(const char* name, const float* values, int count) = 0;
+    virtual void setUniformVec2(const char* name, const float* values, int count) = 0;
+    // One 4 x 4 matrix, column by column, not transposed.
+    virtual void setUniformMatrix(const char* name, const float* matrix16) = 0;
+    virtual void setUniformFloat(const char* name, float value) = 0;
+    virtual void setUniformInt(const char* name, int value) = 0;
+};
+
+// The GL function loader of the engine's start-up. Every GL entry point is
+// linked directly, so there is nothing to load; returns 0.
+int loadGLFunctions(void* (*getProcAddress)(const char* name));
+
+}  // namespace engine
