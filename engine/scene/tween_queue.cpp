@@ -1,0 +1,142 @@
+#include "engine/scene/tween_queue.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/event.h"
+#include "engine/scene/event_ids.h"
+#include "engine/scene/tweens_holder.h"
+
+namespace engine {
+namespace {
+
+// Backstop for complete with a small step: enough for any sequence that ends.
+constexpr int kMaxCompleteSteps = 1000000;
+
+}  // namespace
+
+TweenQueue::TweenQueue() { setSelfTimed(true); }
+
+TweenQueue::~TweenQueue() {
+    _current = nullptr;
+    _tweens.clear();
+}
+
+intrusive_ptr<TweenQueue> TweenQueue::create(std::initializer_list<intrusive_ptr<Tween>> tweens) {
+    intrusive_ptr<TweenQueue> queue(new TweenQueue());
+    for (const auto& tween : tweens)
+        queue->add(tween);
+    return queue;
+}
+
+intrusive_ptr<Tween> TweenQueue::add(const intrusive_ptr<Tween>& tween) {
+    if (!tween)
+        return nullptr;
+    if (tween->isListed() || tween.get() == this) {
+        log::error("TweenQueue::add: the tween is already in a tween list");
+        return nullptr;
+    }
+    _tweens.append(tween.get());
+    return tween;
+}
+
+void TweenQueue::setClient(TweensHolder* client) {
+    Tween::setClient(client);
+    if (!client) {
+        for (Tween* child = _tweens.first(); child; child = child->nextInList())
+            child->setClient(nullptr);
+    }
+}
+
+void TweenQueue::reset() {
+    Tween::reset();
+    _current = nullptr;
+    _passesDone = 0;
+    _leftover = 0;
+    for (Tween* child = _tweens.first(); child; child = child->nextInList()) {
+        child->reset();
+        child->setElapsed(child == _tweens.first() ? getElapsed() : 0.0);
+    }
+}
+
+void TweenQueue::onStart(TweensHolder* actor) {
+    _current = _tweens.first();
+    if (!_current)
+        return;
+    Event begin(event_ids::TWEEN_QUEUE_BEGIN);
+    dispatchEvent(&begin);
+    _current->start(actor);
+}
+
+void TweenQueue::onUpdate(TweensHolder* actor, const UpdateState& state) {
+    intrusive_ptr<TweensHolder> holdActor(actor);
+    // On top of the tween step's dt x time factor: a queue's elapsed time
+    // grows by dt x (factor + 1); the children never see the queue's factor.
+    setElapsed(getElapsed() + double(state.dt));
+
+    int leftover = 0;
+    if (_current) {
+        intrusive_ptr<Tween> next(_current->nextInList());
+        _current->update(actor, state);
+        if (getStatus() == status_finished)
+            return;
+        if (_current->getStatus() != status_finished)
+            return;
+        leftover = _current->getLeftover();
+        _current = next;
+        if (_current) {
+            // One child change per step, even when the new child ends at once.
+            _current->start(actor);
+            UpdateState rest = state;
+            rest.dt = leftover;
+            _current->update(actor, rest);
+            return;
+        }
+    } else if (getStatus() == status_finished) {
+        return;
+    }
+    endPass(actor, leftover);
+}
+
+void TweenQueue::endPass(TweensHolder* actor, int leftover) {
+    Event end(event_ids::TWEEN_QUEUE_END);
+    dispatchEvent(&end);
+    if (getStatus() == status_finished)
+        return;
+    ++_passesDone;
+    _leftover = leftover;
+    if (getLoops() <= 0 || _passesDone < getLoops()) {
+        for (Tween* child = _tweens.first(); child; child = child->nextInList()) {
+            child->reset();
+            child->setElapsed(child == _tweens.first() ? double(leftover) : 0.0);
+        }
+        onStart(actor);
+        return;
+    }
+    setStatus(status_done);
+}
+
+void TweenQueue::complete(int deltaMs) {
+    const int status = getStatus();
+    if (status == status_done || status == status_finished)
+        return;
+    // These never reach their end by stepping.
+    if (status == status_not_started || getLoops() <= 0)
+        return;
+
+    UpdateState state;
+    state.dt = deltaMs;
+    for (int step = 0; step < kMaxCompleteSteps; ++step) {
+        const Tween* before = _current.get();
+        const double beforeElapsed = before ? before->getElapsed() : 0.0;
+        const int64_t passesBefore = _passesDone;
+        update(getClient(), state);
+        if (getStatus() == status_done || getStatus() == status_finished)
+            return;
+        const bool stuck = _current.get() == before && _passesDone == passesBefore &&
+                           (!before || before->getElapsed() == beforeElapsed);
+        if (stuck)
+            return;
+    }
+    log::warning("TweenQueue::complete: gave up after %d steps", kMaxCompleteSteps);
+}
+
+}  // namespace engine
