@@ -72,16 +72,18 @@ public:
     ref_counter& operator=(const ref_counter&) = delete;
     virtual ~ref_counter() = default;
 
-    void addRef() { ++_ref_counter; }
+    // Atomic, because some objects (HTTP and asynchronous tasks) are held by
+    // the main thread and a worker at once and either may drop the last reference.
+    void addRef() { _ref_counter.fetch_add(1, std::memory_order_relaxed); }
     // Drops one reference and destroys the object when it was the last.
     void releaseRef() {
-        if (--_ref_counter == 0)
+        if (_ref_counter.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
-    int getRefCounter() const { return _ref_counter; }
+    int getRefCounter() const { return _ref_counter.load(std::memory_order_relaxed); }
 
 private:
-    int _ref_counter = 0;
+    std::atomic<int> _ref_counter{0};
 };
 
 class Object : public ref_counter, public ObjectBase {

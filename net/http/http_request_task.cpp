@@ -1,0 +1,89 @@
+#include "net/http/http_request_task.h"
+
+#include <cstdint>
+
+#include "engine/fs/file.h"
+#include "net/http/main_thread_link.h"
+
+namespace engine {
+
+HttpRequestTask::HttpRequestTask() = default;
+
+HttpRequestTask::~HttpRequestTask() = default;
+
+void HttpRequestTask::setUrl(const std::string& url) {
+    if (url == _url)
+        return;
+    _url = url;
+    urlChanged();
+}
+
+void HttpRequestTask::setPostData(const std::vector<uint8_t>& data) {
+    if (&data != &_postData)
+        _postData = data;
+    postDataChanged();
+}
+
+void HttpRequestTask::setTargetFile(const std::string& fileName) {
+    _targetFile = fileName;
+    targetFileChanged();
+}
+
+void HttpRequestTask::swapResponse(std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(_responseLock);
+    _response.swap(bytes);
+}
+
+void HttpRequestTask::appendResponse(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::lock_guard<std::mutex> lock(_responseLock);
+    _response.insert(_response.end(), bytes, bytes + size);
+}
+
+void HttpRequestTask::reserveResponse(size_t moreBytes) {
+    std::lock_guard<std::mutex> lock(_responseLock);
+    _response.reserve(_response.size() + moreBytes);
+}
+
+void HttpRequestTask::setTransferOutcome(int transferResult, int httpStatus) {
+    _transferResult.store(transferResult);
+    _httpStatus.store(httpStatus);
+}
+
+void HttpRequestTask::beforeRun() {
+    _progressLoaded = 0;
+    {
+        // No transfer runs now, but a reader that still streams the last
+        // response through swapResponse() may hold the lock.
+        std::lock_guard<std::mutex> lock(_responseLock);
+        _response.clear();
+    }
+    // A file left by an earlier failed run; a missing one is no error.
+    if (!_targetFile.empty())
+        file::deleteFile(_targetFile, Silent);
+}
+
+void HttpRequestTask::reportProgress(int loaded, int total) {
+    if (mustHandOff()) {
+        // The arguments travel in the two pointer-sized message words.
+        postToMainThread(task_ids::MSG_PROGRESS, reinterpret_cast<void*>(static_cast<intptr_t>(loaded)),
+                         reinterpret_cast<void*>(static_cast<intptr_t>(total)));
+        return;
+    }
+    dispatchProgress(loaded, total);
+}
+
+void HttpRequestTask::onCustomMessage(const ThreadMessageQueue::Message& message) {
+    dispatchProgress(static_cast<int>(reinterpret_cast<intptr_t>(message.first)),
+                     static_cast<int>(reinterpret_cast<intptr_t>(message.second)));
+}
+
+void HttpRequestTask::dispatchProgress(int loaded, int total) {
+    // Unsigned arithmetic: counts past 2^31 wrap instead of overflowing.
+    const int delta = static_cast<int>(static_cast<uint32_t>(loaded) - static_cast<uint32_t>(_progressLoaded));
+    _progressLoaded = loaded;
+    ProgressEvent event(delta, loaded, total);
+    dispatchEvent(&event);
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+// The task that fetches one URL: the URL, an optional request body, an
+// optional target file, the response bytes received so far, a byte counter for
+// progress events, and the libcurl result and HTTP status of the last transfer.
+// It transfers nothing itself: create() makes the libcurl task, whose
+// transfers all run on the one HTTP worker thread.
+//
+// A task succeeds only with libcurl result 0 together with HTTP status 200;
+// every other outcome, a cancel included, is a failure carrying both values.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "net/http/async_task.h"
+
+namespace engine {
+
+class HttpRequestTask : public AsyncTask {
+public:
+    class ProgressEvent : public Event {
+    public:
+        static constexpr int PROGRESS = task_ids::PROGRESS;
+        ProgressEvent(int delta, int loaded, int total)
+            : Event(PROGRESS, false), delta(delta), loaded(loaded), total(total) {}
+
+        int delta;   // loaded minus the loaded value of the previous event of this transfer
+        int loaded;  // bytes received so far (32-bit: larger counts wrap)
+        int total;   // bytes expected as the transfer layer reports them, 0 while unknown
+    };
+
+    // A new libcurl task: status 0, events on the main thread.
+    static intrusive_ptr<HttpRequestTask> create();
+
+    // Starts the HTTP worker (once, from the main thread, before any task runs)
+    // and stops it at application release. Transfers still running at release
+    // are abandoned without events: their tasks keep status 1.
+    static void init();
+    static void release();
+
+    // The CA bundle file or CA folder that server certificates are checked
+    // against; empty means the system's store. Verification is never off.
+    static void setCertificateAuthority(const std::string& fileOrFolder);
+    static std::string getCertificateAuthority();
+
+    ~HttpRequestTask() override;
+
+    // An equal URL changes nothing; a different one is stored and announced.
+    void setUrl(const std::string& url);
+    std::string getUrl() const { return _url; }
+    // The request body; empty means a GET. It must not change while a transfer runs.
+    void setPostData(const std::vector<uint8_t>& data);
+    const std::vector<uint8_t>& getPostData() const { return _postData; }
+    // When set, the response goes to this file (engine file layer) instead of memory.
+    void setTargetFile(const std::string& fileName);
+    const std::string& getTargetFile() const { return _targetFile; }
+
+    // Unlocked: read it only while no transfer runs.
+    const std::vector<uint8_t>& getResponse() const { return _response; }
+    // Exchanges the caller's vector with the bytes received since the last
+    // exchange or start; the transfer goes on appending to the vector handed
+    // in, so pass an empty one. This lets a reader stream a running response.
+    void swapResponse(std::vector<uint8_t>& bytes);
+
+    // Announces progress, on the main thread when events go there.
+    void reportProgress(int loaded, int total);
+
+    // Of the last ended transfer; -1 before one ends and again at each start.
+    int getTransferResult() const { return _transferResult.load(); }
+    int getHttpStatus() const { return _httpStatus.load(); }
+    int getProgressLoaded() const { return _progressLoaded; }
+
+protected:
+    HttpRequestTask();
+
+    void beforeRun() override;
+    void onFailed() override {}
+    void onCustomMessage(const ThreadMessageQueue::Message& message) override;
+
+    virtual void targetFileChanged() {}
+    virtual void urlChanged() {}
+    virtual void postDataChanged() {}
+
+    // Dispatches a progress event at once on the calling thread.
+    void dispatchProgress(int loaded, int total);
+    // Appends received bytes under the response lock (worker thread).
+    void appendResponse(const void* data, size_t size);
+    // Makes room for this many more bytes, so that a long body is not copied
+    // again and again as the response grows.
+    void reserveResponse(size_t moreBytes);
+    void setTransferOutcome(int transferResult, int httpStatus);
+
+private:
+    int _progressLoaded = 0;
+    std::string _url;
+    std::string _targetFile;
+    std::mutex _responseLock;
+    std::vector<uint8_t> _response;
+    std::vector<uint8_t> _postData;
+    std::atomic<int> _transferResult{-1};
+    std::atomic<int> _httpStatus{-1};
+};
+
+}  // namespace engine

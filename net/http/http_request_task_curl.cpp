@@ -1,0 +1,279 @@
+#include "net/http/http_request_task_curl.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "engine/core/log.h"
+#include "engine/fs/file.h"
+#include "net/http/http_transfer_settings.h"
+#include "net/http/http_worker.h"
+#include "net/http/main_thread_link.h"
+
+namespace engine {
+namespace {
+
+// The most room made ahead for an announced body: a server may announce
+// anything, and the bytes that really arrive are stored however many they are.
+constexpr curl_off_t kMaxReservedBody = curl_off_t{64} << 20;
+
+// Byte counts of progress events are 32-bit; larger counts wrap.
+int truncateCount(curl_off_t count) { return static_cast<int>(static_cast<uint32_t>(count)); }
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Keeps the first failing option's code; later options are still set, so the
+// handle never carries a half-applied mix from an earlier run.
+class OptionSetter {
+public:
+    explicit OptionSetter(CURL* easy) : _easy(easy) {}
+
+    template <class Value>
+    void set(CURLoption option, Value value) {
+        const CURLcode code = curl_easy_setopt(_easy, option, value);
+        if (code != CURLE_OK && _first == CURLE_OK)
+            _first = code;
+    }
+    CURLcode result() const { return _first; }
+
+private:
+    CURL* _easy;
+    CURLcode _first = CURLE_OK;
+};
+
+}  // namespace
+
+intrusive_ptr<HttpRequestTask> HttpRequestTask::create() {
+    http_worker::initialiseLibrary();
+    return intrusive_ptr<HttpRequestTask>(new HttpRequestTaskCURL());
+}
+
+void HttpRequestTask::init() { http_worker::start(); }
+
+void HttpRequestTask::release() { http_worker::stop(); }
+
+void HttpRequestTask::setCertificateAuthority(const std::string& fileOrFolder) {
+    http_settings::setCertificateAuthority(fileOrFolder);
+}
+
+std::string HttpRequestTask::getCertificateAuthority() { return http_settings::certificateAuthority(); }
+
+HttpRequestTaskCURL::HttpRequestTaskCURL() : _easyHandle(curl_easy_init()) {}
+
+HttpRequestTaskCURL::~HttpRequestTaskCURL() {
+    if (_targetHandle)
+        file::close(_targetHandle);
+    curl_slist_free_all(_headerList);
+    if (_easyHandle)
+        curl_easy_cleanup(_easyHandle);
+}
+
+bool HttpRequestTaskCURL::canStart() {
+    if (_registered.exchange(true)) {
+        log::error("http: a request is started again while its transfer runs; the second start is ignored");
+        return false;
+    }
+    return true;
+}
+
+CURLcode HttpRequestTaskCURL::configureTransfer() {
+    // From a clean handle: nothing of an earlier run (its body, its CA
+    // setting) carries over. Connections stay cached in the worker.
+    curl_easy_reset(_easyHandle);
+    curl_slist_free_all(_headerList);
+    _headerList = nullptr;
+
+    OptionSetter options(_easyHandle);
+    const std::string url = getUrl();
+    options.set(CURLOPT_URL, url.c_str());
+    options.set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    options.set(CURLOPT_WRITEFUNCTION, &HttpRequestTaskCURL::_cbWriteFunction);
+    options.set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    options.set(CURLOPT_XFERINFOFUNCTION, &HttpRequestTaskCURL::_cbXRefInfoFunction);
+    options.set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    options.set(CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_PROTOCOLS_STR, http_settings::kAllowedProtocols);
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, http_settings::kAllowedProtocols);
+    options.set(CURLOPT_FOLLOWLOCATION, 1L);
+    options.set(CURLOPT_MAXREDIRS, http_settings::kMaxRedirects);
+    options.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    options.set(CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string authority = http_settings::certificateAuthority();
+    if (!authority.empty()) {
+        // Only what the setting names: libcurl's default bundle or folder
+        // beside it would widen the trust.
+        const bool folder = isFolder(authority);
+        options.set(CURLOPT_CAINFO, folder ? static_cast<const char*>(nullptr) : authority.c_str());
+        options.set(CURLOPT_CAPATH, folder ? authority.c_str() : static_cast<const char*>(nullptr));
+    }
+    options.set(CURLOPT_CONNECTTIMEOUT, http_settings::kConnectTimeoutSeconds);
+    options.set(CURLOPT_LOW_SPEED_LIMIT, http_settings::kLowSpeedBytesPerSecond);
+    options.set(CURLOPT_LOW_SPEED_TIME, http_settings::kLowSpeedSeconds);
+
+    const std::vector<uint8_t>& body = getPostData();
+    if (!body.empty()) {
+        _headerList = curl_slist_append(nullptr, "Content-Type: text/plain");
+        if (!_headerList)
+            return CURLE_OUT_OF_MEMORY;
+        // Not copied: the body must stay unchanged until the transfer ends.
+        options.set(CURLOPT_POSTFIELDS, static_cast<const void*>(body.data()));
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    } else {
+        options.set(CURLOPT_HTTPGET, 1L);
+    }
+    options.set(CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_slist* withKeepAlive = curl_slist_append(_headerList, "Connection: keep-alive");
+    if (!withKeepAlive)
+        return CURLE_OUT_OF_MEMORY;
+    _headerList = withKeepAlive;
+    options.set(CURLOPT_HTTPHEADER, _headerList);
+    options.set(CURLOPT_HEADER, 0L);
+    return options.result();
+}
+
+void HttpRequestTaskCURL::startTransfer() {
+    setTransferOutcome(-1, -1);
+    if (!_easyHandle) {
+        refuseTransfer(CURLE_FAILED_INIT);
+        return;
+    }
+    const CURLcode configured = configureTransfer();
+    if (configured != CURLE_OK) {
+        log::errorFormatted("http: request not sent: %s", curl_easy_strerror(configured));
+        refuseTransfer(configured);
+        return;
+    }
+    _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
+    _progressQueued = false;
+    _bodyStarted = false;
+    _lastSeenLoaded = 0;
+    _lastSeenTotal = 0;
+    // The worker's reference for this run, released when the transfer ends.
+    addRef();
+    if (!http_worker::submit(this)) {
+        releaseRef();
+        log::error("http: the transfer worker is not running; request not sent");
+        refuseTransfer(CURLE_FAILED_INIT);
+    }
+}
+
+void HttpRequestTaskCURL::refuseTransfer(int curlResult) {
+    // This run has no transfer: end it as a failure that no response answered.
+    intrusive_ptr<HttpRequestTaskCURL> keep(this);
+    _registered = false;
+    setTransferOutcome(curlResult, 0);
+    fail();
+}
+
+void HttpRequestTaskCURL::cancelTransfer() { http_worker::cancel(this); }
+
+void HttpRequestTaskCURL::onTransferDone(long httpStatus, int curlResult) {
+    // Before the end steps, so that a listener may start the task again.
+    _registered = false;
+    if (curlResult == CURLE_OK && httpStatus == 200) {
+        setTransferOutcome(CURLE_OK, 200);
+        complete();
+    } else {
+        setTransferOutcome(curlResult, static_cast<int>(httpStatus));
+        fail();
+    }
+}
+
+void HttpRequestTaskCURL::releaseTransfer(bool failed) {
+    if (_targetHandle) {
+        file::close(_targetHandle);
+        _targetHandle = nullptr;
+        // A partial file is worse than none.
+        if (failed)
+            file::deleteFile(getTargetFile(), ReportWarning);
+    }
+    curl_slist_free_all(_headerList);
+    _headerList = nullptr;
+}
+
+bool HttpRequestTaskCURL::writeToTargetFile(const char* data, size_t bytes) {
+    if (!_targetHandle) {
+        _targetHandle = file::open(getTargetFile(), "wb", ReportError);
+        if (!_targetHandle)
+            return false;
+    }
+    // libcurl hands at most its buffer size per call, far below 4 GiB.
+    if (bytes > std::numeric_limits<uint32_t>::max())
+        return false;
+    return file::write(_targetHandle, data, static_cast<uint32_t>(bytes)) == bytes;
+}
+
+void HttpRequestTaskCURL::reserveForAnnouncedLength() {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(_easyHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+        reserveResponse(static_cast<size_t>(std::min(length, kMaxReservedBody)));
+}
+
+size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t count, void* user) {
+    auto* task = static_cast<HttpRequestTaskCURL*>(user);
+    const size_t bytes = size * count;
+    // No exception may cross libcurl; a short count ends the transfer with a
+    // write error, which fails the task.
+    try {
+        if (!task->getTargetFile().empty())
+            return task->writeToTargetFile(data, bytes) ? bytes : 0;
+        if (!task->_bodyStarted) {
+            task->_bodyStarted = true;
+            task->reserveForAnnouncedLength();
+        }
+        task->appendResponse(data, bytes);
+        return bytes;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int HttpRequestTaskCURL::_cbXRefInfoFunction(void* user, curl_off_t bytesExpected, curl_off_t bytesReceived,
+                                             curl_off_t, curl_off_t) {
+    auto* task = static_cast<HttpRequestTaskCURL*>(user);
+    const int loaded = truncateCount(bytesReceived);
+    const int total = truncateCount(bytesExpected);
+    try {
+        if (!task->_endsOnMainThread) {
+            task->dispatchProgress(loaded, total);
+            return 0;
+        }
+        // libcurl calls this many times a second, also while nothing arrives:
+        // only news is worth a message, and one queued message per task is enough.
+        if (loaded == task->_lastSeenLoaded && total == task->_lastSeenTotal)
+            return 0;
+        task->_lastSeenLoaded = loaded;
+        task->_lastSeenTotal = total;
+        task->_queuedLoaded = loaded;
+        task->_queuedTotal = total;
+        if (!task->_progressQueued.exchange(true)) {
+            ThreadMessageQueue* mainQueue = tasks::mainThreadQueue();
+            // No reference: the worker's own reference is released only by the
+            // end of this transfer, which is queued after this message.
+            if (mainQueue)
+                mainQueue->postFunction([task] { task->deliverQueuedProgress(); });
+            else
+                task->_progressQueued = false;
+        }
+        return 0;
+    } catch (...) {
+        // A throwing listener (or no memory for the message): this transfer
+        // ends as a failure, the worker goes on.
+        task->_progressQueued = false;
+        return 1;
+    }
+}
+
+void HttpRequestTaskCURL::deliverQueuedProgress() {
+    // Cleared first: figures that arrive from now on need a message of their own.
+    _progressQueued = false;
+    dispatchProgress(_queuedLoaded.load(), _queuedTotal.load());
+}
+
+}  // namespace engine

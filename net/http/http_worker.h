@@ -1,0 +1,31 @@
+#pragma once
+// The one thread that performs every HTTP transfer of the process through
+// libcurl's multi interface. It waits in curl_multi_poll and is woken by
+// curl_multi_wakeup whenever a transfer is registered or cancelled, so neither
+// waits behind a stalled transfer.
+namespace engine {
+
+class HttpRequestTaskCURL;
+
+namespace http_worker {
+
+// Initialises libcurl for the process, once; true when it is usable.
+bool initialiseLibrary();
+
+// Initialises libcurl and starts the thread; a second start while running does nothing.
+void start();
+// Stops and joins the thread. Transfers still registered are abandoned
+// without events and their references released; start() may run again.
+void stop();
+bool isRunning();
+
+// Registers the task's transfer and takes over one reference to the task,
+// which the worker releases when the transfer ends. False, with the reference
+// left to the caller, when the worker is not running.
+bool submit(HttpRequestTaskCURL* task);
+// Asks for the task's transfer to be cancelled. Takes no reference: a cancel
+// that finds the transfer ended already does nothing.
+void cancel(HttpRequestTaskCURL* task);
+
+}  // namespace http_worker
+}  // namespace engine

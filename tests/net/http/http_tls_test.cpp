@@ -1,0 +1,120 @@
+// HTTPS through the worker against loopback servers whose certificates come
+// from a test authority made at test time: verification is always on, and the
+// CA setting only chooses what to trust.
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include "task_probe.h"
+#include "test_certificates.h"
+#include "worker_suite.h"
+
+namespace {
+
+using engine::AsyncTask;
+using engine::HttpRequestTask;
+using http_test::LoopbackServer;
+using http_test::TestCertificates;
+
+class HttpTls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pump = new http_test::MainThreadPump();
+        HttpRequestTask::init();
+        certificates = new TestCertificates();
+        if (!certificates->made())
+            return;
+        rightServer = new LoopbackServer(
+            LoopbackServer::Tls{certificates->serverCertificate(), certificates->serverKey()});
+        wrongHostServer = new LoopbackServer(
+            LoopbackServer::Tls{certificates->wrongHostCertificate(), certificates->wrongHostKey()});
+    }
+    static void TearDownTestSuite() {
+        HttpRequestTask::release();
+        HttpRequestTask::setCertificateAuthority("");
+        delete pump;
+        delete rightServer;
+        delete wrongHostServer;
+        delete certificates;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(certificates->made()) << "openssl could not make the test certificates";
+        ASSERT_TRUE(rightServer->started() && wrongHostServer->started());
+    }
+
+    // Fetches the URL with the given CA setting; the task's outcome is returned.
+    static engine::intrusive_ptr<HttpRequestTask> fetch(const std::string& authority, const std::string& url) {
+        HttpRequestTask::setCertificateAuthority(authority);
+        auto task = HttpRequestTask::create();
+        task->setUrl(url);
+        task->run();
+        EXPECT_TRUE(pump->runUntil([&] { return !task->isBusy(); }));
+        return task;
+    }
+
+    static inline http_test::MainThreadPump* pump = nullptr;
+    static inline TestCertificates* certificates = nullptr;
+    static inline LoopbackServer* rightServer = nullptr;
+    static inline LoopbackServer* wrongHostServer = nullptr;
+};
+
+TEST_F(HttpTls, AServerCertifiedByTheConfiguredAuthorityIsAccepted) {
+    struct Case {
+        const char* name;
+        std::string authority;
+    };
+    for (const Case& c : {Case{"CA file", certificates->caFile()}, Case{"CA folder", certificates->caFolder()}}) {
+        SCOPED_TRACE(c.name);
+        auto task = fetch(c.authority, rightServer->url("/bytes/300"));
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
+        EXPECT_EQ(task->getHttpStatus(), 200);
+        EXPECT_EQ(task->getResponse().size(), 300u);
+    }
+}
+
+TEST_F(HttpTls, VerificationFailuresFailTheTaskWithoutAResponse) {
+    struct Case {
+        const char* name;
+        std::string authority;
+        const LoopbackServer* server;
+        int transferResult;
+    };
+    const std::vector<Case> cases = {
+        {"system store does not know the test authority", "", rightServer, CURLE_PEER_FAILED_VERIFICATION},
+        {"an unrelated authority", certificates->otherCaFile(), rightServer, CURLE_PEER_FAILED_VERIFICATION},
+        {"certificate for another host", certificates->caFile(), wrongHostServer, CURLE_PEER_FAILED_VERIFICATION},
+        {"missing CA file is no way around the check", certificates->folder() + "/missing.pem", rightServer,
+         CURLE_SSL_CACERT_BADFILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = fetch(c.authority, c.server->url("/bytes/300"));
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_failed);
+        EXPECT_EQ(task->getTransferResult(), c.transferResult);
+        EXPECT_EQ(task->getHttpStatus(), 0);
+        EXPECT_TRUE(task->getResponse().empty());
+    }
+}
+
+TEST_F(HttpTls, ARedirectToAnUnverifiedServerFails) {
+    const std::string target = wrongHostServer->url("/bytes/10");
+    auto task = fetch(certificates->caFile(), rightServer->url("/redirect-to?" + target));
+    EXPECT_EQ(task->getStatus(), AsyncTask::status_failed);
+    EXPECT_EQ(task->getTransferResult(), CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST_F(HttpTls, KeepAliveReusesTheVerifiedConnection) {
+    HttpRequestTask::setCertificateAuthority(certificates->caFile());
+    rightServer->reset();
+    auto task = HttpRequestTask::create();
+    task->setUrl(rightServer->url("/bytes/10"));
+    for (int i = 0; i < 3; ++i) {
+        task->run();
+        ASSERT_TRUE(pump->runUntil([&] { return !task->isBusy(); }));
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
+    }
+    EXPECT_EQ(rightServer->requests(), 3);
+    EXPECT_EQ(rightServer->connections(), 1);
+}
+
+}  // namespace
