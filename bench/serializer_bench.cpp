@@ -1,0 +1,137 @@
+// Throughput of the compact binary value encoding and of the JSON bridge on a
+// nested table of about 1 MB, against RapidJSON's own speed on the same JSON.
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <lua.hpp>
+
+#include "script/json_lua.h"
+#include "script/lua_serializer.h"
+#include "script/tree_codec.h"
+
+namespace {
+
+// One Lua state holding the test table in a global, built once.
+struct Fixture {
+    lua_State* L = luaL_newstate();
+    std::string message;  // the table in the binary encoding
+    std::string json;     // the table as JSON
+
+    Fixture() {
+        luaL_openlibs(L);
+        const char* build = R"(
+            local players = {}
+            for i = 1, 10000 do
+                players[i] = {
+                    id = i, name = 'player ' .. i, score = i * 1.25, active = i % 3 == 0,
+                    history = {i, i + 1, i + 2, i * 7, -i},
+                    place = {x = i / 10, y = -i / 20, zone = 'zone ' .. (i % 17)},
+                    note = string.rep(string.char(65 + i % 26), 40 + i % 60),
+                }
+            end
+            data = {players = players, title = 'nightly totals', version = 3}
+        )";
+        if (luaL_dostring(L, build) != LUA_OK)
+            throw std::runtime_error(lua_tostring(L, -1));
+        lua_getglobal(L, "data");
+        message = qm2::serializeLua(L, -1, false);
+        json = qm2::toJSON(L, -1, false);
+        lua_pop(L, 1);
+    }
+    ~Fixture() { lua_close(L); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void SerializeLua(benchmark::State& state) {
+    Fixture& f = fixture();
+    lua_getglobal(f.L, "data");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qm2::serializeLua(f.L, -1, false));
+    lua_pop(f.L, 1);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.message.size()));
+}
+BENCHMARK(SerializeLua)->Unit(benchmark::kMillisecond);
+
+void UnserializeLua(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qm2::unserializeLuaPush(f.L, f.message);
+        lua_pop(f.L, 1);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.message.size()));
+}
+BENCHMARK(UnserializeLua)->Unit(benchmark::kMillisecond);
+
+void SerializeTree(benchmark::State& state) {
+    Fixture& f = fixture();
+    const qm2::tree_var_t tree = qm2::unserialize(f.message);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qm2::serialize(tree));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.message.size()));
+}
+BENCHMARK(SerializeTree)->Unit(benchmark::kMillisecond);
+
+void UnserializeTree(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qm2::unserialize(f.message));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.message.size()));
+}
+BENCHMARK(UnserializeTree)->Unit(benchmark::kMillisecond);
+
+// JSON: the Lua side and the tree included, bytes counted as JSON text.
+void ToJsonFromLua(benchmark::State& state) {
+    Fixture& f = fixture();
+    lua_getglobal(f.L, "data");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qm2::toJSON(f.L, -1, false));
+    lua_pop(f.L, 1);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
+}
+BENCHMARK(ToJsonFromLua)->Unit(benchmark::kMillisecond);
+
+void FromJsonToLua(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        lua_settop(f.L, 0);
+        qm2::fromJSON(f.L, f.json.c_str());
+    }
+    lua_settop(f.L, 0);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
+}
+BENCHMARK(FromJsonToLua)->Unit(benchmark::kMillisecond);
+
+// RapidJSON alone on the same text: writing a parsed document, and parsing.
+void RapidJsonWrite(benchmark::State& state) {
+    Fixture& f = fixture();
+    rapidjson::Document document;
+    document.Parse(f.json.c_str());
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
+}
+BENCHMARK(RapidJsonWrite)->Unit(benchmark::kMillisecond);
+
+void RapidJsonParse(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(f.json.c_str());
+        benchmark::DoNotOptimize(document.IsObject());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
+}
+BENCHMARK(RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "script/cards.h"
+
+#include <stdexcept>
+
+namespace qm_game {
+
+int card_value(card_t card) {
+    if (card == kNoCard)
+        throw std::runtime_error("card not assigned");
+    if (card <= kLastRegularCard)
+        return (card - 1) % 13 + 2;
+    return card - 53;
+}
+
+int card_suit(card_t card) {
+    if (card == kNoCard)
+        throw std::runtime_error("card not assigned");
+    if (card <= kLastRegularCard)
+        return (card - 1) / 13;
+    return kJokerSuit;
+}
+
+card_t card_make(uint32_t suit, uint8_t value) {
+    if (suit > static_cast<uint32_t>(kJokerSuit))
+        throw std::runtime_error("bad suite id");
+    if (suit == static_cast<uint32_t>(kJokerSuit)) {
+        if (value > 1)
+            throw std::runtime_error("bad joker card value");
+        return static_cast<card_t>(53 + value);
+    }
+    if (value < 2 || value > 14)
+        throw std::runtime_error("bad card value");
+    return static_cast<card_t>(suit * 13 + value - 1);
+}
+
+lua_deck_t::lua_deck_t(uint8_t size) : flags_(size, true), avail_(size) {}
+
+void lua_deck_t::return_all() {
+    flags_.assign(flags_.size(), true);
+    avail_ = size();
+}
+
+void lua_deck_t::checkRange(card_t card) const {
+    // The checked access throws std::out_of_range naming the position and the size.
+    (void)flags_.at(static_cast<size_t>(card) - 1);
+}
+
+void lua_deck_t::return_card(card_t card) {
+    if (card == kNoCard)
+        throw std::runtime_error("return card error: unassigned cards");
+    checkRange(card);
+    if (flags_[card - 1])
+        throw std::runtime_error("return card error: card in deck");
+    flags_[card - 1] = true;
+    ++avail_;
+}
+
+void lua_deck_t::take_card(card_t card) {
+    if (card == kNoCard)
+        throw std::runtime_error("take card error: unassigned cards");
+    checkRange(card);
+    if (!flags_[card - 1])
+        throw std::runtime_error("take card error: no card in deck");
+    flags_[card - 1] = false;
+    --avail_;
+}
+
+bool lua_deck_t::have_card(card_t card) const {
+    if (card == kNoCard)
+        throw std::runtime_error("unassigned cards");
+    checkRange(card);
+    return flags_[card - 1];
+}
+
+card_t lua_deck_t::take_card_at(uint8_t k) {
+    for (size_t id = flags_.size(); id >= 1; --id) {
+        if (!flags_[id - 1])
+            continue;
+        if (k == 0) {
+            flags_[id - 1] = false;
+            --avail_;
+            return static_cast<card_t>(id);
+        }
+        --k;
+    }
+    throw std::runtime_error("take card error 2");
+}
+
+}  // namespace qm_game

@@ -1,0 +1,121 @@
+#include "script/cookie_seal.h"
+
+#include <climits>
+#include <stdexcept>
+
+#include "app/murmur_hash.h"
+
+namespace engine {
+namespace {
+
+constexpr size_t kBlock = 8;
+constexpr size_t kCheckBytes = 4;
+// Checks and count after the payload: inner check plus the trailer count.
+constexpr size_t kTrailerBase = kCheckBytes + 1;
+// Trailer counts a reader accepts: the writer makes 4..11, the format allows 15.
+constexpr unsigned kMinTrailer = 4;
+constexpr unsigned kMaxTrailer = 15;
+
+uint32_t hash32(std::string_view bytes, uint32_t seed) {
+    uint32_t out = 0;
+    MurmurHash3_x86_32(bytes.data(), static_cast<int>(bytes.size()), seed, &out);
+    return out;
+}
+
+uint32_t readLe32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+void writeLe32(char* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t mix(uint32_t x) { return ((x << 4) ^ (x >> 5)) + x; }
+
+void encipherBlocks(std::string& area, CookieChain chain, const CookieSettings& settings) {
+    const auto& c = settings.roundConstants;
+    uint32_t s0 = chain.first, s1 = chain.second;
+    for (size_t at = 0; at < area.size(); at += kBlock) {
+        const uint32_t x0 = readLe32(&area[at]), x1 = readLe32(&area[at + 4]);
+        uint32_t a = x0 ^ s0, b = x1 ^ s1;
+        a += mix(b) ^ c[0];
+        b += mix(a) ^ c[1];
+        a += mix(b) ^ c[2];
+        b += mix(a) ^ c[3];
+        a += mix(b) ^ c[4];
+        b += mix(a) ^ c[5];
+        writeLe32(&area[at], a);
+        writeLe32(&area[at + 4], b);
+        s0 = a ^ x0;
+        s1 = b ^ x1;
+    }
+}
+
+void decipherBlocks(std::string& area, CookieChain chain, const CookieSettings& settings) {
+    const auto& c = settings.roundConstants;
+    uint32_t s0 = chain.first, s1 = chain.second;
+    for (size_t at = 0; at < area.size(); at += kBlock) {
+        const uint32_t y0 = readLe32(&area[at]), y1 = readLe32(&area[at + 4]);
+        uint32_t a = y0, b = y1;
+        b -= mix(a) ^ c[5];
+        a -= mix(b) ^ c[4];
+        b -= mix(a) ^ c[3];
+        a -= mix(b) ^ c[2];
+        b -= mix(a) ^ c[1];
+        a -= mix(b) ^ c[0];
+        const uint32_t x0 = a ^ s0, x1 = b ^ s1;
+        writeLe32(&area[at], x0);
+        writeLe32(&area[at + 4], x1);
+        s0 = y0 ^ x0;
+        s1 = y1 ^ x1;
+    }
+}
+
+size_t paddingFor(size_t payloadSize) { return (kBlock - (payloadSize + kTrailerBase) % kBlock) % kBlock; }
+
+}  // namespace
+
+size_t sealedCookieSize(size_t payloadSize) {
+    return payloadSize + paddingFor(payloadSize) + kTrailerBase + kCheckBytes;
+}
+
+std::string sealCookie(std::string_view payload, CookieChain chain, const CookieSettings& settings) {
+    // The checks take a signed 32-bit length; the whole file must fit it.
+    if (payload.size() > static_cast<size_t>(INT_MAX) - 2 * kBlock - kCheckBytes)
+        throw std::length_error("cookie payload too large");
+    const size_t padding = paddingFor(payload.size());
+    std::string file(payload);
+    file.append(padding, '\0');
+    char trailer[kTrailerBase];
+    writeLe32(trailer, hash32(payload, settings.innerSeed));
+    trailer[kCheckBytes] = static_cast<char>(padding + kCheckBytes);
+    file.append(trailer, kTrailerBase);
+    encipherBlocks(file, chain, settings);
+    char outer[kCheckBytes];
+    writeLe32(outer, hash32(file, settings.outerSeed));
+    file.append(outer, kCheckBytes);
+    return file;
+}
+
+std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain, const CookieSettings& settings) {
+    const size_t n = file.size();
+    if (n <= kCheckBytes || (n - kCheckBytes) % kBlock != 0 || n > static_cast<size_t>(INT_MAX))
+        return std::nullopt;
+    const size_t m = n - kCheckBytes;
+    if (hash32(file.substr(0, m), settings.outerSeed) != readLe32(file.data() + m))
+        return std::nullopt;
+    std::string plain(file.substr(0, m));
+    decipherBlocks(plain, chain, settings);
+    const unsigned trailer = static_cast<unsigned char>(plain[m - 1]);
+    if (trailer < kMinTrailer || trailer > kMaxTrailer || trailer >= m)
+        return std::nullopt;
+    const uint32_t storedInner = readLe32(plain.data() + m - kTrailerBase);
+    plain.resize(m - trailer - 1);
+    if (hash32(plain, settings.innerSeed) != storedInner)
+        return std::nullopt;
+    return plain;
+}
+
+}  // namespace engine

@@ -1,0 +1,166 @@
+#include "script/cookie_store.h"
+
+#include <SDL2/SDL_filesystem.h>
+#include <SDL2/SDL_stdinc.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "app/vek_params.h"
+#include "engine/core/log.h"
+#include "engine/fs/file.h"
+#include "script/cookie_identity.h"
+#include "script/cookie_seal.h"
+#include "script/private_file.h"
+
+namespace engine {
+namespace {
+
+// An SDL path text, or "" when SDL has none.
+std::string takeSdlPath(char* path) {
+    if (!path)
+        return {};
+    std::string text(path);
+    SDL_free(path);
+    return text;
+}
+
+CookieIdentityParts readIdentityParts() {
+    CookieIdentityParts parts;
+    parts.programFolder = takeSdlPath(SDL_GetBasePath());
+    if (std::shared_ptr<VekParams> params = VekParams::current()) {
+        parts.verType = params->getInt("ver_type", 1);
+        parts.topScreenServer = params->getString("top_screen_server");
+        parts.loginCode = params->getString("login_code");
+    }
+    return parts;
+}
+
+// The folder the data and lock files live in; it is asked each time because
+// the store is made before the writable folder is mounted.
+std::string dataFolder() { return file::getWritableFileSystem().getPath(); }
+
+std::mutex& currentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<VekCookie>& currentStore() {
+    static std::shared_ptr<VekCookie> store;
+    return store;
+}
+
+}  // namespace
+
+struct VekCookie::Impl {
+    CookieSettings settings;
+    std::string fileName;
+    std::string lockName;
+    std::string lockPath;
+    int lockFd = -1;
+    bool lockHeld = false;
+    CookieChain chain;
+};
+
+VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
+    _impl->settings = settings;
+    const std::string identity = cookieIdentity(readIdentityParts());
+    _impl->fileName = cookieFileName(identity);
+    _impl->lockName = _impl->fileName + ".lock";
+    _impl->chain = cookieChain(identity, takeSdlPath(SDL_GetPrefPath("", "")), settings.chainSeed);
+}
+
+VekCookie::~VekCookie() {
+    if (_impl->lockFd >= 0)
+        ::close(_impl->lockFd);
+}
+
+bool VekCookie::lock() {
+    Impl& d = *_impl;
+    const std::string folder = dataFolder();
+    d.lockPath = folder + d.lockName;
+    if (d.lockFd >= 0)
+        return d.lockHeld;
+    d.lockHeld = false;
+    std::string folderError;
+    if (!private_file::ensureFolder(folder, d.settings.folderMode, &folderError)) {
+        log::error(folderError);
+        return false;
+    }
+    // Close-on-exec: a host process started by the terminal must not inherit
+    // the lock and keep it after the terminal has ended.
+    const int fd = ::open(d.lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, d.settings.fileMode);
+    if (fd < 0) {
+        log::error(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        ::close(fd);
+        // Held by another process is the expected refusal; anything else is a fault worth a line.
+        if (lockError != EWOULDBLOCK)
+            log::error(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
+        return false;
+    }
+    d.lockFd = fd;
+    d.lockHeld = true;
+    return true;
+}
+
+void VekCookie::lockOrThrow() {
+    if (!lock())
+        throw std::runtime_error(kAlreadyRunningMessage);
+}
+
+std::string VekCookie::load() {
+    const Impl& d = *_impl;
+    std::string bytes;
+    if (private_file::readBounded(dataFolder() + d.fileName, d.settings.maxFileBytes, bytes) !=
+        private_file::ReadStatus::Ok)
+        return {};
+    std::optional<std::string> payload = unsealCookie(bytes, d.chain, d.settings);
+    return payload ? std::move(*payload) : std::string();
+}
+
+bool VekCookie::save(const std::string& payload) {
+    const Impl& d = *_impl;
+    const std::string folder = dataFolder();
+    if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes) {
+        log::error("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
+                   " bytes exceed the cookie size limit");
+        return false;
+    }
+    std::string error;
+    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error) ||
+        !private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
+                                       d.settings.fileMode, &error)) {
+        log::error(error);
+        return false;
+    }
+    return true;
+}
+
+const std::string& VekCookie::fileName() const { return _impl->fileName; }
+const std::string& VekCookie::lockName() const { return _impl->lockName; }
+const std::string& VekCookie::lockPath() const { return _impl->lockPath; }
+bool VekCookie::lockHeld() const { return _impl->lockHeld; }
+
+std::shared_ptr<VekCookie> VekCookie::current() {
+    std::lock_guard<std::mutex> guard(currentMutex());
+    return currentStore();
+}
+
+void VekCookie::setCurrent(std::shared_ptr<VekCookie> store) {
+    {
+        std::lock_guard<std::mutex> guard(currentMutex());
+        currentStore().swap(store);
+    }
+    // `store` now holds the previous one, released here outside the guard.
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// The terminal's small persistent store and its single-instance lock.
+//
+// One byte string (in practice one Lua value written by oxy.Cookie) is kept
+// sealed in a file of the writable data folder, named after the identity of
+// the installation, so that installations side by side on one machine keep
+// apart. The lock file beside it keeps two processes of one identity from
+// running at once: they would share one accounting memory.
+//
+// main makes the one store of the process after the parameters are read and
+// publishes it with setCurrent; start-up calls lockOrThrow once the writable
+// folder is mounted. Main thread only.
+#include <memory>
+#include <string>
+
+#include "script/cookie_settings.h"
+
+namespace engine {
+
+// The start-up error when another process holds the lock.
+inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
+
+class VekCookie {
+public:
+    // Reads `ver_type`, `top_screen_server` and `login_code` from the
+    // current parameter store (defaults when there is none) and derives the
+    // file names and the chaining value. Opens no file.
+    explicit VekCookie(CookieSettings settings = CookieSettings::builtIn());
+    // Closes the lock file. The file itself stays: removing it while another
+    // process waits on it would let a third process lock a new file of the
+    // same name, and two processes would both hold "the" lock.
+    ~VekCookie();
+    VekCookie(const VekCookie&) = delete;
+    VekCookie& operator=(const VekCookie&) = delete;
+
+    // Takes the lock without waiting; true while this object holds it (a
+    // second call keeps the one descriptor). An unopenable lock file is
+    // logged; a lock held elsewhere is refused silently and may be retried.
+    bool lock();
+    // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when refused.
+    void lockOrThrow();
+
+    // The stored payload, or the empty string when there is no valid file.
+    std::string load();
+    // Seals and replaces the data file atomically. False, with an error line,
+    // when the file could not be written (the old file is then unchanged).
+    bool save(const std::string& payload);
+
+    const std::string& fileName() const;
+    const std::string& lockName() const;
+    // The lock file's path, set by the first lock() call.
+    const std::string& lockPath() const;
+    bool lockHeld() const;
+
+    // The process-wide store: null until main has made it.
+    static std::shared_ptr<VekCookie> current();
+    static void setCurrent(std::shared_ptr<VekCookie> store);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+#include "script/crypto.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace crypto {
+namespace {
+
+struct BioFree {
+    void operator()(BIO* b) const { BIO_free_all(b); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+std::string_view upToFirstZero(std::string_view text) {
+    size_t zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+std::string hexOf(const unsigned char* bytes, size_t size) {
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        out.push_back(kHexDigits[bytes[i] >> 4]);
+        out.push_back(kHexDigits[bytes[i] & 0x0F]);
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> digest(const EVP_MD* md, std::string_view data, bool hex) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), out, &size, md, nullptr) != 1)
+        return std::nullopt;
+    if (hex)
+        return hexOf(out, size);
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
+CipherResult failure(const char* format) {
+    CipherResult r;
+    r.message = formatError(format, takeOpenSslError().c_str());
+    return r;
+}
+
+CipherResult success(const unsigned char* bytes, size_t size) {
+    CipherResult r;
+    r.ok = true;
+    r.bytes.assign(reinterpret_cast<const char*>(bytes), size);
+    return r;
+}
+
+BioPtr readOnlyBio(std::string_view text) {
+    text = upToFirstZero(text);
+    return BioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+}
+
+// Never prompts on the terminal for a pass-phrase: an enciphered key simply fails to load.
+int noPassphrase(char*, int, int, void*) { return -1; }
+
+bool isRsa(EVP_PKEY* key) { return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA; }
+
+// One RSA operation on a loaded key; `encrypt` selects the direction.
+CipherResult rsaApply(EVP_PKEY* key, std::string_view data, int padding, bool encrypt, const char* failFormat) {
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
+    if (!ctx)
+        return failure(failFormat);
+    int ready = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
+    if (ready <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) <= 0)
+        return failure(failFormat);
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    size_t outSize = 0;
+    auto run = [&](unsigned char* out, size_t* size) {
+        return encrypt ? EVP_PKEY_encrypt(ctx.get(), out, size, in, data.size())
+                       : EVP_PKEY_decrypt(ctx.get(), out, size, in, data.size());
+    };
+    if (run(nullptr, &outSize) <= 0)
+        return failure(failFormat);
+    std::vector<unsigned char> out(outSize + 1);
+    if (run(out.data(), &outSize) <= 0)
+        return failure(failFormat);
+    return success(out.data(), outSize);
+}
+
+const EVP_CIPHER* aesCipherFor(size_t keyBits) {
+    switch (keyBits) {
+        case 128: return EVP_aes_128_cbc();
+        case 192: return EVP_aes_192_cbc();
+        case 256: return EVP_aes_256_cbc();
+        default: return nullptr;
+    }
+}
+
+struct AesSteps {
+    const char* initMessage;
+    const char* updateMessage;
+    const char* finalMessage;
+};
+
+CipherResult aesApply(std::string_view key, std::string_view data, bool encrypt) {
+    static const AesSteps kEncrypt{"ERROR: EVP_EncryptInit: %s", "ERROR: EVP_EncryptUpdate: %s",
+                                   "ERROR: EVP_EncryptFinal: %s"};
+    static const AesSteps kDecrypt{"ERROR: EVP_DecryptInit: %s", "ERROR: EVP_DecryptUpdate: %s",
+                                   "ERROR: EVP_DecryptFinal: %s"};
+    const AesSteps& steps = encrypt ? kEncrypt : kDecrypt;
+    ERR_clear_error();
+    long long bits = static_cast<long long>(key.size()) * 8;
+    const EVP_CIPHER* cipher = aesCipherFor(static_cast<size_t>(bits));
+    if (!cipher) {
+        CipherResult r;
+        r.message = formatError("key size %d bits not supported", bits);
+        return r;
+    }
+    if (data.size() > static_cast<size_t>(INT32_MAX) - 64) {
+        CipherResult r;
+        r.message = formatError(steps.updateMessage, "data too long");
+        return r;
+    }
+    CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    if (!ctx)
+        return failure(steps.initMessage);
+    const unsigned char iv[16] = {};
+    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+    int ready = encrypt ? EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, k, iv)
+                        : EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, k, iv);
+    if (ready != 1)
+        return failure(steps.initMessage);
+    // Room for the data, one padding block and the block the decryptor holds back.
+    std::vector<unsigned char> out(data.size() + 2 * 16);
+    int written = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    int inSize = static_cast<int>(data.size());
+    int updated = encrypt ? EVP_EncryptUpdate(ctx.get(), out.data(), &written, in, inSize)
+                          : EVP_DecryptUpdate(ctx.get(), out.data(), &written, in, inSize);
+    if (updated != 1)
+        return failure(steps.updateMessage);
+    int tail = 0;
+    int finished = encrypt ? EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &tail)
+                           : EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &tail);
+    if (finished != 1)
+        return failure(steps.finalMessage);
+    EVP_CIPHER_CTX_reset(ctx.get());
+    return success(out.data(), static_cast<size_t>(written + tail));
+}
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+template <class T>
+static std::string formatOne(const char* format, T value) {
+    int length = std::snprintf(nullptr, 0, format, value);
+    if (length < 0)
+        throw std::runtime_error("Error during formatting.");
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, value);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+#pragma GCC diagnostic pop
+
+std::string formatError(const char* format, const char* value) { return formatOne(format, value); }
+
+std::string formatError(const char* format, long long value) {
+    // The messages use %d; narrow to int so that the conversion matches.
+    return formatOne(format, static_cast<int>(value));
+}
+
+std::string takeOpenSslError() {
+    unsigned long code = ERR_get_error();
+    // A private buffer: ERR_error_string without one shares a static buffer between threads.
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+std::string toBase64(std::string_view data) {
+    if (data.empty())
+        return std::string();
+    BioPtr chain(BIO_new(BIO_f_base64()));
+    BIO* memory = BIO_new(BIO_s_mem());
+    if (!chain || !memory) {
+        BIO_free(memory);
+        throw std::runtime_error("toBase64: out of memory");
+    }
+    BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
+    BIO_push(chain.get(), memory);
+    size_t done = 0;
+    while (done < data.size()) {
+        int chunk = static_cast<int>(std::min<size_t>(data.size() - done, 1 << 30));
+        int n = BIO_write(chain.get(), data.data() + done, chunk);
+        if (n <= 0)
+            throw std::runtime_error("toBase64: write failed");
+        done += static_cast<size_t>(n);
+    }
+    (void)BIO_flush(chain.get());
+    char* bytes = nullptr;
+    long size = BIO_get_mem_data(memory, &bytes);
+    return std::string(bytes, static_cast<size_t>(size));
+}
+
+std::optional<std::string> fromBase64(std::string_view text) {
+    if (text.empty())
+        return std::string();
+    text = upToFirstZero(text);
+    if (text.empty())
+        return std::nullopt;
+    BioPtr chain(BIO_new(BIO_f_base64()));
+    BIO* memory = BIO_new_mem_buf(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)));
+    if (!chain || !memory) {
+        BIO_free(memory);
+        return std::nullopt;
+    }
+    BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
+    BIO_push(chain.get(), memory);
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    size_t got = 0;
+    // Read until the end: a single read may stop short of a long text.
+    while (got < out.size()) {
+        int n = BIO_read(chain.get(), out.data() + got, static_cast<int>(out.size() - got));
+        if (n < 0 && got == 0)
+            return std::nullopt;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == 0)
+        return std::nullopt;
+    out.resize(got);
+    return out;
+}
+
+std::string toHex(std::string_view data) {
+    return hexOf(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+}
+
+std::optional<std::string> fromHex(std::string_view text) {
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+    }
+    return out;
+}
+
+std::optional<std::string> sumSha256(std::string_view data, bool hex) { return digest(EVP_sha256(), data, hex); }
+
+std::optional<std::string> sumMd5(std::string_view data, bool hex) { return digest(EVP_md5(), data, hex); }
+
+CipherResult rsaEncrypt(std::string_view publicKeyPem, std::string_view data, int padding) {
+    static const char kLoad[] = "ERROR: Could not load PUBLIC KEY!  PEM_read_bio_RSA_PUBKEY FAILED: %s";
+    ERR_clear_error();
+    BioPtr bio = readOnlyBio(publicKeyPem);
+    PkeyPtr key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
+    if (!key || !isRsa(key.get()))
+        return failure(kLoad);
+    return rsaApply(key.get(), data, padding, true, "ERROR: RSA_public_encrypt: %s\n");
+}
+
+CipherResult rsaDecrypt(std::string_view privateKeyPem, std::string_view data, int padding) {
+    static const char kLoad[] = "ERROR: Could not load PRIVATE KEY!  PEM_read_bio_RSAPrivateKey FAILED: %s";
+    ERR_clear_error();
+    BioPtr bio = readOnlyBio(privateKeyPem);
+    PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
+    if (!key || !isRsa(key.get()))
+        return failure(kLoad);
+    return rsaApply(key.get(), data, padding, false, "ERROR: RSA_private_decrypt: %s");
+}
+
+CipherResult aesCbcEncrypt(std::string_view key, std::string_view data) { return aesApply(key, data, true); }
+
+CipherResult aesCbcDecrypt(std::string_view key, std::string_view data) { return aesApply(key, data, false); }
+
+}  // namespace crypto

@@ -1,0 +1,32 @@
+#pragma once
+// The JSON functions of the script API: Lua values to JSON text and back,
+// always through the value tree and the compact binary value encoding, so
+// that JSON, the tree and Lua agree on one set of conversions.
+#include <string>
+
+#include <lua.hpp>
+
+namespace qm2 {
+
+// The JSON text of the Lua value at the stack index (an index above the top
+// counts as nil). Functions, userdata and threads become null outside a
+// table's array run. Errors are C++ exceptions carrying the text for the script.
+std::string toJSON(lua_State* L, int index, bool pretty);
+
+// Parses text (up to its first NUL) and pushes the Lua value, returning 1;
+// on a parse failure pushes nil and "json parse error pos=<offset>" and
+// returns 2. Other errors ("numeric cast" for an integer a double cannot
+// hold exactly) are C++ exceptions; nothing is pushed then.
+int fromJSON(lua_State* L, const char* text);
+
+// The same JSON re-written in pretty form, or "null" when it does not parse.
+std::string json_pretty(const char* text);
+
+// The three as Lua C functions, as scripts call them: toJSON(value [, pretty])
+// with pretty by Lua truth, fromJSON(text) and json_pretty(text) with Lua's
+// string check. Every failure becomes a Lua error carrying its text.
+int luaToJSON(lua_State* L);
+int luaFromJSON(lua_State* L);
+int luaJsonPretty(lua_State* L);
+
+}  // namespace qm2

@@ -1,0 +1,196 @@
+#include "script/json_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "script/value_encoding.h"
+
+namespace qm2 {
+
+namespace {
+
+constexpr const char* kJsonNestedTooDeeply = "json: structure nested too deeply";
+constexpr const char* kJsonContainsCycle = "json: structure contains a cycle";
+
+// Passes every parse event on to the document and stops the parse when
+// arrays and objects nest deeper than the binary readers would accept.
+struct DepthLimitedHandler {
+    rapidjson::Document& document;
+    int depth = 0;
+
+    bool Null() { return document.Null(); }
+    bool Bool(bool b) { return document.Bool(b); }
+    bool Int(int i) { return document.Int(i); }
+    bool Uint(unsigned u) { return document.Uint(u); }
+    bool Int64(int64_t i) { return document.Int64(i); }
+    bool Uint64(uint64_t u) { return document.Uint64(u); }
+    bool Double(double d) { return document.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return document.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return document.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document.Key(s, n, copy); }
+    bool StartObject() { return ++depth <= encoding::kMaxNestingDepth && document.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --depth;
+        return document.EndObject(n);
+    }
+    bool StartArray() { return ++depth <= encoding::kMaxNestingDepth && document.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --depth;
+        return document.EndArray(n);
+    }
+};
+
+tree_var_t convert(const rapidjson::Value& value, int depth) {
+    switch (value.GetType()) {
+        case rapidjson::kNullType: return tree_var_t();
+        case rapidjson::kFalseType: return tree_var_t(false);
+        case rapidjson::kTrueType: return tree_var_t(true);
+        case rapidjson::kNumberType:
+            if (value.IsInt64())
+                return tree_var_t(static_cast<int64_t>(value.GetInt64()));
+            if (value.IsUint64())
+                return tree_var_t(static_cast<double>(value.GetUint64()));
+            return tree_var_t(value.GetDouble());
+        case rapidjson::kStringType: return tree_var_t(std::string(value.GetString(), value.GetStringLength()));
+        case rapidjson::kArrayType: {
+            if (depth >= encoding::kMaxNestingDepth)
+                throw std::runtime_error(kJsonNestedTooDeeply);
+            tree_var_vector_ptr vector = makeVector();
+            vector->reserve(value.Size());
+            for (const rapidjson::Value& element : value.GetArray())
+                vector->push_back(convert(element, depth + 1));
+            return tree_var_t(std::move(vector));
+        }
+        case rapidjson::kObjectType: {
+            if (depth >= encoding::kMaxNestingDepth)
+                throw std::runtime_error(kJsonNestedTooDeeply);
+            tree_var_map_ptr map = makeMap();
+            for (const auto& member : value.GetObject())
+                // A later member of the same name replaces an earlier one.
+                map->insert_or_assign(map->end(), std::string(member.name.GetString()),
+                                      convert(member.value, depth + 1));
+            return tree_var_t(std::move(map));
+        }
+    }
+    return tree_var_t();
+}
+
+template <class Writer>
+class TreeJsonWriter {
+public:
+    explicit TreeJsonWriter(Writer& writer) : _writer(writer) {}
+
+    void write(const tree_var_t& value) {
+        using Kind = tree_var_t::Kind;
+        const auto& storage = value.storage();
+        switch (value.kind()) {
+            case Kind::Null:
+            case Kind::Invalid: _writer.Null(); break;
+            case Kind::Boolean: _writer.Bool(std::get<bool>(storage)); break;
+            case Kind::Integer32: _writer.Int(std::get<int32_t>(storage)); break;
+            case Kind::Integer64: _writer.Int64(std::get<int64_t>(storage)); break;
+            case Kind::Double: {
+                const double number = std::get<double>(storage);
+                if (std::isfinite(number))
+                    _writer.Double(number);
+                else
+                    _writer.Null();
+                break;
+            }
+            case Kind::Text: text(std::get<std::string>(storage), false); break;
+            case Kind::Vector: {
+                const tree_var_vector_t& vector = value.vector();
+                enter(&vector);
+                _writer.StartArray();
+                for (const tree_var_t& element : vector)
+                    write(element);
+                _writer.EndArray();
+                leave();
+                break;
+            }
+            case Kind::Map: {
+                const tree_var_map_t& map = value.map();
+                enter(&map);
+                _writer.StartObject();
+                for (const auto& [key, element] : map) {
+                    switch (key.index()) {
+                        case 0: text(std::to_string(std::get<int64_t>(key)), true); break;
+                        case 1: text(streamText(std::get<double>(key)), true); break;
+                        default: text(std::get<std::string>(key), true); break;
+                    }
+                    write(element);
+                }
+                _writer.EndObject();
+                leave();
+                break;
+            }
+        }
+    }
+
+private:
+    void text(const std::string& bytes, bool isKey) {
+        if (bytes.size() > std::numeric_limits<rapidjson::SizeType>::max())
+            throw std::length_error("json: string longer than 4294967295 bytes");
+        const auto length = static_cast<rapidjson::SizeType>(bytes.size());
+        if (isKey)
+            _writer.Key(bytes.data(), length);
+        else
+            _writer.String(bytes.data(), length);
+    }
+
+    void enter(const void* container) {
+        if (_path.size() >= static_cast<size_t>(encoding::kMaxNestingDepth))
+            throw std::logic_error(kJsonNestedTooDeeply);
+        if (std::find(_path.begin(), _path.end(), container) != _path.end())
+            throw std::logic_error(kJsonContainsCycle);
+        _path.push_back(container);
+    }
+    void leave() { _path.pop_back(); }
+
+    Writer& _writer;
+    std::vector<const void*> _path;
+};
+
+}  // namespace
+
+bool parseJson(const char* text, rapidjson::Document& document, size_t& errorOffset) {
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(text);
+    rapidjson::ParseResult result;
+    auto generate = [&](rapidjson::Document& target) {
+        DepthLimitedHandler handler{target};
+        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+        return !result.IsError();
+    };
+    document.Populate(generate);
+    if (result.IsError()) {
+        errorOffset = result.Offset();
+        return false;
+    }
+    return true;
+}
+
+tree_var_t jsonToTree(const rapidjson::Value& value) { return convert(value, 0); }
+
+void treeToJson(const tree_var_t& tree, JsonWriter& writer) { TreeJsonWriter<JsonWriter>(writer).write(tree); }
+void treeToJson(const tree_var_t& tree, JsonPrettyWriter& writer) {
+    TreeJsonWriter<JsonPrettyWriter>(writer).write(tree);
+}
+
+std::string treeToJsonText(const tree_var_t& tree, bool pretty) {
+    detail::Json_OutputStringStream stream;
+    if (pretty) {
+        JsonPrettyWriter writer(stream);
+        writer.SetIndent(' ', 4);
+        treeToJson(tree, writer);
+    } else {
+        JsonWriter writer(stream);
+        treeToJson(tree, writer);
+    }
+    return stream.take();
+}
+
+}  // namespace qm2

@@ -1,0 +1,76 @@
+#pragma once
+// JSON text and the value tree, through RapidJSON.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "script/rapidjson_headers.h"
+#include "script/tree_var.h"
+
+namespace qm2 {
+
+namespace detail {
+
+// The text target of the JSON writers: collects the characters in a string.
+// The writers reserve room before a run of characters and then put them
+// without checks, so the string is grown ahead and trimmed at the end.
+class Json_OutputStringStream {
+public:
+    typedef char Ch;
+    void Put(char c) {
+        if (_used == _text.size())
+            grow(1);
+        _text[_used++] = c;
+    }
+    void PutUnchecked(char c) { _text[_used++] = c; }
+    void Reserve(size_t count) {
+        if (_text.size() - _used < count)
+            grow(count);
+    }
+    void Flush() {}
+    // The text written so far; the stream is empty afterwards.
+    std::string take() {
+        _text.resize(_used);
+        _used = 0;
+        return std::move(_text);
+    }
+
+private:
+    void grow(size_t count) { _text.resize(std::max(_text.size() * 2, _used + count + 256)); }
+
+    std::string _text;
+    size_t _used = 0;
+};
+
+// Found by the writers through argument-dependent lookup, in place of
+// RapidJSON's generic forms, which check every character.
+inline void PutReserve(Json_OutputStringStream& stream, size_t count) { stream.Reserve(count); }
+inline void PutUnsafe(Json_OutputStringStream& stream, char c) { stream.PutUnchecked(c); }
+
+}  // namespace detail
+
+using JsonWriter = rapidjson::Writer<detail::Json_OutputStringStream>;
+using JsonPrettyWriter = rapidjson::PrettyWriter<detail::Json_OutputStringStream>;
+
+// Parses strict JSON from text up to its first NUL into document. Nesting is
+// bounded like the binary readers' and parsing is iterative, so no input can
+// exhaust the stack. On failure returns false with the byte offset at which
+// parsing stopped; the document is then left as it was.
+bool parseJson(const char* text, rapidjson::Document& document, size_t& errorOffset);
+
+// The tree of a parsed JSON value: integers that fit 64 bits as 64-bit
+// integers, other numbers as doubles, arrays as vectors, objects as maps with
+// text keys (a name ends at its first NUL; a repeated name replaces).
+tree_var_t jsonToTree(const rapidjson::Value& value);
+
+// Writes the tree as JSON: maps as objects (integer keys in decimal, double
+// keys in stream text), vectors as arrays, doubles in RapidJSON's shortest
+// form. NaN and the infinities have no JSON form and are written as null.
+// A container that contains itself fails with std::logic_error.
+void treeToJson(const tree_var_t& tree, JsonWriter& writer);
+void treeToJson(const tree_var_t& tree, JsonPrettyWriter& writer);
+
+// The JSON text of the tree, compact or pretty (four spaces per level).
+std::string treeToJsonText(const tree_var_t& tree, bool pretty);
+
+}  // namespace qm2

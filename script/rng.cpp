@@ -1,0 +1,236 @@
+#include "script/rng.h"
+
+#include <atomic>
+#include <ctime>
+#include <random>
+#include <stdexcept>
+
+namespace rng {
+namespace {
+
+constexpr uint32_t kReference[] = {
+#include "script/mt19937_reference.inc"
+};
+static_assert(sizeof(kReference) / sizeof(kReference[0]) == 5000, "reference table holds 5000 outputs");
+
+void seedState(rng_data_t_* g, uint32_t seed) {
+    g->state[0] = seed;
+    for (int i = 1; i < kStateWords; ++i) {
+        uint32_t prev = g->state[i - 1];
+        g->state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<uint32_t>(i);
+    }
+    g->index = kStateWords;
+}
+
+// Regenerates all 624 words in place (the MT19937 twist).
+void twist(rng_data_t_* g) {
+    constexpr int kShift = 397;
+    constexpr uint32_t kMatrix = 0x9908B0DFu;
+    uint32_t* s = g->state;
+    for (int i = 0; i < kStateWords; ++i) {
+        uint32_t y = (s[i] & 0x80000000u) | (s[(i + 1) % kStateWords] & 0x7FFFFFFFu);
+        uint32_t next = s[(i + kShift) % kStateWords] ^ (y >> 1);
+        if (y & 1u)
+            next ^= kMatrix;
+        s[i] = next;
+    }
+}
+
+uint32_t temper(uint32_t y) {
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+// One output; the caller holds the generator's mutex.
+uint32_t drawLocked(rng_data_t_* g) {
+    if (g->index >= kStateWords) {
+        twist(g);
+        g->index = 0;
+    }
+    return temper(g->state[g->index++]);
+}
+
+void cycleThread(rng_data_t_* g) {
+    for (;;) {
+        bool stop;
+        {
+            std::lock_guard<std::mutex> lock(g->mutex);
+            if (g->index < kStateWords) {
+                ++g->index;  // skipped untempered
+            } else {
+                twist(g);
+                g->index = 1;
+            }
+            stop = g->stop;
+        }
+        if (stop)
+            return;
+        timespec pause{0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Owns the shared generator and destroys it at process exit.
+struct SharedHolder {
+    Shared shared;
+    std::atomic<bool> ready{false};
+    std::mutex initMutex;
+    ~SharedHolder() {
+        if (shared.generator) {
+            destroy(shared.generator);
+            shared.generator = nullptr;
+        }
+    }
+};
+
+SharedHolder& holder() {
+    static SharedHolder h;
+    return h;
+}
+
+// Creates and tests the shared generator once; a failure leaves it absent so
+// that the next use starts again from scratch.
+Shared& ensureShared() {
+    SharedHolder& h = holder();
+    if (h.ready.load(std::memory_order_acquire))
+        return h.shared;
+    std::lock_guard<std::mutex> lock(h.initMutex);
+    if (h.ready.load(std::memory_order_relaxed))
+        return h.shared;
+    rng_data_t_* g = create(0, true);
+    if (!g)
+        throw std::runtime_error("rng init");
+    bool passed = false;
+    try {
+        passed = selfTest();
+    } catch (...) {
+        destroy(g);
+        throw;
+    }
+    if (!passed) {
+        destroy(g);
+        throw std::runtime_error("rng error");
+    }
+    h.shared.generator = g;
+    h.ready.store(true, std::memory_order_release);
+    return h.shared;
+}
+
+}  // namespace
+
+uint32_t deviceSeed() {
+    for (;;) {
+        std::random_device device("default");
+        uint32_t value = device();
+        if (value != 0)
+            return value;
+    }
+}
+
+rng_data_t_* create(uint32_t seed, bool withThread) {
+    auto* g = new rng_data_t_;
+    try {
+        seedState(g, seed != 0 ? seed : deviceSeed());
+        if (withThread)
+            g->cycler = std::thread(cycleThread, g);
+    } catch (...) {
+        delete g;
+        throw;
+    }
+    return g;
+}
+
+void destroy(rng_data_t_* generator) {
+    if (!generator)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(generator->mutex);
+        generator->stop = true;
+    }
+    if (generator->cycler.joinable())
+        generator->cycler.join();
+    delete generator;
+}
+
+uint32_t nextUInt32(rng_data_t_* generator) {
+    std::lock_guard<std::mutex> lock(generator->mutex);
+    return drawLocked(generator);
+}
+
+int32_t uniformInt(rng_data_t_* generator, int32_t a, int32_t b) {
+    if (a >= b)
+        return b;
+    uint32_t range = static_cast<uint32_t>(b) - static_cast<uint32_t>(a) + 1u;
+    std::lock_guard<std::mutex> lock(generator->mutex);
+    if (range == 0)  // all 2^32 values: every raw output is already uniform
+        return static_cast<int32_t>(drawLocked(generator));
+    uint32_t scale = 4294967295u / range;
+    uint32_t q;
+    do {
+        q = drawLocked(generator) / scale;
+    } while (q >= range);
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + q);
+}
+
+double uniformReal(rng_data_t_* generator) {
+    uint32_t x1, x2;
+    {
+        std::lock_guard<std::mutex> lock(generator->mutex);
+        x1 = drawLocked(generator);
+        x2 = drawLocked(generator);
+    }
+    return ((x1 >> 5) * 67108864.0 + (x2 >> 6)) * (1.0 / 9007199254740992.0);
+}
+
+bool selfTest() {
+    for (int round = 0; round < 10; ++round) {
+        uint32_t first = deviceSeed(), second = deviceSeed(), third = deviceSeed();
+        if (first == second && second == third)
+            return false;
+    }
+    rng_data_t_* g = create(5489u, false);
+    bool ok = true;
+    for (uint32_t expected : kReference) {
+        if (nextUInt32(g) != expected) {
+            ok = false;
+            break;
+        }
+    }
+    destroy(g);
+    return ok;
+}
+
+Shared& instance() { return ensureShared(); }
+
+void init() { ensureShared(); }
+
+int32_t randomInt(int32_t a, int32_t b) {
+    Shared& s = ensureShared();
+    std::lock_guard<std::mutex> lock(s.globalMutex);
+    if (a > b)
+        throw std::invalid_argument("rng arg: b < a");
+    return uniformInt(s.generator, a, b);
+}
+
+double randomReal() {
+    Shared& s = ensureShared();
+    std::lock_guard<std::mutex> lock(s.globalMutex);
+    return uniformReal(s.generator);
+}
+
+uint64_t random64() {
+    Shared& s = instance();
+    auto draw = [&s](int32_t top) {
+        std::lock_guard<std::mutex> lock(s.globalMutex);
+        return static_cast<uint64_t>(uniformInt(s.generator, 0, top));
+    };
+    uint64_t h = draw(16777215);
+    uint64_t m = draw(16777215);
+    uint64_t l = draw(65535);
+    return (h << 40) + (m << 16) + l;
+}
+
+}  // namespace rng

@@ -1,0 +1,296 @@
+#include "script/cookie_store.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/vek_params.h"
+#include "tests/script/cookie_home.h"
+
+namespace {
+
+using cookie_test::modeOf;
+using cookie_test::readBytes;
+using cookie_test::writeBytes;
+using engine::VekCookie;
+
+class CookieStore : public testing::Test {
+protected:
+    void TearDown() override { VekParams::setCurrent(nullptr); }
+
+    std::string dataPath(const VekCookie& cookie) const { return home.dataFolder() + cookie.fileName(); }
+
+    cookie_test::PinnedHome home;
+};
+
+int openDescriptors() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (readdir(folder))
+            ++count;
+        closedir(folder);
+    }
+    return count;
+}
+
+// Runs `body` in a child process and returns its exit status and what it
+// wrote to the pipe. The child ends with _exit, skipping the test's teardown.
+struct ChildResult {
+    int status = -1;
+    std::string output;
+};
+
+template <class Body>
+ChildResult inChild(Body body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string text;
+        const int code = body(text);
+        (void)!::write(pipeFds[1], text.data(), text.size());
+        ::_exit(code);
+    }
+    ::close(pipeFds[1]);
+    ChildResult result;
+    char buffer[256];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The start-up as main runs it: the lock or the message and exit code -1.
+int startUp(std::string& message) {
+    try {
+        VekCookie cookie;
+        cookie.lockOrThrow();
+        return 0;
+    } catch (const std::exception& e) {
+        message = e.what();
+        return -1;
+    }
+}
+
+TEST_F(CookieStore, NothingSavedLoadsEmpty) {
+    VekCookie cookie;
+    EXPECT_EQ(cookie.load(), "");
+}
+
+TEST_F(CookieStore, SavedPayloadSurvivesARestart) {
+    const std::string payload("\x00\x01binary\xff payload", 17);
+    {
+        VekCookie cookie;
+        ASSERT_TRUE(cookie.save(payload));
+        EXPECT_EQ(cookie.load(), payload);
+    }
+    VekCookie again;
+    EXPECT_EQ(again.load(), payload);
+    EXPECT_TRUE(again.save("second"));
+    EXPECT_EQ(again.load(), "second");
+}
+
+TEST_F(CookieStore, FilesArePrivateAndNoTemporaryRemains) {
+    VekCookie cookie;
+    // The writable folder is gone: the store makes it again, owner-only.
+    std::filesystem::remove_all(home.dataFolder());
+    ASSERT_TRUE(cookie.save("x"));
+    ASSERT_TRUE(cookie.lock());
+    EXPECT_EQ(modeOf(home.dataFolder()), 0700u);
+    EXPECT_EQ(modeOf(dataPath(cookie)), 0600u);
+    EXPECT_EQ(modeOf(cookie.lockPath()), 0600u);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.dataFolder())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);  // the data file and the lock file
+}
+
+TEST_F(CookieStore, OneBytePayloadMakesATwelveByteFile) {
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.save("a"));
+    EXPECT_EQ(readBytes(dataPath(cookie)).size(), 12u);
+}
+
+TEST_F(CookieStore, EveryFlippedByteLoadsEmpty) {
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.save("a payload of some twenty-nine"));
+    const std::string path = dataPath(cookie);
+    const std::string good = readBytes(path);
+    for (size_t at = 0; at < good.size(); ++at) {
+        std::string damaged = good;
+        damaged[at] = static_cast<char>(~damaged[at]);
+        writeBytes(path, damaged);
+        EXPECT_EQ(cookie.load(), "") << at;
+        // The damaged file is left as it is.
+        EXPECT_EQ(readBytes(path), damaged);
+    }
+    writeBytes(path, good);
+    EXPECT_EQ(cookie.load(), "a payload of some twenty-nine");
+}
+
+TEST_F(CookieStore, CutOrExtendedFilesLoadEmpty) {
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.save("payload"));
+    const std::string good = readBytes(dataPath(cookie));
+    for (const std::string& bad : {std::string(), good.substr(0, 4), good.substr(0, good.size() - 1),
+                                   good.substr(0, good.size() - 8), good + "x", good + std::string(8, 'x')}) {
+        writeBytes(dataPath(cookie), bad);
+        EXPECT_EQ(cookie.load(), "") << bad.size();
+    }
+}
+
+TEST_F(CookieStore, FolderInPlaceOfTheFileLoadsEmpty) {
+    VekCookie cookie;
+    std::filesystem::create_directories(dataPath(cookie));
+    EXPECT_EQ(cookie.load(), "");
+}
+
+TEST_F(CookieStore, FileOfAnotherUserLoadsEmpty) {
+    std::string sealed;
+    std::string name;
+    {
+        VekCookie cookie;
+        ASSERT_TRUE(cookie.save("mine"));
+        sealed = readBytes(dataPath(cookie));
+        name = cookie.fileName();
+    }
+    home.use(home.root() + "/other-user");
+    VekCookie other;
+    ASSERT_EQ(other.fileName(), name);  // the name depends on the installation only
+    writeBytes(dataPath(other), sealed);
+    EXPECT_EQ(other.load(), "");
+}
+
+TEST_F(CookieStore, IdentityParametersSelectAnotherFile) {
+    VekCookie plain;
+    ASSERT_TRUE(plain.save("default identity"));
+    for (const char* chunk : {"login_code = '42'", "top_screen_server = 'top1'", "ver_type = 3"}) {
+        auto params = std::make_shared<VekParams>();
+        ASSERT_TRUE(params->runChunk(chunk));
+        VekParams::setCurrent(params);
+        VekCookie changed;
+        EXPECT_NE(changed.fileName(), plain.fileName()) << chunk;
+        EXPECT_EQ(changed.load(), "") << chunk;
+    }
+    auto defaults = std::make_shared<VekParams>();
+    ASSERT_TRUE(defaults->runChunk("ver_type = 1 login_code = ''"));
+    VekParams::setCurrent(defaults);
+    VekCookie same;
+    EXPECT_EQ(same.fileName(), plain.fileName());
+    EXPECT_EQ(same.load(), "default identity");
+}
+
+TEST_F(CookieStore, FailedWriteIsReportedAndKeepsTheOldFile) {
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.save("old"));
+    // A folder that cannot hold the temporary file: the write fails even for root.
+    const std::string blocked = home.root() + "/blocked";
+    writeBytes(blocked, "a file, not a folder");
+    engine::file::getWritableFileSystem().setPath((blocked + "/").c_str());
+    EXPECT_FALSE(cookie.save("new"));
+    home.use(home.root());  // mounts the real folder again
+    EXPECT_EQ(cookie.load(), "old");
+}
+
+TEST_F(CookieStore, FailedReplaceRemovesTheTemporaryFile) {
+    VekCookie cookie;
+    // A folder under the data file's name: the rename over it fails.
+    std::filesystem::create_directories(dataPath(cookie) + "/inside");
+    EXPECT_FALSE(cookie.save("new"));
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.dataFolder())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(CookieStore, TooLargePayloadIsRefused) {
+    engine::CookieSettings settings = engine::CookieSettings::builtIn();
+    settings.maxFileBytes = 20;
+    VekCookie cookie(settings);
+    EXPECT_TRUE(cookie.save(std::string(11, 'a')));   // 20-byte file
+    EXPECT_FALSE(cookie.save(std::string(12, 'a')));  // 28-byte file
+    EXPECT_EQ(cookie.load(), std::string(11, 'a'));
+}
+
+TEST_F(CookieStore, LockTwiceKeepsOneDescriptor) {
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.lock());
+    const int open = openDescriptors();
+    EXPECT_TRUE(cookie.lock());
+    EXPECT_EQ(openDescriptors(), open);
+    EXPECT_TRUE(cookie.lockHeld());
+    EXPECT_EQ(cookie.lockPath(), home.dataFolder() + cookie.fileName() + ".lock");
+}
+
+TEST_F(CookieStore, SecondProcessIsRefused) {
+    VekCookie first;
+    ASSERT_TRUE(first.lock());
+    const ChildResult refused = inChild(startUp);
+    EXPECT_EQ(refused.status, 255);  // exit code -1
+    EXPECT_EQ(refused.output, "The application is already running.");
+    EXPECT_TRUE(first.lockHeld());
+    // A second object in the same process is refused too (the lock belongs
+    // to the open file, not to the process).
+    VekCookie second;
+    EXPECT_FALSE(second.lock());
+    EXPECT_FALSE(second.lockHeld());
+}
+
+TEST_F(CookieStore, LockIsFreeAgainAfterTheHolderEnds) {
+    std::string lockPath;
+    {
+        VekCookie first;
+        ASSERT_TRUE(first.lock());
+        lockPath = first.lockPath();
+    }
+    // The lock file stays behind: unlinking it could give two holders.
+    EXPECT_TRUE(std::filesystem::exists(lockPath));
+    EXPECT_EQ(inChild(startUp).status, 0);
+    VekCookie next;
+    EXPECT_TRUE(next.lock());
+}
+
+TEST_F(CookieStore, LockReleasedWhenAHolderProcessDies) {
+    // The child takes the lock and ends without any destructor running.
+    const ChildResult holder = inChild([](std::string&) {
+        auto* leaked = new VekCookie;
+        return leaked->lock() ? 0 : 1;
+    });
+    EXPECT_EQ(holder.status, 0);
+    VekCookie cookie;
+    EXPECT_TRUE(cookie.lock());
+}
+
+TEST_F(CookieStore, UnopenableLockFileIsRefused) {
+    VekCookie cookie;
+    std::filesystem::create_directories(home.dataFolder() + cookie.lockName());
+    EXPECT_FALSE(cookie.lock());
+    EXPECT_FALSE(cookie.lockHeld());
+    EXPECT_THROW(cookie.lockOrThrow(), std::runtime_error);
+}
+
+TEST_F(CookieStore, CurrentStoreIsProcessWide) {
+    EXPECT_EQ(VekCookie::current(), nullptr);
+    auto store = std::make_shared<VekCookie>();
+    VekCookie::setCurrent(store);
+    EXPECT_EQ(VekCookie::current(), store);
+    VekCookie::setCurrent(nullptr);
+    EXPECT_EQ(VekCookie::current(), nullptr);
+}
+
+}  // namespace
