@@ -1,0 +1,7 @@
+#include "engine/sound/channel.h"
+
+namespace engine {
+
+Channel::~Channel() = default;
+
+}  // namespace engine

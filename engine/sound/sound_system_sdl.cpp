@@ -1,0 +1,247 @@
+#include "engine/sound/sound_system_sdl.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/sound/sound_log.h"
+#include "engine/sound/sound_output_format.h"
+#include "engine/sound/sound_sdl.h"
+#include "engine/sound/stream_sound_sdl.h"
+
+namespace engine {
+namespace {
+
+std::atomic<SoundSystemSDL::TraceSink> traceSink{nullptr};
+
+// Every live system, so that a sound being destroyed can leave all of them.
+std::mutex& systemsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<SoundSystemSDL*>& liveSystems() {
+    static std::vector<SoundSystemSDL*> systems;
+    return systems;
+}
+
+// The device is opened as the default output, without a name; SDL tells the
+// default's name where the back end knows it, else the first output's.
+std::string outputDeviceName() {
+    char* name = nullptr;
+    SDL_AudioSpec ignored;
+    if (SDL_GetDefaultAudioInfo(&name, &ignored, 0) == 0 && name) {
+        std::string text = name;
+        SDL_free(name);
+        return text;
+    }
+    if (SDL_GetNumAudioDevices(0) > 0)
+        if (const char* first = SDL_GetAudioDeviceName(0, 0))
+            return first;
+    return "default";
+}
+
+// printf-style into a string of the needed length.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        throw std::runtime_error("Error during formatting.");
+    }
+    std::string text(size_t(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(size_t(length));
+    return text;
+}
+
+}  // namespace
+
+void SoundSystemSDL::setTraceSink(TraceSink sink) { traceSink.store(sink); }
+
+void SoundSystemSDL::forgetSoundEverywhere(const Sound* sound) {
+    std::lock_guard<std::mutex> lock(systemsMutex());
+    for (SoundSystemSDL* system : liveSystems())
+        for (const auto& channel : system->_channels)
+            channel->forgetSound(sound);
+}
+
+SoundSystemSDL::SoundSystemSDL() {
+    std::lock_guard<std::mutex> lock(systemsMutex());
+    liveSystems().push_back(this);
+}
+
+SoundSystemSDL::~SoundSystemSDL() {
+    if (_deviceId != 0)
+        release();
+    std::lock_guard<std::mutex> lock(systemsMutex());
+    auto& systems = liveSystems();
+    systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
+}
+
+void SoundSystemSDL::init(int channels, int bufferSamples) {
+    if (_deviceId != 0)
+        release();  // a second init replaces the device instead of leaking it
+    if ((SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) == 0) {
+        log::error("Error: SDL_INIT_AUDIO not initialized");
+        return;
+    }
+
+    SDL_AudioSpec wanted;
+    std::memset(&wanted, 0, sizeof(wanted));
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    const int samples = bufferSamples & 0xFFFF;
+    wanted.samples = Uint16(samples != 0 ? samples : kDefaultBufferSamples);
+    wanted.callback = &SoundSystemSDL::audioCallback;
+    wanted.userdata = this;
+
+    SDL_AudioSpec obtained;
+    std::memset(&obtained, 0, sizeof(obtained));
+    _deviceId = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (_deviceId != 0)
+        _available = true;
+    else
+        sound::logFormattedError("Warning: failed to open audio device: %s\n", SDL_GetError());
+
+    logDeviceLine(obtained);
+    _obtained = obtained;
+
+    int count = channels;
+    if (count < 0 || count > kMaxChannels) {
+        log::warning("sound init: channel count %d out of range, using %d", count,
+                     std::clamp(count, 0, kMaxChannels));
+        count = std::clamp(count, 0, kMaxChannels);
+    }
+    // The device is still paused: the callback does not walk the pool yet.
+    {
+        std::lock_guard<std::mutex> lock(systemsMutex());
+        _channels.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            _channels[size_t(i)] = std::make_shared<ChannelSDL>(this, i, _deviceId);
+    }
+    _scratch.reserve(_obtained.size);
+
+    if (_available) {
+        offerSoundOutputFormat(_obtained);
+        SDL_PauseAudioDevice(_deviceId, 0);
+    }
+}
+
+void SoundSystemSDL::logDeviceLine(const SDL_AudioSpec& obtained) const {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    log::messageLine(formatText("Sound device: '%s'  Driver: '%s' %d Hz format=0x%x buf=%d", outputDeviceName().c_str(),
+                                driver ? driver : "", obtained.freq, unsigned(obtained.format),
+                                int(obtained.samples)));
+}
+
+void SoundSystemSDL::release() {
+    stop();
+    if (_deviceId != 0)
+        SDL_CloseAudioDevice(_deviceId);  // the callback no longer runs after this
+    {
+        std::lock_guard<std::mutex> lock(systemsMutex());
+        _channels.clear();
+    }
+    _deviceId = 0;
+    _available = false;
+}
+
+void SoundSystemSDL::pause() {
+    log::messageLine("SoundSystemSDL::pause 1");
+    if (_deviceId != 0)
+        SDL_PauseAudioDevice(_deviceId, 1);
+}
+
+void SoundSystemSDL::resume() {
+    log::messageLine("SoundSystemSDL::resume 1");
+    if (_deviceId != 0)
+        SDL_PauseAudioDevice(_deviceId, 0);
+}
+
+void SoundSystemSDL::stop() {
+    for (const auto& channel : _channels)
+        channel->stop();
+}
+
+std::unique_ptr<Sound> SoundSystemSDL::createSound(const std::vector<uint8_t>& encoded, bool flag) {
+    if (!_available)
+        return nullptr;
+    auto sound = std::make_unique<SoundSDL>();
+    sound->initFromBytes(encoded);
+    return sound;
+}
+
+std::unique_ptr<Sound> SoundSystemSDL::createStreamSound(const std::string& name, SoundInstance* instance) {
+    if (!_available)
+        return nullptr;
+    return std::make_unique<StreamSoundSDL>();
+}
+
+std::shared_ptr<Channel> SoundSystemSDL::getFreeChannel() {
+    for (const auto& channel : _channels)
+        if (channel->isFree())
+            return channel;
+    return nullptr;
+}
+
+std::shared_ptr<ChannelSDL> SoundSystemSDL::getChannel(int index) const {
+    if (index < 0 || size_t(index) >= _channels.size())
+        return nullptr;
+    return _channels[size_t(index)];
+}
+
+int SoundSystemSDL::countBusyChannels() const {
+    int busy = 0;
+    for (const auto& channel : _channels)
+        if (!channel->isFree())
+            ++busy;
+    return busy;
+}
+
+void SoundSystemSDL::update() {
+    if (_deviceId == 0)
+        return;
+    for (const auto& channel : _channels) {
+        std::shared_ptr<ChannelSDL> held = channel;
+        held->pumpCallbacks();
+    }
+    if (TraceSink sink = traceSink.load())
+        sink(formatText("channels: %d", countBusyChannels()));
+}
+
+void SDLCALL SoundSystemSDL::audioCallback(void* userData, Uint8* buffer, int length) {
+    static_cast<SoundSystemSDL*>(userData)->mixInto(buffer, length);
+}
+
+void SoundSystemSDL::mixInto(uint8_t* buffer, int length) {
+    if (!buffer || length <= 0)
+        return;
+    // The device's silence value: zero for signed and float formats.
+    std::memset(buffer, _obtained.silence, size_t(length));
+    if (!isSoundOutputFormatReady())
+        return;
+    ChannelMixContext context;
+    context.format = soundOutputFormat().format;
+    context.commonVolume = getVolume();
+    context.muted = isMuted();
+    context.scratch = &_scratch;
+    // The pool changes only while the device is closed or paused before its
+    // first callback, so it is walked without a lock.
+    for (const auto& channel : _channels)
+        channel->mix(buffer, size_t(length), context);
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+// Decodes a whole Ogg Vorbis file held in memory into interleaved samples of
+// a given output format. Pure: it logs nothing and touches no device, so the
+// caller decides how to report a refusal.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/sound/sound_output_format.h"
+
+namespace engine {
+
+struct DecodeLimits {
+    // The converted sound may take at most this many bytes (and so does the
+    // buffer it is converted in). The announced length of a damaged file can
+    // be anything; this keeps a few bytes from claiming gigabytes.
+    size_t maxOutputBytes = size_t(512) << 20;
+};
+
+enum class DecodeStatus {
+    Decoded,        // data holds the sound (possibly empty for a file of no samples)
+    NotVorbis,      // the decoder could not open the bytes
+    BadStream,      // opened, but without a usable length, channel count or rate
+    Unconvertible,  // the converter to the output format cannot be built
+    TooLong,        // the decoded sound would exceed the limits
+    ConvertFailed,  // the converter failed on the decoded samples
+};
+
+struct DecodedAudio {
+    DecodeStatus status = DecodeStatus::NotVorbis;
+    std::vector<uint8_t> data;  // in the output format; empty unless Decoded
+    int32_t durationMs = 0;     // as the decoder announces it; 0 unless Decoded
+    bool damaged = false;       // decoding stopped early or skipped holes
+    // For a refusal: the log format (one "%s") and the text that goes into it.
+    const char* messageFormat = nullptr;
+    std::string detail;
+};
+
+DecodedAudio decodeVorbis(const uint8_t* bytes, size_t size, const SoundOutputFormat& target,
+                          const DecodeLimits& limits = {});
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "engine/sound/sound_system_sdl.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/sound/channel_sdl.h"
+#include "sound_test_support.h"
+
+namespace {
+
+using engine::SoundSystemSDL;
+using namespace sound_test;
+
+TEST(SoundSystem, WithoutTheAudioSubsystemThereIsNoDeviceAndNoChannel) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SoundSystemSDL system;
+    StdoutCapture capture;
+    system.init(16, 0);
+    EXPECT_EQ(capture.text(), "error: Error: SDL_INIT_AUDIO not initialized\n");
+    EXPECT_EQ(system.getChannelCount(), 0);
+    EXPECT_EQ(system.getFreeChannel(), nullptr);
+    EXPECT_FALSE(system.isAvailable());
+    EXPECT_EQ(system.createSound({1, 2, 3}, true), nullptr);
+    EXPECT_EQ(system.createStreamSound("web stream"), nullptr);
+}
+
+TEST(SoundSystem, ADeviceThatFailsToOpenIsReportedAndMakesNoSounds) {
+    TempDir dir;
+    DiskAudio audio(dir.path("missing-folder/out.raw"));
+    ASSERT_TRUE(audio.ok());
+    SoundSystemSDL system;
+    StdoutCapture capture;
+    system.init(16, 0);
+    const std::string text = capture.text();
+    EXPECT_EQ(text.rfind("error: Warning: failed to open audio device: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nSound device: '"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+
+    EXPECT_FALSE(system.isAvailable());
+    EXPECT_EQ(system.getDeviceId(), 0u);
+    EXPECT_EQ(system.getChannelCount(), 16);
+    EXPECT_EQ(system.createSound({1, 2, 3}, true), nullptr);
+    EXPECT_EQ(system.createStreamSound("web stream"), nullptr);
+
+    // Nothing to deliver and no statistics line without a device.
+    static int traced = 0;
+    SoundSystemSDL::setTraceSink([](const std::string&) { ++traced; });
+    system.update();
+    SoundSystemSDL::setTraceSink(nullptr);
+    EXPECT_EQ(traced, 0);
+}
+
+TEST(SoundSystem, TheDeviceLineNamesDriverRateFormatAndBuffer) {
+    TempDir dir;
+    DiskAudio audio(dir.path("out.raw"));
+    ASSERT_TRUE(audio.ok());
+    SoundSystemSDL system;
+    StdoutCapture capture;
+    system.init(16, 0);
+    const std::string text = capture.text();
+    EXPECT_EQ(text.rfind("Sound device: '", 0), 0u) << text;
+    EXPECT_NE(text.find("'  Driver: 'disk' 44100 Hz format=0x8010 buf=1024\n"), std::string::npos) << text;
+    EXPECT_TRUE(system.isAvailable());
+    EXPECT_NE(system.getFreeChannel(), nullptr);
+    system.release();
+    EXPECT_EQ(system.getChannelCount(), 0);
+    EXPECT_FALSE(system.isAvailable());
+}
+
+TEST(SoundSystem, OnlyTheLowSixteenBitsOfTheBufferSizeCount) {
+    struct Case {
+        int requested;
+        int obtained;
+    };
+    const Case cases[] = {{0, 1024}, {2048, 2048}, {512, 512}, {65536, 1024}, {65536 + 256, 256}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        DiskAudio audio(dir.path("out.raw"));
+        ASSERT_TRUE(audio.ok());
+        SoundSystemSDL system;
+        StdoutCapture quiet;
+        system.init(16, c.requested);
+        EXPECT_EQ(system.getObtained().samples, c.obtained) << c.requested;
+        system.release();
+    }
+}
+
+TEST(SoundSystem, PauseAndResumeSayWhatTheyDo) {
+    TempDir dir;
+    DiskAudio audio(dir.path("out.raw"));
+    SoundSystemSDL system;
+    {
+        StdoutCapture quiet;
+        system.init(16, 0);
+    }
+    StdoutCapture capture;
+    system.pause();
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(system.getDeviceId()), SDL_AUDIO_PAUSED);
+    system.resume();
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(system.getDeviceId()), SDL_AUDIO_PLAYING);
+    EXPECT_EQ(capture.text(), "SoundSystemSDL::pause 1\nSoundSystemSDL::resume 1\n");
+}
+
+TEST(SoundSystem, ChannelCountsOutOfRangeAreClamped) {
+    TempDir dir;
+    DiskAudio audio(dir.path("out.raw"));
+    struct Case {
+        int requested;
+        int built;
+    };
+    for (const Case c : {Case{-3, 0}, Case{0, 0}, Case{16, 16}, Case{100000, SoundSystemSDL::kMaxChannels}}) {
+        SoundSystemSDL system;
+        StdoutCapture quiet;
+        system.init(c.requested, 0);
+        EXPECT_EQ(system.getChannelCount(), c.built) << c.requested;
+        for (int i = 0; i < system.getChannelCount(); ++i)
+            ASSERT_EQ(system.getChannel(i)->getIndex(), i);
+    }
+}
+
+TEST(SoundSystem, CreateMakesOneSystemAndDestroyClearsIt) {
+    engine::SoundSystem::create();
+    engine::SoundSystem* first = engine::SoundSystem::instance;
+    ASSERT_NE(first, nullptr);
+    engine::SoundSystem::create();
+    EXPECT_EQ(engine::SoundSystem::instance, first);
+    EXPECT_FLOAT_EQ(first->getVolume(), 1.0f);
+    engine::SoundSystem::destroy();
+    EXPECT_EQ(engine::SoundSystem::instance, nullptr);
+}
+
+TEST(SoundSystem, DeletingAnOpenSystemClosesItsDeviceFirst) {
+    TempDir dir;
+    DiskAudio audio(dir.path("out.raw"), 0);
+    auto* system = new SoundSystemSDL();
+    {
+        StdoutCapture quiet;
+        system->init(16, 256);
+    }
+    const SDL_AudioDeviceID device = system->getDeviceId();
+    ASSERT_NE(device, 0u);
+    // No release(): the callback must not go on running on the deleted system.
+    delete system;
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED);
+    SDL_Delay(20);
+}
+
+void countFinished(void* context, engine::Channel*, const engine::ChannelPlayDesc&) { ++*static_cast<int*>(context); }
+
+TEST(SoundSystem, TheDummyDriverPlaysSoundsToTheirEndWithoutOutput) {
+    ASSERT_TRUE(haveTool("sox"));
+    TempDir dir;
+    AudioDriver audio("dummy");
+    ASSERT_TRUE(audio.ok());
+    SoundSystemSDL system;
+    {
+        StdoutCapture quiet;
+        system.init(16, 0);
+    }
+    ASSERT_TRUE(system.isAvailable());
+    std::unique_ptr<engine::Sound> sound =
+        system.createSound(readFile(makeSineOgg(dir, "a.ogg", 44100, 2, 0.05, 440)), true);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getDuration(), 50);
+    int finished = 0;
+    engine::ChannelPlayDesc desc;
+    desc.sound = sound.get();
+    desc.finishedHook = &countFinished;
+    desc.hookContext = &finished;
+    system.getFreeChannel()->play(desc);
+    EXPECT_TRUE(pumpUntil(system, [&] { return finished == 1; }));
+    system.release();
+}
+
+TEST(MixVolume, ChannelTimesCommonVolumeOnA128Scale) {
+    struct Case {
+        float channel, common;
+        bool stream;
+        int byte;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, false, 128}, {1.0f, 0.5f, false, 64}, {0.5f, 0.5f, false, 32}, {2.0f, 1.0f, false, 128},
+        {-1.0f, 1.0f, false, 0},  {0.0f, 1.0f, false, 0},  {1.0f, 0.0f, false, 0},  {1.0f, 0.0f, true, 128},
+        {0.75f, 0.0f, true, 96},  {0.004f, 1.0f, false, 1}, {0.003f, 1.0f, false, 0}, {NAN, 1.0f, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::mixVolumeByte(c.channel, c.common, c.stream), c.byte)
+            << c.channel << " x " << c.common << (c.stream ? " stream" : "");
+}
+
+}  // namespace
