@@ -1,0 +1,1 @@
+return { a = require("cycle_a") }

@@ -1,0 +1,1 @@
+return { up = require("../leaf"), same = require("/modules/nested/leaf") }

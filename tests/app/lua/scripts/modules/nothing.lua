@@ -1,0 +1,2 @@
+-- Returns nothing: require then gives true.
+nothing_ran = true
