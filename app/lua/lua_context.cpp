@@ -39,6 +39,8 @@ LuaContext::~LuaContext() {
     } catch (const std::exception& error) {
         engine::log::error(std::string("binding teardown failed: ") + error.what());
     }
+    // Finalisers may still require modules or call the sleep hook.
+    closeState();
     sleepHook = nullptr;
     moduleLoader = nullptr;
 }

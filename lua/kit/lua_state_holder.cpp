@@ -2,10 +2,16 @@
 
 namespace LuaIntf {
 
-LuaContext::~LuaContext() {
+LuaContext::~LuaContext() { closeState(); }
+
+void LuaContext::closeState() {
     // Closing runs the finaliser of every bound object and closure.
-    if (_ownsState && _state)
+    if (_ownsState && _state) {
+        // The state stays visible while it closes: finalisers may look their
+        // context up by it.
         lua_close(_state);
+        _state = nullptr;
+    }
 }
 
 }  // namespace LuaIntf

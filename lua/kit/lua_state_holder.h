@@ -14,6 +14,12 @@ public:
     lua_State* state() const { return _state; }
     bool ownsState() const { return _ownsState; }
 
+protected:
+    // Closes an owned state now. A derived context calls it from its own
+    // destructor, so that finalisers run while the derived members they may
+    // reach (module loader, hooks) still exist; the base then has nothing left to close.
+    void closeState();
+
 private:
     lua_State* _state;
     bool _ownsState;

@@ -6,22 +6,14 @@
 #include <ctime>
 #include <iostream>
 #include <sstream>
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
 using vek::logging::Record;
 
 // Captures what the engine log writes to standard output.
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 Record recordAt(time_t seconds, long micros, int severity, const std::string& message) {
     Record r;

@@ -10,22 +10,12 @@
 #include <string>
 
 #include "app/params_settings.h"
+#include "tests/support/stdout_capture.h"
 
 namespace params_test {
 
 // Captures what the engine log and the program logger write to standard output.
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    StdoutCapture(const StdoutCapture&) = delete;
-    StdoutCapture& operator=(const StdoutCapture&) = delete;
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 inline size_t countOf(const std::string& text, const std::string& part) {
     size_t count = 0;

@@ -5,19 +5,11 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 TEST(EngineLog, PrefixedFormsAndLineEnds) {
     struct Case {

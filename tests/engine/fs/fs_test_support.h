@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/stdout_capture.h"
 
 namespace fstest {
 
@@ -38,16 +39,7 @@ std::vector<uint8_t> toBytes(const std::string& text);
 std::string patternBytes(size_t size, unsigned seed = 1);
 
 // Everything written to std::cout (the engine log) while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 struct ZipItem {
     std::string name;

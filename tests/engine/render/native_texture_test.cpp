@@ -9,22 +9,14 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/texture_format_gl.h"
 #include "gl_test_context.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
 using namespace engine;
 using engine::test::GlKind;
 
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 using Pixels = std::vector<uint8_t>;
 

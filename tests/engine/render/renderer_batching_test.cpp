@@ -13,22 +13,14 @@
 #include "engine/render/uber_shader_program.h"
 #include "engine/render/video_driver_cache.h"
 #include "gl_test_context.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
 using namespace engine;
 using engine::test::GlKind;
 
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 const RectF kUnit(0, 0, 1, 1);
 const RectF kQuad(0, 0, 10, 10);

@@ -11,22 +11,14 @@
 #include "engine/render/system_archive.h"
 #include "engine/render/video_driver_gles20.h"
 #include "gl_test_context.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
 using namespace engine;
 using engine::test::GlKind;
 
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 std::vector<unsigned char> systemFile(const char* name) {
     std::vector<uint8_t> bytes;

@@ -10,6 +10,7 @@
 #include "engine/scene/tween.h"
 #include "engine/scene/tweens_holder.h"
 #include "engine/scene/update_state.h"
+#include "tests/support/stdout_capture.h"
 
 namespace scene_test {
 
@@ -53,15 +54,6 @@ engine::UpdateState step(int dt, int iteration = 0, int time = 0);
 // Advances the global update id, as the frame loop does once per frame.
 void nextFrame();
 
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 }  // namespace scene_test

@@ -11,6 +11,7 @@
 
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_system_sdl.h"
+#include "tests/support/stdout_capture.h"
 
 namespace sound_test {
 
@@ -85,15 +86,6 @@ bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& cond
 // silent; the output length when all is silent.
 size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples);
 
-class StdoutCapture {
-public:
-    StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using test_support::StdoutCapture;
 
 }  // namespace sound_test
