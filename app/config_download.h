@@ -4,6 +4,7 @@
 // until one is installed, a remote configuration is reported as unavailable.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace vek {
 
@@ -26,6 +27,16 @@ struct ConfigDownloadHooks {
     // A query suffix that makes every request URL differ, defeating caches.
     std::function<std::string()> noCacheQuery;
 };
+
+// Remote configurations and script bundles are code: they come only over
+// verified https, unless this boolean parameter (default false) explicitly
+// allows plain http, e.g. on a closed test network.
+constexpr const char* kAllowPlainHttpParameter = "allow_plain_http";
+
+// True when code may be fetched from `url`: an https URL, or an http URL when
+// `allowPlainHttp`. Schemes are compared without regard to case; anything
+// else (no scheme, file, ftp...) is refused.
+bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp);
 
 // The URL as it may be written to the log: without user information and
 // without query or fragment, which may carry secrets.

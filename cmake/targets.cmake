@@ -17,8 +17,11 @@ function(vek_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Every test runs (and is listed) under env with the test environment: a
+  # list-valued ENVIRONMENT property does not survive test discovery whole.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+               env TZ=UTC SDL_VIDEODRIVER=offscreen SOURCE_DIR=${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "TZ=UTC;SDL_VIDEODRIVER=offscreen;SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 

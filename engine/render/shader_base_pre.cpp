@@ -8,7 +8,11 @@ namespace engine {
 
 ShaderBasePre::ShaderBasePre() = default;
 
-ShaderBasePre::~ShaderBasePre() { releaseShaders(); }
+ShaderBasePre::~ShaderBasePre() {
+    releaseShaders();
+    _uniforms.clear();
+    _source.clear();
+}
 
 void ShaderBasePre::setSource(const std::string& text) {
     if (text == _source)

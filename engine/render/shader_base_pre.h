@@ -5,25 +5,32 @@
 // The uber shader compiles the custom shader into the variants it builds for it; the
 // renderer sends the parameters before every batch drawn with it.
 //
-// The tweening of parameters joins once the scene's tween holder exists;
-// until then the custom shader is a plain reference-counted object.
+// It is a tween holder so that scripts can tween its parameters
+// (TweenUniform); every actor that holds it runs its tweens from its own
+// update, and the holder lets them advance once per frame however many
+// actors share it.
 #include <map>
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/scene/tweens_holder.h"
 
 namespace engine {
 
 class ShaderProgram;
 
-class ShaderBasePre : public Object {
+class ShaderBasePre : public TweensHolder {
 public:
     static constexpr int kVariantSlots = 32;
 
     // Enabled, without source, parameters or variants.
     ShaderBasePre();
-    // Deletes the variants it holds.
+    // Deletes the variants it holds, then its tweens end.
     ~ShaderBasePre() override;
+    // Nothing depends on the custom shader's identity but its variants, which are not
+    // shared: there is no copying.
+    ShaderBasePre(const ShaderBasePre&) = delete;
+    ShaderBasePre& operator=(const ShaderBasePre&) = delete;
 
     // Different text discards the compiled variants; the same text keeps them.
     void setSource(const std::string& text);
@@ -40,6 +47,10 @@ public:
     const std::map<std::string, float>& getUniforms() const { return _uniforms; }
 
     void releaseShaders();
+
+    // A tween told to detach its client does nothing to a custom shader: it
+    // has no parent to leave.
+    void detach() override {}
 
     // The slot of a flag set (0 to 31), read and filled by the uber shader.
     intrusive_ptr<ShaderProgram>& variantSlot(int flags) { return _variants[flags]; }

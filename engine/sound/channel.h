@@ -46,6 +46,10 @@ public:
     virtual void setVolume(float volume) = 0;
     virtual void setPitch(float pitch) = 0;
     virtual void setCoord(float x, float y, float z) = 0;
+    // Whether the channel is busy with a play whose hooks got this context:
+    // a sound instance asks it to know that the channel is still its own
+    // and was not stopped or handed to another play behind its back.
+    virtual bool playsFor(const void* hookContext) const;
 };
 
 }  // namespace engine

@@ -123,6 +123,11 @@ void ChannelSDL::setPitch(float pitch) {
     _desc.pitch = pitch;
 }
 
+bool ChannelSDL::playsFor(const void* hookContext) const {
+    Lock lock(_mutex);
+    return !_free && _desc.hookContext == hookContext;
+}
+
 bool ChannelSDL::isFree() const {
     Lock lock(_mutex);
     return _free;

@@ -48,6 +48,7 @@ public:
     void setVolume(float volume) override;
     void setPitch(float pitch) override;
     void setCoord(float x, float y, float z) override {}
+    bool playsFor(const void* hookContext) const override;
 
     // Audio thread: adds this channel's share to the device buffer.
     void mix(uint8_t* buffer, size_t length, const ChannelMixContext& context);

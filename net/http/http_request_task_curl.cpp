@@ -99,7 +99,7 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_NOSIGNAL, 1L);
     options.set(CURLOPT_PROTOCOLS_STR, http_settings::kAllowedProtocols);
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, http_settings::kAllowedProtocols);
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, http_settings::redirectProtocolsFor(url));
     options.set(CURLOPT_FOLLOWLOCATION, 1L);
     options.set(CURLOPT_MAXREDIRS, http_settings::kMaxRedirects);
     options.set(CURLOPT_SSL_VERIFYPEER, 1L);

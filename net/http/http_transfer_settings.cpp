@@ -1,5 +1,6 @@
 #include "net/http/http_transfer_settings.h"
 
+#include <cctype>
 #include <mutex>
 
 namespace engine::http_settings {
@@ -19,6 +20,17 @@ void setCertificateAuthority(const std::string& fileOrFolder) {
 std::string certificateAuthority() {
     std::lock_guard<std::mutex> lock(settingsMutex);
     return caSetting;
+}
+
+const char* redirectProtocolsFor(const std::string& url) {
+    // Schemes are case-insensitive; libcurl accepts "HTTPS://" too.
+    static const std::string secure = "https:";
+    if (url.size() < secure.size())
+        return kAllowedProtocols;
+    for (size_t i = 0; i < secure.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != secure[i])
+            return kAllowedProtocols;
+    return kSecureRedirectProtocols;
 }
 
 }  // namespace engine::http_settings

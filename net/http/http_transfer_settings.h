@@ -15,6 +15,13 @@ constexpr long kLowSpeedSeconds = 10;
 constexpr long kMaxRedirects = 10;
 // Requests and redirects may use these schemes only.
 constexpr const char* kAllowedProtocols = "http,https";
+// A transfer that starts on https follows redirects on https only: a
+// downgrade would hand what was asked for in private (and code fetched over
+// verified https) to whoever sits on the plain connection.
+constexpr const char* kSecureRedirectProtocols = "https";
+
+// The schemes a redirect may use for a transfer that starts at this URL.
+const char* redirectProtocolsFor(const std::string& url);
 
 // A CA bundle file or a CA folder (told apart by what exists on disk); empty
 // means the system's store. Never a way to switch verification off.

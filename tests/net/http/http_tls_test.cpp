@@ -103,6 +103,28 @@ TEST_F(HttpTls, ARedirectToAnUnverifiedServerFails) {
     EXPECT_EQ(task->getTransferResult(), CURLE_PEER_FAILED_VERIFICATION);
 }
 
+TEST_F(HttpTls, AnHttpsTransferNeverFollowsARedirectDownToPlainHttp) {
+    LoopbackServer plainServer;
+    ASSERT_TRUE(plainServer.started());
+    for (const char* scheme : {"https", "HTTPS"}) {
+        SCOPED_TRACE(scheme);
+        std::string start = rightServer->url("/redirect-to?" + plainServer.url("/bytes/10"));
+        start.replace(0, 5, scheme);
+        auto task = fetch(certificates->caFile(), start);
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_failed);
+        EXPECT_EQ(task->getTransferResult(), CURLE_UNSUPPORTED_PROTOCOL);
+    }
+    EXPECT_EQ(plainServer.requests(), 0);
+}
+
+TEST_F(HttpTls, APlainTransferMayBeRedirectedUpToHttps) {
+    LoopbackServer plainServer;
+    ASSERT_TRUE(plainServer.started());
+    auto task = fetch(certificates->caFile(), plainServer.url("/redirect-to?" + rightServer->url("/bytes/10")));
+    EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
+    EXPECT_EQ(task->getResponse().size(), 10u);
+}
+
 TEST_F(HttpTls, KeepAliveReusesTheVerifiedConnection) {
     HttpRequestTask::setCertificateAuthority(certificates->caFile());
     rightServer->reset();

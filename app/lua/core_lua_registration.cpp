@@ -1,0 +1,40 @@
+// The host's core Lua API entering every script world through the core API
+// steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
+// to string and math.
+#include <lua.hpp>
+
+#include "app/lua/bind_module.h"
+#include "app/lua/core_api.h"
+#include "app/lua/core_lua_main_thread.h"
+#include "app/lua/core_lua_oxy.h"
+#include "app/lua/core_lua_string_math.h"
+#include "app/lua/lua_context.h"
+#include "app/lua/sdl_lua.h"
+#include "app/lua/utils_lua.h"
+#include "lua/kit/lua_ref.h"
+
+// Referenced from the link options of app_lua (see its CMakeLists.txt), so
+// that this object file, which nothing calls, is linked into every program
+// and its registrars run; it pulls in the units it installs.
+extern "C" void luaUnit_coreLuaAnchor() {}
+
+namespace luaUnit {
+namespace {
+
+void installOxyModules(LuaContext& context) {
+    lua_State* L = context.state();
+    const int top = lua_gettop(L);
+    const bool mainThreadWorld = makingMainThreadWorld();
+    const LuaIntf::LuaRef oxy = bindModule(LuaIntf::LuaRef::globals(L), "oxy");
+    installOxyCore(context, oxy, mainThreadWorld);
+    installOxyClipboard(oxy, mainThreadWorld);
+    installOxySdl(context, oxy, mainThreadWorld);
+    installOxyUtils(context, oxy);
+    lua_settop(L, top);
+}
+
+const CoreApiRegistrar oxyEntry(CoreApiStep::OxyModules, "oxy", &installOxyModules);
+const CoreApiRegistrar stringAndMathEntry(CoreApiStep::StringAndMath, "string and math", &installStringAndMath);
+
+}  // namespace
+}  // namespace luaUnit

@@ -1,0 +1,35 @@
+#include "engine/scene/actors/color_rect_sprite.h"
+
+#include "engine/render/material.h"
+#include "engine/scene/actor_creator.h"
+
+namespace engine {
+
+namespace {
+const ActorClassRegistration registration("ColorRectSprite", makeActorOf<ColorRectSprite>);
+}  // namespace
+
+spActor ColorRectSprite::clone(copyOptions options) const {
+    intrusive_ptr<ColorRectSprite> copy(new ColorRectSprite());
+    copy->copyFrom(*this, options);
+    return copy;
+}
+
+void ColorRectSprite::copyFrom(const ColorRectSprite& source, copyOptions options) {
+    Sprite::copyFrom(source, options);
+}
+
+void ColorRectSprite::doRender(const RenderState& state) {
+    if (state.material)
+        state.material->renderColorRect(this, state);
+}
+
+void ColorRectSprite::serialize(SerializeData* data) {
+    // Sprite's animation and flip attributes mean nothing here.
+    VStyleActor::serialize(data);
+    data->node.set_name("ColorRectSprite");
+}
+
+void ColorRectSprite::deserialize(const DeserializeData* data) { VStyleActor::deserialize(data); }
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#include "engine/scene/text/text_builder.h"
+
+#include <cstring>
+
+#include <pugixml.hpp>
+
+#include "engine/core/log.h"
+#include "engine/scene/text/text_node.h"
+
+namespace engine::text {
+
+namespace {
+
+// Building, laying out, drawing and destroying the tree all recurse, so the
+// tree is cut at a depth far beyond any real markup instead of letting a
+// hostile text exhaust the stack.
+constexpr int kMaxDepth = 200;
+
+Node* buildNode(const pugi::xml_node& xml, int depth, bool& cut) {
+    Node* node = nullptr;
+    const char* name = xml.name();
+    if (std::strcmp(name, "div") == 0) {
+        DivNode* div = new DivNode();
+        for (const pugi::xml_attribute& attribute : xml.attributes())
+            if (std::strcmp(attribute.name(), "c") == 0 || std::strcmp(attribute.name(), "color") == 0)
+                div->color = hexToColor(attribute.value());
+        node = div;
+    } else if (std::strcmp(name, "br") == 0) {
+        node = new BrNode();
+    } else if (xml.value()[0] != '\0') {
+        node = new TextNode(xml.value());
+    } else {
+        node = new Node();
+    }
+    if (depth >= kMaxDepth) {
+        cut = cut || xml.first_child();
+        return node;
+    }
+    for (const pugi::xml_node& child : xml.children())
+        node->appendNode(buildNode(child, depth + 1, cut));
+    return node;
+}
+
+}  // namespace
+
+Node* TextBuilder::parse(const std::string& text) {
+    const std::string wrapped = "<r>" + text + "</r>";
+    pugi::xml_document document;
+    // The status is ignored on purpose: what was read before an error is kept.
+    document.load_buffer(wrapped.data(), wrapped.size());
+    bool cut = false;
+    Node* root = buildNode(document.first_child(), 0, cut);
+    if (cut)
+        log::warning("text markup nested deeper than %d elements: the deeper content is left out", kMaxDepth);
+    return root;
+}
+
+}  // namespace engine::text

@@ -1,0 +1,20 @@
+#pragma once
+// Reads the markup of text fields into a node tree: the text is wrapped in
+// one root element and read as XML; "div" elements with a "c" or "color"
+// attribute become coloured spans, "br" elements line breaks, text becomes
+// text nodes, and any other element only groups its content. Malformed
+// markup is not an error: whatever the XML reader built is shown.
+#include <string>
+
+namespace engine::text {
+
+class Node;
+
+class TextBuilder {
+public:
+    virtual ~TextBuilder() = default;
+    // The root of a new tree (owned by the caller); never null.
+    Node* parse(const std::string& text);
+};
+
+}  // namespace engine::text

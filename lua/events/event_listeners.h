@@ -1,0 +1,74 @@
+#pragma once
+// The bridge through which scripts attach Lua handlers to engine event
+// dispatchers. An owner (one per script world and kind: the world's
+// "EventDispatcher" binding, the application events) records every listener
+// it added, so that all of them are removed when the world goes away and no
+// handler of a released world is ever called.
+//
+// A handler is called as handler(data, event) in the world's current state;
+// the event arrives as the most derived registered Lua class of its engine
+// type and is valid only during that call (later use raises a Lua error).
+#include <lua.hpp>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "lua/kit/lua_kit.h"
+
+namespace engine {
+class Event;
+class EventDispatcher;
+class Tween;
+}  // namespace engine
+
+namespace luaUnit {
+
+class LuaContext;
+
+namespace detail {
+struct ListenerTable;
+}
+
+class EventListenerOwner {
+public:
+    EventListenerOwner();
+    virtual ~EventListenerOwner();
+    EventListenerOwner(const EventListenerOwner&) = delete;
+    EventListenerOwner& operator=(const EventListenerOwner&) = delete;
+
+    // Adds a listener for `eventId` on `dispatcher` (not null) that calls
+    // `handler` with `data` (empty: none). Pushes the value at index 1 of L
+    // (the receiver) and the new listener id; returns 2. An empty handler
+    // (the argument left out) is refused with std::invalid_argument.
+    int setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L, const LuaIntf::LuaRef& handler,
+                      const LuaIntf::LuaRef& data);
+
+    // Removes this owner's listeners on `dispatcher`: those of handler
+    // `first` with data `second` when `first` is a function, else the one
+    // whose id is the integer `first`. Pushes the receiver (index 1 of L) and
+    // the number removed; returns 2. Any other `first` raises a Lua error.
+    int removeTouchEvent(engine::EventDispatcher* dispatcher, lua_State* L, const LuaIntf::LuaRef& first,
+                         const LuaIntf::LuaRef& second);
+
+    // Removes every listener this owner added, smallest key first.
+    void removeAllListeners();
+    std::size_t listenerCount() const;
+
+    // Listeners on tweens that have ended (finished and in no list) are
+    // dropped: a handler that refers to its own tween would otherwise keep
+    // the tween and itself alive for the world's whole life.
+    void dropFinishedTweenListeners();
+
+protected:
+    // Binds the owner to its world; called from the binding's init.
+    void openListeners(LuaContext* context, lua_State* mainState);
+    // Removes every listener and refuses further Lua calls; from teardown.
+    void closeListeners();
+
+private:
+    std::shared_ptr<detail::ListenerTable> _table;
+};
+
+}  // namespace luaUnit

@@ -1,0 +1,5 @@
+#include "lua/res/worker_thread_state.h"
+
+#include <SDL2/SDL_thread.h>
+
+void releaseWorkerThreadState() { SDL_TLSCleanup(); }

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include <pugixml.hpp>
+
+#include "engine/scene/serializable.h"
+#include "engine/scene/text/text_field.h"
+#include "engine/scene/text/text_node.h"
+#include "tests/support/stdout_capture.h"
+#include "text_test_support.h"
+
+namespace {
+
+using engine::TextField;
+using engine::TextStyle;
+
+struct TextFieldTest : ::testing::Test {
+    text_test::StubFont font;
+    engine::intrusive_ptr<TextField> field{new TextField()};
+    void SetUp() override {
+        font.addLatin(10.0f, 5.0f);
+        field->setFont(&font);
+        field->setSize(engine::Vector2(100.0f, 40.0f));
+        field->getTextRect();
+    }
+};
+
+TEST_F(TextFieldTest, ANewFieldWaitsForARebuildInPlainMode) {
+    engine::intrusive_ptr<TextField> fresh(new TextField());
+    EXPECT_TRUE(fresh->isRebuildPending());
+    EXPECT_FALSE(fresh->isHtml());
+    EXPECT_EQ(fresh->getFont(), nullptr);  // no system resources in this test
+}
+
+TEST_F(TextFieldTest, TheSameTextTwiceRequestsOneRebuild) {
+    field->setText("ab");
+    EXPECT_TRUE(field->isRebuildPending());
+    field->getTextRect();
+    field->setText("ab");
+    EXPECT_FALSE(field->isRebuildPending());
+}
+
+TEST_F(TextFieldTest, SwitchingModeAloneKeepsTheOldTree) {
+    field->setText("<div>a</div>");
+    EXPECT_EQ(field->getTextRect().w, 120);  // twelve characters drawn as plain text
+    field->setHtmlText("<div>a</div>");
+    EXPECT_TRUE(field->isHtml());
+    EXPECT_FALSE(field->isRebuildPending());
+    field->setKerning(0);
+    EXPECT_EQ(field->getTextRect().w, 10);
+}
+
+TEST_F(TextFieldTest, DrawingParametersDoNotRequestARebuild) {
+    field->setOutline(0.2f);
+    field->setWeight(0.7f);
+    field->setOutlineColor(engine::Color(1, 2, 3, 4));
+    EXPECT_FALSE(field->isRebuildPending());
+    EXPECT_FLOAT_EQ(field->getOutline(), 0.2f);
+}
+
+TEST_F(TextFieldTest, LayoutSettersRequestARebuild) {
+    const std::function<void(TextField&)> setters[] = {
+        [](TextField& f) { f.setHAlign(TextStyle::HALIGN_RIGHT); },
+        [](TextField& f) { f.setVAlign(TextStyle::VALIGN_BOTTOM); },
+        [](TextField& f) { f.setAlign(TextStyle::VALIGN_TOP, TextStyle::HALIGN_LEFT); },
+        [](TextField& f) { f.setLinesOffset(2); },
+        [](TextField& f) { f.setKerning(1); },
+        [](TextField& f) { f.setMultiline(true); },
+        [](TextField& f) { f.setBreakLongWords(true); },
+        [](TextField& f) { f.setFontSize(24); },
+        [](TextField& f) { f.setStyle(TextStyle()); },
+        [](TextField& f) { f.setSize(engine::Vector2(50.0f, 10.0f)); },
+    };
+    int i = 0;
+    for (const auto& set : setters) {
+        field->getTextRect();
+        set(*field);
+        EXPECT_TRUE(field->isRebuildPending()) << "setter " << i;
+        ++i;
+    }
+}
+
+TEST_F(TextFieldTest, SetStyleKeepsAlignmentsAndSizeThatAreZero) {
+    field->setAlign(TextStyle::VALIGN_BOTTOM, TextStyle::HALIGN_MIDDLE);
+    field->setFontSize(20);
+    TextStyle style;
+    style.kerning = 3;
+    field->setStyle(style);
+    EXPECT_EQ(field->getHAlign(), TextStyle::HALIGN_MIDDLE);
+    EXPECT_EQ(field->getVAlign(), TextStyle::VALIGN_BOTTOM);
+    EXPECT_EQ(field->getFontSize(), 20);
+    EXPECT_EQ(field->getKerning(), 3);
+    EXPECT_EQ(field->getFont(), nullptr);
+}
+
+TEST_F(TextFieldTest, WithoutAFontNothingIsBuiltOrHit) {
+    engine::intrusive_ptr<TextField> bare(new TextField());
+    bare->setText("abc");
+    EXPECT_EQ(bare->getRootNode(), nullptr);
+    EXPECT_EQ(bare->getTextRect(), engine::Rect());
+    EXPECT_FALSE(bare->isOn(engine::Vector2(0.0f, 0.0f)));
+    EXPECT_TRUE(bare->isRebuildPending());
+}
+
+TEST_F(TextFieldTest, AFontResourceWithoutAFontLogsOnceAndBuildsNoLayout) {
+    text_test::StubFont broken;
+    broken.dropFont();
+    field->setFont(&broken);
+    field->setText("abc");
+    test_support::StdoutCapture capture;
+    EXPECT_NO_THROW(field->getRootNode());
+    field->setText("abcd");
+    EXPECT_NO_THROW(field->getRootNode());
+    const std::string log = capture.text();
+    EXPECT_NE(log.find("font 'stub' has no glyphs"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no glyphs"), log.rfind("has no glyphs")) << log;
+    EXPECT_EQ(field->getTextRect(), engine::Rect());
+    int first = 0;
+    ASSERT_NE(field->getRootNode()->getSymbol(first), nullptr);
+    EXPECT_FALSE(field->getSymbol(0)->glyph.texture);
+}
+
+TEST_F(TextFieldTest, TextRectIsTheLaidOutBlock) {
+    field->setText("ab\ncde");
+    EXPECT_EQ(field->getTextRect(), engine::Rect(0, 0, 30, 24));
+    field->setHAlign(TextStyle::HALIGN_RIGHT);
+    EXPECT_EQ(field->getTextRect(), engine::Rect(70, 0, 30, 24));
+    engine::RectF bounds;
+    EXPECT_TRUE(field->getOwnBounds(bounds));
+    EXPECT_EQ(bounds, engine::RectF(70.0f, 0.0f, 30.0f, 24.0f));
+}
+
+struct HitCase {
+    float x, y;
+    bool on;
+};
+
+class TextFieldHit : public TextFieldTest, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(TextFieldHit, OnlyTheTextRectangleWidenedByTheClickAreaIsHit) {
+    // Text rectangle (10, 0, 40, 24): four letters after a kerning-free offset.
+    field->setSize(engine::Vector2(60.0f, 40.0f));
+    field->setHAlign(TextStyle::HALIGN_MIDDLE);
+    field->setText("abcd\nabcd");
+    ASSERT_EQ(field->getTextRect(), engine::Rect(10, 0, 40, 24));
+    field->setExtendedClickArea(5);
+    EXPECT_EQ(field->isOn(engine::Vector2(GetParam().x, GetParam().y)), GetParam().on)
+        << GetParam().x << ", " << GetParam().y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, TextFieldHit,
+                         ::testing::Values(HitCase{5.9f, 0.0f, true}, HitCase{4.9f, 0.0f, false},
+                                           HitCase{54.9f, 0.0f, true}, HitCase{55.0f, 0.0f, false},
+                                           HitCase{20.0f, -5.0f, true}, HitCase{20.0f, 29.0f, false},
+                                           HitCase{1e30f, 0.0f, false}, HitCase{NAN, 0.0f, false}));
+
+TEST_F(TextFieldTest, GetSymbolPastTheEndIsNull) {
+    field->setHtmlText("ab<div>c</div>");
+    EXPECT_EQ(field->getSymbol(2)->code, 'c');
+    EXPECT_EQ(field->getSymbol(3), nullptr);
+    EXPECT_EQ(field->getSymbol(-1), nullptr);
+}
+
+TEST_F(TextFieldTest, DumpCutsTheTextAndNamesTheStyle) {
+    field->setText("abcdefghijklmnopqrst");
+    field->setMultiline(true);
+    const std::string dump = field->dump();
+    EXPECT_EQ(dump.rfind("{TextField}\n", 0), 0u) << dump;
+    EXPECT_NE(dump.find(" text=<div c='2b1a94'>'<![CDATA[abcdefghijklmno...']]></div>"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find(" textStyle={ multiline font='stub'}"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" textRect=(0, 0, 200, 12)"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("htmlMode"), std::string::npos);
+}
+
+TEST_F(TextFieldTest, SerializeWritesOnlyWhatDiffers) {
+    pugi::xml_document doc;
+    engine::SerializeData data;
+    data.node = doc.append_child("x");
+    data.withChildren = false;
+    engine::intrusive_ptr<TextField> bare(new TextField());
+    bare->serialize(&data);
+    EXPECT_STREQ(data.node.name(), "TextField");
+    EXPECT_FALSE(data.node.attribute("text"));
+    EXPECT_FALSE(data.node.attribute("font"));
+
+    pugi::xml_document doc2;
+    data.node = doc2.append_child("x");
+    field->setText("hi");
+    field->setHAlign(TextStyle::HALIGN_RIGHT);
+    field->setMultiline(true);
+    field->serialize(&data);
+    EXPECT_STREQ(data.node.attribute("text").as_string(), "hi");
+    EXPECT_EQ(data.node.attribute("halign").as_int(), 3);
+    EXPECT_TRUE(data.node.attribute("multiline").as_bool());
+    EXPECT_STREQ(data.node.attribute("font").as_string(), "stub");
+    EXPECT_FALSE(data.node.attribute("valign"));
+}
+
+TEST_F(TextFieldTest, DeserializeSetsPlainText) {
+    pugi::xml_document doc;
+    doc.load_string("<TextField text='a&lt;b' valign='4' kerning='2' multiline='true'/>");
+    engine::DeserializeData data;
+    data.node = doc.first_child();
+    field->setHtmlText("<div>x</div>");
+    field->deserialize(&data);
+    EXPECT_FALSE(field->isHtml());
+    EXPECT_EQ(field->getText(), "a<b");
+    EXPECT_EQ(field->getVAlign(), TextStyle::VALIGN_BOTTOM);
+    EXPECT_EQ(field->getKerning(), 2);
+    EXPECT_TRUE(field->getMultiline());
+    EXPECT_EQ(field->getFont(), &font);  // no "font": the current one stays
+}
+
+TEST_F(TextFieldTest, CloneCopiesTextStyleAndModeWithoutTheTree) {
+    field->setHtmlText("a<br/>b");
+    field->setKerning(2);
+    field->getTextRect();
+    engine::spActor copy = field->clone();
+    auto* text = dynamic_cast<TextField*>(copy.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isRebuildPending());
+    EXPECT_TRUE(text->isHtml());
+    EXPECT_EQ(text->getText(), "a<br/>b");
+    EXPECT_EQ(text->getKerning(), 2);
+    EXPECT_EQ(text->getTextRect(), field->getTextRect());
+}
+
+}  // namespace

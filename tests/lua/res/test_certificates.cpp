@@ -1,0 +1,51 @@
+#include "test_certificates.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace loader_test {
+
+TestCertificates::TestCertificates() {
+    char pattern[] = "/tmp/vek-loader-ca-XXXXXX";
+    if (!mkdtemp(pattern))
+        return;
+    _folder = pattern;
+    std::filesystem::create_directory(caFolder());
+    _made = makeAuthority("ca", "/CN=Loopback Test CA") && makeAuthority("other-ca", "/CN=Unrelated Test CA") &&
+            makeServer("server", "IP:127.0.0.1,DNS:localhost") && makeServer("wrong", "DNS:wrong.example") &&
+            run("cp '" + caFile() + "' '" + caFolder() + "/' && openssl rehash '" + caFolder() + "'");
+}
+
+TestCertificates::~TestCertificates() {
+    if (!_folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+}
+
+bool TestCertificates::run(const std::string& command) const {
+    return std::system(("cd '" + _folder + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool TestCertificates::makeAuthority(const std::string& name, const std::string& subject) const {
+    return run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+               " -keyout " + name + ".key -out " + name + ".pem -subj '" + subject + "'"
+               " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
+}
+
+bool TestCertificates::makeServer(const std::string& name, const std::string& altNames) const {
+    {
+        std::ofstream extensions(_folder + "/" + name + ".ext");
+        extensions << "basicConstraints=CA:FALSE\n"
+                   << "keyUsage=critical,digitalSignature\n"
+                   << "extendedKeyUsage=serverAuth\n"
+                   << "subjectAltName=" << altNames << "\n";
+    }
+    return run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name +
+               ".key -out " + name + ".csr -subj '/CN=" + name + "' && openssl x509 -req -in " + name +
+               ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out " + name + ".pem -extfile " + name +
+               ".ext");
+}
+
+}  // namespace loader_test

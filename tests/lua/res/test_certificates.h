@@ -1,0 +1,39 @@
+#pragma once
+// A throw-away certificate authority made with the openssl command line at
+// test time, with server certificates for 127.0.0.1 and for a wrong host.
+#include <string>
+
+namespace loader_test {
+
+class TestCertificates {
+public:
+    TestCertificates();
+    ~TestCertificates();
+    TestCertificates(const TestCertificates&) = delete;
+    TestCertificates& operator=(const TestCertificates&) = delete;
+
+    bool made() const { return _made; }
+    const std::string& folder() const { return _folder; }
+
+    std::string caFile() const { return _folder + "/ca.pem"; }
+    // A folder with the CA under its hashed name, as a CA folder setting wants.
+    std::string caFolder() const { return _folder + "/ca-folder"; }
+    // Another CA that signed nothing the servers use.
+    std::string otherCaFile() const { return _folder + "/other-ca.pem"; }
+    // For 127.0.0.1 and localhost, signed by the CA.
+    std::string serverCertificate() const { return _folder + "/server.pem"; }
+    std::string serverKey() const { return _folder + "/server.key"; }
+    // Signed by the CA, but for wrong.example only.
+    std::string wrongHostCertificate() const { return _folder + "/wrong.pem"; }
+    std::string wrongHostKey() const { return _folder + "/wrong.key"; }
+
+private:
+    bool run(const std::string& command) const;
+    bool makeAuthority(const std::string& name, const std::string& subject) const;
+    bool makeServer(const std::string& name, const std::string& altNames) const;
+
+    std::string _folder;
+    bool _made = false;
+};
+
+}  // namespace loader_test
