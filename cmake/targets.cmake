@@ -19,8 +19,11 @@ function(vek_test name)
   target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Every test runs (and is listed) under env with the test environment: a
   # list-valued ENVIRONMENT property does not survive test discovery whole.
+  # LP_NUM_THREADS=0 keeps Mesa's software rasteriser on the calling thread:
+  # its worker threads, still winding down at exit, crash the leak checker's
+  # final scan of GL tests.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-               env TZ=UTC SDL_VIDEODRIVER=offscreen SOURCE_DIR=${PROJECT_SOURCE_DIR})
+               env TZ=UTC SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 SOURCE_DIR=${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60)
 endfunction()

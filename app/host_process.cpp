@@ -1,0 +1,179 @@
+// main's body: the two error policies of the process (a failing frame
+// restarts the script world, within limits; anything else ends the process
+// with an exit code) and the build mode.
+#include "app/host_process.h"
+
+#include <SDL2/SDL.h>
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/host_frame.h"
+#include "app/host_lua_links.h"
+#include "app/host_services.h"
+#include "app/host_startup.h"
+#include "app/host_state.h"
+#include "app/logging.h"
+#include "app/script_paths.h"
+#include "app/vek_params.h"
+#include "engine/core/platform/core.h"
+#include "engine/core/restorable.h"
+#include "engine/fs/file.h"
+#include "lua/res/config_download_fetcher.h"
+#include "lua/res/res_collector.h"
+#include "net/http/http_request_task.h"
+#include "script/cookie_store.h"
+
+namespace vek::host {
+namespace {
+
+// The frame, counted from the main script's start, at which build mode has
+// collected its bundle.
+constexpr int kBuildFrame = 120;
+
+struct BuildRun {
+    bool buildMode = false;
+    bool stopAfterBuild = false;
+    bool built = false;
+};
+
+// The release at the end may itself fail; the exit code must still be the
+// one the run earned, and the failure is said once.
+void finalRelease() {
+    try {
+        appRelease(false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void createParameterStore(int argc, char** argv) {
+    auto params = std::make_shared<VekParams>();
+    VekParams::setCurrent(params);
+    engine::HttpRequestTask::init();
+    vek::installConfigDownload();
+    params->parse(argc, argv, [] {});
+    // The trusted authorities of https transfers: a CA file or folder, else the system's store.
+    const std::string authorities = params->getString("ca_certificates", "");
+    if (!authorities.empty())
+        engine::HttpRequestTask::setCertificateAuthority(authorities);
+}
+
+// False when build mode must end the process: its server file is missing.
+bool checkServerFile(VekParams& params) {
+    const std::string main = params.getString("main", "");
+    std::string server = params.getString("mainServer", "");
+    if (server.empty())
+        return true;
+    server = luaUnit::absolutePath(main, server);
+    const std::string file = server.substr(1) + ".lua";
+    if (engine::file::exists(file)) {
+        std::fprintf(stderr, "found server file '%s'\n", server.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "server file '%s.lua' not exist\n", server.c_str());
+    return false;
+}
+
+// The frames of the protected run; true when the loop was left by a frame
+// asking to end (or by the build step).
+void runFrames(BuildRun& build, bool& lastFrameEnded) {
+    const std::shared_ptr<VekParams> params = VekParams::current();
+    if (params && params->getBool("debugInfo", false))
+        showDebugOverlay();
+    int frameCount = 0;
+    for (;;) {
+        lastFrameEnded = false;
+        const int result = appFrame();
+        lastFrameEnded = result != 0;
+        if (build.buildMode && isMainStarted()) {
+            if (frameCount == kBuildFrame) {
+                ResCollector::instance().releaseBundle();
+                ResCollector::instance().release();
+                if (build.stopAfterBuild) {
+                    build.built = true;
+                    return;
+                }
+                frameCount = kBuildFrame + 1;
+            } else if (frameCount < kBuildFrame) {
+                ++frameCount;
+            }
+        }
+        if (result != 0)
+            return;
+    }
+}
+
+int runUnderHandlers(int argc, char** argv, BuildRun& build) {
+    try {
+        engine::Restorable::clearRegistry();
+        if (SDL_Init(0) != 0) {
+            SDL_Log("Unable to initialize SDL: %s", SDL_GetError());
+            throw std::runtime_error("");
+        }
+        engine::core::initMainThread();
+        installCoreLuaHost();
+        createParameterStore(argc, argv);
+        engine::VekCookie::setCurrent(std::make_shared<engine::VekCookie>());
+        appRun();
+
+        const std::shared_ptr<VekParams> params = VekParams::current();
+        // appFrame runs the engine update itself: a second update here would
+        // swallow a quit request made while the configuration loads.
+        while (params->isLoading()) {
+            if (appFrame() != 0) {
+                finalRelease();
+                return 0;
+            }
+        }
+
+        const std::string buildName = params->getString("build", "");
+        build.buildMode = buildName == "html" || buildName == "host";
+        build.stopAfterBuild = build.buildMode && !params->getBool("run_after_build", false);
+        if (!buildName.empty() && !checkServerFile(*params)) {
+            finalRelease();
+            return -1;
+        }
+
+        bool lastFrameEnded = false;
+        for (;;) {
+            try {
+                runFrames(build, lastFrameEnded);
+                break;
+            } catch (const std::exception& e) {
+                vek::logging::logFormattedError("rl error: %s", e.what());
+                if (appRelease(true))
+                    throw;
+                if (lastFrameEnded)
+                    break;
+            }
+        }
+        finalRelease();
+        return 0;
+    } catch (const ExceptionUpdateStarted&) {
+        finalRelease();
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::fflush(stderr);
+        finalRelease();
+        return -1;
+    }
+}
+
+}  // namespace
+
+int runProcess(int argc, char** argv) {
+    vek::logging::setUp();
+    BuildRun build;
+    const int result = runUnderHandlers(argc, argv, build);
+    OPENSSL_cleanup();
+    if (build.buildMode)
+        return build.built ? 1 : -1;
+    return result;
+}
+
+}  // namespace vek::host

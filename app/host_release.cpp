@@ -1,0 +1,79 @@
+// appRelease: the release of the script world on a restart, and the full
+// release of every process service at the end, in a fixed order. Every
+// worker thread the process started is stopped and joined here or by the
+// destructor of its owner called here.
+#include <SDL2/SDL.h>
+#include <curl/curl.h>
+
+#include "app/hook_list.h"
+#include "app/host_process.h"
+#include "app/restart_rule.h"
+#include "app/host_services.h"
+#include "app/host_state.h"
+#include "app/host_world.h"
+#include "app/vek_params.h"
+#include "engine/core/log.h"
+#include "engine/core/platform/core.h"
+#include "lua/res/cache_writer.h"
+#include "lua/res/res_async_loader.h"
+#include "lua/services/run_state.h"
+#include "net/http/http_request_task.h"
+
+namespace vek::host {
+namespace {
+
+constexpr uint32_t kRestartPauseMs = 100;
+// Callbacks that keep posting again must not hold the release forever.
+constexpr int kMaxDrainRounds = 1000;
+
+RestartRule& restartRule() {
+    static RestartRule rule;
+    return rule;
+}
+
+void drainMainThreadQueue() {
+    engine::ThreadMessageQueue& queue = engine::core::getMainThreadQueue();
+    for (int round = 0; round < kMaxDrainRounds && !queue.empty(); ++round) {
+        engine::ThreadMessageQueue::PeekMessage message;
+        message.num = -1;
+        while (queue.peek(message, true)) {
+        }
+    }
+    if (!queue.empty()) {
+        engine::log::warning("messages still posted at release were dropped");
+        queue.clear();
+    }
+}
+
+}  // namespace
+
+bool appRelease(bool restart) {
+    MainInitList::instance()->runRelease();
+    HostState& host = state();
+    if (host.firstFrameDone) {
+        releaseScriptWorld();
+        host.firstFrameDone = false;
+    }
+    if (restart) {
+        if (restartRule().onFailure(SDL_GetTicks()))
+            return true;
+        SDL_Delay(kRestartPauseMs);
+        return false;
+    }
+    dropUpdater();
+    drainMainThreadQueue();
+    dropDeviceSingletons();
+    freeSystemCursors();
+    // The loaders' threads and the cache writer end before the engine goes:
+    // their deliveries reach the main thread's queue and the file system.
+    ResAsyncLoader::releaseAll();
+    ThreadFileWrite::instance().flush();
+    engine::core::release();
+    VekParams::setCurrent(nullptr);
+    engine::HttpRequestTask::release();
+    dropBackOffice();
+    curl_global_cleanup();
+    return true;
+}
+
+}  // namespace vek::host

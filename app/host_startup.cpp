@@ -1,0 +1,223 @@
+// appRun: the host parameters become the engine's start-up descriptor; the
+// display and window size are chosen, the single-instance lock is taken, and
+// the engine, the stage and the start-up hooks come up.
+#include "app/host_startup.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "app/hook_list.h"
+#include "app/host_services.h"
+#include "app/host_state.h"
+#include "app/logging.h"
+#include "app/version.h"
+#include "app/vek_params.h"
+#include "engine/core/platform/core.h"
+#include "engine/fs/file.h"
+#include "engine/scene/stage.h"
+#include "lua/res/platform_values.h"
+#include "script/cookie_store.h"
+
+namespace vek::host {
+namespace {
+
+// Folder names of the writable root (the per-user preference folder).
+constexpr const char* kOrganisation = "D11D59FE";
+constexpr const char* kApplication = "EEFBF3BC3CC0";
+
+constexpr int kFallbackWidth = 1920;
+constexpr int kFallbackHeight = 1200;
+
+const char* glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+void readDescriptor(VekParams& params, engine::core::InitOptions& o) {
+    o.windowX = params.getInt("screenX", engine::core::InitOptions::kUndefinedPosition);
+    o.windowY = params.getInt("screenY", engine::core::InitOptions::kUndefinedPosition);
+    o.borderless = params.getBool("borderLess", false);
+    o.redSize = params.getInt("gl_red_size", o.redSize);
+    o.greenSize = params.getInt("gl_green_size", o.greenSize);
+    o.blueSize = params.getInt("gl_blue_size", o.blueSize);
+    o.alphaSize = params.getInt("gl_alpha_size", o.alphaSize);
+    o.acceleratedVisual = params.getInt("gl_accel_visual", o.acceleratedVisual);
+    o.bufferSize = params.getInt("gl_buffer_size", o.bufferSize);
+    o.multisampleBuffers = params.getInt("gl_multisamplebuffers", o.multisampleBuffers);
+    o.multisampleSamples = params.getInt("gl_multisamplesamples", o.multisampleSamples);
+    o.depthSize = params.getInt("gl_depth_size", o.depthSize);
+    o.doubleBuffer = params.getInt("gl_doublebuffer", o.doubleBuffer);
+    o.swapInterval = params.getInt("gl_swap_interval", o.swapInterval);
+    bool flag = true;
+    if (params.getBoolOpt("useMouseAPI", flag))
+        o.useMouseAPI = flag ? 1 : 0;
+    flag = true;
+    if (params.getBoolOpt("useTouchAPI", flag))
+        o.useTouchAPI = flag ? 1 : 0;
+}
+
+void initAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        return;
+    SDL_Log("Unable to initialize audio: %s", SDL_GetError());
+    if (SDL_AudioInit("dummy") != 0)
+        throwFormattedError("Unable to initialize audio: %s", SDL_GetError());
+}
+
+// The display that holds the chosen position gives the size; without one,
+// the first display whose mode can be read.
+int chooseDisplay(int x, int y, int& width, int& height) {
+    int chosen = 0;
+    width = -1;
+    height = -1;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0)
+            continue;
+        SDL_DisplayMode mode;
+        const bool inside = x >= bounds.x && x < bounds.x + bounds.w && y >= bounds.y && y < bounds.y + bounds.h;
+        if (inside) {
+            if (SDL_GetCurrentDisplayMode(i, &mode) == 0) {
+                width = mode.w;
+                height = mode.h;
+                return i;
+            }
+            continue;
+        }
+        if ((width == -1 || height == -1) && SDL_GetCurrentDisplayMode(i, &mode) == 0) {
+            width = mode.w;
+            height = mode.h;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
+void applyCursorMode(const std::string& cursor) {
+    if (cursor == "custom")
+        setSystemCursor(101);
+    else if (cursor == "off" || cursor == "soft")
+        SDL_ShowCursor(0);
+    else if (cursor == "on")
+        SDL_ShowCursor(1);
+}
+
+}  // namespace
+
+void throwFormattedError(const char* format, const char* text) {
+    const std::string message = vek::logging::formatString(format, text ? text : "");
+    SDL_Log("%s", message.c_str());
+    throw std::runtime_error(message);
+}
+
+std::string versionTitle(int verType) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%d-%d", vek::kBuildNumber, verType);
+    return std::string(vek::kBannerPrefix) + " " + number;
+}
+
+void appRun() {
+    const std::shared_ptr<VekParams> params = VekParams::current();
+    if (!params)
+        throw std::runtime_error("no parameter store");
+    engine::core::InitOptions o;
+
+    o.title = versionTitle(getPlatformSystemType());
+    o.useTitle = true;
+    if (params->has("window_title")) {
+        if (params->getType("window_title") == ParamBool)
+            o.useTitle = params->getBool("window_title", true);
+        else
+            o.title = params->getString("window_title", "");
+    }
+    state().emulSlowPC = params->getBool("emulSlowPC", false);
+
+    o.companyName = kOrganisation;
+    o.appName = kApplication;
+    engine::file::init(kOrganisation, kApplication);
+
+    const std::shared_ptr<engine::VekCookie> cookie = engine::VekCookie::current();
+    if (!cookie)
+        throw std::runtime_error("no cookie store");
+    cookie->lockOrThrow();
+
+    readDescriptor(*params, o);
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throwFormattedError("Unable to initialize video: %s", SDL_GetError());
+    initAudio();
+
+    int width = -1;
+    int height = -1;
+    const int display = chooseDisplay(o.windowX, o.windowY, width, height);
+    o.fullScreen = params->getBool("fullScreen", o.fullScreen);
+    if (width == -1 || height == -1) {
+        width = kFallbackWidth;
+        height = kFallbackHeight;
+    }
+    if (!o.fullScreen && !o.borderless) {
+        width = width * 8 / 10;
+        height = height * 8 / 10;
+    }
+    o.windowWidth = params->getInt("screenW", width);
+    o.windowHeight = params->getInt("screenH", height);
+
+    std::string error;
+    if (!engine::core::init(&o, error))
+        throwFormattedError("%s", error.c_str());
+
+    size_t iconSize = 0;
+    if (void* icon = SDL_LoadFile("icon.png", &iconSize)) {
+        SDL_Surface* surface = decodeIconPng(icon, iconSize);
+        SDL_free(icon);
+        if (surface) {
+            SDL_SetWindowIcon(engine::core::getWindow(), surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+
+    params->setWindowMode(o.fullScreen, o.borderless);
+    applyCursorMode(params->getString("cursor", ""));
+
+    LOG_INFO << "Version: '" << getPlatformSystemName() << "' " << vek::kBuildNumber << "-" << getPlatformSystemType();
+    if (SDL_Window* window = engine::core::getWindow())
+        SDL_SetWindowInputFocus(window);
+
+    if (startUpdaterOrUpdate())
+        throw ExceptionUpdateStarted();
+
+    SDL_Window* window = engine::core::getWindow();
+    SDL_GLContext context = engine::core::getGLContext();
+    if (!window || !context)
+        throw std::runtime_error("core init");
+    if (SDL_GL_MakeCurrent(window, context) != 0)
+        throwFormattedError("main SDL_GL_MakeCurrent(): %s", SDL_GetError());
+
+    LOG_INFO << "GL Vendor     : " << glText(GL_VENDOR);
+    LOG_INFO << "GL Renderer   : " << glText(GL_RENDERER);
+    LOG_INFO << "GL Version    : " << glText(GL_VERSION);
+
+    engine::Stage::instance = new engine::Stage(true);
+    const engine::VectorT2<int> size = engine::core::getDisplaySize();
+    engine::Stage::instance->setSize(float(size.x), float(size.y));
+
+    float ddpi = 96.0f;
+    float hdpi = 96.0f;
+    float vdpi = 96.0f;
+    if (SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) != 0)
+        ddpi = hdpi = vdpi = 96.0f;
+    char dpi[96];
+    std::snprintf(dpi, sizeof dpi, "%0.2f %0.2f %0.2f", double(ddpi), double(hdpi), double(vdpi));
+    LOG_INFO << "display DPI: " << dpi;
+
+    if (params->getBool("keyboard_usb", false))
+        startUsbKeyPanel();
+
+    MainInitList::instance()->runInit();
+}
+
+}  // namespace vek::host

@@ -1,0 +1,14 @@
+#include "app/host_state.h"
+
+#include "app/lua/lua_instance.h"
+
+namespace vek::host {
+
+HostState& state() {
+    static HostState host;
+    return host;
+}
+
+bool isMainStarted() { return state().mainStarted; }
+
+}  // namespace vek::host

@@ -1,0 +1,249 @@
+#include "app/host_world.h"
+
+#include <lua.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "app/host_frame.h"
+#include "app/host_services.h"
+#include "app/host_state.h"
+#include "app/logging.h"
+#include "app/lua/lua_instance.h"
+#include "app/vek_params.h"
+#include "engine/core/log.h"
+#include "engine/core/platform/core.h"
+#include "engine/fs/file.h"
+#include "engine/scene/engine_time.h"
+#include "engine/scene/event_callback.h"
+#include "engine/scene/event_ids.h"
+#include "engine/scene/stage.h"
+#include "engine/sound/res_sound.h"
+#include "engine/sound/sound_system.h"
+#include "lua/res/res_collector.h"
+#include "lua/services/run_state.h"
+#include "script/lua_serializer.h"
+
+namespace vek::host {
+namespace {
+
+constexpr unsigned kMainWorldMask = 2;
+constexpr int kSoundChannels = 16;
+
+// The read-only view of "data/" that scripts and resources read from.
+engine::file::STDFileSystem& dataFileSystem() {
+    static engine::file::STDFileSystem fileSystem(true);
+    return fileSystem;
+}
+
+void mountDataFolder() {
+    HostState& host = state();
+    if (!host.dataFolderMounted) {
+        const std::string path = engine::file::getRootFileSystem().getFullPath("data/");
+        dataFileSystem().setPath(path.c_str());
+        engine::file::mount(&dataFileSystem());
+        host.dataFolderMounted = true;
+    }
+    engine::file::makeDirectory("data");
+    // A write that fails is reported by its result, not by an exception:
+    // both end start-up the same way, since the loader's cache lives here.
+    bool written = false;
+    try {
+        engine::file::deleteFile("quva.test", engine::Silent);
+        written = engine::file::writeFile("quva.test", "", 0, engine::ReportError) &&
+                  engine::file::deleteFile("quva.test", engine::ReportError);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written)
+        throw std::runtime_error("can't write to cache directory");
+}
+
+void startSoundSystem() {
+    engine::SoundSystem::create();
+    engine::ResSound::addResourceType();
+    const std::shared_ptr<VekParams> params = VekParams::current();
+    const int buffer = params ? params->getInt("sound_buffer", 0) : 0;
+    if (engine::SoundSystem::instance)
+        engine::SoundSystem::instance->init(kSoundChannels, static_cast<uint16_t>(buffer));
+}
+
+void addHostListeners() {
+    engine::Stage* stage = engine::Stage::instance.get();
+    if (stage) {
+        stage->addEventListener(engine::event_ids::STAGE_ACTIVATE, engine::EventCallback::fromFunction([](engine::Event*) {
+            if (engine::SoundSystem::instance)
+                engine::SoundSystem::instance->resume();
+        }));
+        stage->addEventListener(engine::event_ids::STAGE_DEACTIVATE, engine::EventCallback::fromFunction([](engine::Event*) {
+            if (engine::SoundSystem::instance)
+                engine::SoundSystem::instance->pause();
+        }));
+    }
+    if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
+        state().rawEventListenerId =
+            core->addEventListener(engine::core::EVENT_RAW_SDL, engine::EventCallback::fromFunction(&onWindowEvent));
+}
+
+std::string stringParameter(const char* name) {
+    const std::shared_ptr<VekParams> params = VekParams::current();
+    return params ? params->getString(name, "") : std::string();
+}
+
+// oxy.memory of the new world: what the last world left, else a new table.
+void installMemory(lua_State* L) {
+    lua_getglobal(L, "oxy");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+    }
+    HostState& host = state();
+    lua_pushliteral(L, "memory");
+    if (!host.savedMemory.empty()) {
+        std::string saved;
+        saved.swap(host.savedMemory);
+        qm2::unserializeLuaPush(L, saved);
+    } else {
+        lua_newtable(L);
+    }
+    // Raw: oxy is a module table whose metatable refuses new fields.
+    lua_rawset(L, -3);
+    lua_setglobal(L, "oxy");
+}
+
+void saveMemory(lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "oxy");
+    if (lua_istable(L, -1)) {
+        // Raw: a module table's metatable raises an error for a missing field.
+        lua_pushliteral(L, "memory");
+        lua_rawget(L, -2);
+        try {
+            state().savedMemory = qm2::serializeLua(L, -1, true);
+        } catch (const std::exception& e) {
+            // A value the encoding cannot hold (nested too deeply) is lost,
+            // not the release of the world.
+            engine::log::error(std::string("oxy.memory not kept: ") + e.what());
+            state().savedMemory.clear();
+        }
+    }
+    lua_settop(L, top);
+}
+
+void destroyChildren(engine::Actor* parent) {
+    engine::spActor child = parent->getFirstChild();
+    while (child) {
+        engine::spActor next = child->getNextSibling();
+        child->destroy();
+        child = std::move(next);
+    }
+}
+
+}  // namespace
+
+void exampleInit() {
+    mountDataFolder();
+    const std::shared_ptr<VekParams> params = VekParams::current();
+    if (params && params->has("timeFactor"))
+        engine::setTimeFactor(params->getInt("timeFactor", 1));
+    startSoundSystem();
+    addHostListeners();
+    applyCursorAndDebug(true);
+    if (params)
+        params->setBool("localServer", false);
+    createLua();
+}
+
+void createLua() {
+    const std::string build = stringParameter("build");
+    const std::string main = stringParameter("main");
+    HostState& host = state();
+    vek::RunState& run = vek::RunState::instance();
+    if (!main.empty()) {
+        if (build.empty()) {
+            host.appState = AppState::Loading;
+            ResCollector::instance().loadScripts(main, [] { state().appState = AppState::Loaded; });
+        } else {
+            createScriptWorld();
+            run.setMainScriptName("_exitLoader");
+            host.appState = AppState::WorldReady;
+            run.runData.clear();
+        }
+    } else if (!run.hasWarning()) {
+        run.setWarning(vek::WT_OTHER, "Main script not found");
+    }
+    if (engine::Stage* stage = engine::Stage::instance.get())
+        stage->addEventListener(engine::event_ids::KEY_DOWN, engine::EventCallback::fromFunction(&onStageKey));
+}
+
+void createScriptWorld() {
+    const std::string build = stringParameter("build");
+    auto world = std::make_shared<LuaInstance>(kMainWorldMask);
+    state().luaInstances.push_back(world);
+    lua_State* L = world->state();
+    lua_pushboolean(L, build.empty());
+    lua_setglobal(L, "REAL_MODE");
+    installMemory(L);
+    if (build == "debug")
+        world->context()->runFile("/system/init_debug.lua", false);
+    world->context()->runFile("/system/init.lua", false);
+}
+
+void destroyScriptWorld() {
+    HostState& host = state();
+    if (!host.luaInstances.empty())
+        saveMemory(host.luaInstances.back()->state());
+    engine::Stage* stage = engine::Stage::instance.get();
+    if (stage) {
+        hideDebugOverlay();
+        destroyChildren(stage);
+    }
+    for (const std::shared_ptr<LuaInstance>& world : host.luaInstances)
+        world->context()->clearClasses();
+    ResCollector::instance().release();
+    host.luaInstances.clear();
+    if (stage) {
+        hideDebugOverlay();
+        // Actor::destroy would also detach; the stage has no parent.
+        stage->destroy();
+        stage->attachResetHandlers();
+    }
+}
+
+void releaseScriptWorld() {
+    destroyScriptWorld();
+    releaseDebugOverlay();
+    releaseSoftCursor();
+    HostState& host = state();
+    if (host.rawEventListenerId != -1)
+        if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
+            core->removeEventListener(host.rawEventListenerId);
+    if (engine::Stage* stage = engine::Stage::instance.get())
+        stage->removeAllEventListeners();
+    engine::ResSound::removeResourceType();
+    engine::SoundSystem::destroy();
+}
+
+void createLua3(const std::string& command, const std::string& data) {
+    const std::shared_ptr<VekParams> live = VekParams::current();
+    if (!live)
+        throw std::runtime_error("no parameter store");
+    // The switched store runs the configuration named by the command; the
+    // name becomes a string value, never Lua text.
+    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<VekParams>& loaded) {
+        const std::shared_ptr<VekParams> current = VekParams::current();
+        if (!current)
+            return;
+        std::string main = loaded->getString("main", "");
+        if (!loaded->has("main"))
+            main = current->has("main") ? current->getString("main", "") : loaded->getMainScript();
+        current->setString("main", main);
+        current->setString("current_config", command);
+        current->setString("mainServer", loaded->getString("mainServer", ""));
+        engine::core::getMainThreadQueue().postFunction([] { createLua(); });
+    });
+}
+
+}  // namespace vek::host

@@ -1,0 +1,21 @@
+#pragma once
+// The main script world's life cycle: the first-frame initialisation, the
+// start of a world (compiled scripts first, or at once in build mode), its
+// building, its destruction on a command, its release on a restart, and the
+// configuration switch. `oxy.memory` passes from each world to the next.
+#include <string>
+
+namespace vek::host {
+
+// First-frame initialisation: data folder and write test, time factor, the
+// sound system, the host's listeners, cursor and debug overlay, then createLua.
+void exampleInit();
+// Starts a world for the `main` parameter.
+void createLua();
+void createScriptWorld();
+void destroyScriptWorld();
+void releaseScriptWorld();
+// The configuration switch to `command`, with the run data of the request.
+void createLua3(const std::string& command, const std::string& data);
+
+}  // namespace vek::host

@@ -1,0 +1,2 @@
+-- Runs before "/system/init.lua" when the build parameter is "debug".
+DEMO_DEBUG = true

@@ -1,0 +1,129 @@
+// oxy.Actor: the binding object (the world's listener owner and the set of
+// attached values it must release), the class with its construction and
+// tree members, and the registration. The other members are bound by the
+// actor_lua_* units.
+#include <stdexcept>
+
+#include "app/lua/lua_class_registry.h"
+#include "app/lua/lua_context.h"
+#include "engine/scene/stage.h"
+#include "lua/events/event_dispatcher_binding.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/actor_lua_members.h"
+
+namespace engine {
+namespace {
+
+// setParent(parent, options): see the class's comment on tree moves.
+int setParent(lua_State* L) {
+    spActor self(luaUnit::actorArgument(L, 1));
+    Actor* parent = lua_isnoneornil(L, 2) ? nullptr : luaUnit::actorArgument(L, 2);
+    const bool hasOptions = !lua_isnoneornil(L, 3);
+    if (hasOptions)
+        luaL_checktype(L, 3, LUA_TTABLE);
+    if (parent == self->getParent())
+        return luaUnit::returnSelf(L);
+    luaUnit::refuseCycle(L, self.get(), parent, "setParent");
+
+    if (!parent) {
+        self->detach();
+    } else {
+        spActor keepParent(parent);
+        if (hasOptions) {
+            lua_getfield(L, 3, "savePos");
+            const bool savePos = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+            if (savePos) {
+                Vector2 point = self->getPosition();
+                if (Actor* current = self->getParent())
+                    point = current->local2global(point);
+                self->setPosition(parent->global2local(point));
+            }
+        }
+        parent->addChild(self.get());
+    }
+
+    bool enabled = true;
+    if (inheritedEnabledState(self.get(), &enabled))
+        updateAbsEnabled(self.get(), enabled);
+    return luaUnit::returnSelf(L);
+}
+
+// Detaches the children, first to last. A child that a change listener has
+// meanwhile moved elsewhere is left where it is now.
+void clearChildren(Actor* self) {
+    spActor child(self->getFirstChild());
+    while (child) {
+        spActor next(child->getNextSibling());
+        if (child->getParent() == self)
+            child->detachFromParent();
+        child = next;
+    }
+}
+
+}  // namespace
+
+void engine__Actor::init() {
+    eventDispatcher =
+        context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
+    if (!eventDispatcher)
+        throw std::logic_error("Actor: the world has no EventDispatcher binding");
+    buildClass();
+}
+
+void engine__Actor::buildClass() {
+    LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
+    ActorClass c = oxy.beginExtendClass<Actor, TweensHolder>("Actor");
+    c.addConstructor([](lua_State* L) -> int {
+        spActor actor(new Actor());
+        LuaIntf::pushObjectPointer(L, actor.get());
+        return 1;
+    });
+    c.addFunction("getParent", [](Actor* a) { return a->getParent(); });
+    c.addFunction("setParent", &setParent);
+    bindActorGeometry(c);
+    bindActorEvents(c, eventDispatcher);
+    bindActorAttachedValue(c, this);
+    bindActorTweens(c);
+    c.addChained("clean", [](Actor* a) { a->clean(); });
+    c.addChained("destroy", [](Actor* a) {
+        spActor keep(a);
+        a->destroy();
+        a->detach();
+    });
+    c.addChained("clearChilds", [](Actor* a) {
+        spActor keep(a);
+        clearChildren(a);
+    });
+    bindActorSpaces(c);
+    c.addFunction("getFirstChild", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getFirstChild()); });
+    c.addFunction("getLastChild", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getLastChild()); });
+    c.addFunction("getNextSibling", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getNextSibling()); });
+    c.addFunction("getPrevSibling", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getPrevSibling()); });
+    c.addFunction("getChild", [](lua_State* L) {
+        Actor* a = luaUnit::actorArgument(L, 1);
+        const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
+        return pushActorOrNothing(L, a->getChild(name, ReportError));
+    });
+    c.addFunction("getDescendant", [](lua_State* L) {
+        Actor* a = luaUnit::actorArgument(L, 1);
+        const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
+        return pushActorOrNothing(L, a->getDescendant(name, ReportError));
+    });
+    c.endClass();
+}
+
+void engine__Actor::teardown() {
+    // The Lua state closes after this: no attached value may outlive it, and
+    // actors that outlive the world (the global stage) must not point here.
+    auto objects = std::move(attachedObjects);
+    attachedObjects.clear();
+    for (LuaObject* object : objects)
+        object->disown();
+}
+
+namespace {
+const luaUnit::LuaClassRegistrar<engine__Actor> kRegistrar("Actor", "TweensHolder", luaUnit::kMainWorldMask);
+}
+
+}  // namespace engine

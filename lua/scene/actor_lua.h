@@ -1,0 +1,155 @@
+#pragma once
+// oxy.Actor, the Lua class of engine::Actor, and the frame every actor class
+// of the Lua API is bound in.
+//
+// A class derived from engine::Actor is bound in its own binding class,
+// registered with its registry parent (which is also its Lua parent), and
+// built with the kit's extend step, which appends its down-cast test to the
+// parent's lists:
+//
+//   class engine__Sprite : public luaUnit::BaseLuaClass {
+//       void init() override {
+//           LuaIntf::LuaBinding(state).beginModule("oxy")
+//               .beginExtendClass<engine::Sprite, engine::VStyleActor>("Sprite")
+//                   .addConstructor([] { return engine::intrusive_ptr<engine::Sprite>(new engine::Sprite()); })
+//                   .addChained("setFlippedX", [](engine::Sprite* s, bool on) { s->setFlippedX(on); })
+//               .endClass().endModule();
+//       }
+//   };
+//   const luaUnit::LuaClassRegistrar<engine__Sprite> registrar("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
+//
+// An actor handed to Lua (a bound function returning engine::Actor*,
+// engine::intrusive_ptr<T>, or luaUnit::pushActor) arrives as its most
+// derived registered class, with one reference of its own.
+#include <lua.hpp>
+
+#include <string>
+#include <unordered_set>
+
+#include "app/lua/base_lua_class.h"
+#include "engine/core/object.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/tween.h"
+#include "lua/kit/lua_kit.h"
+
+namespace luaUnit {
+class OxyEventDispatcher;
+}
+
+namespace engine {
+
+class engine__Actor;
+
+// The attached Lua value of one actor and the actor's enabled state; held by
+// the actor in its script-object slot.
+class LuaObject : public Object {
+public:
+    enum : uint8_t {
+        flag_enabled = 1,
+        flag_absEnabled = 4,
+        flag_absComputed = 8,
+    };
+
+    explicit LuaObject(engine__Actor* owner);
+    ~LuaObject() override;
+
+    // The actor's object, or null when it has none (or a foreign one).
+    static LuaObject* of(const Actor* actor);
+    // The actor's object, made (owned by `owner`) when it has none; an
+    // object left without owner by a released world is adopted by `owner`.
+    static LuaObject* obtain(Actor* actor, engine__Actor* owner);
+
+    bool enabled() const { return (flags & flag_enabled) != 0; }
+    bool absEnabled() const { return (flags & flag_absEnabled) != 0; }
+
+    // Replaces the value by the one at `index` of L (moved into `mainState`
+    // first when L is another thread of it); `none` leaves no value.
+    void setValue(lua_State* L, int index, lua_State* mainState);
+    // Pushes the value onto L (nil when none); always one value.
+    void pushValue(lua_State* L) const;
+    // Drops the value reference (through its state, which must be open).
+    void releaseValue();
+
+    // Called by the owner's teardown: the value is released, the owner forgotten.
+    void disown();
+
+    uint8_t flags = flag_enabled | flag_absEnabled;
+    lua_State* valueState = nullptr;
+    int valueRef = LUA_NOREF;
+    engine__Actor* owner = nullptr;
+};
+
+class engine__Actor : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Actor"; }
+
+    // A world whose set-up failed may drop its bindings without teardown:
+    // the attached objects must not keep pointing here.
+    ~engine__Actor() override { teardown(); }
+
+    void init() override;
+    void teardown() override;
+
+    // Builds the class in `state` with `eventDispatcher` (both set); init
+    // finds the dispatcher through the world's context first. Separate so
+    // that benchmarks can build the class in a bare Lua state.
+    void buildClass();
+
+    // The world's listener owner, found at the start of init.
+    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
+    // Every live LuaObject this binding made or adopted.
+    std::unordered_set<LuaObject*> attachedObjects;
+};
+
+}  // namespace engine
+
+namespace luaUnit {
+
+// Pushes an actor as its most derived registered class holding one
+// reference; nil for null.
+inline void pushActor(lua_State* L, engine::Actor* actor) { LuaIntf::pushObjectPointer(L, actor); }
+
+// The actor at `index` (any actor class), else the kit's fetch error.
+inline engine::Actor* actorArgument(lua_State* L, int index) {
+    return LuaIntf::CppObject::fetch<engine::Actor>(L, index);
+}
+
+// Members that return their object: the receiver (slot 1) as the only result.
+inline int returnSelf(lua_State* L) {
+    lua_settop(L, 1);
+    return 1;
+}
+
+// Raises a Lua error "<operation>: can't add an actor to itself or to its
+// own subtree" when making `child` a child of `parent` would close a cycle
+// (the frame's tree walk would never end).
+void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation);
+
+// A tween that animates only clients of one class (a colour tween needs a
+// VStyleActor). addTween of oxy.Actor refuses it, with a Lua error, on an
+// actor it does not fit instead of letting it write into the wrong object.
+class ClientCheckedTween {
+public:
+    virtual ~ClientCheckedTween() = default;
+    virtual bool acceptsClient(const engine::TweensHolder* client) const = 0;
+    // For the error text, e.g. "VStyleActor".
+    virtual const char* clientClassName() const = 0;
+};
+
+// Base is an engine tween type (engine::TweenT<P>); Client the class its
+// clients must have; Name a type with `static constexpr const char* name`.
+template <class Base, class Client, class Name>
+class CheckedTween final : public Base, public ClientCheckedTween {
+public:
+    using Base::Base;
+    bool acceptsClient(const engine::TweensHolder* client) const override {
+        return dynamic_cast<const Client*>(client) != nullptr;
+    }
+    const char* clientClassName() const override { return Name::name; }
+};
+
+// Raises "addTween: this tween animates a <class>, not this actor" when
+// `tween` is a ClientCheckedTween that does not fit `client`.
+void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client);
+
+}  // namespace luaUnit

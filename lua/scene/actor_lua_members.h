@@ -1,0 +1,44 @@
+#pragma once
+// The member groups of oxy.Actor, each bound by its own unit into the class
+// that engine__Actor::init opens.
+#include "engine/scene/actor.h"
+#include "lua/kit/lua_kit.h"
+
+namespace luaUnit {
+class OxyEventDispatcher;
+}
+
+namespace engine {
+
+class engine__Actor;
+using ActorClass = LuaIntf::Class<Actor>;
+
+// Position, size, anchor, rotation, scale, alpha, priority, name, flags.
+void bindActorGeometry(ActorClass& c);
+// The addOn... listener methods.
+void bindActorEvents(ActorClass& c, luaUnit::OxyEventDispatcher* owner);
+// setObj, getObj, setEnabled, getEnabled, isAbsEnabled.
+void bindActorAttachedValue(ActorClass& c, engine__Actor* binding);
+// Tween methods and the static tween factories.
+void bindActorTweens(ActorClass& c);
+// Clock, shader, transforms and point conversions.
+void bindActorSpaces(ActorClass& c);
+
+// Pushes the actor, or nothing for null (the getters that "return no value").
+inline int pushActorOrNothing(lua_State* L, Actor* actor) {
+    if (!actor)
+        return 0;
+    LuaIntf::pushObjectPointer(L, actor);
+    return 1;
+}
+
+// The absolute-enabled state the actor's ancestors give it: the walk from
+// its parent upward ends at the stage (enabled) or at an ancestor whose
+// attached object is absolutely disabled. False when the walk runs out of
+// ancestors (the actor is not under a stage): then nothing is to be updated.
+bool inheritedEnabledState(const Actor* actor, bool* enabled);
+// Recomputes the absolute-enabled bits of the subtree and dispatches the
+// change event on each actor whose bit changed.
+void updateAbsEnabled(Actor* actor, bool parentEnabled);
+
+}  // namespace engine

@@ -1,0 +1,182 @@
+// The attached Lua value of an actor and its enabled state (LuaObject), and
+// the members that read and write them.
+//
+// A LuaObject belongs to the binding of the world whose state holds its
+// value. The binding's teardown releases every value before the state
+// closes; an actor that outlives the world (the global stage) keeps its
+// object without owner, and the next world that touches it adopts it.
+#include "engine/scene/event.h"
+#include "engine/scene/stage.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/actor_lua_members.h"
+
+namespace engine {
+namespace {
+
+// "NEOM", lowest byte first: the absolute-enabled state of an actor changed.
+constexpr int kAbsEnabledChanged = 0x4E454F4D;
+
+}  // namespace
+
+LuaObject::LuaObject(engine__Actor* ownerBinding) : owner(ownerBinding) {
+    if (owner)
+        owner->attachedObjects.insert(this);
+}
+
+LuaObject::~LuaObject() {
+    if (owner)
+        owner->attachedObjects.erase(this);
+    releaseValue();
+}
+
+LuaObject* LuaObject::of(const Actor* actor) { return dynamic_cast<LuaObject*>(actor->getLuaObject()); }
+
+LuaObject* LuaObject::obtain(Actor* actor, engine__Actor* ownerBinding) {
+    LuaObject* object = of(actor);
+    if (!object) {
+        intrusive_ptr<LuaObject> made(new LuaObject(ownerBinding));
+        actor->setLuaObject(made.get());
+        return made.get();
+    }
+    if (object->owner != ownerBinding) {
+        // Its old value lives in another world's state: released there while
+        // that state is still open, so that the new owner's teardown never
+        // has to reach into a foreign state.
+        object->releaseValue();
+        if (object->owner)
+            object->owner->attachedObjects.erase(object);
+        object->owner = ownerBinding;
+        if (ownerBinding)
+            ownerBinding->attachedObjects.insert(object);
+    }
+    return object;
+}
+
+void LuaObject::setValue(lua_State* L, int index, lua_State* mainState) {
+    releaseValue();
+    if (lua_isnone(L, index))
+        return;
+    lua_pushvalue(L, index);
+    if (L != mainState)
+        lua_xmove(L, mainState, 1);
+    valueRef = luaL_ref(mainState, LUA_REGISTRYINDEX);
+    valueState = mainState;
+}
+
+void LuaObject::pushValue(lua_State* L) const {
+    if (!valueState || valueRef == LUA_NOREF || valueRef == LUA_REFNIL) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(valueState, LUA_REGISTRYINDEX, valueRef);
+    if (L != valueState)
+        lua_xmove(valueState, L, 1);
+}
+
+void LuaObject::releaseValue() {
+    if (valueState && valueRef != LUA_NOREF && valueRef != LUA_REFNIL)
+        luaL_unref(valueState, LUA_REGISTRYINDEX, valueRef);
+    valueState = nullptr;
+    valueRef = LUA_NOREF;
+}
+
+void LuaObject::disown() {
+    releaseValue();
+    owner = nullptr;
+}
+
+bool inheritedEnabledState(const Actor* actor, bool* enabled) {
+    for (const Actor* up = actor->getParent(); up; up = up->getParent()) {
+        if (dynamic_cast<const Stage*>(up)) {
+            *enabled = true;
+            return true;
+        }
+        const LuaObject* object = LuaObject::of(up);
+        if (object && !object->absEnabled()) {
+            *enabled = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void updateAbsEnabled(Actor* actor, bool parentEnabled) {
+    spActor keep(actor);
+    bool passOn = parentEnabled;
+    if (intrusive_ptr<LuaObject> object = LuaObject::of(actor)) {
+        const bool next = parentEnabled && object->enabled();
+        const bool computed = (object->flags & LuaObject::flag_absComputed) != 0;
+        if (computed && object->absEnabled() == next)
+            return;
+        object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_absEnabled) |
+                                             (next ? LuaObject::flag_absEnabled : 0) | LuaObject::flag_absComputed);
+        Event changed(kAbsEnabledChanged, false);
+        changed.phase = Event::phase_target;
+        actor->dispatchEvent(&changed);
+        passOn = next;
+    }
+    spActor child(actor->getFirstChild());
+    while (child) {
+        spActor next(child->getNextSibling());
+        updateAbsEnabled(child.get(), passOn);
+        child = next;
+    }
+}
+
+void bindActorAttachedValue(ActorClass& c, engine__Actor* binding) {
+    c.addFunction("setObj", [binding](lua_State* L) -> int {
+        Actor* a = luaUnit::actorArgument(L, 1);
+        LuaObject::obtain(a, binding)->setValue(L, 2, binding->state);
+        return luaUnit::returnSelf(L);
+    });
+    c.addFunction("getObj", [binding](lua_State* L) -> int {
+        Actor* a = luaUnit::actorArgument(L, 1);
+        // A value stored by another world lives in that world's state: it
+        // cannot be moved into this one, and this world never stored it.
+        const LuaObject* object = LuaObject::of(a);
+        if (object && object->owner == binding)
+            object->pushValue(L);
+        else
+            lua_pushnil(L);
+        return 1;
+    });
+    c.addFunction("setEnabled", [binding](lua_State* L) -> int {
+        spActor a(luaUnit::actorArgument(L, 1));
+        const bool enabled = lua_toboolean(L, 2) != 0;
+        LuaObject* object = LuaObject::obtain(a.get(), binding);
+        if (object->enabled() == enabled)
+            return luaUnit::returnSelf(L);
+        object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_enabled) |
+                                             (enabled ? LuaObject::flag_enabled : 0));
+        a->setTouchEnabled(enabled, enabled);
+        bool inherited = true;
+        if (inheritedEnabledState(a.get(), &inherited))
+            updateAbsEnabled(a.get(), inherited);
+        return luaUnit::returnSelf(L);
+    });
+    c.addFunction("getEnabled", [](Actor* a) {
+        const LuaObject* object = LuaObject::of(a);
+        return object ? object->enabled() : true;
+    });
+    c.addFunction("isAbsEnabled", [](Actor* a) {
+        const LuaObject* object = LuaObject::of(a);
+        return object ? object->absEnabled() : true;
+    });
+}
+
+}  // namespace engine
+
+namespace luaUnit {
+
+void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation) {
+    if (parent && child && child->isDescendant(parent))
+        luaL_error(L, "%s: can't add an actor to itself or to its own subtree", operation);
+}
+
+void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client) {
+    const auto* checked = dynamic_cast<const ClientCheckedTween*>(tween);
+    if (checked && !checked->acceptsClient(client))
+        luaL_error(L, "addTween: this tween animates a %s, not this actor", checked->clientClassName());
+}
+
+}  // namespace luaUnit

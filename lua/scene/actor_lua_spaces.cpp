@@ -1,0 +1,62 @@
+// oxy.Actor: its own clock and shader, its transform, and the conversion
+// of points between the coordinate spaces of two actors.
+#include "engine/render/shader_base_pre.h"
+#include "engine/scene/clock.h"
+#include "engine/scene/stage.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/actor_lua_members.h"
+
+namespace engine {
+namespace {
+
+bool isGlobalStage(const Actor* a) { return a == Stage::instance.get(); }
+
+int pushPoint(lua_State* L, const Vector2& point) {
+    lua_pushnumber(L, point.x);
+    lua_pushnumber(L, point.y);
+    return 2;
+}
+
+int local2actor(lua_State* L) {
+    Actor* a = luaUnit::actorArgument(L, 1);
+    const Vector2 point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    Actor* other = lua_isnoneornil(L, 4) ? nullptr : luaUnit::actorArgument(L, 4);
+    if (!other)
+        return pushPoint(L, isGlobalStage(a) ? point : a->local2global(point));
+    if (other == a)
+        return pushPoint(L, point);
+    if (other->isDescendant(a))
+        return pushPoint(L, a->local2global(point, other));
+    return pushPoint(L, other->global2local(a->local2global(point)));
+}
+
+int actor2local(lua_State* L) {
+    Actor* a = luaUnit::actorArgument(L, 1);
+    const Vector2 point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    Actor* other = lua_isnoneornil(L, 4) ? nullptr : luaUnit::actorArgument(L, 4);
+    if (!other)
+        return pushPoint(L, isGlobalStage(a) ? point : a->global2local(point));
+    if (other == a)
+        return pushPoint(L, point);
+    return pushPoint(L, a->global2local(point, other));
+}
+
+}  // namespace
+
+void bindActorSpaces(ActorClass& c) {
+    c.addFunction("setClock", [](lua_State* L) -> int {
+        Actor* a = luaUnit::actorArgument(L, 1);
+        // Required: nil is a fetch error, not "no clock".
+        a->setClock(spClock(LuaIntf::CppObject::fetch<Clock>(L, 2)));
+        return luaUnit::returnSelf(L);
+    });
+    c.addFunction("getClock", [](Actor* a) { return a->getClock(); });
+    c.addChained("setShaderBasePre", [](Actor* a, ShaderBasePre* shader) { a->setShaderBasePre(shader); });
+    c.addFunction("local2actor", &local2actor);
+    c.addFunction("actor2local", &actor2local);
+    c.addFunction("getTransform", [](Actor* a) { return AffineTransform(a->getTransform()); });
+    c.addFunction("getTransformInvert", [](Actor* a) { return AffineTransform(a->getTransformInvert()); });
+    c.addChained("setTransform", [](Actor* a, const AffineTransform& t) { a->setTransform(t); });
+}
+
+}  // namespace engine

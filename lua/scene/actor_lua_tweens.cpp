@@ -1,0 +1,95 @@
+// oxy.Actor: the tween methods and the static factories of tweens of the
+// actor's own properties. A factory's tween does nothing until addTween
+// starts it on an actor; its start value is read then.
+#include <algorithm>
+#include <string>
+
+#include "engine/scene/actor_tweens.h"
+#include "engine/scene/tween.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/actor_lua_members.h"
+
+namespace engine {
+namespace {
+
+// The factories' defaults: 100 ms, one loop, one-sided, no delay, linear.
+intrusive_ptr<Tween> withDefaults(Tween* made) {
+    intrusive_ptr<Tween> tween(made);
+    tween->init(100, 1, false, 0, Tween::ease_linear);
+    return tween;
+}
+
+template <class T>
+intrusive_ptr<Tween> makeFloatTween(float target) {
+    return withDefaults(new T(target));
+}
+
+// A wrapped coordinate needs a range to wrap into: an empty or reversed one
+// would divide by zero on every update.
+template <class T>
+intrusive_ptr<Tween> makeWrappedTween(lua_State* L, const char* name) {
+    const float target = static_cast<float>(luaL_checknumber(L, 1));
+    const float low = static_cast<float>(luaL_checknumber(L, 2));
+    const float high = static_cast<float>(luaL_checknumber(L, 3));
+    if (!(low < high))
+        luaL_error(L, "%s: empty range (low %f, high %f)", name, double(low), double(high));
+    return withDefaults(new T(target, low, high));
+}
+
+Tween* tweenArgument(lua_State* L, int index) { return LuaIntf::CppObject::fetch<Tween>(L, index); }
+
+}  // namespace
+
+void bindActorTweens(ActorClass& c) {
+    c.addFunction("getTween", [](lua_State* L) -> int {
+        Actor* a = luaUnit::actorArgument(L, 1);
+        const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
+        intrusive_ptr<Tween> tween = a->getTween(name, Silent);
+        if (!tween)
+            return 0;
+        LuaIntf::pushObjectPointer(L, tween.get());
+        return 1;
+    });
+    c.addFunction("addTween", [](lua_State* L) -> int {
+        spActor a(luaUnit::actorArgument(L, 1));
+        intrusive_ptr<Tween> tween(tweenArgument(L, 2));
+        luaUnit::refuseMismatchedTween(L, tween.get(), a.get());
+        a->addTween(tween);
+        return luaUnit::returnSelf(L);
+    });
+    c.addFunction("removeTween", [](lua_State* L) -> int {
+        spActor a(luaUnit::actorArgument(L, 1));
+        intrusive_ptr<Tween> tween(tweenArgument(L, 2));
+        a->removeTween(tween);
+        return luaUnit::returnSelf(L);
+    });
+    c.addChained("removeTweensByName",
+                 [](Actor* a, std::string name, bool complete) { a->removeTweensByName(name, complete); });
+    c.addChained("removeTweens", [](Actor* a, bool complete) { a->removeTweens(complete); });
+
+    c.addStaticFunction("TweenPosition",
+                        [](float x, float y) { return withDefaults(new TweenPosition(Vector2(x, y))); });
+    c.addStaticFunction("TweenX", [](float v) { return makeFloatTween<TweenX>(v); });
+    c.addStaticFunction("TweenY", [](float v) { return makeFloatTween<TweenY>(v); });
+    c.addStaticFunction("TweenW", [](float v) { return makeFloatTween<TweenW>(v); });
+    c.addStaticFunction("TweenH", [](float v) { return makeFloatTween<TweenH>(v); });
+    c.addStaticFunction("TweenRotation", [](float v) { return makeFloatTween<TweenRotation>(v); });
+    c.addStaticFunction("TweenRotationDegrees", [](float v) { return makeFloatTween<TweenRotationDegrees>(v); });
+    c.addStaticFunction("TweenScale", [](float v) { return withDefaults(new TweenScale(Vector2(v, v))); });
+    c.addStaticFunction("TweenScaleX", [](float v) { return makeFloatTween<TweenScaleX>(v); });
+    c.addStaticFunction("TweenScaleY", [](float v) { return makeFloatTween<TweenScaleY>(v); });
+    c.addStaticFunction("TweenDummy", [] { return withDefaults(new TweenDummy()); });
+    c.addStaticFunction("TweenAlpha", [](lua_Integer alpha) {
+        return withDefaults(new TweenAlpha(static_cast<uint8_t>(std::clamp<lua_Integer>(alpha, 0, 255))));
+    });
+    c.addStaticFunction("TweenYMod", [](lua_State* L) -> int {
+        LuaIntf::pushValue(L, makeWrappedTween<TweenYMod>(L, "TweenYMod"));
+        return 1;
+    });
+    c.addStaticFunction("TweenXMod", [](lua_State* L) -> int {
+        LuaIntf::pushValue(L, makeWrappedTween<TweenXMod>(L, "TweenXMod"));
+        return 1;
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// oxy.Box9Sprite: nine-slice sprites with guides and a stretch mode per axis.
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+#include "engine/scene/actors/box9_sprite.h"
+
+namespace engine {
+
+class engine__Box9Sprite : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Box9Sprite"; }
+    void init() override;
+};
+
+}  // namespace engine
+
+namespace luaUnit {
+
+// A resource description may carry any number as a mode; the layout knows
+// only the three constants and would draw just the first border otherwise.
+// Modes outside them, read from the attributes of a newly shown frame's
+// resource, become STRETCHING.
+void stretchUnknownModes(engine::Box9Sprite& sprite);
+
+}  // namespace luaUnit

@@ -1,0 +1,16 @@
+#pragma once
+// oxy.ClipRectActor: an actor that clips the drawing of its children (while
+// clipping is on) and their touch input (always) to its own rectangle.
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+
+namespace engine {
+
+class engine__ClipRectActor : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "ClipRectActor"; }
+    void init() override;
+};
+
+}  // namespace engine

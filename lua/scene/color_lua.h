@@ -1,0 +1,43 @@
+#pragma once
+// oxy.Color and the one conversion every colour argument of the Lua API goes
+// through: nothing or nil (opaque white), a colour name (case-insensitive;
+// unknown names are opaque black), an integer 0xRRGGBBAA, or an oxy.Color.
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/lua/base_lua_class.h"
+#include "engine/core/color.h"
+#include "lua/kit/lua_kit.h"
+
+namespace luaUnit {
+
+// The colour of `value`, converted in the value's own state. Lua errors
+// (a float without integer value, a value of another type) are raised in
+// that state; the stack is left as found. An empty reference is white.
+engine::Color colorFromLua(const LuaIntf::LuaRef& value);
+// The same for the value at `index` of L (none and nil give white).
+engine::Color colorFromLua(lua_State* L, int index);
+
+// The named colours: lower-case name to 0xRRGGBBAA (alpha 0xFF), 140 entries.
+const std::unordered_map<std::string, uint32_t>& namedColors();
+// Looks a name up after lowering its ASCII letters; false on a miss.
+bool findNamedColor(std::string_view name, uint32_t* rrggbbaa);
+
+// Pushes a copy of the colour as a new oxy.Color.
+inline void pushColor(lua_State* L, const engine::Color& color) { LuaIntf::pushValueCopy<engine::Color>(L, color); }
+
+}  // namespace luaUnit
+
+namespace engine {
+
+class engine__Color : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Color"; }
+    void init() override;
+};
+
+}  // namespace engine

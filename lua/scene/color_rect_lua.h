@@ -1,0 +1,15 @@
+#pragma once
+// oxy.ColorRectSprite: a sprite that fills its rectangle with its colour.
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+
+namespace engine {
+
+class engine__ColorRectSprite : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "ColorRectSprite"; }
+    void init() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#include "lua/scene/masked_sprite_lua.h"
+
+#include "app/lua/lua_class_registry.h"
+#include "engine/scene/actors/masked_sprite.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/sprite_lua.h"
+
+namespace engine {
+namespace {
+
+int makeMaskedSprite(lua_State* L) {
+    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
+    spMaskedSprite sprite(new MaskedSprite());
+    luaUnit::showFrameSource(*sprite, source, false);
+    LuaIntf::pushObjectPointer(L, sprite.get());
+    return 1;
+}
+
+// setMask(mask, useRChannel): both arguments are read before the sprite
+// changes, so a wrong mask leaves the old one in place.
+int setMask(lua_State* L) {
+    MaskedSprite* self = LuaIntf::CppObject::fetch<MaskedSprite>(L, 1);
+    spSprite mask;
+    if (!lua_isnoneornil(L, 2))
+        mask = LuaIntf::CppObject::fetch<Sprite>(L, 2);
+    const bool useRChannel = lua_toboolean(L, 3) != 0;
+    self->setMask(mask, useRChannel);
+    return luaUnit::returnSelf(L);
+}
+
+int getMask(lua_State* L) {
+    const MaskedSprite* self = LuaIntf::CppObject::fetch<MaskedSprite>(L, 1);
+    LuaIntf::pushObjectPointer(L, self->getMask().get());
+    return 1;
+}
+
+}  // namespace
+
+void engine__MaskedSprite::init() {
+    LuaIntf::LuaBinding(state)
+        .beginModule("oxy")
+        .beginExtendClass<MaskedSprite, Sprite>("MaskedSprite")
+        .addConstructor(&makeMaskedSprite)
+        .addFunction("setMask", &setMask)
+        .addFunction("getMask", &getMask)
+        .addFunction("getUseRChannel", [](MaskedSprite* s) { return s->getUseRChannel(); })
+        .endClass();
+}
+
+namespace {
+const luaUnit::LuaClassRegistrar<engine__MaskedSprite> kRegistrar("MaskedSprite", "Sprite",
+                                                                  luaUnit::kMainWorldMask);
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#pragma once
+// oxy.MaskedSprite: a sprite drawn, with its children, through another
+// sprite used as a mask.
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+
+namespace engine {
+
+class engine__MaskedSprite : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "MaskedSprite"; }
+    void init() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+#include "lua/scene/sprite_lua.h"
+
+#include "app/lua/lua_class_registry.h"
+#include "engine/res/res_anim.h"
+#include "engine/scene/actors/box9_sprite.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/box9_sprite_lua.h"
+#include "lua/scene/vstyle_actor_lua.h"
+
+namespace luaUnit {
+
+namespace {
+
+// Whether the userdata at `index` is of oxy.ResAnim or below it, read-only
+// or writable. A world without resource classes has no such values, so the
+// test never raises.
+bool isResAnimValue(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    bool found = lua_rawgetp(L, -1, LuaIntf::classKeyOf<engine::ResAnim>()) != LUA_TNIL;
+    lua_pop(L, 1);
+    if (!found) {
+        found = lua_rawgetp(L, -1, LuaIntf::constKeyOf<engine::ResAnim>()) != LUA_TNIL;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+}  // namespace
+
+FrameSource frameSourceArgument(lua_State* L, int index) {
+    FrameSource source;
+    if (lua_isnoneornil(L, index))
+        return source;
+    if (isResAnimValue(L, index)) {
+        source.kind = FrameSource::resource;
+        source.resAnim = LuaIntf::CppObject::fetch<const engine::ResAnim>(L, index, true);
+        return source;
+    }
+    source.kind = FrameSource::frameValue;
+    source.frame = LuaIntf::CppObject::fetch<const engine::AnimationFrame>(L, index, true);
+    return source;
+}
+
+void showFrameSource(engine::Sprite& sprite, const FrameSource& source, bool emptyWhenNone) {
+    switch (source.kind) {
+        case FrameSource::none:
+            if (emptyWhenNone)
+                sprite.setAnimFrame(static_cast<const engine::ResAnim*>(nullptr), 0, 0);
+            break;
+        case FrameSource::resource:
+            sprite.setAnimFrame(source.resAnim, 0, 0);
+            break;
+        case FrameSource::frameValue: {
+            // A copy first: the frame's userdata may be collected while the
+            // sprite's hooks run.
+            const engine::AnimationFrame frame = *source.frame;
+            sprite.setAnimFrame(frame);
+            break;
+        }
+    }
+    if (auto* nineSlice = dynamic_cast<engine::Box9Sprite*>(&sprite))
+        stretchUnknownModes(*nineSlice);
+}
+
+engine::Sprite* spriteArgument(lua_State* L, int index) { return LuaIntf::CppObject::fetch<engine::Sprite>(L, index); }
+
+}  // namespace luaUnit
+
+namespace engine {
+namespace {
+
+int makeSprite(lua_State* L) {
+    // Slot 1 is the static table. The source is checked before the sprite
+    // exists, so a failing call leaves nothing behind.
+    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
+    spSprite sprite(new Sprite());
+    luaUnit::showFrameSource(*sprite, source, false);
+    LuaIntf::pushObjectPointer(L, sprite.get());
+    return 1;
+}
+
+int setAnimFrame(lua_State* L) {
+    spSprite sprite(luaUnit::spriteArgument(L, 1));
+    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
+    luaUnit::showFrameSource(*sprite, source, true);
+    return luaUnit::returnSelf(L);
+}
+
+int getAnimFrame(lua_State* L) {
+    const Sprite* sprite = luaUnit::spriteArgument(L, 1);
+    LuaIntf::pushValueCopy<AnimationFrame>(L, sprite->getAnimFrame());
+    return 1;
+}
+
+// A counted, read-only reference: the value keeps the resource object alive
+// after its collection is unloaded, instead of pointing at freed memory.
+int getResAnim(lua_State* L) {
+    const Sprite* sprite = luaUnit::spriteArgument(L, 1);
+    LuaIntf::pushObjectPointer(L, sprite->getResAnim());
+    return 1;
+}
+
+}  // namespace
+
+void engine__Sprite::init() {
+    LuaIntf::LuaBinding(state)
+        .beginModule("oxy")
+        .beginExtendClass<Sprite, VStyleActor>("Sprite")
+        .addConstructor(&makeSprite)
+        .addFunction("setAnimFrame", &setAnimFrame)
+        .addFunction("getAnimFrame", &getAnimFrame)
+        .addChained("setFlippedX", [](Sprite* s, bool flipped) { s->setFlippedX(flipped); })
+        .addChained("setFlippedY", [](Sprite* s, bool flipped) { s->setFlippedY(flipped); })
+        .addFunction("getResAnim", &getResAnim)
+        .endClass();
+}
+
+namespace {
+const luaUnit::LuaClassRegistrar<engine__Sprite> kRegistrar("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// oxy.Sprite: sprites that show one frame of an animation resource or a
+// frame value, mirrored as the scripts ask. The frame-source rule here is
+// shared by every sprite class of the Lua API.
+#include <lua.hpp>
+
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+#include "engine/scene/actors/sprite.h"
+
+namespace engine {
+
+class engine__Sprite : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Sprite"; }
+    void init() override;
+};
+
+}  // namespace engine
+
+namespace luaUnit {
+
+// What a frame-source argument holds, checked before any sprite changes.
+struct FrameSource {
+    enum Kind { none, resource, frameValue } kind = none;
+    const engine::ResAnim* resAnim = nullptr;      // kind resource
+    const engine::AnimationFrame* frame = nullptr;  // kind frameValue; valid while the value is on the stack
+};
+
+// Reads the value at `index`: none or nil; an oxy.ResAnim (writable or
+// read-only, of any subclass); else it must be an oxy.AnimFrame, with the
+// kit's fetch errors ("expect userdata, got %s", "%s expected, got %s").
+FrameSource frameSourceArgument(lua_State* L, int index);
+
+// Shows the source on the sprite: a resource's frame at column 0, row 0, or
+// a copy of the frame. With kind none, `emptyWhenNone` shows the empty
+// frame (setAnimFrame) and otherwise nothing changes (constructors).
+void showFrameSource(engine::Sprite& sprite, const FrameSource& source, bool emptyWhenNone);
+
+// The sprite at `index` (or of a subclass), else the kit's fetch error.
+engine::Sprite* spriteArgument(lua_State* L, int index);
+
+}  // namespace luaUnit

@@ -1,0 +1,22 @@
+#pragma once
+// oxy.Stage and oxy.getStage: the scene's root in Lua, its viewport clip
+// switch and its key listeners.
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+
+namespace luaUnit {
+class OxyEventDispatcher;
+}
+
+namespace engine {
+
+class engine__Stage : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Stage"; }
+    void init() override;
+
+    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
+};
+
+}  // namespace engine

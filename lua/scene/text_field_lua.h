@@ -1,0 +1,24 @@
+#pragma once
+// oxy.TextField and its alignment tables oxy.HAlign and oxy.VAlign.
+#include <string>
+#include <vector>
+
+#include "app/lua/base_lua_class.h"
+#include "engine/res/res_font.h"
+
+namespace engine {
+
+class engine__TextField : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "TextField"; }
+    void init() override;
+    void teardown() override { keptFonts.clear(); }
+
+    // Fonts that scripts gave to text fields not made by oxy.TextField (the
+    // engine's own, which point at their font without holding it): kept
+    // until the world goes, one entry per font.
+    std::vector<spResFont> keptFonts;
+    void keepFont(ResFont* font);
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#include "lua/scene/vstyle_actor_lua.h"
+
+#include <cstdint>
+
+#include "app/lua/lua_class_registry.h"
+#include "engine/scene/tween.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/scene/actor_lua.h"
+#include "lua/scene/blend_mode_lua.h"
+#include "lua/scene/color_lua.h"
+
+namespace luaUnit {
+
+engine::VStyleActor* vstyleArgument(lua_State* L, int index) {
+    return LuaIntf::CppObject::fetch<engine::VStyleActor>(L, index);
+}
+
+}  // namespace luaUnit
+
+namespace engine {
+namespace {
+
+struct VStyleActorName {
+    static constexpr const char* name = "VStyleActor";
+};
+
+// A colour tween writes its client as a VStyleActor: addTween refuses it on
+// any other actor instead of letting it write into the wrong object.
+using ScriptColorTween = luaUnit::CheckedTween<TweenColor, VStyleActor, VStyleActorName>;
+
+int setColor(lua_State* L) {
+    VStyleActor* actor = luaUnit::vstyleArgument(L, 1);
+    const Color color = luaUnit::colorFromLua(L, 2);
+    actor->setColor(color);
+    return luaUnit::returnSelf(L);
+}
+
+int makeColorTween(lua_State* L) {
+    // The conversion raises its errors before anything is made.
+    const Color target = luaUnit::colorFromLua(L, 1);
+    intrusive_ptr<Tween> tween(new ScriptColorTween(target));
+    tween->init(100, 1, false, 0, Tween::ease_linear);
+    LuaIntf::pushObjectPointer(L, tween.get());
+    return 1;
+}
+
+}  // namespace
+
+void engine__VStyleActor::init() {
+    LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
+    luaUnit::bindBlendModes(oxy);
+    oxy.beginExtendClass<VStyleActor, Actor>("VStyleActor")
+        .addFunction("getColor", [](VStyleActor* a) { return a->getColor(); })
+        .addFunction("setColor", &setColor)
+        .addFunction("getBlendMode",
+                     [](VStyleActor* a) { return static_cast<lua_Integer>(static_cast<uint32_t>(a->getBlendMode())); })
+        // Any integer is kept (its low 32 bits): unknown modes blend as the
+        // renderer's fallback state.
+        .addChained("setBlendMode",
+                    [](VStyleActor* a, lua_Integer mode) {
+                        a->setBlendMode(static_cast<blend_mode>(static_cast<uint32_t>(mode)));
+                    })
+        .addStaticFunction("TweenColor", &makeColorTween)
+        .endClass();
+}
+
+namespace {
+const luaUnit::LuaClassRegistrar<engine__VStyleActor> kRegistrar("VStyleActor", "Actor", luaUnit::kMainWorldMask);
+}
+
+}  // namespace engine

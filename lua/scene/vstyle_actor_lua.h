@@ -1,0 +1,27 @@
+#pragma once
+// oxy.VStyleActor: colour, blend mode and colour tweens of the actors that
+// carry a visual style (sprites, text fields). A base class for scripts:
+// it has no constructor; its objects arrive as objects of its subclasses.
+#include <lua.hpp>
+
+#include <string>
+
+#include "app/lua/base_lua_class.h"
+#include "engine/scene/actors/vstyle_actor.h"
+
+namespace engine {
+
+class engine__VStyleActor : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "VStyleActor"; }
+    void init() override;
+};
+
+}  // namespace engine
+
+namespace luaUnit {
+
+// The VStyleActor at `index` (or of a subclass), else the kit's fetch error.
+engine::VStyleActor* vstyleArgument(lua_State* L, int index);
+
+}  // namespace luaUnit

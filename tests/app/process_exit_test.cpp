@@ -1,0 +1,124 @@
+// The terminal program as a whole: how it starts, what it logs, and the exit
+// codes of its normal end.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/app/process_runner.h"
+
+namespace {
+
+using namespace process_test;
+
+constexpr const char* kExitNow = "oxy.Run('_exit')()";
+
+TEST(ProcessExit, ExitCommandEndsTheProcessWithZero) {
+    WorkFolder folder;
+    writeScriptTree(folder, std::string("oxy.log('main started as ', name)\n") + kExitNow);
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "main started as /game/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
+TEST(ProcessExit, StartUpLogsVersionDriverAndDisplayLinesInTheLogFormat) {
+    WorkFolder folder;
+    writeScriptTree(folder, kExitNow);
+    const ProcessResult r = run(folder, {"ver_type=7"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string stamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3};INFO;)";
+    const std::vector<std::string> expected = {
+        stamp + "Version: 'linux-x64' 138-7",
+        stamp + "GL Vendor     : .*",
+        stamp + "GL Renderer   : .*",
+        stamp + "GL Version    : .*",
+        stamp + R"(display DPI: \d+\.\d\d \d+\.\d\d \d+\.\d\d)",
+    };
+    for (const std::string& pattern : expected) {
+        const std::regex line(pattern);
+        bool found = false;
+        for (const std::string& l : lines(r.out))
+            found = found || std::regex_match(l, line);
+        EXPECT_TRUE(found) << "no line matches " << pattern << "\n" << r.out;
+    }
+}
+
+TEST(ProcessExit, WindowTitleFollowsTheParameters) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {{}, "QUVA system v. 138-1"},
+        {{"ver_type=3"}, "QUVA system v. 138-3"},
+        {{"window_title='Lobby 2'"}, "Lobby 2"},
+        {{"window_title=false"}, ""},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        writeScriptTree(folder, std::string("oxy.log('title=[', oxy.sdl.getWindowTitle(), ']')\n") + kExitNow);
+        const ProcessResult r = run(folder, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "title=[" + c.title + "]"), 1) << (c.args.empty() ? "" : c.args[0]) << "\n" << r.out;
+    }
+}
+
+TEST(ProcessExit, BuildParameterDecidesTheInitScriptsAndRealMode) {
+    struct Case {
+        std::string build;
+        bool debugInit;
+        bool realMode;
+    };
+    // An empty build reads a compiled bundle; the plain-file kinds are these.
+    const std::vector<Case> cases = {{"debug", true, false}, {"test", false, false}};
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        writeScriptTree(folder, std::string("oxy.log('real=', tostring(REAL_MODE), ' debug=', tostring(DEBUG_INIT))\n") +
+                                    kExitNow);
+        folder.write("system/init_debug.lua", "DEBUG_INIT = true\n");
+        const ProcessResult r = run(folder, {"build='" + c.build + "'"});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string expected = std::string("real=") + (c.realMode ? "true" : "false") +
+                                     " debug=" + (c.debugInit ? "true" : "nil");
+        EXPECT_EQ(countLines(r.out, expected), 1) << c.build << "\n" << r.out;
+    }
+}
+
+TEST(ProcessExit, UnusableVideoEndsStartUpWithMinusOneAndUnusableAudioFallsBackToDummy) {
+    WorkFolder folder;
+    writeScriptTree(folder, kExitNow);
+    const ProcessResult noVideo = run(folder, {}, std::chrono::seconds(60), "quva", {{"SDL_VIDEODRIVER", "no-such-driver"}});
+    EXPECT_EQ(noVideo.exitCode, kExitMinusOne) << noVideo.out << noVideo.err;
+    EXPECT_NE(noVideo.err.find("Unable to initialize video: "), std::string::npos) << noVideo.err;
+
+    const ProcessResult noAudio = run(folder, {}, std::chrono::seconds(60), "quva", {{"SDL_AUDIODRIVER", "no-such-driver"}});
+    EXPECT_EQ(noAudio.exitCode, 0) << noAudio.out << noAudio.err;
+    EXPECT_NE(noAudio.err.find("Unable to initialize audio: "), std::string::npos) << noAudio.err;
+}
+
+TEST(ProcessExit, ConfigurationScriptErrorEndsTheProcessWithItsText) {
+    WorkFolder folder;
+    writeScriptTree(folder, kExitNow, "", "this is not lua\n");
+    const ProcessResult r = run(folder, {});
+    EXPECT_EQ(r.exitCode, kExitMinusOne) << r.out << r.err;
+    EXPECT_NE(r.err.find("config.html"), std::string::npos) << r.err;
+}
+
+TEST(ProcessExit, NoMainScriptRaisesTheWarningInsteadOfAWorld) {
+    WorkFolder folder;
+    folder.write("config.html", "build = 'debug'\n");
+    folder.write("system/init.lua", "oxy.log('a world was built')\n");
+    folder.write("system/init_debug.lua", "\n");
+    // Without a main script the host switches to the message configuration
+    // "local_message", whose own main script ends the process here.
+    folder.write("local_message.html", "main1 = '/msg/main'\n");
+    folder.write("system/main.lua",
+                 "return function(name) oxy.log('message for ', oxy.getParameter('current_config')) "
+                 "oxy.Run('_exit')() end\n");
+    const ProcessResult r = run(folder, {});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "message for local_message"), 1) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// Test hooks linked into a second build of the terminal program, "quva_probe",
+// for the process tests that need to act inside the running process: push
+// SDL key events as a keyboard would, or read back the pixels of a drawn
+// frame, or measure frames for the benchmarks. The hooks enter through the
+// host's hook list, exactly as services do; the variable QUVA_PROBE chooses
+// them ("keys", "readback" or "frames").
+#include <SDL2/SDL.h>
+#include <GLES2/gl2.h>
+
+#include <dirent.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/host_state.h"
+
+#include "app/hook_list.h"
+#include "engine/core/platform/core.h"
+#include "engine/core/platform/frame_update.h"
+#include "engine/scene/stage.h"
+
+namespace {
+
+int frame = 0;
+
+void pushKey(SDL_Scancode code, Uint16 modifiers) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.windowID = SDL_GetWindowID(engine::core::getWindow());
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+void say(const std::string& text) {
+    std::printf("probe: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+// Each key goes in one frame and its effect is reported a few frames later.
+void keysStep() {
+    struct Step {
+        int frame;
+        SDL_Scancode code;
+        Uint16 modifiers;
+        const char* name;
+    };
+    static const std::vector<Step> steps = {
+        {10, SDL_SCANCODE_RETURN, KMOD_RALT, "right-alt+enter"},
+        {20, SDL_SCANCODE_RETURN, Uint16(KMOD_LALT | KMOD_LSHIFT), "left-alt+shift+enter"},
+        {30, SDL_SCANCODE_RETURN, Uint16(KMOD_LALT | KMOD_NUM), "left-alt+enter with num lock"},
+        {40, SDL_SCANCODE_RETURN, KMOD_LALT, "left-alt+enter"},
+        {50, SDL_SCANCODE_F12, KMOD_RCTRL, "right-ctrl+f12"},
+        {60, SDL_SCANCODE_F12, KMOD_LCTRL, "left-ctrl+f12"},
+    };
+    for (const Step& step : steps) {
+        if (frame == step.frame)
+            pushKey(step.code, step.modifiers);
+        if (frame == step.frame + 5)
+            say(std::string(step.name) + " fullscreen=" + (engine::core::isFullscreen() ? "1" : "0"));
+    }
+    if (frame == 200) {
+        say("still running");
+        // At once, without the release: the host is in the middle of a frame.
+        std::_Exit(3);
+    }
+}
+
+// A mouse press and release at a stage point (QUVA_PROBE_CLICK "x,y"), as
+// SDL delivers them in window coordinates.
+void clickStep() {
+    const char* point = std::getenv("QUVA_PROBE_CLICK");
+    float sx = 0, sy = 0;
+    engine::Stage* stage = engine::Stage::instance.get();
+    if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
+        return;
+    if (frame != 20 && frame != 22)
+        return;
+    SDL_Event event{};
+    event.type = frame == 20 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(engine::core::getWindow());
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = frame == 20 ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = int(stage->getX() + sx * stage->getScaleX());
+    event.button.y = int(stage->getY() + sy * stage->getScaleY());
+    SDL_PushEvent(&event);
+}
+
+// Draws the stage as the frame will, reads the pixels back and reports
+// a few of them in window coordinates (origin top left).
+void readbackStep() {
+    static const int shotFrame = [] {
+        const char* text = std::getenv("QUVA_PROBE_FRAME");
+        return text ? std::atoi(text) : 200;
+    }();
+    if (frame != shotFrame)
+        return;
+    engine::Stage* stage = engine::Stage::instance.get();
+    if (!stage || !engine::core::beginRendering())
+        return;
+    const engine::VectorT2<int> size = engine::core::getDrawableSize();
+    const engine::Color clear = engine::core::getClearColor();
+    stage->render(&clear, engine::Rect(0, 0, size.x, size.y));
+    std::vector<unsigned char> pixels(size_t(size.x) * size_t(size.y) * 4);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // The whole frame as a binary PPM, top row first, when a file is named.
+    if (const char* shot = std::getenv("QUVA_PROBE_SHOT")) {
+        if (FILE* file = std::fopen(shot, "wb")) {
+            std::fprintf(file, "P6\n%d %d\n255\n", size.x, size.y);
+            for (int y = size.y - 1; y >= 0; --y)
+                for (int x = 0; x < size.x; ++x)
+                    std::fwrite(&pixels[(size_t(y) * size_t(size.x) + size_t(x)) * 4], 1, 3, file);
+            std::fclose(file);
+        }
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "stage scale=%.4f x=%.2f y=%.2f w=%.1f h=%.1f drawable=%d %d",
+                  double(stage->getScaleX()), double(stage->getX()), double(stage->getY()),
+                  double(stage->getWidth()), double(stage->getHeight()), size.x, size.y);
+    say(line);
+    // Sample points given in stage coordinates, "x,y;x,y" (default: two points).
+    const char* points = std::getenv("QUVA_PROBE_POINTS");
+    std::string list = points ? points : "1,1";
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        float sx = 0, sy = 0;
+        if (std::sscanf(list.substr(start, end - start).c_str(), "%f,%f", &sx, &sy) == 2) {
+            const float wx = stage->getX() + sx * stage->getScaleX();
+            const float wy = stage->getY() + sy * stage->getScaleY();
+            const int px = int(wx);
+            const int py = size.y - 1 - int(wy);
+            if (px >= 0 && px < size.x && py >= 0 && py < size.y) {
+                const unsigned char* p = &pixels[(size_t(py) * size_t(size.x) + size_t(px)) * 4];
+                std::snprintf(line, sizeof line, "pixel %g,%g = %d %d %d", double(sx), double(sy), p[0], p[1], p[2]);
+                say(line);
+            }
+        }
+        start = end + 1;
+    }
+}
+
+// Heap allocations, counted while a steady frame runs. Under AddressSanitizer
+// the allocator is its own and nothing is counted.
+std::atomic<bool> countAllocations{false};
+std::atomic<uint64_t> allocations{0};
+
+uint64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec);
+}
+
+// Frame intervals (hook to hook) of the steady frames after a warm-up, the
+// allocations between two hooks, and the moment the frame after the first
+// one with a running main script began: that frame has been presented.
+void framesStep() {
+    static const int warmUp = 60;
+    static const int measured = [] {
+        const char* text = std::getenv("QUVA_PROBE_FRAMES");
+        return text ? std::max(10, std::atoi(text)) : 600;
+    }();
+    static int mainFrame = -1;
+    static uint64_t last = 0;
+    static std::vector<double> intervals;
+    static std::vector<uint64_t> perFrame;
+    const uint64_t now = monotonicNs();
+    if (mainFrame < 0 && vek::host::isMainStarted()) {
+        mainFrame = frame;
+    } else if (mainFrame >= 0 && frame == mainFrame + 1) {
+        std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
+        std::fflush(stdout);
+    }
+    if (mainFrame < 0 || frame - mainFrame - warmUp > measured)
+        return;
+    const int steady = frame - mainFrame - warmUp;
+    if (steady > 0) {
+        intervals.push_back(double(now - last) / 1000.0);
+        perFrame.push_back(allocations.exchange(0));
+    }
+    last = now;
+    allocations = 0;
+    countAllocations = steady >= 0;
+    if (steady == measured) {
+        countAllocations = false;
+        std::sort(intervals.begin(), intervals.end());
+        uint64_t total = 0;
+        for (uint64_t n : perFrame)
+            total += n;
+        std::printf("probe: frames=%zu median-us=%.1f p99-us=%.1f allocations-per-frame=%.2f\n", intervals.size(),
+                    intervals[intervals.size() / 2], intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)],
+                    double(total) / double(perFrame.size()));
+        std::fflush(stdout);
+        engine::core::requestQuit();
+    }
+}
+
+// The threads still alive once main has returned (reported at exit, after
+// the static objects made after this probe are gone).
+void reportThreadsAtExit() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(tasks);
+    }
+    std::printf("probe: threads at exit=%d\n", count);
+    std::fflush(stdout);
+}
+
+struct ProbeInstaller {
+    ProbeInstaller() {
+        const char* kind = std::getenv("QUVA_PROBE");
+        const std::string probe = kind ? kind : "";
+        if (probe == "threads")
+            std::atexit(&reportThreadsAtExit);
+        auto item = MainInitList::instance()->add();
+        item->onUpdate = [probe] {
+            ++frame;
+            if (probe == "keys")
+                keysStep();
+            else if (probe == "readback") {
+                clickStep();
+                readbackStep();
+            }
+            else if (probe == "frames")
+                framesStep();
+        };
+    }
+};
+
+const ProbeInstaller installer;
+
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Every heap allocation of the process passes here (the C library's own
+// allocator underneath), so that Lua's, SDL's and the engine's count alike.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) {
+    if (countAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    if (countAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+    if (countAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+}
+#endif

@@ -1,0 +1,212 @@
+#pragma once
+// Runs the terminal program as a child process for the process tests: in a
+// temporary working folder of its own (also its writable data folder and
+// home), with SDL's offscreen video driver, the dummy audio driver and
+// TZ=UTC, its standard output and error collected, and a time limit after
+// which it is killed and the test fails.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace process_test {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {
+    int exitCode = -1000;  // the exit status 0..255, or -1000 when killed
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The program beside this test's build tree: <build>/app/<name>, found from
+// the test executable at <build>/tests/app/.
+inline fs::path programPath(const std::string& name = "quva") {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path().parent_path() / "app" / name;
+}
+
+inline fs::path sourceDir() {
+    const char* dir = std::getenv("SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+// A temporary working folder, removed with the object.
+class WorkFolder {
+public:
+    WorkFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quva-process-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        _path = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const fs::path& path() const { return _path; }
+    void write(const std::string& name, const std::string& text) const { writeText(_path / name, text); }
+    std::string read(const std::string& name) const { return readText(_path / name); }
+    bool exists(const std::string& name) const { return fs::exists(_path / name); }
+    // Copies a source folder's content into the working folder.
+    void copyFrom(const fs::path& folder) const {
+        fs::copy(folder, _path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+private:
+    fs::path _path;
+};
+
+// A running child; wait() collects it.
+class Child {
+public:
+    Child(const WorkFolder& folder, const std::vector<std::string>& args, const std::string& program = "quva",
+          const std::map<std::string, std::string>& env = {}, const std::string& tag = "run")
+        : _out(folder.path() / (tag + ".out")), _err(folder.path() / (tag + ".err")) {
+        const fs::path exe = programPath(program);
+        if (!fs::exists(exe))
+            throw std::runtime_error("program not built: " + exe.string());
+        _pid = fork();
+        if (_pid < 0)
+            throw std::runtime_error("fork failed");
+        if (_pid == 0) {
+            if (chdir(folder.path().c_str()) != 0)
+                _exit(120);
+            const int out = open(_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0)
+                _exit(121);
+            dup2(out, 1);
+            dup2(err, 2);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("TZ", "UTC", 1);
+            setenv("HOME", folder.path().c_str(), 1);
+            setenv("XDG_DATA_HOME", (folder.path() / "xdg").c_str(), 1);
+            // Leaks of the child are the child's own tests' business; its
+            // exit code must stay the one the program chose.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv;
+            std::string exeText = exe.string();
+            argv.push_back(exeText.data());
+            std::vector<std::string> copies = args;
+            for (std::string& a : copies)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exeText.c_str(), argv.data());
+            _exit(122);
+        }
+    }
+    ~Child() {
+        if (_pid > 0 && !_collected) {
+            kill(_pid, SIGKILL);
+            int status = 0;
+            waitpid(_pid, &status, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    ProcessResult wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+        ProcessResult result;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        for (;;) {
+            const pid_t done = waitpid(_pid, &status, WNOHANG);
+            if (done == _pid)
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(_pid, SIGKILL);
+                waitpid(_pid, &status, 0);
+                result.timedOut = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        _collected = true;
+        if (!result.timedOut && WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+        result.out = readText(_out);
+        result.err = readText(_err);
+        return result;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _collected = false;
+    fs::path _out;
+    fs::path _err;
+};
+
+inline ProcessResult run(const WorkFolder& folder, const std::vector<std::string>& args,
+                         std::chrono::seconds limit = std::chrono::seconds(60), const std::string& program = "quva",
+                         const std::map<std::string, std::string>& env = {}) {
+    Child child(folder, args, program, env);
+    return child.wait(limit);
+}
+
+// The exit status of a process that returned -1.
+constexpr int kExitMinusOne = 255;
+
+// A script tree of the smallest kind: a configuration naming the main
+// script, "/system/init.lua" and "/system/main.lua" (whose text is the body
+// of the entry function, called with the main script's name as `name`).
+inline void writeScriptTree(const WorkFolder& folder, const std::string& mainBody, const std::string& initText = "",
+                            const std::string& configExtra = "") {
+    folder.write("config.html", "main1 = '/game/main'\nbuild = build or 'debug'\n" + configExtra);
+    folder.write("system/init.lua", initText + "\n");
+    folder.write("system/init_debug.lua", "-- the debug build's first script\n");
+    folder.write("system/main.lua", "return function(name)\n" + mainBody + "\nend\n");
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
+// The number of lines that contain the text.
+inline int countLines(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (const std::string& line : lines(text))
+        if (line.find(part) != std::string::npos)
+            ++n;
+    return n;
+}
+
+}  // namespace process_test

@@ -1,0 +1,111 @@
+// The test binding "scenetest": what the scene scripts drive from outside
+// Lua. An engine update step for a subtree, a global stage to make and drop,
+// events sent by the engine, reference counts, and actor classes of the test
+// itself: one the Lua API does not know (it must arrive as oxy.Actor) and a
+// bound chain below oxy.Actor (it must arrive as its most derived class).
+#include "app/lua/base_lua_class.h"
+#include "app/lua/lua_class_registry.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/actor_tweens.h"
+#include "engine/scene/event.h"
+#include "engine/scene/event_ids.h"
+#include "engine/scene/stage.h"
+#include "engine/scene/touch_event.h"
+#include "engine/scene/update_id.h"
+#include "engine/scene/update_state.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/scene/actor_lua.h"
+
+namespace scene_test {
+
+// No binding of its own; counts its live instances.
+class UnboundActor : public engine::Actor {
+public:
+    UnboundActor() { ++live; }
+    ~UnboundActor() override { --live; }
+    static inline int live = 0;
+};
+
+class LevelOne : public engine::Actor {};
+class LevelTwo : public LevelOne {};
+class LevelThree : public LevelTwo {};
+
+namespace {
+
+int gTime = 0;
+
+struct LevelOneName {
+    static constexpr const char* name = "LevelOne";
+};
+// An x tween that only fits LevelOne actors.
+using LevelOneTween = luaUnit::CheckedTween<engine::TweenX, LevelOne, LevelOneName>;
+
+void runUpdate(engine::Actor* actor, int dt) {
+    engine::intrusive_ptr<engine::Actor> keep(actor);
+    // A new frame: holders advance their tweens once per update id.
+    engine::core::nextUpdateId();
+    gTime += dt;
+    engine::UpdateState state;
+    state.time = gTime;
+    state.dt = dt;
+    actor->update(state);
+}
+
+void sendEvent(engine::Actor* actor, int type) {
+    engine::intrusive_ptr<engine::Actor> keep(actor);
+    if (type >= engine::event_ids::CLICK && type <= engine::event_ids::WHEEL_DOWN) {
+        engine::TouchEvent event(type, false);
+        event.phase = engine::Event::phase_target;
+        actor->dispatchEvent(&event);
+    } else {
+        engine::Event event(type, false);
+        event.phase = engine::Event::phase_target;
+        actor->dispatchEvent(&event);
+    }
+}
+
+}  // namespace
+
+class SceneTestKit : public luaUnit::BaseLuaClass {
+public:
+    void init() override {
+        LuaIntf::LuaBinding(state)
+            .beginModule("scenetest")
+            .addFunction("update", [](engine::Actor* a, int dt) { runUpdate(a, dt); })
+            .addFunction("send", [](engine::Actor* a, int type) { sendEvent(a, type); })
+            .addFunction("makeGlobalStage",
+                         [] {
+                             engine::Stage::instance = new engine::Stage(false);
+                             return engine::Stage::instance.get();
+                         })
+            .addFunction("dropGlobalStage", [] { engine::Stage::instance = nullptr; })
+            .addFunction("refs", [](engine::Actor* a) { return a->getRefCounter(); })
+            .addFunction("countTweens", [](engine::Actor* a) { return a->countTweens(); })
+            .addFunction("liveUnbound", [] { return UnboundActor::live; })
+            .addFunction("unbound", [] { return engine::intrusive_ptr<engine::Actor>(new UnboundActor()); })
+            .addFunction("levelThree", [] { return engine::intrusive_ptr<engine::Actor>(new LevelThree()); })
+            .addFunction("levelOne", [] { return engine::intrusive_ptr<engine::Actor>(new LevelOne()); })
+            .addFunction("levelOneTween",
+                         [](float x) {
+                             engine::intrusive_ptr<engine::Tween> t(new LevelOneTween(x));
+                             t->init(100);
+                             return t;
+                         })
+            .addFunction("listeners", [](engine::Actor* a) { return a->getListenersCount(); })
+            .addFunction("changeMask", [](engine::Actor* a) { return static_cast<int>(a->getChangeMask()); })
+            .addFunction("touchChildren", [](engine::Actor* a) { return a->getTouchChildrenEnabled(); })
+            .beginExtendClass<LevelOne, engine::Actor>("LevelOne")
+            .endClass()
+            .beginExtendClass<LevelTwo, LevelOne>("LevelTwo")
+            .endClass()
+            .beginExtendClass<LevelThree, LevelTwo>("LevelThree")
+            .endClass()
+            .endModule();
+    }
+};
+
+namespace {
+const luaUnit::LuaClassRegistrar<SceneTestKit> kRegistrar("SceneTest", "Stage", luaUnit::kMainWorldMask);
+}
+
+}  // namespace scene_test
