@@ -3,7 +3,7 @@
 // run() to the first byte of a request while another transfer stalls (the goal
 // is well under one 16.7 ms frame: a new request never waits behind a stall).
 //
-// The server is tests/net/http/loopback_server.py, started on 127.0.0.1.
+// The server is tests/support/http/loopback_server.py, started on 127.0.0.1.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -32,7 +32,7 @@ class Server {
 public:
     Server() {
         const std::string script =
-            (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/net/http/loopback_server.py")
+            (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/support/http/loopback_server.py")
                 .string();
         int output[2];
         int input[2];

@@ -2,13 +2,12 @@
 // 10,000 quads take with 1, 2 and 8 textures (through the recording driver,
 // so that only batching is measured), and texture upload throughput on a
 // real (offscreen, software) GL context.
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "bench/bench_gl_context.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/native_texture_gles.h"
 #include "engine/render/std_renderer.h"
@@ -19,25 +18,7 @@ namespace {
 
 using namespace engine;
 
-// One offscreen context for the whole run, with the engine's driver and the
-// renderer's shared data on it (the uber shader needs a context to compile).
-bool ensureContext() {
-    static bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !SDL_GL_CreateContext(window))
-            return false;
-        IVideoDriver::instance = new VideoDriverGLES20;
-        IVideoDriver::instance->setDefaultSettings();
-        STDRenderer::initialize();
-        return true;
-    }();
-    return ready;
-}
+using bench_support::ensureGlContext;
 
 std::vector<spNativeTexture> makeTextures(int count) {
     std::vector<spNativeTexture> textures;
@@ -50,7 +31,7 @@ std::vector<spNativeTexture> makeTextures(int count) {
 }
 
 void BM_AddQuad(benchmark::State& state) {
-    if (!ensureContext()) {
+    if (!ensureGlContext()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -75,7 +56,7 @@ BENCHMARK(BM_AddQuad);
 // 10,000 quads whose textures come from a pool of n, in a fixed random order:
 // "draws" tells how many batches they become.
 void BM_DrawsPer10000Quads(benchmark::State& state) {
-    if (!ensureContext()) {
+    if (!ensureGlContext()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -109,7 +90,7 @@ BENCHMARK(BM_DrawsPer10000Quads)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMilli
 // with tight rows, and L8
 // with an odd width, whose rows the upload path has to repack.
 void BM_TextureUpload(benchmark::State& state) {
-    if (!ensureContext()) {
+    if (!ensureGlContext()) {
         state.SkipWithError("no GL context");
         return;
     }

@@ -2,12 +2,11 @@
 // standard material and the recording driver (time per frame and draw calls,
 // one atlas against two interleaved), and changing a managed sprite's frame
 // within one atlas, which must never reload (re-upload) the atlas.
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "bench/bench_gl_context.h"
 #include "engine/render/std_material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/render/video_driver_cache.h"
@@ -20,24 +19,7 @@ namespace {
 
 using namespace engine;
 
-// One offscreen context for the whole run: the uber shader compiles on it.
-bool ensureContext() {
-    static bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !SDL_GL_CreateContext(window))
-            return false;
-        IVideoDriver::instance = new VideoDriverGLES20;
-        IVideoDriver::instance->setDefaultSettings();
-        STDRenderer::initialize();
-        return true;
-    }();
-    return ready;
-}
+using bench_support::ensureGlContext;
 
 spNativeTexture atlasTexture() {
     spNativeTexture texture = IVideoDriver::instance->createTexture();
@@ -54,7 +36,7 @@ AnimationFrame cellOf(const spNativeTexture& texture, int i) {
 }
 
 void renderWalk(benchmark::State& state, int atlases) {
-    if (!ensureContext()) {
+    if (!ensureGlContext()) {
         state.SkipWithError("no GL context");
         return;
     }

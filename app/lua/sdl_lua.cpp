@@ -106,9 +106,11 @@ int getDisplayName(lua_State* L) {
     return 1;
 }
 
-int getDisplayBounds(lua_State* L) {
+// A rectangle of display argument 1, or nothing when SDL cannot tell.
+template <int (*Query)(int, SDL_Rect*)>
+int displayRect(lua_State* L) {
     SDL_Rect rect{};
-    if (SDL_GetDisplayBounds(checkInt(L, 1), &rect) != 0)
+    if (Query(checkInt(L, 1), &rect) != 0)
         return 0;
     return pushRect(L, rect);
 }
@@ -130,13 +132,6 @@ int getSafeArea(lua_State* L) {
     return 4;
 }
 
-int getDisplayUsableBounds(lua_State* L) {
-    SDL_Rect rect{};
-    if (SDL_GetDisplayUsableBounds(checkInt(L, 1), &rect) != 0)
-        return 0;
-    return pushRect(L, rect);
-}
-
 int getNumDisplayModes(lua_State* L) {
     lua_pushinteger(L, SDL_GetNumDisplayModes(checkInt(L, 1)));
     return 1;
@@ -149,16 +144,11 @@ int getDisplayMode(lua_State* L) {
     return pushMode(L, mode);
 }
 
-int getDesktopDisplayMode(lua_State* L) {
+// A mode of display argument 1, or nothing when SDL cannot tell.
+template <int (*Query)(int, SDL_DisplayMode*)>
+int displayMode(lua_State* L) {
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(checkInt(L, 1), &mode) != 0)
-        return 0;
-    return pushMode(L, mode);
-}
-
-int getCurrentDisplayMode(lua_State* L) {
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(checkInt(L, 1), &mode) != 0)
+    if (Query(checkInt(L, 1), &mode) != 0)
         return 0;
     return pushMode(L, mode);
 }
@@ -186,33 +176,21 @@ int getWindowTitle(lua_State* L) {
     return 1;
 }
 
-int setWindowPosition(lua_State* L) {
-    const int x = checkInt(L, 2);
-    const int y = checkInt(L, 3);
-    SDL_SetWindowPosition(requireWindow(), x, y);
+// Window positions and sizes: two integers, arguments 2 and 3 or two results.
+template <void (*Set)(SDL_Window*, int, int)>
+int setWindowPair(lua_State* L) {
+    const int first = checkInt(L, 2);
+    const int second = checkInt(L, 3);
+    Set(requireWindow(), first, second);
     return 0;
 }
 
-int getWindowPosition(lua_State* L) {
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(requireWindow(), &x, &y);
-    lua_pushinteger(L, x);
-    lua_pushinteger(L, y);
-    return 2;
-}
-
-int setWindowSize(lua_State* L) {
-    const int w = checkInt(L, 2);
-    const int h = checkInt(L, 3);
-    SDL_SetWindowSize(requireWindow(), w, h);
-    return 0;
-}
-
-int getWindowSize(lua_State* L) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(requireWindow(), &w, &h);
-    lua_pushinteger(L, w);
-    lua_pushinteger(L, h);
+template <void (*Get)(SDL_Window*, int*, int*)>
+int getWindowPair(lua_State* L) {
+    int first = 0, second = 0;
+    Get(requireWindow(), &first, &second);
+    lua_pushinteger(L, first);
+    lua_pushinteger(L, second);
     return 2;
 }
 
@@ -443,22 +421,22 @@ constexpr Entry kMainThreadEntries[] = {
     {"getCurrentVideoDriver", &mainThreadOnly<getCurrentVideoDriver>},
     {"getNumVideoDisplays", &mainThreadOnly<getNumVideoDisplays>},
     {"getDisplayName", &mainThreadOnly<getDisplayName>},
-    {"getDisplayBounds", &mainThreadOnly<getDisplayBounds>},
+    {"getDisplayBounds", &mainThreadOnly<displayRect<SDL_GetDisplayBounds>>},
     {"getDisplayDPI", &mainThreadOnly<getDisplayDPI>},
     {"getSafeArea", &mainThreadOnly<getSafeArea>},
-    {"getDisplayUsableBounds", &mainThreadOnly<getDisplayUsableBounds>},
+    {"getDisplayUsableBounds", &mainThreadOnly<displayRect<SDL_GetDisplayUsableBounds>>},
     {"getNumDisplayModes", &mainThreadOnly<getNumDisplayModes>},
     {"getDisplayMode", &mainThreadOnly<getDisplayMode>},
-    {"getDesktopDisplayMode", &mainThreadOnly<getDesktopDisplayMode>},
-    {"getCurrentDisplayMode", &mainThreadOnly<getCurrentDisplayMode>},
+    {"getDesktopDisplayMode", &mainThreadOnly<displayMode<SDL_GetDesktopDisplayMode>>},
+    {"getCurrentDisplayMode", &mainThreadOnly<displayMode<SDL_GetCurrentDisplayMode>>},
     {"getWindowDisplayIndex", &mainThreadOnly<getWindowDisplayIndex>},
     {"getWindowID", &mainThreadOnly<getWindowID>},
     {"setWindowTitle", &mainThreadOnly<setWindowTitle>},
     {"getWindowTitle", &mainThreadOnly<getWindowTitle>},
-    {"setWindowPosition", &mainThreadOnly<setWindowPosition>},
-    {"getWindowPosition", &mainThreadOnly<getWindowPosition>},
-    {"setWindowSize", &mainThreadOnly<setWindowSize>},
-    {"getWindowSize", &mainThreadOnly<getWindowSize>},
+    {"setWindowPosition", &mainThreadOnly<setWindowPair<SDL_SetWindowPosition>>},
+    {"getWindowPosition", &mainThreadOnly<getWindowPair<SDL_GetWindowPosition>>},
+    {"setWindowSize", &mainThreadOnly<setWindowPair<SDL_SetWindowSize>>},
+    {"getWindowSize", &mainThreadOnly<getWindowPair<SDL_GetWindowSize>>},
     {"setWindowBordered", &mainThreadOnly<setWindowBordered>},
     {"showWindow", &mainThreadOnly<windowCall<SDL_ShowWindow>>},
     {"hideWindow", &mainThreadOnly<windowCall<SDL_HideWindow>>},

@@ -349,6 +349,8 @@ private:
     void linkBefore(Actor* where, Actor* child);
     void unlink(Actor* child);
     bool refuseAsChild(Actor* child, const char* operation) const;
+    // Moves sibling next to this actor, before or after it, under this actor's parent.
+    void insertSibling(Actor* sibling, bool after, const char* operation);
     // Parent and stage bookkeeping after the child was linked.
     void adopt(Actor* child);
     void joinStage(Stage* stage);

@@ -142,9 +142,13 @@ void Actor::prependChild(Actor* child) {
     adopt(child);
 }
 
-void Actor::insertSiblingBefore(Actor* sibling) {
+void Actor::insertSiblingBefore(Actor* sibling) { insertSibling(sibling, false, "insertSiblingBefore"); }
+
+void Actor::insertSiblingAfter(Actor* sibling) { insertSibling(sibling, true, "insertSiblingAfter"); }
+
+void Actor::insertSibling(Actor* sibling, bool after, const char* operation) {
     Actor* parent = _parent;
-    if (!parent || !sibling || sibling == this || parent->refuseAsChild(sibling, "insertSiblingBefore"))
+    if (!parent || !sibling || sibling == this || parent->refuseAsChild(sibling, operation))
         return;
     spActor keep(sibling);
     spActor keepParent(parent);
@@ -154,22 +158,10 @@ void Actor::insertSiblingBefore(Actor* sibling) {
     // A listener of the detach may have moved this actor away.
     if (sibling->_parent || _listOwner != parent)
         return;
-    parent->linkBefore(this, sibling);
-    parent->adopt(sibling);
-}
-
-void Actor::insertSiblingAfter(Actor* sibling) {
-    Actor* parent = _parent;
-    if (!parent || !sibling || sibling == this || parent->refuseAsChild(sibling, "insertSiblingAfter"))
-        return;
-    spActor keep(sibling);
-    spActor keepParent(parent);
-    sibling->detachFromParent();
-    if (sibling->_listOwner)
-        sibling->_listOwner->unlink(sibling);
-    if (sibling->_parent || _listOwner != parent)
-        return;
-    parent->linkAfter(this, sibling);
+    if (after)
+        parent->linkAfter(this, sibling);
+    else
+        parent->linkBefore(this, sibling);
     parent->adopt(sibling);
 }
 

@@ -8,7 +8,7 @@
 
 #include "engine/render/uber_shader_program.h"
 #include "engine/render/video_driver_cache.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/render/gl_api.h"
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "engine/scene/stage.h"
-#include "std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 
 namespace {
 

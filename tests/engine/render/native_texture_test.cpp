@@ -8,7 +8,7 @@
 
 #include "engine/render/gl_api.h"
 #include "engine/render/texture_format_gl.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

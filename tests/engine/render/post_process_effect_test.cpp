@@ -13,7 +13,7 @@
 #include "engine/render/std_renderer.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actors/color_rect_sprite.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace engine {
 namespace {

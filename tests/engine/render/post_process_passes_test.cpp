@@ -11,7 +11,7 @@
 #include "engine/render/image_data.h"
 #include "engine/render/post_process_shaders.h"
 #include "engine/render/shader_program.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace engine {
 namespace {

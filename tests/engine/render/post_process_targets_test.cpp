@@ -5,7 +5,7 @@
 
 #include "engine/render/post_process_targets.h"
 #include "engine/scene/engine_time.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace engine {
 namespace {

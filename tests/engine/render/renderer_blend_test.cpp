@@ -9,7 +9,7 @@
 
 #include "engine/render/gl_api.h"
 #include "engine/render/std_renderer.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/render/gl_api.h"
 #include "engine/render/shader_base_pre.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace {
 

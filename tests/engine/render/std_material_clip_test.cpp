@@ -14,7 +14,7 @@
 #include "engine/render/video_driver_cache.h"
 #include "engine/scene/actors/clip_rect_actor.h"
 #include "engine/scene/actors/sprite.h"
-#include "std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/render/shader_base_pre.h"
 #include "engine/scene/actors/sprite.h"
-#include "std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/scene/actors/box9_sprite.h"
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "engine/scene/actors/masked_sprite.h"
-#include "std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/actors/sprite.h"
-#include "std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 
 namespace {
 

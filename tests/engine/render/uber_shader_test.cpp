@@ -10,7 +10,7 @@
 #include "engine/render/shader_base_pre.h"
 #include "engine/render/system_archive.h"
 #include "engine/render/video_driver_gles20.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/render/gl_context_info.h"
 #include "engine/render/shader_program.h"
 #include "engine/render/video_driver_null.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

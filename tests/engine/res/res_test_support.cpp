@@ -5,7 +5,7 @@
 #include "engine/fs/file.h"
 #include "engine/res/load_context.h"
 #include "engine/res/resources.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace restest {
 

@@ -7,28 +7,15 @@
 #include <vector>
 
 #include "engine/scene/tween.h"
+#include "tests/support/penner_reference.h"
 
 namespace {
 
 using engine::Tween;
 using Curve = std::function<double(double)>;
 
-constexpr double kPi = 3.14159265358979323846;
-
-double bounceOut(double t) {
-    if (t < 1 / 2.75)
-        return 7.5625 * t * t;
-    if (t < 2 / 2.75) {
-        t -= 1.5 / 2.75;
-        return 7.5625 * t * t + 0.75;
-    }
-    if (t < 2.5 / 2.75) {
-        t -= 2.25 / 2.75;
-        return 7.5625 * t * t + 0.9375;
-    }
-    t -= 2.625 / 2.75;
-    return 7.5625 * t * t + 0.984375;
-}
+using test_support::bounceOut;
+using test_support::kPi;
 
 constexpr double kBack = 1.70158;
 

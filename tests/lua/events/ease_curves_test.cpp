@@ -10,25 +10,12 @@
 #include "engine/scene/tween.h"
 #include "lua/events/elastic_ease.h"
 #include "tests/lua/events/world_helpers.h"
+#include "tests/support/penner_reference.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double bounceOut(double t) {
-    if (t < 1 / 2.75)
-        return 7.5625 * t * t;
-    if (t < 2 / 2.75) {
-        t -= 1.5 / 2.75;
-        return 7.5625 * t * t + 0.75;
-    }
-    if (t < 2.5 / 2.75) {
-        t -= 2.25 / 2.75;
-        return 7.5625 * t * t + 0.9375;
-    }
-    t -= 2.625 / 2.75;
-    return 7.5625 * t * t + 0.984375;
-}
+using test_support::bounceOut;
+using test_support::kPi;
 
 // Penner's elastic out with amplitude 1, period p and the base of the decay.
 double elasticOut(double t, double base, double p) {

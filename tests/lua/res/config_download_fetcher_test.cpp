@@ -7,10 +7,11 @@
 #include "lua/res/config_download_fetcher.h"
 #include "lua/services/run_state.h"
 #include "remote_suite.h"
-#include "test_certificates.h"
+#include "tests/support/http/test_certificates.h"
 #include "tests/support/stdout_capture.h"
 
 using namespace loader_test;
+using http_test::TestCertificates;
 
 namespace {
 

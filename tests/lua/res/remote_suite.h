@@ -10,12 +10,15 @@
 #include <thread>
 
 #include "loader_environment.h"
-#include "loopback_server.h"
 #include "lua/res/res_async_loader.h"
-#include "main_thread_pump.h"
 #include "net/http/http_request_task.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/main_thread_pump.h"
 
 namespace loader_test {
+
+using http_test::LoopbackServer;
+using http_test::MainThreadPump;
 
 class RemoteSuite : public ::testing::Test {
 protected:

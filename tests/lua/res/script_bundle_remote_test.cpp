@@ -10,10 +10,11 @@
 #include "lua/res/res_collector.h"
 #include "lua/services/run_state.h"
 #include "remote_suite.h"
-#include "test_certificates.h"
+#include "tests/support/http/test_certificates.h"
 #include "tests/support/stdout_capture.h"
 
 using namespace loader_test;
+using http_test::TestCertificates;
 
 namespace {
 

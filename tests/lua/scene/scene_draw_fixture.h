@@ -22,9 +22,7 @@
 #include "engine/scene/stage.h"
 #include "lua/kit/lua_kit.h"
 #include "tests/support/lua_script_test.h"
-// The fixture's definitions, built with this test.
-#include "tests/engine/render/gl_test_context.cpp"
-#include "tests/engine/render/std_material_fixture.cpp"
+#include "tests/support/gl/std_material_fixture.h"
 
 namespace scene_draw {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "main_thread_pump.h"
+#include "tests/support/http/main_thread_pump.h"
 #include "net/http/async_task.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/fs/file.h"
-#include "main_thread_pump.h"
+#include "tests/support/http/main_thread_pump.h"
 #include "net/http/http_request_task.h"
 #include "net/http/http_request_task_curl.h"
 

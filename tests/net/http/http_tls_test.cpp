@@ -6,7 +6,7 @@
 #include <curl/curl.h>
 
 #include "task_probe.h"
-#include "test_certificates.h"
+#include "tests/support/http/test_certificates.h"
 #include "worker_suite.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <curl/curl.h>
 
-#include "loopback_server.h"
-#include "main_thread_pump.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/main_thread_pump.h"
 #include "net/http/http_request_task.h"
 #include "task_probe.h"
 

@@ -1,6 +1,6 @@
 #include "task_probe.h"
 
-#include "main_thread_pump.h"
+#include "tests/support/http/main_thread_pump.h"
 
 namespace http_test {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "loopback_server.h"
-#include "main_thread_pump.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/main_thread_pump.h"
 #include "net/http/http_request_task.h"
 
 namespace http_test {

@@ -17,7 +17,7 @@
 #include "engine/scene/text/font.h"
 #include "engine/scene/text/text_field.h"
 #include "engine/scene/text/text_node.h"
-#include "tests/engine/render/std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

@@ -1,11 +1,17 @@
 #!/usr/bin/python3
-"""HTTP(S) server on 127.0.0.1 for the HTTP worker's tests and benchmark.
+"""HTTP(S) server on 127.0.0.1 for the HTTP worker's and the loader's tests and benchmarks.
 
 Prints its port on the first line of standard output, then answers commands
 read from standard input, one per line:
   stats           -> "<connections> <requests>" (the control channel itself is not HTTP)
   count <prefix>  -> the number of requests whose path starts with prefix
-  reset           -> zeroes the counters, answers "ok"
+  reset           -> zeroes the counters and forgets the faults, answers "ok"
+  fault <name> <kind> <times>
+                  -> the next <times> requests of /files/<name> (-1: all) fail as
+                     <kind>: 404, 500, stall (headers, then nothing), short (the
+                     connection closes mid-body), wrong (one byte too many), bad
+                     (one byte changed), reset (closed before any answer), empty
+                     (status 200 without a body); answers "ok"
 
 Paths:
   /status/<code>      that status, with a short body (none for 204 and 304)
@@ -17,6 +23,7 @@ Paths:
   /stall              headers and 10 bytes of a longer body, then nothing
   /trickle            a 10000-byte body at 2 bytes per second
   /delay/<ms>         "ok" after the delay
+  /files/<name>       the file <name> of the folder given by --root
 """
 import argparse
 import http.server
@@ -31,6 +38,8 @@ lock = threading.Lock()
 connections = 0
 requests = []
 generation = 0  # a reset starts a new one: connections still open count again
+faults = {}  # file name -> [kind, times left]
+root = None
 
 
 def pattern(n):
@@ -114,11 +123,63 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.hold(10, 1000000, 0)
         elif path == "/trickle":
             self.hold(0, 10000, 0.5)
+        elif path.startswith("/files/"):
+            self.send_stored(path[len("/files/"):].split("?")[0])
         elif path.startswith("/delay/"):
             time.sleep(int(path.split("/")[2]) / 1000.0)
             self.answer(200, b"ok")
         else:
             self.answer(404, b"no such path")
+
+    def take_fault(self, name):
+        with lock:
+            entry = faults.get(name)
+            if not entry or entry[1] == 0:
+                return None
+            if entry[1] > 0:
+                entry[1] -= 1
+            return entry[0]
+
+    def send_stored(self, name):
+        if root is None or "/" in name or name.startswith("."):
+            self.answer(404, b"no such file")
+            return
+        fault = self.take_fault(name)
+        if fault == "404":
+            self.answer(404, b"no such file")
+            return
+        if fault == "500":
+            self.answer(500, b"server error")
+            return
+        if fault == "reset":
+            self.close_connection = True
+            self.request.close()
+            return
+        if fault == "stall":
+            self.hold(0, 1000000, 0)
+            return
+        try:
+            with open(root + "/" + name, "rb") as f:
+                data = f.read()
+        except OSError:
+            self.answer(404, b"no such file")
+            return
+        if fault == "empty":
+            data = b""
+        elif fault == "wrong":
+            data = data + b"x"
+        elif fault == "bad" and data:
+            data = bytes([data[0] ^ 0x5A]) + data[1:]
+        if fault == "short":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.answer(200, data)
 
     def send_file(self, n):
         block = pattern(251 * 256) * 16
@@ -189,6 +250,10 @@ def control():
                 connections = 0
                 generation += 1
                 requests.clear()
+                faults.clear()
+                reply = "ok"
+            elif len(words) == 4 and words[0] == "fault":
+                faults[words[1]] = [words[2], int(words[3])]
                 reply = "ok"
             else:
                 reply = "?"
@@ -199,7 +264,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--root")
     options = parser.parse_args()
+    global root
+    root = options.root
     context = None
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -1,4 +1,4 @@
-#include "test_certificates.h"
+#include "tests/support/http/test_certificates.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +7,7 @@
 namespace http_test {
 
 TestCertificates::TestCertificates() {
-    char pattern[] = "/tmp/vek-http-ca-XXXXXX";
+    char pattern[] = "/tmp/vek-test-ca-XXXXXX";
     if (!mkdtemp(pattern))
         return;
     _folder = pattern;

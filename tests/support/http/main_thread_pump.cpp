@@ -1,4 +1,4 @@
-#include "main_thread_pump.h"
+#include "tests/support/http/main_thread_pump.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "tests/support/http/loopback_server.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -20,11 +20,15 @@ std::string scriptPath() {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer() { start(nullptr); }
+LoopbackServer::LoopbackServer() { start("", nullptr); }
 
-LoopbackServer::LoopbackServer(const Tls& tls) { start(&tls); }
+LoopbackServer::LoopbackServer(const Tls& tls) { start("", &tls); }
 
-void LoopbackServer::start(const Tls* tls) {
+LoopbackServer::LoopbackServer(const std::string& root) { start(root, nullptr); }
+
+LoopbackServer::LoopbackServer(const std::string& root, const Tls& tls) { start(root, &tls); }
+
+void LoopbackServer::start(const std::string& root, const Tls* tls) {
     int input[2];
     int output[2];
     if (pipe(input) != 0)
@@ -35,6 +39,8 @@ void LoopbackServer::start(const Tls* tls) {
         return;
     }
     std::vector<std::string> args{"/usr/bin/python3", scriptPath()};
+    if (!root.empty())
+        args.insert(args.end(), {"--root", root});
     if (tls) {
         _tls = true;
         args.insert(args.end(), {"--cert", tls->certificateFile, "--key", tls->keyFile});
@@ -110,5 +116,9 @@ int LoopbackServer::requests() {
 int LoopbackServer::count(const std::string& prefix) { return std::atoi(command("count " + prefix).c_str()); }
 
 void LoopbackServer::reset() { command("reset"); }
+
+void LoopbackServer::fault(const std::string& name, const std::string& kind, int times) {
+    command("fault " + name + " " + kind + " " + std::to_string(times));
+}
 
 }  // namespace http_test

@@ -1,4 +1,4 @@
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "std_material_fixture.h"
+#include "tests/support/gl/std_material_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #pragma once
-// Starts tests/net/http/loopback_server.py on 127.0.0.1 (HTTP, or HTTPS with
-// a certificate and key) and talks to its control channel, which counts the
-// connections and requests the server saw without adding HTTP traffic.
+// Starts loopback_server.py (beside this file) on 127.0.0.1 (HTTP, or HTTPS
+// with a certificate and key), optionally serving the files of a folder under
+// /files/, and talks to its control channel, which counts the connections and
+// requests the server saw and injects faults, without adding HTTP traffic.
 #include <sys/types.h>
 
 #include <cstdio>
@@ -16,8 +17,11 @@ public:
         std::string keyFile;
     };
 
+    // Without a folder, /files/ answers 404.
     LoopbackServer();
     explicit LoopbackServer(const Tls& tls);
+    explicit LoopbackServer(const std::string& root);
+    LoopbackServer(const std::string& root, const Tls& tls);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -34,9 +38,12 @@ public:
     // Requests whose path starts with the prefix.
     int count(const std::string& prefix);
     void reset();
+    // The next `times` requests of /files/<name> (-1: all) fail as `kind`
+    // (see loopback_server.py).
+    void fault(const std::string& name, const std::string& kind, int times);
 
 private:
-    void start(const Tls* tls);
+    void start(const std::string& root, const Tls* tls);
     std::string command(const std::string& line);
 
     pid_t _pid = -1;

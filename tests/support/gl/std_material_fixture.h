@@ -14,7 +14,7 @@
 #include "engine/render/std_renderer.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/animation_frame.h"
-#include "gl_test_context.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace engine::test {
 
