@@ -242,6 +242,9 @@ void createLua3(const std::string& command, const std::string& data) {
         current->setString("main", main);
         current->setString("current_config", command);
         current->setString("mainServer", loaded->getString("mainServer", ""));
+        // The posted data is how one configuration hands its state to the
+        // next; the next world reads it back from the live store.
+        current->setString("scriptPar", loaded->getString("scriptPar", ""));
         engine::core::getMainThreadQueue().postFunction([] { createLua(); });
     });
 }

@@ -126,7 +126,7 @@ void ResStarlingAtlas::init(ResourceBuildContext& context) {
         AnimationFrame frame;
         frame.init(current.get(), Diffuse(_texture, nullptr, true),
                    RectF(x * inverseW, y * inverseH, w * inverseW, h * inverseH),
-                   RectF(float(-frameX), float(-frameY), float(w), float(h)),
+                   RectF(-float(frameX), -float(frameY), float(w), float(h)),
                    Vector2(float(frameWidth), float(frameHeight)));
         frames.push_back(std::move(frame));
     }

@@ -28,11 +28,36 @@ TEST(ProcessConfigSwitch, SwitchStartsANewWorldAndKeepsMemory) {
                     "end");
     folder.write("lobby.html", "main1 = '/lobby/main'\nlobby_only = 'set'\nmarker = 'changed'\n");
     const ProcessResult r = run(folder, {"marker='kept'"});
-    ASSERT_FALSE(r.timedOut);
+    ASSERT_FALSE(r.timedOut) << r.out << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "world in config main=/game/main marker=kept lobby=nil"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "world in lobby main=/lobby/main marker=kept lobby=nil"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "memory true y fn=nil"), 1) << r.out;
+}
+
+TEST(ProcessConfigSwitch, PostedDataReachesTheNextWorldAsScriptPar) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "local config = oxy.getParameter('current_config')\n"
+                    "if config == 'config' then\n"
+                    "  oxy.Run('lobby')({ door = 7, seats = { 'a', 'b' } })\n"
+                    "elseif config == 'lobby' then\n"
+                    "  local par = oxy.getParameter('scriptPar')\n"
+                    "  local value = oxy.utils.serialFromStr(par)\n"
+                    "  oxy.log('lobby got door=', value.door, ' seat2=', value.seats[2])\n"
+                    "  oxy.Run('empty')()\n"
+                    "else\n"
+                    "  oxy.log('empty got [', oxy.getParameter('scriptPar'), ']')\n"
+                    "  oxy.Run('_exit')()\n"
+                    "end");
+    folder.write("lobby.html", "main1 = '/game/main'\n");
+    folder.write("empty.html", "main1 = '/game/main'\n");
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "lobby got door=7 seat2=b"), 1) << r.out;
+    // Empty data replaces what the previous switch left.
+    EXPECT_EQ(countLines(r.out, "empty got []"), 1) << r.out;
 }
 
 TEST(ProcessConfigSwitch, UnusableConfigurationNameIsAFrameFailure) {
