@@ -15,6 +15,7 @@
 #include "engine/scene/event_ids.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/tweens_holder.h"
+#include "lua/events/checked_tween.h"
 #include "lua/events/elastic_ease.h"
 #include "lua/events/event_dispatcher_binding.h"
 #include "lua/events/tween_arguments.h"
@@ -100,7 +101,9 @@ public:
             .addFunction("setClient",
                          [](lua_State* L) -> int {
                              Tween* tween = self(L);
-                             tween->setClient(lua_isnoneornil(L, 2) ? nullptr : holderArgument(L, 2));
+                             TweensHolder* client = lua_isnoneornil(L, 2) ? nullptr : holderArgument(L, 2);
+                             luaUnit::refuseMismatchedTween(L, tween, client, "setClient");
+                             tween->setClient(client);
                              lua_settop(L, 1);
                              return 1;
                          })
@@ -118,7 +121,9 @@ public:
             .addFunction("start",
                          [](lua_State* L) -> int {
                              intrusive_ptr<Tween> tween(self(L));
-                             tween->start(holderArgument(L, 2));
+                             TweensHolder* client = holderArgument(L, 2);
+                             luaUnit::refuseMismatchedTween(L, tween.get(), client, "start");
+                             tween->start(client);
                              lua_settop(L, 1);
                              return 1;
                          })

@@ -30,6 +30,7 @@
 #include "engine/core/object.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/tween.h"
+#include "lua/events/checked_tween.h"
 #include "lua/kit/lua_kit.h"
 
 namespace luaUnit {
@@ -124,32 +125,5 @@ inline int returnSelf(lua_State* L) {
 // own subtree" when making `child` a child of `parent` would close a cycle
 // (the frame's tree walk would never end).
 void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation);
-
-// A tween that animates only clients of one class (a colour tween needs a
-// VStyleActor). addTween of oxy.Actor refuses it, with a Lua error, on an
-// actor it does not fit instead of letting it write into the wrong object.
-class ClientCheckedTween {
-public:
-    virtual ~ClientCheckedTween() = default;
-    virtual bool acceptsClient(const engine::TweensHolder* client) const = 0;
-    // For the error text, e.g. "VStyleActor".
-    virtual const char* clientClassName() const = 0;
-};
-
-// Base is an engine tween type (engine::TweenT<P>); Client the class its
-// clients must have; Name a type with `static constexpr const char* name`.
-template <class Base, class Client, class Name>
-class CheckedTween final : public Base, public ClientCheckedTween {
-public:
-    using Base::Base;
-    bool acceptsClient(const engine::TweensHolder* client) const override {
-        return dynamic_cast<const Client*>(client) != nullptr;
-    }
-    const char* clientClassName() const override { return Name::name; }
-};
-
-// Raises "addTween: this tween animates a <class>, not this actor" when
-// `tween` is a ClientCheckedTween that does not fit `client`.
-void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client);
 
 }  // namespace luaUnit

@@ -173,10 +173,5 @@ void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* 
         luaL_error(L, "%s: can't add an actor to itself or to its own subtree", operation);
 }
 
-void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client) {
-    const auto* checked = dynamic_cast<const ClientCheckedTween*>(tween);
-    if (checked && !checked->acceptsClient(client))
-        luaL_error(L, "addTween: this tween animates a %s, not this actor", checked->clientClassName());
-}
 
 }  // namespace luaUnit

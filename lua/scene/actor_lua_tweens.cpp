@@ -53,7 +53,7 @@ void bindActorTweens(ActorClass& c) {
     c.addFunction("addTween", [](lua_State* L) -> int {
         spActor a(luaUnit::actorArgument(L, 1));
         intrusive_ptr<Tween> tween(tweenArgument(L, 2));
-        luaUnit::refuseMismatchedTween(L, tween.get(), a.get());
+        luaUnit::refuseMismatchedTween(L, tween.get(), a.get(), "addTween");
         a->addTween(tween);
         return luaUnit::returnSelf(L);
     });

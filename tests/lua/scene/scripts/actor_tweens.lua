@@ -113,6 +113,12 @@ local plainActor = oxy.Actor()
 expect_error(function() plainActor:addTween(scenetest.levelOneTween(5)) end,
              "addTween: this tween animates a LevelOne, not this actor")
 assert(scenetest.countTweens(plainActor) == 0)
+-- Starting it by hand or giving it the wrong client is refused the same way.
+expect_error(function() scenetest.levelOneTween(5):start(plainActor) end,
+             "start: this tween animates a LevelOne, not this actor")
+expect_error(function() scenetest.levelOneTween(5):setClient(plainActor) end,
+             "setClient: this tween animates a LevelOne, not this actor")
+assert(scenetest.levelOneTween(5):setClient(nil) ~= nil, "a tween can always drop its client")
 local fits = scenetest.levelOne()
 fits:addTween(scenetest.levelOneTween(5))
 scenetest.update(fits, 100)
