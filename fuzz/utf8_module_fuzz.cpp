@@ -44,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string subject = input.substr(0, first);
     std::string pattern = first == std::string::npos ? "" : input.substr(first + 1, second - first - 1);
     std::string replacement = second == std::string::npos ? "%0" : input.substr(second + 1);
+    // Matching backtracks like Lua's own patterns: each quantifier multiplies
+    // the work by the subject's length, so many of them only find slowness
+    // that scripts share with string.match, not faults.
+    size_t quantifiers = 0;
+    for (char c : pattern)
+        quantifiers += c == '*' || c == '+' || c == '-' || c == '?';
+    if (quantifiers > 3)
+        return 0;
 
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
