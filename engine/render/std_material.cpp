@@ -79,6 +79,11 @@ STDMaterial::~STDMaterial() = default;
 
 STDRenderer* STDMaterial::getRenderer() const { return _renderer ? _renderer : STDRenderer::instance; }
 
+STDRenderer* STDMaterial::makeCurrent() {
+    Material::setCurrent(this);
+    return getRenderer();
+}
+
 void STDMaterial::apply(Material*) {
     STDRenderer* renderer = getRenderer();
     if (!renderer)
@@ -100,8 +105,7 @@ void STDMaterial::setViewProjection(const float matrix[16]) {
 void STDMaterial::renderClipRect(ClipRectActor* actor, const ActorRenderState& parentState) {
     if (!actor)
         return;
-    Material::setCurrent(this);
-    STDRenderer* renderer = getRenderer();
+    STDRenderer* renderer = makeCurrent();
     if (!renderer)
         return;
 
@@ -139,8 +143,7 @@ void STDMaterial::renderClipRect(ClipRectActor* actor, const ActorRenderState& p
 
     // A subtree drawn through another material left its batch there; it
     // must reach the screen while the scissor still holds.
-    Material::setCurrent(this);
-    if (STDRenderer* current = getRenderer())
+    if (STDRenderer* current = makeCurrent())
         current->flush();
     keeper.restore();
 }
@@ -148,8 +151,7 @@ void STDMaterial::renderClipRect(ClipRectActor* actor, const ActorRenderState& p
 void STDMaterial::renderMasked(MaskedSprite* actor, const ActorRenderState& parentState) {
     if (!actor)
         return;
-    Material::setCurrent(this);
-    STDRenderer* renderer = getRenderer();
+    STDRenderer* renderer = makeCurrent();
     const spSprite& mask = actor->getMask();
     const AnimationFrame* maskFrame = mask ? &mask->getAnimFrame() : nullptr;
     if (!renderer || !maskFrame || !maskFrame->getBaseTexture()) {
@@ -203,8 +205,7 @@ void STDMaterial::renderMasked(MaskedSprite* actor, const ActorRenderState& pare
 void STDMaterial::renderColorRect(ColorRectSprite* actor, const ActorRenderState& state) {
     if (!actor)
         return;
-    Material::setCurrent(this);
-    STDRenderer* renderer = getRenderer();
+    STDRenderer* renderer = makeCurrent();
     if (!renderer)
         return;
     renderer->setBlendMode(actor->getBlendMode());

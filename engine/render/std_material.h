@@ -43,6 +43,10 @@ public:
     void setRenderer(STDRenderer* renderer) { _renderer = renderer; }
 
 private:
+    // Makes this material the current one (finishing the previous one's
+    // batch) and returns the renderer to draw with, if any.
+    STDRenderer* makeCurrent();
+
     STDRenderer* _renderer = nullptr;
     // The last mask texture refused for lacking alpha, held so that the
     // refusal is logged once per texture, not once per frame.

@@ -14,8 +14,7 @@ void STDMaterial::renderText(TextField* actor, const ActorRenderState& parentSta
     text::Node* root = actor->getRootNode();
     if (!root)
         return;
-    Material::setCurrent(this);
-    STDRenderer* renderer = getRenderer();
+    STDRenderer* renderer = makeCurrent();
     if (!renderer)
         return;
 

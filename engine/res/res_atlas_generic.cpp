@@ -117,13 +117,8 @@ void ResAtlasGeneric::buildAtlases(ResourceBuildContext& context) {
     std::vector<spResAnim> built;
     std::vector<PendingMask> masks;
 
-    for (;;) {
-        ResourceXmlCursor child = cursor.next();
+    for (ResourceXmlCursor child = cursor.nextImage(); child.getElement(); child = cursor.nextImage()) {
         const pugi::xml_node image = child.getElement();
-        if (!image)
-            break;
-        if (std::string_view(image.name()) != "image")
-            continue;
         const std::string file = child.resolvePath("file");
         if (image.attribute("file").as_string()[0] == 0) {
             createEmptyAnim(this, child, context);

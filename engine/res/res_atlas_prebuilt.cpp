@@ -59,13 +59,8 @@ ResAtlasPrebuilt::ResAtlasPrebuilt(ResourceBuildContext& context) {
         cursor.nextMeta();
     }
 
-    for (;;) {
-        ResourceXmlCursor child = cursor.next();
+    for (ResourceXmlCursor child = cursor.nextImage(); child.getElement(); child = cursor.nextImage()) {
         const pugi::xml_node image = child.getElement();
-        if (!image)
-            break;
-        if (std::string_view(image.name()) != "image")
-            continue;
         const std::string file = image.attribute("file").as_string();
         if (file.empty()) {
             createEmptyAnim(this, child, context);

@@ -45,6 +45,15 @@ ResourceXmlCursor ResourceXmlCursor::next() {
     }
 }
 
+ResourceXmlCursor ResourceXmlCursor::nextImage() {
+    for (;;) {
+        ResourceXmlCursor child = next();
+        const pugi::xml_node element = child.getElement();
+        if (!element || std::string_view(element.name()) == "image")
+            return child;
+    }
+}
+
 pugi::xml_node ResourceXmlCursor::nextMeta() {
     _metaChild = advance(_meta, _metaChild, _firstMeta);
     return _metaChild;

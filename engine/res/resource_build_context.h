@@ -38,6 +38,8 @@ public:
     // empty when the children are exhausted. Every child, "set" included,
     // takes one meta child.
     ResourceXmlCursor next();
+    // Like next, passing over children that are not "image" elements.
+    ResourceXmlCursor nextImage();
     // Advances only the meta child and returns it (empty when exhausted).
     pugi::xml_node nextMeta();
     // Applies "path", "load", "scale_factor" and "hit_test" of the element.

@@ -431,4 +431,13 @@ void reattachKeepTransform(Actor* actor, Actor* newParent, Actor* root = nullptr
 // receives a common point in the local space of `a`.
 bool testIntersection(Actor* a, Actor* b, const Actor* commonParent, Vector2* contact);
 
+// What every class's `clone` does: a new T made as a script would make it,
+// then copied from `source`.
+template <class T>
+spActor cloneActor(const T& source, copyOptions options) {
+    intrusive_ptr<T> copy(new T());
+    copy->copyFrom(source, options);
+    return copy;
+}
+
 }  // namespace engine

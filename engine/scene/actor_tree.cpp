@@ -264,11 +264,7 @@ void Actor::destroy() {
 
 // ---- copying ----
 
-spActor Actor::clone(copyOptions options) const {
-    spActor copy(new Actor());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor Actor::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void Actor::copyFrom(const Actor& source, copyOptions options) {
     if (&source == this)

@@ -16,17 +16,8 @@ TEST_P(Script, Runs) {
     EXPECT_EQ(failure, "") << GetParam();
 }
 
-std::string caseName(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(0, info.param.size() - 4);
-    for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    }
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(LuaScripts, Script, testing::ValuesIn(luaUnit::testing::listScripts(VEK_LUA_SCRIPT_DIR)),
-                         caseName);
+                         luaUnit::testing::scriptCaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Script);
 
 }  // namespace

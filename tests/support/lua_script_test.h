@@ -20,8 +20,10 @@
 //
 // From C++: luaUnit::testing::makeHeadlessWorld(root) and runScript(root, file).
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -81,6 +83,17 @@ inline std::vector<std::string> listScripts(const std::string& root) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The test-case name of a listed script: the file name without ".lua", with
+// every character but letters and digits turned into "_".
+inline std::string scriptCaseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(0, info.param.size() - 4);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
 }
 
 // Runs one script in a new world: "" when it passed, else the failure.

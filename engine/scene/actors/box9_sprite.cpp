@@ -67,11 +67,7 @@ void Box9Sprite::setHorizontalMode(StretchMode mode) {
     _prepared = false;
 }
 
-spActor Box9Sprite::clone(copyOptions options) const {
-    intrusive_ptr<Box9Sprite> copy(new Box9Sprite());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor Box9Sprite::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void Box9Sprite::copyFrom(const Box9Sprite& source, copyOptions options) {
     Sprite::copyFrom(source, options);

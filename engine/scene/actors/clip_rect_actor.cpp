@@ -10,11 +10,7 @@ namespace {
 const ActorClassRegistration registration("ClipRectActor", makeActorOf<ClipRectActor>);
 }  // namespace
 
-spActor ClipRectActor::clone(copyOptions options) const {
-    intrusive_ptr<ClipRectActor> copy(new ClipRectActor());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor ClipRectActor::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void ClipRectActor::copyFrom(const ClipRectActor& source, copyOptions options) {
     Actor::copyFrom(source, options);

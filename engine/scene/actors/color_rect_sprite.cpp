@@ -9,11 +9,7 @@ namespace {
 const ActorClassRegistration registration("ColorRectSprite", makeActorOf<ColorRectSprite>);
 }  // namespace
 
-spActor ColorRectSprite::clone(copyOptions options) const {
-    intrusive_ptr<ColorRectSprite> copy(new ColorRectSprite());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor ColorRectSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void ColorRectSprite::copyFrom(const ColorRectSprite& source, copyOptions options) {
     Sprite::copyFrom(source, options);

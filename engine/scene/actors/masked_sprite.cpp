@@ -15,11 +15,7 @@ void MaskedSprite::setMask(const spSprite& mask, bool useRChannel) {
     _useRChannel = useRChannel;
 }
 
-spActor MaskedSprite::clone(copyOptions options) const {
-    intrusive_ptr<MaskedSprite> copy(new MaskedSprite());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor MaskedSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void MaskedSprite::copyFrom(const MaskedSprite& source, copyOptions options) {
     Sprite::copyFrom(source, options);

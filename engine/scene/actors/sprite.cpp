@@ -48,11 +48,7 @@ Sprite::~Sprite() {
         _heldResource->unload();
 }
 
-spActor Sprite::clone(copyOptions options) const {
-    intrusive_ptr<Sprite> copy(new Sprite());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor Sprite::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void Sprite::copyFrom(const Sprite& source, copyOptions options) {
     VStyleActor::copyFrom(source, options);

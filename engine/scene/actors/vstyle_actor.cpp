@@ -13,11 +13,7 @@ namespace {
 constexpr uint32_t kDefaultBlend = blend_premultiplied_alpha;
 }  // namespace
 
-spActor VStyleActor::clone(copyOptions options) const {
-    intrusive_ptr<VStyleActor> copy(new VStyleActor());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor VStyleActor::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void VStyleActor::copyFrom(const VStyleActor& source, copyOptions options) {
     Actor::copyFrom(source, options);

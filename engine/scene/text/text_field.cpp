@@ -186,11 +186,7 @@ text::Symbol* TextField::getSymbol(int index) {
     return _root->getSymbol(index);
 }
 
-spActor TextField::clone(copyOptions options) const {
-    intrusive_ptr<TextField> copy(new TextField());
-    copy->copyFrom(*this, options);
-    return copy;
-}
+spActor TextField::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void TextField::copyFrom(const TextField& source, copyOptions options) {
     VStyleActor::copyFrom(source, options);

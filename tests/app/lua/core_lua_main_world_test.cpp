@@ -90,17 +90,8 @@ TEST_P(MainWorld, ScriptRuns) {
     }
 }
 
-std::string caseName(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(0, info.param.size() - 4);
-    for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    }
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(CoreLua, MainWorld, testing::ValuesIn(luaUnit::testing::listScripts(scriptFolder())),
-                         caseName);
+                         luaUnit::testing::scriptCaseName);
 
 // The colour goes to the engine's clear colour, which the frame loop reads.
 TEST_F(MainWorld, SetClearColorSetsTheEngineClearColor) {

@@ -49,4 +49,20 @@ constexpr uint64_t kBundleKey = 0xb0001;
 // Installs the bundle straight into the collector (no file, no download).
 void installBundle(const TestBundle& bundle);
 
+// A test against the local base location "local:bundles" in a scratch tree
+// of its own, with the loader state put back before and after.
+class LocalSuite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetLoaderState();
+        makeCurrentStore("local:bundles");
+    }
+    void TearDown() override {
+        resetLoaderState();
+        VekParams::setCurrent(nullptr);
+    }
+
+    ScratchTree tree;
+};
+
 }  // namespace loader_test

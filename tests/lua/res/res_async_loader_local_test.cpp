@@ -18,17 +18,8 @@ using namespace loader_test;
 
 namespace {
 
-class LocalLoaderTest : public ::testing::Test {
+class LocalLoaderTest : public LocalSuite {
 protected:
-    void SetUp() override {
-        resetLoaderState();
-        makeCurrentStore("local:bundles");
-    }
-    void TearDown() override {
-        resetLoaderState();
-        VekParams::setCurrent(nullptr);
-    }
-
     // Writes the item files and installs the bundle.
     void provide(const TestBundle& bundle) {
         bundle.writeFiles(tree.bundles, kBundleName, kBundleKey);
@@ -50,8 +41,6 @@ protected:
         }
         return true;
     }
-
-    ScratchTree tree;
 };
 
 TEST_F(LocalLoaderTest, FetchesBlockByBlockFewerNamesFirst) {

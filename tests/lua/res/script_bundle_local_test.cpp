@@ -15,15 +15,10 @@ using namespace loader_test;
 
 namespace {
 
-class LocalBundleTest : public ::testing::Test {
+class LocalBundleTest : public LocalSuite {
 protected:
-    void SetUp() override {
-        resetLoaderState();
-        makeCurrentStore("local:bundles");
-    }
     void TearDown() override {
-        resetLoaderState();
-        VekParams::setCurrent(nullptr);
+        LocalSuite::TearDown();
         luaUnit::setCurrentScriptSource(nullptr);
     }
     static uint8_t warning() {
@@ -32,8 +27,6 @@ protected:
         vek::RunState::instance().getWarning(type, text);
         return type;
     }
-
-    ScratchTree tree;
 };
 
 TestBundle scriptBundle() {

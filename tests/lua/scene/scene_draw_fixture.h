@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/res/load_context.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/res_font_bm.h"
 #include "engine/res/resources.h"
@@ -65,20 +64,13 @@ protected:
         scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
         if (!scene->ok())
             GTEST_SKIP() << scene->error();
-        engine::LoadResourcesContext::initMainThread();
-        engine::Resources::registerStandardTypes();
-        engine::ResFontBM::registerTypes();
-        engine::system_resources::initialize();
+        resources = std::make_unique<engine::test::SystemResourcesSession>();
         world = luaUnit::testing::makeHeadlessWorld(VEK_SCENE_TEST_DIR);
         ensureResourceClasses(L());
     }
     void TearDown() override {
         world.reset();
-        if (!scene)
-            return;
-        engine::system_resources::release();
-        engine::ResFontBM::unregisterTypes();
-        engine::Resources::unregisterStandardTypes();
+        resources.reset();
         scene.reset();
     }
 
@@ -136,6 +128,7 @@ protected:
     }
 
     std::unique_ptr<engine::test::MaterialScene> scene;
+    std::unique_ptr<engine::test::SystemResourcesSession> resources;
     std::shared_ptr<luaUnit::LuaContext> world;
 };
 

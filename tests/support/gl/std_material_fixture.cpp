@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include "engine/render/image_data.h"
+#include "engine/res/load_context.h"
+#include "engine/res/res_font_bm.h"
+#include "engine/res/resources.h"
+#include "engine/res/system_resources.h"
 
 namespace engine::test {
 
@@ -86,6 +90,19 @@ AnimationFrame MaterialScene::frameOf(const spNativeTexture& texture, int w, int
                                          << int(drawn.b()) << ", " << int(drawn.a()) << "), expected ("
                                          << int(expected.r()) << ", " << int(expected.g()) << ", "
                                          << int(expected.b()) << ", " << int(expected.a()) << ")";
+}
+
+SystemResourcesSession::SystemResourcesSession() {
+    LoadResourcesContext::initMainThread();
+    Resources::registerStandardTypes();
+    ResFontBM::registerTypes();
+    system_resources::initialize();
+}
+
+SystemResourcesSession::~SystemResourcesSession() {
+    system_resources::release();
+    ResFontBM::unregisterTypes();
+    Resources::unregisterStandardTypes();
 }
 
 }  // namespace engine::test

@@ -60,6 +60,17 @@ private:
     int _height;
 };
 
+// The standard resource types, the bitmap fonts and the system resources
+// (fonts, "btn") for a test that draws text or default sprites; made after
+// the GL scene and dropped before it.
+class SystemResourcesSession {
+public:
+    SystemResourcesSession();
+    ~SystemResourcesSession();
+    SystemResourcesSession(const SystemResourcesSession&) = delete;
+    SystemResourcesSession& operator=(const SystemResourcesSession&) = delete;
+};
+
 // Channels within one step of each other (the GPU's rounding).
 ::testing::AssertionResult colourNear(const Color& drawn, const Color& expected, int tolerance = 1);
 

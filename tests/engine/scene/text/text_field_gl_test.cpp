@@ -10,7 +10,6 @@
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
-#include "engine/res/load_context.h"
 #include "engine/res/res_font_bm.h"
 #include "engine/res/resources.h"
 #include "engine/res/system_resources.h"
@@ -35,18 +34,13 @@ protected:
         scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
         if (!scene->ok())
             GTEST_SKIP() << scene->error();
-        engine::LoadResourcesContext::initMainThread();
-        engine::Resources::registerStandardTypes();
-        engine::ResFontBM::registerTypes();
-        engine::system_resources::initialize();
+        resources = std::make_unique<engine::test::SystemResourcesSession>();
         field = new TextField();
         field->setSize(engine::Vector2(float(kWidth), float(kHeight)));
     }
     void TearDown() override {
         field.reset();
-        engine::system_resources::release();
-        engine::ResFontBM::unregisterTypes();
-        engine::Resources::unregisterStandardTypes();
+        resources.reset();
         scene.reset();
     }
 
@@ -89,6 +83,7 @@ protected:
     }
 
     std::unique_ptr<engine::test::MaterialScene> scene;
+    std::unique_ptr<engine::test::SystemResourcesSession> resources;
     engine::intrusive_ptr<TextField> field;
 };
 
