@@ -2,9 +2,9 @@
 
 #include "app/host_state.h"
 #include "app/lua/core_lua_host.h"
-#include "engine/core/platform/core.h"
-#include "engine/core/platform/raw_pointer_state.h"
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
+#include "engine/platform/core.h"
+#include "engine/platform/raw_pointer_state.h"
 #include "lua/res/res_collector.h"
 
 namespace vek::host {

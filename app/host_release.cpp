@@ -13,7 +13,7 @@
 #include "app/host_world.h"
 #include "app/vek_params.h"
 #include "engine/core/log.h"
-#include "engine/core/platform/core.h"
+#include "engine/platform/core.h"
 #include "lua/res/cache_writer.h"
 #include "lua/res/res_async_loader.h"
 #include "lua/services/run_state.h"

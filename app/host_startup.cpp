@@ -15,7 +15,7 @@
 #include "app/logging.h"
 #include "app/version.h"
 #include "app/vek_params.h"
-#include "engine/core/platform/core.h"
+#include "engine/platform/core.h"
 #include "engine/fs/file.h"
 #include "engine/scene/stage.h"
 #include "lua/res/platform_values.h"

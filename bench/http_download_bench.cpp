@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/tasks/task_completion_signal.h"
 #include "net/http/http_request_task.h"
-#include "net/http/task_completion_signal.h"
 
 extern char** environ;
 

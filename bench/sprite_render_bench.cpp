@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "bench/bench_gl_context.h"
-#include "engine/render/std_material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/render/video_driver_cache.h"
 #include "engine/render/video_driver_gles20.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resource.h"
 #include "engine/scene/actors/sprite.h"
+#include "engine/scene/draw/std_material.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
 #include "engine/render/video_driver.h"
-#include "engine/scene/engine_time.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/render/material.h"
 #include "engine/render/post_process_targets.h"
 #include "engine/render/video_driver.h"
+#include "engine/scene/draw/material.h"
 
 namespace engine {
 namespace {

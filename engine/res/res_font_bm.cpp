@@ -5,10 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/render/memory_texture.h"
+#include "engine/res/font.h"
 #include "engine/res/load_context.h"
 #include "engine/res/res_font_description.h"
 #include "engine/res/resources.h"
-#include "engine/scene/text/font.h"
 
 namespace engine {
 

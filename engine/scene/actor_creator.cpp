@@ -6,10 +6,10 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/res/animation_frame.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/res_font.h"
 #include "engine/res/resource.h"
-#include "engine/scene/animation_frame.h"
 
 namespace engine {
 

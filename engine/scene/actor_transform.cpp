@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/res/animation_frame.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/animation_frame.h"
 #include "engine/scene/stage.h"
 
 namespace engine {

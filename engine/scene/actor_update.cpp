@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "engine/render/material.h"
 #include "engine/render/shader_base_pre.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/draw/material.h"
 
 namespace engine {
 

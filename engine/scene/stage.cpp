@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "engine/core/core_state.h"
+#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
-#include "engine/render/material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/render/video_driver.h"
-#include "engine/scene/engine_time.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/event.h"
 
 namespace engine {

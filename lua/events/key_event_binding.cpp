@@ -7,7 +7,7 @@
 
 #include "app/lua/bind_module.h"
 #include "app/lua/lua_class_registry.h"
-#include "engine/core/platform/key_event.h"
+#include "engine/platform/key_event.h"
 #include "engine/scene/event.h"
 #include "lua/events/key_codes.h"
 #include "lua/events/key_devices.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 
 namespace engine {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/lua/bind_module.h"
+#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
-#include "engine/scene/engine_time.h"
 #include "lua/kit/lua_kit.h"
 #include "script/clock.h"
 

@@ -8,7 +8,7 @@
 #include "app/lua/base_lua_class.h"
 #include "app/lua/bind_module.h"
 #include "app/lua/lua_class_registry.h"
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 #include "lua/res/res_async_loader.h"
 #include "lua/res/res_collector.h"
 #include "script/lua_support.h"

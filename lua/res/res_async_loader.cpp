@@ -4,15 +4,15 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
-#include "engine/scene/engine_time.h"
+#include "engine/tasks/task_completion_signal.h"
 #include "lua/res/cache_writer.h"
 #include "lua/res/res_collector.h"
 #include "lua/res/worker_thread_state.h"
 #include "lua/services/run_state.h"
 #include "net/http/http_request_task.h"
-#include "net/http/task_completion_signal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/fs/file.h"
-#include "net/http/main_thread_link.h"
+#include "engine/tasks/main_thread_link.h"
 
 namespace engine {
 

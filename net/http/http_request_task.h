@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "net/http/async_task.h"
+#include "engine/tasks/async_task.h"
 
 namespace engine {
 

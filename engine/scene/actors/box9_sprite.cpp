@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "engine/render/material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resources.h"
 #include "engine/res/system_resources.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/serialize_text.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "engine/scene/actors/clip_rect_actor.h"
 
-#include "engine/render/material.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/touch_event.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "engine/scene/actors/color_rect_sprite.h"
 
-#include "engine/render/material.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 
 namespace engine {
 

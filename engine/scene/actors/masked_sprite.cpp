@@ -1,8 +1,8 @@
 #include "engine/scene/actors/masked_sprite.h"
 
 #include "engine/core/log.h"
-#include "engine/render/material.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 
 namespace engine {
 

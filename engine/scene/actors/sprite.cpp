@@ -4,11 +4,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/render/material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resource.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/serialize_text.h"
 
 namespace engine {

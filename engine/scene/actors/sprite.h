@@ -5,8 +5,8 @@
 // other picture actors.
 #include <string>
 
+#include "engine/res/animation_frame.h"
 #include "engine/scene/actors/vstyle_actor.h"
-#include "engine/scene/animation_frame.h"
 
 namespace engine {
 

@@ -5,13 +5,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text.h"
-#include "engine/render/material.h"
+#include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/res/resources.h"
 #include "engine/res/system_resources.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/text/aligner.h"
-#include "engine/scene/text/font.h"
 #include "engine/scene/text/text_builder.h"
 #include "engine/scene/text/text_node.h"
 

@@ -20,8 +20,8 @@
 #include "app/host_state.h"
 
 #include "app/hook_list.h"
-#include "engine/core/platform/core.h"
-#include "engine/core/platform/frame_update.h"
+#include "engine/platform/core.h"
+#include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/core_state.h"
-#include "engine/render/material.h"
 #include "engine/render/video_driver_null.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/event.h"
 #include "engine/scene/stage.h"
 

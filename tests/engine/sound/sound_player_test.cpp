@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 #include "engine/scene/event_ids.h"
 #include "engine/sound/sound_player.h"
 #include "fake_sound_system.h"

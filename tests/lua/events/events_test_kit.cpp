@@ -11,7 +11,7 @@
 #include "app/lua/lua_context.h"
 #include "app/lua/world_bindings.h"
 #include "engine/core/keyboard.h"
-#include "engine/core/platform/key_event.h"
+#include "engine/platform/key_event.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"

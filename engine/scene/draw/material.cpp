@@ -1,0 +1,68 @@
+// The current-material switch and the base drawing of an actor tree.
+#include "engine/scene/draw/material.h"
+
+#include "engine/render/std_renderer.h"
+#include "engine/scene/actor.h"
+
+namespace engine {
+
+namespace {
+// Main (GL) thread only, like all drawing.
+Material* gCurrent = nullptr;
+Material* gStandard = nullptr;
+}  // namespace
+
+Material::~Material() {
+    if (gCurrent == this)
+        gCurrent = nullptr;
+    // A deleted standard material must not be drawn through afterwards.
+    if (gStandard == this)
+        gStandard = nullptr;
+}
+
+void Material::setCurrent(Material* material) {
+    if (material == gCurrent)
+        return;
+    Material* previous = gCurrent;
+    if (previous)
+        previous->finish();
+    // Remembered before apply, so that an apply that draws (and so asks for
+    // itself to be current) does not finish the previous material twice.
+    gCurrent = material;
+    if (material)
+        material->apply(previous);
+}
+
+Material* Material::getCurrent() { return gCurrent; }
+Material* Material::getStandard() { return gStandard; }
+void Material::setStandard(Material* material) { gStandard = material; }
+
+STDRenderer* Material::getStandardRenderer() {
+    if (gStandard) {
+        if (STDRenderer* renderer = gStandard->getRenderer())
+            return renderer;
+    }
+    return STDRenderer::instance;
+}
+
+void Material::render(Actor* actor, const ActorRenderState& parentState) {
+    if (!actor)
+        return;
+    // The piece applies to the actor's own drawing only: every actor sets
+    // its own (or none) before it draws.
+    if (STDRenderer* renderer = getStandardRenderer())
+        renderer->setShaderBasePre(actor->getShaderBasePre());
+
+    ActorRenderState state;
+    if (!actor->prepareRenderState(state, parentState))
+        return;
+    spActor child(actor->getFirstChild());
+    while (child) {
+        spActor next(child->getNextSibling());
+        if (child->getParent() == actor)
+            child->render(state);
+        child = std::move(next);
+    }
+}
+
+}  // namespace engine
