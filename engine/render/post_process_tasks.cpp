@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/render/batch_owner.h"
 #include "engine/render/post_process_targets.h"
 #include "engine/render/video_driver.h"
-#include "engine/scene/draw/material.h"
 
 namespace engine {
 namespace {
@@ -61,7 +61,7 @@ void runPostProcessTasks() {
     std::vector<PPTask*>& tasks = taskList();
     IVideoDriver* driver = IVideoDriver::instance;
     if (!tasks.empty() && driver && !runningTasks) {
-        Material::setCurrent(nullptr);
+        BatchOwner::finishCurrent();
         driver->setState(IVideoDriver::STATE_BLEND, 0);
         const spNativeTexture previousTarget = driver->getRenderTarget();
         // The list is taken over first: a task's release may destroy the

@@ -3,6 +3,7 @@
 #include "engine/scene/actor.h"
 
 #include "engine/render/shader_base_pre.h"
+#include "engine/scene/draw/shader_tweens.h"
 #include "engine/scene/event.h"
 
 namespace engine {
@@ -186,7 +187,16 @@ void Actor::setTransform(const AffineTransform& transform) {
 }
 
 void Actor::setClock(const spClock& clock) { _clock = clock; }
-void Actor::setShaderBasePre(ShaderBasePre* piece) { _shaderBasePre = piece; }
+void Actor::setShaderBasePre(ShaderBasePre* piece) {
+    _shaderBasePre = piece;
+    _shaderTweens = nullptr;
+}
+
+void Actor::setShaderTweens(ShaderTweens* tweens) {
+    _shaderTweens = tweens;
+    _shaderBasePre = tweens ? tweens->piece() : nullptr;
+}
+
 void Actor::setLuaObject(Object* object) { _luaObject = object; }
 
 }  // namespace engine

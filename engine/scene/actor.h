@@ -29,6 +29,7 @@ namespace engine {
 class Actor;
 class Event;
 class ShaderBasePre;
+class ShaderTweens;
 class Stage;
 class TouchEvent;
 
@@ -158,6 +159,7 @@ public:
     Clock* getClock() const { return _clock.get(); }
     Material* getMaterial() const { return _material; }
     ShaderBasePre* getShaderBasePre() const { return _shaderBasePre.get(); }
+    ShaderTweens* getShaderTweens() const { return _shaderTweens.get(); }
     Object* getLuaObject() const { return _luaObject.get(); }
     const UpdateCallback& getUpdateCallback() const { return _updateCallback; }
 
@@ -209,7 +211,12 @@ public:
     void setClock(const spClock& clock);
     // Not owned: the material must outlive its use by the actor.
     void setMaterial(Material* material) { _material = material; }
+    // The custom shader piece of the actor's own drawing; null detaches.
+    // The actor runs no tweens of a piece set this way.
     void setShaderBasePre(ShaderBasePre* piece);
+    // A piece with its tweens: the actor draws with the holder's piece and
+    // runs the holder's tweens from its own update. Null detaches both.
+    void setShaderTweens(ShaderTweens* tweens);
     void setLuaObject(Object* object);
     void setUpdateCallback(const UpdateCallback& callback) { _updateCallback = callback; }
 
@@ -378,6 +385,7 @@ private:
     Material* _material = nullptr;
     Stage* _stage = nullptr;
     spShaderBasePre _shaderBasePre;
+    intrusive_ptr<ShaderTweens> _shaderTweens;
     UpdateCallback _updateCallback;
 
     mutable AffineTransform _transform;

@@ -1,24 +1,12 @@
 // The per-frame walks of an actor: update (own clock, tweens, callback,
 // children) and render (render state, culling, the material).
 #include <algorithm>
-#include <type_traits>
 
-#include "engine/render/shader_base_pre.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/draw/material.h"
+#include "engine/scene/draw/shader_tweens.h"
 
 namespace engine {
-
-namespace {
-
-// The custom shader piece carries tweens of its own once it is a tween holder.
-template <class Piece>
-void updatePieceTweens(Piece* piece, const UpdateState& state) {
-    if constexpr (std::is_base_of_v<TweensHolder, Piece>)
-        piece->updateTweens(state);
-}
-
-}  // namespace
 
 void Actor::update(const UpdateState& parentState) {
     UpdateState state = parentState;
@@ -40,9 +28,10 @@ void Actor::update(const UpdateState& parentState) {
 
 void Actor::internalUpdate(const UpdateState& state) {
     updateTweens(state);
-    if (_shaderBasePre) {
-        spShaderBasePre piece = _shaderBasePre;
-        updatePieceTweens(piece.get(), state);
+    if (_shaderTweens) {
+        // Held for the step: a tween's event may give the actor another piece.
+        intrusive_ptr<ShaderTweens> tweens = _shaderTweens;
+        tweens->updateTweens(state);
     }
     if (_updateCallback) {
         UpdateCallback callback = _updateCallback;

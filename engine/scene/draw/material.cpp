@@ -8,32 +8,18 @@ namespace engine {
 
 namespace {
 // Main (GL) thread only, like all drawing.
-Material* gCurrent = nullptr;
 Material* gStandard = nullptr;
 }  // namespace
 
 Material::~Material() {
-    if (gCurrent == this)
-        gCurrent = nullptr;
     // A deleted standard material must not be drawn through afterwards.
     if (gStandard == this)
         gStandard = nullptr;
 }
 
-void Material::setCurrent(Material* material) {
-    if (material == gCurrent)
-        return;
-    Material* previous = gCurrent;
-    if (previous)
-        previous->finish();
-    // Remembered before apply, so that an apply that draws (and so asks for
-    // itself to be current) does not finish the previous material twice.
-    gCurrent = material;
-    if (material)
-        material->apply(previous);
-}
+void Material::beginBatch(BatchOwner* previous) { apply(dynamic_cast<Material*>(previous)); }
 
-Material* Material::getCurrent() { return gCurrent; }
+Material* Material::getCurrent() { return dynamic_cast<Material*>(BatchOwner::current()); }
 Material* Material::getStandard() { return gStandard; }
 void Material::setStandard(Material* material) { gStandard = material; }
 

@@ -2,7 +2,8 @@
 // How an actor and its subtree reach the screen. Every actor is handed to a
 // material together with its render state: the actor's own material when it
 // has one, else the material inherited through the state. One material is
-// current at a time; switching ends the old one's batch and begins the new one.
+// current at a time (it is the shared batch's owner, engine/render/batch_owner.h);
+// switching ends the old one's batch and begins the new one.
 //
 // The base material draws plain actors (their own content through
 // Actor::doRender, then their children) and leaves the four special kinds of
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
+#include "engine/render/batch_owner.h"
 
 namespace engine {
 
@@ -38,14 +40,12 @@ struct ActorRenderState {
 // The scene graph's name of the same record.
 using RenderState = ActorRenderState;
 
-class Material {
+class Material : public BatchOwner {
 public:
     Material() = default;
-    Material(const Material&) = delete;
-    Material& operator=(const Material&) = delete;
     // Stops being current without finishing: the object is going, and its
     // renderer may already be gone.
-    virtual ~Material();
+    ~Material() override;
 
     // Begins this material's drawing; `previous` was current before it.
     virtual void apply(Material* previous) {}
@@ -75,7 +75,8 @@ public:
     // Makes `material` current: nothing when it already is; otherwise the
     // current one finishes, then `material` (when not null) applies with the
     // previous one. setCurrent(nullptr) therefore only finishes.
-    static void setCurrent(Material* material);
+    static void setCurrent(Material* material) { BatchOwner::makeCurrent(material); }
+    // Null also while the batch's owner is not a material.
     static Material* getCurrent();
 
     // The process-wide standard material: the engine core creates it after
@@ -87,6 +88,10 @@ public:
     // The renderer that custom shader pieces go to: the standard material's,
     // else the process-wide renderer; null before the renderer exists.
     static STDRenderer* getStandardRenderer();
+
+private:
+    void beginBatch(BatchOwner* previous) final;
+    void finishBatch() final { finish(); }
 };
 
 }  // namespace engine

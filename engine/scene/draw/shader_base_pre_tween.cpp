@@ -3,9 +3,10 @@
 namespace engine {
 
 void TweenUniform::onStart(TweensHolder* client) {
-    auto* custom = dynamic_cast<ShaderBasePre*>(client);
-    if (!custom)
+    auto* tweens = dynamic_cast<ShaderTweens*>(client);
+    if (!tweens)
         return;
+    ShaderBasePre* custom = tweens->piece();
     try {
         _start = custom->getUniform(_name);
     } catch (...) {
@@ -18,8 +19,8 @@ void TweenUniform::onStart(TweensHolder* client) {
 }
 
 void TweenUniform::onUpdate(TweensHolder* client, const UpdateState&) {
-    if (auto* custom = dynamic_cast<ShaderBasePre*>(client))
-        custom->setUniform(_name, _start + (_target - _start) * getPercent());
+    if (auto* tweens = dynamic_cast<ShaderTweens*>(client))
+        tweens->piece()->setUniform(_name, _start + (_target - _start) * getPercent());
 }
 
 }  // namespace engine

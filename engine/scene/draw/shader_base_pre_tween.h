@@ -1,11 +1,11 @@
 #pragma once
 // A tween of one float parameter of a custom shader: it reads the parameter's
 // value when it starts and moves it to the target as the eased percent runs.
-// On a client that is not a custom shader it runs its timing and events and
-// touches nothing.
+// Its client is the piece's tween holder (ShaderTweens); on any other client
+// it runs its timing and events and touches nothing.
 #include <string>
 
-#include "engine/render/shader_base_pre.h"
+#include "engine/scene/draw/shader_tweens.h"
 #include "engine/scene/tween.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 namespace {
 
 using engine::intrusive_ptr;
-using engine::ShaderBasePre;
+using engine::ShaderTweens;
 using engine::Tween;
 using engine::TweenUniform;
 
@@ -31,9 +31,9 @@ intrusive_ptr<TweenUniform> uniformTween(const char* name, float target, int dur
 }
 
 TEST(TweenUniform, MovesTheParameterFromItsStartValueToTheTarget) {
-    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
-    custom->setUniform("glow", 2.0f);
-    custom->setUniform("other", 7.0f);
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
+    custom->piece()->setUniform("glow", 2.0f);
+    custom->piece()->setUniform("other", 7.0f);
     const auto tween = custom->addTween(uniformTween("glow", 6.0f, 100));
     ASSERT_TRUE(tween);
     EXPECT_FLOAT_EQ(tween->getStart(), 2.0f);
@@ -46,9 +46,9 @@ TEST(TweenUniform, MovesTheParameterFromItsStartValueToTheTarget) {
     for (const Step& s : steps) {
         engine::core::nextUpdateId();
         custom->updateTweens(stepOf(s.dt));
-        EXPECT_FLOAT_EQ(custom->getUniform("glow"), s.expected) << "after " << s.dt;
+        EXPECT_FLOAT_EQ(custom->piece()->getUniform("glow"), s.expected) << "after " << s.dt;
     }
-    EXPECT_FLOAT_EQ(custom->getUniform("other"), 7.0f);
+    EXPECT_FLOAT_EQ(custom->piece()->getUniform("other"), 7.0f);
     engine::core::nextUpdateId();
     custom->updateTweens(stepOf(16));
     EXPECT_EQ(custom->countTweens(), 0);
@@ -57,38 +57,61 @@ TEST(TweenUniform, MovesTheParameterFromItsStartValueToTheTarget) {
 // Two actors holding the same custom shader both run its tweens from their
 // update; the second call of the same frame must not advance it again.
 TEST(TweenUniform, ASharedCustomShaderAdvancesOncePerFrame) {
-    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
-    custom->setUniform("x", 0.0f);
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
+    custom->piece()->setUniform("x", 0.0f);
     custom->addTween(uniformTween("x", 100.0f, 1000));
     for (int frame = 1; frame <= 3; ++frame) {
         engine::core::nextUpdateId();
         custom->updateTweens(stepOf(100));
         custom->updateTweens(stepOf(100));
-        EXPECT_FLOAT_EQ(custom->getUniform("x"), 10.0f * frame) << "frame " << frame;
+        EXPECT_FLOAT_EQ(custom->piece()->getUniform("x"), 10.0f * frame) << "frame " << frame;
     }
 }
 
 // The same through the actors' update walk: both actors holding the custom shader
 // run its tweens, which still advance once per frame.
 TEST(TweenUniform, ActorsSharingACustomShaderAdvanceItOncePerFrame) {
-    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
-    custom->setUniform("x", 0.0f);
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
+    custom->piece()->setUniform("x", 0.0f);
     custom->addTween(uniformTween("x", 100.0f, 1000));
     engine::spActor root(new engine::Actor());
     for (int i = 0; i < 2; ++i) {
         engine::spActor holder(new engine::Actor());
-        holder->setShaderBasePre(custom.get());
+        holder->setShaderTweens(custom.get());
         root->addChild(holder);
     }
     for (int frame = 1; frame <= 3; ++frame) {
         engine::core::nextUpdateId();
         root->update(stepOf(100));
-        EXPECT_FLOAT_EQ(custom->getUniform("x"), 10.0f * frame) << "frame " << frame;
+        EXPECT_FLOAT_EQ(custom->piece()->getUniform("x"), 10.0f * frame) << "frame " << frame;
     }
 }
 
+// The actor draws with the holder's piece; a piece given alone (the same
+// one, even) leaves the holder's tweens unrun by that actor.
+TEST(TweenUniform, AnActorRunsThePiecesTweensOnlyThroughItsHolder) {
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
+    custom->piece()->setUniform("x", 0.0f);
+    custom->addTween(uniformTween("x", 100.0f, 1000));
+    engine::spActor actor(new engine::Actor());
+    actor->setShaderTweens(custom.get());
+    EXPECT_EQ(actor->getShaderBasePre(), custom->piece());
+    engine::core::nextUpdateId();
+    actor->update(stepOf(100));
+    EXPECT_FLOAT_EQ(custom->piece()->getUniform("x"), 10.0f);
+
+    actor->setShaderBasePre(custom->piece());
+    EXPECT_EQ(actor->getShaderTweens(), nullptr);
+    engine::core::nextUpdateId();
+    actor->update(stepOf(100));
+    EXPECT_FLOAT_EQ(custom->piece()->getUniform("x"), 10.0f);
+
+    actor->setShaderTweens(nullptr);
+    EXPECT_EQ(actor->getShaderBasePre(), nullptr);
+}
+
 TEST(TweenUniform, AParameterNeverSetIsRefusedAtTheStart) {
-    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
     try {
         custom->addTween(uniformTween("missing", 1.0f, 100));
         FAIL() << "no exception";
@@ -101,25 +124,25 @@ TEST(TweenUniform, AParameterNeverSetIsRefusedAtTheStart) {
 // A delayed tween starts inside the update walk: the error passes out of
 // the update, and the tween is not run on later from a start never read.
 TEST(TweenUniform, ADelayedStartOnAMissingParameterEndsTheTween) {
-    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
     intrusive_ptr<TweenUniform> tween(new TweenUniform("late", 5.0f));
     tween->init(100, 1, false, 50);
     ASSERT_TRUE(custom->addTween(tween));
     engine::core::nextUpdateId();
     EXPECT_THROW(custom->updateTweens(stepOf(60)), std::runtime_error);
     EXPECT_EQ(tween->getStatus(), Tween::status_finished);
-    custom->setUniform("late", 1.0f);
+    custom->piece()->setUniform("late", 1.0f);
     engine::core::nextUpdateId();
     custom->updateTweens(stepOf(60));
-    EXPECT_FLOAT_EQ(custom->getUniform("late"), 1.0f);
+    EXPECT_FLOAT_EQ(custom->piece()->getUniform("late"), 1.0f);
     EXPECT_EQ(custom->countTweens(), 0);
 }
 
 // A detaching tween asks its client to leave its parent; a custom shader has
 // none and stays as it is.
 TEST(TweenUniform, ADetachingTweenLeavesTheCustomShaderAsItIs) {
-    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
-    custom->setUniform("x", 0.0f);
+    intrusive_ptr<ShaderTweens> custom(new ShaderTweens);
+    custom->piece()->setUniform("x", 0.0f);
     const auto tween = uniformTween("x", 1.0f, 10);
     tween->setDetachActor(true);
     custom->addTween(tween);
@@ -127,8 +150,8 @@ TEST(TweenUniform, ADetachingTweenLeavesTheCustomShaderAsItIs) {
     custom->updateTweens(stepOf(20));
     engine::core::nextUpdateId();
     custom->updateTweens(stepOf(20));
-    EXPECT_FLOAT_EQ(custom->getUniform("x"), 1.0f);
-    EXPECT_TRUE(custom->isEnabled());
+    EXPECT_FLOAT_EQ(custom->piece()->getUniform("x"), 1.0f);
+    EXPECT_TRUE(custom->piece()->isEnabled());
 }
 
 }  // namespace
