@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hook_list.h"
+#include "base/hook_list.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
@@ -17,7 +17,7 @@
 #include "app/host_world.h"
 #include "app/lua/lua_instance.h"
 #include "app/lua/script_error_handlers.h"
-#include "app/vek_params.h"
+#include "base/vek_params.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/platform/key_event.h"

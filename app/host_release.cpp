@@ -5,13 +5,13 @@
 #include <SDL2/SDL.h>
 #include <curl/curl.h>
 
-#include "app/hook_list.h"
+#include "base/hook_list.h"
 #include "app/host_process.h"
 #include "app/restart_rule.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "app/host_world.h"
-#include "app/vek_params.h"
+#include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "engine/platform/core.h"
 #include "lua/res/cache_writer.h"

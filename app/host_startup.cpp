@@ -9,16 +9,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/hook_list.h"
+#include "base/hook_list.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
-#include "app/logging.h"
-#include "app/version.h"
-#include "app/vek_params.h"
+#include "base/logging.h"
+#include "base/version.h"
+#include "base/vek_params.h"
 #include "engine/platform/core.h"
 #include "engine/fs/file.h"
 #include "engine/scene/stage.h"
-#include "lua/res/platform_values.h"
+#include "base/platform_values.h"
 #include "script/cookie_store.h"
 
 namespace vek::host {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/inflate_buffer.h"
+#include "base/inflate_buffer.h"
 
 namespace {
 

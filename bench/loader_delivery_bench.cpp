@@ -13,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/cached_item_builder.h"
-#include "app/murmur_hash.h"
-#include "app/vek_params.h"
+#include "base/cached_item_builder.h"
+#include "base/murmur_hash.h"
+#include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "lua/res/res_async_loader.h"
 #include "lua/res/res_collector.h"

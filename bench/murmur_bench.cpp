@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/murmur_hash.h"
+#include "base/murmur_hash.h"
 
 namespace {
 

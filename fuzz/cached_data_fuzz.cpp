@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/cached_data.h"
-#include "app/cached_item_builder.h"
+#include "base/cached_data.h"
+#include "base/cached_item_builder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/inflate_buffer.h"
+#include "base/inflate_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/murmur_hash.h"
+#include "base/murmur_hash.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "app/murmur_hash.h"
+#include "base/murmur_hash.h"
 
 namespace engine {
 namespace {

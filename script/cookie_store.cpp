@@ -11,7 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "app/vek_params.h"
+#include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "script/cookie_identity.h"

@@ -10,13 +10,13 @@
 #include <mutex>
 #include <string>
 
-#include "app/logging.h"
+#include "base/logging.h"
 #include "app/lua/bind_module.h"
 #include "app/lua/core_lua_host.h"
 #include "app/lua/core_lua_main_thread.h"
 #include "app/lua/lua_context.h"
-#include "app/version.h"
-#include "app/vek_params.h"
+#include "base/version.h"
+#include "base/vek_params.h"
 #include "engine/core/core_state.h"
 #include "lua/kit/lua_kit.h"
 

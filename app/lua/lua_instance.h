@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/lua/lua_context.h"
-#include "app/lua/script_source.h"
 #include "app/lua/world_bindings.h"
+#include "base/script_source.h"
 
 class LuaInstance {
 public:

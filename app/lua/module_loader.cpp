@@ -9,7 +9,7 @@
 
 #include "app/lua/core_api.h"
 #include "app/lua/lua_context.h"
-#include "app/script_paths.h"
+#include "base/script_paths.h"
 #include "engine/core/log.h"
 #include "lua/kit/cpp_function.h"
 #include "lua/kit/lua_exception.h"

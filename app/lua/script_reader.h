@@ -4,7 +4,7 @@
 // here, from the compiled bundle or from files.
 #include <string>
 
-#include "app/lua/script_source.h"
+#include "base/script_source.h"
 
 namespace luaUnit {
 

@@ -7,8 +7,8 @@
 
 #include "app/lua/bind_module.h"
 #include "app/lua/lua_context.h"
-#include "app/murmur_hash.h"
-#include "app/script_paths.h"
+#include "base/murmur_hash.h"
+#include "base/script_paths.h"
 #include "script/json_lua.h"
 #include "script/lua_serializer.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/murmur_hash.h"
+#include "base/murmur_hash.h"
 #include "engine/core/log.h"
 #include "engine/render/memory_texture.h"
 #include "engine/render/native_texture.h"

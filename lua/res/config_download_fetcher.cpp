@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/logging.h"
-#include "app/vek_params.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
 #include "engine/scene/event_callback.h"
 #include "lua/res/cache_writer.h"
 #include "lua/services/run_state.h"

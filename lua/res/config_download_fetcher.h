@@ -3,7 +3,7 @@
 // engine: fetches over verified https only (plain http when the store allows
 // it), raises its warnings in the run state and defeats caches with the
 // loader's no-cache query.
-#include "app/config_download.h"
+#include "base/config_download.h"
 
 namespace vek {
 

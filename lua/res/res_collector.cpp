@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/cached_data.h"
-#include "app/lua/script_source.h"
-#include "app/murmur_hash.h"
-#include "app/vek_params.h"
+#include "base/cached_data.h"
+#include "base/murmur_hash.h"
+#include "base/script_source.h"
+#include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "lua/res/res_async_loader.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/config_download.h"
-#include "app/logging.h"
-#include "app/vek_params.h"
+#include "base/config_download.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "engine/scene/event_callback.h"
 #include "lua/res/cache_writer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/murmur_hash.h"
+#include "base/murmur_hash.h"
 #include "script/cookie_identity.h"
 
 namespace {

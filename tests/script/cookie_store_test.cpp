@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/vek_params.h"
+#include "base/vek_params.h"
 #include "tests/script/cookie_home.h"
 
 namespace {

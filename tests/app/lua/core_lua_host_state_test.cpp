@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/logging.h"
 #include "app/lua/core_lua_host.h"
 #include "app/lua/lua_class_registry.h"
 #include "app/lua/lua_context.h"
-#include "app/vek_params.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/lua/script_reader.h"
-#include "app/lua/script_source.h"
+#include "base/script_source.h"
 #include "tests/app/lua/world_test_support.h"
 
 namespace {

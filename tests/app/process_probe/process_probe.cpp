@@ -19,7 +19,7 @@
 
 #include "app/host_state.h"
 
-#include "app/hook_list.h"
+#include "base/hook_list.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"

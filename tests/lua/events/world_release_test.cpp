@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/lua/lua_instance.h"
-#include "app/lua/script_source.h"
+#include "base/script_source.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "engine/scene/tween.h"

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <span>
 
-#include "app/cached_item_builder.h"
-#include "app/murmur_hash.h"
+#include "base/cached_item_builder.h"
+#include "base/murmur_hash.h"
 
 namespace loader_test {
 

@@ -2,7 +2,7 @@
 // and bundles that are cut short or announce more than they hold.
 #include <gtest/gtest.h>
 
-#include "app/murmur_hash.h"
+#include "base/murmur_hash.h"
 #include "bundle_writer.h"
 #include "lua/res/compiled_bundle.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/logging.h"
+#include "base/logging.h"
 
 #include "engine/fs/file.h"
 #include "lua/res/cache_writer.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/vek_params.h"
+#include "base/vek_params.h"
 #include "bundle_writer.h"
 
 namespace loader_test {

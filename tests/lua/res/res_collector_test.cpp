@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "app/cached_data.h"
-#include "app/cached_item_builder.h"
+#include "base/cached_data.h"
+#include "base/cached_item_builder.h"
 #include "bundle_writer.h"
 #include "engine/render/memory_texture.h"
 #include "engine/render/native_texture.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/lua/script_source.h"
+#include "base/script_source.h"
 #include "lua/res/res_collector.h"
 #include "lua/services/run_state.h"
 #include "remote_suite.h"

@@ -2,7 +2,7 @@
 // warning as scripts read it, the main-script names, and script existence.
 #include <gtest/gtest.h>
 
-#include "app/vek_params.h"
+#include "base/vek_params.h"
 #include "lua/res/compiled_bundle.h"
 #include "lua/res/res_collector.h"
 #include "lua/services/run_state.h"

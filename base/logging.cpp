@@ -1,0 +1,103 @@
+#include "base/logging.h"
+
+#include <pthread.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+#include "engine/core/log.h"
+
+namespace vek::logging {
+namespace {
+
+Logger* g_logger = nullptr;
+
+Logger& processLogger() {
+    static Logger instance(debug);
+    return instance;
+}
+
+LineAppender& programAppender() {
+    static LineAppender appender;
+    return appender;
+}
+
+}  // namespace
+
+Logger::Logger(Severity maxSeverity) : _maxSeverity(maxSeverity) { g_logger = this; }
+
+Logger::~Logger() {
+    if (g_logger == this)
+        g_logger = nullptr;
+}
+
+void Logger::write(const Record& record) const {
+    if (!checkSeverity(record.severity))
+        return;
+    for (Appender* appender : _appenders)
+        appender->write(record);
+}
+
+Logger* logger() { return g_logger; }
+
+void setUp() { processLogger().addAppender(&programAppender()); }
+
+const char* severityName(int severity) {
+    switch (severity) {
+    case fatal: return "FATAL";
+    case error: return "ERROR";
+    case warning: return "WARN";
+    case info: return "INFO";
+    case debug: return "DEBUG";
+    case verbose: return "VERB";
+    default: return "NONE";
+    }
+}
+
+std::string formatLine(const Record& record) {
+    tm t{};
+    const time_t seconds = record.time.tv_sec;
+    localtime_r(&seconds, &t);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%d/%02d/%02d %02d:%02d:%02d.%03d;", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(record.time.tv_usec / 1000));
+    std::string line = stamp;
+    line += severityName(record.severity);
+    line += ';';
+    line += record.message;
+    return line;
+}
+
+void LineAppender::write(const Record& record) { engine::log::messageLine(formatLine(record)); }
+
+RecordStream::RecordStream(Severity severity, int line, const char* function, const char* file) {
+    gettimeofday(&_record.time, nullptr);
+    _record.severity = severity;
+    _record.threadId = static_cast<uint64_t>(pthread_self());
+    _record.line = line;
+    _record.function = function;
+    _record.file = file;
+}
+
+RecordStream::~RecordStream() {
+    if (const Logger* l = logger()) {
+        _record.message = _text.str();
+        l->write(_record);
+    }
+}
+
+std::string formatString(const char* format, const char* argument) {
+    const int length = std::snprintf(nullptr, 0, format, argument);
+    if (length < 0 || length > 2147483646)
+        throw std::runtime_error("Error during formatting.");
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, argument);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void logFormattedError(const char* format, const char* argument) { engine::log::error(formatString(format, argument)); }
+
+}  // namespace vek::logging
