@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/source_dir.h"
 
 namespace process_test {
 
@@ -55,8 +56,7 @@ inline fs::path programPath(const std::string& name = "quva") {
 }
 
 inline fs::path sourceDir() {
-    const char* dir = std::getenv("SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return test_support::sourceDir();
 }
 
 // A temporary working folder, removed with the object.
