@@ -10,21 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/address_sanitizer.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/image_decoding.h"
 #include "engine/render/memory_texture.h"
 #include "image_test_support.h"
 #include "tests/support/gl/gl_test_context.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PNG_TEST_ALLOCATION_HOOK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PNG_TEST_ALLOCATION_HOOK 1
-#endif
-#endif
-
-#if defined(PNG_TEST_ALLOCATION_HOOK)
+#if VEK_ADDRESS_SANITIZER
 // AddressSanitizer's allocation hook (its header does not come with every compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
                                                          void (*onFree)(const volatile void*));
@@ -67,14 +60,14 @@ const Fixture& fixture(const std::string& name) {
 class LargestAllocation {
 public:
     static bool available() {
-#if defined(PNG_TEST_ALLOCATION_HOOK)
+#if VEK_ADDRESS_SANITIZER
         return true;
 #else
         return false;
 #endif
     }
     LargestAllocation() {
-#if defined(PNG_TEST_ALLOCATION_HOOK)
+#if VEK_ADDRESS_SANITIZER
         static std::once_flag installed;
         std::call_once(installed, [] { __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree); });
 #endif
