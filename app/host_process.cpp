@@ -1,6 +1,6 @@
 // main's body: the two error policies of the process (a failing frame
 // restarts the script world, within limits; anything else ends the process
-// with an exit code) and the build mode.
+// with an exit code), the build mode and the operator's stop.
 #include "app/host_process.h"
 
 #include <SDL2/SDL.h>
@@ -16,8 +16,10 @@
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
+#include "app/host_stop_signal.h"
 #include "base/logging.h"
 #include "base/script_paths.h"
+#include "base/script_stop.h"
 #include "base/vek_params.h"
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
@@ -41,8 +43,11 @@ struct BuildRun {
 };
 
 // The release at the end may itself fail; the exit code must still be the
-// one the run earned, and the failure is said once.
+// one the run earned, and the failure is said once. A stop still pending is
+// taken first, so that the release's own scripts are not ended.
 void finalRelease() {
+    takeStop();
+    vek::script_stop::beginEnding();
     try {
         appRelease(false);
     } catch (const std::exception& e) {
@@ -56,10 +61,9 @@ void createParameterStore(int argc, char** argv) {
     engine::HttpRequestTask::init();
     vek::installConfigDownload();
     params->parse(argc, argv, [] {});
-    // The trusted authorities of https transfers: a CA file or folder, else the system's store.
-    const std::string authorities = params->getString("ca_certificates", "");
-    if (!authorities.empty())
-        engine::HttpRequestTask::setCertificateAuthority(authorities);
+    // Again for every transfer of start-up: the configuration download has
+    // applied them only for its own.
+    vek::applyTransferSettings();
 }
 
 // False when build mode must end the process: its server file is missing.
@@ -102,7 +106,7 @@ void runFrames(BuildRun& build, bool& lastFrameEnded) {
                 ++frameCount;
             }
         }
-        if (result != 0)
+        if (result != 0 || takeStop())
             return;
     }
 }
@@ -124,7 +128,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
         // appFrame runs the engine update itself: a second update here would
         // swallow a quit request made while the configuration loads.
         while (params->isLoading()) {
-            if (appFrame() != 0) {
+            if (appFrame() != 0 || takeStop()) {
                 finalRelease();
                 return 0;
             }
@@ -144,6 +148,10 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 runFrames(build, lastFrameEnded);
                 break;
             } catch (const std::exception& e) {
+                // The operator's stop ends the script with an error: the
+                // process ends instead of rebuilding the world.
+                if (takeStop())
+                    break;
                 vek::logging::logFormattedError("rl error: %s", e.what());
                 if (appRelease(true))
                     throw;
@@ -157,6 +165,11 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
         finalRelease();
         return 1;
     } catch (const std::exception& e) {
+        // A configuration script ended by the operator's stop.
+        if (takeStop()) {
+            finalRelease();
+            return 0;
+        }
         std::fprintf(stderr, "%s\n", e.what());
         std::fflush(stderr);
         finalRelease();
@@ -168,6 +181,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 
 int runProcess(int argc, char** argv) {
     vek::logging::setUp();
+    installStopSignal();
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);
     OPENSSL_cleanup();

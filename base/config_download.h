@@ -32,6 +32,8 @@ struct ConfigDownloadHooks {
 // verified https, unless this boolean parameter (default false) explicitly
 // allows plain http, e.g. on a closed test network.
 constexpr const char* kAllowPlainHttpParameter = "allow_plain_http";
+// The CA file or folder that https transfers trust (default: the system's store).
+constexpr const char* kCertificateAuthorityParameter = "ca_certificates";
 
 // True when code may be fetched from `url`: an https URL, or an http URL when
 // `allowPlainHttp`. Schemes are compared without regard to case; anything

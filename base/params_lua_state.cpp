@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/script_stop.h"
 #include "engine/core/log.h"
 
 namespace vek::params {
@@ -31,10 +32,12 @@ int addTraceback(lua_State* L) {
 }
 
 // Compiles source text only; on failure logs and throws with Lua's message.
+// An error line like every other script failure: an operator who filters the
+// log for errors must see a configuration that does not compile.
 void compileText(lua_State* L, std::string_view text, const std::string& chunkName) {
     if (luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
         const std::string message = popErrorText(L);
-        engine::log::messageLine("load error 1: " + message);
+        engine::log::error("load error 1: " + message);
         throw std::runtime_error(message);
     }
 }
@@ -58,6 +61,9 @@ ParamsLuaState::ParamsLuaState() : _state(luaL_newstate()) {
     if (!_state)
         throw std::runtime_error("can not allocate new lua state");
     luaL_openlibs(_state);
+    // A configuration script that never returns must not hold up the
+    // operator's stop either.
+    vek::script_stop::watch(_state);
 }
 
 ParamsLuaState::~ParamsLuaState() { lua_close(_state); }

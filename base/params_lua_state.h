@@ -25,7 +25,7 @@ public:
     lua_State* get() const { return _state; }
 
     // Compiles the text as a source chunk and runs it without results. A
-    // compile error writes "load error 1: <message>" and throws
+    // compile error writes the error line "load error 1: <message>" and throws
     // std::runtime_error with Lua's message; a run-time error throws with
     // Lua's message. The stack is left as it was.
     void runText(std::string_view text, const std::string& chunkName);

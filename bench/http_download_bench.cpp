@@ -21,6 +21,7 @@
 
 #include "engine/tasks/task_completion_signal.h"
 #include "net/http/http_request_task.h"
+#include "tests/support/source_dir.h"
 
 extern char** environ;
 
@@ -32,8 +33,7 @@ class Server {
 public:
     Server() {
         const std::string script =
-            (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/support/http/loopback_server.py")
-                .string();
+            (test_support::sourceDir() / "tests/support/http/loopback_server.py").string();
         int output[2];
         int input[2];
         if (pipe(output) != 0 || pipe(input) != 0)

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ uint64_t monotonicNs() {
 fs::path buildTree() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
 fs::path sourceTree() {
-    const char* dir = std::getenv("SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(__FILE__).parent_path().parent_path();
+    return test_support::sourceDir();
 }
 
 struct Run {

@@ -2,7 +2,7 @@
 function(vek_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_link_libraries(${name} PUBLIC vek_options ${A_DEPS})
+  target_link_libraries(${name} PUBLIC vek_options ${A_DEPS} PRIVATE vek_fuzz_coverage)
   set_property(GLOBAL APPEND PROPERTY VEK_LIBRARIES ${name})
 endfunction()
 
@@ -16,36 +16,51 @@ endfunction()
 function(vek_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} vek_source_dir GTest::gtest GTest::gtest_main Threads::Threads)
+  vek_test_precompiled_headers(${name})
   # Every test runs (and is listed) under env with the test environment: a
   # list-valued ENVIRONMENT property does not survive test discovery whole.
   # LP_NUM_THREADS=0 keeps Mesa's software rasteriser on the calling thread:
   # its worker threads, still winding down at exit, crash the leak checker's
   # final scan of GL tests.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-               env TZ=UTC SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 SOURCE_DIR=${PROJECT_SOURCE_DIR})
+               env TZ=UTC SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# GoogleTest and the standard headers that nearly every test includes are
+# parsed once per test program instead of once per test file.
+function(vek_test_precompiled_headers target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
 endfunction()
 
 # vek_bench(name SOURCES ... DEPS ...): a Google Benchmark executable, built but never run by the tests.
 function(vek_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} vek_source_dir benchmark::benchmark benchmark::benchmark_main
+                        Threads::Threads)
 endfunction()
 
 # vek_fuzzer(name SOURCES ... DEPS ... CORPUS dir): a libFuzzer target; the test script runs it briefly.
 function(vek_fuzzer name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS})
+  target_link_libraries(${name} PRIVATE vek_options vek_fuzz_coverage ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY VEK_FUZZERS "${name}|${A_CORPUS}")
 endfunction()
 
-# Every "*_test.cpp" of the calling folder becomes one test executable linked
-# with the given libraries; "*.cpp" files without that suffix are shared helpers.
+# vek_tests_in_folder(DEPS...): every "*_test.cpp" of the calling folder goes
+# into one test program, "<folder>_tests" (tests/engine/render gives
+# engine_render_tests), linked with the given libraries; CTest still lists and
+# runs every test case on its own, in a process of its own. The "*.cpp" files
+# without that suffix are the folder's helpers: they are compiled once, into
+# the object library "<folder>_test_helpers", which the folder's other programs
+# (script runners) link too. An object library keeps helpers that only
+# register something from a static initializer. The program's name is set in
+# VEK_FOLDER_TESTS for the caller.
 function(vek_tests_in_folder)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -53,12 +68,25 @@ function(vek_tests_in_folder)
   if(_tests)
     list(REMOVE_ITEM _helpers ${_tests})
   endif()
+  vek_test_folder_prefix(_prefix)
+  set(_deps ${ARGN})
+  if(_helpers)
+    add_library(${_prefix}_test_helpers OBJECT ${_helpers})
+    target_link_libraries(${_prefix}_test_helpers PUBLIC vek_options ${ARGN} vek_source_dir GTest::gtest Threads::Threads)
+    vek_test_precompiled_headers(${_prefix}_test_helpers)
+    list(APPEND _deps ${_prefix}_test_helpers)
+  endif()
+  if(_tests)
+    vek_test(${_prefix}_tests SOURCES ${_tests} DEPS ${_deps})
+  endif()
+  set(VEK_FOLDER_TESTS ${_prefix}_tests PARENT_SCOPE)
+endfunction()
+
+# The name a tests folder gives its programs: tests/lua/scene gives lua_scene.
+function(vek_test_folder_prefix out)
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" _prefix "${_rel}")
-  foreach(_t ${_tests})
-    get_filename_component(_n ${_t} NAME_WE)
-    vek_test(${_prefix}_${_n} SOURCES ${_t} ${_helpers} DEPS ${ARGN})
-  endforeach()
+  set(${out} ${_prefix} PARENT_SCOPE)
 endfunction()
 
 # The sources of a library folder: every .cpp beside its CMakeLists.txt.

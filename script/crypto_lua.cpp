@@ -3,6 +3,7 @@
 #include "script/crypto.h"
 #include "script/lua_support.h"
 
+#include <climits>
 #include <string_view>
 
 namespace crypto {
@@ -40,7 +41,11 @@ bool optionalFlag(lua_State* L, int index, bool fallback) {
 int optionalPadding(lua_State* L, int index) {
     if (lua_isnoneornil(L, index))
         return RSA_PKCS1_OAEP_PADDING;
-    return static_cast<int>(luaL_checkinteger(L, index));
+    // OpenSSL takes the mode as an int; a wider value names no mode and must
+    // not be cut down to one that happens to exist.
+    const lua_Integer padding = luaL_checkinteger(L, index);
+    luaL_argcheck(L, padding >= INT_MIN && padding <= INT_MAX, index, "out of range");
+    return static_cast<int>(padding);
 }
 
 int luaToBase64(lua_State* L) {

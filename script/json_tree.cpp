@@ -1,8 +1,13 @@
 #include "script/json_tree.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -15,8 +20,26 @@ namespace {
 constexpr const char* kJsonNestedTooDeeply = "json: structure nested too deeply";
 constexpr const char* kJsonContainsCycle = "json: structure contains a cycle";
 
+// The double nearest to a decimal number's value. RapidJSON's own conversion
+// is off by one unit in the last place for many texts (and its full-precision
+// mode still errs on very long ones), so that a written double would not read
+// back as itself; glibc's strtod rounds correctly. The locale is fixed to "C"
+// because a script may change the process's locale and with it the decimal point.
+double nearestDouble(const char* text) {
+    static const locale_t cLocale = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (!made)
+            throw std::bad_alloc();
+        return made;
+    }();
+    return strtod_l(text, nullptr, cLocale);
+}
+
 // Passes every parse event on to the document and stops the parse when
 // arrays and objects nest deeper than the binary readers would accept.
+// Numbers come as their text (NUL-terminated, already checked against the
+// JSON grammar): integers keep their 64-bit forms, anything else becomes the
+// nearest double.
 struct DepthLimitedHandler {
     rapidjson::Document& document;
     int depth = 0;
@@ -28,7 +51,18 @@ struct DepthLimitedHandler {
     bool Int64(int64_t i) { return document.Int64(i); }
     bool Uint64(uint64_t u) { return document.Uint64(u); }
     bool Double(double d) { return document.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return document.RawNumber(s, n, copy); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        const char* end = s + n;
+        if (std::none_of(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
+            int64_t integer = 0;
+            if (const auto read = std::from_chars(s, end, integer); read.ec == std::errc() && read.ptr == end)
+                return document.Int64(integer);
+            uint64_t unsignedInteger = 0;
+            if (const auto read = std::from_chars(s, end, unsignedInteger); read.ec == std::errc() && read.ptr == end)
+                return document.Uint64(unsignedInteger);
+        }
+        return document.Double(nearestDouble(s));
+    }
     bool String(const char* s, rapidjson::SizeType n, bool copy) { return document.String(s, n, copy); }
     bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document.Key(s, n, copy); }
     bool StartObject() { return ++depth <= encoding::kMaxNestingDepth && document.StartObject(); }
@@ -162,7 +196,7 @@ bool parseJson(const char* text, rapidjson::Document& document, size_t& errorOff
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document& target) {
         DepthLimitedHandler handler{target};
-        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
         return !result.IsError();
     };
     document.Populate(generate);

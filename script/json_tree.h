@@ -55,7 +55,9 @@ using JsonPrettyWriter = rapidjson::PrettyWriter<detail::Json_OutputStringStream
 // Parses strict JSON from text up to its first NUL into document. Nesting is
 // bounded like the binary readers' and parsing is iterative, so no input can
 // exhaust the stack. On failure returns false with the byte offset at which
-// parsing stopped; the document is then left as it was.
+// parsing stopped; the document is then left as it was. A number that is no
+// 64-bit integer becomes the double nearest to its decimal value, so every
+// double that the writers below put out reads back as itself.
 bool parseJson(const char* text, rapidjson::Document& document, size_t& errorOffset);
 
 // The tree of a parsed JSON value: integers that fit 64 bits as 64-bit

@@ -363,7 +363,9 @@ int utf8Width(lua_State* L) {
 
 int utf8Widthindex(lua_State* L) {
     Text t = checkText(L, 1);
-    int32_t location = checkInt32(L, 2);
+    // Taken as 32 bits, then counted down in 64, so that a location or a
+    // default width near the 32-bit limits cannot wrap around.
+    int64_t location = checkInt32(L, 2);
     bool ambiwide = lua_toboolean(L, 3);
     int32_t fallback = optInt32(L, 4, 0);
     lua_Integer index = 1;
@@ -371,10 +373,10 @@ int utf8Widthindex(lua_State* L) {
         uint32_t code = 0;
         p = decodeOrRaise(L, p, t.end(), code);
         int w = widthOf(code, ambiwide, fallback);
-        location = static_cast<int32_t>(static_cast<int64_t>(location) - w);
+        location -= w;
         if (location <= 0) {
             lua_pushinteger(L, index);
-            lua_pushinteger(L, static_cast<lua_Integer>(location) + w);
+            lua_pushinteger(L, location + w);
             lua_pushinteger(L, w);
             return 3;
         }
@@ -427,7 +429,7 @@ int utf8Next(lua_State* L) {
     int64_t p;
     if (i > 0)
         p = i - 1;
-    else if (i < 0 && -i <= len)
+    else if (i < 0 && i >= -len)  // -i would overflow for the smallest integer
         p = len + i;
     else
         p = -1;

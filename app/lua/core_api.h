@@ -24,6 +24,7 @@ enum class CoreApiStep : int {
     Require = 4,        // the host's require
     StringAndMath = 5,  // string.split, string.replace, math.random
     Utf8 = 6,           // the global utf8
+    StopCheck = 7,      // the operator's stop: the count hook, debug.sethook beside it
 };
 
 using CoreApiInstaller = std::function<void(LuaContext&)>;

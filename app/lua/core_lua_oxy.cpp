@@ -208,6 +208,9 @@ void installOxyCore(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainTh
     oxy.rawsetFunction("toggleFullscreen", &mainThreadOnly<toggleFullscreenLua>);
     oxy.rawsetFunction("setClearColor", &mainThreadOnly<setClearColorLua>);
     oxy.rawsetFunction("getClearColor", &mainThreadOnly<getClearColorLua>);
+    // The host hands oxy.memory from world to world; a script that sets it
+    // to nil must still be able to set it again.
+    LuaIntf::Module(oxy.state(), oxy, nullptr).addAssignableField("memory");
 }
 
 void installOxyClipboard(const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {

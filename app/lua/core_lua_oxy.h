@@ -4,7 +4,8 @@
 // from the main thread (a script thread's) the functions that touch SDL
 // video or engine state are left out: isFullscreen, toggleFullscreen,
 // setClearColor, getClearColor and the whole clipboard (the module table
-// stays, empty).
+// stays, empty). In the main-thread world `memory` may always be assigned,
+// also after a script has set it to nil.
 #include "lua/kit/lua_ref.h"
 
 namespace luaUnit {

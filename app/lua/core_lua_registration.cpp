@@ -1,6 +1,6 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
-// to string and math.
+// to string and math, and the operator's stop check.
 #include <lua.hpp>
 
 #include "app/lua/bind_module.h"
@@ -9,6 +9,7 @@
 #include "app/lua/core_lua_oxy.h"
 #include "app/lua/core_lua_string_math.h"
 #include "app/lua/lua_context.h"
+#include "app/lua/script_stop_lua.h"
 #include "app/lua/sdl_lua.h"
 #include "app/lua/utils_lua.h"
 #include "lua/kit/lua_ref.h"
@@ -35,6 +36,7 @@ void installOxyModules(LuaContext& context) {
 
 const CoreApiRegistrar oxyEntry(CoreApiStep::OxyModules, "oxy", &installOxyModules);
 const CoreApiRegistrar stringAndMathEntry(CoreApiStep::StringAndMath, "string and math", &installStringAndMath);
+const CoreApiRegistrar stopCheckEntry(CoreApiStep::StopCheck, "stop check", &installStopCheck);
 
 }  // namespace
 }  // namespace luaUnit

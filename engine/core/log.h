@@ -6,7 +6,9 @@
 
 namespace engine {
 
-enum ErrorPolicy {
+// A fixed underlying type: callers may pass any int, and values other than
+// the three below are silent.
+enum ErrorPolicy : int {
     ReportError = 0,
     ReportWarning = 1,
     Silent = 2,

@@ -5,19 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/address_sanitizer.h"
 #include "engine/core/log.h"
 
 // Under AddressSanitizer the payload of every free block is poisoned, so that a
 // use of a released engine object is caught although the memory stays in the pool.
-#if defined(__SANITIZE_ADDRESS__)
-#define VEK_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEK_POOL_ASAN 1
-#endif
-#endif
-
-#if defined(VEK_POOL_ASAN)
+#if VEK_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define VEK_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define VEK_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)

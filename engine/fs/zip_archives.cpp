@@ -250,6 +250,7 @@ bool ZipArchives::locateStored(const char* name, ZipEntryLocation& location) {
     location.entry = *entry;
     location.source = archive->source;
     location.size = info.uncompressed_size;
+    location.crc = static_cast<uint32_t>(info.crc);
     return true;
 }
 

@@ -32,10 +32,11 @@ struct ZipEntry {
 struct ZipEntryLocation {
     ZipEntry entry;
     ZipSource source;
-    // Offset of the entry's bytes within the archive, and their sizes; only
-    // filled in by locateStored().
+    // Offset of the entry's bytes within the archive, their size and the
+    // CRC-32 the directory gives for them; only filled in by locateStored().
     uint64_t dataStart = 0;
     uint64_t size = 0;
+    uint32_t crc = 0;
 };
 
 class ZipArchives {

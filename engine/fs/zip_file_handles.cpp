@@ -1,5 +1,7 @@
 #include "engine/fs/zip_file_handles.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -131,11 +133,12 @@ fileHandleZipStreaming* fileHandleZipStreaming::open(const ZipEntryLocation& loc
         archiveFile->release();
         return nullptr;
     }
-    return new fileHandleZipStreaming(archiveFile, dataStart, static_cast<uint32_t>(location.size));
+    return new fileHandleZipStreaming(archiveFile, dataStart, static_cast<uint32_t>(location.size), location.crc);
 }
 
-fileHandleZipStreaming::fileHandleZipStreaming(fileHandle* archiveFile, uint32_t dataStart, uint32_t size)
-    : _archiveFile(archiveFile), _dataStart(dataStart), _size(size) {}
+fileHandleZipStreaming::fileHandleZipStreaming(fileHandle* archiveFile, uint32_t dataStart, uint32_t size,
+                                               uint32_t crc)
+    : _archiveFile(archiveFile), _dataStart(dataStart), _size(size), _expectedCrc(crc) {}
 
 fileHandleZipStreaming::~fileHandleZipStreaming() {
     if (_archiveFile)
@@ -148,18 +151,49 @@ bool fileHandleZipStreaming::release() {
 }
 
 uint32_t fileHandleZipStreaming::read(void* destination, uint32_t size) {
-    if (!destination || _position >= _size)
+    if (_failed || !destination || _position >= _size)
         return 0;
+    const uint32_t start = _position;
     const uint32_t count = _archiveFile->read(destination, std::min(size, _size - _position));
     _position += count;
+    // A damaged entry shows only at its end: the bytes of that read cannot be trusted.
+    if (!checkRead(static_cast<const uint8_t*>(destination), start, count)) {
+        _failed = true;
+        return 0;
+    }
     return count;
+}
+
+bool fileHandleZipStreaming::checkRead(const uint8_t* bytes, uint32_t start, uint32_t count) {
+    const uint32_t end = start + count;
+    if (end == _size && _checked < start && !checkSkipped(start))
+        return false;
+    if (start <= _checked && end > _checked) {
+        _crc = static_cast<uint32_t>(crc32(_crc, bytes + (_checked - start), end - _checked));
+        _checked = end;
+    }
+    return _checked < _size || _crc == _expectedCrc;
+}
+
+bool fileHandleZipStreaming::checkSkipped(uint32_t end) {
+    if (_archiveFile->seek(_dataStart + _checked, SeekFromStart) < 0)
+        return false;
+    uint8_t block[4096];
+    while (_checked < end) {
+        const uint32_t wanted = std::min<uint32_t>(end - _checked, sizeof block);
+        if (_archiveFile->read(block, wanted) != wanted)
+            return false;
+        _crc = static_cast<uint32_t>(crc32(_crc, block, wanted));
+        _checked += wanted;
+    }
+    return _archiveFile->seek(_dataStart + _position, SeekFromStart) >= 0;
 }
 
 uint32_t fileHandleZipStreaming::write(const void*, uint32_t) { return 0; }
 
 int32_t fileHandleZipStreaming::seek(uint32_t offset, int whence) {
     uint32_t target = 0;
-    if (!seekTarget(_position, _size, offset, whence, target))
+    if (_failed || !seekTarget(_position, _size, offset, whence, target))
         return -1;
     // The archive file always stands at the byte of the entry's position, so
     // reads after any seek continue from there.

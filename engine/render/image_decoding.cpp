@@ -24,6 +24,7 @@ constexpr uint32_t kPvr2Tag = 0x21525650;      // "PVR!"
 // Hooks are atomic so that a late setter cannot tear a pointer another thread is reading.
 std::atomic<ImageDecodeHook> pngHook{decodePngWithLibpng};
 std::atomic<ImageDecodeHook> jpegHook{noJpegDecoder};
+std::atomic<int> largestSide{0};
 
 // A size field read into an int, or false when it does not fit one.
 bool toSize(uint32_t value, int& out) {
@@ -53,6 +54,9 @@ bool noJpegDecoder(MemoryTexture&, const uint8_t*, int, bool, TextureFormat) { r
 
 void setPngDecodeHook(ImageDecodeHook hook) { pngHook = hook ? hook : decodePngWithLibpng; }
 void setJpegDecodeHook(ImageDecodeHook hook) { jpegHook = hook ? hook : noJpegDecoder; }
+
+void setLargestTextureSide(int pixels) { largestSide = pixels > 0 ? pixels : 0; }
+int largestTextureSide() { return largestSide.load(); }
 
 bool callPngDecodeHook(MemoryTexture& texture, const uint8_t* data, int size, bool premultiplied,
                        TextureFormat format) {

@@ -46,6 +46,13 @@ bool callPngDecodeHook(MemoryTexture& texture, const uint8_t* data, int size, bo
 bool callJpegDecodeHook(MemoryTexture& texture, const uint8_t* data, int size, bool premultiplied,
                         TextureFormat format);
 
+// The largest width and height of a texture, as the GL driver reports it
+// while one exists; 0 when there is no driver to ask. PNG decoding refuses
+// larger images before it sets memory aside for them, since no upload could
+// take them. The driver sets it on the main thread; decoders on any thread read it.
+void setLargestTextureSide(int pixels);
+int largestTextureSide();
+
 // The file type from its first bytes; bytes too few for a test do not match it.
 ImageType detectImageType(const void* data, size_t size);
 

@@ -6,6 +6,7 @@
 // texture are prepared by their callers, whose frames the jump never crosses.
 #include <png.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -22,9 +23,18 @@ namespace engine {
 namespace {
 
 // The most a deflate stream expands: one byte of input never yields more
-// than 1032 bytes of output. An image that needs more data than its file
-// could inflate to is refused before any pixel memory is set aside.
+// than 1032 bytes of output. An image that needs more data than its image
+// data chunks could inflate to is refused before any pixel memory is set
+// aside; chunks of other kinds, however long, add nothing to that.
 constexpr uint64_t kMaxInflateRatio = 1032;
+
+// The most one decode sets aside for the texture and its conversion buffer.
+// Without the bound, a small file whose data inflates as far as deflate
+// allows could still ask for gigabytes at four bytes per pixel; 1 GiB holds
+// an 8192 x 8192 RGBA image together with its conversion buffer.
+constexpr uint64_t kLargestReservation = uint64_t(1) << 30;
+
+constexpr size_t kSignatureSize = 8;
 
 struct PngSource {
     const uint8_t* data;
@@ -38,8 +48,9 @@ struct PngLayout {
     png_uint_32 height;
     int colorType;
     size_t rowBytes;
-    // Bytes the file's own pixels take at the least, before any expansion.
-    uint64_t storedBytes;
+    // Bytes the image data chunks must inflate to: the file's own filtered
+    // rows, at the stored bit depth, pass by pass when interlaced.
+    uint64_t filteredBytes;
 };
 
 // libpng's errors and warnings go to the engine log, where the failed image
@@ -73,13 +84,50 @@ int storedChannels(int colorType) {
     }
 }
 
+// Every row starts with its filter byte; an empty interlace pass has no rows.
+uint64_t filteredRowsBytes(uint64_t columns, uint64_t rows, unsigned bitsPerPixel) {
+    if (columns == 0 || rows == 0)
+        return 0;
+    return rows * (1 + (columns * bitsPerPixel + 7) / 8);
+}
+
+uint64_t filteredBytes(png_uint_32 width, png_uint_32 height, unsigned bitsPerPixel, int interlace) {
+    if (interlace != PNG_INTERLACE_ADAM7)
+        return filteredRowsBytes(width, height, bitsPerPixel);
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        total += filteredRowsBytes(PNG_PASS_COLS(uint64_t(width), pass), PNG_PASS_ROWS(uint64_t(height), pass),
+                                   bitsPerPixel);
+    return total;
+}
+
+// The bytes of all image data (IDAT) chunks that are really in the file; a
+// chunk cut short by the end of the file counts with what is there.
+uint64_t imageDataBytes(const uint8_t* data, size_t size) {
+    uint64_t total = 0;
+    size_t at = kSignatureSize;
+    while (at <= size && size - at >= 8) {
+        const uint64_t length = image_file::readBE32(data + at);
+        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        at += 8;
+        const uint64_t present = std::min<uint64_t>(length, size - at);
+        if (imageData)
+            total += present;
+        if (present < length || std::memcmp(data + at - 4, "IEND", 4) == 0)
+            break;
+        at += size_t(present);
+        at += std::min<size_t>(4, size - at);  // the chunk's checksum
+    }
+    return total;
+}
+
 // May long-jump out; plain data only.
 void readLayout(png_structp png, png_infop info, PngLayout* layout) {
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    layout->storedBytes = uint64_t(width) * height * unsigned(storedChannels(colorType) * bitDepth) / 8;
+    layout->filteredBytes = filteredBytes(width, height, unsigned(storedChannels(colorType) * bitDepth), interlace);
 
     // 16-bit channels to 8, sub-byte pixels unpacked, palettes and low-depth
     // grey expanded, transparency chunks turned into an alpha channel.
@@ -170,21 +218,39 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
         log::errorFormatted("png error: unusable layout of %u x %u pixels", layout.width, layout.height);
         return false;
     }
-    if (layout.storedBytes > uint64_t(size) * kMaxInflateRatio) {
-        log::errorFormatted("png error: %u x %u pixels cannot come from %zu bytes", layout.width, layout.height,
-                            size);
+    const int largestSide = largestTextureSide();
+    if (largestSide > 0 && (layout.width > unsigned(largestSide) || layout.height > unsigned(largestSide))) {
+        log::errorFormatted("png error: %u x %u pixels exceed the largest texture of %d x %d pixels", layout.width,
+                            layout.height, largestSide, largestSide);
+        return false;
+    }
+    const uint64_t imageData = imageDataBytes(data, size);
+    if (layout.filteredBytes > imageData * kMaxInflateRatio) {
+        log::errorFormatted("png error: %u x %u pixels cannot come from %llu bytes of image data", layout.width,
+                            layout.height, static_cast<unsigned long long>(imageData));
         return false;
     }
 
     const int width = int(layout.width);
     const int height = int(layout.height);
     const TextureFormat target = destinationFormat(format);
+    // Rows land straight in the texture when no conversion is needed;
+    // otherwise they are decoded into a buffer of their own first.
+    const uint64_t texturePitch = uint64_t(width) * unsigned(getBytesPerPixel(target));
+    const bool direct = decoded == target && !premultiplied && texturePitch == layout.rowBytes;
+    const uint64_t conversionBytes = direct ? 0 : uint64_t(layout.rowBytes) * unsigned(height);
+    const uint64_t reserved =
+        texturePitch * unsigned(height) + conversionBytes + uint64_t(height) * sizeof(png_bytep);
+    if (reserved > kLargestReservation) {
+        log::errorFormatted("png error: %u x %u pixels need %llu bytes to decode, more than the %llu allowed",
+                            layout.width, layout.height, static_cast<unsigned long long>(reserved),
+                            static_cast<unsigned long long>(kLargestReservation));
+        return false;
+    }
+
     if (!texture.init(width, height, target))
         return false;
     ImageData destination = texture.lock();
-
-    // Rows land straight in the texture when no conversion is needed.
-    const bool direct = decoded == target && !premultiplied && size_t(destination.pitch) == layout.rowBytes;
     std::vector<uint8_t> decodedPixels;
     if (!direct)
         decodedPixels.resize(layout.rowBytes * size_t(height));

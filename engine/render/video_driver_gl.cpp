@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_context_info.h"
+#include "engine/render/image_decoding.h"
 
 namespace engine {
 
@@ -65,9 +66,13 @@ VideoDriverGL::VideoDriverGL() {
     _windowTarget = window;
     _rt = _windowTarget;
     _blendMinMax = gl::currentContextHasBlendMinMax();
+    // Decoders may run on other threads, where the context cannot be asked.
+    GLint largestTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    setLargestTextureSide(largestTexture);
 }
 
-VideoDriverGL::~VideoDriverGL() = default;
+VideoDriverGL::~VideoDriverGL() { setLargestTextureSide(0); }
 
 void VideoDriverGL::getViewport(Rect& viewport) const {
     GLint values[4] = {};

@@ -11,7 +11,9 @@ namespace engine {
 class VideoDriverGL : public IVideoDriver {
 public:
     // Needs a current GL context: the framebuffer bound now is taken to be
-    // the window's, and the context is asked which blend equations it has.
+    // the window's, and the context is asked which blend equations it has
+    // and how large a texture it takes (published to the image decoders
+    // until the driver goes).
     VideoDriverGL();
     ~VideoDriverGL() override;
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/log.h"
@@ -168,6 +169,11 @@ public:
     Actor* getNextSibling() const { return _next.get(); }
     Actor* getPrevSibling() const { return _prev; }
     int getNumChildren() const { return _childCount; }
+    // The children as they are now, first to last. A walk that runs handlers
+    // goes over this copy rather than the sibling links: a handler may move
+    // any actor anywhere, and the links of a moved one lead into another
+    // actor's list. Such a walk skips a child that has left meanwhile.
+    std::vector<spActor> getChildrenSnapshot() const;
 
     void setX(float x);
     void setY(float y);

@@ -188,13 +188,20 @@ void Actor::removeChild(Actor* child) {
 }
 
 void Actor::removeChildren() {
-    spActor child = _firstChild;
-    while (child) {
-        spActor next = child->_next;
+    // A child that a parent-change handler has moved elsewhere meanwhile is
+    // left where it is now.
+    for (const spActor& child : getChildrenSnapshot()) {
         if (child->_parent == this)
             child->detachFromParent();
-        child = std::move(next);
     }
+}
+
+std::vector<spActor> Actor::getChildrenSnapshot() const {
+    std::vector<spActor> children;
+    children.reserve(static_cast<size_t>(_childCount));
+    for (Actor* c = _firstChild.get(); c; c = c->_next.get())
+        children.emplace_back(c);
+    return children;
 }
 
 // ---- lookups ----

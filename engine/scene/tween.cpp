@@ -143,6 +143,9 @@ void Tween::update(TweensHolder* actor, const UpdateState& state) {
                 if (_status == status_finished)
                     return;
                 _status = status_done;
+                // Nothing is left to play: the write below must leave the
+                // property where the run ends, not where it stood.
+                _percent = endPercent();
             }
             if (!completing)
                 sendUpdateEvent(actor, state);
@@ -189,7 +192,7 @@ bool Tween::stepTimed(TweensHolder* actor, const UpdateState& state, bool comple
     const bool finished = _loops > 0 && loopIndex >= _loops;
 
     if (finished) {
-        _percent = _twoSides ? 0.0f : 1.0f;
+        _percent = endPercent();
         if (!completing)
             leftover = getLeftover();
         _status = status_done;
@@ -231,7 +234,7 @@ void Tween::runDoneSequence(const UpdateState& state) {
 }
 
 void Tween::complete(int deltaMs) {
-    if (_loops < 0 || _status == status_done || _status == status_finished)
+    if (_loops == kLoopForever || _status == status_done || _status == status_finished)
         return;
     if (_status == status_delayed) {
         onStart(_client);

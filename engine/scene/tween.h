@@ -51,6 +51,10 @@ public:
     static constexpr int kCompleteMarker = 0x3FFFFFFF;
     // The elapsed time of a tween that jumped to its end.
     static constexpr double kCompletedElapsed = 1073741824.0;
+    // The loop count of a tween meant to loop for ever: complete leaves it
+    // alone. Other counts of 0 or less loop without end too, but complete
+    // still steps them.
+    static constexpr int kLoopForever = -1;
 
     using CustomEaseFunction = float (*)(int ease, float t);
 
@@ -75,7 +79,7 @@ public:
     // and update events as their first target).
     void update(TweensHolder* actor, const UpdateState& state);
     // Runs the tween to its end in one step (the default), or advances it by
-    // deltaMs. Endless tweens with loop events, and tweens already done, are
+    // deltaMs. Tweens with kLoopForever loops, and tweens already done, are
     // left alone.
     virtual void complete(int deltaMs = kCompleteMarker);
 
@@ -148,6 +152,9 @@ private:
     void sendLoopEvent(TweensHolder* actor, const UpdateState& state);
     void sendUpdateEvent(TweensHolder* actor, const UpdateState& state);
     void runDoneSequence(const UpdateState& state);
+    // The percent a finished run leaves: at the end, or back at the start
+    // when each loop goes there and back.
+    float endPercent() const { return _twoSides ? 0.0f : 1.0f; }
     // Step for a positive duration; returns false when the update must stop.
     bool stepTimed(TweensHolder* actor, const UpdateState& state, bool completing, int& leftover);
 

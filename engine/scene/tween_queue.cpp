@@ -118,12 +118,17 @@ void TweenQueue::complete(int deltaMs) {
     const int status = getStatus();
     if (status == status_done || status == status_finished)
         return;
-    // These never reach their end by stepping.
-    if (status == status_not_started || getLoops() <= 0)
+    if (status == status_not_started || getLoops() == kLoopForever)
         return;
 
     UpdateState state;
     state.dt = deltaMs;
+    // An endless queue has no end to step to: it takes the one step a
+    // frame would give it.
+    if (getLoops() <= 0) {
+        update(getClient(), state);
+        return;
+    }
     for (int step = 0; step < kMaxCompleteSteps; ++step) {
         const Tween* before = _current.get();
         const double beforeElapsed = before ? before->getElapsed() : 0.0;

@@ -30,9 +30,11 @@ public:
     // Also rewinds the passes and the children, so that a reset queue (one
     // nested in another queue, or restarted by a script) plays from its start.
     void reset() override;
-    // Steps the queue until it is done. A queue that can never get there
-    // (not started, endless, or stuck on a child that does not end) is left
-    // where it is instead of looping without end.
+    // Steps the queue until it is done. An endless queue has no end to run
+    // to: it takes the one step a frame would give it, as an endless tween
+    // does, and one with kLoopForever loops is left alone. A queue that is
+    // not started, or stuck on a child that does not end, is left where it
+    // is instead of looping without end.
     void complete(int deltaMs = kCompleteMarker) override;
     // What the last child overshot when the queue's last pass ended.
     int getLeftover() const override { return _leftover; }

@@ -170,6 +170,25 @@ public:
         return *this;
     }
 
+    // A plain field that scripts may assign at any time. A module refuses
+    // new fields, so without this a field set to nil could never be set
+    // again; the assignment to the absent field is stored raw instead.
+    Module& addAssignableField(const char* name) {
+        ensureKitTable();
+        _table.push();
+        pushFunction(_state, [key = std::string(name)](lua_State* L) -> int {
+            luaL_checktype(L, 1, LUA_TTABLE);
+            lua_settop(L, 2);
+            lua_pushlstring(L, key.data(), key.size());
+            lua_insert(L, 2);
+            lua_rawset(L, 1);
+            return 0;
+        });
+        detail::setListEntry(_state, -2, "___setters", name);
+        lua_pop(_state, 1);
+        return *this;
+    }
+
     template <class T>
     Class<T> beginClass(const char* name);
     template <class T, class Parent>

@@ -24,6 +24,9 @@ void fetch(const std::string& url, std::function<void(ConfigFetchResult)> done) 
         done(ConfigFetchResult{});
         return;
     }
+    // The first download of the main configuration starts while the store
+    // is still loading: the scripts run so far name the authorities.
+    applyTransferSettings();
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
     task->setUrl(url);
     auto shared = std::make_shared<std::function<void(ConfigFetchResult)>>(std::move(done));
@@ -60,6 +63,13 @@ ConfigDownloadHooks makeConfigDownloadHooks() {
     };
     hooks.noCacheQuery = [] { return makeNoCacheQuery(); };
     return hooks;
+}
+
+void applyTransferSettings() {
+    const std::shared_ptr<VekParams> store = VekParams::current();
+    const std::string authorities = store ? store->getString(kCertificateAuthorityParameter, "") : std::string();
+    if (!authorities.empty())
+        engine::HttpRequestTask::setCertificateAuthority(authorities);
 }
 
 void installConfigDownload() { VekParams::setDownloadHooks(makeConfigDownloadHooks()); }

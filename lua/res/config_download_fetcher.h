@@ -8,6 +8,11 @@
 namespace vek {
 
 ConfigDownloadHooks makeConfigDownloadHooks();
+// Hands the current store's transfer settings to the HTTP tasks: the trusted
+// authorities of https, `ca_certificates` (a CA file or folder; unset leaves
+// the system's store). The configuration download applies them before each
+// transfer of its own.
+void applyTransferSettings();
 // Plugs the hooks into the parameter store (start-up, after the HTTP worker).
 void installConfigDownload();
 

@@ -49,18 +49,6 @@ int setParent(lua_State* L) {
     return luaUnit::returnSelf(L);
 }
 
-// Detaches the children, first to last. A child that a change listener has
-// meanwhile moved elsewhere is left where it is now.
-void clearChildren(Actor* self) {
-    spActor child(self->getFirstChild());
-    while (child) {
-        spActor next(child->getNextSibling());
-        if (child->getParent() == self)
-            child->detachFromParent();
-        child = next;
-    }
-}
-
 }  // namespace
 
 void engine__Actor::init() {
@@ -93,7 +81,7 @@ void engine__Actor::buildClass() {
     });
     c.addChained("clearChilds", [](Actor* a) {
         spActor keep(a);
-        clearChildren(a);
+        a->removeChildren();
     });
     bindActorSpaces(c);
     c.addFunction("getFirstChild", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getFirstChild()); });

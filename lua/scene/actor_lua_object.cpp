@@ -115,11 +115,11 @@ void updateAbsEnabled(Actor* actor, bool parentEnabled) {
         actor->dispatchEvent(&changed);
         passOn = next;
     }
-    spActor child(actor->getFirstChild());
-    while (child) {
-        spActor next(child->getNextSibling());
-        updateAbsEnabled(child.get(), passOn);
-        child = next;
+    // The handlers of the event may move any actor anywhere: a child that
+    // has left meanwhile no longer inherits this actor's state.
+    for (const spActor& child : actor->getChildrenSnapshot()) {
+        if (child->getParent() == actor)
+            updateAbsEnabled(child.get(), passOn);
     }
 }
 

@@ -121,4 +121,19 @@ TEST(ProcessExit, NoMainScriptRaisesTheWarningInsteadOfAWorld) {
     EXPECT_EQ(countLines(r.out, "message for local_message"), 1) << r.out;
 }
 
+TEST(ProcessExit, MissingMainScriptIsAnErrorLineEvenWithoutMessageConfiguration) {
+    WorkFolder folder;
+    folder.write("config.html", "build = 'debug'\n");
+    folder.write("system/init.lua", "\n");
+    folder.write("system/init_debug.lua", "\n");
+    folder.write("system/main.lua", "return function(name) end\n");
+    // Nothing ends this process: it waits for a message configuration that
+    // is not there. The lines up to the failed switch are what it says.
+    Child child(folder, {});
+    ASSERT_TRUE(child.waitForOutput("rl error: "));
+    child.signal(SIGKILL);
+    const ProcessResult r = child.wait();
+    EXPECT_EQ(countLines(r.out, "error: Main script not found"), 1) << r.out;
+}
+
 }  // namespace

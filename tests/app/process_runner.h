@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/source_dir.h"
 
 namespace process_test {
 
@@ -55,8 +56,7 @@ inline fs::path programPath(const std::string& name = "quva") {
 }
 
 inline fs::path sourceDir() {
-    const char* dir = std::getenv("SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return test_support::sourceDir();
 }
 
 // A temporary working folder, removed with the object.
@@ -139,6 +139,26 @@ public:
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
+
+    void signal(int number) const {
+        if (_pid > 0 && !_collected)
+            kill(_pid, number);
+    }
+
+    // Waits until the child's standard output holds the text; false when the
+    // child ends first or the limit passes.
+    bool waitForOutput(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (readText(_out).find(text) != std::string::npos)
+                return true;
+            siginfo_t ended{};
+            if (waitid(P_PID, static_cast<id_t>(_pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == _pid)
+                return readText(_out).find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
     ProcessResult wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
         ProcessResult result;

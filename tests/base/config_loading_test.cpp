@@ -232,26 +232,29 @@ TEST_F(ConfigLoading, BrokenFilesGiveClearErrors) {
         std::string log;    // part of what was logged
     };
     const Case cases[] = {
-        {"syntax", "config.local", "x = = 1", "[string \"/config.local\"]:1:", "load error 1: [string \"/config.local\"]:1:"},
+        {"syntax", "config.local", "x = = 1", "[string \"/config.local\"]:1:",
+         "error: load error 1: [string \"/config.local\"]:1:"},
         {"run time", "config.local", "\nlocal t = nil\nlocal v = t.field", "[string \"/config.local\"]:3: attempt to index",
          "error: lua call error: '/config.local'"},
         {"traceback", "config.local", "error('stopped')", "stack traceback:", "lua call error"},
-        {"binary", "config.local", binaryChunk("x = 1"), "attempt to load a binary chunk", "load error 1:"},
+        {"binary", "config.local", binaryChunk("x = 1"), "attempt to load a binary chunk", "error: load error 1:"},
         {"z 12 bytes", "config.local.z", "0123456789ab", "bad file content",
          "can't use configuration script '/config.local.z': bad file content"},
         {"z no marker", "config.local.z", enciphered("x = 1", s.zCipher, "    "), "bad file content", "bad file content"},
         {"z other key", "config.local.z", enciphered("x = 1", otherKey, s.zEndMarker), "bad file content",
          "bad file content"},
         {"binary z", "config.local.z", enciphered(binaryChunk("x = 1"), s.zCipher, s.zEndMarker),
-         "attempt to load a binary chunk", "load error 1:"},
+         "attempt to load a binary chunk", "error: load error 1:"},
+        {"main syntax", "config.html", "main1 = = 'x'", "[string \"/config.html\"]:1:",
+         "error: load error 1: [string \"/config.html\"]:1:"},
     };
     for (const Case& c : cases) {
         TempFolder each;
         engine::file::STDFileSystem eachFiles(true);
         eachFiles.setPath(each.path().string().c_str());
         engine::file::mount(&eachFiles);
-        each.write(c.file, c.bytes);
         each.write("config.html", "");
+        each.write(c.file, c.bytes);
         VekParams store{testSettings()};
         int called = 0;
         StdoutCapture out;
@@ -293,15 +296,16 @@ TEST_F(ConfigLoading, CommandLineErrorsAreRaisedNotFatal) {
     struct Case {
         std::vector<const char*> args;
         std::string error;
+        int compileErrorLines;  // lines "error: load error 1: "
     };
     const Case cases[] = {
-        {{"x="}, "command line:1:"},
-        {{"error('from", "the", "command", "line')"}, "from the command line"},
-        {{"\x1bLua"}, "binary chunk"},
+        {{"x="}, "command line:1:", 1},
+        {{"error('from", "the", "command", "line')"}, "from the command line", 0},
+        {{"\x1bLua"}, "binary chunk", 1},
     };
     for (const Case& c : cases) {
         VekParams store{testSettings()};
-        StdoutCapture quiet;
+        StdoutCapture out;
         std::vector<const char*> args = c.args;
         args.insert(args.begin(), "quva");
         try {
@@ -310,6 +314,7 @@ TEST_F(ConfigLoading, CommandLineErrorsAreRaisedNotFatal) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
+        EXPECT_EQ(countOf(out.text(), "error: load error 1: "), size_t(c.compileErrorLines)) << c.error << ": " << out.text();
     }
 }
 

@@ -258,7 +258,7 @@ TEST_F(ParamsGetters, FailedChunkKeepsWhatItAssignedAndReportsTheError) {
 TEST_F(ParamsGetters, CompileErrorIsLogged) {
     StdoutCapture out;
     EXPECT_FALSE(params.runChunk("x = "));
-    EXPECT_EQ(out.text().rfind("load error 1: ", 0), 0u) << out.text();
+    EXPECT_EQ(out.text().rfind("error: load error 1: ", 0), 0u) << out.text();
 }
 
 TEST_F(ParamsGetters, SecondStoreHasItsOwnState) {

@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,98 @@ TEST_F(JsonBridge, FromJsonNumberSubtypes) {
                   expected)
             << text;
     EXPECT_EQ(error("fromJSON('9007199254740993')"), "numeric cast");
+}
+
+// The number that fromJSON reads from the text, as a double.
+double decoded(lua_State* L, const std::string& text) {
+    EXPECT_EQ(qm2::fromJSON(L, text.c_str()), 1) << text;
+    const double number = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return number;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(JsonBridge, DecimalsReadAsTheNearestDouble) {
+    // Expected values as correctly rounded by Python's float().
+    const std::pair<std::string, double> cases[] = {
+        // The writer's form of 0.1 + 0.2, and the shortest one.
+        {"0.30000000000000007", 0x1.3333333333334p-2},
+        {"0.30000000000000004", 0x1.3333333333334p-2},
+        {"-0.30000000000000004", -0x1.3333333333334p-2},
+        {"0.1", 0x1.999999999999ap-4},
+        {"1.2345678901234567e-5", 0x1.9e409302678bap-17},
+        {"3.141592653589793238462643383279", 0x1.921fb54442d18p+1},
+        {"7.038531e-26", 0x1.5c87fb0000000p-84},
+        {"6.02214076e23", 0x1.fe185ca57c517p+78},
+        {"1e23", 0x1.52d02c7e14af6p+76},
+        {"8.98846567431158e307", 0x1.0000000000000p+1023},
+        {"1.7976931348623157e308", 0x1.fffffffffffffp+1023},
+        {"2.2250738585072012e-308", 0x1.0000000000000p-1022},
+        {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},
+        {"4.9406564584124654e-324", 0x0.0000000000001p-1022},
+        {"2.4703282292062328e-324", 0x0.0000000000001p-1022},
+        {"2.4703282292062327e-324", 0.0},
+        {"1e-400", 0.0},
+        {"0.000001234567890123456789e-300", 0x1.bbdff5c8c1662p-1017},
+        // Halfway between two doubles: to the even one, unless any later digit tips it.
+        {"9007199254740993.0", 0x1.0000000000000p+53},
+        {"9007199254740993.000000000000000001", 0x1.0000000000001p+53},
+        {"1.00000000000000011102230246251565404236316680908203125", 0x1.0000000000000p+0},
+        {"1.00000000000000011102230246251565404236316680908203126", 0x1.0000000000001p+0},
+        {"1.00000000000000011102230246251565404236316680908203125" + std::string(750, '0') + "1",
+         0x1.0000000000001p+0},
+        // Integers beyond the 64-bit forms.
+        {"123456789012345678901234567890", 0x1.8ee90ff6c373ep+96},
+        {"18446744073709551616", 0x1.0000000000000p+64},
+        {"-9223372036854775809", -0x1.0000000000000p+63},
+    };
+    for (const auto& [text, expected] : cases) {
+        const double number = decoded(lua, text);
+        EXPECT_TRUE(sameBits(number, expected)) << text << " read as " << std::hexfloat << number;
+    }
+    // The pretty form holds the number that was read.
+    EXPECT_EQ(lua.eval("return fromJSON(json_pretty('[0.30000000000000004]'))[1] == 0.1 + 0.2"), "true");
+    EXPECT_EQ(lua.eval("return fromJSON(toJSON({0.1 + 0.2}))[1] == 0.1 + 0.2"), "true");
+}
+
+TEST_F(JsonBridge, DoublesRoundTripExactly) {
+    // Doubles of every magnitude (random bit patterns) and short decimals
+    // (a random integer scaled by a power of ten).
+    std::mt19937_64 random(20240611);
+    std::vector<double> numbers;
+    while (numbers.size() < 4000) {
+        double number = 0;
+        if (numbers.size() % 2 == 0) {
+            const uint64_t bits = random();
+            std::memcpy(&number, &bits, sizeof number);
+        } else {
+            const auto digits = static_cast<int64_t>(random() % 100000000000ull) - 50000000000ll;
+            number = static_cast<double>(digits) * std::pow(10.0, static_cast<int>(random() % 40) - 30);
+        }
+        if (std::isfinite(number))
+            numbers.push_back(number);
+    }
+    lua_State* L = lua.get();
+    lua_createtable(L, static_cast<int>(numbers.size()), 0);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        lua_pushnumber(L, numbers[i]);
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i) + 1);
+    }
+    const std::string text = qm2::toJSON(L, -1, false);
+    lua_pop(L, 1);
+    ASSERT_EQ(qm2::fromJSON(L, text.c_str()), 1);
+    int changed = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        lua_rawgeti(L, -1, static_cast<lua_Integer>(i) + 1);
+        const double back = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        // Integral values travel as integers, so -0.0 comes back as 0.
+        if (back != numbers[i] && changed++ < 5)
+            ADD_FAILURE() << std::hexfloat << numbers[i] << " came back as " << back;
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(changed, 0) << "of " << numbers.size();
 }
 
 TEST_F(JsonBridge, ParseFailuresAreResultsWithTheOffset) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Reference {
 const Reference& reference() {
     static Reference* ref = [] {
         auto* r = new Reference;
-        std::string script = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/unicode_reference.py";
+        std::string script = (test_support::sourceDir() / "tests/script/unicode_reference.py").string();
         FILE* pipe = popen(("python3 '" + script + "'").c_str(), "r");
         if (!pipe)
             return r;

@@ -14,6 +14,14 @@
 // plain `assert(...)`; the world adds
 //   expect_error(fn, text)  -- fails unless fn() raises an error whose
 //                           -- message contains text (a plain find).
+//   extreme_integers        -- the integers where argument handling breaks
+//                           -- first: the ends of the 64-bit, 32-bit and
+//                           -- byte ranges, and the values around 0.
+//   sweep_integers{name =, call =, arity =, check =, errors =}
+//                           -- calls call(a) with every extreme integer (every
+//                           -- pair a, b when arity is 2); a call returns and
+//                           -- check(a, b, results...) judges it, or raises an
+//                           -- error containing one of the texts in errors.
 // BINDINGS are linked whole, so that their binding classes, which register
 // themselves from static initializers, stay in the program. SOURCES are
 // compiled into the test (binding classes made for the test, for example).
@@ -58,6 +66,33 @@ function expect_error(fn, text)
     if ok then error("expected an error containing '" .. text .. "', got none", 2) end
     if not tostring(message):find(text, 1, true) then
         error("expected an error containing '" .. text .. "', got '" .. tostring(message) .. "'", 2)
+    end
+end
+
+extreme_integers = {
+    math.mininteger, math.mininteger + 1, -4294967297, -4294967296, -2147483649, -2147483648, -2147483647,
+    -65536, -257, -256, -2, -1, 0, 1, 2, 3, 255, 256, 257, 65535, 65536, 2147483647, 2147483648, 4294967295,
+    4294967296, 4294967297, math.maxinteger - 1, math.maxinteger,
+}
+
+function sweep_integers(case)
+    local function try(a, b)
+        local results = table.pack(pcall(case.call, a, b))
+        if results[1] then
+            if case.check then case.check(a, b, table.unpack(results, 2, results.n)) end
+            return
+        end
+        for _, text in ipairs(case.errors or {}) do
+            if tostring(results[2]):find(text, 1, true) then return end
+        end
+        error(string.format("%s(%s, %s) raised %s", case.name, a, b, tostring(results[2])), 3)
+    end
+    for _, a in ipairs(extreme_integers) do
+        if case.arity == 2 then
+            for _, b in ipairs(extreme_integers) do try(a, b) end
+        else
+            try(a)
+        end
     end
 end
 )";

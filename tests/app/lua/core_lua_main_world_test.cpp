@@ -14,12 +14,12 @@
 #include "engine/core/core_state.h"
 #include "lua/kit/lua_kit.h"
 #include "tests/support/lua_script_test.h"
+#include "tests/support/source_dir.h"
 
 namespace {
 
 std::string scriptFolder() {
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind('/')) + "/core_lua_main_scripts";
+    return (test_support::sourceDir() / "tests/app/lua/core_lua_main_scripts").string();
 }
 
 // The modes oxy.toggleFullscreen handed to the engine, read back by scripts

@@ -4,6 +4,7 @@
 // frame, or measure frames for the benchmarks. The hooks enter through the
 // host's hook list, exactly as services do; the variable QUVA_PROBE chooses
 // them ("keys", "readback" or "frames").
+#include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
 
@@ -244,7 +245,7 @@ const ProbeInstaller installer;
 
 }  // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VEK_ADDRESS_SANITIZER
 // Every heap allocation of the process passes here (the C library's own
 // allocator underneath), so that Lua's, SDL's and the engine's count alike.
 extern "C" {

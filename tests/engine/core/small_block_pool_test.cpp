@@ -1,3 +1,4 @@
+#include "engine/core/address_sanitizer.h"
 #include "engine/core/small_block_pool.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,7 @@ TEST(SmallBlockPoolProcess, LockedOperationsFromSeveralThreadsKeepBlocksApart) {
         EXPECT_EQ(failures[t], 0) << "thread " << t << " saw another thread's bytes";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VEK_ADDRESS_SANITIZER
 TEST(SmallBlockPoolDeathTest, UseOfReleasedBlockIsCaughtBySanitizer) {
     EXPECT_DEATH(
         {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/fs/file.h"
+#include "engine/fs/zip_file_handles.h"
 #include "fs_test_support.h"
 
 namespace {
@@ -216,10 +217,14 @@ TEST(ZipArchivesDamage, AnArchiveWithoutEntriesAddsNoEntries) {
     EXPECT_FALSE(archives.exists(""));
 }
 
+std::vector<ZipItem> payloadItems(const std::string& content) {
+    return {{"payload.bin", content}, {"intact.txt", "intact"}};
+}
+
 // Flips bytes inside the first entry's data, so that the entry no longer
 // matches its CRC (or no longer inflates).
 std::string damagedEntry(ZipTool tool, const std::string& content) {
-    std::string archive = fstest::makeZipBytes({{"payload.bin", content}, {"intact.txt", "intact"}}, tool);
+    std::string archive = fstest::makeZipBytes(payloadItems(content), tool);
     const size_t data = fstest::firstEntryDataOffset(archive);
     for (size_t at : {size_t{5}, size_t{6}, size_t{40}})
         archive[data + at] = static_cast<char>(archive[data + at] ^ 0x5A);
@@ -244,6 +249,82 @@ TEST(ZipArchivesDamage, DamagedEntryDataFailsTheReadAndLeavesTheBufferEmpty) {
         // The other entry is unaffected, also after the failed read.
         EXPECT_TRUE(archives.read("intact.txt", buffer));
         EXPECT_EQ(fstest::toString(buffer), "intact");
+    }
+}
+
+// Streaming reads of a stored entry with seeks in between: what they return
+// together, and what that is for an intact entry.
+struct StreamingPattern {
+    const char* what;
+    std::string (*run)(file::fileHandle& handle, size_t size);
+    std::string (*intact)(const std::string& content);
+};
+
+std::string readUpTo(file::fileHandle& handle, uint32_t n) {
+    std::string bytes(n, '\0');
+    bytes.resize(handle.read(bytes.data(), n));
+    return bytes;
+}
+
+const StreamingPattern kStreamingPatterns[] = {
+    {"in order",
+     [](file::fileHandle& handle, size_t) {
+         std::string bytes;
+         for (std::string block; !(block = readUpTo(handle, 700)).empty();)
+             bytes += block;
+         return bytes;
+     },
+     [](const std::string& content) { return content; }},
+    // The damage lies in the part that is never read.
+    {"skipping to the last bytes",
+     [](file::fileHandle& handle, size_t size) {
+         handle.seek(uint32_t(size - 10), file::SeekFromStart);
+         return readUpTo(handle, 100);
+     },
+     [](const std::string& content) { return content.substr(content.size() - 10); }},
+    // How a decoder finds a stream's length before playing it from the start.
+    {"the end first, then from the start",
+     [](file::fileHandle& handle, size_t size) {
+         handle.seek(uint32_t(size - 100), file::SeekFromStart);
+         std::string bytes = readUpTo(handle, 100);
+         handle.seek(0, file::SeekFromStart);
+         return bytes + readUpTo(handle, uint32_t(size));
+     },
+     [](const std::string& content) { return content.substr(content.size() - 100) + content; }},
+};
+
+TEST(ZipArchivesDamage, StreamingReadsCheckTheCrcAtTheEntrysEnd) {
+    const std::string content = fstest::patternBytes(3000) + std::string(3000, 'q');
+    for (ZipTool tool : {ZipTool::ZipStored, ZipTool::PythonStored}) {
+        for (bool damaged : {false, true}) {
+            const std::string archive =
+                damaged ? damagedEntry(tool, content) : fstest::makeZipBytes(payloadItems(content), tool);
+            ZipArchives archives;
+            ASSERT_TRUE(archives.add(archive.data(), archive.size()));
+            StdoutCapture quiet;
+            for (const StreamingPattern& pattern : kStreamingPatterns) {
+                SCOPED_TRACE(std::string(fstest::toolName(tool)) + (damaged ? ", damaged, " : ", intact, ") +
+                             pattern.what);
+                file::ZipEntryLocation location;
+                ASSERT_TRUE(archives.locateStored("payload.bin", location));
+                file::fileHandle* handle = file::fileHandleZipStreaming::open(location);
+                ASSERT_NE(handle, nullptr);
+                const std::string bytes = pattern.run(*handle, content.size());
+                if (damaged) {
+                    // Whatever came before, the read that reaches the end
+                    // returns nothing, and the handle stays failed.
+                    EXPECT_LT(bytes.size(), content.size());
+                    EXPECT_EQ(handle->seek(0, file::SeekFromStart), -1);
+                    EXPECT_EQ(readUpTo(*handle, 100), "");
+                } else {
+                    EXPECT_TRUE(bytes == pattern.intact(content)) << bytes.size();
+                    EXPECT_EQ(handle->tell(), content.size());
+                    EXPECT_EQ(handle->seek(0, file::SeekFromStart), 0);
+                    EXPECT_TRUE(readUpTo(*handle, uint32_t(content.size())) == content);
+                }
+                handle->release();
+            }
+        }
     }
 }
 

@@ -7,14 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include "tests/support/source_dir.h"
 
 namespace imagetest {
 
 namespace {
 
 std::string sourceFolder() {
-    const std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/') + 1);
+    return (test_support::sourceDir() / "tests/engine/render").string() + "/";
 }
 
 void removeFixtureFolder();

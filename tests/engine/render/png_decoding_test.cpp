@@ -1,15 +1,27 @@
 // PNG files of every colour type and bit depth, made by the fixture script
-// with the pixels they must decode to, through the default libpng hook.
+// with the pixels they must decode to, through the default libpng hook; and
+// files made here whose sizes their data or memory cannot back.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/core/address_sanitizer.h"
+#include "engine/render/gl_api.h"
 #include "engine/render/image_decoding.h"
 #include "engine/render/memory_texture.h"
 #include "image_test_support.h"
+#include "tests/support/gl/gl_test_context.h"
+
+#if VEK_ADDRESS_SANITIZER
+// AddressSanitizer's allocation hook (its header does not come with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#endif
 
 namespace {
 
@@ -41,6 +53,45 @@ const Fixture& fixture(const std::string& name) {
             return f;
     throw std::runtime_error("no fixture " + name);
 }
+
+// The largest single heap block asked for, on any thread, while one lives:
+// seen through AddressSanitizer's allocation hook, which the unit tests
+// always run under.
+class LargestAllocation {
+public:
+    static bool available() {
+#if VEK_ADDRESS_SANITIZER
+        return true;
+#else
+        return false;
+#endif
+    }
+    LargestAllocation() {
+#if VEK_ADDRESS_SANITIZER
+        static std::once_flag installed;
+        std::call_once(installed, [] { __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree); });
+#endif
+        largest = 0;
+        watching = true;
+    }
+    ~LargestAllocation() { watching = false; }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+    size_t bytes() const { return largest; }
+
+private:
+    static void onMalloc(const volatile void*, size_t size) {
+        if (!watching)
+            return;
+        size_t seen = largest;
+        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    static void onFree(const volatile void*) {}
+
+    static inline std::atomic<bool> watching{false};
+    static inline std::atomic<size_t> largest{0};
+};
 
 bool decode(const Bytes& file, MemoryTexture& texture, bool premultiplied = false,
             TextureFormat format = TextureFormat::undefined) {
@@ -78,6 +129,28 @@ Bytes deflate(const Bytes& raw) {
     EXPECT_EQ(compress(out.data(), &size, raw.data(), uLong(raw.size())), Z_OK);
     out.resize(size);
     return out;
+}
+
+Bytes deflateBest(const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+Bytes interlacedHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour) {
+    Bytes ihdr = header(width, height, depth, colour);
+    ihdr[12] = 1;  // Adam7
+    return ihdr;
+}
+
+// A text chunk of about `size` bytes: ancillary, so it may make a file as
+// long as it likes without adding any pixels.
+Bytes textChunk(size_t size) {
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.resize(size, 'x');
+    return chunk("tEXt", text);
 }
 
 Bytes pngFile(const Bytes& ihdr, const std::vector<Bytes>& chunks) {
@@ -242,6 +315,145 @@ TEST(PngDecoding, DamagedFilesFailCleanly) {
     MemoryTexture texture;
     EXPECT_TRUE(decode(pngFile(header(2, 2, 8, 0), {chunk("IDAT", goodIdat)}), texture));
     EXPECT_EQ(texture.getBuffer(), (Bytes{10, 10, 10, 255, 20, 20, 20, 255, 30, 30, 30, 255, 40, 40, 40, 255}));
+}
+
+// Bytes of an all-zero image's filtered rows (filter byte 0, samples 0),
+// pass by pass for Adam7 as the PNG standard lays the passes out.
+Bytes zeroRows(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced) {
+    struct Pass {
+        uint32_t x0, y0, dx, dy;
+    };
+    const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
+                                                                    {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
+                                                                    {0, 1, 1, 2}}
+                                                : std::vector<Pass>{{0, 0, 1, 1}};
+    size_t size = 0;
+    for (const Pass& p : passes) {
+        size_t columns = 0, rows = 0;
+        for (uint32_t x = p.x0; x < width; x += p.dx)
+            ++columns;
+        for (uint32_t y = p.y0; y < height; y += p.dy)
+            ++rows;
+        if (columns > 0)
+            size += rows * (1 + (columns * bitsPerPixel + 7) / 8);
+    }
+    return Bytes(size, 0);
+}
+
+// Each file claims more pixels than its image data could inflate to, or
+// more memory than a decode may take: it fails at once, saying why, and no
+// large block is ever set aside for it.
+TEST(PngDecoding, ImagesBeyondTheirDataOrTheMemoryBoundFailBeforeAnyPixelMemory) {
+    const Bytes emptyBlock = chunk("IDAT", deflate({}));
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"8000 x 8000 at 1 bit, one empty data block, padded to 8.3 KB",
+         pngFile(header(8000, 8000, 1, 0), {textChunk(8300), emptyBlock}), "cannot come from 8 bytes of image data"},
+        {"the same interlaced", pngFile(interlacedHeader(8000, 8000, 1, 0), {textChunk(8300), emptyBlock}),
+         "cannot come from 8 bytes of image data"},
+        {"30000 x 30000 at 1 bit, padded to 110 KB",
+         pngFile(header(30000, 30000, 1, 0), {textChunk(110000), emptyBlock}), "cannot come from"},
+        {"palette of 8000 x 8000 at 1 bit, padded",
+         pngFile(header(8000, 8000, 1, 3), {chunk("PLTE", {0, 0, 0, 255, 255, 255}), textChunk(8300), emptyBlock}),
+         "cannot come from"},
+        {"image data cut off by the end of the file", [] {
+             Bytes b = pngFile(header(8000, 8000, 1, 0), {chunk("IDAT", Bytes(8000, 0))});
+             b.resize(b.size() - 7000);
+             return b;
+         }(),
+         "cannot come from"},
+        // Enough image data for every row, but 4 bytes per pixel and a
+        // conversion buffer come to more than a decode may take.
+        {"16384 x 16384 at 1 bit with data for all its rows",
+         pngFile(header(16384, 16384, 1, 0), {chunk("IDAT", Bytes(40000, 0))}), "bytes to decode, more than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        MemoryTexture texture;
+        Bytes bytes = c.file;
+        bool decoded = true;
+        size_t largest = 0;
+        {
+            LargestAllocation watch;
+            decoded = texture.initFromBuffer(bytes, false, TextureFormat::undefined);
+            largest = watch.bytes();
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_TRUE(isBlankFailureImage(texture));
+        EXPECT_TRUE(log.contains(c.message)) << log.text();
+        // The failure image keeps the capacity of any pixel buffer made before it.
+        EXPECT_LT(texture.getBuffer().capacity(), size_t(1) << 20);
+        if (LargestAllocation::available()) {
+            EXPECT_LT(largest, size_t(1) << 20);
+        }
+    }
+}
+
+// Deflate's best is about 1032 bytes out for one in; images compressed that
+// well, interlaced or not, at any bit depth, are not taken for damaged ones.
+TEST(PngDecoding, TheMostCompressibleImagesStillDecode) {
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        uint8_t depth;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {"grey, 8 bits", 2048, 2048, 8, false},
+        {"grey, 1 bit", 4096, 1024, 1, false},
+        {"grey, 8 bits, interlaced", 2048, 2048, 8, true},
+        {"grey, 1 bit, interlaced", 4096, 1024, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes rows = zeroRows(c.width, c.height, c.depth, c.interlaced);
+        const Bytes data = deflateBest(rows);
+        EXPECT_GT(rows.size() / data.size(), 900u) << "not compressed near deflate's best";
+        const Bytes ihdr = c.interlaced ? interlacedHeader(c.width, c.height, c.depth, 0)
+                                        : header(c.width, c.height, c.depth, 0);
+        MemoryTexture texture;
+        ASSERT_TRUE(decode(pngFile(ihdr, {chunk("IDAT", data)}), texture));
+        EXPECT_EQ(texture.getWidth(), int(c.width));
+        EXPECT_EQ(texture.getHeight(), int(c.height));
+        const Bytes& pixels = texture.getBuffer();
+        EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4), (Bytes{0, 0, 0, 255}));
+        EXPECT_EQ(Bytes(pixels.end() - 4, pixels.end()), (Bytes{0, 0, 0, 255}));
+    }
+}
+
+// No GL driver takes a texture beyond its largest side, so while one exists
+// such images are refused before decoding; without one they decode.
+TEST(PngDecoding, ImagesBeyondTheDriversLargestTextureAreRefusedWhileItExists) {
+    GLint largest = 0;
+    const auto zeroImage = [](uint32_t width, uint32_t height) {
+        return pngFile(header(width, height, 8, 0), {chunk("IDAT", deflateBest(zeroRows(width, height, 8, false)))});
+    };
+    {
+        engine::test::GlDrawing gl(engine::test::GlKind::desktop);
+        ASSERT_TRUE(gl.ok()) << gl.error();
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        ASSERT_GT(largest, 0);
+        EXPECT_EQ(largestTextureSide(), largest);
+        const uint32_t side = uint32_t(largest);
+        for (const auto& [width, height] : {std::pair{side + 1, 1u}, std::pair{1u, side + 1}}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            LogCapture log;
+            MemoryTexture texture;
+            EXPECT_FALSE(decode(zeroImage(width, height), texture));
+            EXPECT_TRUE(log.contains("exceed the largest texture of " + std::to_string(side))) << log.text();
+        }
+        MemoryTexture texture;
+        EXPECT_TRUE(decode(zeroImage(side, 1), texture));
+        EXPECT_TRUE(decode(zeroImage(1, side), texture));
+    }
+    EXPECT_EQ(largestTextureSide(), 0);
+    MemoryTexture texture;
+    EXPECT_TRUE(decode(zeroImage(uint32_t(largest) + 1, 1), texture));
 }
 
 TEST(PngDecoding, FlippingAnyByteNeverGivesAWrongSizedImage) {

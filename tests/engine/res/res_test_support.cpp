@@ -6,17 +6,12 @@
 #include "engine/res/load_context.h"
 #include "engine/res/resources.h"
 #include "tests/support/gl/gl_test_context.h"
+#include "tests/support/source_dir.h"
 
 namespace restest {
 
 std::string dataFolder() {
-    if (const char* root = std::getenv("SOURCE_DIR"))
-        return std::string(root) + "/tests/engine/res/data/";
-#ifdef VEK_RES_TEST_DATA
-    return VEK_RES_TEST_DATA;
-#else
-    return "tests/engine/res/data/";
-#endif
+    return (test_support::sourceDir() / "tests/engine/res/data").string() + "/";
 }
 
 DataMount::DataMount() {

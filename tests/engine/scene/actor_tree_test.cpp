@@ -157,6 +157,39 @@ TEST(ActorTree, RemoveChildrenDetachesEveryChildWithItsEvent) {
     EXPECT_EQ(log.parentsSeen.size(), 3u);
 }
 
+// A parent-change handler of the first child moves its next sibling; the
+// walk must neither follow that sibling into its new list nor stop there.
+TEST(ActorTree, RemoveChildrenLeavesNoChildWhateverTheHandlersDoWithSiblings) {
+    struct Case {
+        const char* name;
+        void (*move)(Actor* sibling, Actor* elsewhere);
+        bool movedAway;  // the sibling ends in the other actor, else nowhere
+    };
+    const Case cases[] = {
+        {"moved behind another actor's children", [](Actor* s, Actor* e) { e->addChild(s); }, true},
+        {"moved in front of another actor's children", [](Actor* s, Actor* e) { e->prependChild(s); }, true},
+        {"detached", [](Actor* s, Actor*) { s->detachFromParent(); }, false},
+    };
+    for (const Case& c : cases) {
+        spActor root(new Actor()), elsewhere(new Actor());
+        elsewhere->addChild(named("x"));
+        elsewhere->addChild(named("y"));
+        spActor a = named("a"), b = named("b"), last = named("c");
+        for (const spActor& child : {a, b, last})
+            root->addChild(child);
+        a->enableChangeEvents(Actor::change_parent);
+        a->addEventListener(Actor::CHANGE_PARENT,
+                            EventCallback::fromFunction([&](Event*) { c.move(b.get(), elsewhere.get()); }));
+        root->removeChildren();
+        EXPECT_EQ(root->getFirstChild(), nullptr) << c.name;
+        EXPECT_EQ(root->getNumChildren(), 0) << c.name;
+        EXPECT_EQ(last->getParent(), nullptr) << c.name;
+        EXPECT_EQ(b->getParent(), c.movedAway ? elsewhere.get() : nullptr) << c.name;
+        EXPECT_EQ(elsewhere->getNumChildren(), c.movedAway ? 3 : 2) << c.name;
+        a->removeAllEventListeners();
+    }
+}
+
 TEST(ActorTree, RemoveChildOfAnotherParentDoesNothing) {
     spActor p1(new Actor()), p2(new Actor());
     spActor a = named("a");

@@ -69,6 +69,57 @@ TEST(PropertyTween, RunsFromTheValueAtStartToTheEnd) {
     EXPECT_EQ(t->getStatus(), Tween::status_finished);
 }
 
+// A duration of 0 leaves nothing to play: whichever way the tween ends, its
+// done event already sees the property where the run ends.
+TEST(PropertyTween, ZeroDurationEndsAtTheEndValue) {
+    enum Ending { frame, completeAtOnce, completeWithAStep };
+    struct Case {
+        const char* name;
+        int loops;
+        bool twoSides;
+        int delay;
+        int runFirst;  // ms played at 100 ms per loop before the duration becomes 0; -1: 0 from the start
+        Ending ending;
+        float expected;
+    };
+    const Case cases[] = {
+        {"zero from the start, frame", 1, false, 0, -1, frame, 100},
+        {"set to 0 at 30 %, frame", 1, false, 0, 30, frame, 100},
+        {"set to 0 at 30 %, complete()", 1, false, 0, 30, completeAtOnce, 100},
+        {"set to 0 at 30 %, complete(10)", 1, false, 0, 30, completeWithAStep, 100},
+        {"three loops", 3, false, 0, 130, frame, 100},
+        {"endless", 0, false, 0, 30, frame, 100},
+        {"loops for ever", Tween::kLoopForever, false, 0, 30, frame, 100},
+        {"delayed, frame", 1, false, 50, -1, frame, 100},
+        {"delayed, complete()", 1, false, 50, -1, completeAtOnce, 100},
+        {"two-sided: back at the start", 1, true, 0, 30, frame, 0},
+        {"two-sided, complete()", 1, true, 0, 30, completeAtOnce, 0},
+    };
+    for (const Case& c : cases) {
+        intrusive_ptr<TestHolder> holder(new TestHolder());
+        intrusive_ptr<engine::TweenT<ValueProperty>> t(new engine::TweenT<ValueProperty>(100.0f));
+        t->init(100, c.loops, c.twoSides, c.delay);
+        float atDone = -1;
+        t->addDoneCallback(engine::EventCallback::fromFunction([&](engine::Event*) { atDone = holder->value; }));
+        if (c.runFirst < 0)
+            t->setDuration(0);
+        holder->addTween(t);
+        if (c.runFirst >= 0) {
+            advance(*holder, c.runFirst);
+            t->setDuration(0);
+        }
+        if (c.ending == frame)
+            advance(*holder, 60);  // past the delay
+        else if (c.ending == completeAtOnce)
+            t->complete();
+        else
+            t->complete(10);
+        EXPECT_EQ(t->getStatus(), Tween::status_finished) << c.name;
+        EXPECT_EQ(atDone, c.expected) << c.name;
+        EXPECT_EQ(holder->value, c.expected) << c.name;
+    }
+}
+
 TEST(PropertyTween, InExpoStartsATenthOfAPercentIn) {
     intrusive_ptr<TestHolder> holder(new TestHolder());
     auto t = make<engine::TweenT<ValueProperty>>(100, Tween::ease_inExpo, 1000.0f);

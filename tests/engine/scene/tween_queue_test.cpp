@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -134,10 +135,11 @@ TEST_F(QueueTest, CompleteWithASmallStep) {
 
 TEST_F(QueueTest, CompleteLeavesQueuesThatCannotEnd) {
     auto endless = TweenQueue::create({child(100)});
-    endless->setLoops(0);
+    endless->setLoops(Tween::kLoopForever);
     holder->addTween(intrusive_ptr<Tween>(endless));
     endless->complete();
     EXPECT_EQ(endless->getStatus(), Tween::status_started);
+    EXPECT_EQ(endless->getElapsed(), 0.0);
 
     auto idle = TweenQueue::create({child(100)});
     idle->complete();
@@ -149,6 +151,26 @@ TEST_F(QueueTest, CompleteLeavesQueuesThatCannotEnd) {
     stuck->complete();
     EXPECT_EQ(stuck->getStatus(), Tween::status_started);
     EXPECT_EQ(stuck->getCurrent(), stuckChild.get());
+}
+
+// An endless queue cannot be run to its end: complete gives it the one step
+// a frame would, as it does for an endless tween.
+TEST_F(QueueTest, CompleteStepsAnEndlessQueueOnce) {
+    for (int loops : {0, -2, INT_MIN}) {
+        auto a = child(100);
+        auto queue = TweenQueue::create({a});
+        queue->setLoops(loops);
+        EventLog log;
+        log.listenTo(*queue);
+        holder->addTween(intrusive_ptr<Tween>(queue));
+        log.names.clear();
+        queue->complete(250);
+        // The child ends 150 ms over, the pass ends and the next one starts with them.
+        EXPECT_EQ(log.joined(), "update end begin") << loops;
+        EXPECT_EQ(queue->getPassesDone(), 1) << loops;
+        EXPECT_EQ(a->getElapsed(), 150.0) << loops;
+        EXPECT_EQ(queue->getStatus(), Tween::status_started) << loops;
+    }
 }
 
 TEST_F(QueueTest, NestedQueueHandsOnTheTimeItsLastChildOvershot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -323,8 +324,8 @@ TEST_F(TweenTest, CompleteJumpsToTheEndWithoutLoopOrUpdateEvents) {
 }
 
 TEST_F(TweenTest, CompleteCases) {
-    // Endless tweens with loop events and finished ones are left alone.
-    auto endless = started(100, -1);
+    // A tween that loops for ever is left alone.
+    auto endless = started(100, Tween::kLoopForever);
     endless->complete();
     EXPECT_EQ(endless->getStatus(), Tween::status_started);
     EXPECT_EQ(endless->getElapsed(), 0.0);
@@ -348,6 +349,32 @@ TEST_F(TweenTest, CompleteCases) {
     idle->complete();
     EXPECT_EQ(idle->getStatus(), Tween::status_not_started);
     EXPECT_TRUE(idle->calls.empty());
+}
+
+// Only a tween that loops for ever is exempt: every other endless count
+// takes the step, with the loop and update events a frame would send.
+TEST_F(TweenTest, CompleteWithAStepMovesEveryEndlessTweenButOneThatLoopsForever) {
+    struct Case {
+        int loops;
+        const char* events;
+        double elapsed;
+    };
+    const Case cases[] = {
+        {Tween::kLoopForever, "", 0},
+        {-2, "loop loop update", 250},
+        {-7, "loop loop update", 250},
+        {INT_MIN, "loop loop update", 250},
+        {0, "update", 250},
+    };
+    for (const Case& c : cases) {
+        auto t = started(100, c.loops);
+        log.names.clear();
+        t->complete(250);
+        EXPECT_EQ(log.joined(), c.events) << c.loops;
+        EXPECT_EQ(t->getElapsed(), c.elapsed) << c.loops;
+        EXPECT_FLOAT_EQ(t->getPercent(), c.elapsed > 0 ? 0.5f : 0.0f) << c.loops;
+        EXPECT_EQ(t->getStatus(), Tween::status_started) << c.loops;
+    }
 }
 
 TEST_F(TweenTest, ResetGoesBackToNotStarted) {

@@ -55,8 +55,9 @@ TEST(MainWorldTimer, ReadsTheEngineTimeNotTheTicks) {
     EXPECT_EQ(eval(*world, "return t:delta()"), "0");
     events_test::setEngineTime(1040);
     EXPECT_EQ(eval(*world, "return t:delta()"), "40");
-    // 2^31 - 1 ms is the longest interval a reading holds.
-    events_test::setEngineTime(1000 + 0x7FFFFFFF);
+    // 2^31 - 1 ms is the longest interval a reading holds; the 32-bit clock
+    // has wrapped to a negative reading by then.
+    events_test::setEngineTime(static_cast<int32_t>(1000u + 0x7FFFFFFFu));
     EXPECT_EQ(eval(*world, "return t:delta()"), "2147483647");
 }
 

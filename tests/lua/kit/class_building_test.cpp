@@ -96,4 +96,15 @@ TEST(ClassBuilding, ModuleAndStaticPropertiesGoThroughTheirGettersAndSetters) {
     EXPECT_EQ(lua.run("settings.volume = 'loud'"), "bad argument #2 to '?' (number expected, got string)");
 }
 
+TEST(ClassBuilding, AnAssignableModuleFieldCanBeSetAgainAfterNil) {
+    kit_test::KitState lua;
+    LuaIntf::LuaBinding(lua.L()).beginModule("store").addAssignableField("memory").endModule();
+    EXPECT_EQ(lua.run("store.memory = { n = 1 } store.memory = nil store.memory = { n = 2 }"), "");
+    EXPECT_EQ(lua.eval("store.memory.n, rawget(store, 'memory') ~= nil"), "2 true");
+    EXPECT_EQ(lua.run("store.memory = nil"), "");
+    EXPECT_EQ(lua.eval("store.memory"), "nil");
+    // Other new fields stay refused.
+    EXPECT_EQ(lua.run("store.other = 1"), "test:1: property 'module<store>.other' is not found or not writable");
+}
+
 }  // namespace

@@ -27,10 +27,11 @@ protected:
         VekParams::setDownloadHooks({});
         RemoteSuite::TearDown();
     }
-    // Loads the main configuration into the current store; the number of completions.
-    static int load(const std::shared_ptr<VekParams>& store) {
+    // Loads the main configuration into the current store after the chunk
+    // (as the command line runs); the number of completions.
+    static int load(const std::shared_ptr<VekParams>& store, const std::string& chunk = "") {
         int completed = 0;
-        store->loadConfig("", [&] { ++completed; });
+        store->loadConfig(chunk, [&] { ++completed; });
         EXPECT_TRUE(frameUntil([&] { return !store->isLoading(); }));
         pump->runFor(std::chrono::milliseconds(20));
         return completed;
@@ -88,20 +89,30 @@ TEST_F(ConfigDownloadTest, HttpsNeedsATrustedCertificate) {
     ASSERT_TRUE(secure.started());
     const std::string previous = engine::HttpRequestTask::getCertificateAuthority();
     struct Case {
-        std::string authority;
+        std::string authority;  // the setting before the load ("": the system's store)
+        std::string chunk;      // run before the download, as the command line is
         std::string host;
         bool succeeds;
-    } cases[] = {{certificates.caFile(), "127.0.0.1", true},
-                 {certificates.otherCaFile(), "127.0.0.1", false},
-                 {certificates.caFile(), "localhost", true}};
+    } cases[] = {{certificates.caFile(), "", "127.0.0.1", true},
+                 {certificates.otherCaFile(), "", "127.0.0.1", false},
+                 {certificates.caFile(), "", "localhost", true},
+                 // Named by the scripts that run before the download: its first
+                 // transfer already trusts it.
+                 {"", "ca_certificates = '" + certificates.caFile() + "'", "127.0.0.1", true}};
     for (const Case& c : cases) {
         vek::RunState::instance().clear();
+        secure.reset();
         engine::HttpRequestTask::setCertificateAuthority(c.authority);
         auto store = makeCurrentStore(secure.urlWithHost(c.host, "/files"), false);
         test_support::StdoutCapture capture;
-        EXPECT_EQ(load(store), 1) << c.authority;
-        EXPECT_EQ(store->getString("from_server") == "yes", c.succeeds) << c.authority;
-        EXPECT_EQ(vek::RunState::instance().hasWarning(), !c.succeeds) << c.authority;
+        EXPECT_EQ(load(store, c.chunk), 1) << c.authority << c.chunk;
+        EXPECT_EQ(store->getString("from_server") == "yes", c.succeeds) << c.authority << c.chunk;
+        EXPECT_EQ(vek::RunState::instance().hasWarning(), !c.succeeds) << c.authority << c.chunk;
+        if (c.succeeds) {
+            // Not one attempt lost to an unknown authority.
+            EXPECT_EQ(secure.count("/files/config.html"), 1) << c.authority << c.chunk;
+            EXPECT_EQ(capture.text().find("http rx error"), std::string::npos) << c.chunk << capture.text();
+        }
     }
     engine::HttpRequestTask::setCertificateAuthority(previous);
 }

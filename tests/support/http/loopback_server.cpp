@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+#include "tests/support/source_dir.h"
 
 extern char** environ;
 
@@ -15,7 +16,7 @@ namespace http_test {
 namespace {
 
 std::string scriptPath() {
-    return (std::filesystem::path(__FILE__).parent_path() / "loopback_server.py").string();
+    return (test_support::sourceDir() / "tests/support/http/loopback_server.py").string();
 }
 
 }  // namespace

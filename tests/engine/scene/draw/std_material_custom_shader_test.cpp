@@ -101,6 +101,11 @@ TEST_P(CustomShaderDrawing, ANewSourceIsCompiledAtTheNextDraw) {
     sprite->setShaderBasePre(custom.get());
     root->addChild(sprite);
     scene.draw(*root);
+    // Reading the frame back also finishes it before its program is deleted:
+    // Mesa's software rasteriser loses the compiled shader of a program
+    // deleted while a frame drawn with it is still unfinished, and the leak
+    // checker's verdict on that loss at exit then decided this test.
+    EXPECT_TRUE(colourNear(scene.pixel(4, 4), kHalved));
     custom->setSource("lowp vec4 modify_base_pre(lowp vec4 base) { return vec4(base.b, base.g, base.r, base.a); }");
     for (int flags = 0; flags < ShaderBasePre::kVariantSlots; ++flags)
         EXPECT_FALSE(custom->variantSlot(flags)) << flags;
