@@ -15,8 +15,8 @@
 #include "app/host_state.h"
 #include "app/stage_fit.h"
 #include "app/host_world.h"
-#include "app/lua/lua_instance.h"
-#include "app/lua/script_error_handlers.h"
+#include "lua/world/lua_instance.h"
+#include "lua/world/script_error_handlers.h"
 #include "base/vek_params.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -26,9 +26,9 @@
 #include "engine/scene/stage.h"
 #include "engine/sound/sound_system.h"
 #include "lua/kit/lua_exception.h"
-#include "lua/res/res_async_loader.h"
-#include "lua/res/res_collector.h"
-#include "lua/services/run_state.h"
+#include "bundle/res_async_loader.h"
+#include "bundle/res_collector.h"
+#include "bundle/run_state.h"
 #include "script/rng.h"
 
 namespace vek::host {

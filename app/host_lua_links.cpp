@@ -1,11 +1,11 @@
 #include "app/host_lua_links.h"
 
 #include "app/host_state.h"
-#include "app/lua/core_lua_host.h"
+#include "bundle/res_collector.h"
 #include "engine/core/engine_time.h"
 #include "engine/platform/core.h"
 #include "engine/platform/raw_pointer_state.h"
-#include "lua/res/res_collector.h"
+#include "lua/core/core_lua_host.h"
 
 namespace vek::host {
 namespace {

@@ -21,11 +21,11 @@
 #include "base/script_paths.h"
 #include "base/script_stop.h"
 #include "base/vek_params.h"
+#include "bundle/config_download_fetcher.h"
+#include "bundle/res_collector.h"
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
 #include "engine/platform/core.h"
-#include "lua/res/config_download_fetcher.h"
-#include "lua/res/res_collector.h"
 #include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 

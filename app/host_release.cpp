@@ -14,9 +14,9 @@
 #include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "engine/platform/core.h"
-#include "lua/res/cache_writer.h"
-#include "lua/res/res_async_loader.h"
-#include "lua/services/run_state.h"
+#include "bundle/cache_writer.h"
+#include "bundle/res_async_loader.h"
+#include "bundle/run_state.h"
 #include "net/http/http_request_task.h"
 
 namespace vek::host {

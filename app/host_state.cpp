@@ -1,6 +1,6 @@
 #include "app/host_state.h"
 
-#include "app/lua/lua_instance.h"
+#include "lua/world/lua_instance.h"
 
 namespace vek::host {
 

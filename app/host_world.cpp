@@ -11,9 +11,10 @@
 #include "app/host_frame.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
-#include "app/lua/lua_instance.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
+#include "bundle/res_collector.h"
+#include "bundle/run_state.h"
 #include "engine/core/engine_time.h"
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
@@ -23,9 +24,8 @@
 #include "engine/scene/stage.h"
 #include "engine/sound/res_sound.h"
 #include "engine/sound/sound_system.h"
-#include "lua/res/res_collector.h"
-#include "lua/services/run_state.h"
-#include "script/lua_serializer.h"
+#include "lua/script/lua_serializer.h"
+#include "lua/world/lua_instance.h"
 
 namespace vek::host {
 namespace {

@@ -8,7 +8,7 @@
 // A state has one debug hook per coroutine: a script's own debug.sethook takes
 // the place of the stop check on that coroutine while its hook is set. The
 // script worlds put the check back when a script removes its hook
-// (see app/lua/script_stop_lua.h); the parameter store's state does not.
+// (see lua/core/script_stop_lua.h); the parameter store's state does not.
 #include <lua.hpp>
 
 namespace vek::script_stop {

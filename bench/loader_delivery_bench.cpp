@@ -16,10 +16,10 @@
 #include "base/cached_item_builder.h"
 #include "base/murmur_hash.h"
 #include "base/vek_params.h"
+#include "bundle/res_async_loader.h"
+#include "bundle/res_collector.h"
+#include "bundle/run_state.h"
 #include "engine/fs/file.h"
-#include "lua/res/res_async_loader.h"
-#include "lua/res/res_collector.h"
-#include "lua/services/run_state.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "engine/scene/actor.h"
 #include "engine/scene/tweens_holder.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
 

@@ -102,7 +102,7 @@ endfunction()
 function(vek_lua_script_tests name)
   cmake_parse_arguments(A "" "SCRIPTS" "SOURCES;BINDINGS;DEPS" ${ARGN})
   vek_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/lua_script_runner.cpp ${A_SOURCES}
-           DEPS ${A_BINDINGS} ${A_DEPS} app_lua)
+           DEPS ${A_BINDINGS} ${A_DEPS} lua_world)
   foreach(_lib ${A_BINDINGS})
     target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${_lib}> -Wl,--no-whole-archive")
   endforeach()

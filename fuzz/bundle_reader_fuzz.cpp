@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "lua/res/compiled_bundle.h"
+#include "bundle/compiled_bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CompiledScripts bundle;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lua/res/res_collector.h"
+#include "bundle/res_collector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8)

@@ -4,12 +4,12 @@
 // actor_lua_* units.
 #include <stdexcept>
 
-#include "app/lua/lua_class_registry.h"
-#include "app/lua/lua_context.h"
 #include "engine/scene/stage.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
 
 namespace engine {
 namespace {

@@ -26,12 +26,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/core/object.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/tween.h"
 #include "lua/events/checked_tween.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 class OxyEventDispatcher;

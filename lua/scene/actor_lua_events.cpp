@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/scene/event_ids.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
 

@@ -2,8 +2,8 @@
 // oxy.Box9Sprite: nine-slice sprites with guides and a stretch mode per axis.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/scene/actors/box9_sprite.h"
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #include "lua/scene/clip_rect_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actors/clip_rect_actor.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 // clipping is on) and their touch input (always) to its own rectangle.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 

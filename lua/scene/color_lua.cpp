@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/lua/lua_class_registry.h"
 #include "lua/scene/color_lua.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/core/color.h"
+#include "engine/core/color_names.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 
@@ -21,11 +22,6 @@ namespace luaUnit {
 engine::Color colorFromLua(const LuaIntf::LuaRef& value);
 // The same for the value at `index` of L (none and nil give white).
 engine::Color colorFromLua(lua_State* L, int index);
-
-// The named colours: lower-case name to 0xRRGGBBAA (alpha 0xFF), 140 entries.
-const std::unordered_map<std::string, uint32_t>& namedColors();
-// Looks a name up after lowering its ASCII letters; false on a miss.
-bool findNamedColor(std::string_view name, uint32_t* rrggbbaa);
 
 // Pushes a copy of the colour as a new oxy.Color.
 inline void pushColor(lua_State* L, const engine::Color& color) { LuaIntf::pushValueCopy<engine::Color>(L, color); }

@@ -1,8 +1,8 @@
 #include "lua/scene/color_rect_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // oxy.ColorRectSprite: a sprite that fills its rectangle with its colour.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
 #include "lua/scene/masked_sprite_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actors/masked_sprite.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/sprite_lua.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 // sprite used as a mask.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 // is done in single precision on the stored values.
 #include <algorithm>
 
-#include "app/lua/lua_class_registry.h"
 #include "lua/scene/rect_lua.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/core/geometry.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 

@@ -1,12 +1,12 @@
 #include "lua/scene/sprite_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/res/res_anim.h"
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/box9_sprite_lua.h"
 #include "lua/scene/vstyle_actor_lua.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace luaUnit {
 

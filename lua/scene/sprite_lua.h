@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/scene/actors/sprite.h"
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 

@@ -2,13 +2,13 @@
 // and sends key events to; stages made from Lua are separate roots.
 #include <stdexcept>
 
-#include "app/lua/lua_class_registry.h"
-#include "app/lua/lua_context.h"
 #include "engine/scene/event_ids.h"
 #include "engine/scene/stage.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/stage_lua.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
 
 namespace engine {
 

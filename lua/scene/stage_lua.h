@@ -3,7 +3,7 @@
 // switch and its key listeners.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 class OxyEventDispatcher;

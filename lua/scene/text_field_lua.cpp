@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/text/text_field.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
@@ -11,6 +10,7 @@
 #include "lua/scene/rect_lua.h"
 #include "lua/scene/text_field_lua_font.h"
 #include "lua/scene/vstyle_actor_lua.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {

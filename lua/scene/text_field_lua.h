@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/res/res_font.h"
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 

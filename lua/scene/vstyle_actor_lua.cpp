@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/tween.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/blend_mode_lua.h"
 #include "lua/scene/color_lua.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace luaUnit {
 

@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "app/lua/lua_class_registry.h"
-#include "app/lua/lua_context.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
 
 namespace luaUnit::testing {
 

@@ -6,11 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "app/lua/base_lua_class.h"
-#include "app/lua/lua_class_registry.h"
-#include "app/lua/lua_context.h"
-#include "app/lua/world_bindings.h"
 #include "engine/core/keyboard.h"
+#include "engine/core/timer.h"
 #include "engine/platform/key_event.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/stage.h"
@@ -18,9 +15,12 @@
 #include "engine/scene/tween.h"
 #include "engine/scene/tweens_holder.h"
 #include "engine/scene/update_id.h"
-#include "lua/events/event_dispatcher_binding.h"
-#include "lua/events/lua_timer.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
+#include "lua/world/world_bindings.h"
 
 namespace events_test {
 namespace {

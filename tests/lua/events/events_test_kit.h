@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "lua/events/key_devices.h"
+#include "engine/platform/key_devices.h"
 
 namespace events_test {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "lua/events/key_codes.h"
+#include "engine/platform/key_codes.h"
 #include "tests/lua/events/world_helpers.h"
 
 namespace {

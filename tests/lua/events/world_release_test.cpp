@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "app/lua/lua_instance.h"
 #include "base/script_source.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "engine/scene/tween.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
+#include "lua/world/lua_instance.h"
 #include "tests/lua/events/world_helpers.h"
 
 namespace {

@@ -3,8 +3,6 @@
 // events sent by the engine, reference counts, and actor classes of the test
 // itself: one the Lua API does not know (it must arrive as oxy.Actor) and a
 // bound chain below oxy.Actor (it must arrive as its most derived class).
-#include "app/lua/base_lua_class.h"
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_tweens.h"
 #include "engine/scene/event.h"
@@ -15,6 +13,8 @@
 #include "engine/scene/update_state.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
+#include "lua/world/base_lua_class.h"
+#include "lua/world/lua_class_registry.h"
 
 namespace scene_test {
 

@@ -1,0 +1,5 @@
+#include "bundle/worker_thread_state.h"
+
+#include <SDL2/SDL_thread.h>
+
+void releaseWorkerThreadState() { SDL_TLSCleanup(); }
