@@ -11,14 +11,18 @@
 #include <string>
 
 #include "base/logging.h"
-#include "lua/world/bind_module.h"
+#include "base/vek_params.h"
+#include "base/version.h"
+#include "bundle/res_collector.h"
+#include "engine/core/core_state.h"
+#include "engine/core/engine_time.h"
+#include "engine/platform/core.h"
 #include "lua/core/core_lua_host.h"
 #include "lua/core/main_thread_only.h"
-#include "lua/world/lua_context.h"
-#include "base/version.h"
-#include "base/vek_params.h"
-#include "engine/core/core_state.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/scene/color_lua.h"
+#include "lua/world/bind_module.h"
+#include "lua/world/lua_context.h"
 
 namespace luaUnit {
 namespace {
@@ -49,9 +53,7 @@ int logLua(lua_State* L) {
 }
 
 int getTimeMSLua(lua_State* L) {
-    const auto host = coreLuaHost();
-    const int64_t now = host->timeMS ? host->timeMS() : int64_t(SDL_GetTicks64());
-    lua_pushinteger(L, lua_Integer(now));
+    lua_pushinteger(L, lua_Integer(engine::getTimeMS64()));
     return 1;
 }
 
@@ -90,13 +92,7 @@ int getFPSLua(lua_State* L) {
 }
 
 int getDataUrlLua(lua_State* L) {
-    const auto host = coreLuaHost();
-    std::string url;
-    if (host->dataUrl) {
-        url = host->dataUrl();
-    } else if (const std::shared_ptr<VekParams> store = VekParams::current()) {
-        url = store->getHiddenLocation(false);
-    }
+    const std::string url = ResCollector::instance().getBaseLocation(false);
     lua_pushlstring(L, url.data(), url.size());
     return 1;
 }
@@ -105,8 +101,7 @@ int getVersionLua(lua_State* L) {
     int systemType = 1;
     if (const std::shared_ptr<VekParams> store = VekParams::current())
         systemType = store->getInt("ver_type", 1);
-    const auto host = coreLuaHost();
-    const std::string deviceName = host->deviceName ? host->deviceName() : std::string();
+    const std::string deviceName = engine::core::getDeviceName();
 
     lua_pushinteger(L, vek::kBuildNumber);
     lua_createtable(L, 0, 5);
@@ -133,25 +128,22 @@ int isInitFullscreenLua(lua_State* L) {
 }
 
 int isFullscreenLua(lua_State* L) {
-    const auto host = coreLuaHost();
-    SDL_Window* window = host->window ? host->window() : nullptr;
-    lua_pushboolean(L, window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0);
+    lua_pushboolean(L, engine::core::isFullscreen());
     return 1;
 }
 
 int toggleFullscreenLua(lua_State* L) {
     const int mode = lua_isnoneornil(L, 1) ? -1 : (lua_toboolean(L, 1) ? 1 : 0);
-    const auto host = coreLuaHost();
-    if (!host->toggleFullscreen)
+    // Without the engine's window there is nothing to switch.
+    if (!engine::core::getWindow())
         throw std::runtime_error("toggleFullscreen: not available");
-    host->toggleFullscreen(mode);
+    engine::core::toggleFullscreen(mode);
     return 0;
 }
 
 int setClearColorLua(lua_State* L) {
-    const auto host = coreLuaHost();
-    const engine::Color color = host->colorFromLua ? host->colorFromLua(L, 1) : defaultColorFromLua(L, 1);
-    engine::core::setClearColor(color);
+    // Read as every colour argument of the Lua API is, oxy.Color's included.
+    engine::core::setClearColor(colorFromLua(L, 1));
     return 0;
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lua/core/core_lua_host.h"
+#include "engine/core/rect.h"
+#include "engine/platform/core.h"
+#include "engine/platform/raw_pointer_state.h"
 #include "lua/core/main_thread_only.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/bind_module.h"
@@ -49,10 +51,7 @@ int checkInt(lua_State* L, int index) {
     return int(value);
 }
 
-SDL_Window* engineWindow() {
-    const auto host = coreLuaHost();
-    return host->window ? host->window() : nullptr;
-}
+SDL_Window* engineWindow() { return engine::core::getWindow(); }
 
 SDL_Window* requireWindow() {
     SDL_Window* window = engineWindow();
@@ -125,10 +124,10 @@ int getDisplayDPI(lua_State* L) {
 }
 
 int getSafeArea(lua_State* L) {
-    const auto host = coreLuaHost();
-    const std::array<float, 4> area = host->safeArea ? host->safeArea() : std::array<float, 4>{};
-    for (const float value : area)
-        lua_pushnumber(L, value);
+    engine::Rect area;
+    const bool known = engine::core::getSafeArea(&area);
+    for (const int value : {area.x, area.y, area.w, area.h})
+        lua_pushnumber(L, known ? lua_Number(value) : 0);
     return 4;
 }
 
@@ -362,12 +361,15 @@ int showSimpleMessageBox(lua_State* L) {
 }
 
 int getRawTouchPosition(lua_State* L) {
-    const auto host = coreLuaHost();
-    const RawPointerSnapshot pointer = host->rawPointer ? host->rawPointer() : RawPointerSnapshot{};
+    // Before the engine is up nothing has been recorded and no input API is
+    // running, whatever the switches' defaults say.
+    static const engine::core::RawPointerState kNothingYet;
+    const bool running = engine::core::isInitialized();
+    const engine::core::RawPointerState& pointer = running ? engine::core::getRawPointerState() : kNothingYet;
     lua_createtable(L, 0, 6);
-    lua_pushboolean(L, pointer.mouseApi);
+    lua_pushboolean(L, running && engine::core::isMouseApi());
     lua_setfield(L, -2, "mouse_api");
-    lua_pushboolean(L, pointer.touchApi);
+    lua_pushboolean(L, running && engine::core::isTouchApi());
     lua_setfield(L, -2, "touch_api");
     lua_pushinteger(L, pointer.mouseX);
     lua_setfield(L, -2, "mouse_x");
@@ -381,13 +383,14 @@ int getRawTouchPosition(lua_State* L) {
     }
     lua_setfield(L, -2, "mouse_btn");
 
+    // By touch device id, then finger id.
     lua_createtable(L, int(pointer.touches.size()), 0);
-    for (size_t i = 0; i < pointer.touches.size(); ++i) {
-        const RawTouchPoint& touch = pointer.touches[i];
+    lua_Integer i = 0;
+    for (const auto& [key, touch] : pointer.touches) {
         lua_createtable(L, 0, 6);
-        lua_pushinteger(L, lua_Integer(touch.touchId));
+        lua_pushinteger(L, lua_Integer(key.first));
         lua_setfield(L, -2, "touchId");
-        lua_pushinteger(L, lua_Integer(touch.fingerId));
+        lua_pushinteger(L, lua_Integer(key.second));
         lua_setfield(L, -2, "fingerId");
         lua_pushnumber(L, touch.x);
         lua_setfield(L, -2, "x");
@@ -397,7 +400,7 @@ int getRawTouchPosition(lua_State* L) {
         lua_setfield(L, -2, "pressure");
         lua_pushboolean(L, touch.down);
         lua_setfield(L, -2, "down");
-        lua_rawseti(L, -2, lua_Integer(i) + 1);
+        lua_rawseti(L, -2, ++i);
     }
     lua_setfield(L, -2, "touch");
     return 1;

@@ -1,5 +1,6 @@
 // The oxy functions that read the host's state: the parameter store, the
-// logger, the sleep hook of the world, and the hooks the host fills.
+// logger, the sleep hook of the world, the frame rate the host hands over,
+// and what they read from the engine and the bundle.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,6 +11,8 @@
 
 #include "base/logging.h"
 #include "base/vek_params.h"
+#include "engine/core/engine_time.h"
+#include "tests/base/params_test_support.h"
 #include "lua/core/core_lua_host.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
@@ -121,21 +124,28 @@ TEST(OxySleep, CallsTheWorldsSleepHookWhoseErrorEndsTheScript) {
     EXPECT_EQ(calls, 3);
 }
 
-TEST(HostHooks, TheHostsValuesReachTheScripts) {
+TEST(HostValues, TheHostsAndTheEnginesValuesReachTheScripts) {
     luaUnit::CoreLuaHost host;
-    host.timeMS = [] { return int64_t(123456789012); };
     host.fps = [] { return 59; };
-    host.dataUrl = [] { return std::string("http://data.example/base"); };
-    host.deviceName = [] { return std::string("cabinet 7"); };
     luaUnit::setCoreLuaHost(std::move(host));
+    // An engine time beyond 32 bits, which no tick counter of this run shows.
+    engine::advanceTimeMS(0);
+    engine::advanceTimeMS(4000000000u);
+    engine::advanceTimeMS(3000000000u);
+    const int64_t now = engine::getTimeMS64();
+    ASSERT_GT(now, int64_t(1) << 32);
+    auto store = std::make_shared<VekParams>(params_test::testSettings());
+    ASSERT_TRUE(store->runChunk(R"(t_location = "http://data.example/base/")"));
+    VekParams::setCurrent(store);
     auto world = makeWorld();
-    world->runString(R"(
-        assert(oxy.getTimeMS() == 123456789012)
+    world->runString("assert(oxy.getTimeMS() == " + std::to_string(now) + R"(, oxy.getTimeMS())
         assert(oxy.getFPS() == 59)
-        assert(oxy.getDataUrl() == "http://data.example/base")
+        assert(oxy.getDataUrl() == "http://data.example/base", oxy.getDataUrl())
+        -- The engine knows no device name on this platform: the field is left out.
         local _, info = oxy.getVersion()
-        assert(info.deviceName == "cabinet 7")
+        assert(info.deviceName == nil)
     )");
+    VekParams::setCurrent(nullptr);
     luaUnit::setCoreLuaHost({});
 }
 

@@ -1,7 +1,8 @@
-// The core Lua API in a world made on the main thread with a real SDL window
+// The core Lua API in a world made on the main thread with the engine running
 // (offscreen video driver): oxy.sdl, oxy.clipboard and the window and colour
 // functions of oxy. Each "*.lua" file of core_lua_main_scripts/ is one case;
-// the fixture gives the scripts a window and host hooks they can observe.
+// the fixture gives the scripts the engine's window and a raw pointer record,
+// and test_clear_color() reads the engine's clear colour back.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "engine/core/core_state.h"
-#include "lua/core/core_lua_host.h"
+#include "engine/platform/core.h"
+#include "engine/platform/raw_pointer_state.h"
 #include "lua/core/sdl_lua.h"
 #include "lua/kit/lua_kit.h"
+#include "tests/engine/platform/engine_session.h"
 #include "tests/support/lua_script_test.h"
 #include "tests/support/source_dir.h"
 
@@ -22,11 +25,9 @@ std::string scriptFolder() {
     return (test_support::sourceDir() / "tests/lua/core/core_lua_main_scripts").string();
 }
 
-// The modes oxy.toggleFullscreen handed to the engine, read back by scripts
-// through test_toggled().
-std::vector<int>& toggledModes() {
-    static std::vector<int> modes;
-    return modes;
+int pushClearColor(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(engine::core::getClearColor().rgba()));
+    return 1;
 }
 
 class MainWorld : public testing::TestWithParam<std::string> {
@@ -36,53 +37,47 @@ protected:
         // has no way to show one and reports the failure.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        engine::core::markMainThread();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("core lua", 10, 20, 320, 240, 0);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
+        engine::core::InitOptions options;
+        options.windowX = 10;
+        options.windowY = 20;
+        options.windowWidth = 320;
+        options.windowHeight = 240;
+        options.title = "core lua";
+        session = new engine::test::EngineSession(options);
+        ASSERT_TRUE(session->ok()) << session->error();
+        window = engine::core::getWindow();
     }
     static void TearDownTestSuite() {
-        luaUnit::setCoreLuaHost({});
-        SDL_DestroyWindow(window);
+        engine::core::rawPointerStateForUpdate() = {};
+        delete session;
+        session = nullptr;
         window = nullptr;
-        SDL_Quit();
     }
 
     void SetUp() override {
-        toggledModes().clear();
         SDL_SetWindowSize(window, 320, 240);
         SDL_SetWindowTitle(window, "core lua");
-        luaUnit::CoreLuaHost host;
-        host.window = [] { return window; };
-        host.toggleFullscreen = [](int mode) { toggledModes().push_back(mode); };
-        host.rawPointer = [] {
-            luaUnit::RawPointerSnapshot pointer;
-            pointer.mouseApi = true;
-            pointer.mouseX = 12;
-            pointer.mouseY = 34;
-            pointer.mouseButtons = {false, true, false, true};
-            pointer.touches.push_back({1, 7, 0.25f, 0.5f, 1.0f, true});
-            pointer.touches.push_back({1, 9, 0.75f, 0.125f, 0.5f, false});
-            return pointer;
-        };
-        luaUnit::setCoreLuaHost(std::move(host));
+        // The engine's record as SDL would have filled it; the mouse drives
+        // the pointers (the engine's default).
+        engine::core::RawPointerState& pointer = engine::core::rawPointerStateForUpdate();
+        pointer = {};
+        pointer.mouseX = 12;
+        pointer.mouseY = 34;
+        pointer.mouseButtons = {false, true, false, true};
+        pointer.touches[{1, 7}] = {0.25f, 0.5f, 1.0f, true};
+        pointer.touches[{1, 9}] = {0.75f, 0.125f, 0.5f, false};
     }
 
+    static engine::test::EngineSession* session;
     static SDL_Window* window;
 };
 
+engine::test::EngineSession* MainWorld::session = nullptr;
 SDL_Window* MainWorld::window = nullptr;
 
 TEST_P(MainWorld, ScriptRuns) {
     auto world = luaUnit::testing::makeHeadlessWorld(scriptFolder());
-    LuaIntf::LuaRef::globals(world->state()).rawsetFunction("test_toggled", [](lua_State* L) -> int {
-        lua_createtable(L, int(toggledModes().size()), 0);
-        for (size_t i = 0; i < toggledModes().size(); ++i) {
-            lua_pushinteger(L, toggledModes()[i]);
-            lua_rawseti(L, -2, lua_Integer(i) + 1);
-        }
-        return 1;
-    });
+    LuaIntf::LuaRef::globals(world->state()).rawsetFunction("test_clear_color", &pushClearColor);
     try {
         world->runFile("/" + GetParam(), false);
     } catch (const std::exception& error) {
@@ -99,14 +94,10 @@ TEST_F(MainWorld, SetClearColorSetsTheEngineClearColor) {
     world->runString("oxy.setClearColor(0x11223344)");
     EXPECT_EQ(engine::core::getClearColor().rgba(), 0x11223344u);
 
-    // A Color binding installed by the host decides what a colour is.
-    luaUnit::CoreLuaHost host;
-    host.colorFromLua = [](lua_State* L, int index) {
-        return engine::hexToColor(luaL_checkstring(L, index));
-    };
-    luaUnit::setCoreLuaHost(std::move(host));
-    world->runString("oxy.setClearColor('ff000080')");
-    EXPECT_EQ(engine::core::getClearColor().rgba(), 0xFF000080u);
+    // Read as oxy.Color reads colours, also where the Color class is not
+    // registered: a name, in any case.
+    world->runString("oxy.setClearColor('Red')");
+    EXPECT_EQ(engine::core::getClearColor().rgba(), 0xFF0000FFu);
 }
 
 // With the engine's colour class bound (as the Color binding does), the
@@ -133,9 +124,9 @@ TEST_F(MainWorld, GetClearColorGivesAValueObjectOfTheColorClass) {
     EXPECT_EQ(engine::core::getClearColor().rgba(), 0x0A0B0C0Du);
 }
 
-// Without the engine's hooks nothing pretends to work.
-TEST_F(MainWorld, EmptyHooksGiveClearErrorsOrEmptyRecords) {
-    luaUnit::setCoreLuaHost({});
+// Without the engine nothing pretends to work.
+TEST(MainWorldWithoutEngine, ClearErrorsOrEmptyRecords) {
+    engine::core::markMainThread();
     auto world = luaUnit::testing::makeHeadlessWorld(scriptFolder());
     world->runString(R"(
         expect_error(function() oxy.sdl:getWindowSize() end, "no window")
