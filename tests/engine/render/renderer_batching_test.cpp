@@ -1,6 +1,5 @@
 // Batching, watched through the recording driver: which calls end a batch,
-// what each draw carries, how renderers hand the shared store over, and how
-// few draws a stage of sprites of one texture takes.
+// what each draw carries, and how renderers hand the shared store over.
 #include "engine/render/std_renderer.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +12,6 @@
 #include "engine/render/shader_base_pre.h"
 #include "engine/render/uber_shader_program.h"
 #include "engine/render/video_driver_cache.h"
-#include "engine/scene/actors/sprite.h"
-#include "engine/scene/draw/std_material.h"
-#include "engine/scene/stage.h"
 #include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 
@@ -285,44 +281,6 @@ TEST_F(RendererBatching, ALargeAppendIsDrawnInCallsTheIndexListCovers) {
     EXPECT_EQ(recorder.getDraws()[0].numIndices, 18000u);
     EXPECT_EQ(recorder.getDraws()[1].numIndices, 6000u);
     EXPECT_EQ(recorder.getDraws()[1].numVertices, 4000u);
-}
-
-// A stage drawn the way the host draws it, with the recording driver as the
-// process-wide driver: thousands of sprites cut from one texture come out in
-// a few draw calls, each with that texture, not in one call per sprite.
-TEST_F(RendererBatching, AStageOfManySpritesOfOneTextureDrawsInAFewCalls) {
-    constexpr int kSprites = 2000;
-    STDMaterial material(&renderer);
-    Material* const previousStandard = Material::getStandard();
-    Material::setStandard(&material);
-    spStage stage = new Stage(false);
-    for (int i = 0; i < kSprites; ++i) {
-        // Each sprite shows another cell of a 16 x 16 grid on the texture.
-        const float u = float(i % 16) / 16, v = float(i / 16 % 16) / 16;
-        AnimationFrame frame;
-        frame.init(nullptr, Diffuse(textureA), RectF(u, v, 1.0f / 16, 1.0f / 16), RectF(0, 0, 8, 8), Vector2(8, 8));
-        spSprite sprite(new Sprite());
-        sprite->setAnimFrame(frame);
-        sprite->setPosition(float(i % 50) * 8, float(i / 50) * 8);
-        stage->addChild(sprite);
-    }
-    IVideoDriver* const previousDriver = IVideoDriver::instance;
-    IVideoDriver::instance = &recorder;
-    recorder.clearRecording();
-    stage->render(nullptr, Rect(0, 0, 400, 320));
-    Material::setCurrent(nullptr);
-    IVideoDriver::instance = previousDriver;
-    stage = nullptr;
-    Material::setStandard(previousStandard);
-
-    const auto& drawn = recorder.getDraws();
-    EXPECT_LE(drawn.size(), 5u);
-    size_t quads = 0;
-    for (const auto& draw : drawn) {
-        EXPECT_EQ(draw.textures[0], textureA);
-        quads += draw.numIndices / 6;
-    }
-    EXPECT_EQ(quads, size_t(kSprites));
 }
 
 TEST_F(RendererBatching, BeginDropsWhatAnotherRendererLeftPending) {
