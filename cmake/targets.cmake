@@ -12,21 +12,41 @@ function(vek_all_libraries out)
   set(${out} ${_libs} PARENT_SCOPE)
 endfunction()
 
-# vek_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
+# vek_test(name SOURCES ... DEPS ... [OWN_PROCESS case ...]): a GoogleTest
+# executable registered with CTest, one entry per test case. The program runs
+# once for all its cases (the entry "<name>.batch", see
+# tests/support/batched_test) and each case's entry reports that run's outcome
+# for it; the entry "<name>.batch_end" fails when the run ended in a crash or
+# with a leak. OWN_PROCESS lists the cases that need a process of their own
+# (they depend on what no other case may have done before): they are left out
+# of the batch and run alone from their entries.
 function(vek_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;OWN_PROCESS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} vek_source_dir GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} vek_source_dir vek_test_main GTest::gtest
+                        Threads::Threads)
   vek_test_precompiled_headers(${name})
+  set(_results ${CMAKE_CURRENT_BINARY_DIR}/${name}.results)
+  set(_batched ${PROJECT_SOURCE_DIR}/tests/support/batched_test)
   # Every test runs (and is listed) under env with the test environment: a
   # list-valued ENVIRONMENT property does not survive test discovery whole.
   # LP_NUM_THREADS=0 keeps Mesa's software rasteriser on the calling thread:
   # its worker threads, still winding down at exit, crash the leak checker's
   # final scan of GL tests.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-               env TZ=UTC SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0)
+  set(_environment env TZ=UTC SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0)
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_environment} ${_batched} ${_results})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60)
+                       DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED ${name}_batch)
+  set(_filter)
+  if(A_OWN_PROCESS)
+    list(JOIN A_OWN_PROCESS ":" _own)
+    set(_filter "--gtest_filter=-${_own}")
+  endif()
+  add_test(NAME ${name}.batch COMMAND ${_environment} ${_batched} --batch ${_results} $<TARGET_FILE:${name}> ${_filter}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_test(NAME ${name}.batch_end COMMAND ${_batched} --batch-end ${_results})
+  set_tests_properties(${name}.batch PROPERTIES FIXTURES_SETUP ${name}_batch)
+  set_tests_properties(${name}.batch_end PROPERTIES FIXTURES_CLEANUP ${name}_batch)
 endfunction()
 
 # GoogleTest and the standard headers that nearly every test includes are
@@ -52,16 +72,18 @@ function(vek_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY VEK_FUZZERS "${name}|${A_CORPUS}")
 endfunction()
 
-# vek_tests_in_folder(DEPS...): every "*_test.cpp" of the calling folder goes
-# into one test program, "<folder>_tests" (tests/engine/render gives
-# engine_render_tests), linked with the given libraries; CTest still lists and
-# runs every test case on its own, in a process of its own. The "*.cpp" files
-# without that suffix are the folder's helpers: they are compiled once, into
-# the object library "<folder>_test_helpers", which the folder's other programs
-# (script runners) link too. An object library keeps helpers that only
-# register something from a static initializer. The program's name is set in
-# VEK_FOLDER_TESTS for the caller.
+# vek_tests_in_folder(DEPS... [OWN_PROCESS case ...]): every "*_test.cpp" of
+# the calling folder goes into one test program, "<folder>_tests"
+# (tests/engine/render gives engine_render_tests), linked with the given
+# libraries; CTest still lists and reports every test case on its own (see
+# vek_test, which takes OWN_PROCESS). The "*.cpp" files without that suffix are
+# the folder's helpers: they are compiled once, into the object library
+# "<folder>_test_helpers", which the folder's other programs (script runners)
+# link too. An object library keeps helpers that only register something from
+# a static initializer. The program's name is set in VEK_FOLDER_TESTS for the
+# caller.
 function(vek_tests_in_folder)
+  cmake_parse_arguments(A "" "" "OWN_PROCESS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_helpers ${_all})
@@ -69,15 +91,15 @@ function(vek_tests_in_folder)
     list(REMOVE_ITEM _helpers ${_tests})
   endif()
   vek_test_folder_prefix(_prefix)
-  set(_deps ${ARGN})
+  set(_deps ${A_UNPARSED_ARGUMENTS})
   if(_helpers)
     add_library(${_prefix}_test_helpers OBJECT ${_helpers})
-    target_link_libraries(${_prefix}_test_helpers PUBLIC vek_options ${ARGN} vek_source_dir GTest::gtest Threads::Threads)
+    target_link_libraries(${_prefix}_test_helpers PUBLIC vek_options ${A_UNPARSED_ARGUMENTS} vek_source_dir GTest::gtest Threads::Threads)
     vek_test_precompiled_headers(${_prefix}_test_helpers)
     list(APPEND _deps ${_prefix}_test_helpers)
   endif()
   if(_tests)
-    vek_test(${_prefix}_tests SOURCES ${_tests} DEPS ${_deps})
+    vek_test(${_prefix}_tests SOURCES ${_tests} DEPS ${_deps} OWN_PROCESS ${A_OWN_PROCESS})
   endif()
   set(VEK_FOLDER_TESTS ${_prefix}_tests PARENT_SCOPE)
 endfunction()

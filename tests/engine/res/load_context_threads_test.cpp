@@ -76,7 +76,8 @@ intrusive_ptr<MemoryTexture> filled(int w, int h, uint8_t red) {
 
 }  // namespace
 
-// Runs first in this program, before any test records the main thread.
+// Runs in a process of its own (see CMakeLists.txt), before any test records
+// the main thread.
 TEST(LoadContextTest, BeforeTheMainThreadIsRecordedEveryThreadIsAWorker) {
     ASSERT_FALSE(core::isMainThread()) << "another test recorded the main thread first";
     EXPECT_EQ(LoadResourcesContext::current(), LoadResourcesContext::multiThreadContext());
