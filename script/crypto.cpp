@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "engine/core/format_text.h"
 
 namespace crypto {
 namespace {
@@ -178,25 +179,11 @@ CipherResult aesApply(std::string_view key, std::string_view data, bool encrypt)
 
 }  // namespace
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-template <class T>
-static std::string formatOne(const char* format, T value) {
-    int length = std::snprintf(nullptr, 0, format, value);
-    if (length < 0)
-        throw std::runtime_error("Error during formatting.");
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), format, value);
-    return std::string(buffer.data(), static_cast<size_t>(length));
-}
-#pragma GCC diagnostic pop
-
-std::string formatError(const char* format, const char* value) { return formatOne(format, value); }
+std::string formatError(const char* format, const char* value) { return engine::formatText(format, value); }
 
 std::string formatError(const char* format, long long value) {
     // The messages use %d; narrow to int so that the conversion matches.
-    return formatOne(format, static_cast<int>(value));
+    return engine::formatText(format, static_cast<int>(value));
 }
 
 std::string takeOpenSslError() {
