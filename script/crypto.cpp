@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/format_text.h"
+#include "engine/core/text.h"
 
 namespace crypto {
 namespace {
@@ -49,16 +50,6 @@ std::string hexOf(const unsigned char* bytes, size_t size) {
         out.push_back(kHexDigits[bytes[i] & 0x0F]);
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::optional<std::string> digest(const EVP_MD* md, std::string_view data, bool hex) {
@@ -261,7 +252,7 @@ std::optional<std::string> fromHex(std::string_view text) {
     std::string out;
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+        int high = engine::hexDigitValue(text[i]), low = engine::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));
