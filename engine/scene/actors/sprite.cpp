@@ -162,14 +162,18 @@ bool Sprite::isOn(const Vector2& localPoint) {
     return mask.cell(px / kHitTestScale, py / kHitTestScale);
 }
 
-void Sprite::doRender(const RenderState& state) {
+STDRenderer* Sprite::beginFrameRender(const RenderState& state) {
     Material* material = state.material;
     if (!material)
-        return;
+        return nullptr;
     Material::setCurrent(material);
     if (!_frame.getBaseTexture())
-        return;
-    STDRenderer* renderer = material->getRenderer();
+        return nullptr;
+    return material->getRenderer();
+}
+
+void Sprite::doRender(const RenderState& state) {
+    STDRenderer* renderer = beginFrameRender(state);
     if (!renderer)
         return;
 
