@@ -28,21 +28,18 @@ function(vek_test name)
   vek_test_precompiled_headers(${name})
   set(_results ${CMAKE_CURRENT_BINARY_DIR}/${name}.results)
   set(_batched ${PROJECT_SOURCE_DIR}/tests/support/batched_test)
-  # Every test runs (and is listed) under env with the test environment: a
-  # list-valued ENVIRONMENT property does not survive test discovery whole.
-  # LP_NUM_THREADS=0 keeps Mesa's software rasteriser on the calling thread:
-  # its worker threads, still winding down at exit, crash the leak checker's
-  # final scan of GL tests.
-  set(_environment env TZ=UTC SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0)
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_environment} ${_batched} ${_results})
+  # Every case is listed and run through the batch script, which also sets
+  # the test environment. A case keeps its GoogleTest name: a parameter's
+  # printed bytes would put addresses into the names of some.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_batched} ${_results})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED ${name}_batch)
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES FIXTURES_REQUIRED ${name}_batch)
   set(_filter)
   if(A_OWN_PROCESS)
     list(JOIN A_OWN_PROCESS ":" _own)
     set(_filter "--gtest_filter=-${_own}")
   endif()
-  add_test(NAME ${name}.batch COMMAND ${_environment} ${_batched} --batch ${_results} $<TARGET_FILE:${name}> ${_filter}
+  add_test(NAME ${name}.batch COMMAND ${_batched} --batch ${_results} $<TARGET_FILE:${name}> ${_filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_test(NAME ${name}.batch_end COMMAND ${_batched} --batch-end ${_results})
   set_tests_properties(${name}.batch PROPERTIES FIXTURES_SETUP ${name}_batch)
