@@ -27,3 +27,13 @@ std::string ResCollectorProp::key() const {
     return "?" + std::to_string(trim) + (lossless ? "1" : "0") + (alpha ? "1" : "0") + std::to_string(int(maskRed)) +
            "?" + resPropScaleText(scale) + "?" + std::to_string(background) + "?";
 }
+
+const ResCollectorProp& ResCollectorProp::pageOptions() {
+    static const ResCollectorProp options = [] {
+        ResCollectorProp fixed;
+        fixed.trim = 0;
+        fixed.lossless = true;
+        return fixed;
+    }();
+    return options;
+}
