@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace engine {
+class Resources;
+}
+
 namespace luaUnit {
 
 class LuaContext;
@@ -29,12 +33,23 @@ public:
     unsigned mask = 0;
 };
 
+// The binding registered as "Resources": it owns the world's collection of
+// the resources that scripts cause to be made.
+class ResourcesOwner : public BaseLuaClass {
+public:
+    // The collection, made on first use; never null.
+    virtual engine::Resources* getResources() = 0;
+};
+
 // The base of the resource classes: reaches the world's "Resources" binding,
 // found on first use and kept.
 class BaseLuaResClass : public BaseLuaClass {
 public:
     // Null when the world has no such binding.
     BaseLuaClass* resourcesBinding();
+    // The world's collection; std::logic_error when the world has no
+    // "Resources" binding (a resource class registered without it).
+    engine::Resources& getResources();
 
 private:
     BaseLuaClass* _resources = nullptr;
