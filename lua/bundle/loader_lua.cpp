@@ -1,6 +1,8 @@
 // oxy.loader: the main script world starts the background loading of the
 // bundle's items, reads its progress and keeps a mark block id as a label of
 // its current phase.
+#include "lua/bundle/loader_lua.h"
+
 #include <lua.hpp>
 
 #include <stdexcept>
@@ -11,7 +13,6 @@
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace {
 
@@ -79,32 +80,31 @@ int start(lua_State* L) {
     });
 }
 
-class engine__Loader : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
-        LuaIntf::LuaRef loader = luaUnit::bindModule(oxy, "loader");
-        loader.push();
-        const int table = lua_gettop(state);
-        const luaL_Reg functions[] = {
-            {"getProgress", &getProgress},
-            {"markBlockLoader", &markBlock<0>},
-            {"markBlockAll", &markBlock<1>},
-            {"markBlockPartial", &markBlock<2>},
-            {"getMarkBlockId", &getMarkBlockId},
-            {"setMarkBlockId", &setMarkBlockId},
-            {"start", &start},
-        };
-        // Raw sets: the module table's own assignment rules refuse new names.
-        for (const luaL_Reg& f : functions) {
-            lua_pushstring(state, f.name);
-            lua_pushcfunction(state, f.func);
-            lua_rawset(state, table);
-        }
-        lua_pop(state, 1);
-    }
-};
-
-const luaUnit::LuaClassRegistrar<engine__Loader> kRegistrar("Loader", "", luaUnit::kMainWorldMask);
-
 }  // namespace
+
+namespace lua::bundle {
+
+void LoaderClass::init() {
+    LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
+    LuaIntf::LuaRef loader = luaUnit::bindModule(oxy, "loader");
+    loader.push();
+    const int table = lua_gettop(state);
+    const luaL_Reg functions[] = {
+        {"getProgress", &getProgress},
+        {"markBlockLoader", &markBlock<0>},
+        {"markBlockAll", &markBlock<1>},
+        {"markBlockPartial", &markBlock<2>},
+        {"getMarkBlockId", &getMarkBlockId},
+        {"setMarkBlockId", &setMarkBlockId},
+        {"start", &start},
+    };
+    // Raw sets: the module table's own assignment rules refuse new names.
+    for (const luaL_Reg& f : functions) {
+        lua_pushstring(state, f.name);
+        lua_pushcfunction(state, f.func);
+        lua_rawset(state, table);
+    }
+    lua_pop(state, 1);
+}
+
+}  // namespace lua::bundle

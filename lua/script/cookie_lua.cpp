@@ -7,7 +7,6 @@
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/lua_class_registry.h"
 #include "script/cookie_store.h"
 
 namespace engine {
@@ -47,16 +46,6 @@ int luaSave(lua_State* L) {
     });
 }
 
-class engine__VekCookie : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        openCookieModule(state);
-        lua_pop(state, 1);
-    }
-};
-
-const luaUnit::LuaClassRegistrar<engine__VekCookie> kRegistrar(kCookieClassName, "", kCookieClassMask);
-
 }  // namespace
 
 int openCookieModule(lua_State* L) {
@@ -75,3 +64,12 @@ int openCookieModule(lua_State* L) {
 }
 
 }  // namespace engine
+
+namespace lua::script {
+
+void VekCookieClass::init() {
+    engine::openCookieModule(state);
+    lua_pop(state, 1);
+}
+
+}  // namespace lua::script

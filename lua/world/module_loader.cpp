@@ -12,13 +12,7 @@
 #include "lua/kit/cpp_function.h"
 #include "lua/kit/lua_exception.h"
 #include "lua/kit/lua_ref.h"
-#include "lua/world/core_api.h"
 #include "lua/world/lua_context.h"
-
-// Referenced from the link options of lua_world (see its CMakeLists.txt), so
-// that this object file, which nothing calls, is linked into every program
-// and its core API registrars run.
-extern "C" void luaUnit_moduleLoaderAnchor() {}
 
 namespace luaUnit {
 namespace {
@@ -130,10 +124,6 @@ int requireModule(lua_State* L, LuaContext& context, const LuaIntf::LuaRef& libr
     lua_call(L, 1, LUA_MULTRET);
     return lua_gettop(L);
 }
-
-const CoreApiRegistrar searcherEntry(CoreApiStep::Searchers, "luaSearcher", &installLuaSearcher);
-const CoreApiRegistrar requireLuaEntry(CoreApiStep::RequireLua, "require_lua", &installRequireLua);
-const CoreApiRegistrar requireEntry(CoreApiStep::Require, "require", &installRequire);
 
 }  // namespace
 
