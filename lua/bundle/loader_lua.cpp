@@ -10,6 +10,7 @@
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "engine/core/engine_time.h"
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/bind_module.h"
@@ -65,7 +66,7 @@ int getMarkBlockId(lua_State* L) {
 
 int setMarkBlockId(lua_State* L) {
     const lua_Integer id = luaL_checkinteger(L, 1);
-    return script_lua::guarded(L, [id](lua_State*) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [id](lua_State*) {
         if (id < -kMarkBlockLimit || id > kMarkBlockLimit)
             throw std::invalid_argument("wrong arg 1");
         ResCollector::instance().markBlockId = static_cast<int8_t>(id);
@@ -74,7 +75,7 @@ int setMarkBlockId(lua_State* L) {
 }
 
 int start(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State*) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State*) {
         ResAsyncLoader::start([] {});
         return 0;
     });

@@ -13,6 +13,7 @@
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_serializer.h"
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
@@ -52,7 +53,7 @@ int post(lua_State* L) {
     auto* run = static_cast<vek::Run*>(luaL_testudata(L, 1, kRunMeta));
     if (!run)
         return luaL_error(L, "%s expected, got %s", kRunMeta, luaL_typename(L, 1));
-    return script_lua::guarded(L, [run](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [run](lua_State* L) {
         const std::string data = lua_isnoneornil(L, 2) ? std::string() : qm2::serializeLua(L, 2, true);
         vek::RunState& state = vek::RunState::instance();
         state.runData = data;
@@ -77,7 +78,7 @@ int getWarningInfo(lua_State* L) {
 int isScriptExist(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     auto* binding = static_cast<luaUnit::BaseLuaClass*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return script_lua::guarded(L, [&](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [&](lua_State* L) {
         const std::string path = luaUnit::resolvePath(L, name, true) + ".lua";
         const luaUnit::LuaContext* context = binding ? binding->context : nullptr;
         const bool exists = context && context->moduleLoader && context->moduleLoader(path, path, nullptr);
@@ -92,7 +93,7 @@ std::string paramText(const char* name) {
 }
 
 int getMainScriptName(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         std::string name = paramText("main");
         if (paramText("build").empty())
             name = ResCollector::instance().getMainScriptName();

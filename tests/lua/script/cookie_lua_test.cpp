@@ -55,7 +55,6 @@ protected:
 };
 
 // Opening the module again (a second binding pass) keeps the one table.
-// Calling openCookieModule also links the unit whose registrar the worlds need.
 TEST_F(CookieModule, OpeningAgainReusesTheTable) {
     lua_State* L = world->state();
     engine::openCookieModule(L);
