@@ -1,5 +1,5 @@
 #pragma once
-// oxy.Clock: the pausable clocks that actors and tweens run on.
+// oxy.Clock: the engine's time source for a branch of the scene.
 #include "lua/world/base_lua_class.h"
 
 namespace lua::events {
