@@ -1,29 +1,27 @@
-// The binding classes of the resource Lua API and their registration rows,
-// parents first ("ResFont" before "ResFontBM"). The sound classes of the
-// same API ("ResSound", "SoundInstance", "SoundPlayer", "PlayOptions") are
-// registered with the sound bindings; "Loader" with the bundle's.
+#include "lua/res/res_bindings.h"
+
 #include "lua/res/anim_frame_lua.h"
 #include "lua/res/atlas_desc_lua.h"
 #include "lua/res/res_anim_lua.h"
 #include "lua/res/res_font_lua.h"
 #include "lua/res/res_prop_lua.h"
 #include "lua/res/resources_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace lua::res {
-namespace {
 
-using luaUnit::kMainWorldMask;
-using luaUnit::LuaClassRegistrar;
+// Parents first: "ResFont" before "ResFontBM". The sound classes of the
+// same API ("ResSound", "SoundInstance", "SoundPlayer", "PlayOptions") are
+// registered by the sound bindings, "Loader" by the bundle's.
+void registerResBindings(luaUnit::LuaClassRegistry& registry) {
+    using luaUnit::kMainWorldMask;
+    registry.addClass<luaUnit::OxyResources>("Resources", "", kMainWorldMask);
+    registry.addClass<ResAnimClass>("ResAnim", "", kMainWorldMask);
+    registry.addClass<AnimFrameClass>("AnimFrame", "", kMainWorldMask);
+    registry.addClass<ResFontClass>("ResFont", "", kMainWorldMask);
+    registry.addClass<ResFontBMClass>("ResFontBM", "ResFont", kMainWorldMask);
+    registry.addClass<ResPropClass>("ResProp", "", kMainWorldMask);
+    registry.addClass<AtlasDescClass>("AtlasDesc", "", kMainWorldMask);
+    registry.addClass<AtlasDescItemClass>("AtlasDescItem", "", kMainWorldMask);
+}
 
-const LuaClassRegistrar<luaUnit::OxyResources> kResources("Resources", "", kMainWorldMask);
-const LuaClassRegistrar<ResAnimClass> kResAnim("ResAnim", "", kMainWorldMask);
-const LuaClassRegistrar<AnimFrameClass> kAnimFrame("AnimFrame", "", kMainWorldMask);
-const LuaClassRegistrar<ResFontClass> kResFont("ResFont", "", kMainWorldMask);
-const LuaClassRegistrar<ResFontBMClass> kResFontBM("ResFontBM", "ResFont", kMainWorldMask);
-const LuaClassRegistrar<ResPropClass> kResProp("ResProp", "", kMainWorldMask);
-const LuaClassRegistrar<AtlasDescClass> kAtlasDesc("AtlasDesc", "", kMainWorldMask);
-const LuaClassRegistrar<AtlasDescItemClass> kAtlasDescItem("AtlasDescItem", "", kMainWorldMask);
-
-}  // namespace
 }  // namespace lua::res

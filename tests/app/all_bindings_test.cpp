@@ -39,8 +39,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
-        "Clock", "Color", "Cookie", "Event", "EventDispatcher", "KeyEvent", "Loader", "LuaCryptoModule",
-        "LuaQmGameModule", "RectF", "Run", "Timer", "TouchEvent", "TweenEventLoop", "TweenEventUpdate",
+        "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "Event", "EventDispatcher",
+        "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "RectF", "ResAnim", "ResFont", "ResFontBM",
+        "ResProp", "Resources", "Run", "Timer", "TouchEvent", "TweenEventLoop", "TweenEventUpdate",
         "TweensHolder", "Actor", "AppEvents", "ClipRectActor", "Stage", "Tween", "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
     EXPECT_EQ(classNames(world), expected);
