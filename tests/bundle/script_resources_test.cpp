@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "bundle/res_async_loader.h"
@@ -321,6 +322,32 @@ TEST_F(ScriptResources, AFontWhoseDescriptionFailsItsCheckHasNoGlyphs) {
     EXPECT_EQ(font->getFont()->getGlyphCount(), 0u);
     EXPECT_TRUE(capture.contains("is damaged")) << capture.text();
     EXPECT_TRUE(capture.contains("no description, the font has no glyphs")) << capture.text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptResources, AnUnloadedFontReadsItsPagesAgainWhenLoaded) {
+    const TestBundle bundle = resourceBundle();
+    install(bundle);
+    const engine::spVekResFontBM font = bundle::obtainBitmapFont(*collection, "fonts/f.fnt");
+    deliverAll();
+    const engine::spNativeTexture page = font->getPages().at(0).texture;
+    ASSERT_NE(page->getHandle(), 0u);
+    font->unload();
+    EXPECT_EQ(page->getHandle(), 0u);
+    ASSERT_NE(font->getFont(), nullptr);  // glyphs and pages stay
+    font->load(nullptr);
+    EXPECT_NE(page->getHandle(), 0u);
+    EXPECT_EQ(page->getHeight(), 8);  // read and decoded again from the page file
+    // Without its file the page decodes to the small transparent image.
+    std::filesystem::remove(tree.bundles + "/" + bundle.items[9].cacheName());
+    font->unload();
+    test_support::StdoutCapture capture;
+    font->load(nullptr);
+    EXPECT_EQ(page->getHeight(), 16);  // 16 x 16
+    EXPECT_TRUE(capture.contains("can't read file")) << capture.text();
 }
 
 }  // namespace
