@@ -10,6 +10,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/res/atlas_desc_lua.h"
 #include "lua/res/res_prop_lua.h"
+#include "lua/res/resources_lua.h"
 #include "lua/scene/anim_frame_value.h"
 
 namespace lua::res {
@@ -46,13 +47,13 @@ engine::spResAnim ResAnimClass::makeResAnim(lua_State* L) {
     const bool hitTest = !lua_isnoneornil(L, 3) && lua_toboolean(L, 3);
 
     if (const bundle::OxyAtlasDesc* description = atlasDescValue(L, 2))
-        return bundle::obtainAtlas(getResources(), *description);
+        return bundle::obtainAtlas(luaUnit::resourcesOf(*this), *description);
     size_t length = 0;
     const char* text = luaL_checklstring(L, 2, &length);
     const std::string name = luaUnit::resolvePath(L, std::string(text, length), false, 0);
     if (hitTest)
-        return bundle::obtainMask(getResources(), name, _worldScale, options.scale);
-    return bundle::obtainImage(getResources(), name, options, _worldScale);
+        return bundle::obtainMask(luaUnit::resourcesOf(*this), name, _worldScale, options.scale);
+    return bundle::obtainImage(luaUnit::resourcesOf(*this), name, options, _worldScale);
 }
 
 void ResAnimClass::init() {

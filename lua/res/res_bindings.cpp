@@ -14,7 +14,7 @@ namespace lua::res {
 // registered by the sound bindings, "Loader" by the bundle's.
 void registerResBindings(luaUnit::LuaClassRegistry& registry) {
     using luaUnit::kMainWorldMask;
-    registry.addClass<luaUnit::OxyResources>("Resources", "", kMainWorldMask);
+    registry.addClass<luaUnit::OxyResources>(luaUnit::OxyResources::className(), "", kMainWorldMask);
     registry.addClass<ResAnimClass>("ResAnim", "", kMainWorldMask);
     registry.addClass<AnimFrameClass>("AnimFrame", "", kMainWorldMask);
     registry.addClass<ResFontClass>("ResFont", "", kMainWorldMask);

@@ -7,6 +7,7 @@
 #include "bundle/vek_res_font_bm.h"
 #include "engine/res/res_font.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/res/resources_lua.h"
 
 namespace lua::res {
 
@@ -25,7 +26,7 @@ void ResFontBMClass::init() {
             size_t length = 0;
             const char* text = luaL_checklstring(L, 2, &length);
             const std::string name = luaUnit::resolvePath(L, std::string(text, length), false, 0);
-            const engine::spVekResFontBM font = bundle::obtainBitmapFont(getResources(), name);
+            const engine::spVekResFontBM font = bundle::obtainBitmapFont(luaUnit::resourcesOf(*this), name);
             LuaIntf::pushObjectPointer(L, font.get());
             return 1;
         })

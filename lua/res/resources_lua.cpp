@@ -1,5 +1,7 @@
 #include "lua/res/resources_lua.h"
 
+#include <stdexcept>
+
 #include "lua/kit/lua_kit.h"
 
 namespace luaUnit {
@@ -21,6 +23,13 @@ engine::Resources* OxyResources::getResources() {
     if (!_resources)
         _resources = new engine::Resources();
     return _resources.get();
+}
+
+engine::Resources& resourcesOf(BaseLuaResClass& binding) {
+    engine::Resources* collection = binding.getResources();
+    if (!collection)
+        throw std::logic_error("the script world has no resource collection");
+    return *collection;
 }
 
 }  // namespace luaUnit

@@ -8,12 +8,13 @@
 
 #include "engine/res/resources.h"
 #include "lua/world/base_lua_class.h"
+#include "lua/world/host_bindings.h"
 
 namespace luaUnit {
 
-class OxyResources : public ResourcesOwner {
+class OxyResources : public ResourcesBinding {
 public:
-    static std::string className() { return "Resources"; }
+    static std::string className() { return kResourcesClassName; }
 
     void init() override;
     // Destroys the collection, releasing what only it still holds.
@@ -23,5 +24,9 @@ public:
 private:
     engine::spResources _resources;
 };
+
+// The world's collection as a resource binding reaches it; std::logic_error
+// when the world has none (a resource class registered without it).
+engine::Resources& resourcesOf(BaseLuaResClass& binding);
 
 }  // namespace luaUnit

@@ -1,8 +1,7 @@
 #include "lua/world/base_lua_class.h"
 
-#include <stdexcept>
-
 #include "lua/world/lua_context.h"
+#include "lua/world/host_bindings.h"
 
 namespace luaUnit {
 
@@ -14,15 +13,13 @@ lua_State* BaseLuaClass::currentState() const {
 
 BaseLuaClass* BaseLuaResClass::resourcesBinding() {
     if (!_resources && context)
-        _resources = context->findClass("Resources");
+        _resources = context->findClass(kResourcesClassName);
     return _resources;
 }
 
-engine::Resources& BaseLuaResClass::getResources() {
-    auto* owner = dynamic_cast<ResourcesOwner*>(resourcesBinding());
-    if (!owner)
-        throw std::logic_error("the script world has no resource collection");
-    return *owner->getResources();
+engine::Resources* BaseLuaResClass::getResources() {
+    auto* owner = dynamic_cast<ResourcesBinding*>(resourcesBinding());
+    return owner ? owner->getResources() : nullptr;
 }
 
 }  // namespace luaUnit

@@ -33,23 +33,14 @@ public:
     unsigned mask = 0;
 };
 
-// The binding registered as "Resources": it owns the world's collection of
-// the resources that scripts cause to be made.
-class ResourcesOwner : public BaseLuaClass {
-public:
-    // The collection, made on first use; never null.
-    virtual engine::Resources* getResources() = 0;
-};
-
 // The base of the resource classes: reaches the world's "Resources" binding,
 // found on first use and kept.
 class BaseLuaResClass : public BaseLuaClass {
 public:
     // Null when the world has no such binding.
     BaseLuaClass* resourcesBinding();
-    // The world's collection; std::logic_error when the world has no
-    // "Resources" binding (a resource class registered without it).
-    engine::Resources& getResources();
+    // The world's resource collection; null when the world has none.
+    engine::Resources* getResources();
 
 private:
     BaseLuaClass* _resources = nullptr;

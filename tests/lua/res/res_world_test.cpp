@@ -9,7 +9,7 @@
 #include "engine/res/res_anim.h"
 #include "engine/res/resources.h"
 #include "lua/kit/lua_kit.h"
-#include "lua/world/base_lua_class.h"
+#include "lua/world/host_bindings.h"
 #include "tests/support/lua_script_test.h"
 #include "tests/support/stdout_capture.h"
 
@@ -53,7 +53,7 @@ TEST_F(ResWorlds, OneKeyIsOneObjectPerWorldAndTheCollectionIsTheScriptsOne) {
         "g = oxy.ResFontBM('/fonts/f.fnt') r = oxy.getResources() deliver()");
     EXPECT_EQ(objectOf(L(), "a"), objectOf(L(), "b"));
     EXPECT_EQ(objectOf(L(), "f"), objectOf(L(), "g"));
-    auto* owner = dynamic_cast<luaUnit::ResourcesOwner*>(world->findClass("Resources"));
+    auto* owner = dynamic_cast<luaUnit::ResourcesBinding*>(world->findClass("Resources"));
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(objectOf(L(), "r"), owner->getResources());
     engine::Resource* shared = owner->getResources()->get("0000000000000201.1", engine::Silent);
