@@ -58,7 +58,7 @@ local function animate(spinner, slider, width)
 end
 
 -- Where the parts from the bundle go, in the panel's coordinates.
-scene.TITLE = {x = 20, y = 16}
+scene.TITLE = {x = 20, y = 10}
 scene.STONES = {x = 200, y = 260, step = 90}
 scene.COIN = {x = 620, y = 268}
 
@@ -105,10 +105,11 @@ function scene.build()
         animate(spinner, slider, w - 80)
     end
 
-    local counter = text(panel, 20, 68, w - 120, 30, "touches: 0", 24)
+    local counter = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
 
     local touches = 0
-    local click = sound.load("sounds/click.ogg")
+    -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".
+    local click = sound.load("sounds/click.")
     button.make(panel, w - 320, 120, 200, 80, "touch me", function(b)
         touches = touches + 1
         oxy.log("demo: button touched, ", touches, " touches")

@@ -90,11 +90,11 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     folder.copyFrom(publishedDemo());
     // Stage coordinates (the panel is at 40, 40): the middle of each stone
     // of the row (panel 200 + 90 i, 260, 64 x 64) and the gap after the
-    // first; in the title (panel 20, 16, the font at its own size, each
+    // first; in the title (panel 20, 10, the font at its own size, each
     // letter 5 x 7 cells of 6 pixels whose first row lies 42 above the
     // baseline at 48) the middle of the Q's top cell and the gap between Q
     // and U.
-    const std::string points = "272,332;362,332;452,332;542,332;317,332;75,65;93,77";
+    const std::string points = "272,332;362,332;452,332;542,332;317,332;75,59;93,71";
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
@@ -106,8 +106,8 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
         std::vector<int> colour;
     } expected[] = {
         {"272,332", {0xD6, 0x30, 0x4A}}, {"362,332", {0x2E, 0xBD, 0x6B}}, {"452,332", {0x3A, 0x6F, 0xE0}},
-        {"542,332", {0x9B, 0x4F, 0xD6}}, {"317,332", panel},             {"75,65", {0xFF, 0xFF, 0xFF}},
-        {"93,77", panel},
+        {"542,332", {0x9B, 0x4F, 0xD6}}, {"317,332", panel},             {"75,59", {0xFF, 0xFF, 0xFF}},
+        {"93,71", panel},
     };
     for (const Expected& e : expected) {
         const std::vector<int> drawn = pixelAt(r.out, e.point);

@@ -168,11 +168,13 @@ void publish(const fs::path& source, const fs::path& output) {
     out.items.push_back(fontItem);
     out.items.push_back(imageItem(page + "?0110?1?0?", font.page));
 
-    // Named by their place in the tree: "/sounds/click." + "ogg" from a script.
+    // Named, like the pictures, as the demo's scripts name them from their
+    // folder: "sounds/click." there, and the sound classes add "ogg".
     for (const auto& entry : fs::directory_iterator(source / "sounds")) {
         if (entry.path().extension() != ".ogg")
             continue;
-        BundleItem sound = item("sounds/" + entry.path().filename().string(), kResKindSound, readFile(entry.path()));
+        BundleItem sound = item(std::string(kScriptFolder) + "sounds/" + entry.path().filename().string(), kResKindSound,
+                                readFile(entry.path()));
         sound.duration = oggDuration(sound.content);
         out.items.push_back(sound);
     }
