@@ -182,15 +182,26 @@ void renderOnce(engine::Actor& root, engine::STDRenderer& renderer, engine::STDM
     engine::Material::setCurrent(nullptr);
 }
 
-// Arguments: the sprite count, and 1 when Lua moves every sprite each frame.
-void BM_AtlasSpritesGl(benchmark::State& state) {
+// The world with the scene of the benchmark's arguments (the sprite count,
+// and 1 when Lua moves every sprite each frame); null, the benchmark
+// skipped, when there is none.
+AtlasWorld* sceneFor(benchmark::State& state, bool& moved) {
     AtlasWorld& world = AtlasWorld::instance();
     if (!world.ok()) {
         state.SkipWithError("no GL context or atlas");
-        return;
+        return nullptr;
     }
     world.buildScene(int(state.range(0)));
-    const bool moved = state.range(1) != 0;
+    moved = state.range(1) != 0;
+    return &world;
+}
+
+void BM_AtlasSpritesGl(benchmark::State& state) {
+    bool moved = false;
+    AtlasWorld* scene = sceneFor(state, moved);
+    if (!scene)
+        return;
+    AtlasWorld& world = *scene;
     engine::IVideoDriver& driver = *engine::IVideoDriver::instance;
     const engine::spNativeTexture previous = driver.getRenderTarget();
     driver.setRenderTarget(world.target());
@@ -209,13 +220,11 @@ void BM_AtlasSpritesGl(benchmark::State& state) {
 }
 
 void BM_AtlasSpritesCpu(benchmark::State& state) {
-    AtlasWorld& world = AtlasWorld::instance();
-    if (!world.ok()) {
-        state.SkipWithError("no GL context or atlas");
+    bool moved = false;
+    AtlasWorld* scene = sceneFor(state, moved);
+    if (!scene)
         return;
-    }
-    world.buildScene(int(state.range(0)));
-    const bool moved = state.range(1) != 0;
+    AtlasWorld& world = *scene;
     engine::VideoDriverCache recorder(false);
     engine::STDRenderer renderer(&recorder);
     engine::STDMaterial material(&renderer);
