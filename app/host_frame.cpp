@@ -46,7 +46,7 @@ void slowPcDelay() {
 }
 
 bool isFlipped() {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     bool flipped = false;
     if (params && params->getBoolOpt("screen_flipped", flipped))
         return flipped;
@@ -85,7 +85,7 @@ void measureFrameRate() {
 
 void startMainScript() {
     ResAsyncLoader::reset();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     std::string name = params ? params->getString("main", "") : std::string();
     if (!params || params->getString("build", "").empty())
         name = ResCollector::instance().getMainScriptName();
@@ -173,7 +173,7 @@ void fitStageToWindow() {
 }
 
 void applyCursorAndDebug(bool fit) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->getString("cursor", "") == "soft")
         createSoftCursor();
     if (params && params->getBool("debugInfo", false))
@@ -217,7 +217,7 @@ void onStageKey(engine::Event* event) {
     const SDL_Keysym& sym = key->data->keysym;
     const Uint16 modifiers = Uint16(sym.mod & kModifierMask);
     if (sym.scancode == SDL_SCANCODE_RETURN && modifiers == KMOD_LALT) {
-        const std::shared_ptr<VekParams> params = VekParams::current();
+        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
         if (params && !params->isFullScreen() && !params->isBorderless())
             engine::core::toggleFullscreen(-1);
     } else if (sym.scancode == SDL_SCANCODE_F12 && modifiers == KMOD_LCTRL) {
@@ -260,7 +260,7 @@ int appFrame() {
     slowPcDelay();
     const bool quit = engine::core::update();
     slowPcDelay();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (!params || params->isLoading()) {
         draw();
         return 0;
@@ -278,7 +278,7 @@ int appFrame() {
     if (engine::Stage* stage = engine::Stage::instance.get())
         stage->update();
     tickUsbKeyPanel();
-    MainInitList::instance()->runUpdate();
+    base::MainInitList::instance()->runUpdate();
     slowPcDelay();
     draw();
     if (quit && host.appClose)

@@ -47,7 +47,7 @@ struct BuildRun {
 // taken first, so that the release's own scripts are not ended.
 void finalRelease() {
     takeStop();
-    vek::script_stop::beginEnding();
+    base::script_stop::beginEnding();
     try {
         appRelease(false);
     } catch (const std::exception& e) {
@@ -56,8 +56,8 @@ void finalRelease() {
 }
 
 void createParameterStore(int argc, char** argv) {
-    auto params = std::make_shared<VekParams>();
-    VekParams::setCurrent(params);
+    auto params = std::make_shared<base::VekParams>();
+    base::VekParams::setCurrent(params);
     engine::HttpRequestTask::init();
     vek::installConfigDownload();
     params->parse(argc, argv, [] {});
@@ -67,7 +67,7 @@ void createParameterStore(int argc, char** argv) {
 }
 
 // False when build mode must end the process: its server file is missing.
-bool checkServerFile(VekParams& params) {
+bool checkServerFile(base::VekParams& params) {
     const std::string main = params.getString("main", "");
     std::string server = params.getString("mainServer", "");
     if (server.empty())
@@ -85,7 +85,7 @@ bool checkServerFile(VekParams& params) {
 // The frames of the protected run; true when the loop was left by a frame
 // asking to end (or by the build step).
 void runFrames(BuildRun& build, bool& lastFrameEnded) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->getBool("debugInfo", false))
         showDebugOverlay();
     int frameCount = 0;
@@ -124,7 +124,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
         engine::VekCookie::setCurrent(std::make_shared<engine::VekCookie>());
         appRun();
 
-        const std::shared_ptr<VekParams> params = VekParams::current();
+        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
         // appFrame runs the engine update itself: a second update here would
         // swallow a quit request made while the configuration loads.
         while (params->isLoading()) {
@@ -152,7 +152,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 // process ends instead of rebuilding the world.
                 if (takeStop())
                     break;
-                vek::logging::logFormattedError("rl error: %s", e.what());
+                base::logging::logFormattedError("rl error: %s", e.what());
                 if (appRelease(true))
                     throw;
                 if (lastFrameEnded)
@@ -180,7 +180,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
-    vek::logging::setUp();
+    base::logging::setUp();
     installStopSignal();
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);

@@ -48,7 +48,7 @@ void drainMainThreadQueue() {
 }  // namespace
 
 bool appRelease(bool restart) {
-    MainInitList::instance()->runRelease();
+    base::MainInitList::instance()->runRelease();
     HostState& host = state();
     if (host.firstFrameDone) {
         releaseScriptWorld();
@@ -69,7 +69,7 @@ bool appRelease(bool restart) {
     ResAsyncLoader::releaseAll();
     ThreadFileWrite::instance().flush();
     engine::core::release();
-    VekParams::setCurrent(nullptr);
+    base::VekParams::setCurrent(nullptr);
     engine::HttpRequestTask::release();
     dropBackOffice();
     curl_global_cleanup();

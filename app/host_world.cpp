@@ -65,7 +65,7 @@ void mountDataFolder() {
 void startSoundSystem() {
     engine::SoundSystem::create();
     engine::ResSound::addResourceType();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     const int buffer = params ? params->getInt("sound_buffer", 0) : 0;
     if (engine::SoundSystem::instance)
         engine::SoundSystem::instance->init(kSoundChannels, static_cast<uint16_t>(buffer));
@@ -89,7 +89,7 @@ void addHostListeners() {
 }
 
 std::string stringParameter(const char* name) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     return params ? params->getString(name, "") : std::string();
 }
 
@@ -206,7 +206,7 @@ void destroyChildren(engine::Actor* parent) {
 
 void exampleInit() {
     mountDataFolder();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->has("timeFactor"))
         engine::setTimeFactor(params->getInt("timeFactor", 1));
     startSoundSystem();
@@ -292,13 +292,13 @@ void releaseScriptWorld() {
 }
 
 void createLua3(const std::string& command, const std::string& data) {
-    const std::shared_ptr<VekParams> live = VekParams::current();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
     if (!live)
         throw std::runtime_error("no parameter store");
     // The switched store runs the configuration named by the command; the
     // name becomes a string value, never Lua text.
-    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<VekParams>& loaded) {
-        const std::shared_ptr<VekParams> current = VekParams::current();
+    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<base::VekParams>& loaded) {
+        const std::shared_ptr<base::VekParams> current = base::VekParams::current();
         if (!current)
             return;
         std::string main = loaded->getString("main", "");

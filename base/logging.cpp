@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 
-namespace vek::logging {
+namespace base::logging {
 namespace {
 
 Logger* g_logger = nullptr;
@@ -100,4 +100,4 @@ std::string formatString(const char* format, const char* argument) {
 
 void logFormattedError(const char* format, const char* argument) { engine::log::error(formatString(format, argument)); }
 
-}  // namespace vek::logging
+}  // namespace base::logging

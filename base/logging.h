@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vek::logging {
+namespace base::logging {
 
 enum Severity : int { none = 0, fatal = 1, error = 2, warning = 3, info = 4, debug = 5, verbose = 6 };
 
@@ -90,16 +90,16 @@ std::string formatString(const char* format, const char* argument);
 // formatString, then an engine error line.
 void logFormattedError(const char* format, const char* argument);
 
-}  // namespace vek::logging
+}  // namespace base::logging
 
-#define VEK_LOG(severity)                                 \
-    if (!::vek::logging::enabled(severity)) {             \
-    } else                                                \
-        ::vek::logging::RecordStream(severity, __LINE__, __func__, __FILE__).stream()
+#define VEK_LOG(severity)                      \
+    if (!::base::logging::enabled(severity)) { \
+    } else                                     \
+        ::base::logging::RecordStream(severity, __LINE__, __func__, __FILE__).stream()
 
-#define LOG_FATAL VEK_LOG(::vek::logging::fatal)
-#define LOG_ERROR VEK_LOG(::vek::logging::error)
-#define LOG_WARN VEK_LOG(::vek::logging::warning)
-#define LOG_INFO VEK_LOG(::vek::logging::info)
-#define LOG_DEBUG VEK_LOG(::vek::logging::debug)
-#define LOG_VERB VEK_LOG(::vek::logging::verbose)
+#define LOG_FATAL VEK_LOG(::base::logging::fatal)
+#define LOG_ERROR VEK_LOG(::base::logging::error)
+#define LOG_WARN VEK_LOG(::base::logging::warning)
+#define LOG_INFO VEK_LOG(::base::logging::info)
+#define LOG_DEBUG VEK_LOG(::base::logging::debug)
+#define LOG_VERB VEK_LOG(::base::logging::verbose)

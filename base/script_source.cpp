@@ -2,7 +2,7 @@
 
 #include "engine/fs/file.h"
 
-namespace luaUnit {
+namespace base {
 namespace {
 
 struct CurrentSource {
@@ -42,4 +42,4 @@ void setCurrentScriptSource(std::shared_ptr<ScriptSource> source) {
     current.source = std::move(source);
 }
 
-}  // namespace luaUnit
+}  // namespace base

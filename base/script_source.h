@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace luaUnit {
+namespace base {
 
 class ScriptSource {
 public:
@@ -47,4 +47,4 @@ private:
 std::shared_ptr<ScriptSource> currentScriptSource();
 void setCurrentScriptSource(std::shared_ptr<ScriptSource> source);
 
-}  // namespace luaUnit
+}  // namespace base

@@ -42,7 +42,7 @@ std::shared_ptr<CachedFileInfoBase> readRecord(BinaryReader& reader, uint8_t kin
 
 uint32_t compiledNameKey(std::string_view name) {
     uint32_t key = 0;
-    MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
+    base::MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
     return key;
 }
 

@@ -7,7 +7,7 @@
 
 namespace vek {
 
-ConfigDownloadHooks makeConfigDownloadHooks();
+base::ConfigDownloadHooks makeConfigDownloadHooks();
 // Hands the current store's transfer settings to the HTTP tasks: the trusted
 // authorities of https, `ca_certificates` (a CA file or folder; unset leaves
 // the system's store). The configuration download applies them before each

@@ -25,8 +25,8 @@ std::string withoutLeadingSlash(const std::string& name) {
 }
 
 bool allowPlainHttp() {
-    const std::shared_ptr<VekParams> store = VekParams::current();
-    return store && store->getBool(vek::kAllowPlainHttpParameter, false);
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    return store && store->getBool(base::kAllowPlainHttpParameter, false);
 }
 
 // Checks and deciphers the bytes in place; a refused copy stays refused.
@@ -107,8 +107,8 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
     }
 
     const std::string base = getBaseLocation(true);
-    if (!vek::isCodeUrlAllowed(base, allowPlainHttp())) {
-        LOG_ERROR << "scripts are fetched over https only; refusing " << vek::urlForLog(base);
+    if (!base::isCodeUrlAllowed(base, allowPlainHttp())) {
+        LOG_ERROR << "scripts are fetched over https only; refusing " << base::urlForLog(base);
         warnAndFinish(*this, vek::WT_OTHER, "scripts need an https location");
         return;
     }
@@ -134,7 +134,7 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
             finishRemote(*this);
             return;
         }
-        LOG_ERROR << "rx wrong data url=" << vek::urlForLog(url);
+        LOG_ERROR << "rx wrong data url=" << base::urlForLog(url);
         if (tries <= kLastRetry) {
             emsLoadScriptsInt(bare, tries + 1);
             return;
@@ -145,7 +145,7 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
         self->removeAllEventListeners();
         LOG_ERROR << "http rx error=" << self->getTransferResult() << " code=" << self->getHttpStatus()
-                  << " url=" << vek::urlForLog(self->getUrl());
+                  << " url=" << base::urlForLog(self->getUrl());
         if (tries <= kLastRetry) {
             emsLoadScriptsInt(bare, tries + 1);
             return;

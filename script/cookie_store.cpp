@@ -33,7 +33,7 @@ std::string takeSdlPath(char* path) {
 CookieIdentityParts readIdentityParts() {
     CookieIdentityParts parts;
     parts.programFolder = takeSdlPath(SDL_GetBasePath());
-    if (std::shared_ptr<VekParams> params = VekParams::current()) {
+    if (std::shared_ptr<base::VekParams> params = base::VekParams::current()) {
         parts.verType = params->getInt("ver_type", 1);
         parts.topScreenServer = params->getString("top_screen_server");
         parts.loginCode = params->getString("login_code");

@@ -86,7 +86,7 @@ int isScriptExist(lua_State* L) {
 }
 
 std::string paramText(const char* name) {
-    const std::shared_ptr<VekParams> store = VekParams::current();
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     return store ? store->getString(name, "") : std::string();
 }
 

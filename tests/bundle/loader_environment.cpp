@@ -44,24 +44,24 @@ void ScratchTree::clear() {
     }
 }
 
-std::shared_ptr<VekParams> makeCurrentStore(const std::string& location, bool allowPlainHttp) {
-    vek::ParamsSettings s = vek::ParamsSettings::builtIn();
+std::shared_ptr<base::VekParams> makeCurrentStore(const std::string& location, bool allowPlainHttp) {
+    base::ParamsSettings s = base::ParamsSettings::builtIn();
     s.locationName = "t_location";
     s.urlTemplateName = "t_template";
     s.hiddenTextName = "t_text";
     s.localPrefix = "local:";
     s.defaultLocation = "local:bundles";
-    auto store = std::make_shared<VekParams>(s);
+    auto store = std::make_shared<base::VekParams>(s);
     store->setString("t_location", location);
-    store->setBool(vek::kAllowPlainHttpParameter, allowPlainHttp);
-    VekParams::setCurrent(store);
+    store->setBool(base::kAllowPlainHttpParameter, allowPlainHttp);
+    base::VekParams::setCurrent(store);
     return store;
 }
 
 void resetLoaderState() {
     // The program's logger, so that its records reach the log as in the host.
     static std::once_flag logging;
-    std::call_once(logging, [] { vek::logging::setUp(); });
+    std::call_once(logging, [] { base::logging::setUp(); });
     ResCollector::instance().release();
     ResCollector::instance().onScriptsLoaded = nullptr;
     ResCollector::instance().markBlockId = 0;

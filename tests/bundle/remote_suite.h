@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override {
         resetLoaderState();
-        VekParams::setCurrent(nullptr);
+        base::VekParams::setCurrent(nullptr);
     }
 
     // Frames (pump and loader delivery) until the condition holds.

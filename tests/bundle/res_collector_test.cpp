@@ -120,12 +120,12 @@ TEST(CachedFileCheck, AcceptsGoodFilesAndRejectsBadOnes) {
         std::vector<uint8_t> bytes;
         int expected;
     };
-    std::vector<uint8_t> wrongKey = buildCachedItem(payload, item.nameHash + 1, false);
-    std::vector<uint8_t> flipped = buildCachedItem(payload, item.nameHash, true);
+    std::vector<uint8_t> wrongKey = base::buildCachedItem(payload, item.nameHash + 1, false);
+    std::vector<uint8_t> flipped = base::buildCachedItem(payload, item.nameHash, true);
     flipped[3] ^= 0x10;
     Case cases[] = {
-        {"stored", buildCachedItem(payload, item.nameHash, false), 1},
-        {"deflated", buildCachedItem(payload, item.nameHash, true), 1},
+        {"stored", base::buildCachedItem(payload, item.nameHash, false), 1},
+        {"deflated", base::buildCachedItem(payload, item.nameHash, true), 1},
         {"8 bytes", std::vector<uint8_t>(8, 0), -1},
         {"17 bytes", std::vector<uint8_t>(17, 0), -1},
         {"empty", {}, -1},
@@ -148,7 +148,7 @@ TEST(CachedFileCheck, TooShortForTheTrailerIsRejected) {
     layout[16 - 9] = 7;
     for (int i = 0; i < 8; ++i)
         layout[8 + i] = static_cast<uint8_t>(item.nameHash >> (8 * i));
-    encipherCachedItem(layout, item.nameHash);
+    base::encipherCachedItem(layout, item.nameHash);
     EXPECT_EQ(ResCollector::verifyCachedFile(item, layout), -1);
 }
 
@@ -156,21 +156,21 @@ TEST(CachedFileCheck, InflateFailureIsARejectionNotAnException) {
     // A stream that inflates to more than its declared size.
     CompiledResInfoItem item;
     item.nameHash = 0x77;
-    std::vector<uint8_t> good = buildCachedItem(std::vector<uint8_t>(1000, 1), item.nameHash, true);
+    std::vector<uint8_t> good = base::buildCachedItem(std::vector<uint8_t>(1000, 1), item.nameHash, true);
     // Rebuild the same stream with a smaller declared size.
     std::vector<uint8_t> plain = good;
-    ASSERT_EQ(decodeCachedData(plain, item.nameHash), 1);
+    ASSERT_EQ(base::decodeCachedData(plain, item.nameHash), 1);
     std::vector<uint8_t> layout = good;
     {
         // Decipher in place, patch U, encipher again.
         std::vector<uint8_t> copy = good;
-        const CachedDataChain chain = cachedDataChainWords(item.nameHash);
-        blockDecipher(copy, defaultCachedDataCipherParams().constants, chain.a, chain.b);
+        const base::CachedDataChain chain = base::cachedDataChainWords(item.nameHash);
+        base::blockDecipher(copy, base::defaultCachedDataCipherParams().constants, chain.a, chain.b);
         const size_t pad = copy[copy.size() - 9];
         const size_t u = copy.size() - 14 - pad;
         copy[u] = 10;
         copy[u + 1] = copy[u + 2] = copy[u + 3] = 0;
-        encipherCachedItem(copy, item.nameHash);
+        base::encipherCachedItem(copy, item.nameHash);
         layout = copy;
     }
     test_support::StdoutCapture capture;

@@ -52,7 +52,7 @@ TEST(CookieSeal, RoundTripsEveryLengthAroundTheBlockSize) {
 TEST(CookieSeal, OuterCheckCoversTheEncipheredArea) {
     const std::string file = engine::sealCookie("hello cookie", kChain, kSettings);
     uint32_t expected = 0;
-    MurmurHash3_x86_32(file.data(), static_cast<int>(file.size() - 4), kSettings.outerSeed, &expected);
+    base::MurmurHash3_x86_32(file.data(), static_cast<int>(file.size() - 4), kSettings.outerSeed, &expected);
     EXPECT_EQ(le32(file, file.size() - 4), expected);
     // The payload does not appear in the clear.
     EXPECT_EQ(file.find("hello"), std::string::npos);
@@ -107,7 +107,7 @@ TEST(CookieSeal, ForgedTrailerCountsAreRefused) {
         for (int i = 0; i < 8; ++i)
             area[i] = static_cast<char>((seed * 2654435761u) >> (i * 3));
         uint32_t outer = 0;
-        MurmurHash3_x86_32(area.data(), 8, kSettings.outerSeed, &outer);
+        base::MurmurHash3_x86_32(area.data(), 8, kSettings.outerSeed, &outer);
         std::string file = area;
         for (int i = 0; i < 4; ++i)
             file.push_back(static_cast<char>(outer >> (8 * i)));
@@ -139,7 +139,7 @@ TEST(CookieIdentity, FileNameIsTheHashInShortHex) {
     for (int i = 0; i < 200 && !(sawShort && sawLong); ++i) {
         const std::string identity = "/t/" + std::to_string(i);
         uint32_t hash = 0;
-        MurmurHash3_x86_32(identity.data(), static_cast<int>(identity.size()), 0, &hash);
+        base::MurmurHash3_x86_32(identity.data(), static_cast<int>(identity.size()), 0, &hash);
         const std::string name = engine::cookieFileName(identity);
         EXPECT_EQ(std::stoul(name.substr(0, name.size() - 4), nullptr, 16), hash);
         EXPECT_EQ(name.substr(name.size() - 4), ".dat");
@@ -158,7 +158,7 @@ TEST(CookieIdentity, ChainDependsOnThePreferenceFolder) {
     const auto b = engine::cookieChain("/opt/term/", "/home/b/.local/share//", kSettings.chainSeed);
     EXPECT_TRUE(a.first != b.first || a.second != b.second);
     const std::string text = "/opt/term//home/a/.local/share//";
-    const uint64_t hash = MurmurHash64B(text.data(), static_cast<int>(text.size()), kSettings.chainSeed);
+    const uint64_t hash = base::MurmurHash64B(text.data(), static_cast<int>(text.size()), kSettings.chainSeed);
     EXPECT_EQ(a.first, static_cast<uint32_t>(hash));
     EXPECT_EQ(a.second, static_cast<uint32_t>(hash >> 32));
 }

@@ -21,7 +21,7 @@ using engine::VekCookie;
 
 class CookieStore : public testing::Test {
 protected:
-    void TearDown() override { VekParams::setCurrent(nullptr); }
+    void TearDown() override { base::VekParams::setCurrent(nullptr); }
 
     std::string dataPath(const VekCookie& cookie) const { return home.dataFolder() + cookie.fileName(); }
 
@@ -178,16 +178,16 @@ TEST_F(CookieStore, IdentityParametersSelectAnotherFile) {
     VekCookie plain;
     ASSERT_TRUE(plain.save("default identity"));
     for (const char* chunk : {"login_code = '42'", "top_screen_server = 'top1'", "ver_type = 3"}) {
-        auto params = std::make_shared<VekParams>();
+        auto params = std::make_shared<base::VekParams>();
         ASSERT_TRUE(params->runChunk(chunk));
-        VekParams::setCurrent(params);
+        base::VekParams::setCurrent(params);
         VekCookie changed;
         EXPECT_NE(changed.fileName(), plain.fileName()) << chunk;
         EXPECT_EQ(changed.load(), "") << chunk;
     }
-    auto defaults = std::make_shared<VekParams>();
+    auto defaults = std::make_shared<base::VekParams>();
     ASSERT_TRUE(defaults->runChunk("ver_type = 1 login_code = ''"));
-    VekParams::setCurrent(defaults);
+    base::VekParams::setCurrent(defaults);
     VekCookie same;
     EXPECT_EQ(same.fileName(), plain.fileName());
     EXPECT_EQ(same.load(), "default identity");

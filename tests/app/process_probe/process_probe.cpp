@@ -226,7 +226,7 @@ struct ProbeInstaller {
         const std::string probe = kind ? kind : "";
         if (probe == "threads")
             std::atexit(&reportThreadsAtExit);
-        auto item = MainInitList::instance()->add();
+        auto item = base::MainInitList::instance()->add();
         item->onUpdate = [probe] {
             ++frame;
             if (probe == "keys")

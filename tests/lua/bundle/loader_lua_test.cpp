@@ -25,7 +25,7 @@ protected:
     void TearDown() override {
         world.reset();
         resetLoaderState();
-        VekParams::setCurrent(nullptr);
+        base::VekParams::setCurrent(nullptr);
     }
     void run(const std::string& chunk) {
         world->runString(chunk);

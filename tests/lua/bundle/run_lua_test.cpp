@@ -21,7 +21,7 @@ protected:
         world.reset();
         vek::RunState::instance().clear();
         ResCollector::instance().releaseBundle();
-        VekParams::setCurrent(nullptr);
+        base::VekParams::setCurrent(nullptr);
     }
     void run(const std::string& chunk) {
         world->runString(chunk);
@@ -76,9 +76,9 @@ TEST_F(RunLuaTest, ScriptsReadThePendingWarning) {
 }
 
 TEST_F(RunLuaTest, MainScriptNamesComeFromTheBundleOrTheParameter) {
-    auto store = std::make_shared<VekParams>();
+    auto store = std::make_shared<base::VekParams>();
     store->setString("main", "param/main");
-    VekParams::setCurrent(store);
+    base::VekParams::setCurrent(store);
     auto bundle = std::make_shared<CompiledScripts>();
     bundle->mainScript = "games/slot/main";
     bundle->mainScriptSrv = "srv/main";

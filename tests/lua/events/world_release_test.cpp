@@ -99,7 +99,7 @@ TEST(WorldRelease, TweensStillInAQueueKeepTheirListeners) {
 }
 
 TEST(HostWindowEvents, ReachTheWorldsListenersThroughTheInstance) {
-    LuaInstance instance(luaUnit::kMainWorldMask, luaUnit::currentScriptSource());
+    LuaInstance instance(luaUnit::kMainWorldMask, base::currentScriptSource());
     ASSERT_NE(instance.appEvents(), nullptr);
     auto& world = *instance.context();
     ASSERT_EQ(eval(world, "log = {} local a = oxy.getAppEvents() "
