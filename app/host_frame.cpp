@@ -80,20 +80,20 @@ void measureFrameRate() {
         host.lastMeasureTime = now;
         host.framesSinceMeasure = 0;
     }
-    ResCollector::instance().framesPerSecond = host.framesPerSecond;
+    bundle::ResCollector::instance().framesPerSecond = host.framesPerSecond;
 }
 
 void startMainScript() {
-    ResAsyncLoader::reset();
+    bundle::ResAsyncLoader::reset();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     std::string name = params ? params->getString("main", "") : std::string();
     if (!params || params->getString("build", "").empty())
-        name = ResCollector::instance().getMainScriptName();
+        name = bundle::ResCollector::instance().getMainScriptName();
     HostState& host = state();
     if (host.luaInstances.empty())
         throw std::runtime_error("no script world to start the main script in");
     const std::shared_ptr<LuaInstance> world = host.luaInstances.back();
-    ResCollector::instance().markBlockId = 0;
+    bundle::ResCollector::instance().markBlockId = 0;
     lua_State* L = world->state();
     world->context()->runFile("/system/main.lua", true);
     const int entry = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -238,7 +238,7 @@ bool appUpdate() {
     forEachWorld([](LuaInstance& world) { world.update(); });
     if (host.appState == AppState::Running && host.minimised)
         SDL_Delay(kMinimisedDelayMs);
-    ResAsyncLoader::pump();
+    bundle::ResAsyncLoader::pump();
 
     vek::RunState& run = vek::RunState::instance();
     bool showsWarning = false;

@@ -59,11 +59,11 @@ void createParameterStore(int argc, char** argv) {
     auto params = std::make_shared<base::VekParams>();
     base::VekParams::setCurrent(params);
     engine::HttpRequestTask::init();
-    vek::installConfigDownload();
+    bundle::installConfigDownload();
     params->parse(argc, argv, [] {});
     // Again for every transfer of start-up: the configuration download has
     // applied them only for its own.
-    vek::applyTransferSettings();
+    bundle::applyTransferSettings();
 }
 
 // False when build mode must end the process: its server file is missing.
@@ -95,8 +95,8 @@ void runFrames(BuildRun& build, bool& lastFrameEnded) {
         lastFrameEnded = result != 0;
         if (build.buildMode && isMainStarted()) {
             if (frameCount == kBuildFrame) {
-                ResCollector::instance().releaseBundle();
-                ResCollector::instance().release();
+                bundle::ResCollector::instance().releaseBundle();
+                bundle::ResCollector::instance().release();
                 if (build.stopAfterBuild) {
                     build.built = true;
                     return;

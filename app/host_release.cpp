@@ -66,8 +66,8 @@ bool appRelease(bool restart) {
     freeSystemCursors();
     // The loaders' threads and the cache writer end before the engine goes:
     // their deliveries reach the main thread's queue and the file system.
-    ResAsyncLoader::releaseAll();
-    ThreadFileWrite::instance().flush();
+    bundle::ResAsyncLoader::releaseAll();
+    bundle::ThreadFileWrite::instance().flush();
     engine::core::release();
     base::VekParams::setCurrent(nullptr);
     engine::HttpRequestTask::release();

@@ -225,7 +225,7 @@ void createLua() {
     if (!main.empty()) {
         if (build.empty()) {
             host.appState = AppState::Loading;
-            ResCollector::instance().loadScripts(main, [] { state().appState = AppState::Loaded; });
+            bundle::ResCollector::instance().loadScripts(main, [] { state().appState = AppState::Loaded; });
         } else {
             createScriptWorld();
             run.setMainScriptName("_exitLoader");
@@ -267,7 +267,7 @@ void destroyScriptWorld() {
     }
     for (const std::shared_ptr<LuaInstance>& world : host.luaInstances)
         world->context()->clearClasses();
-    ResCollector::instance().release();
+    bundle::ResCollector::instance().release();
     host.luaInstances.clear();
     if (stage) {
         hideDebugOverlay();

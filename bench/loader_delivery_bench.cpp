@@ -72,10 +72,10 @@ struct Scene {
         }
         w.str("");
         bundle = w.bytes;
-        ResCollector::instance().setFlatCache();
+        bundle::ResCollector::instance().setFlatCache();
     }
     ~Scene() {
-        ResCollector::instance().release();
+        bundle::ResCollector::instance().release();
         base::VekParams::setCurrent(nullptr);
         engine::file::free();
         std::filesystem::current_path(old);
@@ -92,19 +92,19 @@ void BM_LoaderWorstDeliveryFrame(benchmark::State& state) {
     long frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResCollector::instance().release();
+        bundle::ResCollector::instance().release();
         vek::RunState::instance().clear();
-        auto compiled = std::make_shared<CompiledScripts>();
+        auto compiled = std::make_shared<bundle::CompiledScripts>();
         compiled->read(scene.bundle);
-        ResCollector::instance().setBundle(compiled);
-        ResAsyncLoader::start([] {});
+        bundle::ResCollector::instance().setBundle(compiled);
+        bundle::ResAsyncLoader::start([] {});
         // Everything fetched first, so that the frames measure delivery alone.
-        while (ResCollector::instance().loader->finishedCount() < size_t(kItems))
+        while (bundle::ResCollector::instance().loader->finishedCount() < size_t(kItems))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.ResumeTiming();
-        while (!ResAsyncLoader::isBlockLoaded(-1)) {
+        while (!bundle::ResAsyncLoader::isBlockLoaded(-1)) {
             const auto begin = std::chrono::steady_clock::now();
-            ResAsyncLoader::pump();
+            bundle::ResAsyncLoader::pump();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
             worst = std::max(worst, ms);
             ++frames;

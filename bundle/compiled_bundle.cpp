@@ -10,6 +10,8 @@
 #include "engine/render/native_texture.h"
 #include "engine/render/texture_format.h"
 
+namespace bundle {
+
 namespace {
 
 // The loader keeps one counter per block; a block number the writer never
@@ -166,3 +168,5 @@ std::string BinaryReader::readString() {
     readBytes(text.data(), length);
     return text;
 }
+
+}  // namespace bundle

@@ -10,7 +10,7 @@
 #include "engine/scene/event_callback.h"
 #include "net/http/http_request_task.h"
 
-namespace vek {
+namespace bundle {
 namespace {
 
 bool allowPlainHttp() {
@@ -59,7 +59,7 @@ base::ConfigDownloadHooks makeConfigDownloadHooks() {
     base::ConfigDownloadHooks hooks;
     hooks.fetch = &fetch;
     hooks.setWarning = [](int type, const std::string& text) {
-        RunState::instance().setWarning(static_cast<uint8_t>(type), text);
+        vek::RunState::instance().setWarning(static_cast<uint8_t>(type), text);
     };
     hooks.noCacheQuery = [] { return makeNoCacheQuery(); };
     return hooks;
@@ -74,4 +74,4 @@ void applyTransferSettings() {
 
 void installConfigDownload() { base::VekParams::setDownloadHooks(makeConfigDownloadHooks()); }
 
-}  // namespace vek
+}  // namespace bundle

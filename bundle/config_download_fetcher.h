@@ -5,7 +5,7 @@
 // loader's no-cache query.
 #include "base/config_download.h"
 
-namespace vek {
+namespace bundle {
 
 base::ConfigDownloadHooks makeConfigDownloadHooks();
 // Hands the current store's transfer settings to the HTTP tasks: the trusted
@@ -16,4 +16,4 @@ void applyTransferSettings();
 // Plugs the hooks into the parameter store (start-up, after the HTTP worker).
 void installConfigDownload();
 
-}  // namespace vek
+}  // namespace bundle

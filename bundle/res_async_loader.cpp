@@ -14,6 +14,8 @@
 #include "engine/tasks/task_completion_signal.h"
 #include "net/http/http_request_task.h"
 
+namespace bundle {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -462,3 +464,5 @@ void ResAsyncLoader::releaseAll() {
         old->join();
     collector.retiredLoaders.clear();
 }
+
+}  // namespace bundle

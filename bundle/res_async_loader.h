@@ -22,6 +22,8 @@
 
 #include "bundle/compiled_bundle.h"
 
+namespace bundle {
+
 struct ResAsyncLoaderItem {
     std::vector<uint8_t> data;  // plain content after the check
     std::shared_ptr<CompiledResInfoItem> item;
@@ -117,3 +119,5 @@ private:
     std::atomic<bool> _cancel{false};
     std::vector<std::thread> _threads;
 };
+
+}  // namespace bundle

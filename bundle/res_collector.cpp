@@ -10,6 +10,8 @@
 #include "bundle/res_async_loader.h"
 #include "engine/core/log.h"
 
+namespace bundle {
+
 namespace {
 
 // How script worlds reach the collector's bundle.
@@ -154,3 +156,5 @@ void ResCollector::installScriptSource() {
     if (base::currentScriptSource() != source)
         base::setCurrentScriptSource(source);
 }
+
+}  // namespace bundle

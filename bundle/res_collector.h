@@ -14,6 +14,8 @@
 #include "bundle/compiled_bundle.h"
 #include "bundle/res_collector_prop.h"
 
+namespace bundle {
+
 class ResAsyncLoader;
 
 class ResCollector {
@@ -106,3 +108,5 @@ void logPrint(const std::string& text);
 // The leading hexadecimal digits of a bundle name as its 64-bit key; false
 // when there is none or the value does not fit 64 bits.
 bool bundleKeyFromName(std::string_view name, uint64_t& key);
+
+}  // namespace bundle

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace bundle {
+
 std::string resPropScaleText(float scale) {
     // Computed in 32-bit float like the tool that wrote the bundle, so that
     // both round a scale such as 0.12345 the same way. A scale too large for
@@ -27,3 +29,5 @@ std::string ResCollectorProp::key() const {
     return "?" + std::to_string(trim) + (lossless ? "1" : "0") + (alpha ? "1" : "0") + std::to_string(int(maskRed)) +
            "?" + resPropScaleText(scale) + "?" + std::to_string(background) + "?";
 }
+
+}  // namespace bundle

@@ -16,6 +16,8 @@
 #include "engine/scene/event_callback.h"
 #include "net/http/http_request_task.h"
 
+namespace bundle {
+
 namespace {
 
 constexpr int kLastRetry = 3;  // tries 0 to 4: five downloads in all
@@ -156,3 +158,5 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));
     task->run();
 }
+
+}  // namespace bundle

@@ -94,7 +94,7 @@ int getMainScriptName(lua_State* L) {
     return script_lua::guarded(L, [](lua_State* L) {
         std::string name = paramText("main");
         if (paramText("build").empty())
-            name = ResCollector::instance().getMainScriptName();
+            name = bundle::ResCollector::instance().getMainScriptName();
         const size_t slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
         lua_pushlstring(L, name.data(), name.size());
@@ -104,7 +104,7 @@ int getMainScriptName(lua_State* L) {
 }
 
 int getMainScriptSrvName(lua_State* L) {
-    const std::string name = ResCollector::instance().getMainScriptSrvName();
+    const std::string name = bundle::ResCollector::instance().getMainScriptSrvName();
     if (name.empty())
         return 0;
     lua_pushlstring(L, name.data(), name.size());

@@ -92,7 +92,7 @@ int getFPSLua(lua_State* L) {
 }
 
 int getDataUrlLua(lua_State* L) {
-    const std::string url = ResCollector::instance().getBaseLocation(false);
+    const std::string url = bundle::ResCollector::instance().getBaseLocation(false);
     lua_pushlstring(L, url.data(), url.size());
     return 1;
 }

@@ -19,7 +19,7 @@ class ConfigDownloadTest : public RemoteSuite {
 protected:
     void SetUp() override {
         RemoteSuite::SetUp();
-        vek::installConfigDownload();
+        bundle::installConfigDownload();
         const std::string text = "from_server = 'yes'\nmain1 = 'games/remote/main'\n";
         writeHostFile(tree->bundles + "/config.html", std::vector<uint8_t>(text.begin(), text.end()));
     }

@@ -62,12 +62,12 @@ void resetLoaderState() {
     // The program's logger, so that its records reach the log as in the host.
     static std::once_flag logging;
     std::call_once(logging, [] { base::logging::setUp(); });
-    ResCollector::instance().release();
-    ResCollector::instance().onScriptsLoaded = nullptr;
-    ResCollector::instance().markBlockId = 0;
-    ThreadFileWrite::instance().flush();
+    bundle::ResCollector::instance().release();
+    bundle::ResCollector::instance().onScriptsLoaded = nullptr;
+    bundle::ResCollector::instance().markBlockId = 0;
+    bundle::ThreadFileWrite::instance().flush();
     vek::RunState::instance().clear();
-    ResAsyncLoader::limits() = ResAsyncLoader::Limits();
+    bundle::ResAsyncLoader::limits() = bundle::ResAsyncLoader::Limits();
 }
 
 TestBundle numberedBundle(int count, size_t contentSize) {
@@ -84,10 +84,10 @@ TestBundle numberedBundle(int count, size_t contentSize) {
 }
 
 void installBundle(const TestBundle& bundle) {
-    auto compiled = std::make_shared<CompiledScripts>();
+    auto compiled = std::make_shared<bundle::CompiledScripts>();
     compiled->read(bundle.plain());
-    ResCollector::instance().setBundle(compiled);
-    ResCollector::instance().setFlatCache();
+    bundle::ResCollector::instance().setBundle(compiled);
+    bundle::ResCollector::instance().setFlatCache();
 }
 
 }  // namespace loader_test

@@ -20,7 +20,7 @@ protected:
     void TearDown() override {
         world.reset();
         vek::RunState::instance().clear();
-        ResCollector::instance().releaseBundle();
+        bundle::ResCollector::instance().releaseBundle();
         base::VekParams::setCurrent(nullptr);
     }
     void run(const std::string& chunk) {
@@ -79,10 +79,10 @@ TEST_F(RunLuaTest, MainScriptNamesComeFromTheBundleOrTheParameter) {
     auto store = std::make_shared<base::VekParams>();
     store->setString("main", "param/main");
     base::VekParams::setCurrent(store);
-    auto bundle = std::make_shared<CompiledScripts>();
+    auto bundle = std::make_shared<bundle::CompiledScripts>();
     bundle->mainScript = "games/slot/main";
     bundle->mainScriptSrv = "srv/main";
-    ResCollector::instance().setBundle(bundle);
+    bundle::ResCollector::instance().setBundle(bundle);
 
     run("local n, d = oxy.Run.getMainScriptName() assert(n == 'games/slot/main' and d == 'games/slot/', n .. '|' .. d)");
     store->setString("build", "debug");
