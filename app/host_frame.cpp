@@ -31,7 +31,7 @@
 #include "bundle/run_state.h"
 #include "script/rng.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr uint32_t kSlowPcDelayMs = 50;
@@ -286,4 +286,4 @@ int appFrame() {
     return exitRequested ? 1 : 0;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -3,7 +3,7 @@
 #include "app/host_state.h"
 #include "lua/core/core_lua_host.h"
 
-namespace vek::host {
+namespace host {
 
 void installCoreLuaHost() {
     luaUnit::CoreLuaHost host;
@@ -11,4 +11,4 @@ void installCoreLuaHost() {
     luaUnit::setCoreLuaHost(std::move(host));
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -29,7 +29,7 @@
 #include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 // The frame, counted from the main script's start, at which build mode has
@@ -190,4 +190,4 @@ int runProcess(int argc, char** argv) {
     return result;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -19,7 +19,7 @@
 #include "bundle/run_state.h"
 #include "net/http/http_request_task.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr uint32_t kRestartPauseMs = 100;
@@ -76,4 +76,4 @@ bool appRelease(bool restart) {
     return true;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -21,7 +21,7 @@
 #include "base/platform_values.h"
 #include "script/cookie_store.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 // Folder names of the writable root (the per-user preference folder).
@@ -221,4 +221,4 @@ void appRun() {
     base::MainInitList::instance()->runInit();
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include "lua/world/lua_instance.h"
 
-namespace vek::host {
+namespace host {
 
 HostState& state() {
     static HostState host;
@@ -11,4 +11,4 @@ HostState& state() {
 
 bool isMainStarted() { return state().mainStarted; }
 
-}  // namespace vek::host
+}  // namespace host

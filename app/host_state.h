@@ -9,7 +9,7 @@
 
 class LuaInstance;
 
-namespace vek::host {
+namespace host {
 
 // The host's script state machine.
 enum class AppState { None, Loading, Loaded, WorldReady, Running };
@@ -47,4 +47,4 @@ HostState& state();
 // True once the main script's entry function has returned without error.
 bool isMainStarted();
 
-}  // namespace vek::host
+}  // namespace host

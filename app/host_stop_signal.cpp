@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "base/script_stop.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr int kOverdueExitCode = 255;  // -1, as after an error
@@ -55,4 +55,4 @@ bool takeStop() {
     return true;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -27,7 +27,7 @@
 #include "lua/script/lua_serializer.h"
 #include "lua/world/lua_instance.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
@@ -314,4 +314,4 @@ void createLua3(const std::string& command, const std::string& data) {
     });
 }
 
-}  // namespace vek::host
+}  // namespace host

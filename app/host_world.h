@@ -5,7 +5,7 @@
 // configuration switch. `oxy.memory` passes from each world to the next.
 #include <string>
 
-namespace vek::host {
+namespace host {
 
 // First-frame initialisation: data folder and write test, time factor, the
 // sound system, the host's listeners, cursor and debug overlay, then createLua.
@@ -18,4 +18,4 @@ void releaseScriptWorld();
 // The configuration switch to `command`, with the run data of the request.
 void createLua3(const std::string& command, const std::string& data);
 
-}  // namespace vek::host
+}  // namespace host

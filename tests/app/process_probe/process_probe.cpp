@@ -176,7 +176,7 @@ void framesStep() {
     static std::vector<double> intervals;
     static std::vector<uint64_t> perFrame;
     const uint64_t now = monotonicNs();
-    if (mainFrame < 0 && vek::host::isMainStarted()) {
+    if (mainFrame < 0 && host::isMainStarted()) {
         mainFrame = frame;
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
         std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
