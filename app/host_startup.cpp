@@ -140,7 +140,7 @@ void appRun() {
     o.appName = kApplication;
     engine::file::init(kOrganisation, kApplication);
 
-    const std::shared_ptr<engine::VekCookie> cookie = engine::VekCookie::current();
+    const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::current();
     if (!cookie)
         throw std::runtime_error("no cookie store");
     cookie->lockOrThrow();

@@ -6,7 +6,7 @@
 
 #include "base/murmur_hash.h"
 
-namespace engine {
+namespace script {
 namespace {
 
 int hashLength(size_t size) {
@@ -43,4 +43,4 @@ CookieChain cookieChain(std::string_view identity, std::string_view preferenceFo
     return CookieChain{static_cast<uint32_t>(hash & 0xFFFFFFFFu), static_cast<uint32_t>(hash >> 32)};
 }
 
-}  // namespace engine
+}  // namespace script

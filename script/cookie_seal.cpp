@@ -5,7 +5,7 @@
 
 #include "base/murmur_hash.h"
 
-namespace engine {
+namespace script {
 namespace {
 
 constexpr size_t kBlock = 8;
@@ -118,4 +118,4 @@ std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain
     return plain;
 }
 
-}  // namespace engine
+}  // namespace script

@@ -18,7 +18,7 @@
 #include "script/cookie_seal.h"
 #include "script/private_file.h"
 
-namespace engine {
+namespace script {
 namespace {
 
 // An SDL path text, or "" when SDL has none.
@@ -43,7 +43,7 @@ CookieIdentityParts readIdentityParts() {
 
 // The folder the data and lock files live in; it is asked each time because
 // the store is made before the writable folder is mounted.
-std::string dataFolder() { return file::getWritableFileSystem().getPath(); }
+std::string dataFolder() { return engine::file::getWritableFileSystem().getPath(); }
 
 std::mutex& currentMutex() {
     static std::mutex mutex;
@@ -89,14 +89,14 @@ bool VekCookie::lock() {
     d.lockHeld = false;
     std::string folderError;
     if (!private_file::ensureFolder(folder, d.settings.folderMode, &folderError)) {
-        log::error(folderError);
+        engine::log::error(folderError);
         return false;
     }
     // Close-on-exec: a host process started by the terminal must not inherit
     // the lock and keep it after the terminal has ended.
     const int fd = ::open(d.lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, d.settings.fileMode);
     if (fd < 0) {
-        log::error(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
+        engine::log::error(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -104,7 +104,7 @@ bool VekCookie::lock() {
         ::close(fd);
         // Held by another process is the expected refusal; anything else is a fault worth a line.
         if (lockError != EWOULDBLOCK)
-            log::error(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
+            engine::log::error(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
         return false;
     }
     d.lockFd = fd;
@@ -131,15 +131,15 @@ bool VekCookie::save(const std::string& payload) {
     const Impl& d = *_impl;
     const std::string folder = dataFolder();
     if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes) {
-        log::error("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
-                   " bytes exceed the cookie size limit");
+        engine::log::error("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
+                           " bytes exceed the cookie size limit");
         return false;
     }
     std::string error;
     if (!private_file::ensureFolder(folder, d.settings.folderMode, &error) ||
         !private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
                                        d.settings.fileMode, &error)) {
-        log::error(error);
+        engine::log::error(error);
         return false;
     }
     return true;
@@ -163,4 +163,4 @@ void VekCookie::setCurrent(std::shared_ptr<VekCookie> store) {
     // `store` now holds the previous one, released here outside the guard.
 }
 
-}  // namespace engine
+}  // namespace script

@@ -15,7 +15,7 @@
 
 #include "script/cookie_settings.h"
 
-namespace engine {
+namespace script {
 
 // The start-up error when another process holds the lock.
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
-}  // namespace engine
+}  // namespace script

@@ -17,7 +17,7 @@ namespace {
 using cookie_test::modeOf;
 using cookie_test::readBytes;
 using cookie_test::writeBytes;
-using engine::VekCookie;
+using script::VekCookie;
 
 class CookieStore : public testing::Test {
 protected:
@@ -219,7 +219,7 @@ TEST_F(CookieStore, FailedReplaceRemovesTheTemporaryFile) {
 }
 
 TEST_F(CookieStore, TooLargePayloadIsRefused) {
-    engine::CookieSettings settings = engine::CookieSettings::builtIn();
+    script::CookieSettings settings = script::CookieSettings::builtIn();
     settings.maxFileBytes = 20;
     VekCookie cookie(settings);
     EXPECT_TRUE(cookie.save(std::string(11, 'a')));   // 20-byte file

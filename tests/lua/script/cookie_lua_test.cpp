@@ -12,7 +12,7 @@
 
 namespace {
 
-using engine::VekCookie;
+using script::VekCookie;
 
 // Runs a chunk in the world; its results joined with "|" through tostring,
 // or "error: " and the message.
