@@ -42,7 +42,8 @@ bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::
 // The one transfer task of a network thread, reused for each download.
 class NetworkFetch {
 public:
-    NetworkFetch() : signal(std::make_shared<engine::TaskCompletionSignal>()), task(engine::HttpRequestTask::create()) {
+    NetworkFetch()
+        : signal(std::make_shared<engine::tasks::TaskCompletionSignal>()), task(engine::HttpRequestTask::create()) {
         // The thread waits itself: status and signal are set on the worker.
         task->setEventsOnMainThread(false);
         task->setCompletionSignal(signal);
@@ -55,7 +56,7 @@ public:
         }
     }
 
-    std::shared_ptr<engine::TaskCompletionSignal> signal;
+    std::shared_ptr<engine::tasks::TaskCompletionSignal> signal;
     engine::intrusive_ptr<engine::HttpRequestTask> task;
 };
 
