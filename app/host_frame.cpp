@@ -54,7 +54,7 @@ bool isFlipped() {
 }
 
 void draw() {
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (!engine::core::beginRendering())
         return;
     if (stage) {
@@ -132,7 +132,7 @@ bool takeCommand(bool showsWarning) {
         state().appState = AppState::Running;
         return false;
     }
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeChildren();
     destroyScriptWorld();
     if (command == "_exit")
@@ -156,7 +156,7 @@ void forEachWorld(Step step) {
 }  // namespace
 
 void fitStageToWindow() {
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     SDL_Window* window = engine::core::getWindow();
     const bool flipped = isFlipped();
     int dw = 0;
@@ -275,7 +275,7 @@ int appFrame() {
         throwFormattedError("main5 SDL_GL_MakeCurrent(): %s", SDL_GetError());
     const bool exitRequested = appUpdate();
     slowPcDelay();
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->update();
     tickUsbKeyPanel();
     base::MainInitList::instance()->runUpdate();

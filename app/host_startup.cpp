@@ -202,9 +202,9 @@ void appRun() {
     LOG_INFO << "GL Renderer   : " << glText(GL_RENDERER);
     LOG_INFO << "GL Version    : " << glText(GL_VERSION);
 
-    engine::Stage::instance = new engine::Stage(true);
+    engine::Stage::setInstance(new engine::Stage(true));
     const engine::VectorT2<int> size = engine::core::getDisplaySize();
-    engine::Stage::instance->setSize(float(size.x), float(size.y));
+    engine::Stage::instance()->setSize(float(size.x), float(size.y));
 
     float ddpi = 96.0f;
     float hdpi = 96.0f;

@@ -72,7 +72,7 @@ void startSoundSystem() {
 }
 
 void addHostListeners() {
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (stage) {
         stage->addEventListener(engine::event_ids::STAGE_ACTIVATE, engine::EventCallback::fromFunction([](engine::Event*) {
             if (engine::SoundSystem::instance)
@@ -239,7 +239,7 @@ void createLua() {
         engine::log::error(warning);
         run.setWarning(vek::WT_OTHER, warning);
     }
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->addEventListener(engine::event_ids::KEY_DOWN, engine::EventCallback::fromFunction(&onStageKey));
 }
 
@@ -260,7 +260,7 @@ void destroyScriptWorld() {
     HostState& host = state();
     if (!host.luaInstances.empty())
         saveMemory(host.luaInstances.back()->state());
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (stage) {
         hideDebugOverlay();
         destroyChildren(stage);
@@ -285,7 +285,7 @@ void releaseScriptWorld() {
     if (host.rawEventListenerId != -1)
         if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
             core->removeEventListener(host.rawEventListenerId);
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeAllEventListeners();
     engine::ResSound::removeResourceType();
     engine::SoundSystem::destroy();

@@ -107,14 +107,14 @@ bool initRenderer(std::string& error) {
     logFormattedLine("display size: %d %d", display.x, display.y);
 
     auto* driver = new VideoDriverGLES20;
-    IVideoDriver::instance = driver;
+    IVideoDriver::setInstance(driver);
     driver->setDefaultSettings();
 
     STDRenderer::initialize();
     registerEngineResourceTypes();
 
-    STDRenderer::instance = new STDRenderer();
-    Material::setStandard(new STDMaterial(STDRenderer::instance));
+    STDRenderer::setInstance(new STDRenderer());
+    Material::setStandard(new STDMaterial(STDRenderer::instance()));
     return true;
 }
 
@@ -201,19 +201,19 @@ void release() {
         Material::setStandard(nullptr);
         delete standard;
     }
-    if (STDRenderer* renderer = STDRenderer::instance) {
-        STDRenderer::instance = nullptr;
+    if (STDRenderer* renderer = STDRenderer::instance()) {
+        STDRenderer::setInstance(nullptr);
         delete renderer;
     }
     STDRenderer::release();
-    if (IVideoDriver* driver = IVideoDriver::instance) {
-        IVideoDriver::instance = nullptr;
+    if (IVideoDriver* driver = IVideoDriver::instance()) {
+        IVideoDriver::setInstance(nullptr);
         delete driver;
     }
 
-    if (Stage::instance) {
-        Stage::instance->cleanup();
-        Stage::instance = nullptr;
+    if (Stage::instance()) {
+        Stage::instance()->cleanup();
+        Stage::setInstance(nullptr);
     }
     clearWindowStages();
 
@@ -245,15 +245,15 @@ void reset() {
     Restorable::releaseAll();
     freePostProcessShaders();
     STDRenderer::reset();
-    if (IVideoDriver::instance)
-        IVideoDriver::instance->reset();
+    if (IVideoDriver::instance())
+        IVideoDriver::instance()->reset();
     log::messageLine("core::reset() done");
 }
 
 void restore() {
     log::messageLine("core::restore()");
-    if (IVideoDriver::instance)
-        IVideoDriver::instance->restore();
+    if (IVideoDriver::instance())
+        IVideoDriver::instance()->restore();
     STDRenderer::restore();
     Restorable::restoreAll();
     log::messageLine("core::restore() done");

@@ -59,7 +59,7 @@ intrusive_ptr<Stage> stageForEvent(const SDL_Event& event) {
     if (SDL_Window* window = SDL_GetWindowFromID(event.window.windowID))
         if (Stage* stage = getStageOfWindow(window))
             return intrusive_ptr<Stage>(stage);
-    return Stage::instance;
+    return Stage::instance();
 }
 
 void dispatchKey(Stage* stage, int type, SDL_Event& event) {

@@ -65,7 +65,7 @@ void drop(ShaderProgramGL*& program) {
 void buildPostProcessShaders() {
     if (programs.built)
         return;
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!driver)
         throw std::runtime_error("post-processing shaders need a video driver");
 
@@ -86,7 +86,7 @@ void buildPostProcessShaders() {
 }
 
 void freePostProcessShaders() {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     // The driver must not keep pointing at a program that is going.
     if (driver) {
         ShaderProgram* current = driver->getShaderProgram();
@@ -107,7 +107,7 @@ ShaderProgramGL* getPostProcessBlit() { return programs.blit; }
 
 void drawPostProcessPass(const spNativeTexture& source, const Rect& sourceRect, const spNativeTexture& destination,
                          const Rect& destinationRect, const Color& color) {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!driver || !source || source->getWidth() <= 0 || source->getHeight() <= 0)
         return;
     driver->setRenderTarget(destination);

@@ -59,7 +59,7 @@ bool isPostProcessTaskQueued(const PPTask* task) {
 
 void runPostProcessTasks() {
     std::vector<PPTask*>& tasks = taskList();
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!tasks.empty() && driver && !runningTasks) {
         BatchOwner::finishCurrent();
         driver->setState(IVideoDriver::STATE_BLEND, 0);

@@ -69,7 +69,7 @@ void bindElementBuffer(unsigned buffer) {
 }
 
 spNativeTexture makeFilledTexture(const Color& color, const char* name) {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     spNativeTexture texture = driver ? driver->createTexture() : nullptr;
     if (!texture)
         return nullptr;
@@ -90,7 +90,7 @@ void dropTexture(spNativeTexture& texture) {
 
 }  // namespace
 
-STDRenderer* STDRenderer::instance = nullptr;
+STDRenderer* STDRenderer::_instance = nullptr;
 spNativeTexture STDRenderer::white;
 spNativeTexture STDRenderer::invisible;
 
@@ -101,7 +101,7 @@ void makeViewMatrix(float m[16], int width, int height, bool flipY) {
 }
 
 STDRenderer::STDRenderer(IVideoDriver* driver)
-    : _driver(driver ? driver : IVideoDriver::instance), _uberShader(&UberShaderProgram::instance()) {
+    : _driver(driver ? driver : IVideoDriver::instance()), _uberShader(&UberShaderProgram::instance()) {
     ensureQuadIndices();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(_vp, identity, sizeof(_vp));
@@ -503,8 +503,8 @@ void STDRenderer::reset() {
 
 void STDRenderer::release() {
     // The renderer draws what it still holds while the buffers exist.
-    delete instance;
-    instance = nullptr;
+    delete _instance;
+    _instance = nullptr;
     BatchData& shared = batch();
     GLuint buffers[2] = {shared.quadIndexBuffer, shared.customIndexBuffer};
     glDeleteBuffers(2, buffers);

@@ -61,7 +61,8 @@ public:
     };
 
     // The process-wide driver; null before start-up and after release.
-    static IVideoDriver* instance;
+    static IVideoDriver* instance() { return _instance; }
+    static void setInstance(IVideoDriver* driver) { _instance = driver; }
     static Stats _stats;
 
     virtual ~IVideoDriver() = default;
@@ -112,6 +113,9 @@ public:
     virtual void setUniformMatrix(const char* name, const float* matrix16) = 0;
     virtual void setUniformFloat(const char* name, float value) = 0;
     virtual void setUniformInt(const char* name, int value) = 0;
+
+private:
+    static IVideoDriver* _instance;
 };
 
 // The GL function loader of the engine's start-up. Every GL entry point is

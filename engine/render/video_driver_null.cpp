@@ -4,8 +4,8 @@ namespace engine {
 
 const VertexDeclaration* VideoDriverNull::getVertexDeclaration(bvertex_format format) const {
     // Asking the process-wide driver when that is this driver would never end.
-    if (instance && instance != this)
-        return instance->getVertexDeclaration(format);
+    if (instance() && instance() != this)
+        return instance()->getVertexDeclaration(format);
     return _declarations.get(format);
 }
 

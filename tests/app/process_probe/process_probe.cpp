@@ -79,7 +79,7 @@ void keysStep() {
 void clickStep() {
     const char* point = std::getenv("QUVA_PROBE_CLICK");
     float sx = 0, sy = 0;
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
         return;
     if (frame != 20 && frame != 22)
@@ -104,7 +104,7 @@ void readbackStep() {
     }();
     if (frame != shotFrame)
         return;
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (!stage || !engine::core::beginRendering())
         return;
     const engine::VectorT2<int> size = engine::core::getDrawableSize();

@@ -60,7 +60,7 @@ protected:
             GTEST_SKIP() << session.error();
         stage = new Stage(true);
         stage->setSize(64.0f, 48.0f);
-        Stage::instance = stage;
+        Stage::setInstance(stage);
         button = new Actor;
         button->setPosition(10.0f, 10.0f);
         button->setSize(20.0f, 20.0f);

@@ -273,12 +273,12 @@ TEST(VideoDriverNull, DrawsNothingAndHandsBackItsTarget) {
     EXPECT_FALSE(driver.getScissorRect(rect));
     EXPECT_EQ(rect, Rect(1, 2, 3, 4));
     // Without another driver to ask it answers itself.
-    IVideoDriver* saved = IVideoDriver::instance;
-    IVideoDriver::instance = &driver;
+    IVideoDriver* saved = IVideoDriver::instance();
+    IVideoDriver::setInstance(&driver);
     const VertexDeclaration* decl = driver.getVertexDeclaration(VERTEX_PCT2);
     ASSERT_NE(decl, nullptr);
     EXPECT_EQ(decl->size, 24);
-    IVideoDriver::instance = saved;
+    IVideoDriver::setInstance(saved);
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ std::shared_ptr<FakeCabinet> gBoard;
 std::shared_ptr<FakeCabinet>& device(const std::string& which) { return which == "panel" ? gPanel : gBoard; }
 
 engine::Stage* testStage() {
-    if (!engine::Stage::instance)
-        engine::Stage::instance = new engine::Stage();
-    return engine::Stage::instance.get();
+    if (!engine::Stage::instance())
+        engine::Stage::setInstance(new engine::Stage());
+    return engine::Stage::instance().get();
 }
 
 // One frame of the actor's tree: a new frame id, then the update step.
@@ -201,7 +201,7 @@ public:
     void teardown() override {
         engine::platform::setUsbKeyPanel(nullptr);
         engine::platform::setGameBoard(nullptr);
-        engine::Stage::instance = nullptr;
+        engine::Stage::setInstance(nullptr);
     }
 };
 

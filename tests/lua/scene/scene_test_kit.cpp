@@ -75,10 +75,10 @@ public:
             .addFunction("send", [](engine::Actor* a, int type) { sendEvent(a, type); })
             .addFunction("makeGlobalStage",
                          [] {
-                             engine::Stage::instance = new engine::Stage(false);
-                             return engine::Stage::instance.get();
+                             engine::Stage::setInstance(new engine::Stage(false));
+                             return engine::Stage::instance().get();
                          })
-            .addFunction("dropGlobalStage", [] { engine::Stage::instance = nullptr; })
+            .addFunction("dropGlobalStage", [] { engine::Stage::setInstance(nullptr); })
             .addFunction("refs", [](engine::Actor* a) { return a->getRefCounter(); })
             .addFunction("countTweens", [](engine::Actor* a) { return a->countTweens(); })
             .addFunction("liveUnbound", [] { return UnboundActor::live; })
