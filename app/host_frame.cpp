@@ -41,7 +41,7 @@ constexpr int kFramesPerMeasure = 50;
 constexpr Uint16 kModifierMask = Uint16(~(KMOD_NUM | KMOD_CAPS));
 
 void slowPcDelay() {
-    if (state().emulSlowPC)
+    if (HostState::instance().emulSlowPC)
         SDL_Delay(kSlowPcDelayMs);
 }
 
@@ -66,7 +66,7 @@ void draw() {
 }
 
 void measureFrameRate() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     const int32_t now = engine::getTimeMS();
     if (!host.measureStarted) {
         host.measureStarted = true;
@@ -89,7 +89,7 @@ void startMainScript() {
     std::string name = params ? params->getString("main", "") : std::string();
     if (!params || params->getString("build", "").empty())
         name = bundle::ResCollector::instance().getMainScriptName();
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (host.luaInstances.empty())
         throw std::runtime_error("no script world to start the main script in");
     const std::shared_ptr<LuaInstance> world = host.luaInstances.back();
@@ -129,7 +129,7 @@ bool takeCommand(bool showsWarning) {
     }
     if (command == "_exitLoader") {
         startMainScript();
-        state().appState = AppState::Running;
+        HostState::instance().appState = AppState::Running;
         return false;
     }
     if (engine::Stage* stage = engine::Stage::instance().get())
@@ -146,7 +146,7 @@ template <class Step>
 void forEachWorld(Step step) {
     // By index, each world held while it is called: a script called here may
     // change the list, and copying the list would cost an allocation a frame.
-    const std::vector<std::shared_ptr<LuaInstance>>& worlds = state().luaInstances;
+    const std::vector<std::shared_ptr<LuaInstance>>& worlds = HostState::instance().luaInstances;
     for (size_t i = 0; i < worlds.size(); ++i) {
         const std::shared_ptr<LuaInstance> world = worlds[i];
         step(*world);
@@ -168,7 +168,7 @@ void fitStageToWindow() {
         stage->setScale(fit.scale, fit.scale);
         stage->setPosition(fit.x, fit.y);
     }
-    state().screenFlipped = flipped;
+    HostState::instance().screenFlipped = flipped;
     forEachWorld([dw, dh](LuaInstance& world) { world.onResize(dw, dh); });
 }
 
@@ -186,7 +186,7 @@ void onWindowEvent(engine::Event* event) {
     const auto* sdl = static_cast<const SDL_Event*>(event ? event->userData : nullptr);
     if (!sdl || sdl->type != SDL_WINDOWEVENT)
         return;
-    HostState& host = state();
+    HostState& host = HostState::instance();
     switch (sdl->window.event) {
     case SDL_WINDOWEVENT_MOVED: {
         const int x = sdl->window.data1;
@@ -227,7 +227,7 @@ void onStageKey(engine::Event* event) {
 
 bool appUpdate() {
     engine::core::nextUpdateId();
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (isFlipped() != host.screenFlipped)
         fitStageToWindow();
     engine::updateTimeMS();
@@ -256,7 +256,7 @@ bool appUpdate() {
 }
 
 int appFrame() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     slowPcDelay();
     const bool quit = engine::core::update();
     slowPcDelay();

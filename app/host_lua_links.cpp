@@ -7,7 +7,7 @@ namespace host {
 
 void installCoreLuaHost() {
     luaUnit::CoreLuaHost host;
-    host.fps = [] { return state().framesPerSecond; };
+    host.fps = [] { return HostState::instance().framesPerSecond; };
     luaUnit::setCoreLuaHost(std::move(host));
 }
 

@@ -121,7 +121,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
         engine::core::initMainThread();
         installCoreLuaHost();
         createParameterStore(argc, argv);
-        script::VekCookie::setCurrent(std::make_shared<script::VekCookie>());
+        script::VekCookie::setInstance(std::make_shared<script::VekCookie>());
         appRun();
 
         const std::shared_ptr<base::VekParams> params = base::VekParams::current();

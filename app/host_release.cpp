@@ -49,7 +49,7 @@ void drainMainThreadQueue() {
 
 bool appRelease(bool restart) {
     base::MainInitList::instance()->runRelease();
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (host.firstFrameDone) {
         releaseScriptWorld();
         host.firstFrameDone = false;

@@ -134,13 +134,13 @@ void appRun() {
         else
             o.title = params->getString("window_title", "");
     }
-    state().emulSlowPC = params->getBool("emulSlowPC", false);
+    HostState::instance().emulSlowPC = params->getBool("emulSlowPC", false);
 
     o.companyName = kOrganisation;
     o.appName = kApplication;
     engine::file::init(kOrganisation, kApplication);
 
-    const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::current();
+    const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance();
     if (!cookie)
         throw std::runtime_error("no cookie store");
     cookie->lockOrThrow();

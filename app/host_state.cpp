@@ -4,11 +4,11 @@
 
 namespace host {
 
-HostState& state() {
+HostState& HostState::instance() {
     static HostState host;
     return host;
 }
 
-bool isMainStarted() { return state().mainStarted; }
+bool isMainStarted() { return HostState::instance().mainStarted; }
 
 }  // namespace host

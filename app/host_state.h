@@ -15,6 +15,9 @@ namespace host {
 enum class AppState { None, Loading, Loaded, WorldReady, Running };
 
 struct HostState {
+    // The one state of the process.
+    static HostState& instance();
+
     AppState appState = AppState::None;
     // The first-frame initialisation has run; cleared by every release of the world.
     bool firstFrameDone = false;
@@ -41,8 +44,6 @@ struct HostState {
     // The listener of raw SDL events on the core dispatcher; -1 while none.
     int rawEventListenerId = -1;
 };
-
-HostState& state();
 
 // True once the main script's entry function has returned without error.
 bool isMainStarted();

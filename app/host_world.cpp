@@ -40,7 +40,7 @@ engine::file::STDFileSystem& dataFileSystem() {
 }
 
 void mountDataFolder() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (!host.dataFolderMounted) {
         const std::string path = engine::file::getRootFileSystem().getFullPath("data/");
         dataFileSystem().setPath(path.c_str());
@@ -84,7 +84,7 @@ void addHostListeners() {
         }));
     }
     if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
-        state().rawEventListenerId =
+        HostState::instance().rawEventListenerId =
             core->addEventListener(engine::core::EVENT_RAW_SDL, engine::EventCallback::fromFunction(&onWindowEvent));
 }
 
@@ -100,7 +100,7 @@ void installMemory(lua_State* L) {
         lua_pop(L, 1);
         lua_newtable(L);
     }
-    HostState& host = state();
+    HostState& host = HostState::instance();
     lua_pushliteral(L, "memory");
     if (!host.savedMemory.empty()) {
         std::string saved;
@@ -175,19 +175,19 @@ void saveMemory(lua_State* L) {
         lua_rawget(L, -2);
         try {
             try {
-                state().savedMemory = qm2::serializeLua(L, -1, true);
+                HostState::instance().savedMemory = qm2::serializeLua(L, -1, true);
             } catch (const std::exception&) {
                 // A value the encoding cannot hold (nested too deeply, or a
                 // function in a list) costs its own entry, not the others.
                 if (!lua_istable(L, -1))
                     throw;
                 pushWritableEntries(L, lua_gettop(L));
-                state().savedMemory = qm2::serializeLua(L, -1, true);
+                HostState::instance().savedMemory = qm2::serializeLua(L, -1, true);
             }
         } catch (const std::exception& e) {
             // Lost, but not the release of the world.
             engine::log::error(std::string("oxy.memory not kept: ") + e.what());
-            state().savedMemory.clear();
+            HostState::instance().savedMemory.clear();
         }
     }
     lua_settop(L, top);
@@ -220,12 +220,13 @@ void exampleInit() {
 void createLua() {
     const std::string build = stringParameter("build");
     const std::string main = stringParameter("main");
-    HostState& host = state();
+    HostState& host = HostState::instance();
     vek::RunState& run = vek::RunState::instance();
     if (!main.empty()) {
         if (build.empty()) {
             host.appState = AppState::Loading;
-            bundle::ResCollector::instance().loadScripts(main, [] { state().appState = AppState::Loaded; });
+            bundle::ResCollector::instance().loadScripts(main,
+                                                         [] { HostState::instance().appState = AppState::Loaded; });
         } else {
             createScriptWorld();
             run.setMainScriptName("_exitLoader");
@@ -246,7 +247,7 @@ void createLua() {
 void createScriptWorld() {
     const std::string build = stringParameter("build");
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
-    state().luaInstances.push_back(world);
+    HostState::instance().luaInstances.push_back(world);
     lua_State* L = world->state();
     lua_pushboolean(L, build.empty());
     lua_setglobal(L, "REAL_MODE");
@@ -257,7 +258,7 @@ void createScriptWorld() {
 }
 
 void destroyScriptWorld() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (!host.luaInstances.empty())
         saveMemory(host.luaInstances.back()->state());
     engine::Stage* stage = engine::Stage::instance().get();
@@ -281,7 +282,7 @@ void releaseScriptWorld() {
     destroyScriptWorld();
     releaseDebugOverlay();
     releaseSoftCursor();
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (host.rawEventListenerId != -1)
         if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
             core->removeEventListener(host.rawEventListenerId);

@@ -45,12 +45,12 @@ CookieIdentityParts readIdentityParts() {
 // the store is made before the writable folder is mounted.
 std::string dataFolder() { return engine::file::getWritableFileSystem().getPath(); }
 
-std::mutex& currentMutex() {
+std::mutex& instanceMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::shared_ptr<VekCookie>& currentStore() {
+std::shared_ptr<VekCookie>& instanceSlot() {
     static std::shared_ptr<VekCookie> store;
     return store;
 }
@@ -150,15 +150,15 @@ const std::string& VekCookie::lockName() const { return _impl->lockName; }
 const std::string& VekCookie::lockPath() const { return _impl->lockPath; }
 bool VekCookie::lockHeld() const { return _impl->lockHeld; }
 
-std::shared_ptr<VekCookie> VekCookie::current() {
-    std::lock_guard<std::mutex> guard(currentMutex());
-    return currentStore();
+std::shared_ptr<VekCookie> VekCookie::instance() {
+    std::lock_guard<std::mutex> guard(instanceMutex());
+    return instanceSlot();
 }
 
-void VekCookie::setCurrent(std::shared_ptr<VekCookie> store) {
+void VekCookie::setInstance(std::shared_ptr<VekCookie> store) {
     {
-        std::lock_guard<std::mutex> guard(currentMutex());
-        currentStore().swap(store);
+        std::lock_guard<std::mutex> guard(instanceMutex());
+        instanceSlot().swap(store);
     }
     // `store` now holds the previous one, released here outside the guard.
 }

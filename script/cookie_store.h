@@ -53,8 +53,8 @@ public:
     bool lockHeld() const;
 
     // The process-wide store: null until main has made it.
-    static std::shared_ptr<VekCookie> current();
-    static void setCurrent(std::shared_ptr<VekCookie> store);
+    static std::shared_ptr<VekCookie> instance();
+    static void setInstance(std::shared_ptr<VekCookie> store);
 
 private:
     struct Impl;

@@ -155,9 +155,9 @@ void handleSdlEvent(SDL_Event& event, bool& quit) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                detail::state().active = false;
+                detail::PlatformState::instance().active = false;
             else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
-                detail::state().active = true;
+                detail::PlatformState::instance().active = true;
             break;
         case SDL_KEYDOWN:
             dispatchKey(stage.get(), KeyEvent::KEY_DOWN, event);

@@ -285,12 +285,12 @@ TEST_F(CookieStore, UnopenableLockFileIsRefused) {
 }
 
 TEST_F(CookieStore, CurrentStoreIsProcessWide) {
-    EXPECT_EQ(VekCookie::current(), nullptr);
+    EXPECT_EQ(VekCookie::instance(), nullptr);
     auto store = std::make_shared<VekCookie>();
-    VekCookie::setCurrent(store);
-    EXPECT_EQ(VekCookie::current(), store);
-    VekCookie::setCurrent(nullptr);
-    EXPECT_EQ(VekCookie::current(), nullptr);
+    VekCookie::setInstance(store);
+    EXPECT_EQ(VekCookie::instance(), store);
+    VekCookie::setInstance(nullptr);
+    EXPECT_EQ(VekCookie::instance(), nullptr);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ class FreshCookieStore : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override {
         _home = std::make_unique<cookie_test::PinnedHome>();
-        script::VekCookie::setCurrent(std::make_shared<script::VekCookie>());
+        script::VekCookie::setInstance(std::make_shared<script::VekCookie>());
     }
     void OnTestEnd(const testing::TestInfo&) override {
-        script::VekCookie::setCurrent(nullptr);
+        script::VekCookie::setInstance(nullptr);
         _home.reset();
     }
 
