@@ -40,7 +40,7 @@ void Logger::write(const Record& record) const {
         appender->write(record);
 }
 
-Logger* logger() { return g_logger; }
+Logger* Logger::instance() { return g_logger; }
 
 void setUp() { processLogger().addAppender(&programAppender()); }
 
@@ -82,7 +82,7 @@ RecordStream::RecordStream(Severity severity, int line, const char* function, co
 }
 
 RecordStream::~RecordStream() {
-    if (const Logger* l = logger()) {
+    if (const Logger* l = Logger::instance()) {
         _record.message = _text.str();
         l->write(_record);
     }

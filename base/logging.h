@@ -31,6 +31,10 @@ public:
 
 class Logger {
 public:
+    // The process's logger; null before set-up and after it was destroyed at
+    // exit, so that log statements then do nothing.
+    static Logger* instance();
+
     explicit Logger(Severity maxSeverity);
     ~Logger();
     Logger(const Logger&) = delete;
@@ -44,10 +48,6 @@ private:
     Severity _maxSeverity;
     std::vector<Appender*> _appenders;
 };
-
-// The process's logger; null before set-up and after it was destroyed at exit,
-// so that log statements then do nothing.
-Logger* logger();
 
 // Creates the logger (maximum severity debug) on first use and appends the
 // program's appender. Every call appends once more, so call it once.
@@ -80,7 +80,7 @@ private:
 };
 
 inline bool enabled(Severity severity) {
-    const Logger* l = logger();
+    const Logger* l = Logger::instance();
     return l && l->checkSeverity(severity);
 }
 

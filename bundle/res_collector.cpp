@@ -153,8 +153,8 @@ void ResCollector::release() {
 
 void ResCollector::installScriptSource() {
     static const std::shared_ptr<base::ScriptSource> source = std::make_shared<CollectorScriptSource>();
-    if (base::currentScriptSource() != source)
-        base::setCurrentScriptSource(source);
+    if (base::ScriptSource::current() != source)
+        base::ScriptSource::setCurrent(source);
 }
 
 }  // namespace bundle

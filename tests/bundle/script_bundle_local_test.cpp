@@ -19,7 +19,7 @@ class LocalBundleTest : public LocalSuite {
 protected:
     void TearDown() override {
         LocalSuite::TearDown();
-        base::setCurrentScriptSource(nullptr);
+        base::ScriptSource::setCurrent(nullptr);
     }
     static uint8_t warning() {
         uint8_t type = 0;
@@ -47,7 +47,7 @@ TEST_F(LocalBundleTest, ReadsTheBundleAndCompletesAtOnce) {
     EXPECT_TRUE(bundle::ResCollector::instance().isFlatCache());
     // The collector is now what script worlds read from.
     std::string text;
-    auto source = base::currentScriptSource();
+    auto source = base::ScriptSource::current();
     std::lock_guard<std::mutex> lock(source->scriptMutex());
     EXPECT_TRUE(source->findScript("/system/main.lua", text));
     EXPECT_EQ(text, "return function() end");

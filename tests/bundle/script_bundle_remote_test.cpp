@@ -36,7 +36,7 @@ protected:
     static int bundleRetries() { return server->count(std::string("/files/") + kBundleName + "?"); }
     void TearDown() override {
         RemoteSuite::TearDown();
-        base::setCurrentScriptSource(nullptr);
+        base::ScriptSource::setCurrent(nullptr);
     }
 };
 

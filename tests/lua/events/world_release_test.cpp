@@ -99,7 +99,7 @@ TEST(WorldRelease, TweensStillInAQueueKeepTheirListeners) {
 }
 
 TEST(HostWindowEvents, ReachTheWorldsListenersThroughTheInstance) {
-    LuaInstance instance(luaUnit::kMainWorldMask, base::currentScriptSource());
+    LuaInstance instance(luaUnit::kMainWorldMask, base::ScriptSource::current());
     ASSERT_NE(instance.appEvents(), nullptr);
     auto& world = *instance.context();
     ASSERT_EQ(eval(world, "log = {} local a = oxy.getAppEvents() "

@@ -168,9 +168,9 @@ TEST_F(WorldScriptsTest, ANewWorldReadsFromTheCurrentSource) {
     auto bundle = std::make_shared<BundleSource>(std::map<std::string, std::string>{
         {"/main.lua", "return 'current'"},
     });
-    base::setCurrentScriptSource(bundle);
+    base::ScriptSource::setCurrent(bundle);
     LuaInstance world(luaUnit::kMainWorldMask);
-    base::setCurrentScriptSource(nullptr);
+    base::ScriptSource::setCurrent(nullptr);
     EXPECT_EQ(runMain(world, "/main.lua"), "current");
 }
 

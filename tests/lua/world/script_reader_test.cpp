@@ -191,13 +191,13 @@ TEST(FileScriptSource, ReadsMountedFilesSilently) {
 }
 
 TEST(CurrentScriptSource, IsPlainFilesUntilAnotherIsSet) {
-    auto plain = base::currentScriptSource();
+    auto plain = base::ScriptSource::current();
     ASSERT_NE(dynamic_cast<base::FileScriptSource*>(plain.get()), nullptr);
     auto fake = std::make_shared<FakeSource>();
-    base::setCurrentScriptSource(fake);
-    EXPECT_EQ(base::currentScriptSource(), fake);
-    base::setCurrentScriptSource(nullptr);
-    EXPECT_NE(dynamic_cast<base::FileScriptSource*>(base::currentScriptSource().get()), nullptr);
+    base::ScriptSource::setCurrent(fake);
+    EXPECT_EQ(base::ScriptSource::current(), fake);
+    base::ScriptSource::setCurrent(nullptr);
+    EXPECT_NE(dynamic_cast<base::FileScriptSource*>(base::ScriptSource::current().get()), nullptr);
 }
 
 }  // namespace
