@@ -138,7 +138,7 @@ bool takeCommand(bool showsWarning) {
     if (command == "_exit")
         return true;
     applyCursorAndDebug(false);
-    createLua3(command, data);
+    switchConfiguration(command, data);
     return false;
 }
 
@@ -267,7 +267,7 @@ int appFrame() {
     }
     if (!host.firstFrameDone) {
         host.firstFrameDone = true;
-        exampleInit();
+        startServices();
         host.appClose = params->getBool("app_close", true);
     }
     SDL_Window* window = engine::core::getWindow();

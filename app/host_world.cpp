@@ -204,7 +204,7 @@ void destroyChildren(engine::Actor* parent) {
 
 }  // namespace
 
-void exampleInit() {
+void startServices() {
     mountDataFolder();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->has("timeFactor"))
@@ -214,10 +214,10 @@ void exampleInit() {
     applyCursorAndDebug(true);
     if (params)
         params->setBool("localServer", false);
-    createLua();
+    startScriptLoading();
 }
 
-void createLua() {
+void startScriptLoading() {
     const std::string build = stringParameter("build");
     const std::string main = stringParameter("main");
     HostState& host = HostState::instance();
@@ -292,7 +292,7 @@ void releaseScriptWorld() {
     engine::SoundSystem::destroy();
 }
 
-void createLua3(const std::string& command, const std::string& data) {
+void switchConfiguration(const std::string& command, const std::string& data) {
     const std::shared_ptr<base::VekParams> live = base::VekParams::current();
     if (!live)
         throw std::runtime_error("no parameter store");
@@ -311,7 +311,7 @@ void createLua3(const std::string& command, const std::string& data) {
         // The posted data is how one configuration hands its state to the
         // next; the next world reads it back from the live store.
         current->setString("scriptPar", loaded->getString("scriptPar", ""));
-        engine::core::getMainThreadQueue().postFunction([] { createLua(); });
+        engine::core::getMainThreadQueue().postFunction([] { startScriptLoading(); });
     });
 }
 

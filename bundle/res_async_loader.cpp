@@ -157,10 +157,10 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         ++loader->_threadCount;
     }
     if (local) {
-        loader->run_int_file();
+        loader->startFileThread();
     } else {
         for (int i = 0; i < std::max(1, loader->_limits.networkThreads); ++i)
-            loader->run_int_net();
+            loader->startNetworkThread();
     }
     loader->threadEnded();
 }
@@ -180,9 +180,9 @@ void ResAsyncLoader::startThread(void (ResAsyncLoader::*body)()) {
     }
 }
 
-void ResAsyncLoader::run_int_net() { startThread(&ResAsyncLoader::runNetworkThread); }
+void ResAsyncLoader::startNetworkThread() { startThread(&ResAsyncLoader::runNetworkThread); }
 
-void ResAsyncLoader::run_int_file() { startThread(&ResAsyncLoader::runFileThread); }
+void ResAsyncLoader::startFileThread() { startThread(&ResAsyncLoader::runFileThread); }
 
 void ResAsyncLoader::threadEnded() {
     bool last = false;

@@ -92,8 +92,8 @@ private:
     enum class Outcome { Delivered, Retry, Failed, Stopped };
 
     // Start the threads: one network thread per call, or the file thread.
-    void run_int_net();
-    void run_int_file();
+    void startNetworkThread();
+    void startFileThread();
     void startThread(void (ResAsyncLoader::*body)());
     void runNetworkThread();
     void runFileThread();

@@ -71,7 +71,10 @@ public:
     // `onLoaded` runs exactly once.
     void loadScripts(const std::string& name, std::function<void()> onLoaded);
     void emsLoadScripts(const std::string& name);
-    void emsLoadScriptsInt(const std::string& name, int tries);
+    // One try at the bundle: the first (tries 0) takes the saved copy in the
+    // data folder when it decodes, every try downloads it from the base
+    // location otherwise, and a failed download tries again (five in all).
+    void loadScriptsAttempt(const std::string& name, int tries);
 
     // Set by the first loadScripts and never cleared: cache names are flat from then on.
     void setFlatCache() { _flatCache = true; }

@@ -83,9 +83,9 @@ void ResCollector::loadScripts(const std::string& name, std::function<void()> on
     emsLoadScripts(name);
 }
 
-void ResCollector::emsLoadScripts(const std::string& name) { emsLoadScriptsInt(name, 0); }
+void ResCollector::emsLoadScripts(const std::string& name) { loadScriptsAttempt(name, 0); }
 
-void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
+void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     const std::string bare = withoutLeadingSlash(name);
     uint64_t key = 0;
     if (!bundleKeyFromName(bare, key)) {
@@ -138,7 +138,7 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
         }
         LOG_ERROR << "rx wrong data url=" << base::urlForLog(url);
         if (tries <= kLastRetry) {
-            emsLoadScriptsInt(bare, tries + 1);
+            loadScriptsAttempt(bare, tries + 1);
             return;
         }
         warnAndFinish(*this, vek::WT_RX_DATA, std::string());
@@ -149,7 +149,7 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
         LOG_ERROR << "http rx error=" << self->getTransferResult() << " code=" << self->getHttpStatus()
                   << " url=" << base::urlForLog(self->getUrl());
         if (tries <= kLastRetry) {
-            emsLoadScriptsInt(bare, tries + 1);
+            loadScriptsAttempt(bare, tries + 1);
             return;
         }
         warnAndFinish(*this, vek::WT_INTERNET, std::string());
