@@ -71,7 +71,7 @@ private:
     }
     void leave() { _path.pop_back(); }
 
-    void writeVector(const tree_var_vector_t& vector) {
+    void writeVector(const TreeVarVector& vector) {
         enter(&vector);
         if (vector.empty()) {
             put(kEmptyArrayObject);
@@ -92,7 +92,7 @@ private:
 
     // The entries of the map in the order they are written; of several keys
     // that normalise to one, the last in the map's own order is kept.
-    std::vector<KeyEntry>& classify(const tree_var_map_t& map) {
+    std::vector<KeyEntry>& classify(const TreeVarMap& map) {
         // The lists live behind pointers, so a deeper level that adds one
         // leaves the references of the levels above it valid.
         const size_t level = _path.size() - 1;
@@ -133,7 +133,7 @@ private:
         return entries;
     }
 
-    void writeMap(const tree_var_map_t& map, bool lenient) {
+    void writeMap(const TreeVarMap& map, bool lenient) {
         enter(&map);
         const std::vector<KeyEntry>& entries = classify(map);
         if (entries.empty()) {
