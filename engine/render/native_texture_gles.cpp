@@ -85,7 +85,7 @@ void NativeTextureGLES::adopt(unsigned id, int width, int height, TextureFormat 
     _format = format;
 }
 
-void NativeTextureGLES::init(nativeTextureHandle handle, int width, int height, TextureFormat format) {
+void NativeTextureGLES::init(NativeTextureHandle handle, int width, int height, TextureFormat format) {
     adopt(unsigned(handle), width, height, format, false);
 }
 

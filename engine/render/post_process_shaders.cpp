@@ -122,7 +122,7 @@ void drawPostProcessPass(const spNativeTexture& source, const Rect& sourceRect, 
     const float u1 = float(sourceRect.x + sourceRect.w) / w;
     const float v1 = float(sourceRect.y + sourceRect.h) / h;
     const uint32_t packed = color.vertexWord();
-    const vertexPCT2 quad[4] = {
+    const VertexPCT2 quad[4] = {
         {-1.0f, -1.0f, 0.0f, packed, u0, v0},
         {-1.0f, 1.0f, 0.0f, packed, u0, v1},
         {1.0f, -1.0f, 0.0f, packed, u1, v0},

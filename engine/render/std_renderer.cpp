@@ -145,9 +145,9 @@ void STDRenderer::appendQuad(uint32_t packedColor, const RectF& source, const Re
         _transform.transform(Vector2(x + w, y + h)),
     };
     const float uvs[4][2] = {{u, v}, {u, v + sh}, {u + sw, v}, {u + sw, v + sh}};
-    vertexPCT2 vertices[4];
+    VertexPCT2 vertices[4];
     for (int i = 0; i < 4; ++i)
-        vertices[i] = vertexPCT2{corners[i].x, corners[i].y, 0.0f, packedColor, uvs[i][0], uvs[i][1]};
+        vertices[i] = VertexPCT2{corners[i].x, corners[i].y, 0.0f, packedColor, uvs[i][0], uvs[i][1]};
     addVertices(vertices, sizeof(vertices));
 }
 

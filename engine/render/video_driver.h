@@ -91,7 +91,7 @@ public:
     // The current render target, with a reference for the caller.
     virtual spNativeTexture getRenderTarget() const = 0;
     virtual ShaderProgram* getShaderProgram() const = 0;
-    virtual const VertexDeclaration* getVertexDeclaration(bvertex_format format) const = 0;
+    virtual const VertexDeclaration* getVertexDeclaration(VertexFormat format) const = 0;
 
     // Null switches scissoring off.
     virtual void setScissorRect(const Rect* rect) = 0;

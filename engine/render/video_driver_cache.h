@@ -17,7 +17,7 @@ public:
     struct DrawCall {
         PRIMITIVE_TYPE primitive = PT_POINTS;
         bool indexed = false;
-        bvertex_format format = 0;
+        VertexFormat format = 0;
         unsigned numVertices = 0;
         // vertex count × declaration size bytes (empty unless vertices are kept)
         std::vector<uint8_t> vertices;

@@ -88,7 +88,7 @@ bool VideoDriverGL::getScissorRect(Rect& rect) const {
     return enabled;
 }
 
-const VertexDeclaration* VideoDriverGL::getVertexDeclaration(bvertex_format format) const {
+const VertexDeclaration* VideoDriverGL::getVertexDeclaration(VertexFormat format) const {
     return _declarations.get(format);
 }
 

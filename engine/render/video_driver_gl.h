@@ -20,7 +20,7 @@ public:
     void getViewport(Rect& viewport) const override;
     bool getScissorRect(Rect& rect) const override;
     spNativeTexture getRenderTarget() const override { return _rt; }
-    const VertexDeclaration* getVertexDeclaration(bvertex_format format) const override;
+    const VertexDeclaration* getVertexDeclaration(VertexFormat format) const override;
 
     void setScissorRect(const Rect* rect) override;
     // Binds the target's framebuffer; null means the window.

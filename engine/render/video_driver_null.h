@@ -28,7 +28,7 @@ public:
     ShaderProgram* getShaderProgram() const override { return nullptr; }
     // The process-wide driver's declaration; the driver's own when there is
     // no other driver to ask (the declarations are the same).
-    const VertexDeclaration* getVertexDeclaration(bvertex_format format) const override;
+    const VertexDeclaration* getVertexDeclaration(VertexFormat format) const override;
 
     void setScissorRect(const Rect*) override {}
     void setDefaultSettings() override {}

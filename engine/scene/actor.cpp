@@ -14,8 +14,7 @@ constexpr float kPi = 3.1415927f;
 
 Actor::Actor() = default;
 
-Actor::Actor(const Actor& source, copyOptions options)
-    : TweensHolder(source), Serializable() {
+Actor::Actor(const Actor& source, CopyOptions options) : TweensHolder(source), Serializable() {
     copyFrom(source, options);
 }
 

@@ -39,9 +39,9 @@ using spClock = intrusive_ptr<Clock>;
 using spShaderBasePre = intrusive_ptr<ShaderBasePre>;
 
 // Clone options, a bit set.
-using copyOptions = unsigned;
-constexpr copyOptions cloneSkipChildren = 0x1;    // do not copy the children
-constexpr copyOptions cloneResetTransform = 0x2;  // position (0, 0), rotation 0, scale (1, 1) after copying
+using CopyOptions = unsigned;
+constexpr CopyOptions cloneSkipChildren = 0x1;    // do not copy the children
+constexpr CopyOptions cloneResetTransform = 0x2;  // position (0, 0), rotation 0, scale (1, 1) after copying
 
 // Called in every update step of the actor (with the object and the step's
 // state); the keep-alive handle keeps a heap-held callable alive.
@@ -121,7 +121,7 @@ public:
     Actor();
     // An actor with empty attachments and the source's copyable state
     // (see copyFrom).
-    Actor(const Actor& source, copyOptions options = 0);
+    Actor(const Actor& source, CopyOptions options = 0);
     Actor& operator=(const Actor&) = delete;
     ~Actor() override;
 
@@ -277,8 +277,8 @@ public:
     // and last the actor leaves its parent.
     virtual void destroy();
 
-    virtual spActor clone(copyOptions options = 0) const;
-    virtual void copyFrom(const Actor& source, copyOptions options = 0);
+    virtual spActor clone(CopyOptions options = 0) const;
+    virtual void copyFrom(const Actor& source, CopyOptions options = 0);
 
     // ---- transforms ----
     void updateTransform() const;
@@ -448,7 +448,7 @@ bool testIntersection(Actor* a, Actor* b, const Actor* commonParent, Vector2* co
 // What every class's `clone` does: a new T made as a script would make it,
 // then copied from `source`.
 template <class T>
-spActor cloneActor(const T& source, copyOptions options) {
+spActor cloneActor(const T& source, CopyOptions options) {
     intrusive_ptr<T> copy(new T());
     copy->copyFrom(source, options);
     return copy;

@@ -271,9 +271,9 @@ void Actor::destroy() {
 
 // ---- copying ----
 
-spActor Actor::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor Actor::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void Actor::copyFrom(const Actor& source, copyOptions options) {
+void Actor::copyFrom(const Actor& source, CopyOptions options) {
     if (&source == this)
         return;
     // A copy starts outside any tree.

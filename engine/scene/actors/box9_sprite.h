@@ -38,9 +38,9 @@ public:
     float getGuideY1() const { return _guideY1; }
     float getGuideY2() const { return _guideY2; }
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using Sprite::copyFrom;
-    virtual void copyFrom(const Box9Sprite& source, copyOptions options = 0);
+    virtual void copyFrom(const Box9Sprite& source, CopyOptions options = 0);
 
     // Shows the frame and keeps the actor's size.
     void setAnimFrame(const AnimationFrame& frame) override;

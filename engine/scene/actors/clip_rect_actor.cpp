@@ -10,9 +10,9 @@ namespace {
 const ActorClassRegistration registration("ClipRectActor", makeActorOf<ClipRectActor>);
 }  // namespace
 
-spActor ClipRectActor::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor ClipRectActor::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void ClipRectActor::copyFrom(const ClipRectActor& source, copyOptions options) {
+void ClipRectActor::copyFrom(const ClipRectActor& source, CopyOptions options) {
     Actor::copyFrom(source, options);
     _clipping = source._clipping;
 }

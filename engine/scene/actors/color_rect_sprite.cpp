@@ -9,9 +9,9 @@ namespace {
 const ActorClassRegistration registration("ColorRectSprite", makeActorOf<ColorRectSprite>);
 }  // namespace
 
-spActor ColorRectSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor ColorRectSprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void ColorRectSprite::copyFrom(const ColorRectSprite& source, copyOptions options) {
+void ColorRectSprite::copyFrom(const ColorRectSprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
 }
 

@@ -48,9 +48,9 @@ Sprite::~Sprite() {
         _heldResource->unload();
 }
 
-spActor Sprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor Sprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void Sprite::copyFrom(const Sprite& source, copyOptions options) {
+void Sprite::copyFrom(const Sprite& source, CopyOptions options) {
     VStyleActor::copyFrom(source, options);
     // The source's frame is already flipped as its flags (now ours) say.
     _frame = source._frame;

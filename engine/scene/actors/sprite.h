@@ -27,11 +27,11 @@ public:
     // Gives back the load it holds (see setManageResAnim).
     ~Sprite() override;
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using VStyleActor::copyFrom;
     // VStyleActor's copy, then the frame (through animFrameChanged); with
     // manage-resource set, a load of the frame's atlas is taken.
-    virtual void copyFrom(const Sprite& source, copyOptions options = 0);
+    virtual void copyFrom(const Sprite& source, CopyOptions options = 0);
 
     // Shows a cell of an animation: a cell outside the grid shows its empty
     // frame; an animation without frames shows the empty frame at the

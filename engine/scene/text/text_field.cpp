@@ -186,9 +186,9 @@ text::Symbol* TextField::getSymbol(int index) {
     return _root->getSymbol(index);
 }
 
-spActor TextField::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor TextField::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void TextField::copyFrom(const TextField& source, copyOptions options) {
+void TextField::copyFrom(const TextField& source, CopyOptions options) {
     VStyleActor::copyFrom(source, options);
     _text = source._text;
     _style = source._style;

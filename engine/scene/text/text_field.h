@@ -75,9 +75,9 @@ public:
     // The index-th symbol in text order, or null.
     text::Symbol* getSymbol(int index);
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using VStyleActor::copyFrom;
-    virtual void copyFrom(const TextField& source, copyOptions options = 0);
+    virtual void copyFrom(const TextField& source, CopyOptions options = 0);
 
     // Only the text rectangle (widened by the extended click area) is hit.
     bool isOn(const Vector2& localPoint) override;

@@ -122,7 +122,7 @@ TEST_F(NativeTextureGL, TakenOverNamesDoNotUnbalanceTheCount) {
     glGenTextures(1, &name);
     const int before = createdTexturesCount;
     intrusive_ptr<NativeTextureGLES> texture(new NativeTextureGLES);
-    texture->init(nativeTextureHandle(name), 8, 8, TextureFormat::R8G8B8A8);
+    texture->init(NativeTextureHandle(name), 8, 8, TextureFormat::R8G8B8A8);
     EXPECT_EQ(texture->getHandle(), name);
     texture->release();
     EXPECT_EQ(createdTexturesCount, before);
