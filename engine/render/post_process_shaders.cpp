@@ -128,7 +128,7 @@ void drawPostProcessPass(const spNativeTexture& source, const Rect& sourceRect, 
         {1.0f, -1.0f, 0.0f, packed, u1, v0},
         {1.0f, 1.0f, 0.0f, packed, u1, v1},
     };
-    driver->draw(IVideoDriver::PT_TRIANGLE_STRIP, driver->getVertexDeclaration(VERTEX_PCT2), quad, 4);
+    driver->draw(IVideoDriver::PrimitiveType::TriangleStrip, driver->getVertexDeclaration(VERTEX_PCT2), quad, 4);
     driver->setTexture(0, spNativeTexture());
 }
 

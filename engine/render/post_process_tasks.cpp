@@ -62,7 +62,7 @@ void runPostProcessTasks() {
     IVideoDriver* driver = IVideoDriver::instance();
     if (!tasks.empty() && driver && !runningTasks) {
         BatchOwner::finishCurrent();
-        driver->setState(IVideoDriver::STATE_BLEND, 0);
+        driver->setState(IVideoDriver::State::Blend, 0);
         const spNativeTexture previousTarget = driver->getRenderTarget();
         // The list is taken over first: a task's release may destroy the
         // effect, whose destructor asks to be removed from the list, and a

@@ -197,7 +197,7 @@ void STDRenderer::drawPendingQuads() {
     bindElementBuffer(shared.quadIndexBuffer);
     while (quads > 0 && maxQuads > 0) {
         const size_t count = std::min(quads, maxQuads);
-        _driver->drawIndexed(IVideoDriver::PT_TRIANGLES, _vdecl, bytes, unsigned(count * kVerticesPerQuad),
+        _driver->drawIndexed(IVideoDriver::PrimitiveType::Triangles, _vdecl, bytes, unsigned(count * kVerticesPerQuad),
                              shared.quadIndices.data(), unsigned(count * kIndicesPerQuad));
         bytes += count * kVerticesPerQuad * vertexSize;
         quads -= count;
@@ -234,7 +234,7 @@ void STDRenderer::drawPendingCustom() {
             glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, shared.customIndices.data());
         }
     }
-    _driver->drawIndexed(IVideoDriver::PT_TRIANGLES, _vdecl, shared.pending.data(), unsigned(vertices),
+    _driver->drawIndexed(IVideoDriver::PrimitiveType::Triangles, _vdecl, shared.pending.data(), unsigned(vertices),
                          shared.customIndices.data(), unsigned(shared.customIndices.size()));
     shared.pending.clear();
     shared.customIndices.clear();
@@ -346,9 +346,9 @@ void STDRenderer::setBlendMode(blend_mode mode) {
     if (_driver) {
         if (mode != blend_disabled) {
             _driver->setBlendMode(mode);
-            _driver->setState(IVideoDriver::STATE_BLEND, 1);
+            _driver->setState(IVideoDriver::State::Blend, 1);
         } else {
-            _driver->setState(IVideoDriver::STATE_BLEND, 0);
+            _driver->setState(IVideoDriver::State::Blend, 0);
         }
     }
     _blend = mode;
@@ -418,7 +418,7 @@ void STDRenderer::resetState() {
     batch().customIndices.clear();
     clearBlendMode();
     if (_driver)
-        _driver->setState(IVideoDriver::STATE_BLEND, 0);
+        _driver->setState(IVideoDriver::State::Blend, 0);
     clearTexturesAndBlend();
 }
 
@@ -442,7 +442,7 @@ void STDRenderer::end() {
 void STDRenderer::resetSettings() {
     clearBlendMode();
     if (_driver)
-        _driver->setState(IVideoDriver::STATE_BLEND, 0);
+        _driver->setState(IVideoDriver::State::Blend, 0);
     _program = nullptr;
 }
 

@@ -25,8 +25,8 @@ public:
     void setScissorRect(const Rect* rect) override;
     // Binds the target's framebuffer; null means the window.
     void setRenderTarget(spNativeTexture target) override;
-    void setState(STATE state, unsigned value) override;
-    void setBlendFunc(BLEND_TYPE source, BLEND_TYPE destination) override;
+    void setState(State state, unsigned value) override;
+    void setBlendFunc(BlendType source, BlendType destination) override;
     // The minimum and maximum equations (L_LIGHTEN, L_DARKEN) need
     // GL_EXT_blend_minmax on OpenGL ES 2. Without it the mode is said in the
     // log once and drawn with addition of the same factors (as L_REPLACE).

@@ -61,7 +61,7 @@ TEST_F(RendererBatching, FiveHundredQuadsOfOneTextureAndBlendAreOneDraw) {
     addQuads(1);
     ASSERT_EQ(draws(), 1u);
     const auto& draw = recorder.getDraws()[0];
-    EXPECT_EQ(draw.primitive, IVideoDriver::PT_TRIANGLES);
+    EXPECT_EQ(draw.primitive, IVideoDriver::PrimitiveType::Triangles);
     EXPECT_TRUE(draw.indexed);
     EXPECT_EQ(draw.numVertices, 2000u);
     EXPECT_EQ(draw.numIndices, 3000u);
