@@ -15,7 +15,7 @@ namespace {
 Logger* g_logger = nullptr;
 
 Logger& processLogger() {
-    static Logger instance(debug);
+    static Logger instance(kDebug);
     return instance;
 }
 
@@ -46,13 +46,20 @@ void setUp() { processLogger().addAppender(&programAppender()); }
 
 const char* severityName(int severity) {
     switch (severity) {
-    case fatal: return "FATAL";
-    case error: return "ERROR";
-    case warning: return "WARN";
-    case info: return "INFO";
-    case debug: return "DEBUG";
-    case verbose: return "VERB";
-    default: return "NONE";
+        case kFatal:
+            return "FATAL";
+        case kError:
+            return "ERROR";
+        case kWarning:
+            return "WARN";
+        case kInfo:
+            return "INFO";
+        case kDebug:
+            return "DEBUG";
+        case kVerbose:
+            return "VERB";
+        default:
+            return "NONE";
     }
 }
 

@@ -11,11 +11,11 @@
 
 namespace base::logging {
 
-enum Severity : int { none = 0, fatal = 1, error = 2, warning = 3, info = 4, debug = 5, verbose = 6 };
+enum Severity : int { kNone = 0, kFatal = 1, kError = 2, kWarning = 3, kInfo = 4, kDebug = 5, kVerbose = 6 };
 
 struct Record {
     timeval time{};
-    Severity severity = none;
+    Severity severity = kNone;
     uint64_t threadId = 0;
     int line = 0;
     const char* function = "";
@@ -97,9 +97,9 @@ void logFormattedError(const char* format, const char* argument);
     } else                                     \
         ::base::logging::RecordStream(severity, __LINE__, __func__, __FILE__).stream()
 
-#define LOG_FATAL VEK_LOG(::base::logging::fatal)
-#define LOG_ERROR VEK_LOG(::base::logging::error)
-#define LOG_WARN VEK_LOG(::base::logging::warning)
-#define LOG_INFO VEK_LOG(::base::logging::info)
-#define LOG_DEBUG VEK_LOG(::base::logging::debug)
-#define LOG_VERB VEK_LOG(::base::logging::verbose)
+#define LOG_FATAL VEK_LOG(::base::logging::kFatal)
+#define LOG_ERROR VEK_LOG(::base::logging::kError)
+#define LOG_WARN VEK_LOG(::base::logging::kWarning)
+#define LOG_INFO VEK_LOG(::base::logging::kInfo)
+#define LOG_DEBUG VEK_LOG(::base::logging::kDebug)
+#define LOG_VERB VEK_LOG(::base::logging::kVerbose)

@@ -28,10 +28,17 @@ uint32_t FileHandleMemory::write(const void*, uint32_t) { return 0; }
 int32_t FileHandleMemory::seek(uint32_t offset, int whence) {
     uint64_t base = 0;
     switch (whence) {
-    case SeekFromStart: base = 0; break;
-    case SeekFromCurrent: base = _position; break;
-    case SeekFromEnd: base = _size; break;
-    default: return -1;
+        case kSeekFromStart:
+            base = 0;
+            break;
+        case kSeekFromCurrent:
+            base = _position;
+            break;
+        case kSeekFromEnd:
+            base = _size;
+            break;
+        default:
+            return -1;
     }
     const uint64_t target = base + offset;
     if (target > _size)

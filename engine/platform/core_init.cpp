@@ -44,7 +44,7 @@ void sendCoreEvent(int type, void* userData) {
     if (!dispatcher)
         return;
     Event event(type, false);
-    event.phase = Event::phase_target;
+    event.phase = Event::kPhaseTarget;
     event.userData = userData;
     dispatcher->dispatchEvent(&event);
 }

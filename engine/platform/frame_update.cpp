@@ -138,7 +138,7 @@ void handleSdlEvent(SDL_Event& event, bool& quit) {
 
     {
         Event raw(EVENT_RAW_SDL, false);
-        raw.phase = Event::phase_target;
+        raw.phase = Event::kPhaseTarget;
         raw.userData = &event;
         if (intrusive_ptr<EventDispatcher> dispatcher = getDispatcher()) {
             dispatcher->dispatchEvent(&raw);

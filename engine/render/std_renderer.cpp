@@ -75,9 +75,9 @@ spNativeTexture makeFilledTexture(const Color& color, const char* name) {
         return nullptr;
     MemoryTexture image;
     image.init(4, 4, TextureFormat::R8G8B8A8);
-    fillImage(image.lock(Texture::lock_write, nullptr), color);
+    fillImage(image.lock(Texture::kLockWrite, nullptr), color);
     texture->setName(name);
-    texture->init(image.lock(Texture::lock_read, nullptr), false);
+    texture->init(image.lock(Texture::kLockRead, nullptr), false);
     texture->setLinearFilter(false);
     return texture;
 }

@@ -44,12 +44,12 @@ TEST_F(LineFormat, StampsDateTimeMillisecondsSeverityAndMessage) {
         const char* line;
     };
     const Case cases[] = {
-        {kMorning, 42000, base::logging::info, "hello", "2026/03/09 09:05:07.042;INFO;hello"},
-        {kMorning, 0, base::logging::debug, "x", "2026/03/09 09:05:07.000;DEBUG;x"},
-        {1767225599, 999999, base::logging::error, "late", "2025/12/31 23:59:59.999;ERROR;late"},
-        {kMorning, 1000, base::logging::fatal, "a;b;c", "2026/03/09 09:05:07.001;FATAL;a;b;c"},
-        {kMorning, 0, base::logging::warning, "", "2026/03/09 09:05:07.000;WARN;"},
-        {kMorning, 0, base::logging::verbose, "v", "2026/03/09 09:05:07.000;VERB;v"},
+        {kMorning, 42000, base::logging::kInfo, "hello", "2026/03/09 09:05:07.042;INFO;hello"},
+        {kMorning, 0, base::logging::kDebug, "x", "2026/03/09 09:05:07.000;DEBUG;x"},
+        {1767225599, 999999, base::logging::kError, "late", "2025/12/31 23:59:59.999;ERROR;late"},
+        {kMorning, 1000, base::logging::kFatal, "a;b;c", "2026/03/09 09:05:07.001;FATAL;a;b;c"},
+        {kMorning, 0, base::logging::kWarning, "", "2026/03/09 09:05:07.000;WARN;"},
+        {kMorning, 0, base::logging::kVerbose, "v", "2026/03/09 09:05:07.000;VERB;v"},
         {kMorning, 0, 0, "n", "2026/03/09 09:05:07.000;NONE;n"},
         {kMorning, 0, 7, "n", "2026/03/09 09:05:07.000;NONE;n"},
         {kMorning, 0, -1, "n", "2026/03/09 09:05:07.000;NONE;n"},
@@ -60,7 +60,7 @@ TEST_F(LineFormat, StampsDateTimeMillisecondsSeverityAndMessage) {
 
 TEST_F(LineFormat, YearIsNotPadded) {
     // 0999-01-01 00:00:00 UTC
-    EXPECT_EQ(base::logging::formatLine(recordAt(-30641760000LL, 0, base::logging::info, "m")),
+    EXPECT_EQ(base::logging::formatLine(recordAt(-30641760000LL, 0, base::logging::kInfo, "m")),
               "999/01/01 00:00:00.000;INFO;m");
 }
 

@@ -36,8 +36,8 @@ int truncateCoordinate(float value, bool& ok) {
 }  // namespace
 
 TextField::TextField() {
-    setFlag(flag_rebuild, true);
-    setFlag(flag_html, false);
+    setFlag(kFlagRebuild, true);
+    setFlag(kFlagHtml, false);
     if (Resources* system = system_resources::get())
         _style.font = system->getResFont("system", ReportError);
 }
@@ -50,7 +50,7 @@ void TextField::destroyTree() {
 }
 
 void TextField::setText(const std::string& text) {
-    setFlag(flag_html, false);
+    setFlag(kFlagHtml, false);
     if (_text != text) {
         _text = text;
         requestRebuild();
@@ -60,7 +60,7 @@ void TextField::setText(const std::string& text) {
 void TextField::setText(const std::wstring& text) { setText(wideToUtf8(text)); }
 
 void TextField::setHtmlText(const std::string& text) {
-    setFlag(flag_html, true);
+    setFlag(kFlagHtml, true);
     if (_text != text) {
         _text = text;
         requestRebuild();
@@ -131,12 +131,12 @@ void TextField::setStyle(const TextStyle& style) {
 }
 
 void TextField::rebuild() {
-    if (!hasFlag(flag_rebuild) || !_style.font)
+    if (!hasFlag(kFlagRebuild) || !_style.font)
         return;
     destroyTree();
-    setFlag(flag_rebuild, false);
+    setFlag(kFlagRebuild, false);
 
-    if (hasFlag(flag_html)) {
+    if (hasFlag(kFlagHtml)) {
         text::TextBuilder builder;
         _root = builder.parse(_text);
     } else {
@@ -195,7 +195,7 @@ void TextField::copyFrom(const TextField& source, CopyOptions options) {
     _textRect = source._textRect;
     _reportedNoFont = false;
     destroyTree();
-    setFlag(flag_html, source.hasFlag(flag_html));
+    setFlag(kFlagHtml, source.hasFlag(kFlagHtml));
     requestRebuild();
 }
 
@@ -284,7 +284,7 @@ std::string TextField::dump() const {
     const std::string style = TextStyle::dump(_style, true);
     if (!style.empty())
         out << " textStyle={" << style << "}";
-    if (hasFlag(flag_html))
+    if (hasFlag(kFlagHtml))
         out << " htmlMode";
     TextField* self = const_cast<TextField*>(this);
     const Rect& r = self->getTextRect();

@@ -116,7 +116,7 @@ TEST(CoreInit, CoreEventsFrameTheEngineLife) {
     dispatcher->addEventListener(core::EVENT_WINDOW_CREATING, EventCallback::fromFunction([&](Event* e) {
         seen.push_back(e->type);
         windowExistedAtCreating = core::getWindow() != nullptr;
-        EXPECT_EQ(e->phase, Event::phase_target);
+        EXPECT_EQ(e->phase, Event::kPhaseTarget);
         EXPECT_FALSE(e->bubbles);
     }));
     dispatcher->addEventListener(core::EVENT_ENGINE_RELEASE, EventCallback::fromFunction([&](Event* e) {

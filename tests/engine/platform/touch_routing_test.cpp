@@ -43,7 +43,7 @@ const int kPointerTypes[] = {TouchEvent::OVER,     TouchEvent::OUT,      TouchEv
 void record(Actor& actor, std::vector<Touch>& into, bool onlyAsTarget = true) {
     for (int type : kPointerTypes)
         actor.addEventListener(type, EventCallback::fromFunction([&into, &actor, onlyAsTarget](Event* e) {
-                                   if (onlyAsTarget && e->target.get() != &actor && e->phase == Event::phase_bubbling)
+                                   if (onlyAsTarget && e->target.get() != &actor && e->phase == Event::kPhaseBubbling)
                                        return;
                                    auto* t = static_cast<TouchEvent*>(e);
                                    into.push_back({t->type, t->index, t->mouseButton, t->localPosition});

@@ -82,7 +82,7 @@ TEST(ActorTransform, SetTransformIsKeptUntilTheNextGeometrySetter) {
     a->setTransform(m);
     EXPECT_EQ(a->getTransform(), m);
     expectNear(a->parent2local(Vector2(11, 11)), Vector2(1, 1));
-    EXPECT_FALSE(a->getFlags() & Actor::flag_fastTransform);
+    EXPECT_FALSE(a->getFlags() & Actor::kFlagFastTransform);
     a->setX(10);
     EXPECT_EQ(a->getTransform(), AffineTransform(1, 0, 0, 1, 10, 2));
 }

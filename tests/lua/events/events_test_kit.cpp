@@ -75,7 +75,7 @@ void pressKey(int scancode, bool down, int mod, int repeat, int sym) {
     key.keysym.sym = sym;
     key.keysym.mod = static_cast<uint16_t>(mod);
     engine::KeyEvent event(down ? engine::KeyEvent::KEY_DOWN : engine::KeyEvent::KEY_UP, &key);
-    event.phase = engine::Event::phase_target;
+    event.phase = engine::Event::kPhaseTarget;
     engine::intrusive_ptr<engine::Stage> stage(testStage());
     stage->dispatchEvent(&event);
 }

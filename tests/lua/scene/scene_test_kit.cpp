@@ -55,11 +55,11 @@ void sendEvent(engine::Actor* actor, int type) {
     engine::intrusive_ptr<engine::Actor> keep(actor);
     if (type >= engine::event_ids::CLICK && type <= engine::event_ids::WHEEL_DOWN) {
         engine::TouchEvent event(type, false);
-        event.phase = engine::Event::phase_target;
+        event.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&event);
     } else {
         engine::Event event(type, false);
-        event.phase = engine::Event::phase_target;
+        event.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&event);
     }
 }
