@@ -16,9 +16,9 @@ public:
     // A fixed underlying type: a description may carry any number, and the
     // layout treats unknown ones as neither stretching nor tiling.
     enum StretchMode : int {
-        TILING = int(Box9Mode::tiling),
-        TILING_FULL = int(Box9Mode::tiling_full),
-        STRETCHING = int(Box9Mode::stretching),
+        TILING = int(Box9Mode::Tiling),
+        TILING_FULL = int(Box9Mode::TilingFull),
+        STRETCHING = int(Box9Mode::Stretching),
     };
 
     // Stretching both ways, guides 0; shows the system resources' "btn"
