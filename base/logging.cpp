@@ -5,8 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
-#include <stdexcept>
 
+#include "engine/core/format_text.h"
 #include "engine/core/log.h"
 
 namespace base::logging {
@@ -95,15 +95,7 @@ RecordStream::~RecordStream() {
     }
 }
 
-std::string formatString(const char* format, const char* argument) {
-    const int length = std::snprintf(nullptr, 0, format, argument);
-    if (length < 0 || length > 2147483646)
-        throw std::runtime_error("Error during formatting.");
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, argument);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
+std::string formatString(const char* format, const char* argument) { return engine::formatText(format, argument); }
 
 void logFormattedError(const char* format, const char* argument) { engine::log::error(formatString(format, argument)); }
 

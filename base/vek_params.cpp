@@ -132,6 +132,22 @@ void VekParams::warnOnce(std::string_view path, Access access, const std::string
         engine::log::warning("parameter '%s' %s; its default is used", std::string(path).c_str(), problem.c_str());
 }
 
+template <class T, class Convert>
+std::optional<T> VekParams::read(std::string_view path, Access access, const char* problem, Convert convert) {
+    Lock lock(mutex());
+    ValueAtPath value(_state->lua.get(), path);
+    if (!value.readable()) {
+        warnOnce(path, access, "can't be read (" + value.error() + ")");
+        return std::nullopt;
+    }
+    if (!value.present())
+        return std::nullopt;
+    std::optional<T> converted = convert(value.state(), value.type());
+    if (!converted)
+        warnOnce(path, access, problem);
+    return converted;
+}
+
 bool VekParams::has(std::string_view path) {
     Lock lock(mutex());
     ValueAtPath value(_state->lua.get(), path);
@@ -154,42 +170,28 @@ int32_t VekParams::getInt(std::string_view path, int32_t defaultValue) {
 }
 
 int32_t VekParams::intAt(std::string_view path, int32_t defaultValue, Access access) {
-    Lock lock(mutex());
-    ValueAtPath value(_state->lua.get(), path);
-    if (!value.readable()) {
-        warnOnce(path, access, "can't be read (" + value.error() + ")");
-        return defaultValue;
-    }
-    if (!value.present())
-        return defaultValue;
-    lua_Integer n = 0;
-    if (!numberAsInteger(value.state(), -1, n)) {
-        warnOnce(path, access, "is not an integer");
-        return defaultValue;
-    }
-    return low32(n);
+    return read<int32_t>(path, access, "is not an integer", [](lua_State* L, int) -> std::optional<int32_t> {
+        lua_Integer n = 0;
+        if (!numberAsInteger(L, -1, n))
+            return std::nullopt;
+        return low32(n);
+    }).value_or(defaultValue);
 }
 
 bool VekParams::getBoolOpt(std::string_view path, bool& result) {
-    Lock lock(mutex());
-    ValueAtPath value(_state->lua.get(), path);
-    if (!value.readable()) {
-        warnOnce(path, Access::Named, "can't be read (" + value.error() + ")");
+    const std::optional<bool> value = read<bool>(
+        path, Access::Named, "is a number without an integer value", [](lua_State* L, int type) -> std::optional<bool> {
+            if (type != LUA_TNUMBER)
+                return lua_toboolean(L, -1) != 0;
+            bool valid = false;
+            const bool zero = numberIsZero(L, -1, valid);
+            if (!valid)
+                return std::nullopt;
+            return !zero;
+        });
+    if (!value)
         return false;
-    }
-    if (!value.present())
-        return false;
-    if (value.type() == LUA_TNUMBER) {
-        bool valid = false;
-        const bool zero = numberIsZero(value.state(), -1, valid);
-        if (!valid) {
-            warnOnce(path, Access::Named, "is a number without an integer value");
-            return false;
-        }
-        result = !zero;
-        return true;
-    }
-    result = lua_toboolean(value.state(), -1) != 0;
+    result = *value;
     return true;
 }
 
@@ -200,23 +202,15 @@ bool VekParams::getBool(std::string_view path, bool defaultValue) {
 }
 
 float VekParams::getFloat(std::string_view path, float defaultValue) {
-    Lock lock(mutex());
-    ValueAtPath value(_state->lua.get(), path);
-    if (!value.readable()) {
-        warnOnce(path, Access::Named, "can't be read (" + value.error() + ")");
-        return defaultValue;
-    }
-    if (!value.present())
-        return defaultValue;
-    int isNumber = 0;
-    const lua_Number n = (value.type() == LUA_TNUMBER || value.type() == LUA_TSTRING)
-                             ? lua_tonumberx(value.state(), -1, &isNumber)
-                             : 0;
-    if (!isNumber) {
-        warnOnce(path, Access::Named, "is not a number");
-        return defaultValue;
-    }
-    return narrowToFloat(n);
+    return read<float>(path, Access::Named, "is not a number", [](lua_State* L, int type) -> std::optional<float> {
+        if (type != LUA_TNUMBER && type != LUA_TSTRING)
+            return std::nullopt;
+        int isNumber = 0;
+        const lua_Number n = lua_tonumberx(L, -1, &isNumber);
+        if (!isNumber)
+            return std::nullopt;
+        return narrowToFloat(n);
+    }).value_or(defaultValue);
 }
 
 std::string VekParams::getString(std::string_view path, const std::string& defaultValue) {
@@ -224,22 +218,14 @@ std::string VekParams::getString(std::string_view path, const std::string& defau
 }
 
 std::string VekParams::stringAt(std::string_view path, const std::string& defaultValue, Access access) {
-    Lock lock(mutex());
-    ValueAtPath value(_state->lua.get(), path);
-    if (!value.readable()) {
-        warnOnce(path, access, "can't be read (" + value.error() + ")");
-        return defaultValue;
-    }
-    if (!value.present())
-        return defaultValue;
-    if (value.type() != LUA_TSTRING && value.type() != LUA_TNUMBER) {
-        warnOnce(path, access, "is not a text");
-        return defaultValue;
-    }
-    // The value is a copy on the stack, so converting a number in place is harmless.
-    size_t length = 0;
-    const char* text = lua_tolstring(value.state(), -1, &length);
-    return std::string(text, length);
+    return read<std::string>(path, access, "is not a text", [](lua_State* L, int type) -> std::optional<std::string> {
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            return std::nullopt;
+        // The value is a copy on the stack, so converting a number in place is harmless.
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        return std::string(text, length);
+    }).value_or(defaultValue);
 }
 
 bool VekParams::setValue(std::string_view path, Access access, const std::function<void()>& pushValue) {

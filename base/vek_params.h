@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -148,6 +149,13 @@ private:
 
     enum class Access { Named, Hidden };
 
+    // The value at the path, converted, for every getter. Nothing when the
+    // path cannot be read, the value is absent (nil) or `convert` (given the
+    // store's Lua state with the value on top, and the value's Lua type)
+    // returns nothing; the first and the last are warned about, the last as
+    // `problem`.
+    template <class T, class Convert>
+    std::optional<T> read(std::string_view path, Access access, const char* problem, Convert convert);
     int32_t intAt(std::string_view path, int32_t defaultValue, Access access);
     std::string stringAt(std::string_view path, const std::string& defaultValue, Access access);
     bool setValue(std::string_view path, Access access, const std::function<void()>& pushValue);

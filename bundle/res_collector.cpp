@@ -9,6 +9,7 @@
 #include "base/vek_params.h"
 #include "bundle/res_async_loader.h"
 #include "engine/core/log.h"
+#include "engine/core/text.h"
 
 namespace bundle {
 
@@ -38,14 +39,8 @@ bool bundleKeyFromName(std::string_view name, uint64_t& key) {
     uint64_t value = 0;
     size_t digits = 0;
     for (const char c : name) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = engine::hexDigitValue(c);
+        if (digit < 0)
             break;
         if (value >> 60)
             return false;

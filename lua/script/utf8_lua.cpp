@@ -1,5 +1,6 @@
 #include "lua/script/utf8_lua.h"
 
+#include "engine/core/text.h"
 #include "lua/script/utf8_pattern_lua.h"
 #include "script/unicode_tables.h"
 #include "script/utf8_text.h"
@@ -457,13 +458,7 @@ int utf8Charpos(lua_State* L) {
 // --- escapes --------------------------------------------------------------
 
 int digitValue(unsigned char c, int base) {
-    int v = -1;
-    if (c >= '0' && c <= '9')
-        v = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-        v = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-        v = c - 'A' + 10;
+    const int v = engine::hexDigitValue(static_cast<char>(c));
     return v < base ? v : -1;
 }
 

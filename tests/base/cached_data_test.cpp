@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/cached_item_builder.h"
+#include "tests/support/zlib_stream.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ std::vector<uint8_t> patternBytes(size_t size) {
     return bytes;
 }
 
-std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    std::vector<uint8_t> out(size);
-    EXPECT_EQ(compress(out.data(), &size, data.data(), uLong(data.size())), Z_OK);
-    out.resize(size);
-    return out;
-}
+using test_support::zlibCompress;
 
 void appendWord(std::vector<uint8_t>& out, uint32_t w) {
     for (int i = 0; i < 4; ++i)

@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/zlib_stream.h"
+
 namespace {
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::vector<uint8_t> zlibCompress(const std::vector<uint8_t>& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    std::vector<uint8_t> out(size);
-    EXPECT_EQ(compress(out.data(), &size, data.data(), uLong(data.size())), Z_OK);
-    out.resize(size);
-    return out;
-}
+using test_support::zlibCompress;
 
 // A stream without the zlib header: what inflateBuffer must not accept.
 std::vector<uint8_t> rawDeflate(const std::vector<uint8_t>& data) {

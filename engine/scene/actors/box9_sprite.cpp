@@ -8,14 +8,11 @@
 #include "engine/res/resources.h"
 #include "engine/res/system_resources.h"
 #include "engine/scene/actor_creator.h"
-#include "engine/scene/draw/material.h"
 #include "engine/scene/serialize_text.h"
 
 namespace engine {
 
 namespace {
-
-const ActorClassRegistration registration("Box9Sprite", makeActorOf<Box9Sprite>);
 
 const char* modeName(int mode) {
     switch (mode) {
@@ -145,13 +142,7 @@ void Box9Sprite::prepare() {
 
 void Box9Sprite::doRender(const RenderState& state) {
     prepare();
-    Material* material = state.material;
-    if (!material)
-        return;
-    Material::setCurrent(material);
-    if (!_frame.getBaseTexture())
-        return;
-    STDRenderer* renderer = material->getRenderer();
+    STDRenderer* renderer = beginFrameRender(state);
     if (!renderer)
         return;
 

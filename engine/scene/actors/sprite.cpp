@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-const ActorClassRegistration registration("Sprite", makeActorOf<Sprite>);
-
 // The layer modes whose colour Sprite premultiplies itself (L_BLEND not).
 bool premultipliesItself(blend_mode mode) {
     return uint32_t(mode) >= uint32_t(blend_layer_alpha) && uint32_t(mode) <= uint32_t(blend_layer_replace);
@@ -162,14 +160,18 @@ bool Sprite::isOn(const Vector2& localPoint) {
     return mask.cell(px / kHitTestScale, py / kHitTestScale);
 }
 
-void Sprite::doRender(const RenderState& state) {
+STDRenderer* Sprite::beginFrameRender(const RenderState& state) {
     Material* material = state.material;
     if (!material)
-        return;
+        return nullptr;
     Material::setCurrent(material);
     if (!_frame.getBaseTexture())
-        return;
-    STDRenderer* renderer = material->getRenderer();
+        return nullptr;
+    return material->getRenderer();
+}
+
+void Sprite::doRender(const RenderState& state) {
+    STDRenderer* renderer = beginFrameRender(state);
     if (!renderer)
         return;
 

@@ -12,6 +12,7 @@ namespace engine {
 
 class ResAnim;
 class Resource;
+class STDRenderer;
 
 class Sprite : public VStyleActor {
 public:
@@ -77,6 +78,12 @@ public:
     std::string dump() const override;
 
 protected:
+    // The start of drawing the frame: makes the state's material current and
+    // returns its renderer, or null when there is nothing to draw (no
+    // material, no base texture, no renderer). The material becomes current
+    // before the texture is looked at, so even a sprite without one ends the
+    // batch of the material before it.
+    STDRenderer* beginFrameRender(const RenderState& state);
     // Called after the shown frame changed.
     virtual void animFrameChanged(const AnimationFrame& frame) {}
     // Shows the empty frame with that frame size.

@@ -23,7 +23,7 @@
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system_sdl.h"
 #include "fake_sound_system.h"
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 

@@ -17,22 +17,12 @@
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
 #include "lua/world/lua_context.h"
+#include "tests/support/stdout_capture.h"
 
 namespace worldtest {
 
 // Everything the engine log writes (std::cout) while it lives.
-class LogCapture {
-public:
-    LogCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~LogCapture() { std::cout.rdbuf(_old); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::stringstream _buffer;
-    std::streambuf* _old;
-};
+using LogCapture = test_support::StdoutCapture;
 
 // A fresh host folder, mounted into the engine's file system for its
 // lifetime, so that "dir/x.lua" of the engine is <folder>/dir/x.lua.

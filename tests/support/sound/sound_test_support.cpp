@@ -1,4 +1,4 @@
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 #include <SDL2/SDL.h>
 

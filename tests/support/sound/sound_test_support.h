@@ -1,7 +1,8 @@
 #pragma once
-// Shared helpers of the sound tests: test sounds made with sox at test time,
-// the reference decoder and tools of vorbis-tools, SDL's disk audio driver
-// (which writes the real mixed output to a file) and log capture.
+// Shared helpers of the sound tests and the mixing benchmark: test sounds
+// made with sox at run time, the reference decoder and tools of vorbis-tools,
+// SDL's disk audio driver (which writes the real mixed output to a file) and
+// log capture.
 #include <cstdint>
 #include <functional>
 #include <iostream>
