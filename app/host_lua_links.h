@@ -1,9 +1,7 @@
 #pragma once
-// Connects the core Lua API to the engine core and the frame loop: the
-// window, the full-screen switch, the raw pointer record, the engine time,
-// the frame rate and the data location.
-namespace vek::host {
+// Connects the core Lua API to the frame loop: the frame rate it measures.
+namespace host {
 
 void installCoreLuaHost();
 
-}  // namespace vek::host
+}  // namespace host

@@ -11,25 +11,27 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/all_bindings.h"
 #include "app/host_frame.h"
 #include "app/host_lua_links.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
 #include "app/host_stop_signal.h"
-#include "app/logging.h"
-#include "app/script_paths.h"
-#include "app/script_stop.h"
-#include "app/vek_params.h"
-#include "engine/core/platform/core.h"
+#include "base/logging.h"
+#include "base/script_paths.h"
+#include "base/script_stop.h"
+#include "base/vek_params.h"
+#include "bundle/config_download_fetcher.h"
+#include "bundle/res_collector.h"
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
-#include "lua/res/config_download_fetcher.h"
-#include "lua/res/res_collector.h"
+#include "engine/platform/core.h"
+#include "lua/world/lua_class_registry.h"
 #include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 // The frame, counted from the main script's start, at which build mode has
@@ -47,7 +49,7 @@ struct BuildRun {
 // taken first, so that the release's own scripts are not ended.
 void finalRelease() {
     takeStop();
-    vek::script_stop::beginEnding();
+    base::script_stop::beginEnding();
     try {
         appRelease(false);
     } catch (const std::exception& e) {
@@ -56,18 +58,18 @@ void finalRelease() {
 }
 
 void createParameterStore(int argc, char** argv) {
-    auto params = std::make_shared<VekParams>();
-    VekParams::setCurrent(params);
+    auto params = std::make_shared<base::VekParams>();
+    base::VekParams::setCurrent(params);
     engine::HttpRequestTask::init();
-    vek::installConfigDownload();
+    bundle::installConfigDownload();
     params->parse(argc, argv, [] {});
     // Again for every transfer of start-up: the configuration download has
     // applied them only for its own.
-    vek::applyTransferSettings();
+    bundle::applyTransferSettings();
 }
 
 // False when build mode must end the process: its server file is missing.
-bool checkServerFile(VekParams& params) {
+bool checkServerFile(base::VekParams& params) {
     const std::string main = params.getString("main", "");
     std::string server = params.getString("mainServer", "");
     if (server.empty())
@@ -85,7 +87,7 @@ bool checkServerFile(VekParams& params) {
 // The frames of the protected run; true when the loop was left by a frame
 // asking to end (or by the build step).
 void runFrames(BuildRun& build, bool& lastFrameEnded) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->getBool("debugInfo", false))
         showDebugOverlay();
     int frameCount = 0;
@@ -95,8 +97,8 @@ void runFrames(BuildRun& build, bool& lastFrameEnded) {
         lastFrameEnded = result != 0;
         if (build.buildMode && isMainStarted()) {
             if (frameCount == kBuildFrame) {
-                ResCollector::instance().releaseBundle();
-                ResCollector::instance().release();
+                bundle::ResCollector::instance().releaseBundle();
+                bundle::ResCollector::instance().release();
                 if (build.stopAfterBuild) {
                     build.built = true;
                     return;
@@ -121,10 +123,10 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
         engine::core::initMainThread();
         installCoreLuaHost();
         createParameterStore(argc, argv);
-        engine::VekCookie::setCurrent(std::make_shared<engine::VekCookie>());
+        script::VekCookie::setInstance(std::make_shared<script::VekCookie>());
         appRun();
 
-        const std::shared_ptr<VekParams> params = VekParams::current();
+        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
         // appFrame runs the engine update itself: a second update here would
         // swallow a quit request made while the configuration loads.
         while (params->isLoading()) {
@@ -152,7 +154,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 // process ends instead of rebuilding the world.
                 if (takeStop())
                     break;
-                vek::logging::logFormattedError("rl error: %s", e.what());
+                base::logging::logFormattedError("rl error: %s", e.what());
                 if (appRelease(true))
                     throw;
                 if (lastFrameEnded)
@@ -180,8 +182,10 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
-    vek::logging::setUp();
+    base::logging::setUp();
     installStopSignal();
+    // Before the first world: every world the process makes receives these.
+    registerAllBindings(luaUnit::LuaClassRegistry::instance());
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);
     OPENSSL_cleanup();
@@ -190,4 +194,4 @@ int runProcess(int argc, char** argv) {
     return result;
 }
 
-}  // namespace vek::host
+}  // namespace host

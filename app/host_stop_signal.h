@@ -1,13 +1,13 @@
 #pragma once
 // The operator's stop: SIGTERM ends the terminal in order, also while a
 // script never returns. The handler only raises the stop request of
-// app/script_stop.h, which ends the running script with a Lua error; the host
+// base/script_stop.h, which ends the running script with a Lua error; the host
 // then leaves its frame loop and the release runs as on any orderly end (exit
 // code 0). A native call that never returns (a pattern match whose
 // backtracking never ends) runs no Lua instruction and cannot be ended so:
 // when the host has not taken the stop within kStopGraceSeconds, the process
 // ends at once, without the release, with -1 and a line on standard error.
-namespace vek::host {
+namespace host {
 
 constexpr unsigned kStopGraceSeconds = 5;
 
@@ -20,4 +20,4 @@ void installStopSignal();
 // stop and ends the grace period; scripts run normally from then on.
 bool takeStop();
 
-}  // namespace vek::host
+}  // namespace host

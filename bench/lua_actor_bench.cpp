@@ -14,15 +14,14 @@
 
 #include "engine/scene/actor.h"
 #include "engine/scene/tweens_holder.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
+#include "tests/support/actor_class_chain.h"
 
 namespace {
 
-class LevelOne : public engine::Actor {};
-class LevelTwo : public LevelOne {};
-class LevelThree : public LevelTwo {};
+using test_support::LevelThree;
 
 long long gLuaBytes = 0;
 
@@ -56,17 +55,9 @@ struct ActorWorld {
         actor.state = L;
         actor.eventDispatcher = &owner;
         actor.buildClass();
-        LuaIntf::LuaBinding(L)
-            .beginModule("bench")
-            .beginExtendClass<LevelOne, engine::Actor>("LevelOne")
-            .endClass()
-            .beginExtendClass<LevelTwo, LevelOne>("LevelTwo")
-            .endClass()
-            .beginExtendClass<LevelThree, LevelTwo>("LevelThree")
-            .endClass()
-            .addFunction("levelOne", [] { return engine::intrusive_ptr<engine::Actor>(new LevelOne()); })
-            .addFunction("levelThree", [] { return engine::intrusive_ptr<engine::Actor>(new LevelThree()); })
-            .endModule();
+        LuaIntf::LuaBinding binding(L);
+        LuaIntf::Module bench = binding.beginModule("bench");
+        test_support::bindActorClassChain(bench);
     }
     ~ActorWorld() {
         actor.teardown();
@@ -76,7 +67,7 @@ struct ActorWorld {
 
     lua_State* L;
     luaUnit::OxyEventDispatcher owner;
-    engine::engine__Actor actor;
+    lua::scene::ActorClass actor;
 };
 
 // The reference: a raw userdata holding an actor pointer and C functions.

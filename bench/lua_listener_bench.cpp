@@ -12,7 +12,7 @@
 
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <lua.hpp>
 
-#include "script/json_lua.h"
-#include "script/lua_serializer.h"
+#include "lua/script/json_lua.h"
+#include "lua/script/lua_serializer.h"
 #include "script/tree_codec.h"
 
 namespace {

@@ -2,16 +2,12 @@
 // one 1,024-frame period at 44.1 kHz, 23.2 ms; the goal is under 1 ms), and
 // the cost of decoding a file in ms per second of audio, against the
 // reference decoder (oggdec, on libvorbis; its figure includes starting the
-// process). Test sounds are made with sox.
+// process). Test sounds are made with sox and oggenc, as for the sound tests.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,39 +16,28 @@
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system_sdl.h"
 #include "engine/sound/vorbis_decoding.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 
-// An Ogg Vorbis sine made by sox in the temp folder; empty when sox fails.
-std::string makeOgg(const char* name, int rate, int channels, double seconds) {
-    const std::string path = std::string("/tmp/sound_mix_bench_") + name + ".ogg";
-    char command[512];
-    std::snprintf(command, sizeof(command), "sox -q -n -r %d -c %d '%s' synth %.2f sine 440 gain -6 2>/dev/null",
-                  rate, channels, path.c_str(), seconds);
-    return std::system(command) == 0 ? path : std::string();
-}
+using sound_test::deviceFormat;
+using sound_test::readFile;
+using sound_test::TempDir;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-engine::SoundOutputFormat deviceFormat() {
-    engine::SoundOutputFormat format;
-    format.frequency = 44100;
-    format.format = AUDIO_S16LSB;
-    format.channels = 2;
-    return format;
+// A sine at 440 Hz, 6 dB below full scale.
+std::string makeOgg(const TempDir& dir, const char* name, int rate, int channels, double seconds) {
+    return sound_test::makeSineOgg(dir, std::string(name) + ".ogg", rate, channels, seconds, 440, -6.0);
 }
 
 void BM_AudioCallback16Channels(benchmark::State& state) {
-    const std::string path = makeOgg("mix", 44100, 2, 2.0);
+    const TempDir dir;
+    const std::string path = makeOgg(dir, "mix", 44100, 2, 2.0);
     if (path.empty()) {
-        state.SkipWithError("sox is needed to make the test sound");
+        state.SkipWithError("sox and oggenc are needed to make the test sound");
         return;
     }
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const sound_test::AudioDriver audio("dummy");
+    if (!audio.ok()) {
         state.SkipWithError("no SDL audio");
         return;
     }
@@ -61,7 +46,7 @@ void BM_AudioCallback16Channels(benchmark::State& state) {
         system->init(16, 0);
         // The device's own thread stays paused; the benchmark is the callback.
         SDL_PauseAudioDevice(system->getDeviceId(), 1);
-        std::unique_ptr<engine::Sound> sound = system->createSound(readAll(path), true);
+        std::unique_ptr<engine::Sound> sound = system->createSound(readFile(path), true);
         for (int i = 0; i < system->getChannelCount(); ++i) {
             engine::ChannelPlayDesc desc;
             desc.sound = sound.get();
@@ -94,7 +79,6 @@ void BM_AudioCallback16Channels(benchmark::State& state) {
         state.counters["busy_channels"] = system->countBusyChannels();
         system->release();
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 BENCHMARK(BM_AudioCallback16Channels)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -114,12 +98,13 @@ double msPerAudioSecond(std::chrono::steady_clock::time_point start, benchmark::
 
 void BM_DecodeToDeviceFormat(benchmark::State& state) {
     const DecodeCase& c = kDecodeCases[state.range(0)];
-    const std::string path = makeOgg(c.name, c.rate, c.channels, kDecodeSeconds);
+    const TempDir dir;
+    const std::string path = makeOgg(dir, c.name, c.rate, c.channels, kDecodeSeconds);
     if (path.empty()) {
-        state.SkipWithError("sox is needed to make the test sound");
+        state.SkipWithError("sox and oggenc are needed to make the test sound");
         return;
     }
-    const std::vector<uint8_t> file = readAll(path);
+    const std::vector<uint8_t> file = readFile(path);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         engine::DecodedAudio decoded = engine::decodeVorbis(file.data(), file.size(), deviceFormat());
@@ -132,15 +117,16 @@ BENCHMARK(BM_DecodeToDeviceFormat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 void BM_ReferenceDecoderProcess(benchmark::State& state) {
     const DecodeCase& c = kDecodeCases[state.range(0)];
-    const std::string path = makeOgg(c.name, c.rate, c.channels, kDecodeSeconds);
-    if (path.empty() || std::system("command -v oggdec >/dev/null 2>&1") != 0) {
-        state.SkipWithError("sox and oggdec are needed");
+    const TempDir dir;
+    const std::string path = makeOgg(dir, c.name, c.rate, c.channels, kDecodeSeconds);
+    if (path.empty() || !sound_test::haveTool("oggdec")) {
+        state.SkipWithError("sox, oggenc and oggdec are needed");
         return;
     }
     const std::string command = "oggdec -Q -R -o /dev/null '" + path + "'";
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.c_str()));
+        benchmark::DoNotOptimize(sound_test::run(command));
     state.SetLabel(c.name);
     state.counters["ms_per_audio_second"] = msPerAudioSecond(start, state.iterations());
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "bench/bench_gl_context.h"
-#include "engine/render/std_material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/render/video_driver_cache.h"
 #include "engine/render/video_driver_gles20.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resource.h"
 #include "engine/scene/actors/sprite.h"
+#include "engine/scene/draw/std_material.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using namespace engine;
 using bench_support::ensureGlContext;
 
 spNativeTexture atlasTexture() {
-    spNativeTexture texture = IVideoDriver::instance->createTexture();
+    spNativeTexture texture = IVideoDriver::instance()->createTexture();
     texture->init(256, 256, TextureFormat::R8G8B8A8);
     return texture;
 }

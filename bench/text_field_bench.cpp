@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/render/native_texture.h"
+#include "engine/res/font.h"
 #include "engine/res/res_font.h"
-#include "engine/scene/text/font.h"
 #include "engine/scene/text/text_field.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/res/glyph.h"
 #include "engine/res/res_font_description.h"
-#include "engine/scene/text/glyph.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's length, so that any read past the end is caught.

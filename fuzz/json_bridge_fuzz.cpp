@@ -8,7 +8,7 @@
 
 #include <lua.hpp>
 
-#include "script/json_lua.h"
+#include "lua/script/json_lua.h"
 #include "script/json_tree.h"
 
 namespace {

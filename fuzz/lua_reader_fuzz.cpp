@@ -9,7 +9,7 @@
 
 #include <lua.hpp>
 
-#include "script/lua_serializer.h"
+#include "lua/script/lua_serializer.h"
 
 namespace {
 

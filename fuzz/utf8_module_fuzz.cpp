@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the UTF-8 module as subject, pattern and
 // replacement: every call ends in a value or a Lua error, never a crash.
-#include "script/utf8_module.h"
+#include "lua/script/utf8_lua.h"
 
 #include <lua.hpp>
 

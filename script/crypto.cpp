@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "engine/core/format_text.h"
+#include "engine/core/text.h"
 
 namespace crypto {
 namespace {
@@ -48,16 +50,6 @@ std::string hexOf(const unsigned char* bytes, size_t size) {
         out.push_back(kHexDigits[bytes[i] & 0x0F]);
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::optional<std::string> digest(const EVP_MD* md, std::string_view data, bool hex) {
@@ -178,25 +170,11 @@ CipherResult aesApply(std::string_view key, std::string_view data, bool encrypt)
 
 }  // namespace
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-template <class T>
-static std::string formatOne(const char* format, T value) {
-    int length = std::snprintf(nullptr, 0, format, value);
-    if (length < 0)
-        throw std::runtime_error("Error during formatting.");
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), format, value);
-    return std::string(buffer.data(), static_cast<size_t>(length));
-}
-#pragma GCC diagnostic pop
-
-std::string formatError(const char* format, const char* value) { return formatOne(format, value); }
+std::string formatError(const char* format, const char* value) { return engine::formatText(format, value); }
 
 std::string formatError(const char* format, long long value) {
     // The messages use %d; narrow to int so that the conversion matches.
-    return formatOne(format, static_cast<int>(value));
+    return engine::formatText(format, static_cast<int>(value));
 }
 
 std::string takeOpenSslError() {
@@ -274,7 +252,7 @@ std::optional<std::string> fromHex(std::string_view text) {
     std::string out;
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+        int high = engine::hexDigitValue(text[i]), low = engine::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

@@ -1,7 +1,7 @@
 #pragma once
 // The few process-wide values of the engine core that every layer reads: the
 // main thread and its message queue, the drawable size of the window and the
-// frame's clear colour. The engine core (engine/core/platform) sets them at
+// frame's clear colour. The engine core (engine/platform) sets them at
 // start-up and on every frame; the scene, materials and resources only read
 // them, which keeps those layers free of the window and SDL video.
 

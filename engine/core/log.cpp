@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <stdexcept>
+
+#include "engine/core/format_text.h"
 
 namespace engine {
 namespace {
@@ -74,14 +75,6 @@ void writeLine(const char* text) { writeText(text, true); }
 
 }  // namespace log
 
-void logFormattedLine(const char* format, int first, int second) {
-    const int length = std::snprintf(nullptr, 0, format, first, second);
-    if (length < 0)
-        throw std::runtime_error("Error during formatting.");
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, first, second);
-    text.resize(static_cast<size_t>(length));
-    log::messageLine(text);
-}
+void logFormattedLine(const char* format, int first, int second) { log::messageLine(formatText(format, first, second)); }
 
 }  // namespace engine

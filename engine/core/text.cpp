@@ -35,6 +35,16 @@ int compareNoCase(const char* a, const char* b) {
     return 0;
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string lower(const std::string& text) {
     std::string result(text);
     for (char& c : result)

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers: case-insensitive comparison, lower-casing, replacing,
-// splitting, the engine's UTF-8 character step and wide-text conversion.
+// splitting, hexadecimal digits, the engine's UTF-8 character step and
+// wide-text conversion.
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -33,6 +34,9 @@ std::string replaceAll(const std::string& text, const std::string& what, const s
 // The pieces between occurrences of delimiter, in order, empty pieces left
 // out. Throws std::invalid_argument when delimiter is empty.
 std::vector<std::string> splitText(const std::string& text, const std::string& delimiter);
+
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int hexDigitValue(char c);
 
 // Reads one character of a NUL-terminated UTF-8 text. The code receives the
 // character's bytes, first byte in bits 0-7: a lead byte of 0xE0 or above

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/render/material.h"
+#include "engine/render/batch_owner.h"
 #include "engine/render/post_process_targets.h"
 #include "engine/render/video_driver.h"
 
@@ -59,10 +59,10 @@ bool isPostProcessTaskQueued(const PPTask* task) {
 
 void runPostProcessTasks() {
     std::vector<PPTask*>& tasks = taskList();
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!tasks.empty() && driver && !runningTasks) {
-        Material::setCurrent(nullptr);
-        driver->setState(IVideoDriver::STATE_BLEND, 0);
+        BatchOwner::finishCurrent();
+        driver->setState(IVideoDriver::State::Blend, 0);
         const spNativeTexture previousTarget = driver->getRenderTarget();
         // The list is taken over first: a task's release may destroy the
         // effect, whose destructor asks to be removed from the list, and a

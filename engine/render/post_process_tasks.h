@@ -21,9 +21,9 @@ void addPostProcessTask(PPTask* task);
 // Takes the task out of the queue (releasing it) when it is queued.
 void removePostProcessTask(PPTask* task);
 bool isPostProcessTaskQueued(const PPTask* task);
-// The frame step: runs and releases every queued task with blending off and
-// no material current, puts the render target back, then ages the
-// render-target cache.
+// The frame step: finishes the current batch owner's batch, runs and releases
+// every queued task with blending off and no batch owner current, puts the
+// render target back, then ages the render-target cache.
 void runPostProcessTasks();
 // Releases every queued task without running it and empties the render-target cache.
 void resetPostProcessing();

@@ -5,27 +5,25 @@
 // The uber shader compiles the custom shader into the variants it builds for it; the
 // renderer sends the parameters before every batch drawn with it.
 //
-// It is a tween holder so that scripts can tween its parameters
-// (TweenUniform); every actor that holds it runs its tweens from its own
-// update, and the holder lets them advance once per frame however many
-// actors share it.
+// The piece knows nothing of time: its parameters are tweened through the
+// scene's ShaderTweens (engine/scene/draw/shader_tweens.h), which holds the
+// tweens of one piece.
 #include <map>
 #include <string>
 
 #include "engine/core/object.h"
-#include "engine/scene/tweens_holder.h"
 
 namespace engine {
 
 class ShaderProgram;
 
-class ShaderBasePre : public TweensHolder {
+class ShaderBasePre : public Object {
 public:
     static constexpr int kVariantSlots = 32;
 
     // Enabled, without source, parameters or variants.
     ShaderBasePre();
-    // Deletes the variants it holds, then its tweens end.
+    // Deletes the variants it holds.
     ~ShaderBasePre() override;
     // Nothing depends on the custom shader's identity but its variants, which are not
     // shared: there is no copying.
@@ -47,10 +45,6 @@ public:
     const std::map<std::string, float>& getUniforms() const { return _uniforms; }
 
     void releaseShaders();
-
-    // A tween told to detach its client does nothing to a custom shader: it
-    // has no parent to leave.
-    void detach() override {}
 
     // The slot of a flag set (0 to 31), read and filled by the uber shader.
     intrusive_ptr<ShaderProgram>& variantSlot(int flags) { return _variants[flags]; }

@@ -8,6 +8,30 @@
 
 namespace engine {
 
+namespace {
+
+// The info log and the build status of a shader or a program: GL asks the
+// same questions of both, through a parameter query and a log query of each
+// kind's own.
+template <class GetParameter, class GetInfoLog>
+bool readBuildLog(GLuint object, GLenum statusName, GetParameter getParameter, GetInfoLog getInfoLog,
+                  std::string& log) {
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    log.clear();
+    if (length > 0) {
+        log.resize(size_t(length));
+        GLsizei written = 0;
+        getInfoLog(object, length, &written, log.data());
+        log.resize(size_t(written > 0 ? written : 0));
+    }
+    GLint status = 0;
+    getParameter(object, statusName, &status);
+    return status == GL_TRUE;
+}
+
+}  // namespace
+
 ShaderProgramGL::ShaderProgramGL(unsigned program) : _program(program) {}
 
 ShaderProgramGL::ShaderProgramGL(unsigned vs, unsigned fs, const VertexDeclaration* decl)
@@ -23,33 +47,11 @@ int ShaderProgramGL::getUniformLocation(const char* name) const {
 }
 
 bool ShaderProgramGL::getShaderBuildLog(unsigned shader, std::string& log) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    log.clear();
-    if (length > 0) {
-        log.resize(size_t(length));
-        GLsizei written = 0;
-        glGetShaderInfoLog(shader, length, &written, log.data());
-        log.resize(size_t(written > 0 ? written : 0));
-    }
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    return status == GL_TRUE;
+    return readBuildLog(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, log);
 }
 
 bool ShaderProgramGL::getProgramBuildLog(unsigned program, std::string& log) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    log.clear();
-    if (length > 0) {
-        log.resize(size_t(length));
-        GLsizei written = 0;
-        glGetProgramInfoLog(program, length, &written, log.data());
-        log.resize(size_t(written > 0 ? written : 0));
-    }
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    return status == GL_TRUE;
+    return readBuildLog(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, log);
 }
 
 unsigned ShaderProgramGL::createShader(unsigned type, const char* body, const char* prefix, const char* suffix) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/animation_frame.h"
+#include "engine/res/animation_frame.h"
 
 namespace engine {
 

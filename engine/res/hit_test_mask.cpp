@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/scene/animation_frame.h"
+#include "engine/res/animation_frame.h"
 
 namespace engine {
 

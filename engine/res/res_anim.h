@@ -8,8 +8,8 @@
 
 #include "engine/core/geometry.h"
 #include "engine/render/memory_texture.h"
+#include "engine/res/animation_frame.h"
 #include "engine/res/resource.h"
-#include "engine/scene/animation_frame.h"
 
 namespace engine {
 

@@ -5,10 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/render/memory_texture.h"
+#include "engine/res/font.h"
 #include "engine/res/load_context.h"
 #include "engine/res/res_font_description.h"
 #include "engine/res/resources.h"
-#include "engine/scene/text/font.h"
 
 namespace engine {
 
@@ -133,7 +133,7 @@ void ResFontBM::appendPage(int width, int height, const std::string& folder, con
     page.width = width;
     page.height = height;
     if (width != 0)
-        page.texture->init(nativeTextureHandle(0), width, height, TextureFormat::undefined);
+        page.texture->init(NativeTextureHandle(0), width, height, TextureFormat::undefined);
     _pages.push_back(std::move(page));
 }
 

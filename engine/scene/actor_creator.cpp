@@ -6,17 +6,22 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/res/animation_frame.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/res_font.h"
 #include "engine/res/resource.h"
-#include "engine/scene/animation_frame.h"
 
 namespace engine {
 
 namespace {
 
 std::map<std::string, ActorMaker>& registry() {
-    static std::map<std::string, ActorMaker> makers;
+    static std::map<std::string, ActorMaker> makers = [] {
+        std::map<std::string, ActorMaker> standard;
+        for (const ActorClassEntry& entry : standardActorClasses())
+            standard[entry.className] = entry.maker;
+        return standard;
+    }();
     return makers;
 }
 

@@ -1,24 +1,12 @@
 // The per-frame walks of an actor: update (own clock, tweens, callback,
 // children) and render (render state, culling, the material).
 #include <algorithm>
-#include <type_traits>
 
-#include "engine/render/material.h"
-#include "engine/render/shader_base_pre.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/draw/material.h"
+#include "engine/scene/draw/shader_tweens.h"
 
 namespace engine {
-
-namespace {
-
-// The custom shader piece carries tweens of its own once it is a tween holder.
-template <class Piece>
-void updatePieceTweens(Piece* piece, const UpdateState& state) {
-    if constexpr (std::is_base_of_v<TweensHolder, Piece>)
-        piece->updateTweens(state);
-}
-
-}  // namespace
 
 void Actor::update(const UpdateState& parentState) {
     UpdateState state = parentState;
@@ -40,9 +28,10 @@ void Actor::update(const UpdateState& parentState) {
 
 void Actor::internalUpdate(const UpdateState& state) {
     updateTweens(state);
-    if (_shaderBasePre) {
-        spShaderBasePre piece = _shaderBasePre;
-        updatePieceTweens(piece.get(), state);
+    if (_shaderTweens) {
+        // Held for the step: a tween's event may give the actor another piece.
+        intrusive_ptr<ShaderTweens> tweens = _shaderTweens;
+        tweens->updateTweens(state);
     }
     if (_updateCallback) {
         UpdateCallback callback = _updateCallback;
@@ -82,7 +71,7 @@ void Actor::render(const RenderState& parentState) {
 }
 
 bool Actor::calcRenderState(RenderState& child, const RenderState& parent) {
-    if (!(_flags & flag_visible))
+    if (!(_flags & kFlagVisible))
         return false;
     const uint8_t alpha = static_cast<uint8_t>(parent.alpha * _alpha / 255);
     if (alpha == 0)
@@ -91,7 +80,7 @@ bool Actor::calcRenderState(RenderState& child, const RenderState& parent) {
     child.alpha = alpha;
 
     updateTransform();
-    if (_flags & flag_fastTransform) {
+    if (_flags & kFlagFastTransform) {
         // A pure translation: move the parent's origin by the parent's linear
         // part applied to the offset, no matrix product.
         const AffineTransform& p = parent.transform;
@@ -101,7 +90,7 @@ bool Actor::calcRenderState(RenderState& child, const RenderState& parent) {
         child.transform = AffineTransform::combine(parent.transform, _transform);
     }
 
-    if ((_flags & flag_cull) && parent.clip) {
+    if ((_flags & kFlagCull) && parent.clip) {
         const RectF r = getTransformedBounds(child.transform);
         const RectF& clip = *parent.clip;
         if (std::min(clip.getRight(), r.getRight()) - std::max(clip.pos.x, r.pos.x) <= 0 ||

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
-#include "engine/scene/engine_time.h"
 
 namespace engine {
 namespace {

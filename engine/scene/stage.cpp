@@ -6,16 +6,16 @@
 #include <cmath>
 
 #include "engine/core/core_state.h"
+#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
-#include "engine/render/material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/render/video_driver.h"
-#include "engine/scene/engine_time.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/event.h"
 
 namespace engine {
 
-spStage Stage::instance;
+spStage Stage::_instance;
 
 namespace {
 void (*gResetDrawing)() = nullptr;
@@ -33,7 +33,7 @@ int truncateToInt(float value) {
 }
 }  // namespace
 
-Stage* getStage() { return Stage::instance.get(); }
+Stage* getStage() { return Stage::instance().get(); }
 
 Stage::Stage(bool handleReset) {
     setClock(spClock(new Clock()));
@@ -62,7 +62,7 @@ void Stage::update() {
 
 void Stage::render(const Color* clearColor, const Rect& viewport) {
     Material::setCurrent(nullptr);
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!driver)
         return;
 

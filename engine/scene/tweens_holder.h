@@ -1,6 +1,7 @@
 #pragma once
-// The owner of a list of running tweens: every actor is one, and so is a custom
-// custom shader. Adding a tween starts it with the holder as its client; the
+// The owner of a list of running tweens: every actor is one, and so is the
+// tween set of a custom shader piece (ShaderTweens). Adding a tween starts it
+// with the holder as its client; the
 // holder updates its tweens once per frame step from its owner's update, drops
 // the tweens that have finished, and finds, replaces and removes them by name.
 #include <cstdint>
@@ -69,7 +70,7 @@ private:
     template <class Visit>
     void walkTweens(Visit&& visit);
 
-    intrusive_list<Tween> _tweens;
+    IntrusiveList<Tween> _tweens;
     int _lastUpdateId = 0;
     int _lastIteration = 0;
     bool _updatedOnce = false;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 #include "engine/sound/sound_system.h"
 
 namespace engine {

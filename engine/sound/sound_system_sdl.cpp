@@ -3,12 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
 
+#include "engine/core/format_text.h"
 #include "engine/core/log.h"
 #include "engine/sound/sound_log.h"
 #include "engine/sound/sound_output_format.h"
@@ -44,26 +42,6 @@ std::string outputDeviceName() {
         if (const char* first = SDL_GetAudioDeviceName(0, 0))
             return first;
     return "default";
-}
-
-// printf-style into a string of the needed length.
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (length < 0) {
-        va_end(again);
-        throw std::runtime_error("Error during formatting.");
-    }
-    std::string text(size_t(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    text.resize(size_t(length));
-    return text;
 }
 
 }  // namespace

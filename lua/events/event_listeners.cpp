@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/lua/lua_context.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_callback.h"
 #include "engine/scene/event_dispatcher.h"
 #include "engine/scene/tween.h"
+#include "lua/world/lua_context.h"
 
 namespace luaUnit {
 namespace detail {

@@ -2,18 +2,8 @@
 // oxy.Box9Sprite: nine-slice sprites with guides and a stretch mode per axis.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/scene/actors/box9_sprite.h"
-
-namespace engine {
-
-class engine__Box9Sprite : public luaUnit::BaseLuaClass {
-public:
-    static std::string className() { return "Box9Sprite"; }
-    void init() override;
-};
-
-}  // namespace engine
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 
@@ -24,3 +14,13 @@ namespace luaUnit {
 void stretchUnknownModes(engine::Box9Sprite& sprite);
 
 }  // namespace luaUnit
+
+namespace lua::scene {
+
+class Box9SpriteClass : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Box9Sprite"; }
+    void init() override;
+};
+
+}  // namespace lua::scene

@@ -3,14 +3,14 @@
 // clipping is on) and their touch input (always) to its own rectangle.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::scene {
 
-class engine__ClipRectActor : public luaUnit::BaseLuaClass {
+class ClipRectActorClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "ClipRectActor"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/core/color.h"
+#include "engine/core/color_names.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 
@@ -22,22 +23,17 @@ engine::Color colorFromLua(const LuaIntf::LuaRef& value);
 // The same for the value at `index` of L (none and nil give white).
 engine::Color colorFromLua(lua_State* L, int index);
 
-// The named colours: lower-case name to 0xRRGGBBAA (alpha 0xFF), 140 entries.
-const std::unordered_map<std::string, uint32_t>& namedColors();
-// Looks a name up after lowering its ASCII letters; false on a miss.
-bool findNamedColor(std::string_view name, uint32_t* rrggbbaa);
-
 // Pushes a copy of the colour as a new oxy.Color.
 inline void pushColor(lua_State* L, const engine::Color& color) { LuaIntf::pushValueCopy<engine::Color>(L, color); }
 
 }  // namespace luaUnit
 
-namespace engine {
+namespace lua::scene {
 
-class engine__Color : public luaUnit::BaseLuaClass {
+class ColorClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "Color"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

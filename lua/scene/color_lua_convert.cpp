@@ -20,7 +20,7 @@ engine::Color convertAt(lua_State* L, int index, bool argumentCheck) {
             const char* text = lua_tolstring(L, index, &length);
             uint32_t value = 0;
             // A miss is silent: scripts get black, as for a colour they never named.
-            if (!findNamedColor(std::string_view(text, length), &value))
+            if (!engine::findNamedColor(std::string_view(text, length), &value))
                 return engine::Color::black();
             return engine::Color(value);
         }

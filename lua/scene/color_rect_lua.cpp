@@ -1,12 +1,12 @@
 #include "lua/scene/color_rect_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "lua/kit/lua_kit.h"
 
-namespace engine {
+namespace lua::scene {
 
-void engine__ColorRectSprite::init() {
+void ColorRectSpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<ColorRectSprite, Sprite>("ColorRectSprite")
@@ -19,9 +19,4 @@ void engine__ColorRectSprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__ColorRectSprite> kRegistrar("ColorRectSprite", "Sprite",
-                                                                     luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -2,14 +2,14 @@
 // oxy.ColorRectSprite: a sprite that fills its rectangle with its colour.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::scene {
 
-class engine__ColorRectSprite : public luaUnit::BaseLuaClass {
+class ColorRectSpriteClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "ColorRectSprite"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

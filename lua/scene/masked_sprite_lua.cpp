@@ -1,6 +1,5 @@
 #include "lua/scene/masked_sprite_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actors/masked_sprite.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
@@ -37,7 +36,12 @@ int getMask(lua_State* L) {
 
 }  // namespace
 
-void engine__MaskedSprite::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void MaskedSpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<MaskedSprite, Sprite>("MaskedSprite")
@@ -48,9 +52,4 @@ void engine__MaskedSprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__MaskedSprite> kRegistrar("MaskedSprite", "Sprite",
-                                                                  luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

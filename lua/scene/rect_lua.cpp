@@ -3,7 +3,6 @@
 // is done in single precision on the stored values.
 #include <algorithm>
 
-#include "app/lua/lua_class_registry.h"
 #include "lua/scene/rect_lua.h"
 
 namespace engine {
@@ -31,7 +30,12 @@ void clip(RectF& self, const RectF& other) {
 
 }  // namespace
 
-void engine__RectF::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void RectFClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginClass<RectF>("RectF")
@@ -64,8 +68,4 @@ void engine__RectF::init() {
         .endModule();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__RectF> kRegistrar("RectF", "", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

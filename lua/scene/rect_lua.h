@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/core/geometry.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 
@@ -23,12 +23,12 @@ inline engine::RectF& rectArgument(lua_State* L, int index) {
 
 }  // namespace luaUnit
 
-namespace engine {
+namespace lua::scene {
 
-class engine__RectF : public luaUnit::BaseLuaClass {
+class RectFClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "RectF"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

@@ -1,6 +1,5 @@
 #include "lua/scene/sprite_lua.h"
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/res/res_anim.h"
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/kit/lua_kit.h"
@@ -105,7 +104,12 @@ int getResAnim(lua_State* L) {
 
 }  // namespace
 
-void engine__Sprite::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void SpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<Sprite, VStyleActor>("Sprite")
@@ -118,8 +122,4 @@ void engine__Sprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Sprite> kRegistrar("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

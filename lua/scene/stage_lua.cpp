@@ -2,17 +2,17 @@
 // and sends key events to; stages made from Lua are separate roots.
 #include <stdexcept>
 
-#include "app/lua/lua_class_registry.h"
-#include "app/lua/lua_context.h"
 #include "engine/scene/event_ids.h"
 #include "engine/scene/stage.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/stage_lua.h"
+#include "lua/world/lua_context.h"
 
-namespace engine {
+namespace lua::scene {
 
-void engine__Stage::init() {
+void StageClass::init() {
+    using namespace engine;
     eventDispatcher =
         context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
     if (!eventDispatcher)
@@ -41,13 +41,9 @@ void engine__Stage::init() {
         .addFunction("addOnKeyUp", keyListener(event_ids::KEY_UP))
         .endClass();
     oxy.addFunction("getStage", [](lua_State* L) -> int {
-        LuaIntf::pushObjectPointer(L, Stage::instance.get());
+        LuaIntf::pushObjectPointer(L, Stage::instance().get());
         return 1;
     });
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Stage> kRegistrar("Stage", "Actor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

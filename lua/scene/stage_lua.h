@@ -3,15 +3,15 @@
 // switch and its key listeners.
 #include <string>
 
-#include "app/lua/base_lua_class.h"
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 class OxyEventDispatcher;
 }
 
-namespace engine {
+namespace lua::scene {
 
-class engine__Stage : public luaUnit::BaseLuaClass {
+class StageClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "Stage"; }
     void init() override;
@@ -19,4 +19,4 @@ public:
     luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/text/text_field.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
@@ -85,17 +84,23 @@ int setOutlineColor(lua_State* L) {
 
 }  // namespace
 
-void engine__TextField::keepFont(ResFont* font) {
+}  // namespace engine
+
+namespace lua::scene {
+
+void TextFieldClass::keepFont(engine::ResFont* font) {
+    using namespace engine;
     const bool kept = std::any_of(keptFonts.begin(), keptFonts.end(),
                                   [font](const spResFont& entry) { return entry.get() == font; });
     if (!kept)
         keptFonts.emplace_back(font);
 }
 
-void engine__TextField::init() {
+void TextFieldClass::init() {
+    using namespace engine;
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
     bindAlignments(oxy);
-    engine__TextField* binding = this;
+    TextFieldClass* binding = this;
     oxy.beginExtendClass<TextField, VStyleActor>("TextField")
         .addConstructor(&makeTextField)
         // Only the writable font classes: the read-only value getFont hands
@@ -144,8 +149,4 @@ void engine__TextField::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__TextField> kRegistrar("TextField", "VStyleActor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/tween.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
@@ -46,7 +45,12 @@ int makeColorTween(lua_State* L) {
 
 }  // namespace
 
-void engine__VStyleActor::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void VStyleActorClass::init() {
+    using namespace engine;
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
     luaUnit::bindBlendModes(oxy);
     oxy.beginExtendClass<VStyleActor, Actor>("VStyleActor")
@@ -64,8 +68,4 @@ void engine__VStyleActor::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__VStyleActor> kRegistrar("VStyleActor", "Actor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

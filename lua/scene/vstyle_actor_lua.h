@@ -6,18 +6,8 @@
 
 #include <string>
 
-#include "app/lua/base_lua_class.h"
 #include "engine/scene/actors/vstyle_actor.h"
-
-namespace engine {
-
-class engine__VStyleActor : public luaUnit::BaseLuaClass {
-public:
-    static std::string className() { return "VStyleActor"; }
-    void init() override;
-};
-
-}  // namespace engine
+#include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
 
@@ -25,3 +15,13 @@ namespace luaUnit {
 engine::VStyleActor* vstyleArgument(lua_State* L, int index);
 
 }  // namespace luaUnit
+
+namespace lua::scene {
+
+class VStyleActorClass : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "VStyleActor"; }
+    void init() override;
+};
+
+}  // namespace lua::scene

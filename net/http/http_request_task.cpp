@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/fs/file.h"
-#include "net/http/main_thread_link.h"
+#include "engine/tasks/main_thread_link.h"
 
 namespace engine {
 
@@ -66,7 +66,7 @@ void HttpRequestTask::beforeRun() {
 void HttpRequestTask::reportProgress(int loaded, int total) {
     if (mustHandOff()) {
         // The arguments travel in the two pointer-sized message words.
-        postToMainThread(task_ids::MSG_PROGRESS, reinterpret_cast<void*>(static_cast<intptr_t>(loaded)),
+        postToMainThread(tasks::MSG_PROGRESS, reinterpret_cast<void*>(static_cast<intptr_t>(loaded)),
                          reinterpret_cast<void*>(static_cast<intptr_t>(total)));
         return;
     }

@@ -8,9 +8,9 @@
 
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
+#include "engine/tasks/main_thread_link.h"
 #include "net/http/http_transfer_settings.h"
 #include "net/http/http_worker.h"
-#include "net/http/main_thread_link.h"
 
 namespace engine {
 namespace {

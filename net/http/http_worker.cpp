@@ -14,8 +14,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/thread_message_queue.h"
+#include "engine/tasks/main_thread_link.h"
 #include "net/http/http_request_task_curl.h"
-#include "net/http/main_thread_link.h"
 
 namespace engine::http_worker {
 namespace {

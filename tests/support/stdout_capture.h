@@ -14,6 +14,7 @@ public:
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
     std::string text() const { return _buffer.str(); }
+    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
 
 private:
     std::stringstream _buffer;

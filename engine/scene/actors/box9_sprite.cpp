@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "engine/render/material.h"
 #include "engine/render/std_renderer.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resources.h"
@@ -14,8 +13,6 @@
 namespace engine {
 
 namespace {
-
-const ActorClassRegistration registration("Box9Sprite", makeActorOf<Box9Sprite>);
 
 const char* modeName(int mode) {
     switch (mode) {
@@ -67,9 +64,9 @@ void Box9Sprite::setHorizontalMode(StretchMode mode) {
     _prepared = false;
 }
 
-spActor Box9Sprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor Box9Sprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void Box9Sprite::copyFrom(const Box9Sprite& source, copyOptions options) {
+void Box9Sprite::copyFrom(const Box9Sprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
     _prepared = source._prepared;
     _vertical = source._vertical;
@@ -145,13 +142,7 @@ void Box9Sprite::prepare() {
 
 void Box9Sprite::doRender(const RenderState& state) {
     prepare();
-    Material* material = state.material;
-    if (!material)
-        return;
-    Material::setCurrent(material);
-    if (!_frame.getBaseTexture())
-        return;
-    STDRenderer* renderer = material->getRenderer();
+    STDRenderer* renderer = beginFrameRender(state);
     if (!renderer)
         return;
 

@@ -1,18 +1,14 @@
 #include "engine/scene/actors/clip_rect_actor.h"
 
-#include "engine/render/material.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/touch_event.h"
 
 namespace engine {
 
-namespace {
-const ActorClassRegistration registration("ClipRectActor", makeActorOf<ClipRectActor>);
-}  // namespace
+spActor ClipRectActor::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-spActor ClipRectActor::clone(copyOptions options) const { return cloneActor(*this, options); }
-
-void ClipRectActor::copyFrom(const ClipRectActor& source, copyOptions options) {
+void ClipRectActor::copyFrom(const ClipRectActor& source, CopyOptions options) {
     Actor::copyFrom(source, options);
     _clipping = source._clipping;
 }

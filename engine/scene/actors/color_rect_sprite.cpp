@@ -1,17 +1,13 @@
 #include "engine/scene/actors/color_rect_sprite.h"
 
-#include "engine/render/material.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 
 namespace engine {
 
-namespace {
-const ActorClassRegistration registration("ColorRectSprite", makeActorOf<ColorRectSprite>);
-}  // namespace
+spActor ColorRectSprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-spActor ColorRectSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
-
-void ColorRectSprite::copyFrom(const ColorRectSprite& source, copyOptions options) {
+void ColorRectSprite::copyFrom(const ColorRectSprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
 }
 

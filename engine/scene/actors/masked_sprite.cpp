@@ -1,23 +1,19 @@
 #include "engine/scene/actors/masked_sprite.h"
 
 #include "engine/core/log.h"
-#include "engine/render/material.h"
 #include "engine/scene/actor_creator.h"
+#include "engine/scene/draw/material.h"
 
 namespace engine {
-
-namespace {
-const ActorClassRegistration registration("MaskedSprite", makeActorOf<MaskedSprite>);
-}  // namespace
 
 void MaskedSprite::setMask(const spSprite& mask, bool useRChannel) {
     _mask = mask;
     _useRChannel = useRChannel;
 }
 
-spActor MaskedSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor MaskedSprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void MaskedSprite::copyFrom(const MaskedSprite& source, copyOptions options) {
+void MaskedSprite::copyFrom(const MaskedSprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
     _useRChannel = source._useRChannel;
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/res/font.h"
 #include "engine/res/res_font.h"
-#include "engine/scene/text/font.h"
 #include "engine/scene/text/text_node.h"
 
 namespace engine::text {

@@ -4,9 +4,9 @@
 
 #include "engine/core/text.h"
 #include "engine/render/std_renderer.h"
+#include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/scene/text/aligner.h"
-#include "engine/scene/text/font.h"
 
 namespace engine::text {
 

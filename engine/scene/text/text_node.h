@@ -10,7 +10,7 @@
 #include "engine/core/color.h"
 #include "engine/core/geometry.h"
 #include "engine/core/object.h"
-#include "engine/scene/text/glyph.h"
+#include "engine/res/glyph.h"
 
 namespace engine {
 

@@ -120,6 +120,16 @@ TEST(SplitText, EmptyDelimiterIsAnError) {
     EXPECT_THROW(splitText("abc", ""), std::invalid_argument);
 }
 
+TEST(HexDigitValue, DigitsOfEitherCaseAndNothingAround) {
+    const struct {
+        char c;
+        int value;
+    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},  {'/', -1},
+                 {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {'\0', -1}, {'\xC1', -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(hexDigitValue(c.c), c.value) << "'" << c.c << "'";
+}
+
 struct TimeCase {
     long long seconds;
     long nanoseconds;

@@ -2,12 +2,11 @@
 // Shared helpers of the image tests: byte-level file building, captured
 // log output, and the PNG files made by the fixture script.
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/render/image_data.h"
+#include "tests/support/stdout_capture.h"
 
 namespace imagetest {
 
@@ -34,18 +33,6 @@ struct PngCase {
 std::vector<PngCase> pngFixtureCases();
 
 // Everything written to std::cout (the engine log) while it lives.
-class LogCapture {
-public:
-    LogCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~LogCapture() { std::cout.rdbuf(_old); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return _buffer.str(); }
-    bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-
-private:
-    std::ostringstream _buffer;
-    std::streambuf* _old;
-};
+using LogCapture = test_support::StdoutCapture;
 
 }  // namespace imagetest

@@ -16,6 +16,7 @@
 #include "engine/render/memory_texture.h"
 #include "image_test_support.h"
 #include "tests/support/gl/gl_test_context.h"
+#include "tests/support/zlib_stream.h"
 
 #if VEK_ADDRESS_SANITIZER
 // AddressSanitizer's allocation hook (its header does not come with every compiler).
@@ -123,21 +124,8 @@ Bytes header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour) {
             0};
 }
 
-Bytes deflate(const Bytes& raw) {
-    uLongf size = compressBound(uLong(raw.size()));
-    Bytes out(size);
-    EXPECT_EQ(compress(out.data(), &size, raw.data(), uLong(raw.size())), Z_OK);
-    out.resize(size);
-    return out;
-}
-
-Bytes deflateBest(const Bytes& raw) {
-    uLongf size = compressBound(uLong(raw.size()));
-    Bytes out(size);
-    EXPECT_EQ(compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION), Z_OK);
-    out.resize(size);
-    return out;
-}
+Bytes deflate(const Bytes& raw) { return test_support::zlibCompress(raw); }
+Bytes deflateBest(const Bytes& raw) { return test_support::zlibCompress(raw, Z_BEST_COMPRESSION); }
 
 Bytes interlacedHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour) {
     Bytes ihdr = header(width, height, depth, colour);

@@ -3,8 +3,8 @@
 // reset that releases them.
 #include <gtest/gtest.h>
 
+#include "engine/core/engine_time.h"
 #include "engine/render/post_process_targets.h"
-#include "engine/scene/engine_time.h"
 #include "tests/support/gl/gl_test_context.h"
 
 namespace engine {

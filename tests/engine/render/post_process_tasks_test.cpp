@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/batch_owner.h"
 #include "engine/render/post_process_tasks.h"
 #include "engine/render/video_driver_null.h"
 
@@ -40,15 +41,26 @@ public:
     std::function<void()> onRelease;
 };
 
+// An owner of the shared batch that writes its switches to the journal.
+class RecordingOwner : public BatchOwner {
+public:
+    explicit RecordingOwner(std::string name) : name(std::move(name)) {}
+    std::string name;
+
+protected:
+    void beginBatch(BatchOwner*) override { journal.push_back("begin " + name); }
+    void finishBatch() override { journal.push_back("finish " + name); }
+};
+
 class PostProcessTasksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         journal.clear();
-        IVideoDriver::instance = &driver;
+        IVideoDriver::setInstance(&driver);
     }
     void TearDown() override {
         resetPostProcessing();
-        IVideoDriver::instance = nullptr;
+        IVideoDriver::setInstance(nullptr);
     }
     VideoDriverNull driver;
 };
@@ -68,6 +80,25 @@ TEST_F(PostProcessTasksTest, FrameStepRunsEachQueuedTaskOnceInOrder) {
     journal.clear();
     runPostProcessTasks();
     EXPECT_TRUE(journal.empty()) << "the list is empty after the frame step";
+}
+
+// What is batched before the passes reaches the screen first, and the owner
+// begins afresh afterwards, over the state the passes left.
+TEST_F(PostProcessTasksTest, FrameStepFinishesTheCurrentBatchOwnerBeforeThePasses) {
+    RecordingOwner owner("stage");
+    BatchOwner::makeCurrent(&owner);
+    RecordingTask a("a");
+    a.onRun = [] { EXPECT_EQ(BatchOwner::current(), nullptr) << "no owner during the pass"; };
+    addPostProcessTask(&a);
+    runPostProcessTasks();
+    EXPECT_EQ(journal, (std::vector<std::string>{"begin stage", "retain a", "finish stage", "run a", "release a"}));
+    EXPECT_EQ(BatchOwner::current(), nullptr);
+
+    journal.clear();
+    BatchOwner::makeCurrent(&owner);
+    runPostProcessTasks();
+    EXPECT_EQ(journal, (std::vector<std::string>{"begin stage"})) << "without tasks the batch stays open";
+    BatchOwner::finishCurrent();
 }
 
 TEST_F(PostProcessTasksTest, FrameStepPutsTheRenderTargetBack) {

@@ -1,6 +1,5 @@
 // Batching, watched through the recording driver: which calls end a batch,
-// what each draw carries, how renderers hand the shared store over, and how
-// few draws a stage of sprites of one texture takes.
+// what each draw carries, and how renderers hand the shared store over.
 #include "engine/render/std_renderer.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +10,8 @@
 #include <sstream>
 
 #include "engine/render/shader_base_pre.h"
-#include "engine/render/std_material.h"
 #include "engine/render/uber_shader_program.h"
 #include "engine/render/video_driver_cache.h"
-#include "engine/scene/actors/sprite.h"
-#include "engine/scene/stage.h"
 #include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 
@@ -65,7 +61,7 @@ TEST_F(RendererBatching, FiveHundredQuadsOfOneTextureAndBlendAreOneDraw) {
     addQuads(1);
     ASSERT_EQ(draws(), 1u);
     const auto& draw = recorder.getDraws()[0];
-    EXPECT_EQ(draw.primitive, IVideoDriver::PT_TRIANGLES);
+    EXPECT_EQ(draw.primitive, IVideoDriver::PrimitiveType::Triangles);
     EXPECT_TRUE(draw.indexed);
     EXPECT_EQ(draw.numVertices, 2000u);
     EXPECT_EQ(draw.numIndices, 3000u);
@@ -216,7 +212,7 @@ TEST_F(RendererBatching, QuadCornersFollowTheTransformInStripOrder) {
     renderer.flush();
     const auto& draw = recorder.getDraws().back();
     ASSERT_EQ(draw.vertices.size(), 96u);
-    vertexPCT2 v[4];
+    VertexPCT2 v[4];
     std::memcpy(v, draw.vertices.data(), sizeof(v));
     const float expected[4][4] = {{12, 26, 0.25f, 0.5f}, {12, 38, 0.25f, 0.75f}, {18, 26, 0.75f, 0.5f},
                                   {18, 38, 0.75f, 0.75f}};
@@ -234,7 +230,7 @@ TEST_F(RendererBatching, QuadCornersFollowTheTransformInStripOrder) {
 TEST_F(RendererBatching, CustomIndicesWaitForIndicesAndAreChecked) {
     renderer.setCustomIndices(true);
     EXPECT_EQ(draws(), 0u);
-    const vertexPCT2 vertex{};
+    const VertexPCT2 vertex{};
     for (int i = 0; i < 12; ++i)
         renderer.addVertices(&vertex, sizeof(vertex));
     renderer.drawBatch();
@@ -270,7 +266,7 @@ TEST_F(RendererBatching, OnlyWholeWordsAndWholeQuadsAreTaken) {
     EXPECT_EQ(STDRenderer::getPendingBytes(), 0u);
 
     // Six vertices in quad mode: the partial quad's indices would point past them.
-    vertexPCT2 six[6] = {};
+    VertexPCT2 six[6] = {};
     renderer.addVertices(six, sizeof(six));
     renderer.flush();
     ASSERT_EQ(draws(), 1u);
@@ -279,50 +275,12 @@ TEST_F(RendererBatching, OnlyWholeWordsAndWholeQuadsAreTaken) {
 }
 
 TEST_F(RendererBatching, ALargeAppendIsDrawnInCallsTheIndexListCovers) {
-    std::vector<vertexPCT2> vertices(4000 * 4);
-    renderer.addVertices(vertices.data(), unsigned(vertices.size() * sizeof(vertexPCT2)));
+    std::vector<VertexPCT2> vertices(4000 * 4);
+    renderer.addVertices(vertices.data(), unsigned(vertices.size() * sizeof(VertexPCT2)));
     ASSERT_EQ(draws(), 2u);
     EXPECT_EQ(recorder.getDraws()[0].numIndices, 18000u);
     EXPECT_EQ(recorder.getDraws()[1].numIndices, 6000u);
     EXPECT_EQ(recorder.getDraws()[1].numVertices, 4000u);
-}
-
-// A stage drawn the way the host draws it, with the recording driver as the
-// process-wide driver: thousands of sprites cut from one texture come out in
-// a few draw calls, each with that texture, not in one call per sprite.
-TEST_F(RendererBatching, AStageOfManySpritesOfOneTextureDrawsInAFewCalls) {
-    constexpr int kSprites = 2000;
-    STDMaterial material(&renderer);
-    Material* const previousStandard = Material::getStandard();
-    Material::setStandard(&material);
-    spStage stage = new Stage(false);
-    for (int i = 0; i < kSprites; ++i) {
-        // Each sprite shows another cell of a 16 x 16 grid on the texture.
-        const float u = float(i % 16) / 16, v = float(i / 16 % 16) / 16;
-        AnimationFrame frame;
-        frame.init(nullptr, Diffuse(textureA), RectF(u, v, 1.0f / 16, 1.0f / 16), RectF(0, 0, 8, 8), Vector2(8, 8));
-        spSprite sprite(new Sprite());
-        sprite->setAnimFrame(frame);
-        sprite->setPosition(float(i % 50) * 8, float(i / 50) * 8);
-        stage->addChild(sprite);
-    }
-    IVideoDriver* const previousDriver = IVideoDriver::instance;
-    IVideoDriver::instance = &recorder;
-    recorder.clearRecording();
-    stage->render(nullptr, Rect(0, 0, 400, 320));
-    Material::setCurrent(nullptr);
-    IVideoDriver::instance = previousDriver;
-    stage = nullptr;
-    Material::setStandard(previousStandard);
-
-    const auto& drawn = recorder.getDraws();
-    EXPECT_LE(drawn.size(), 5u);
-    size_t quads = 0;
-    for (const auto& draw : drawn) {
-        EXPECT_EQ(draw.textures[0], textureA);
-        quads += draw.numIndices / 6;
-    }
-    EXPECT_EQ(quads, size_t(kSprites));
 }
 
 TEST_F(RendererBatching, BeginDropsWhatAnotherRendererLeftPending) {

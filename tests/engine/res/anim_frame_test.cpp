@@ -2,8 +2,8 @@
 // clipping with the source rectangle following the cut.
 #include <gtest/gtest.h>
 
+#include "engine/res/animation_frame.h"
 #include "engine/res/res_anim.h"
-#include "engine/scene/animation_frame.h"
 #include "res_test_support.h"
 
 using namespace engine;

@@ -11,9 +11,9 @@
 
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
+#include "engine/res/font.h"
 #include "engine/res/res_font_bm.h"
 #include "engine/res/resources.h"
-#include "engine/scene/text/font.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "engine/fs/file.h"
 #include "engine/render/system_archive.h"
+#include "engine/res/animation_frame.h"
+#include "engine/res/font.h"
 #include "engine/res/load_context.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/res_font_bm.h"
 #include "engine/res/resources.h"
 #include "engine/res/system_resources.h"
-#include "engine/scene/animation_frame.h"
-#include "engine/scene/text/font.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/material.h"
+#include "engine/core/engine_time.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/engine_time.h"
+#include "engine/scene/draw/material.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/tween_property.h"
 #include "scene_test_support.h"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/engine_time.h"
 #include "engine/scene/clock_steps.h"
-#include "engine/scene/engine_time.h"
 #include "scene_test_support.h"
 
 namespace {

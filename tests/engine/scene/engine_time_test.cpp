@@ -1,4 +1,4 @@
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 
 #include <gtest/gtest.h>
 

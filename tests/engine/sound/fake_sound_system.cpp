@@ -1,6 +1,6 @@
 #include "fake_sound_system.h"
 
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 
 namespace sound_test {
 

@@ -11,7 +11,7 @@
 #include "engine/sound/channel_sdl.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system_sdl.h"
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace sound_test {
 

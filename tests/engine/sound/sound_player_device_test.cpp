@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/engine_time.h"
 #include "engine/fs/file.h"
 #include "engine/res/resources.h"
-#include "engine/scene/engine_time.h"
 #include "engine/scene/event_ids.h"
 #include "engine/sound/channel_sdl.h"
 #include "engine/sound/res_sound.h"
@@ -23,7 +23,7 @@
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system_sdl.h"
 #include "fake_sound_system.h"
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/engine_time.h"
+#include "engine/core/engine_time.h"
 #include "engine/scene/event_ids.h"
 #include "engine/sound/sound_player.h"
 #include "fake_sound_system.h"
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sound/channel_sdl.h"
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/sound/ogg_stream.h"
 #include "engine/sound/sound_sdl.h"
 #include "ogg_pages.h"
-#include "sound_test_support.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/scene/elastic_ease.h"
 #include "engine/scene/tween.h"
-#include "lua/events/elastic_ease.h"
 #include "tests/lua/events/world_helpers.h"
 #include "tests/support/penner_reference.h"
 

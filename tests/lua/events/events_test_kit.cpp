@@ -6,21 +6,21 @@
 #include <array>
 #include <cstring>
 
-#include "app/lua/base_lua_class.h"
-#include "app/lua/lua_class_registry.h"
-#include "app/lua/lua_context.h"
-#include "app/lua/world_bindings.h"
 #include "engine/core/keyboard.h"
-#include "engine/core/platform/key_event.h"
+#include "engine/core/timer.h"
+#include "engine/platform/key_event.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/tweens_holder.h"
 #include "engine/scene/update_id.h"
-#include "lua/events/event_dispatcher_binding.h"
-#include "lua/events/lua_timer.h"
+#include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
+#include "lua/world/host_bindings.h"
 
 namespace events_test {
 namespace {
@@ -41,9 +41,9 @@ std::shared_ptr<FakeCabinet> gBoard;
 std::shared_ptr<FakeCabinet>& device(const std::string& which) { return which == "panel" ? gPanel : gBoard; }
 
 engine::Stage* testStage() {
-    if (!engine::Stage::instance)
-        engine::Stage::instance = new engine::Stage();
-    return engine::Stage::instance.get();
+    if (!engine::Stage::instance())
+        engine::Stage::setInstance(new engine::Stage());
+    return engine::Stage::instance().get();
 }
 
 // One frame of the actor's tree: a new frame id, then the update step.
@@ -75,7 +75,7 @@ void pressKey(int scancode, bool down, int mod, int repeat, int sym) {
     key.keysym.sym = sym;
     key.keysym.mod = static_cast<uint16_t>(mod);
     engine::KeyEvent event(down ? engine::KeyEvent::KEY_DOWN : engine::KeyEvent::KEY_UP, &key);
-    event.phase = engine::Event::phase_target;
+    event.phase = engine::Event::kPhaseTarget;
     engine::intrusive_ptr<engine::Stage> stage(testStage());
     stage->dispatchEvent(&event);
 }
@@ -102,8 +102,8 @@ public:
         useFakeTimerClocks();
         gPanel.reset();
         gBoard.reset();
-        engine::key_devices::setUsbKeyPanel(nullptr);
-        engine::key_devices::setGameBoard(nullptr);
+        engine::platform::setUsbKeyPanel(nullptr);
+        engine::platform::setGameBoard(nullptr);
         luaUnit::LuaContext* world = context;
 
         LuaIntf::LuaBinding(state)
@@ -128,9 +128,9 @@ public:
                              d = which == "panel" ? std::make_shared<FakeCabinet>(1513, 1524)
                                                   : std::make_shared<FakeCabinet>(1613, 1638);
                              if (which == "panel")
-                                 engine::key_devices::setUsbKeyPanel(d);
+                                 engine::platform::setUsbKeyPanel(d);
                              else
-                                 engine::key_devices::setGameBoard(d);
+                                 engine::platform::setGameBoard(d);
                          })
             .addFunction("pressDevice",
                          [](const std::string& which, int code, bool down) {
@@ -199,15 +199,15 @@ public:
     }
 
     void teardown() override {
-        engine::key_devices::setUsbKeyPanel(nullptr);
-        engine::key_devices::setGameBoard(nullptr);
-        engine::Stage::instance = nullptr;
+        engine::platform::setUsbKeyPanel(nullptr);
+        engine::platform::setGameBoard(nullptr);
+        engine::Stage::setInstance(nullptr);
     }
 };
 
-namespace {
-// After every class it uses (its parent "Tween" comes after TweensHolder).
-const luaUnit::LuaClassRegistrar<EventsTestKit> kRegistrar("zEventsTestKit", "Tween", luaUnit::kMainWorldMask);
+void registerEventsTestKit(luaUnit::LuaClassRegistry& registry) {
+    // After every class it uses (its parent "Tween" comes after TweensHolder).
+    registry.addClass<EventsTestKit>("zEventsTestKit", "Tween", luaUnit::kMainWorldMask);
 }
 
 }  // namespace events_test

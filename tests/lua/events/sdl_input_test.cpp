@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/platform/core.h"
-#include "engine/core/platform/frame_update.h"
+#include "engine/platform/core.h"
+#include "engine/platform/frame_update.h"
 #include "tests/lua/events/world_helpers.h"
 
 namespace {

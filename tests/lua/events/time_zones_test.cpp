@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lua/events/time_functions.h"
+#include "lua/events/time_lua.h"
 #include "tests/lua/events/world_helpers.h"
 
 namespace {

@@ -6,13 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "app/lua/lua_instance.h"
-#include "app/lua/script_source.h"
+#include "base/script_source.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "engine/scene/tween.h"
-#include "lua/events/event_dispatcher_binding.h"
+#include "lua/events/event_dispatcher_lua.h"
+#include "lua/world/lua_instance.h"
 #include "tests/lua/events/world_helpers.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ TEST(WorldRelease, TweensStillInAQueueKeepTheirListeners) {
 }
 
 TEST(HostWindowEvents, ReachTheWorldsListenersThroughTheInstance) {
-    LuaInstance instance(luaUnit::kMainWorldMask, luaUnit::currentScriptSource());
+    luaUnit::testing::useTestWorldBindings();
+    LuaInstance instance(luaUnit::kMainWorldMask, base::ScriptSource::current());
     ASSERT_NE(instance.appEvents(), nullptr);
     auto& world = *instance.context();
     ASSERT_EQ(eval(world, "log = {} local a = oxy.getAppEvents() "

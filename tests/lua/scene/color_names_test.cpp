@@ -41,7 +41,7 @@ std::map<std::string, uint32_t> expectedTable() {
 TEST(NamedColors, MatchTheCssKeywordsWithTheTablesOwnDifferences) {
     const auto expected = expectedTable();
     ASSERT_EQ(expected.size(), 140u) << "the independent list could not be read (python3-webcolors)";
-    const auto& table = luaUnit::namedColors();
+    const auto& table = engine::namedColors();
     EXPECT_EQ(table.size(), 140u);
     for (const auto& [name, value] : expected) {
         const auto found = table.find(name);

@@ -3,8 +3,6 @@
 // events sent by the engine, reference counts, and actor classes of the test
 // itself: one the Lua API does not know (it must arrive as oxy.Actor) and a
 // bound chain below oxy.Actor (it must arrive as its most derived class).
-#include "app/lua/base_lua_class.h"
-#include "app/lua/lua_class_registry.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_tweens.h"
 #include "engine/scene/event.h"
@@ -15,6 +13,9 @@
 #include "engine/scene/update_state.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
+#include "lua/world/base_lua_class.h"
+#include "lua/world/lua_class_registry.h"
+#include "tests/support/actor_class_chain.h"
 
 namespace scene_test {
 
@@ -26,9 +27,7 @@ public:
     static inline int live = 0;
 };
 
-class LevelOne : public engine::Actor {};
-class LevelTwo : public LevelOne {};
-class LevelThree : public LevelTwo {};
+using test_support::LevelOne;
 
 namespace {
 
@@ -55,11 +54,11 @@ void sendEvent(engine::Actor* actor, int type) {
     engine::intrusive_ptr<engine::Actor> keep(actor);
     if (type >= engine::event_ids::CLICK && type <= engine::event_ids::WHEEL_DOWN) {
         engine::TouchEvent event(type, false);
-        event.phase = engine::Event::phase_target;
+        event.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&event);
     } else {
         engine::Event event(type, false);
-        event.phase = engine::Event::phase_target;
+        event.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&event);
     }
 }
@@ -69,22 +68,20 @@ void sendEvent(engine::Actor* actor, int type) {
 class SceneTestKit : public luaUnit::BaseLuaClass {
 public:
     void init() override {
-        LuaIntf::LuaBinding(state)
-            .beginModule("scenetest")
-            .addFunction("update", [](engine::Actor* a, int dt) { runUpdate(a, dt); })
+        LuaIntf::LuaBinding binding(state);
+        LuaIntf::Module module = binding.beginModule("scenetest");
+        module.addFunction("update", [](engine::Actor* a, int dt) { runUpdate(a, dt); })
             .addFunction("send", [](engine::Actor* a, int type) { sendEvent(a, type); })
             .addFunction("makeGlobalStage",
                          [] {
-                             engine::Stage::instance = new engine::Stage(false);
-                             return engine::Stage::instance.get();
+                             engine::Stage::setInstance(new engine::Stage(false));
+                             return engine::Stage::instance().get();
                          })
-            .addFunction("dropGlobalStage", [] { engine::Stage::instance = nullptr; })
+            .addFunction("dropGlobalStage", [] { engine::Stage::setInstance(nullptr); })
             .addFunction("refs", [](engine::Actor* a) { return a->getRefCounter(); })
             .addFunction("countTweens", [](engine::Actor* a) { return a->countTweens(); })
             .addFunction("liveUnbound", [] { return UnboundActor::live; })
             .addFunction("unbound", [] { return engine::intrusive_ptr<engine::Actor>(new UnboundActor()); })
-            .addFunction("levelThree", [] { return engine::intrusive_ptr<engine::Actor>(new LevelThree()); })
-            .addFunction("levelOne", [] { return engine::intrusive_ptr<engine::Actor>(new LevelOne()); })
             .addFunction("levelOneTween",
                          [](float x) {
                              engine::intrusive_ptr<engine::Tween> t(new LevelOneTween(x));
@@ -93,19 +90,13 @@ public:
                          })
             .addFunction("listeners", [](engine::Actor* a) { return a->getListenersCount(); })
             .addFunction("changeMask", [](engine::Actor* a) { return static_cast<int>(a->getChangeMask()); })
-            .addFunction("touchChildren", [](engine::Actor* a) { return a->getTouchChildrenEnabled(); })
-            .beginExtendClass<LevelOne, engine::Actor>("LevelOne")
-            .endClass()
-            .beginExtendClass<LevelTwo, LevelOne>("LevelTwo")
-            .endClass()
-            .beginExtendClass<LevelThree, LevelTwo>("LevelThree")
-            .endClass()
-            .endModule();
+            .addFunction("touchChildren", [](engine::Actor* a) { return a->getTouchChildrenEnabled(); });
+        test_support::bindActorClassChain(module);
     }
 };
 
-namespace {
-const luaUnit::LuaClassRegistrar<SceneTestKit> kRegistrar("SceneTest", "Stage", luaUnit::kMainWorldMask);
+void registerSceneTestKit(luaUnit::LuaClassRegistry& registry) {
+    registry.addClass<SceneTestKit>("SceneTest", "Stage", luaUnit::kMainWorldMask);
 }
 
 }  // namespace scene_test

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/core/color.h"
-#include "engine/render/std_material.h"
 #include "engine/render/std_renderer.h"
+#include "engine/res/animation_frame.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/animation_frame.h"
+#include "engine/scene/draw/std_material.h"
 #include "tests/support/gl/gl_test_context.h"
 
 namespace engine::test {

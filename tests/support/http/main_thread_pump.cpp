@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "net/http/main_thread_link.h"
+#include "engine/tasks/main_thread_link.h"
 
 namespace http_test {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/res/animation_frame.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resource.h"
-#include "engine/scene/animation_frame.h"
 
 namespace actors_test {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/scene/text/aligner.h"
-#include "engine/scene/text/font.h"
 #include "engine/scene/text/text_node.h"
 #include "engine/scene/text/text_style.h"
 

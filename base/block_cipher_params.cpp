@@ -1,0 +1,22 @@
+// The built-in constants of the block cipher's two users.
+#include "base/block_decipher.h"
+
+namespace base {
+
+const BlockCipherParams& defaultCachedDataCipherParams() {
+    static const BlockCipherParams params{{0x910867CA, 0xBED7C485, 0x06FA53BD, 0x27D6163C}, 0, 0};
+    return params;
+}
+
+const BlockCipherParams& defaultConfigFileCipherParams() {
+    static const BlockCipherParams params{
+        {0xE7E8442D, 0x1D360C4D, 0x26C2FCF7, 0x6AF0C264, 0xF542C3A4, 0x69EF0E78, 0xC3ABB424, 0xCDFD831E,
+         0x7A154B44, 0xA4A087F1, 0xC69B9CA8, 0x1BE354E5, 0xA104319C, 0x762A8F84, 0xB5FEEB48, 0x5A73E65B,
+         0x19A85E6E, 0x815B677A, 0x2DF22FA0, 0xAD3C31DB, 0xC004B4D1, 0x394E6364, 0xB8B277C3, 0x65D6D2EF,
+         0x76A2F57A, 0xE95F3F20, 0xC7E8A3FC, 0xA4E585E9, 0xAB06E2F8, 0x4991611C, 0x9885C4D1, 0xBC27FB36},
+        0xFA3F366B,
+        0x5C20E981};
+    return params;
+}
+
+}  // namespace base

@@ -1,0 +1,41 @@
+#include "base/config_download.h"
+
+#include <algorithm>
+
+namespace base {
+
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp) {
+    if (startsWithNoCase(url, "https://"))
+        return url.size() > 8;
+    return allowPlainHttp && startsWithNoCase(url, "http://") && url.size() > 7;
+}
+
+std::string urlForLog(const std::string& url) {
+    std::string result = url.substr(0, url.find_first_of("?#"));
+    const size_t scheme = result.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t hostEnd = std::min(result.find('/', hostStart), result.size());
+    const size_t at = result.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
+    if (at != std::string::npos && at >= hostStart && at < hostEnd)
+        result.erase(hostStart, at + 1 - hostStart);
+    return result;
+}
+
+}  // namespace base

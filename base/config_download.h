@@ -1,0 +1,47 @@
+#pragma once
+// The seam through which the parameter store downloads its main configuration
+// from a remote base location. The HTTP task engine plugs a fetcher in here;
+// until one is installed, a remote configuration is reported as unavailable.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Run-state warnings raised by a failed configuration download.
+constexpr int kWarningInternet = 1;  // every attempt failed
+constexpr int kWarningRxData = 2;    // the server answered with nothing
+
+struct ConfigFetchResult {
+    bool ok = false;         // transfer code 0 and HTTP status 200
+    std::string body;        // the response bytes when ok
+    int transferCode = -1;   // the transfer library's result, -1 before a transfer
+    int httpStatus = -1;     // the HTTP status, -1 before a transfer
+};
+
+struct ConfigDownloadHooks {
+    // Starts one GET of the URL; `done` is called exactly once, on the main thread.
+    std::function<void(const std::string& url, std::function<void(ConfigFetchResult)> done)> fetch;
+    // Raises a run-state warning (kWarningInternet or kWarningRxData) with a text.
+    std::function<void(int type, const std::string& text)> setWarning;
+    // A query suffix that makes every request URL differ, defeating caches.
+    std::function<std::string()> noCacheQuery;
+};
+
+// Remote configurations and script bundles are code: they come only over
+// verified https, unless this boolean parameter (default false) explicitly
+// allows plain http, e.g. on a closed test network.
+constexpr const char* kAllowPlainHttpParameter = "allow_plain_http";
+// The CA file or folder that https transfers trust (default: the system's store).
+constexpr const char* kCertificateAuthorityParameter = "ca_certificates";
+
+// True when code may be fetched from `url`: an https URL, or an http URL when
+// `allowPlainHttp`. Schemes are compared without regard to case; anything
+// else (no scheme, file, ftp...) is refused.
+bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp);
+
+// The URL as it may be written to the log: without user information and
+// without query or fragment, which may carry secrets.
+std::string urlForLog(const std::string& url);
+
+}  // namespace base

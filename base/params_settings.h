@@ -1,0 +1,38 @@
+#pragma once
+// The fixed texts and keys behind the parameter store: the names of the three
+// parameters that are read through the hidden-name getters, the prefix that
+// marks a base location as a local folder, the built-in base location, the
+// configuration names that are always read from local files, and the key set
+// and end marker of enciphered ".z" configuration files.
+//
+// None of these is written into the binary as plain text: the built-in values
+// are assembled at run time from scrambled bytes. They are settings, so that
+// a deployment can replace them; nothing here is ever logged.
+#include <string>
+#include <vector>
+
+#include "base/block_decipher.h"
+
+namespace base {
+
+struct ParamsSettings {
+    // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
+    std::string locationName;     // base locations (getHiddenLocation)
+    std::string urlTemplateName;  // back-office URL templates (getServerUrlTemplate)
+    std::string hiddenTextName;   // the plain hidden texts (getHiddenString)
+    // A location that begins with this prefix names a local folder.
+    std::string localPrefix;
+    // The location used when the first location parameter is absent.
+    std::string defaultLocation;
+    // Script or configuration names beginning with one of these are read from
+    // local files even when the base location is a remote server.
+    std::vector<std::string> localConfigNames;
+    // Decipher parameters of ".z" files and the blank text that ends them.
+    BlockCipherParams zCipher;
+    std::string zEndMarker;
+
+    // Today's values, built from their scrambled form.
+    static ParamsSettings builtIn();
+};
+
+}  // namespace base

@@ -1,0 +1,33 @@
+#pragma once
+// The record behind a VekParams: its Lua state and the bookkeeping of the
+// configuration load. Only the store's own sources include this.
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/params_lua_state.h"
+#include "base/vek_params.h"
+
+namespace base {
+
+struct VekParams::State {
+    base::params::ParamsLuaState lua;
+    // True from the start of a configuration load until it has completed.
+    bool loading = false;
+    // The command-line text of the first parse.
+    bool argsStored = false;
+    std::string args;
+    // Caches of the hidden-name lists: (location, local flag) and URL templates.
+    std::vector<std::pair<std::string, bool>> locations;
+    std::vector<std::string> urlTemplates;
+    // Paths already warned about, so that a getter called every frame warns once.
+    std::unordered_set<std::string> warnedPaths;
+    // Number of the current download; a completion of an older one is dropped.
+    unsigned downloadNumber = 0;
+    // Lives as long as the record: completions that arrive later see it expired.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+};
+
+}  // namespace base

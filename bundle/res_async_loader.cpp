@@ -1,0 +1,469 @@
+#include "bundle/res_async_loader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "bundle/cache_writer.h"
+#include "bundle/res_collector.h"
+#include "bundle/run_state.h"
+#include "bundle/worker_thread_state.h"
+#include "engine/core/engine_time.h"
+#include "engine/core/log.h"
+#include "engine/fs/file.h"
+#include "engine/tasks/task_completion_signal.h"
+#include "net/http/http_request_task.h"
+
+namespace bundle {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kBlockCount = 3;
+constexpr milliseconds kBudgetPoll(5);
+constexpr milliseconds kTransferPoll(100);
+constexpr milliseconds kRetryPause(10);
+// A stopped transfer normally ends at once; this only bounds a worker that
+// has been released under us.
+constexpr milliseconds kStopGrace(2000);
+
+// Reads and checks a content file; the bytes are the plain content on success.
+bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::vector<uint8_t>& bytes, bool& wasRead) {
+    engine::file::ByteBuffer buffer;
+    wasRead = engine::file::readFile(path, buffer, engine::Silent);
+    bytes.assign(buffer.begin(), buffer.end());
+    return wasRead && bytes.size() == item.size && !bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1;
+}
+
+}  // namespace
+
+// The one transfer task of a network thread, reused for each download.
+class NetworkFetch {
+public:
+    NetworkFetch()
+        : signal(std::make_shared<engine::tasks::TaskCompletionSignal>()), task(engine::HttpRequestTask::create()) {
+        // The thread waits itself: status and signal are set on the worker.
+        task->setEventsOnMainThread(false);
+        task->setCompletionSignal(signal);
+    }
+    ~NetworkFetch() {
+        if (task->isBusy()) {
+            const uint64_t seen = signal->endings();
+            task->stop();
+            signal->waitBeyond(seen, kStopGrace);
+        }
+    }
+
+    std::shared_ptr<engine::tasks::TaskCompletionSignal> signal;
+    engine::intrusive_ptr<engine::HttpRequestTask> task;
+};
+
+ResAsyncLoader::Limits& ResAsyncLoader::limits() {
+    static Limits values;
+    return values;
+}
+
+ResAsyncLoader::~ResAsyncLoader() {
+    cancel();
+    join();
+}
+
+void ResAsyncLoader::cancel() {
+    _cancel = true;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _space.notify_all();
+}
+
+void ResAsyncLoader::join() {
+    for (std::thread& thread : _threads)
+        if (thread.joinable())
+            thread.join();
+    _threads.clear();
+}
+
+bool ResAsyncLoader::threadsEnded() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _threadCount == 0;
+}
+
+size_t ResAsyncLoader::finishedCount() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _finished.size();
+}
+
+uint64_t ResAsyncLoader::bytesWaiting() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _bytesWaiting;
+}
+
+bool ResAsyncLoader::stopped() const { return _cancel.load() || vek::RunState::instance().isLoadingStopped(); }
+
+bool ResAsyncLoader::overBudget() const {
+    return _finished.size() > _limits.maxWaitingItems || _bytesWaiting > _limits.maxWaitingBytes;
+}
+
+void ResAsyncLoader::start(std::function<void()> onDone) {
+    ResCollector& collector = ResCollector::instance();
+    const std::shared_ptr<CompiledScripts> bundle = collector.bundle();
+    if (!bundle)
+        return;
+    // The former loader stops at once; its threads are joined once they end.
+    if (collector.loader) {
+        collector.loader->cancel();
+        collector.retiredLoaders.push_back(std::move(collector.loader));
+    }
+    auto loader = std::make_shared<ResAsyncLoader>();
+    collector.loader = loader;
+    loader->_limits = limits();
+
+    for (const auto& [key, item] : bundle->items) {
+        // Delivered by an earlier loader: its content is already with its consumer.
+        if (item->loaded)
+            continue;
+        if (item->markBlock == 2 && !item->onLoaded)
+            continue;
+        item->tries = 0;
+        loader->_pending.push_back(Work{item, 0});
+        ++loader->totalFiles;
+        loader->totalSize += static_cast<int32_t>(item->size);
+    }
+    loader->_onDone = std::move(onDone);
+
+    if (vek::RunState::instance().hasWarning()) {
+        if (loader->_onDone)
+            loader->_onDone();
+        return;
+    }
+    // Taken from the back: lower blocks first, within a block fewer names first.
+    std::sort(loader->_pending.begin(), loader->_pending.end(), [](const Work& a, const Work& b) {
+        if (a.item->markBlock != b.item->markBlock)
+            return a.item->markBlock > b.item->markBlock;
+        return a.item->names.size() > b.item->names.size();
+    });
+    loader->blockPending.assign(kBlockCount, 0);
+    for (const Work& work : loader->_pending)
+        ++loader->blockPending[static_cast<size_t>(work.item->markBlock)];
+    loader->startTime = engine::getTimeMS();
+    loader->_dataFolder = collector.getDataDir();
+    const bool local = collector.isLocalMode();
+    loader->_baseLocation = collector.getBaseLocation(true);
+    // The start counts as one thread until every thread is started, so that
+    // threads which end at once cannot run onDone while others are still to
+    // come, and onDone runs also when loading stopped before any started.
+    {
+        std::lock_guard<std::mutex> lock(loader->_mutex);
+        ++loader->_threadCount;
+    }
+    if (local) {
+        loader->startFileThread();
+    } else {
+        for (int i = 0; i < std::max(1, loader->_limits.networkThreads); ++i)
+            loader->startNetworkThread();
+    }
+    loader->threadEnded();
+}
+
+void ResAsyncLoader::startThread(void (ResAsyncLoader::*body)()) {
+    if (stopped())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_threadCount;
+    }
+    try {
+        _threads.emplace_back([this, body] { (this->*body)(); });
+    } catch (const std::exception& e) {
+        logPrint(std::string("error: ") + e.what());
+        threadEnded();
+    }
+}
+
+void ResAsyncLoader::startNetworkThread() { startThread(&ResAsyncLoader::runNetworkThread); }
+
+void ResAsyncLoader::startFileThread() { startThread(&ResAsyncLoader::runFileThread); }
+
+void ResAsyncLoader::threadEnded() {
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        last = --_threadCount == 0;
+    }
+    if (last && _onDone)
+        _onDone();
+}
+
+bool ResAsyncLoader::takeWork(Work& work) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        if (_cancel)
+            return false;
+        if (!overBudget()) {
+            if (_pending.empty())
+                return false;
+            work = std::move(_pending.back());
+            _pending.pop_back();
+            ++_inFlight;
+            return true;
+        }
+        _space.wait_for(lock, kBudgetPoll, [this] { return _cancel.load() || !overBudget(); });
+        if (overBudget()) {
+            // The run state has its own lock: never taken under this one.
+            lock.unlock();
+            const bool stop = stopped();
+            lock.lock();
+            if (stop)
+                return false;
+        }
+    }
+}
+
+void ResAsyncLoader::deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item,
+                             bool simpleFirst) {
+    auto finished = std::make_shared<ResAsyncLoaderItem>();
+    finished->data = std::move(data);
+    finished->item = item;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _bytesWaiting += finished->data.size();
+    if (simpleFirst && item->names.empty())
+        _finished.push_front(std::move(finished));
+    else
+        _finished.push_back(std::move(finished));
+}
+
+ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fetch) {
+    const CompiledResInfoItem& item = *work.item;
+    const std::string cacheName = ResCollector::instance().getCacheFileName(item);
+    const std::string path = _dataFolder + "/" + cacheName;
+
+    if (work.tries == 0) {
+        std::vector<uint8_t> bytes;
+        bool wasRead = false;
+        if (readChecked(path, item, bytes, wasRead)) {
+            deliver(std::move(bytes), work.item, true);
+            return Outcome::Delivered;
+        }
+        if (wasRead)
+            engine::file::deleteFile(path, engine::Silent);
+    }
+
+    std::string url = _baseLocation + cacheName;
+    if (work.tries > 0)
+        url += makeNoCacheQuery();
+    fetch.task->setUrl(url);
+    const uint64_t seen = fetch.signal->endings();
+    fetch.task->run();
+    while (!fetch.signal->waitBeyond(seen, kTransferPoll)) {
+        if (stopped()) {
+            fetch.task->stop();
+            fetch.signal->waitBeyond(seen, kStopGrace);
+            return Outcome::Stopped;
+        }
+    }
+
+    const int status = fetch.task->getStatus();
+    if (status == engine::AsyncTask::status_completed) {
+        std::vector<uint8_t> bytes;
+        fetch.task->swapResponse(bytes);
+        if (bytes.size() == item.size) {
+            ThreadFileWrite::instance().add(path, bytes);
+            if (!bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1) {
+                deliver(std::move(bytes), work.item, true);
+                return Outcome::Delivered;
+            }
+        }
+    }
+    if (work.tries < _limits.maxRetries) {
+        ++work.tries;
+        return Outcome::Retry;
+    }
+    vek::RunState::instance().setWarning(status == engine::AsyncTask::status_failed ? vek::WT_INTERNET : vek::WT_RX_DATA,
+                                         std::string());
+    return Outcome::Failed;
+}
+
+void ResAsyncLoader::runNetworkThread() {
+    try {
+        NetworkFetch fetch;
+        Work work;
+        while (takeWork(work)) {
+            const Outcome outcome = fetchRemote(work, fetch);
+            if (outcome == Outcome::Retry) {
+                std::this_thread::sleep_for(kRetryPause);
+                std::lock_guard<std::mutex> lock(_mutex);
+                --_inFlight;
+                _pending.push_back(std::move(work));
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                --_inFlight;
+                if (outcome == Outcome::Failed)
+                    _pending.clear();
+            }
+            if (outcome == Outcome::Stopped || stopped())
+                break;
+        }
+    } catch (const std::exception& e) {
+        logPrint(std::string("error: ") + e.what());
+    }
+    threadEnded();
+    releaseWorkerThreadState();
+}
+
+void ResAsyncLoader::runFileThread() {
+    try {
+        // Only this thread takes from the queue in local mode; the lock keeps
+        // the counters of the main thread's queries consistent all the same.
+        Work work;
+        while (takeWork(work)) {
+            const std::string path = _baseLocation + ResCollector::instance().getCacheFileName(*work.item);
+            std::vector<uint8_t> bytes;
+            bool wasRead = false;
+            const bool good = readChecked(path, *work.item, bytes, wasRead);
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                --_inFlight;
+            }
+            if (good) {
+                deliver(std::move(bytes), work.item, false);
+                continue;
+            }
+            if (wasRead && bytes.size() != work.item->size)
+                engine::log::messageLine("item load error 2");
+            else
+                logPrint("item load error");
+            engine::log::error("resource file '" + path + "' is missing or damaged");
+            // The item would never arrive and its block never complete: the
+            // warning sends the host to its message scripts instead.
+            vek::RunState::instance().setWarning(vek::WT_RX_DATA, std::string());
+            break;
+        }
+    } catch (const std::exception& e) {
+        logPrint(std::string("error: ") + e.what());
+    }
+    threadEnded();
+    releaseWorkerThreadState();
+}
+
+void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& item,
+                                 CompiledResInfoItem::Completion completion) {
+    if (!item)
+        return;
+    if (item->loaded || vek::RunState::instance().isWarningShown()) {
+        if (completion)
+            completion(item);
+        return;
+    }
+    item->onLoaded = std::move(completion);
+}
+
+void ResAsyncLoader::pump() {
+    ResCollector& collector = ResCollector::instance();
+    // Replaced loaders go once their threads have ended.
+    std::erase_if(collector.retiredLoaders, [](const std::shared_ptr<ResAsyncLoader>& old) { return old->threadsEnded(); });
+    if (const std::shared_ptr<ResAsyncLoader> loader = collector.loader)
+        deliverFinished(*loader);
+}
+
+void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
+    if (!ResCollector::instance().bundle())
+        return;
+    const Clock::time_point begin = Clock::now();
+    const auto budget = milliseconds(loader._limits.deliveryBudgetMs);
+    for (;;) {
+        std::shared_ptr<ResAsyncLoaderItem> ready;
+        {
+            std::lock_guard<std::mutex> lock(loader._mutex);
+            for (size_t n = loader._finished.size(); n > 0; --n) {
+                std::shared_ptr<ResAsyncLoaderItem> front = loader._finished.front();
+                loader._finished.pop_front();
+                const auto& deps = front->item->dependencies;
+                if (std::all_of(deps.begin(), deps.end(), [](const auto& d) { return !d || d->loaded; })) {
+                    ready = std::move(front);
+                    break;
+                }
+                // Waiting items do not hold the back-pressure budget.
+                if (!front->counted) {
+                    loader._bytesWaiting -= front->data.size();
+                    front->counted = true;
+                }
+                loader._finished.push_back(std::move(front));
+            }
+            if (ready && !ready->counted) {
+                loader._bytesWaiting -= ready->data.size();
+                ready->counted = true;
+            }
+            loader._space.notify_all();
+        }
+        if (!ready)
+            return;
+
+        CompiledResInfoItem& item = *ready->item;
+        if (item.info)
+            item.info->takeData(ready->data);
+        else
+            logPrint("item load error");
+        item.loaded = true;
+        if (item.onLoaded) {
+            CompiledResInfoItem::Completion completion = std::move(item.onLoaded);
+            item.onLoaded = nullptr;
+            completion(ready->item);
+        }
+        ++loader.loadedFiles;
+        loader.loadedSize += static_cast<int32_t>(item.size);
+        if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
+            --loader.blockPending[static_cast<size_t>(item.markBlock)];
+
+        if (Clock::now() - begin > budget)
+            return;
+    }
+}
+
+bool ResAsyncLoader::getProgress(int32_t& totalFiles, int32_t& totalSize, int32_t& loadedFiles, int32_t& loadedSize,
+                                 int32_t& startTime, bool& ready) {
+    const std::shared_ptr<ResAsyncLoader>& loader = ResCollector::instance().loader;
+    if (!loader)
+        return false;
+    totalFiles = loader->totalFiles;
+    totalSize = loader->totalSize;
+    loadedFiles = loader->loadedFiles;
+    loadedSize = loader->loadedSize;
+    startTime = loader->startTime;
+    ready = loader->blockPending.empty() || loader->blockPending[0] == 0;
+    return true;
+}
+
+bool ResAsyncLoader::isBlockLoaded(int index) {
+    const std::shared_ptr<ResAsyncLoader>& loader = ResCollector::instance().loader;
+    if (!loader)
+        return true;
+    if (index < 0)
+        return loader->loadedFiles == loader->totalFiles;
+    if (static_cast<size_t>(index) < loader->blockPending.size())
+        return loader->blockPending[static_cast<size_t>(index)] == 0;
+    return true;
+}
+
+void ResAsyncLoader::reset() {
+    ResCollector& collector = ResCollector::instance();
+    if (collector.loader) {
+        collector.loader->cancel();
+        collector.retiredLoaders.push_back(std::move(collector.loader));
+    }
+    collector.loader = nullptr;
+}
+
+void ResAsyncLoader::releaseAll() {
+    ResCollector& collector = ResCollector::instance();
+    reset();
+    // Every thread is told first, so that they all wind down together.
+    for (const auto& old : collector.retiredLoaders)
+        old->cancel();
+    for (const auto& old : collector.retiredLoaders)
+        old->join();
+    collector.retiredLoaders.clear();
+}
+
+}  // namespace bundle

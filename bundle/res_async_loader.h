@@ -1,0 +1,123 @@
+#pragma once
+// The asynchronous resource loader: fetches the contents of the current
+// bundle's items on worker threads (one file thread in local mode, eight
+// network threads with a local cache in remote mode) and hands each finished
+// item to its consumer on the main thread, a bounded slice per frame.
+//
+// A loader stops its threads when it is replaced, reset or released (a
+// cancel flag checked wherever loading may stop) and while a run-state
+// warning waits to be shown. Its threads never own it: whoever drops the
+// last reference joins them, and the collector keeps replaced loaders until
+// their threads have ended.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bundle/compiled_bundle.h"
+
+namespace bundle {
+
+struct ResAsyncLoaderItem {
+    std::vector<uint8_t> data;  // plain content after the check
+    std::shared_ptr<CompiledResInfoItem> item;
+    bool counted = false;  // its bytes were taken out of bytesWaiting
+};
+
+class ResAsyncLoader {
+public:
+    // The process-wide tuning of every loader started afterwards.
+    struct Limits {
+        size_t maxWaitingItems = 499;        // back-pressure: items waiting for delivery
+        uint64_t maxWaitingBytes = 10485759;  // back-pressure: their plain bytes
+        int networkThreads = 8;
+        int maxRetries = 3;  // downloads after the first one, each with a no-cache query
+        int deliveryBudgetMs = 50;
+    };
+    static Limits& limits();
+
+    // --- the loader of the collector (main thread).
+
+    // Replaces the collector's loader by one over the current bundle and
+    // starts it; nothing when no bundle is held. onDone runs once when
+    // fetching has ended, on a worker thread (or here, when a warning is pending).
+    static void start(std::function<void()> onDone);
+    static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
+    // The host's per-frame step: delivers finished items of the current loader.
+    static void pump();
+    static void deliverFinished(ResAsyncLoader& loader);
+    static bool getProgress(int32_t& totalFiles, int32_t& totalSize, int32_t& loadedFiles, int32_t& loadedSize,
+                            int32_t& startTime, bool& ready);
+    static bool isBlockLoaded(int index);
+    // Drops (and stops) the collector's loader.
+    static void reset();
+    // Stops every loader of the collector and waits for all their threads.
+    static void releaseAll();
+
+    ResAsyncLoader() = default;
+    // Cancels and joins the threads.
+    ~ResAsyncLoader();
+    ResAsyncLoader(const ResAsyncLoader&) = delete;
+    ResAsyncLoader& operator=(const ResAsyncLoader&) = delete;
+
+    void cancel();
+    bool isCancelled() const { return _cancel.load(); }
+    // Waits for every thread of this loader.
+    void join();
+    bool threadsEnded();
+
+    // Counters, main thread only.
+    int32_t totalFiles = 0;
+    int32_t totalSize = 0;
+    int32_t loadedFiles = 0;
+    int32_t loadedSize = 0;
+    int32_t startTime = 0;
+    std::vector<int32_t> blockPending;
+
+    // Fetched items waiting for delivery; for tests and the host's display.
+    size_t finishedCount();
+    uint64_t bytesWaiting();
+
+private:
+    struct Work {
+        std::shared_ptr<CompiledResInfoItem> item;
+        int tries = 0;
+    };
+    enum class Outcome { Delivered, Retry, Failed, Stopped };
+
+    // Start the threads: one network thread per call, or the file thread.
+    void startNetworkThread();
+    void startFileThread();
+    void startThread(void (ResAsyncLoader::*body)());
+    void runNetworkThread();
+    void runFileThread();
+    bool takeWork(Work& work);
+    Outcome fetchRemote(Work& work, class NetworkFetch& fetch);
+    void deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item, bool simpleFirst);
+    void threadEnded();
+    bool stopped() const;
+    bool overBudget() const;
+
+    std::vector<Work> _pending;
+    std::function<void()> _onDone;
+    std::string _baseLocation;  // with its slash, taken at start
+    std::string _dataFolder;
+    Limits _limits;
+
+    std::mutex _mutex;
+    std::condition_variable _space;  // woken when delivery frees budget or on cancel
+    std::deque<std::shared_ptr<ResAsyncLoaderItem>> _finished;
+    uint64_t _bytesWaiting = 0;
+    int32_t _inFlight = 0;
+    int32_t _threadCount = 0;
+    std::atomic<bool> _cancel{false};
+    std::vector<std::thread> _threads;
+};
+
+}  // namespace bundle

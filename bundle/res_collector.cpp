@@ -1,0 +1,155 @@
+#include "bundle/res_collector.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "base/cached_data.h"
+#include "base/murmur_hash.h"
+#include "base/script_source.h"
+#include "base/vek_params.h"
+#include "bundle/res_async_loader.h"
+#include "engine/core/log.h"
+#include "engine/core/text.h"
+
+namespace bundle {
+
+namespace {
+
+// How script worlds reach the collector's bundle.
+class CollectorScriptSource : public base::ScriptSource {
+public:
+    bool findScript(const std::string& path, std::string& text) override {
+        return ResCollector::instance().findScript(path, &text);
+    }
+    bool isFlatCache() override { return ResCollector::instance().isFlatCache(); }
+    void noteScriptRead() override { ResCollector::instance().noteScriptRead(); }
+    std::mutex& scriptMutex() override { return ResCollector::instance().scriptMutex(); }
+};
+
+}  // namespace
+
+ResCollector& ResCollector::instance() {
+    static ResCollector collector;
+    return collector;
+}
+
+void logPrint(const std::string& text) { engine::log::messageLine(text); }
+
+bool bundleKeyFromName(std::string_view name, uint64_t& key) {
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (const char c : name) {
+        const int digit = engine::hexDigitValue(c);
+        if (digit < 0)
+            break;
+        if (value >> 60)
+            return false;
+        value = (value << 4) | static_cast<uint64_t>(digit);
+        ++digits;
+    }
+    if (digits == 0)
+        return false;
+    key = value;
+    return true;
+}
+
+std::string ResCollector::getBaseLocation(bool withSlash) {
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    if (!store)
+        return std::string();
+    bool local = _localMode;
+    std::string location = store->getHiddenLocation(withSlash, &local, 0);
+    _localMode = local;
+    return location;
+}
+
+bool ResCollector::isLocalMode() {
+    getBaseLocation(true);
+    return _localMode;
+}
+
+bool ResCollector::isFlatCache() const { return _flatCache; }
+
+std::string ResCollector::getMainScriptName() const { return _compiled ? _compiled->mainScript : std::string(); }
+
+std::string ResCollector::getMainScriptSrvName() const { return _compiled ? _compiled->mainScriptSrv : std::string(); }
+
+bool ResCollector::findScript(const std::string& path, std::string* text) const {
+    if (!_compiled)
+        return false;
+    return base::hashTableFindString(_compiled->scripts, path, text) != 0;
+}
+
+std::shared_ptr<CompiledResInfoItem> ResCollector::find(std::string_view fullName) const {
+    return CompiledScripts::findRes(_compiled.get(), fullName);
+}
+
+std::shared_ptr<CompiledResInfoItem> ResCollector::findImage(const std::string& name, const ResCollectorProp& options) const {
+    return find(name + options.key());
+}
+std::shared_ptr<CompiledResInfoItem> ResCollector::findAtlas(const std::string& name) const { return find(name + ".atlas"); }
+std::shared_ptr<CompiledResInfoItem> ResCollector::findMask(const std::string& name) const { return find(name + ".mask"); }
+std::shared_ptr<CompiledResInfoItem> ResCollector::findFont(const std::string& name) const { return find(name); }
+std::shared_ptr<CompiledResInfoItem> ResCollector::findBinary(const std::string& name) const { return find(name); }
+std::shared_ptr<CompiledResInfoItem> ResCollector::findSound(const std::string& name, const std::string& extension) const {
+    return find(name + extension);
+}
+std::shared_ptr<CompiledResInfoItem> ResCollector::findVekFont(const std::string& name) const { return find(name); }
+
+std::string ResCollector::getCacheFileName(const CompiledResInfoItem& item) const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(item.nameHash));
+    return (_flatCache ? std::string() : std::string(".cache/")) + hex + ".1";
+}
+
+int ResCollector::verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes) {
+    try {
+        return base::decodeCachedData(bytes, item.nameHash) == 1 ? 1 : -1;
+    } catch (const std::exception& e) {
+        // A damaged stream is bad content like any other: the caller fetches
+        // the file again instead of losing its thread.
+        logPrint(std::string("error: ") + e.what());
+        return -1;
+    }
+}
+
+std::shared_ptr<CompiledScripts> ResCollector::bundle() const { return _compiled; }
+
+void ResCollector::setBundle(std::shared_ptr<CompiledScripts> bundle) {
+    std::shared_ptr<CompiledScripts> old;
+    {
+        std::lock_guard<std::mutex> lock(_scriptMutex);
+        old = std::move(_compiled);
+        _compiled = std::move(bundle);
+    }
+    // The old bundle's scripts are freed outside the lock.
+}
+
+void ResCollector::installPlain(const std::vector<uint8_t>& plain) {
+    auto fresh = std::make_shared<CompiledScripts>();
+    fresh->read(plain);
+    setBundle(std::move(fresh));
+}
+
+void ResCollector::releaseBundle() {
+    const std::shared_ptr<CompiledScripts> held = _compiled;
+    if (!held)
+        return;
+    for (auto& [key, item] : held->items)
+        item->dependencies.clear();
+    held->items.clear();
+    setBundle(nullptr);
+}
+
+void ResCollector::release() {
+    ResAsyncLoader::releaseAll();
+    releaseBundle();
+}
+
+void ResCollector::installScriptSource() {
+    static const std::shared_ptr<base::ScriptSource> source = std::make_shared<CollectorScriptSource>();
+    if (base::ScriptSource::current() != source)
+        base::ScriptSource::setCurrent(source);
+}
+
+}  // namespace bundle

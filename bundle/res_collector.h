@@ -1,0 +1,115 @@
+#pragma once
+// The process-wide holder of the current compiled bundle: the scripts every
+// script world reads first, the resource items with their lookups by name,
+// the cache file names of the items, and the loader that fetches them.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bundle/compiled_bundle.h"
+#include "bundle/res_collector_prop.h"
+
+namespace bundle {
+
+class ResAsyncLoader;
+
+class ResCollector {
+public:
+    // The one collector (constructed on first use, lives until exit).
+    static ResCollector& instance();
+
+    ResCollector(const ResCollector&) = delete;
+    ResCollector& operator=(const ResCollector&) = delete;
+
+    static bool isEnabled() { return true; }
+    const std::string& getDataDir() const { return dataFolder; }
+    // Entry 0 of the store's base locations ("/" appended when asked); also
+    // refreshes localMode. Empty when there is no parameter store.
+    std::string getBaseLocation(bool withSlash);
+    bool isLocalMode();
+    bool isFlatCache() const;
+    std::string getMainScriptName() const;
+    std::string getMainScriptSrvName() const;
+
+    // The caller holds scriptMutex. False when no bundle is held or it lacks the script.
+    bool findScript(const std::string& path, std::string* text) const;
+    void noteScriptRead() {}
+    void debugHook(const std::vector<std::string>& names) {}
+
+    // Lookups of the current bundle; a miss logs "resource '<name>' not found"
+    // and throws std::logic_error("res").
+    std::shared_ptr<CompiledResInfoItem> findImage(const std::string& name, const ResCollectorProp& options) const;
+    std::shared_ptr<CompiledResInfoItem> findAtlas(const std::string& name) const;
+    std::shared_ptr<CompiledResInfoItem> findMask(const std::string& name) const;
+    std::shared_ptr<CompiledResInfoItem> findFont(const std::string& name) const;
+    std::shared_ptr<CompiledResInfoItem> findBinary(const std::string& name) const;
+    std::shared_ptr<CompiledResInfoItem> findSound(const std::string& name, const std::string& extension) const;
+    std::shared_ptr<CompiledResInfoItem> findVekFont(const std::string& name) const;
+
+    // "<16 hex digits of nameHash>.1", behind ".cache/" until the flat-cache flag is set.
+    std::string getCacheFileName(const CompiledResInfoItem& item) const;
+    // Checks and deciphers a cache file's bytes in place: 1 accepted, -1
+    // rejected. A damaged zlib stream is a rejection, never an exception.
+    static int verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes);
+
+    // The current bundle (null when none). Only the main thread replaces it,
+    // and it does so under scriptMutex, which script readers on other threads hold.
+    std::shared_ptr<CompiledScripts> bundle() const;
+    void setBundle(std::shared_ptr<CompiledScripts> bundle);
+    // Breaks the item cycles and drops the bundle.
+    void releaseBundle();
+    // Stops every loader (waiting for its threads) and drops the bundle; the
+    // host calls it whenever it destroys the script world.
+    void release();
+
+    // Installs the compiled bundle named `name` (script_bundle_loading.cpp);
+    // `onLoaded` runs exactly once.
+    void loadScripts(const std::string& name, std::function<void()> onLoaded);
+    void emsLoadScripts(const std::string& name);
+    // One try at the bundle: the first (tries 0) takes the saved copy in the
+    // data folder when it decodes, every try downloads it from the base
+    // location otherwise, and a failed download tries again (five in all).
+    void loadScriptsAttempt(const std::string& name, int tries);
+
+    // Set by the first loadScripts and never cleared: cache names are flat from then on.
+    void setFlatCache() { _flatCache = true; }
+
+    // Makes the collector the script source of new script worlds.
+    void installScriptSource();
+
+    std::mutex& scriptMutex() { return _scriptMutex; }
+
+    // Fields of the main thread.
+    std::shared_ptr<ResAsyncLoader> loader;
+    int8_t markBlockId = 0;
+    int32_t framesPerSecond = 0;
+    const std::string dataFolder = "data";
+    std::function<void()> onScriptsLoaded;
+
+    // The loaders that were replaced or reset while their threads still run.
+    std::vector<std::shared_ptr<ResAsyncLoader>> retiredLoaders;
+
+private:
+    ResCollector() = default;
+    std::shared_ptr<CompiledResInfoItem> find(std::string_view fullName) const;
+    void installPlain(const std::vector<uint8_t>& plain);
+
+    mutable std::mutex _scriptMutex;
+    std::shared_ptr<CompiledScripts> _compiled;
+    std::atomic<bool> _localMode{false};
+    std::atomic<bool> _flatCache{false};
+};
+
+// The loader's own logging: one line to the engine log.
+void logPrint(const std::string& text);
+
+// The leading hexadecimal digits of a bundle name as its 64-bit key; false
+// when there is none or the value does not fit 64 bits.
+bool bundleKeyFromName(std::string_view name, uint64_t& key);
+
+}  // namespace bundle

@@ -1,0 +1,162 @@
+// Installing the compiled bundle named by the host's `main` parameter: read
+// at once from the base location in local mode; in remote mode from the copy
+// in the data folder, else downloaded (five tries) and stored there. The
+// host's completion runs exactly once, after a success or together with a
+// run-state warning, so that the host never waits in its loading state.
+#include <string>
+#include <vector>
+
+#include "base/config_download.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "bundle/cache_writer.h"
+#include "bundle/res_collector.h"
+#include "bundle/run_state.h"
+#include "engine/fs/file.h"
+#include "engine/scene/event_callback.h"
+#include "net/http/http_request_task.h"
+
+namespace bundle {
+
+namespace {
+
+constexpr int kLastRetry = 3;  // tries 0 to 4: five downloads in all
+
+std::string withoutLeadingSlash(const std::string& name) {
+    return !name.empty() && name[0] == '/' ? name.substr(1) : name;
+}
+
+bool allowPlainHttp() {
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    return store && store->getBool(base::kAllowPlainHttpParameter, false);
+}
+
+// Checks and deciphers the bytes in place; a refused copy stays refused.
+bool decodeBundle(std::vector<uint8_t>& bytes, uint64_t key) {
+    CompiledResInfoItem probe;
+    probe.nameHash = key;
+    return !bytes.empty() && ResCollector::verifyCachedFile(probe, bytes) == 1;
+}
+
+void finishRemote(ResCollector& collector) {
+    std::function<void()> done = std::move(collector.onScriptsLoaded);
+    collector.onScriptsLoaded = nullptr;
+    if (done)
+        done();
+}
+
+void warnAndFinish(ResCollector& collector, uint8_t type, const std::string& text) {
+    vek::RunState::instance().setWarning(type, text);
+    finishRemote(collector);
+}
+
+}  // namespace
+
+void ResCollector::loadScripts(const std::string& name, std::function<void()> onLoaded) {
+    installScriptSource();
+    if (isLocalMode()) {
+        const std::string bare = withoutLeadingSlash(name);
+        const std::string path = getBaseLocation(true) + bare;
+        engine::file::ByteBuffer read;
+        engine::file::readFile(path, read, engine::ReportError);
+        std::vector<uint8_t> bytes(read.begin(), read.end());
+        uint64_t key = 0;
+        const bool named = bundleKeyFromName(bare, key);
+        const bool good = named && decodeBundle(bytes, key);
+        if (!good)
+            bytes.clear();
+        installPlain(bytes);
+        setFlatCache();
+        if (!named) {
+            LOG_ERROR << "bad bundle name '" << bare << "'";
+            vek::RunState::instance().setWarning(vek::WT_OTHER, "bad bundle name");
+        } else if (!good) {
+            LOG_ERROR << "bundle '" << path << "' is missing or damaged";
+            vek::RunState::instance().setWarning(vek::WT_RX_DATA, std::string());
+        }
+        if (onLoaded)
+            onLoaded();
+        return;
+    }
+    setFlatCache();
+    onScriptsLoaded = std::move(onLoaded);
+    emsLoadScripts(name);
+}
+
+void ResCollector::emsLoadScripts(const std::string& name) { loadScriptsAttempt(name, 0); }
+
+void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
+    const std::string bare = withoutLeadingSlash(name);
+    uint64_t key = 0;
+    if (!bundleKeyFromName(bare, key)) {
+        LOG_ERROR << "bad bundle name '" << bare << "'";
+        warnAndFinish(*this, vek::WT_OTHER, "bad bundle name");
+        return;
+    }
+    const std::string copyPath = dataFolder + "/" + bare;
+
+    if (tries == 0) {
+        engine::file::ByteBuffer read;
+        if (engine::file::readFile(copyPath, read, engine::Silent)) {
+            std::vector<uint8_t> bytes(read.begin(), read.end());
+            if (decodeBundle(bytes, key)) {
+                installPlain(bytes);
+                finishRemote(*this);
+                return;
+            }
+            engine::file::deleteFile(copyPath, engine::ReportWarning);
+        }
+    }
+
+    const std::string base = getBaseLocation(true);
+    if (!base::isCodeUrlAllowed(base, allowPlainHttp())) {
+        LOG_ERROR << "scripts are fetched over https only; refusing " << base::urlForLog(base);
+        warnAndFinish(*this, vek::WT_OTHER, "scripts need an https location");
+        return;
+    }
+    std::string url = base + bare;
+    if (tries > 0)
+        url += makeNoCacheQuery();
+
+    engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
+    task->setUrl(url);
+    // Each listener holds the task; the first one to run removes both, which
+    // ends that cycle.
+    auto onComplete = [this, tries, bare, key, copyPath, task](engine::Event*) {
+        const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
+        const std::string url = self->getUrl();
+        self->removeAllEventListeners();
+        std::vector<uint8_t> bytes;
+        self->swapResponse(bytes);
+        if (!engine::file::exists(dataFolder))
+            engine::file::makeDirectory(dataFolder);
+        engine::file::writeFile(copyPath, bytes, engine::Silent);
+        if (decodeBundle(bytes, key)) {
+            installPlain(bytes);
+            finishRemote(*this);
+            return;
+        }
+        LOG_ERROR << "rx wrong data url=" << base::urlForLog(url);
+        if (tries <= kLastRetry) {
+            loadScriptsAttempt(bare, tries + 1);
+            return;
+        }
+        warnAndFinish(*this, vek::WT_RX_DATA, std::string());
+    };
+    auto onError = [this, tries, bare, task](engine::Event*) {
+        const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
+        self->removeAllEventListeners();
+        LOG_ERROR << "http rx error=" << self->getTransferResult() << " code=" << self->getHttpStatus()
+                  << " url=" << base::urlForLog(self->getUrl());
+        if (tries <= kLastRetry) {
+            loadScriptsAttempt(bare, tries + 1);
+            return;
+        }
+        warnAndFinish(*this, vek::WT_INTERNET, std::string());
+    };
+    task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::fromFunction(std::move(onComplete)));
+    task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));
+    task->run();
+}
+
+}  // namespace bundle

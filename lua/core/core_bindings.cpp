@@ -1,0 +1,45 @@
+// The host's core Lua API entering every script world through the core API
+// steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
+// to string and math, and the operator's stop check.
+#include "lua/core/core_bindings.h"
+
+#include <lua.hpp>
+
+#include "lua/core/main_thread_only.h"
+#include "lua/core/oxy_lua.h"
+#include "lua/core/script_stop_lua.h"
+#include "lua/core/sdl_lua.h"
+#include "lua/core/string_math_lua.h"
+#include "lua/core/utils_lua.h"
+#include "lua/kit/lua_ref.h"
+#include "lua/world/bind_module.h"
+#include "lua/world/lua_context.h"
+
+namespace luaUnit {
+namespace {
+
+void installOxyModules(LuaContext& context) {
+    lua_State* L = context.state();
+    const int top = lua_gettop(L);
+    const bool mainThreadWorld = makingMainThreadWorld();
+    const LuaIntf::LuaRef oxy = bindModule(LuaIntf::LuaRef::globals(L), "oxy");
+    installOxyCore(context, oxy, mainThreadWorld);
+    installOxyClipboard(oxy, mainThreadWorld);
+    installOxySdl(context, oxy, mainThreadWorld);
+    installOxyUtils(context, oxy);
+    lua_settop(L, top);
+}
+
+}  // namespace
+}  // namespace luaUnit
+
+namespace lua::core {
+
+void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
+    using luaUnit::CoreApiStep;
+    registry.addCoreApi(CoreApiStep::OxyModules, "oxy", &luaUnit::installOxyModules);
+    registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &luaUnit::installStringAndMath);
+    registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &luaUnit::installStopCheck);
+}
+
+}  // namespace lua::core

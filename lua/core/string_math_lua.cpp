@@ -1,0 +1,158 @@
+#include "lua/core/string_math_lua.h"
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
+#include "lua/world/lua_context.h"
+#include "script/rng.h"
+
+namespace luaUnit {
+
+std::vector<std::string_view> splitPieces(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    if (text.empty())
+        return pieces;
+    // No boundary can be found with an empty separator; searching for one
+    // would never advance.
+    if (separator.empty()) {
+        pieces.push_back(text);
+        return pieces;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t found = text.find(separator, start);
+        if (found == std::string_view::npos)
+            break;
+        pieces.push_back(text.substr(start, found - start));
+        start = found + separator.size();
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::string replacePlain(std::string_view text, std::string_view pattern, std::string_view replacement) {
+    if (pattern.empty())
+        return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    size_t start = 0;
+    for (;;) {
+        const size_t found = text.find(pattern, start);
+        if (found == std::string_view::npos)
+            break;
+        result.append(text.substr(start, found - start));
+        result.append(replacement);
+        start = found + pattern.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+namespace {
+
+// Message handler of the split callback: the error with the traceback of
+// where it was raised.
+int appendTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if (!message)
+        message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    luaL_traceback(L, L, message, 1);
+    return 1;
+}
+
+int splitLua(lua_State* L) {
+    const std::string_view text = LuaIntf::checkText(L, 1);
+    const std::string_view separator = LuaIntf::checkText(L, 2);
+    lua_settop(L, 3);
+    lua_newtable(L);
+    const int result = lua_gettop(L);
+    if (text.empty())
+        return 1;
+
+    const int modeType = lua_type(L, 3);
+    if (modeType != LUA_TNIL && modeType != LUA_TBOOLEAN && modeType != LUA_TFUNCTION)
+        throw std::runtime_error("bad 3th argument");
+    const std::vector<std::string_view> pieces = splitPieces(text, separator);
+
+    if (modeType == LUA_TFUNCTION) {
+        lua_pushcfunction(L, &appendTraceback);
+        const int handler = lua_gettop(L);
+        for (const std::string_view piece : pieces) {
+            lua_pushvalue(L, 3);
+            lua_pushlstring(L, piece.data(), piece.size());
+            if (lua_pcall(L, 1, 0, handler) != LUA_OK)
+                return lua_error(L);
+        }
+        lua_settop(L, result);
+        return 1;
+    }
+
+    const bool dropEmpty = lua_toboolean(L, 3) != 0;
+    lua_Integer key = 1;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        if (dropEmpty && !last && pieces[i].empty())
+            continue;
+        lua_pushlstring(L, pieces[i].data(), pieces[i].size());
+        lua_rawseti(L, result, key++);
+    }
+    return 1;
+}
+
+int replaceLua(lua_State* L) {
+    const std::string_view text = LuaIntf::checkText(L, 1);
+    const std::string_view pattern = LuaIntf::checkText(L, 2);
+    const std::string_view replacement = lua_isnoneornil(L, 3) ? std::string_view() : LuaIntf::checkText(L, 3);
+    const std::string result = replacePlain(text, pattern, replacement);
+    lua_pushlstring(L, result.data(), result.size());
+    return 1;
+}
+
+// A bound as the generator takes it; a wider value is refused with the
+// argument's error rather than cut to its low bits.
+bool fitsInt32(lua_Integer value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+int randomLua(lua_State* L) {
+    if (lua_isnoneornil(L, 1) && lua_isnoneornil(L, 2)) {
+        lua_pushnumber(L, rng::randomReal());
+        return 1;
+    }
+    if (lua_isnoneornil(L, 2)) {
+        const lua_Integer upper = luaL_checkinteger(L, 1);
+        if (upper <= 0 || !fitsInt32(upper))
+            throw std::runtime_error("arg 1");
+        lua_pushinteger(L, rng::randomInt(1, int32_t(upper)));
+        return 1;
+    }
+    const lua_Integer lower = luaL_checkinteger(L, 1);
+    const lua_Integer upper = luaL_checkinteger(L, 2);
+    if (!fitsInt32(lower))
+        throw std::runtime_error("arg 1");
+    if (upper < lower || !fitsInt32(upper))
+        throw std::runtime_error("arg 2");
+    lua_pushinteger(L, rng::randomInt(int32_t(lower), int32_t(upper)));
+    return 1;
+}
+
+}  // namespace
+
+void installStringAndMath(LuaContext& context) {
+    lua_State* L = context.state();
+    const LuaIntf::LuaRef globals = LuaIntf::LuaRef::globals(L);
+    // Worlds made without the standard libraries have no such tables;
+    // they get none of these additions.
+    const LuaIntf::LuaRef string = globals.rawget("string");
+    if (string.isTable()) {
+        string.rawsetFunction("split", &splitLua);
+        string.rawsetFunction("replace", &replaceLua);
+    }
+    const LuaIntf::LuaRef math = globals.rawget("math");
+    if (math.isTable())
+        math.rawsetFunction("random", &randomLua);
+}
+
+}  // namespace luaUnit

@@ -1,0 +1,68 @@
+#include "lua/events/event_dispatcher_lua.h"
+
+#include "engine/scene/event.h"
+#include "engine/scene/event_dispatcher.h"
+#include "lua/world/bind_module.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
+
+namespace luaUnit {
+namespace {
+
+using LuaIntf::LuaRef;
+
+engine::EventDispatcher* self(lua_State* L) { return LuaIntf::CppObject::fetch<engine::EventDispatcher>(L, 1); }
+
+int checkEventId(lua_State* L, int index) { return static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(L, index))); }
+
+void dispatchPlainEvent(engine::EventDispatcher* receiver, int eventId) {
+    engine::Event event(eventId);
+    event.phase = engine::Event::kPhaseTarget;
+    event.currentTarget = receiver;
+    receiver->dispatchEvent(&event);
+}
+
+}  // namespace
+
+void OxyEventDispatcher::init() {
+    nextEventId = kFirstScriptEventId;
+    openListeners(context, state);
+    OxyEventDispatcher* owner = this;
+
+    LuaIntf::LuaBinding(state)
+        .beginModule("oxy")
+        .beginClass<engine::EventDispatcher>("EventDispatcher")
+        .addConstructor([] { return engine::intrusive_ptr<engine::EventDispatcher>(new engine::EventDispatcher()); })
+        .addFunction("addEvent",
+                     [owner](lua_State* L) -> int {
+                         engine::EventDispatcher* receiver = self(L);
+                         const int id = checkEventId(L, 2);
+                         return owner->setTouchEvent(id, receiver, L, LuaRef::fromStack(L, 3), LuaRef::fromStack(L, 4));
+                     })
+        .addFunction("removeEvent",
+                     [owner](lua_State* L) -> int {
+                         engine::EventDispatcher* receiver = self(L);
+                         return owner->removeTouchEvent(receiver, L, LuaRef::fromStack(L, 2), LuaRef::fromStack(L, 3));
+                     })
+        .addFunction("removeEvents",
+                     [](engine::EventDispatcher* receiver, lua_Integer type) {
+                         const int before = receiver->getListenersCount();
+                         receiver->removeEventListenersByType(static_cast<int>(static_cast<uint32_t>(type)));
+                         return before - receiver->getListenersCount();
+                     })
+        .addFunction("dispatchEvent",
+                     [](lua_State* L) -> int {
+                         engine::intrusive_ptr<engine::EventDispatcher> receiver(self(L));
+                         dispatchPlainEvent(receiver.get(), checkEventId(L, 2));
+                         lua_pushvalue(L, 1);
+                         return 1;
+                     })
+        .addChained("setName", [](engine::EventDispatcher* receiver, const std::string& name) { receiver->setName(name); })
+        .addStaticFunction("makeEventID", [owner] { return static_cast<lua_Integer>(owner->makeEventId()); })
+        .endClass()
+        .endModule();
+}
+
+void OxyEventDispatcher::teardown() { closeListeners(); }
+
+}  // namespace luaUnit

@@ -1,0 +1,56 @@
+// oxy.TweenQueue: a tween that plays a list of tweens one after another on
+// its own client; as a tween it answers every oxy.Tween member too.
+#include "lua/events/tween_queue_lua.h"
+
+#include "engine/scene/tween.h"
+#include "engine/scene/tween_queue.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
+
+namespace engine {
+namespace {
+
+// The tween held by the value at `index`, or null for anything that is not a
+// live object of oxy.Tween or a class below it.
+Tween* tweenOrNull(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    const bool isTween = lua_rawgetp(L, -1, LuaIntf::classKeyOf<Tween>()) != LUA_TNIL;
+    lua_pop(L, 2);
+    if (!isTween)
+        return nullptr;
+    auto* wrapper = static_cast<LuaIntf::CppObject*>(lua_touserdata(L, index));
+    return static_cast<Tween*>(wrapper->objectPtr());
+}
+
+// oxy.TweenQueue(...): the tweens among the arguments, in order; every
+// other argument is passed over without an error.
+int makeQueue(lua_State* L) {
+    intrusive_ptr<TweenQueue> queue(new TweenQueue());
+    const int top = lua_gettop(L);
+    for (int i = 2; i <= top; ++i) {
+        if (Tween* tween = tweenOrNull(L, i))
+            queue->add(intrusive_ptr<Tween>(tween));
+    }
+    LuaIntf::pushValue(L, queue);
+    return 1;
+}
+
+}  // namespace
+
+}  // namespace engine
+
+namespace lua::events {
+
+void TweenQueueClass::init() {
+    using namespace engine;
+    LuaIntf::LuaBinding(state)
+        .beginModule("oxy")
+        .beginExtendClass<TweenQueue, Tween>("TweenQueue")
+        .addConstructor(&makeQueue)
+        .addChained("add", [](TweenQueue* queue, Tween* tween) { queue->add(intrusive_ptr<Tween>(tween)); })
+        .endClass()
+        .endModule();
+}
+
+}  // namespace lua::events

@@ -1,5 +1,0 @@
-#include "lua/res/worker_thread_state.h"
-
-#include <SDL2/SDL_thread.h>
-
-void releaseWorkerThreadState() { SDL_TLSCleanup(); }

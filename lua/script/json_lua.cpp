@@ -1,0 +1,95 @@
+#include "lua/script/json_lua.h"
+
+#include <cmath>
+#include <exception>
+
+#include "lua/kit/raw_api.h"
+#include "lua/script/lua_serializer.h"
+#include "script/json_tree.h"
+#include "script/tree_codec.h"
+
+namespace qm2 {
+
+std::string toJSON(lua_State* L, int index, bool pretty) {
+    // Lenient: values JSON cannot hold become null where the encoding allows it.
+    const std::string bytes = serializeLua(L, index, true);
+    return treeToJsonText(unserialize(bytes), pretty);
+}
+
+int fromJSON(lua_State* L, const char* text) {
+    rapidjson::Document document;
+    size_t offset = 0;
+    if (!parseJson(text, document, offset)) {
+        const std::string message = "json parse error pos=" + std::to_string(offset);
+        lua_pushnil(L);
+        lua_pushlstring(L, message.data(), message.size());
+        return 2;
+    }
+    const std::string bytes = serialize(jsonToTree(document));
+    unserializeLuaPush(L, bytes);
+    return 1;
+}
+
+namespace {
+
+// Passes a document on to the writer, with null in place of the numbers that
+// JSON cannot hold: the parser turns some overlong numbers into infinities,
+// and the writer would leave nothing in their place.
+struct FiniteNumbers {
+    JsonPrettyWriter& writer;
+
+    bool Null() { return writer.Null(); }
+    bool Bool(bool b) { return writer.Bool(b); }
+    bool Int(int i) { return writer.Int(i); }
+    bool Uint(unsigned u) { return writer.Uint(u); }
+    bool Int64(int64_t i) { return writer.Int64(i); }
+    bool Uint64(uint64_t u) { return writer.Uint64(u); }
+    bool Double(double d) { return std::isfinite(d) ? writer.Double(d) : writer.Null(); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return writer.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return writer.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return writer.Key(s, n, copy); }
+    bool StartObject() { return writer.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) { return writer.EndObject(n); }
+    bool StartArray() { return writer.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return writer.EndArray(n); }
+};
+
+}  // namespace
+
+std::string json_pretty(const char* text) {
+    rapidjson::Document document;
+    size_t offset = 0;
+    parseJson(text, document, offset);  // a failed parse leaves the document null
+    detail::Json_OutputStringStream stream;
+    JsonPrettyWriter writer(stream);
+    writer.SetIndent(' ', 4);
+    FiniteNumbers handler{writer};
+    document.Accept(handler);
+    return stream.take();
+}
+
+// The errors of the three carry the exception's text alone, without a position.
+
+int luaToJSON(lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [](lua_State* L) {
+        const std::string text = toJSON(L, 1, lua_toboolean(L, 2) != 0);
+        lua_pushlstring(L, text.data(), text.size());
+        return 1;
+    });
+}
+
+int luaFromJSON(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) { return fromJSON(L, text); });
+}
+
+int luaJsonPretty(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) {
+        const std::string pretty = json_pretty(text);
+        lua_pushlstring(L, pretty.data(), pretty.size());
+        return 1;
+    });
+}
+
+}  // namespace qm2

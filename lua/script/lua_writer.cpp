@@ -1,0 +1,274 @@
+// The writing half of the Lua value serialiser.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "lua/script/lua_serializer.h"
+#include "script/value_encoding.h"
+
+namespace qm2 {
+
+namespace {
+
+using namespace encoding;
+
+// Keeps the collector from running while the writer holds views into Lua
+// strings (weak tables could otherwise drop a string still in the string list).
+class CollectorPause {
+public:
+    explicit CollectorPause(lua_State* L) : L(L), _wasRunning(lua_gc(L, LUA_GCISRUNNING) == 1) {
+        if (_wasRunning)
+            lua_gc(L, LUA_GCSTOP);
+    }
+    ~CollectorPause() {
+        if (_wasRunning)
+            lua_gc(L, LUA_GCRESTART);
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    lua_State* L;
+    bool _wasRunning;
+};
+
+// A number key outside the array range, kept exactly for sorting and lookup.
+struct NumberKey {
+    bool isInteger;
+    lua_Integer integer;
+    double number;
+
+    double asDouble() const { return isInteger ? static_cast<double>(integer) : number; }
+};
+
+bool integerBelowFloat(lua_Integer i, double f) {
+    // Every int64 lies in [-2^63, 2^63); compare against the float's floor
+    // inside that range and by sign outside it.
+    if (f >= 9223372036854775808.0)
+        return true;
+    if (f < -9223372036854775808.0)
+        return false;
+    const double floor = std::floor(f);
+    const auto whole = static_cast<lua_Integer>(floor);
+    return floor == f ? i < whole : i <= whole;
+}
+
+bool floatBelowInteger(double f, lua_Integer i) {
+    if (f >= 9223372036854775808.0)
+        return false;
+    if (f < -9223372036854775808.0)
+        return true;
+    const double ceil = std::ceil(f);
+    const auto whole = static_cast<lua_Integer>(ceil);
+    return ceil == f ? whole < i : whole <= i;
+}
+
+bool numberKeyLess(const NumberKey& a, const NumberKey& b) {
+    if (a.isInteger && b.isInteger)
+        return a.integer < b.integer;
+    if (!a.isInteger && !b.isInteger)
+        return a.number < b.number;
+    return a.isInteger ? integerBelowFloat(a.integer, b.number) : floatBelowInteger(a.number, b.integer);
+}
+
+class LuaWriter {
+public:
+    LuaWriter(lua_State* L, std::string& out) : L(L), _out(out), _strings(false) {}
+
+    void write(int index, bool lenient) {
+        switch (lua_type(L, index)) {
+            case LUA_TNIL: put(kNil); break;
+            case LUA_TBOOLEAN: put(lua_toboolean(L, index) ? kTrue : kFalse); break;
+            case LUA_TNUMBER:
+                writeNumber(_out, lua_isinteger(L, index) ? static_cast<double>(lua_tointeger(L, index))
+                                                          : static_cast<double>(lua_tonumber(L, index)));
+                break;
+            case LUA_TSTRING: _strings.write(_out, view(index)); break;
+            case LUA_TTABLE: writeTable(index, lenient); break;
+            default:  // no value, functions, userdata, threads
+                if (!lenient)
+                    throw std::logic_error(kUnsupportedTypes);
+                put(kNil);
+                break;
+        }
+    }
+
+private:
+    void put(uint8_t tag) { _out.push_back(static_cast<char>(tag)); }
+
+    std::string_view view(int index) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string_view(text, length);
+    }
+
+    // Writes the value on top of the stack and pops it.
+    void writeTop(bool lenient) {
+        write(lua_gettop(L), lenient);
+        lua_pop(L, 1);
+    }
+
+    void writeTable(int table, bool lenient) {
+        const void* identity = lua_topointer(L, table);
+        const auto known = _tables.find(identity);
+        if (known != _tables.end()) {
+            writeSized(_out, kTableReferenceFirst - 1, known->second);
+            return;
+        }
+        if (_depth >= kMaxNestingDepth)
+            throw std::logic_error(kNestedTooDeeply);
+        if (!lua_checkstack(L, 4))
+            throw std::logic_error(kNestedTooDeeply);
+        if (_tables.size() >= 0xFFFFFFFFu)
+            throw std::length_error("serialize: more than 4294967295 tables in one message");
+        _tables.emplace(identity, static_cast<uint32_t>(_tables.size()));
+        ++_depth;
+
+        // Sort the keys into their classes: whole numbers 1..4294967295,
+        // other numbers, strings, booleans, and everything else.
+        KeyLists& keys = keyLists(_depth - 1);
+        std::vector<uint32_t>& whole = keys.whole;
+        std::vector<NumberKey>& numbers = keys.numbers;
+        std::vector<std::string_view>& texts = keys.texts;
+        whole.clear();
+        numbers.clear();
+        texts.clear();
+        bool hasFalse = false;
+        bool hasTrue = false;
+        bool hasOthers = false;
+        lua_pushnil(L);
+        while (lua_next(L, table) != 0) {
+            lua_pop(L, 1);
+            switch (lua_type(L, -1)) {
+                case LUA_TNUMBER:
+                    if (lua_isinteger(L, -1)) {
+                        const lua_Integer key = lua_tointeger(L, -1);
+                        if (key >= 1 && key <= 0xFFFFFFFFll)
+                            whole.push_back(static_cast<uint32_t>(key));
+                        else
+                            numbers.push_back({true, key, 0});
+                    } else {
+                        numbers.push_back({false, 0, lua_tonumber(L, -1)});
+                    }
+                    break;
+                case LUA_TSTRING: texts.push_back(view(-1)); break;
+                case LUA_TBOOLEAN: (lua_toboolean(L, -1) ? hasTrue : hasFalse) = true; break;
+                default: hasOthers = true; break;
+            }
+        }
+        if (whole.empty() && numbers.empty() && texts.empty() && !hasFalse && !hasTrue && !hasOthers) {
+            put(kEmptyTable);
+            --_depth;
+            return;
+        }
+        std::sort(whole.begin(), whole.end());
+        std::sort(numbers.begin(), numbers.end(), numberKeyLess);
+        std::sort(texts.begin(), texts.end());
+
+        // The run of keys 1, 2, 3 ... is the array part, values only and strict.
+        size_t next = 0;
+        if (!whole.empty() && whole[0] == 1)
+            put(kArrayTableFromOne);
+        const bool array = !whole.empty() && whole[0] == 1;
+        for (uint64_t expected = 1; next < whole.size() && whole[next] == expected; ++next, ++expected) {
+            lua_rawgeti(L, table, whole[next]);
+            writeTop(false);
+        }
+        put(array ? kStartOfHash : kHashTable);
+        bool anyHash = false;
+        for (; next < whole.size(); ++next) {
+            anyHash = true;
+            writeNumber(_out, whole[next]);
+            lua_rawgeti(L, table, whole[next]);
+            writeTop(lenient);
+        }
+        for (const NumberKey& key : numbers) {
+            anyHash = true;
+            writeNumber(_out, key.asDouble());
+            if (key.isInteger)
+                lua_pushinteger(L, key.integer);
+            else
+                lua_pushnumber(L, key.number);
+            lua_rawget(L, table);
+            writeTop(lenient);
+        }
+        for (std::string_view key : texts) {
+            anyHash = true;
+            _strings.write(_out, key);
+            lua_pushlstring(L, key.data(), key.size());
+            lua_rawget(L, table);
+            writeTop(lenient);
+        }
+        for (const bool key : {false, true}) {
+            if (!(key ? hasTrue : hasFalse))
+                continue;
+            anyHash = true;
+            put(key ? kTrue : kFalse);
+            lua_pushboolean(L, key);
+            lua_rawget(L, table);
+            writeTop(lenient);
+        }
+        if (hasOthers) {
+            // Tables, functions and userdata as keys keep the order of the
+            // table's own enumeration, which is stable while it is unchanged.
+            anyHash = true;
+            lua_pushnil(L);
+            while (lua_next(L, table) != 0) {
+                const int type = lua_type(L, -2);
+                if (type != LUA_TNUMBER && type != LUA_TSTRING && type != LUA_TBOOLEAN) {
+                    write(lua_gettop(L) - 1, lenient);
+                    write(lua_gettop(L), lenient);
+                }
+                lua_pop(L, 1);
+            }
+        }
+        if (!anyHash)
+            _out.pop_back();  // no hash part after all: drop its opening tag
+        put(kEndOfTable);
+        --_depth;
+    }
+
+    struct KeyLists {
+        std::vector<uint32_t> whole;
+        std::vector<NumberKey> numbers;
+        std::vector<std::string_view> texts;
+    };
+
+    // One set of lists per depth, reused from table to table; behind
+    // pointers so that a deeper level leaves the references above it valid.
+    KeyLists& keyLists(int level) {
+        while (_keyLists.size() <= static_cast<size_t>(level))
+            _keyLists.push_back(std::make_unique<KeyLists>());
+        return *_keyLists[static_cast<size_t>(level)];
+    }
+
+    std::vector<std::unique_ptr<KeyLists>> _keyLists;
+    lua_State* L;
+    std::string& _out;
+    // Views into Lua strings: they live as long as the value being written,
+    // and the collector is paused for the call.
+    StringListWriter _strings;
+    std::unordered_map<const void*, uint32_t> _tables;
+    int _depth = 0;
+};
+
+}  // namespace
+
+std::string serializeLua(lua_State* L, int index, bool lenient) {
+    const int top = lua_gettop(L);
+    const int absolute = lua_absindex(L, index);
+    std::string out;
+    CollectorPause pause(L);
+    try {
+        LuaWriter(L, out).write(absolute, lenient);
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+    return out;
+}
+
+}  // namespace qm2

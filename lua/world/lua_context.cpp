@@ -1,0 +1,132 @@
+#include "lua/world/lua_context.h"
+
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "lua/kit/lua_exception.h"
+#include "lua/world/script_error_handlers.h"
+
+namespace luaUnit {
+namespace {
+
+lua_State* newState() {
+    lua_State* L = luaL_newstate();
+    if (!L)
+        throw LuaIntf::LuaException("can not allocate new lua state");
+    return L;
+}
+
+const char* modeText(ChunkMode mode) { return mode == ChunkMode::TextOnly ? "t" : "bt"; }
+
+// Takes the error on top, puts the stack back to `top` and throws.
+[[noreturn]] void throwFromState(lua_State* L, int top) {
+    LuaIntf::LuaException error(L);
+    lua_settop(L, top);
+    throw error;
+}
+
+}  // namespace
+
+LuaContext::LuaContext(bool openStdLibs) : LuaIntf::LuaContext(newState(), true) {
+    if (openStdLibs)
+        luaL_openlibs(state());
+}
+
+LuaContext::~LuaContext() {
+    try {
+        clearClasses();
+    } catch (const std::exception& error) {
+        engine::log::error(std::string("binding teardown failed: ") + error.what());
+    }
+    // Finalisers may still require modules or call the sleep hook.
+    closeState();
+    sleepHook = nullptr;
+    moduleLoader = nullptr;
+}
+
+std::shared_ptr<LuaContext> LuaContext::create(bool openStdLibs, unsigned mask) {
+    auto context = std::make_shared<LuaContext>(openStdLibs);
+    lua_atpanic(context->state(), &panicHandler);
+    context->init(mask);
+    return context;
+}
+
+void LuaContext::init(unsigned mask) { init(mask, LuaClassRegistry::instance()); }
+
+void LuaContext::init(unsigned mask, LuaClassRegistry& registry) {
+    for (const CoreApiEntry& entry : registry.coreApiInOrder())
+        entry.install(*this);
+
+    const auto order = registry.ordered();
+    for (const LuaClassEntry& entry : *order) {
+        if ((static_cast<unsigned>(entry.mask) & mask) == 0)
+            continue;
+        if (!entry.factory)
+            throw std::logic_error("class without factory: " + entry.name);
+        std::shared_ptr<BaseLuaClass> binding = entry.factory();
+        if (!binding)
+            throw std::logic_error("class factory made nothing: " + entry.name);
+        binding->state = state();
+        binding->context = this;
+        binding->mask = mask;
+        binding->init();
+        _classes.emplace_back(std::move(binding), entry.name);
+    }
+}
+
+void LuaContext::runString(const std::string& text, ChunkMode mode) {
+    lua_State* L = state();
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, text.data(), text.size(), "", modeText(mode)) != LUA_OK) {
+        engine::log::messageLine("load error 1: " + LuaIntf::LuaException::textOnTop(L));
+        throwFromState(L, top);
+    }
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK)
+        throwFromState(L, top);
+}
+
+void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mode) {
+    lua_State* L = state();
+    const int top = lua_gettop(L);
+    std::string text;
+    if (!moduleLoader(path, path, &text)) {
+        const std::string message = "load error file: '" + path + "'";
+        engine::log::error(message);
+        throw std::runtime_error(message);
+    }
+    pushScriptErrorHandler(L, this);
+    const int handler = lua_gettop(L);
+    if (luaL_loadbufferx(L, text.data(), text.size(), path.c_str(), modeText(mode)) != LUA_OK) {
+        engine::log::error("load error 1: " + LuaIntf::LuaException::textOnTop(L));
+        throwFromState(L, top);
+    }
+    if (lua_pcall(L, 0, keepResult ? 1 : 0, handler) != LUA_OK) {
+        if (!reportErrors) {
+            lua_settop(L, top);
+            return;
+        }
+        engine::log::error("lua call error: '" + path + "'");
+        throwFromState(L, top);
+    }
+    lua_remove(L, handler);
+}
+
+BaseLuaClass* LuaContext::findClass(const std::string& name) const {
+    for (const auto& [binding, bindingName] : _classes) {
+        if (bindingName == name)
+            return binding.get();
+    }
+    return nullptr;
+}
+
+void LuaContext::clearClasses() {
+    // Torn down one by one from the back, so that a teardown that throws
+    // leaves only the classes not yet torn down.
+    while (!_classes.empty()) {
+        std::shared_ptr<BaseLuaClass> binding = _classes.back().first;
+        _classes.pop_back();
+        binding->teardown();
+    }
+}
+
+}  // namespace luaUnit

@@ -1,0 +1,90 @@
+#pragma once
+// One script world's Lua context: the state, the binding objects created
+// from the registry, the module loader through which every script text is
+// read, and the routines that compile and run chunks and script files with
+// the host's error reporting.
+//
+// A world context is made with create (core API, binding classes, panic
+// handler); the parameter store's kind is made with the plain constructor
+// (standard libraries only).
+#include <lua.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lua/kit/lua_state_holder.h"
+#include "lua/world/base_lua_class.h"
+#include "lua/world/lua_class_registry.h"
+
+namespace luaUnit {
+
+// Which chunks a run accepts. Precompiled chunks are not checked by Lua and
+// can corrupt memory, so text only unless the caller trusts its source.
+enum class ChunkMode { TextOnly, TextOrBinary };
+
+class LuaContext : public LuaIntf::LuaContext {
+public:
+    // (path, name, output text or null) -> whether the script exists; with an
+    // output it also receives the script's text.
+    using ModuleLoader = std::function<bool(const std::string& path, const std::string& name, std::string* text)>;
+
+    // Throws LuaIntf::LuaException("can not allocate new lua state").
+    explicit LuaContext(bool openStdLibs);
+    ~LuaContext() override;
+
+    // A world context: the panic handler, then init(mask).
+    static std::shared_ptr<LuaContext> create(bool openStdLibs, unsigned mask);
+
+    // The registry's core API entries, then every class of it whose mask
+    // shares a bit with `mask`, parents first; init(mask) takes the
+    // process-wide registry. A factory or init that throws ends init;
+    // the classes made so far stay and are torn down with the context.
+    void init(unsigned mask);
+    void init(unsigned mask, LuaClassRegistry& registry);
+
+    // Compiles the text (chunk name "") and runs it with one result, which is
+    // left on the stack. A compile error writes "load error 1: <message>"
+    // and throws LuaIntf::LuaException with Lua's message; a run-time error
+    // throws with its message. On failure the stack is left as on entry.
+    void runString(const std::string& text, ChunkMode mode = ChunkMode::TextOnly);
+
+    // Reads the script through moduleLoader and runs it with the script error
+    // handler; the chunk name is exactly the path. With keepResult the first
+    // result stays on top of the stack. Failures, each with one error line:
+    // unknown script "load error file: '<path>'" (std::runtime_error of that
+    // text), compile error "load error 1: <message>" (LuaIntf::LuaException of
+    // the message), run-time error "lua call error: '<path>'"
+    // (LuaIntf::LuaException of the traceback) while reportErrors is set;
+    // with reportErrors clear a failed run returns silently. Without a
+    // moduleLoader std::bad_function_call. The stack is otherwise unchanged.
+    void runFile(const std::string& path, bool keepResult, ChunkMode mode = ChunkMode::TextOrBinary);
+
+    // The binding object made here under that registry name, or null.
+    BaseLuaClass* findClass(const std::string& name) const;
+    template <class T>
+    T* findClassAs(const std::string& name) const {
+        return dynamic_cast<T*>(findClass(name));
+    }
+
+    // teardown on every binding object, last created first, then drops them.
+    void clearClasses();
+
+    const std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>>& classes() const { return _classes; }
+
+    // While false the script error handler stays silent and runFile ignores a
+    // failed call (a script thread asked to stop).
+    bool reportErrors = true;
+    // The coroutine that bindings treat as current; null for the main state.
+    lua_State* currentCoroutine = nullptr;
+    ModuleLoader moduleLoader;
+    // Called by oxy.sleep before every sleep.
+    std::function<void()> sleepHook;
+
+private:
+    std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>> _classes;
+};
+
+}  // namespace luaUnit

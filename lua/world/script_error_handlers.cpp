@@ -1,0 +1,70 @@
+#include "lua/world/script_error_handlers.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "lua/kit/lua_exception.h"
+#include "lua/world/lua_context.h"
+
+namespace luaUnit {
+namespace {
+
+// The text of a value for the operator, without calling metamethods.
+std::string plainText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return "(null)";
+    lua_pushvalue(L, index);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string result(text, length);
+    lua_pop(L, 1);
+    return result;
+}
+
+int scriptErrorHandler(lua_State* L) {
+    auto* context = static_cast<LuaContext*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!context || !context->reportErrors)
+        return 0;
+    // Written as plain text: a long traceback must not be cut by the
+    // formatted log forms' line limit.
+    engine::log::write(("Error:" + plainText(L, 1) + "\n").c_str());
+
+    std::string report;
+    bool ok = false;
+    if (lua_getglobal(L, "debug") == LUA_TTABLE) {
+        lua_getfield(L, -1, "traceback");
+        lua_remove(L, -2);
+        ok = lua_pcall(L, 0, 1, 0) == LUA_OK;
+    } else {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "attempt to index a nil value (global 'debug')");
+    }
+    report = plainText(L, -1);
+    lua_pop(L, 1);
+    if (ok)
+        engine::log::write(("C++ stack traceback: " + report + "\n").c_str());
+    else
+        engine::log::write(("Error in debug.traceback() call: " + report + "\n").c_str());
+    lua_pushlstring(L, report.data(), report.size());
+    return 1;
+}
+
+}  // namespace
+
+void pushScriptErrorHandler(lua_State* L, LuaContext* context) {
+    lua_pushlightuserdata(L, context);
+    lua_pushcclosure(L, &scriptErrorHandler, 1);
+}
+
+int panicHandler(lua_State* L) {
+    engine::log::messageLine("stack traceback:");
+    lua_Debug info;
+    for (int level = 0; lua_getstack(L, level, &info); ++level) {
+        lua_getinfo(L, "Sl", &info);
+        engine::log::messageLine("    " + std::string(info.short_src) + ":" + std::to_string(info.currentline));
+    }
+    throw LuaIntf::LuaException(L);
+}
+
+}  // namespace luaUnit

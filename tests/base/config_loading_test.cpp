@@ -1,0 +1,593 @@
+// The command line and the configuration scripts, over real files in a
+// temporary folder mounted on the root file system.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "base/block_decipher.h"
+#include "base/config_scripts.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "engine/fs/file.h"
+#include "params_test_support.h"
+
+namespace {
+
+using params_test::countOf;
+using params_test::StdoutCapture;
+using params_test::TempFolder;
+using params_test::testSettings;
+
+// Every script of the fixtures appends its tag to the global `order`.
+std::string appending(const std::string& tag) { return "order = (order or '') .. '" + tag + ";'\n"; }
+
+// A ".z" file as the enciphering tool makes it: the script, blanks up to a
+// multiple of 8 with the end marker last, enciphered with the ".z" key set.
+std::string enciphered(const std::string& script, const base::BlockCipherParams& key, const std::string& marker) {
+    std::string text = script + "\n";
+    while ((text.size() + marker.size()) % 8 != 0)
+        text += ' ';
+    text += marker;
+    base::blockEncipher(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()), key);
+    return text;
+}
+
+// The precompiled form of a chunk, as luac would write it.
+std::string binaryChunk(const char* source) {
+    lua_State* L = luaL_newstate();
+    std::string bytes;
+    if (luaL_loadstring(L, source) == LUA_OK) {
+        lua_dump(
+            L,
+            [](lua_State*, const void* p, size_t size, void* out) {
+                static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+                return 0;
+            },
+            &bytes, 0);
+    }
+    lua_close(L);
+    return bytes;
+}
+
+class ConfigLoading : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static std::once_flag once;
+        std::call_once(once, [] { base::logging::setUp(); });
+    }
+    void SetUp() override {
+        files.setPath(folder.path().string().c_str());
+        engine::file::mount(&files);
+    }
+    void TearDown() override {
+        engine::file::unmount(&files);
+        base::VekParams::setDownloadHooks({});
+    }
+
+    // Parses the arguments into the store; the callback counts its calls.
+    void parse(base::VekParams& params, std::vector<const char*> args) {
+        args.insert(args.begin(), "quva");
+        params.parse(static_cast<int>(args.size()), args.data(), [this] { ++callbacks; });
+    }
+
+    TempFolder folder;
+    engine::file::STDFileSystem files{true};
+    base::VekParams params{testSettings()};
+    int callbacks = 0;
+};
+
+TEST(CommandLine, EveryArgumentIsFollowedByOneSpace) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"quva"}, ""},
+        {{"quva", "a=1", "b=2"}, "a=1 b=2 "},
+        {{"quva", "cfg='config'", "screenW=800"}, "cfg='config' screenW=800 "},
+        {{"quva", "s='two words'"}, "s='two words' "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(base::commandLineText(static_cast<int>(c.args.size()), c.args.data()), c.text);
+    EXPECT_EQ(base::commandLineText(0, nullptr), "");
+}
+
+TEST_F(ConfigLoading, CommandLineRunsFirstAndIsKeptFromTheFirstParse) {
+    folder.write("config.html", appending("main"));
+    parse(params, {"order='cmd;'", "screenW=800"});
+    EXPECT_EQ(params.getString("order"), "cmd;main;");
+    EXPECT_EQ(params.getInt("screenW", 0), 800);
+    EXPECT_EQ(params.getArgs(), "order='cmd;' screenW=800 ");
+    parse(params, {"screenW=1024"});
+    EXPECT_EQ(params.getInt("screenW", 0), 1024);
+    EXPECT_EQ(params.getArgs(), "order='cmd;' screenW=800 ");
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_FALSE(params.isLoading());
+}
+
+TEST_F(ConfigLoading, LocalVariantsRunInTheirOrder) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string order;
+    };
+    const Case cases[] = {
+        {{}, "main;"},
+        {{"config.local.lua"}, "lua;main;"},
+        {{"config.local", "config.local.lua"}, "plain;main;"},
+        {{"config.local", "config.local.user", "config.local.z"}, "plain;user;z;main;"},
+        {{"config.local.lua", "config.local.user"}, "lua;user;main;"},
+        {{"config.local.user"}, "user;main;"},
+        {{"config.local.z"}, "z;main;"},
+    };
+    const base::ParamsSettings settings = testSettings();
+    const std::map<std::string, std::string> sources = {
+        {"config.local", appending("plain")},
+        {"config.local.lua", appending("lua")},
+        {"config.local.user", appending("user")},
+        {"config.local.z", enciphered(appending("z"), settings.zCipher, settings.zEndMarker)},
+    };
+    for (const Case& c : cases) {
+        TempFolder each;
+        engine::file::STDFileSystem eachFiles(true);
+        eachFiles.setPath(each.path().string().c_str());
+        engine::file::mount(&eachFiles);
+        each.write("config.html", appending("main"));
+        for (const std::string& name : c.files)
+            each.write(name, sources.at(name));
+        base::VekParams store{settings};
+        store.loadConfig("", [] {});
+        engine::file::unmount(&eachFiles);
+        EXPECT_EQ(store.getString("order"), c.order) << c.files.size() << " files, first "
+                                                    << (c.files.empty() ? "" : c.files[0]);
+    }
+}
+
+TEST_F(ConfigLoading, ApplicationConfigurationRunsAfterTheLocalOne) {
+    folder.write("config.local", appending("local"));
+    folder.write("app.lua", appending("app"));
+    folder.write("config.html", appending("main"));
+    parse(params, {"cfg_app='app'"});
+    EXPECT_EQ(params.getString("order"), "local;app;main;");
+}
+
+TEST_F(ConfigLoading, EmptyLocalNameSkipsEveryLocalFile) {
+    folder.write("config.local", appending("plain"));
+    folder.write("config.local.user", appending("user"));
+    folder.write("config.html", appending("main"));
+    parse(params, {"cfg_local=''"});
+    EXPECT_EQ(params.getString("order"), "main;");
+}
+
+TEST_F(ConfigLoading, OtherLocalNameIsUsed) {
+    folder.write("site.lua", appending("site"));
+    folder.write("site.user", appending("user"));
+    folder.write("config.local", appending("default"));
+    folder.write("config.html", appending("main"));
+    parse(params, {"cfg_local='site'"});
+    EXPECT_EQ(params.getString("order"), "site;user;main;");
+}
+
+TEST_F(ConfigLoading, MainConfigurationName) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string ran;
+        std::string currentConfig;
+    };
+    const Case cases[] = {
+        {{}, "config", "config"},
+        {{"top_screen_server='yes'"}, "config-2", "config-2"},
+        {{"top_screen_server='yes'", "cfg='mine'"}, "mine", "mine"},
+        {{"cfg='mine'", "current_config='kept'"}, "mine", "kept"},
+        {{"top_screen_server=''"}, "config", "config"},
+    };
+    for (const char* name : {"config", "config-2", "mine"})
+        folder.write(std::string(name) + ".html", std::string("ran = '") + name + "'");
+    for (const Case& c : cases) {
+        base::VekParams store{testSettings()};
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "quva");
+        store.parse(static_cast<int>(args.size()), args.data(), [] {});
+        EXPECT_EQ(store.getString("ran"), c.ran);
+        EXPECT_EQ(store.getString("current_config"), c.currentConfig);
+    }
+}
+
+TEST_F(ConfigLoading, ByteOrderMarkIsIgnored) {
+    folder.write("config.local", "\xEF\xBB\xBFmarked = true");
+    folder.write("config.html", "\xEF\xBB\xBF" + appending("main"));
+    parse(params, {});
+    EXPECT_TRUE(params.getBool("marked", false));
+    EXPECT_EQ(params.getString("order"), "main;");
+}
+
+TEST_F(ConfigLoading, EncipheredFileRunsAndEmptyOneIsAnEmptyScript) {
+    const base::ParamsSettings s = testSettings();
+    folder.write("config.local.z", enciphered("secret = 'kept'\nlevel = 3", s.zCipher, s.zEndMarker));
+    folder.write("config.html", "");
+    parse(params, {});
+    EXPECT_EQ(params.getString("secret"), "kept");
+    EXPECT_EQ(params.getInt("level", 0), 3);
+
+    folder.write("config.local.z", "");
+    base::VekParams empty{testSettings()};
+    EXPECT_NO_THROW(empty.loadConfig("", [] {}));
+}
+
+TEST_F(ConfigLoading, BrokenFilesGiveClearErrors) {
+    const base::ParamsSettings s = testSettings();
+    base::BlockCipherParams otherKey = s.zCipher;
+    otherKey.constants[5] ^= 0x100;
+    struct Case {
+        const char* label;
+        std::string file;
+        std::string bytes;
+        std::string error;  // part of the exception text
+        std::string log;    // part of what was logged
+    };
+    const Case cases[] = {
+        {"syntax", "config.local", "x = = 1", "[string \"/config.local\"]:1:",
+         "error: load error 1: [string \"/config.local\"]:1:"},
+        {"run time", "config.local", "\nlocal t = nil\nlocal v = t.field", "[string \"/config.local\"]:3: attempt to index",
+         "error: lua call error: '/config.local'"},
+        {"traceback", "config.local", "error('stopped')", "stack traceback:", "lua call error"},
+        {"binary", "config.local", binaryChunk("x = 1"), "attempt to load a binary chunk", "error: load error 1:"},
+        {"z 12 bytes", "config.local.z", "0123456789ab", "bad file content",
+         "can't use configuration script '/config.local.z': bad file content"},
+        {"z no marker", "config.local.z", enciphered("x = 1", s.zCipher, "    "), "bad file content", "bad file content"},
+        {"z other key", "config.local.z", enciphered("x = 1", otherKey, s.zEndMarker), "bad file content",
+         "bad file content"},
+        {"binary z", "config.local.z", enciphered(binaryChunk("x = 1"), s.zCipher, s.zEndMarker),
+         "attempt to load a binary chunk", "error: load error 1:"},
+        {"main syntax", "config.html", "main1 = = 'x'", "[string \"/config.html\"]:1:",
+         "error: load error 1: [string \"/config.html\"]:1:"},
+    };
+    for (const Case& c : cases) {
+        TempFolder each;
+        engine::file::STDFileSystem eachFiles(true);
+        eachFiles.setPath(each.path().string().c_str());
+        engine::file::mount(&eachFiles);
+        each.write("config.html", "");
+        each.write(c.file, c.bytes);
+        base::VekParams store{testSettings()};
+        int called = 0;
+        StdoutCapture out;
+        try {
+            store.loadConfig("", [&called] { ++called; });
+            ADD_FAILURE() << c.label << ": no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.label << ": " << e.what();
+        }
+        engine::file::unmount(&eachFiles);
+        EXPECT_NE(out.text().find(c.log), std::string::npos) << c.label << ": " << out.text();
+        EXPECT_EQ(called, 0) << c.label;
+        EXPECT_FALSE(store.isLoading()) << c.label;
+    }
+}
+
+TEST_F(ConfigLoading, MissingScriptsThatAreRunWithoutExistenceTest) {
+    struct Case {
+        std::string chunk;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "file 'config.html' not found"},
+        {"cfg_app = 'absent'", "file 'absent.lua' not found"},
+    };
+    for (const Case& c : cases) {
+        base::VekParams store{testSettings()};
+        try {
+            store.loadConfig(c.chunk, [] {});
+            ADD_FAILURE() << c.chunk << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_FALSE(store.isLoading());
+    }
+}
+
+TEST_F(ConfigLoading, CommandLineErrorsAreRaisedNotFatal) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string error;
+        int compileErrorLines;  // lines "error: load error 1: "
+    };
+    const Case cases[] = {
+        {{"x="}, "command line:1:", 1},
+        {{"error('from", "the", "command", "line')"}, "from the command line", 0},
+        {{"\x1bLua"}, "binary chunk", 1},
+    };
+    for (const Case& c : cases) {
+        base::VekParams store{testSettings()};
+        StdoutCapture out;
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "quva");
+        try {
+            store.parse(static_cast<int>(args.size()), args.data(), [] {});
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(countOf(out.text(), "error: load error 1: "), size_t(c.compileErrorLines)) << c.error << ": " << out.text();
+    }
+}
+
+TEST_F(ConfigLoading, ScriptReaderRefusesNamesWithoutLeadingSlash) {
+    std::string text;
+    for (const char* name : {"", "config.local"})
+        EXPECT_THROW(params.readScript(name, text), std::logic_error) << name;
+    folder.write("here.lua", "x = 1");
+    EXPECT_TRUE(params.readScript("/here.lua", text));
+    EXPECT_EQ(text, "x = 1");
+    EXPECT_THROW(params.readScript("/nowhere.lua", text), std::runtime_error);
+}
+
+TEST_F(ConfigLoading, MainScriptFollowsTheScreenScale) {
+    struct Case {
+        std::string settings;
+        std::string main;
+    };
+    const Case cases[] = {
+        {"main1 = 'base'", "base"},
+        {"main1 = 'base' scale = 1.0", "base"},
+        {"main1 = 'base' scale = 0.999", "base"},
+        {"main1 = 'base' main1_150 = 'wide' scale = 1.5", "wide"},
+        {"main1 = 'base' main1_125 = 'mid' scale = 1.25", "mid"},
+        {"main1 = 'base' scale = 1.5", ""},
+        {"", ""},
+        {"main1 = 'base' scale = 'huge' ", "base"},
+        {"main1 = 'base' scale = 1e300", "base"},
+    };
+    for (const Case& c : cases) {
+        folder.write("config.html", c.settings);
+        base::VekParams store{testSettings()};
+        StdoutCapture quiet;
+        store.loadConfig("", [] {});
+        EXPECT_EQ(store.getString("main", "unset"), c.main) << c.settings;
+        EXPECT_EQ(store.getMainScript(), c.main) << c.settings;
+    }
+}
+
+TEST_F(ConfigLoading, FirstResolvedMainScriptIsKept) {
+    folder.write("config.html", "main1 = first_main");
+    parse(params, {"first_main='one'"});
+    parse(params, {"first_main='two'"});
+    EXPECT_EQ(params.getString("main"), "two");
+    EXPECT_EQ(params.getMainScript(), "one");
+}
+
+TEST_F(ConfigLoading, LocalLoadEndsBeforeTheCallback) {
+    folder.write("config.html", "");
+    bool loadingInCallback = true;
+    params.loadConfig("", [&] { loadingInCallback = params.isLoading(); });
+    EXPECT_FALSE(loadingInCallback);
+    EXPECT_FALSE(params.isLoading());
+}
+
+// --- remote main configurations through the download seam
+
+class RemoteConfig : public ConfigLoading {
+protected:
+    static base::ParamsSettings remoteSettings() {
+        base::ParamsSettings s = testSettings();
+        s.defaultLocation = "https://user:secret@cfg.example/base/";
+        return s;
+    }
+    void SetUp() override {
+        ConfigLoading::SetUp();
+        base::ConfigDownloadHooks hooks;
+        hooks.fetch = [this](const std::string& url, std::function<void(base::ConfigFetchResult)> done) {
+            urls.push_back(url);
+            pending.push_back(std::move(done));
+            if (answer)
+                deliver(answer());
+        };
+        hooks.setWarning = [this](int type, const std::string&) { warnings.push_back(type); };
+        hooks.noCacheQuery = [] { return std::string("?nc=42&token=t0p"); };
+        base::VekParams::setDownloadHooks(hooks);
+    }
+    void deliver(base::ConfigFetchResult result) {
+        auto done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(std::move(result));
+    }
+    static base::ConfigFetchResult failure() { return {false, "", 7, 404}; }
+    static base::ConfigFetchResult success(const std::string& body) { return {true, body, 0, 200}; }
+
+    base::VekParams remote{remoteSettings()};
+    std::vector<std::string> urls;
+    std::vector<std::function<void(base::ConfigFetchResult)>> pending;
+    std::vector<int> warnings;
+    std::function<base::ConfigFetchResult()> answer;  // answers at once when set
+};
+
+TEST_F(RemoteConfig, FourFailuresGiveOneWarningAndOneCallback) {
+    answer = [] { return failure(); };
+    StdoutCapture out;
+    parse(remote, {"main = 'before'"});
+    EXPECT_EQ(urls.size(), 4u);
+    EXPECT_EQ(urls[0], "https://user:secret@cfg.example/base/config.html?nc=42&token=t0p");
+    EXPECT_EQ(countOf(out.text(), ";ERROR;http rx error=7 code=404 url=https://cfg.example/base/config.html\n"), 4u)
+        << out.text();
+    EXPECT_EQ(out.text().find("secret"), std::string::npos);
+    EXPECT_EQ(out.text().find("t0p"), std::string::npos);
+    EXPECT_EQ(warnings, std::vector<int>{base::kWarningInternet});
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(remote.getString("main"), "before");
+}
+
+TEST_F(RemoteConfig, DownloadedConfigurationRunsAfterRetries) {
+    int calls = 0;
+    answer = [&calls] { return ++calls < 3 ? failure() : success("main1 = 'remote_main'"); };
+    StdoutCapture out;
+    parse(remote, {});
+    EXPECT_EQ(urls.size(), 3u);
+    EXPECT_EQ(countOf(out.text(), "http rx error="), 2u);
+    EXPECT_EQ(remote.getString("main"), "remote_main");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(remote.isLoading());
+}
+
+TEST_F(RemoteConfig, EmptyAnswerIsNotRun) {
+    answer = [] { return success(""); };
+    StdoutCapture out;
+    parse(remote, {"main = 'before'"});
+    EXPECT_NE(out.text().find(";ERROR;error: empty load https://cfg.example/base/config.html\n"), std::string::npos)
+        << out.text();
+    EXPECT_EQ(warnings, std::vector<int>{base::kWarningRxData});
+    EXPECT_EQ(remote.getString("main"), "before");
+    EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(RemoteConfig, LoadingLastsUntilTheAnswerArrives) {
+    parse(remote, {});
+    EXPECT_TRUE(remote.isLoading());
+    EXPECT_EQ(callbacks, 0);
+    deliver(success("main1 = 'late'"));
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(remote.getString("main"), "late");
+}
+
+TEST_F(RemoteConfig, FailingDownloadedConfigurationStillEndsTheLoad) {
+    parse(remote, {});
+    StdoutCapture quiet;
+    EXPECT_THROW(deliver(success("error('bad remote')")), std::runtime_error);
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(RemoteConfig, AnswersForAStoreThatIsGoneOrAReplacedDownloadAreDropped) {
+    {
+        base::VekParams shortLived{remoteSettings()};
+        shortLived.loadConfig("", [] {});
+    }
+    deliver(success("x = 1"));  // must not touch the destroyed store
+
+    parse(remote, {});
+    parse(remote, {});
+    ASSERT_EQ(pending.size(), 2u);
+    deliver(success("which = 'first'"));
+    EXPECT_FALSE(remote.has("which"));
+    EXPECT_TRUE(remote.isLoading());
+    deliver(success("which = 'second'"));
+    EXPECT_EQ(remote.getString("which"), "second");
+    EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(RemoteConfig, OnlyLocalConfigNamesAreReadFromFilesInRemoteMode) {
+    folder.write("mine", "mine_ran = true");
+    folder.write("config.local", "local_ran = true");
+    folder.write("local_only.html", "main1 = 'from file'");
+    answer = [] { return failure(); };
+    StdoutCapture quiet;
+    base::VekParams first{remoteSettings()};
+    first.loadConfig("cfg_local = 'mine'", [] {});
+    EXPECT_FALSE(first.has("mine_ran"));  // found by the existence test, run as an empty chunk
+
+    base::VekParams second{remoteSettings()};
+    urls.clear();
+    second.loadConfig("cfg = 'local_only'", [] {});
+    EXPECT_TRUE(second.getBool("local_ran", false));
+    EXPECT_EQ(second.getString("main"), "from file");
+    EXPECT_TRUE(urls.empty());
+}
+
+TEST_F(RemoteConfig, WithoutDownloaderTheLoadSaysItIsNotAvailable) {
+    base::VekParams::setDownloadHooks({});
+    StdoutCapture out;
+    parse(remote, {"main = 'before'"});
+    EXPECT_NE(out.text().find("error: configuration '/config.html' is on a remote server, but downloading "
+                              "configurations is not available in this build"),
+              std::string::npos)
+        << out.text();
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(remote.getString("main"), "before");
+}
+
+TEST_F(RemoteConfig, CallbackMayStartTheNextLoad) {
+    folder.write("local_first.html", "");
+    // A local load whose callback starts a remote one, whose callback starts another.
+    int remoteCallbacks = 0;
+    remote.loadConfig("cfg = 'local_first'", [&] {
+        remote.loadConfig("cfg = 'config'", [&] {
+            ++remoteCallbacks;
+            if (remoteCallbacks == 1)
+                remote.loadConfig("", [&] { ++remoteCallbacks; });
+        });
+    });
+    EXPECT_TRUE(remote.isLoading());
+    deliver(success("x = 1"));
+    EXPECT_TRUE(remote.isLoading());
+    deliver(success("x = 2"));
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(remoteCallbacks, 2);
+}
+
+TEST_F(RemoteConfig, SwitchedStoreLivesUntilItsDownloadEnds) {
+    std::shared_ptr<base::VekParams> loaded;
+    std::weak_ptr<base::VekParams> watched =
+        remote.loadSwitchedConfig("next", "data", [&loaded](const std::shared_ptr<base::VekParams>& s) { loaded = s; });
+    ASSERT_FALSE(watched.expired());  // held by its pending completion alone
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], "https://user:secret@cfg.example/base/next.html?nc=42&token=t0p");
+    deliver(success("main1 = 'next_main'"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getString("main"), "next_main");
+    EXPECT_EQ(loaded->getString("scriptPar"), "data");
+    loaded.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST(UrlForLog, DropsUserInformationQueryAndFragment) {
+    struct Case {
+        std::string url;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"https://cfg.example/base/config.html", "https://cfg.example/base/config.html"},
+        {"https://u:p@cfg.example/a?x=1", "https://cfg.example/a"},
+        {"http://u@h.example#frag", "http://h.example"},
+        {"https://h.example/path@with-at", "https://h.example/path@with-at"},
+        {"plain/name?q", "plain/name"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(base::urlForLog(c.url), c.logged) << c.url;
+}
+
+// --- the configuration switch
+
+TEST_F(ConfigLoading, SwitchRefusesNamesThatLeaveTheFolder) {
+    const std::string names[] = {"a/b", "/config", "a\\b", "..", "x..y", std::string("a\0b", 3)};
+    for (const std::string& name : names) {
+        EXPECT_THROW(params.loadSwitchedConfig(name, "", [](const auto&) {}), std::invalid_argument) << name;
+        EXPECT_FALSE(base::VekParams::isAcceptableConfigName(name)) << name;
+    }
+}
+
+TEST_F(ConfigLoading, SwitchSetsTheNameAsAValueNeverAsCode) {
+    const std::string name = "q' injected = true x='";
+    folder.write(name + ".html", "main1 = 'switched'");
+    std::shared_ptr<base::VekParams> loaded;
+    auto store = params.loadSwitchedConfig(name, std::string("run\0data", 8),
+                                           [&loaded](const std::shared_ptr<base::VekParams>& s) { loaded = s; });
+    ASSERT_EQ(loaded, store);
+    EXPECT_EQ(store->getString("cfg"), name);
+    EXPECT_EQ(store->getString("current_config"), name);
+    EXPECT_EQ(store->getString("scriptPar"), std::string("run\0data", 8));
+    EXPECT_FALSE(store->has("injected"));
+    EXPECT_EQ(store->getString("main"), "switched");
+    EXPECT_FALSE(params.has("main"));
+}
+
+}  // namespace

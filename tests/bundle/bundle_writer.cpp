@@ -1,0 +1,89 @@
+#include "bundle_writer.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+
+#include "base/cached_item_builder.h"
+#include "base/murmur_hash.h"
+
+namespace loader_test {
+
+ByteWriter& ByteWriter::u8(uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+}
+ByteWriter& ByteWriter::u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+ByteWriter& ByteWriter::u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+ByteWriter& ByteWriter::u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
+ByteWriter& ByteWriter::str(const std::string& text) {
+    u16(static_cast<uint16_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return *this;
+}
+
+namespace {
+
+uint32_t key32(const std::string& name) {
+    uint32_t key = 0;
+    base::MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
+    return key;
+}
+
+}  // namespace
+
+std::vector<uint8_t> TestItem::cacheFile() const {
+    const std::span<const uint8_t> payload(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    return base::buildCachedItem(payload, nameHash, deflate);
+}
+
+std::string TestItem::cacheName() const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(nameHash));
+    return std::string(hex) + ".1";
+}
+
+std::vector<uint8_t> TestBundle::plain() const {
+    ByteWriter w;
+    w.u16(1).str(mainScript).u32(static_cast<uint32_t>(scripts.size()));
+    for (const auto& [path, text] : scripts)
+        w.u32(key32(path)).str(text);
+    w.u32(static_cast<uint32_t>(items.size()));
+    for (const TestItem& item : items) {
+        w.u32(key32(item.name)).u16(0).u64(item.nameHash).u32(static_cast<uint32_t>(item.cacheFile().size()));
+        w.u8(static_cast<uint8_t>(item.block)).u8(item.kind);
+        if (item.kind == 1)
+            w.u16(0).u8(7).u16(item.width).u16(item.height).u16(0).u16(0).u16(item.width).u16(item.height);
+        else if (item.kind == 2)
+            w.u16(0).u32(item.duration);
+        w.u16(static_cast<uint16_t>(item.names.size()));
+        for (const std::string& name : item.names)
+            w.str(name);
+    }
+    w.str(mainScriptSrv);
+    return w.bytes;
+}
+
+std::vector<uint8_t> TestBundle::enciphered(uint64_t key) const {
+    const std::vector<uint8_t> bytes = plain();
+    return base::buildCachedItem(bytes, key, true);
+}
+
+void TestBundle::writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const {
+    writeHostFile(folder + "/" + bundleName, enciphered(key));
+    for (const TestItem& item : items)
+        writeHostFile(folder + "/" + item.cacheName(), item.cacheFile());
+}
+
+void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> readHostFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace loader_test

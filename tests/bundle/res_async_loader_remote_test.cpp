@@ -1,0 +1,226 @@
+// The loader in remote mode against a loopback server with injected faults:
+// requests per item, the cache, retries with the no-cache query, the
+// warnings when retries run out, back-pressure, and stopping a loader.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "bundle/cache_writer.h"
+#include "bundle/res_collector.h"
+#include "bundle/run_state.h"
+#include "remote_suite.h"
+#include "tests/support/stdout_capture.h"
+
+using namespace loader_test;
+
+namespace {
+
+class RemoteLoaderTest : public RemoteSuite {
+protected:
+    void provide(const TestBundle& bundle) {
+        bundle.writeFiles(tree->bundles, kBundleName, kBundleKey);
+        installBundle(bundle);
+    }
+    static std::shared_ptr<bundle::CompiledResInfoItem> item(const TestItem& source) {
+        return bundle::ResCollector::instance().findBinary(source.name);
+    }
+    static bool allDelivered() { return bundle::ResAsyncLoader::isBlockLoaded(-1); }
+    static uint8_t warning() {
+        uint8_t type = 0;
+        std::string text;
+        vek::RunState::instance().getWarning(type, text);
+        return type;
+    }
+};
+
+TEST_F(RemoteLoaderTest, DownloadsEachItemOnceAndLaterStartsReadTheCache) {
+    const TestBundle bundle = numberedBundle(12, 3000);
+    provide(bundle);
+    std::atomic<int> done{0};
+    bundle::ResAsyncLoader::start([&] { ++done; });
+    ASSERT_TRUE(frameUntil([&] { return allDelivered() && done == 1; }));
+    for (const TestItem& i : bundle.items) {
+        EXPECT_EQ(requestsOf(i), 1) << i.name;
+        EXPECT_EQ(retriesOf(i), 0) << i.name;
+    }
+    bundle::ThreadFileWrite::instance().flush();
+    for (const TestItem& i : bundle.items)
+        EXPECT_EQ(readHostFile(tree->dataFolder + "/" + i.cacheName()), i.cacheFile()) << i.name;
+
+    // The next run finds every file in the cache.
+    resetLoaderState();
+    server->reset();
+    installBundle(bundle);
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(frameUntil(allDelivered));
+    EXPECT_EQ(server->requests(), 0);
+    auto* record = dynamic_cast<bundle::CachedFileInfoBinary*>(item(bundle.items[3])->info.get());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::string(record->data.begin(), record->data.end()), bundle.items[3].content);
+}
+
+TEST_F(RemoteLoaderTest, ABadCacheFileIsDeletedAndDownloaded) {
+    const TestBundle bundle = numberedBundle(3);
+    provide(bundle);
+    std::vector<uint8_t> shorter = bundle.items[0].cacheFile();
+    shorter.pop_back();
+    writeHostFile(tree->dataFolder + "/" + bundle.items[0].cacheName(), shorter);
+    std::vector<uint8_t> damaged = bundle.items[1].cacheFile();
+    damaged[0] ^= 1;
+    writeHostFile(tree->dataFolder + "/" + bundle.items[1].cacheName(), damaged);
+    writeHostFile(tree->dataFolder + "/" + bundle.items[2].cacheName(), bundle.items[2].cacheFile());
+
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(frameUntil(allDelivered));
+    EXPECT_EQ(requestsOf(bundle.items[0]), 1);
+    EXPECT_EQ(requestsOf(bundle.items[1]), 1);
+    EXPECT_EQ(requestsOf(bundle.items[2]), 0);
+    bundle::ThreadFileWrite::instance().flush();
+    EXPECT_EQ(readHostFile(tree->dataFolder + "/" + bundle.items[0].cacheName()), bundle.items[0].cacheFile());
+}
+
+TEST_F(RemoteLoaderTest, EachFaultIsRetriedWithTheNoCacheQuery) {
+    const char* kinds[] = {"404", "500", "short", "wrong", "bad", "reset", "empty"};
+    TestBundle bundle = numberedBundle(static_cast<int>(std::size(kinds)), 500);
+    provide(bundle);
+    for (size_t k = 0; k < std::size(kinds); ++k)
+        server->fault(bundle.items[k].cacheName(), kinds[k], 2);
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(frameUntil(allDelivered));
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        EXPECT_TRUE(item(bundle.items[k])->loaded) << kinds[k];
+        if (std::string(kinds[k]) == "reset") {
+            // The transfer layer itself tries a reused connection that died
+            // once more on a fresh one, so a reset may use up both faults in
+            // one try.
+            EXPECT_GE(requestsOf(bundle.items[k]), 3) << kinds[k];
+            continue;
+        }
+        EXPECT_EQ(requestsOf(bundle.items[k]), 3) << kinds[k];
+        EXPECT_EQ(retriesOf(bundle.items[k]), 2) << kinds[k];
+    }
+    EXPECT_FALSE(vek::RunState::instance().hasWarning());
+    // A bad download of the right size was queued for the cache, but the good
+    // retry is what stays there.
+    bundle::ThreadFileWrite::instance().flush();
+    for (const TestItem& i : bundle.items)
+        EXPECT_EQ(readHostFile(tree->dataFolder + "/" + i.cacheName()), i.cacheFile()) << i.name;
+}
+
+TEST_F(RemoteLoaderTest, FourFailedDownloadsRaiseTheWarningAndStopLoading) {
+    struct Case {
+        const char* kind;
+        uint8_t warning;
+    } cases[] = {{"500", vek::WT_INTERNET}, {"reset", vek::WT_INTERNET}, {"bad", vek::WT_RX_DATA}, {"wrong", vek::WT_RX_DATA}};
+    for (const Case& c : cases) {
+        resetLoaderState();
+        tree->clear();
+        server->reset();
+        // One thread: the failing item is taken first, so what follows its
+        // last failure shows whether the queue was emptied.
+        bundle::ResAsyncLoader::limits().networkThreads = 1;
+        TestBundle bundle = numberedBundle(10);
+        bundle.items[0].block = 0;
+        provide(bundle);
+        server->fault(bundle.items[0].cacheName(), c.kind, -1);
+        std::atomic<int> done{0};
+        bundle::ResAsyncLoader::start([&] { ++done; });
+        ASSERT_TRUE(frameUntil([&] { return done.load() == 1; })) << c.kind;
+        // A reset may be tried twice by the transfer layer (see above).
+        const int perTry = std::string(c.kind) == "reset" ? 2 : 1;
+        EXPECT_GE(requestsOf(bundle.items[0]), 4) << c.kind;
+        EXPECT_LE(requestsOf(bundle.items[0]), 4 * perTry) << c.kind;
+        EXPECT_GE(retriesOf(bundle.items[0]), 3) << c.kind;
+        EXPECT_EQ(warning(), c.warning) << c.kind;
+        EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(0)) << c.kind;
+        EXPECT_EQ(server->requests(), requestsOf(bundle.items[0])) << c.kind;
+        pump->runFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(done.load(), 1) << c.kind;
+    }
+}
+
+TEST_F(RemoteLoaderTest, BackPressureHoldsTheThreadsUntilDelivery) {
+    bundle::ResAsyncLoader::limits().maxWaitingItems = 2;
+    bundle::ResAsyncLoader::limits().networkThreads = 2;
+    const TestBundle bundle = numberedBundle(30);
+    provide(bundle);
+    bundle::ResAsyncLoader::start([] {});
+    // Without delivery the fetched items pile up only to the limit.
+    ASSERT_TRUE(pump->runUntil([] { return bundle::ResCollector::instance().loader->finishedCount() >= 3; }));
+    pump->runFor(std::chrono::milliseconds(300));
+    EXPECT_LE(bundle::ResCollector::instance().loader->finishedCount(), 2u + 2u);
+    EXPECT_LT(server->requests(), 30);
+    ASSERT_TRUE(frameUntil(allDelivered));
+    EXPECT_EQ(server->requests(), 30);
+}
+
+TEST_F(RemoteLoaderTest, TheByteBudgetHoldsTheThreadsToo) {
+    bundle::ResAsyncLoader::limits().maxWaitingBytes = 1000;
+    bundle::ResAsyncLoader::limits().networkThreads = 1;
+    const TestBundle bundle = numberedBundle(10, 600);
+    provide(bundle);
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pump->runUntil([] { return bundle::ResCollector::instance().loader->bytesWaiting() > 1000; }));
+    pump->runFor(std::chrono::milliseconds(200));
+    EXPECT_LE(bundle::ResCollector::instance().loader->finishedCount(), 2u);
+    ASSERT_TRUE(frameUntil(allDelivered));
+}
+
+TEST_F(RemoteLoaderTest, AResetStopsAStalledLoaderAndReleaseWaitsForIt) {
+    TestBundle bundle = numberedBundle(4);
+    provide(bundle);
+    for (const TestItem& i : bundle.items)
+        server->fault(i.cacheName(), "stall", -1);
+    std::atomic<int> done{0};
+    bundle::ResAsyncLoader::start([&] { ++done; });
+    ASSERT_TRUE(pump->runUntil([&] { return server->requests() == 4; }));
+    std::weak_ptr<bundle::ResAsyncLoader> stalled = bundle::ResCollector::instance().loader;
+    bundle::ResAsyncLoader::reset();
+    EXPECT_FALSE(stalled.expired());  // its threads still wind down
+    bundle::ResAsyncLoader::releaseAll();
+    EXPECT_TRUE(stalled.expired());
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_FALSE(vek::RunState::instance().hasWarning());
+    EXPECT_EQ(server->requests(), 4);
+}
+
+TEST_F(RemoteLoaderTest, ARestartStopsTheFormerLoaderAndKeepsWhatWasDelivered) {
+    TestBundle bundle = numberedBundle(6);
+    provide(bundle);
+    server->fault(bundle.items[5].cacheName(), "stall", 1);
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(frameUntil([&] {
+        int loaded = 0;
+        for (const TestItem& i : bundle.items)
+            loaded += item(i)->loaded ? 1 : 0;
+        return loaded == 5;
+    }));
+    bundle::ResAsyncLoader::start([] {});
+    int32_t files, size, loadedFiles, loadedSize, start;
+    bool ready = false;
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    EXPECT_EQ(files, 1);
+    ASSERT_TRUE(frameUntil(allDelivered));
+    EXPECT_EQ(requestsOf(bundle.items[5]), 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(requestsOf(bundle.items[static_cast<size_t>(i)]), 1);
+}
+
+TEST_F(RemoteLoaderTest, SimpleItemsAreDeliveredBeforeCompositeOnes) {
+    TestBundle bundle;
+    bundle.items = {TestItem{.name = "font", .nameHash = 1, .content = "f", .names = {"page"}},
+                    TestItem{.name = "plain", .nameHash = 2, .content = "p"}};
+    provide(bundle);
+    bundle::ResAsyncLoader::limits().networkThreads = 1;
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pump->runUntil([] { return bundle::ResCollector::instance().loader->finishedCount() == 2; }));
+    std::vector<std::string> order;
+    for (const char* name : {"font", "plain"})
+        bundle::ResAsyncLoader::requestItem(bundle::ResCollector::instance().findBinary(name),
+                                            [&order, name](auto) { order.push_back(name); });
+    bundle::ResAsyncLoader::pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"plain", "font"}));
+}
+
+}  // namespace

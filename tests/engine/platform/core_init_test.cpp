@@ -1,0 +1,233 @@
+// Start-up and release of the engine core on SDL's offscreen video driver:
+// the window and context from the descriptor, the process-wide drawing
+// objects, the core events, the input switches, reset / restore, and a
+// second start-up in the same process.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/fs/file.h"
+#include "engine/platform/core.h"
+#include "engine/platform/frame_update.h"
+#include "engine/platform/system_files.h"
+#include "engine/render/std_renderer.h"
+#include "engine/render/video_driver.h"
+#include "engine/res/resource_type_registry.h"
+#include "engine/scene/draw/material.h"
+#include "engine/scene/event.h"
+#include "engine/scene/stage.h"
+#include "engine/tasks/main_thread_link.h"
+#include "engine_session.h"
+
+namespace engine {
+namespace {
+
+using test::EngineSession;
+
+TEST(CoreInit, DefaultDescriptorGivesTheDocumentedWindow) {
+    core::InitOptions defaults;
+    EngineSession session(defaults);
+    ASSERT_TRUE(session.ok()) << session.error();
+
+    int w = 0, h = 0;
+    SDL_GetWindowSize(core::getWindow(), &w, &h);
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 640);
+    const core::InitOptions& kept = core::getInitOptions();
+    EXPECT_EQ(kept.windowWidth, 960);
+    EXPECT_EQ(kept.windowHeight, 640);
+
+    // What the context got (the offscreen driver draws into a single pbuffer,
+    // so double buffering cannot be read back).
+    int red = 0, depth = -1;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    EXPECT_GE(red, 8);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(core::getDrawableSize(), (VectorT2<int>(960, 640)));
+}
+
+TEST(CoreInit, StartUpCreatesTheDrawingObjectsAndReleaseRemovesThem) {
+    {
+        EngineSession session;
+        ASSERT_TRUE(session.ok()) << session.error();
+        EXPECT_TRUE(core::isInitialized());
+        EXPECT_NE(core::getWindow(), nullptr);
+        EXPECT_NE(core::getGLContext(), nullptr);
+        EXPECT_NE(IVideoDriver::instance(), nullptr);
+        EXPECT_NE(STDRenderer::instance(), nullptr);
+        ASSERT_NE(Material::getStandard(), nullptr);
+        EXPECT_EQ(Material::getStandard()->getRenderer(), STDRenderer::instance());
+        EXPECT_TRUE(core::isRendererReady());
+        EXPECT_TRUE(core::isMainThread());
+        EXPECT_EQ(tasks::mainThreadQueue(), &core::getMainThreadQueue());
+        EXPECT_TRUE(core::areSystemFilesMounted());
+        EXPECT_TRUE(file::exists("system/pp_blit_fs.glsl"));
+        EXPECT_TRUE(core::isActive());
+    }
+    EXPECT_FALSE(core::isInitialized());
+    EXPECT_EQ(core::getWindow(), nullptr);
+    EXPECT_EQ(core::getGLContext(), nullptr);
+    EXPECT_EQ(IVideoDriver::instance(), nullptr);
+    EXPECT_EQ(STDRenderer::instance(), nullptr);
+    EXPECT_EQ(Material::getStandard(), nullptr);
+    EXPECT_FALSE(core::isRendererReady());
+    EXPECT_FALSE(core::areSystemFilesMounted());
+    EXPECT_FALSE(file::exists("system/pp_blit_fs.glsl"));
+    EXPECT_FALSE(core::getDispatcher());
+    EXPECT_EQ(tasks::mainThreadQueue(), nullptr);
+}
+
+TEST(CoreInit, ResourceElementTypesLiveWithTheEngine) {
+    const char* names[] = {"atlas", "buffer", "font", "bmfc_font", "sdfont", "starling"};
+    {
+        EngineSession session;
+        ASSERT_TRUE(session.ok()) << session.error();
+        for (const char* name : names)
+            EXPECT_NE(resource_types::find(name), nullptr) << name;
+    }
+    for (const char* name : names)
+        EXPECT_EQ(resource_types::find(name), nullptr) << name;
+}
+
+TEST(CoreInit, StartsTwiceInOneProcess) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EngineSession session;
+        ASSERT_TRUE(session.ok()) << session.error();
+        ASSERT_TRUE(core::beginRendering());
+        intrusive_ptr<Stage> stage = new Stage(true);
+        Stage::setInstance(stage);
+        const VectorT2<int> size = core::getDrawableSize();
+        const Color clear(0, 0, 255, 255);
+        stage->render(&clear, Rect(0, 0, size.x, size.y));
+        core::swapDisplayBuffers();
+    }
+    EXPECT_FALSE(Stage::instance()) << "release drops the process-wide stage";
+}
+
+TEST(CoreInit, CoreEventsFrameTheEngineLife) {
+    core::initMainThread();
+    std::vector<int> seen;
+    intrusive_ptr<EventDispatcher> dispatcher = core::getDispatcher();
+    ASSERT_TRUE(dispatcher);
+    bool windowExistedAtCreating = true;
+    bool driverExistedAtRelease = false;
+    dispatcher->addEventListener(core::EVENT_WINDOW_CREATING, EventCallback::fromFunction([&](Event* e) {
+        seen.push_back(e->type);
+        windowExistedAtCreating = core::getWindow() != nullptr;
+        EXPECT_EQ(e->phase, Event::kPhaseTarget);
+        EXPECT_FALSE(e->bubbles);
+    }));
+    dispatcher->addEventListener(core::EVENT_ENGINE_RELEASE, EventCallback::fromFunction([&](Event* e) {
+        seen.push_back(e->type);
+        driverExistedAtRelease = IVideoDriver::instance() != nullptr;
+    }));
+    {
+        EngineSession session;
+        ASSERT_TRUE(session.ok()) << session.error();
+        EXPECT_EQ(core::getDispatcher(), dispatcher) << "init keeps the dispatcher made before it";
+    }
+    EXPECT_EQ(seen, (std::vector<int>{core::EVENT_WINDOW_CREATING, core::EVENT_ENGINE_RELEASE}));
+    EXPECT_FALSE(windowExistedAtCreating);
+    EXPECT_TRUE(driverExistedAtRelease);
+    EXPECT_EQ(core::EVENT_WINDOW_CREATING, int(0x5750630A));
+    EXPECT_EQ(core::EVENT_RAW_SDL, int(0x7953630A));
+    EXPECT_EQ(core::EVENT_ENGINE_RELEASE, int(0x7845630A));
+}
+
+TEST(CoreInit, InputSwitchesFollowTheDescriptor) {
+    struct Case {
+        int8_t useTouch;
+        int8_t useMouse;
+        bool touch;
+        bool mouse;
+    };
+    const Case cases[] = {
+        {-1, -1, false, true},
+        {1, -1, true, true},
+        {-1, 0, false, false},
+        {1, 0, true, false},
+        {0, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.useTouch) << " " << int(c.useMouse));
+        core::InitOptions options = EngineSession::defaultOptions();
+        options.useTouchAPI = c.useTouch;
+        options.useMouseAPI = c.useMouse;
+        EngineSession session(options);
+        ASSERT_TRUE(session.ok()) << session.error();
+        EXPECT_EQ(core::isTouchApi(), c.touch);
+        EXPECT_EQ(core::isMouseApi(), c.mouse);
+    }
+}
+
+TEST(CoreInit, SecondInitWithoutReleaseIsRefused) {
+    EngineSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    SDL_Window* window = core::getWindow();
+    std::string error;
+    EXPECT_FALSE(core::init(nullptr, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(core::getWindow(), window) << "the running engine is left as it is";
+    EXPECT_TRUE(core::isRendererReady());
+}
+
+TEST(CoreInit, ResetDropsTheRendererAndRestoreBringsItBack) {
+    EngineSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    testing::internal::CaptureStdout();
+    core::reset();
+    const std::string resetLog = testing::internal::GetCapturedStdout();
+    EXPECT_NE(resetLog.find("core::reset()"), std::string::npos);
+    EXPECT_NE(resetLog.find("core::reset() done"), std::string::npos);
+    EXPECT_FALSE(core::isRendererReady());
+
+    IVideoDriver::_stats.start = 1234;
+    EXPECT_FALSE(core::beginRendering());
+    EXPECT_EQ(IVideoDriver::_stats.start, 1234) << "the statistics stay untouched";
+
+    testing::internal::CaptureStdout();
+    core::restore();
+    const std::string restoreLog = testing::internal::GetCapturedStdout();
+    EXPECT_NE(restoreLog.find("core::restore() done"), std::string::npos);
+    EXPECT_TRUE(core::isRendererReady());
+    EXPECT_TRUE(core::beginRendering());
+}
+
+TEST(CoreInit, StageEventsRunResetAndRestore) {
+    EngineSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    intrusive_ptr<Stage> stage = new Stage(true);
+    Event deactivate(event_ids::STAGE_DEACTIVATE);
+    stage->dispatchEvent(&deactivate);
+    EXPECT_FALSE(core::isRendererReady());
+    Event activate(event_ids::STAGE_ACTIVATE);
+    stage->dispatchEvent(&activate);
+    EXPECT_TRUE(core::isRendererReady());
+}
+
+TEST(CoreInit, SwapBeforeInitDoesNothing) {
+    ASSERT_EQ(core::getGLContext(), nullptr);
+    core::swapDisplayBuffers();
+    EXPECT_FALSE(core::beginRendering());
+}
+
+TEST(CoreInit, PlatformServiceAnswers) {
+    EXPECT_EQ(core::getPackage(), "unknown");
+    EXPECT_EQ(core::getDeviceName(), "");
+    Rect area(1, 2, 3, 4);
+    EXPECT_FALSE(core::getSafeArea(&area));
+    EXPECT_EQ(area, Rect(1, 2, 3, 4));
+}
+
+TEST(CoreInit, DisplaySizeIsTheUsableAreaOfTheWindowsDisplay) {
+    EngineSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(core::getWindow()), &usable), 0);
+    EXPECT_EQ(core::getDisplaySize(), (VectorT2<int>(usable.w, usable.h)));
+}
+
+}  // namespace
+}  // namespace engine

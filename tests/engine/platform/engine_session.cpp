@@ -1,0 +1,112 @@
+#include "engine_session.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "engine/platform/frame_update.h"
+
+namespace engine::test {
+namespace {
+
+// The engine's release ends with SDL_Quit, which unloads the GL driver; the
+// driver's one-time allocations would then look like leaks to the leak
+// checker. Pinning its libraries keeps them loaded (and reachable) until exit.
+void pinGlDriver() {
+    static const bool pinned = [] {
+        const char* libraries[] = {"libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
+                                   "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                   "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"};
+        for (const char* library : libraries)
+            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+}
+
+Uint32 windowId() { return core::getWindow() ? SDL_GetWindowID(core::getWindow()) : 0; }
+
+}  // namespace
+
+core::InitOptions EngineSession::defaultOptions() {
+    core::InitOptions options;
+    options.windowWidth = 64;
+    options.windowHeight = 48;
+    options.title = "engine test";
+    options.alphaSize = 8;
+    return options;
+}
+
+EngineSession::EngineSession(const core::InitOptions& options) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    pinGlDriver();
+    _ok = core::init(&options, _error);
+    if (_ok)
+        drainSdlEvents();
+}
+
+EngineSession::~EngineSession() { core::release(); }
+
+void drainSdlEvents() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+void pushMouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowId();
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushMouseButton(bool down, Uint8 button, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = windowId();
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushMouseWheel(int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = windowId();
+    e.wheel.y = y;
+    SDL_PushEvent(&e);
+}
+
+void pushFinger(Uint32 type, SDL_FingerID finger, float x, float y, float pressure) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.pressure = pressure;
+    e.tfinger.windowID = windowId();
+    SDL_PushEvent(&e);
+}
+
+void pushKey(bool down, SDL_Scancode scancode) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = windowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    SDL_PushEvent(&e);
+}
+
+void pushWindowEvent(Uint8 windowEvent) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId();
+    e.window.event = windowEvent;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace engine::test

@@ -1,0 +1,93 @@
+// The desktop opener and full-screen switching of the engine core.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/platform/core.h"
+#include "engine_session.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in opener first on PATH that writes its argument count and arguments to a file.
+class FakeOpener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("opener-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        report = folder / "report.txt";
+        const fs::path opener = folder / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << report.string() << "'\n";
+        chmod(opener.c_str(), 0755);
+        const char* path = getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", (folder.string() + ":" + oldPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath.c_str(), 1);
+        fs::remove_all(folder);
+    }
+    std::string reported() const {
+        std::ifstream in(report);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder;
+    fs::path report;
+    std::string oldPath;
+};
+
+TEST_F(FakeOpener, TextIsOneArgumentThatNoShellSees) {
+    const fs::path marker = folder / "injected";
+    const std::string hostile = "http://x/?a=1&b=2; touch '" + marker.string() + "' $(id) `id` | cat";
+    core::osExecute(hostile.c_str());
+    EXPECT_EQ(reported(), "1\n" + hostile + "\n");
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(FakeOpener, MissingOpenerIsIgnored) {
+    setenv("PATH", "/nonexistent-folder", 1);
+    testing::internal::CaptureStdout();
+    core::osExecute("document.pdf");
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(report));
+    core::osExecute(nullptr);
+}
+
+TEST(Fullscreen, SwitchesOnceAndReturnsToTheFormerWindow) {
+    test::EngineSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    SDL_Window* window = core::getWindow();
+    int w0 = 0, h0 = 0;
+    SDL_GetWindowSize(window, &w0, &h0);
+
+    core::toggleFullscreen(0);
+    EXPECT_FALSE(core::isFullscreen()) << "windowed already: nothing happens";
+
+    core::toggleFullscreen(1);
+    if (!core::isFullscreen())
+        GTEST_SKIP() << "this video driver has no full screen";
+    core::toggleFullscreen(1);
+    EXPECT_TRUE(core::isFullscreen());
+
+    core::toggleFullscreen(-1);
+    EXPECT_FALSE(core::isFullscreen());
+    int w1 = 0, h1 = 0;
+    SDL_GetWindowSize(window, &w1, &h1);
+    EXPECT_EQ(w1, w0);
+    EXPECT_EQ(h1, h0);
+}
+
+}  // namespace
+}  // namespace engine

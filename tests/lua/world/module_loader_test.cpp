@@ -1,0 +1,140 @@
+// The host's require as the module loader sees it: what it asks the world's
+// moduleLoader, the log lines of failed loads, and what init leaves in the
+// package library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lua/world/lua_context.h"
+#include "tests/lua/world/world_test_support.h"
+#include "tests/support/test_world_bindings.h"
+
+namespace {
+
+using luaUnit::LuaContext;
+using worldtest::LoaderCall;
+using worldtest::LogCapture;
+using worldtest::RecordingLoader;
+
+class ModuleLoaderTest : public testing::Test {
+protected:
+    std::shared_ptr<LuaContext> world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
+    lua_State* L = world->state();
+
+    // Runs the script (with its result kept) and returns the result as text.
+    std::string runScript(const std::string& path) {
+        world->runFile(path, true);
+        std::string result = luaL_tolstring(L, -1, nullptr);
+        lua_settop(L, 0);
+        return result;
+    }
+    // Runs a chunk whose result is pcall's error message.
+    std::string errorOf(const std::string& chunk) {
+        world->runString("local ok, e = pcall(function() " + chunk + " end) return e");
+        std::string result = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no error)";
+        lua_settop(L, 0);
+        return result;
+    }
+};
+
+TEST_F(ModuleLoaderTest, AsksForTheResolvedScriptAndReadsItOnceUnderItsPath) {
+    RecordingLoader scripts({{"/a/b.lua", "return require('x') == require('/a/x')"},
+                             {"/a/x.lua", "return {}"}});
+    world->moduleLoader = scripts.loader();
+
+    EXPECT_EQ(runScript("/a/b.lua"), "true");
+    const std::vector<LoaderCall> expected = {
+        {"/a/b.lua", "/a/b.lua", true},  // runFile
+        {"/a/x.lua", "x", false},        // require: does the resolved script exist?
+        {"/a/x.lua", "/a/x", true},      // the searcher, under the resolved name
+    };
+    EXPECT_EQ(scripts.calls, expected);
+}
+
+TEST_F(ModuleLoaderTest, AMissingScriptIsSearchedUnderItsOwnNameAndLoggedOnce) {
+    RecordingLoader scripts({{"/a/b.lua", "local ok, e = pcall(require, 'x') return e"}});
+    world->moduleLoader = scripts.loader();
+
+    LogCapture log;
+    EXPECT_EQ(runScript("/a/b.lua"), "load error: /a/x.lua");
+    EXPECT_EQ(log.text(), "error: load error (1): /a/x.lua\n");
+    const std::vector<LoaderCall> expected = {
+        {"/a/b.lua", "/a/b.lua", true},
+        {"/a/x.lua", "x", false},
+        {"/a/x.lua", "x", true},  // resolved again against the same caller
+    };
+    EXPECT_EQ(scripts.calls, expected);
+}
+
+TEST_F(ModuleLoaderTest, ACompileErrorIsLoggedWithLuasMessage) {
+    RecordingLoader scripts({{"/bad.lua", "x = = 1"}});
+    world->moduleLoader = scripts.loader();
+
+    LogCapture log;
+    const std::string message = errorOf("require('/bad')");
+    EXPECT_EQ(log.text(), "error: load error: [string \"/bad.lua\"]:1: unexpected symbol near '='\n");
+    EXPECT_EQ(message, "module '/bad' not found:\n\t[string \"/bad.lua\"]:1: unexpected symbol near '='");
+}
+
+TEST_F(ModuleLoaderTest, WithoutALoaderNoScriptExistsButStoredModulesAreFound) {
+    ASSERT_FALSE(world->moduleLoader);
+    EXPECT_EQ(errorOf("require('x')"), "module 'x' not found:");
+    // The library's error carries the position of the chunk that called it.
+    EXPECT_EQ(errorOf("require_lua('x')"), "[string \"\"]:1: module 'x' not found:");
+    world->runString("package.loaded.stored = 'stored' return require('stored')");
+    EXPECT_STREQ(lua_tostring(L, -1), "stored");
+}
+
+TEST_F(ModuleLoaderTest, AFailingLoaderBecomesALuaErrorWithItsText) {
+    world->moduleLoader = [](const std::string&, const std::string&, std::string*) -> bool {
+        throw std::runtime_error("bundle is 50% gone");
+    };
+    EXPECT_EQ(errorOf("require('x')"), "bundle is 50% gone");
+    EXPECT_EQ(errorOf("require_lua('x')"), "bundle is 50% gone");
+}
+
+TEST_F(ModuleLoaderTest, CalledFromCppWithoutAScriptOnTheStackANameIsTakenFromTheRoot) {
+    RecordingLoader scripts({{"/top.lua", "return 'top'"}});
+    world->moduleLoader = scripts.loader();
+    // No Lua frame: a relative name is taken from the root.
+    lua_getglobal(L, "require");
+    lua_pushstring(L, "top");
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "top");
+}
+
+// What init leaves of the package library.
+TEST(ModuleLoaderInit, OneSearcherAndTheLibrarysRequireAsRequireLua) {
+    LuaContext context(true);
+    lua_State* L = context.state();
+    lua_getglobal(L, "require");
+    const int libraryRequire = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    // Twice: a second init must not take the host's require for the library's.
+    luaUnit::testing::useTestWorldBindings();
+    context.init(luaUnit::kMainWorldMask);
+    context.init(luaUnit::kMainWorldMask);
+
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    EXPECT_EQ(luaL_len(L, -1), 1);
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, libraryRequire);
+    lua_getglobal(L, "require_lua");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_getglobal(L, "require");
+    EXPECT_FALSE(lua_rawequal(L, -1, -2));
+    EXPECT_EQ(lua_type(L, -1), LUA_TFUNCTION);
+    lua_settop(L, 0);
+}
+
+TEST(ModuleLoaderInit, AWorldWithoutTheStandardLibrariesHasNoRequire) {
+    auto world = luaUnit::testing::createWorld(false, luaUnit::kMainWorldMask);
+    lua_State* L = world->state();
+    EXPECT_EQ(lua_getglobal(L, "require"), LUA_TNIL);
+    EXPECT_EQ(lua_getglobal(L, "require_lua"), LUA_TNIL);
+    lua_settop(L, 0);
+}
+
+}  // namespace

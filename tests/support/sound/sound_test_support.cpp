@@ -1,0 +1,160 @@
+#include "tests/support/sound/sound_test_support.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace sound_test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sound_test_XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+        _path = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!_path.empty())
+        std::filesystem::remove_all(_path, ignored);
+}
+
+bool haveTool(const char* name) { return run(std::string("command -v ") + name + " >/dev/null 2>&1"); }
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string makeSineOgg(const TempDir& dir, const std::string& name, int rate, int channels, double seconds,
+                        int frequency, double gainDb) {
+    // sox makes the samples; oggenc encodes them with a fixed stream serial
+    // number, so that the same arguments always give the same file.
+    const std::string path = dir.path(name);
+    const std::string wav = path + ".wav";
+    char command[1024];
+    std::snprintf(command, sizeof(command),
+                  "sox -q -n -r %d -c %d -b 16 '%s' synth %.4f sine %d gain %.2f 2>/dev/null && "
+                  "oggenc -Q -s 1234 -o '%s' '%s' 2>/dev/null",
+                  rate, channels, wav.c_str(), seconds, frequency, gainDb, path.c_str(), wav.c_str());
+    return run(command) ? path : std::string();
+}
+
+std::vector<int16_t> referenceDecode(const TempDir& dir, const std::string& oggPath) {
+    const std::string raw = oggPath + ".raw";
+    if (!run("oggdec -Q -R -b 16 -e 0 -s 1 -o '" + raw + "' '" + oggPath + "'"))
+        return {};
+    return toSamples(readFile(raw));
+}
+
+int64_t referenceDurationMs(const std::string& oggPath) {
+    const std::string out = oggPath + ".info";
+    if (!run("ogginfo '" + oggPath + "' > '" + out + "' 2>&1"))
+        return -1;
+    const std::vector<uint8_t> bytes = readFile(out);
+    const std::string text(bytes.begin(), bytes.end());
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("Playback length: (\\d+)m:(\\d+)\\.(\\d{3})s")))
+        return -1;
+    return std::stoll(match[1]) * 60000 + std::stoll(match[2]) * 1000 + std::stoll(match[3]);
+}
+
+std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(uint16_t(bytes[2 * i]) | uint16_t(bytes[2 * i + 1]) << 8);
+    return samples;
+}
+
+std::vector<uint8_t> toBytes(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = uint8_t(uint16_t(samples[i]) & 0xFF);
+        bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    return bytes;
+}
+
+void mixInto(std::vector<int16_t>& target, size_t at, const std::vector<int16_t>& source, int volume) {
+    if (target.size() < at + source.size())
+        target.resize(at + source.size(), 0);
+    for (size_t i = 0; i < source.size(); ++i) {
+        const int scaled = int(source[i]) * volume / 128;
+        target[at + i] = int16_t(std::clamp(int(target[at + i]) + scaled, -32768, 32767));
+    }
+}
+
+engine::SoundOutputFormat deviceFormat() {
+    engine::SoundOutputFormat format;
+    format.frequency = 44100;
+    format.format = AUDIO_S16LSB;
+    format.channels = 2;
+    return format;
+}
+
+void offerDeviceFormat() {
+    SDL_AudioSpec obtained{};
+    obtained.freq = 44100;
+    obtained.format = AUDIO_S16LSB;
+    obtained.channels = 2;
+    engine::offerSoundOutputFormat(obtained);
+    engine::makeSoundOutputFormatReady();
+}
+
+DiskAudio::DiskAudio(const std::string& outputPath, int delayMs) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", outputPath.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", std::to_string(delayMs).c_str(), 1);
+    _ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+DiskAudio::~DiskAudio() {
+    if (_ok)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_Quit();
+}
+
+AudioDriver::AudioDriver(const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    _ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+AudioDriver::~AudioDriver() {
+    if (_ok)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_Quit();
+}
+
+bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        system.update();
+        if (condition())
+            return true;
+        SDL_Delay(1);
+    }
+    return false;
+}
+
+size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples) {
+    for (size_t start = 0; start < output.size(); start += bufferSamples) {
+        const size_t end = std::min(output.size(), start + bufferSamples);
+        if (std::any_of(output.begin() + std::ptrdiff_t(start), output.begin() + std::ptrdiff_t(end),
+                        [](int16_t s) { return s != 0; }))
+            return start;
+    }
+    return output.size();
+}
+
+}  // namespace sound_test

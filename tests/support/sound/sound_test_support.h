@@ -1,0 +1,92 @@
+#pragma once
+// Shared helpers of the sound tests and the mixing benchmark: test sounds
+// made with sox at run time, the reference decoder and tools of vorbis-tools,
+// SDL's disk audio driver (which writes the real mixed output to a file) and
+// log capture.
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/sound/sound_output_format.h"
+#include "engine/sound/sound_system_sdl.h"
+#include "tests/support/stdout_capture.h"
+
+namespace sound_test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path(const std::string& name) const { return _path + "/" + name; }
+
+private:
+    std::string _path;
+};
+
+bool haveTool(const char* name);
+// Runs a shell command; true when it exits with 0.
+bool run(const std::string& command);
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// An Ogg Vorbis file of a sine, made by sox and oggenc: its path (empty when they failed).
+std::string makeSineOgg(const TempDir& dir, const std::string& name, int rate, int channels, double seconds,
+                        int frequency, double gainDb = -1.0);
+// The reference decoder's signed 16-bit little-endian samples of a file.
+std::vector<int16_t> referenceDecode(const TempDir& dir, const std::string& oggPath);
+// The playback length that ogginfo reports, in ms; -1 when it reports none.
+int64_t referenceDurationMs(const std::string& oggPath);
+
+std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> toBytes(const std::vector<int16_t>& samples);
+
+// SDL_MixAudioFormat's rule for signed 16-bit samples: the source scaled by
+// volume / 128 (truncated), added with saturation.
+void mixInto(std::vector<int16_t>& target, size_t at, const std::vector<int16_t>& source, int volume);
+
+// The process-wide output format of a default device (44.1 kHz, stereo, 16 bit).
+engine::SoundOutputFormat deviceFormat();
+// Makes the output format ready without opening a device.
+void offerDeviceFormat();
+
+// SDL's audio subsystem on the disk driver for the life of the object; the
+// mixed output goes to outputPath. A small delay per buffer keeps the driver
+// several times faster than real time without racing ahead.
+class DiskAudio {
+public:
+    explicit DiskAudio(const std::string& outputPath, int delayMs = 2);
+    ~DiskAudio();
+    bool ok() const { return _ok; }
+
+private:
+    bool _ok = false;
+};
+
+// The same for any driver name (for example "dummy"), without an output file.
+class AudioDriver {
+public:
+    explicit AudioDriver(const char* driver);
+    ~AudioDriver();
+    bool ok() const { return _ok; }
+
+private:
+    bool _ok = false;
+};
+
+// Calls update() until the condition holds or about 20 s have passed;
+// returns whether it held. A bound for hung tests, not a timing check.
+bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& condition);
+
+// The index of the first sample of the first device buffer that is not
+// silent; the output length when all is silent.
+size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples);
+
+using test_support::StdoutCapture;
+
+}  // namespace sound_test
