@@ -6,8 +6,8 @@
 // without a change here.
 #include "lua/world/lua_class_registry.h"
 
-namespace vek::host {
+namespace host {
 
 void registerAllBindings(luaUnit::LuaClassRegistry& registry);
 
-}  // namespace vek::host
+}  // namespace host

@@ -5,7 +5,7 @@
 
 #include "app/host_services.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr int kSystemCursorCount = SDL_NUM_SYSTEM_CURSORS;  // ids 0 to 11
@@ -76,4 +76,4 @@ void freeSystemCursors() {
     cursors().custom = nullptr;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -31,7 +31,7 @@
 #include "bundle/run_state.h"
 #include "script/rng.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr uint32_t kSlowPcDelayMs = 50;
@@ -41,12 +41,12 @@ constexpr int kFramesPerMeasure = 50;
 constexpr Uint16 kModifierMask = Uint16(~(KMOD_NUM | KMOD_CAPS));
 
 void slowPcDelay() {
-    if (state().emulSlowPC)
+    if (HostState::instance().emulSlowPC)
         SDL_Delay(kSlowPcDelayMs);
 }
 
 bool isFlipped() {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     bool flipped = false;
     if (params && params->getBoolOpt("screen_flipped", flipped))
         return flipped;
@@ -54,7 +54,7 @@ bool isFlipped() {
 }
 
 void draw() {
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (!engine::core::beginRendering())
         return;
     if (stage) {
@@ -66,7 +66,7 @@ void draw() {
 }
 
 void measureFrameRate() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     const int32_t now = engine::getTimeMS();
     if (!host.measureStarted) {
         host.measureStarted = true;
@@ -80,20 +80,20 @@ void measureFrameRate() {
         host.lastMeasureTime = now;
         host.framesSinceMeasure = 0;
     }
-    ResCollector::instance().framesPerSecond = host.framesPerSecond;
+    bundle::ResCollector::instance().framesPerSecond = host.framesPerSecond;
 }
 
 void startMainScript() {
-    ResAsyncLoader::reset();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    bundle::ResAsyncLoader::reset();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     std::string name = params ? params->getString("main", "") : std::string();
     if (!params || params->getString("build", "").empty())
-        name = ResCollector::instance().getMainScriptName();
-    HostState& host = state();
+        name = bundle::ResCollector::instance().getMainScriptName();
+    HostState& host = HostState::instance();
     if (host.luaInstances.empty())
         throw std::runtime_error("no script world to start the main script in");
     const std::shared_ptr<LuaInstance> world = host.luaInstances.back();
-    ResCollector::instance().markBlockId = 0;
+    bundle::ResCollector::instance().markBlockId = 0;
     lua_State* L = world->state();
     world->context()->runFile("/system/main.lua", true);
     const int entry = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -129,16 +129,16 @@ bool takeCommand(bool showsWarning) {
     }
     if (command == "_exitLoader") {
         startMainScript();
-        state().appState = AppState::Running;
+        HostState::instance().appState = AppState::Running;
         return false;
     }
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeChildren();
     destroyScriptWorld();
     if (command == "_exit")
         return true;
     applyCursorAndDebug(false);
-    createLua3(command, data);
+    switchConfiguration(command, data);
     return false;
 }
 
@@ -146,7 +146,7 @@ template <class Step>
 void forEachWorld(Step step) {
     // By index, each world held while it is called: a script called here may
     // change the list, and copying the list would cost an allocation a frame.
-    const std::vector<std::shared_ptr<LuaInstance>>& worlds = state().luaInstances;
+    const std::vector<std::shared_ptr<LuaInstance>>& worlds = HostState::instance().luaInstances;
     for (size_t i = 0; i < worlds.size(); ++i) {
         const std::shared_ptr<LuaInstance> world = worlds[i];
         step(*world);
@@ -156,7 +156,7 @@ void forEachWorld(Step step) {
 }  // namespace
 
 void fitStageToWindow() {
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     SDL_Window* window = engine::core::getWindow();
     const bool flipped = isFlipped();
     int dw = 0;
@@ -168,12 +168,12 @@ void fitStageToWindow() {
         stage->setScale(fit.scale, fit.scale);
         stage->setPosition(fit.x, fit.y);
     }
-    state().screenFlipped = flipped;
+    HostState::instance().screenFlipped = flipped;
     forEachWorld([dw, dh](LuaInstance& world) { world.onResize(dw, dh); });
 }
 
 void applyCursorAndDebug(bool fit) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->getString("cursor", "") == "soft")
         createSoftCursor();
     if (params && params->getBool("debugInfo", false))
@@ -186,7 +186,7 @@ void onWindowEvent(engine::Event* event) {
     const auto* sdl = static_cast<const SDL_Event*>(event ? event->userData : nullptr);
     if (!sdl || sdl->type != SDL_WINDOWEVENT)
         return;
-    HostState& host = state();
+    HostState& host = HostState::instance();
     switch (sdl->window.event) {
     case SDL_WINDOWEVENT_MOVED: {
         const int x = sdl->window.data1;
@@ -217,7 +217,7 @@ void onStageKey(engine::Event* event) {
     const SDL_Keysym& sym = key->data->keysym;
     const Uint16 modifiers = Uint16(sym.mod & kModifierMask);
     if (sym.scancode == SDL_SCANCODE_RETURN && modifiers == KMOD_LALT) {
-        const std::shared_ptr<VekParams> params = VekParams::current();
+        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
         if (params && !params->isFullScreen() && !params->isBorderless())
             engine::core::toggleFullscreen(-1);
     } else if (sym.scancode == SDL_SCANCODE_F12 && modifiers == KMOD_LCTRL) {
@@ -227,7 +227,7 @@ void onStageKey(engine::Event* event) {
 
 bool appUpdate() {
     engine::core::nextUpdateId();
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (isFlipped() != host.screenFlipped)
         fitStageToWindow();
     engine::updateTimeMS();
@@ -238,7 +238,7 @@ bool appUpdate() {
     forEachWorld([](LuaInstance& world) { world.update(); });
     if (host.appState == AppState::Running && host.minimised)
         SDL_Delay(kMinimisedDelayMs);
-    ResAsyncLoader::pump();
+    bundle::ResAsyncLoader::pump();
 
     vek::RunState& run = vek::RunState::instance();
     bool showsWarning = false;
@@ -256,18 +256,18 @@ bool appUpdate() {
 }
 
 int appFrame() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     slowPcDelay();
     const bool quit = engine::core::update();
     slowPcDelay();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (!params || params->isLoading()) {
         draw();
         return 0;
     }
     if (!host.firstFrameDone) {
         host.firstFrameDone = true;
-        exampleInit();
+        startServices();
         host.appClose = params->getBool("app_close", true);
     }
     SDL_Window* window = engine::core::getWindow();
@@ -275,10 +275,10 @@ int appFrame() {
         throwFormattedError("main5 SDL_GL_MakeCurrent(): %s", SDL_GetError());
     const bool exitRequested = appUpdate();
     slowPcDelay();
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->update();
     tickUsbKeyPanel();
-    MainInitList::instance()->runUpdate();
+    base::MainInitList::instance()->runUpdate();
     slowPcDelay();
     draw();
     if (quit && host.appClose)
@@ -286,4 +286,4 @@ int appFrame() {
     return exitRequested ? 1 : 0;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -8,7 +8,7 @@ namespace engine {
 class Event;
 }
 
-namespace vek::host {
+namespace host {
 
 // Non-zero ends the frame loop of main.
 int appFrame();
@@ -24,4 +24,4 @@ void onWindowEvent(engine::Event* event);
 // Listener of the stage's key-down event: Left-Alt+Enter, Left-Ctrl+F12.
 void onStageKey(engine::Event* event);
 
-}  // namespace vek::host
+}  // namespace host

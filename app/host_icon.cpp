@@ -9,7 +9,7 @@
 
 #include "app/host_startup.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 struct MemoryReader {
@@ -94,4 +94,4 @@ SDL_Surface* decodeIconPng(const void* bytes, size_t size) {
     return surface;
 }
 
-}  // namespace vek::host
+}  // namespace host

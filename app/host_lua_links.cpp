@@ -3,12 +3,12 @@
 #include "app/host_state.h"
 #include "lua/core/core_lua_host.h"
 
-namespace vek::host {
+namespace host {
 
 void installCoreLuaHost() {
     luaUnit::CoreLuaHost host;
-    host.fps = [] { return state().framesPerSecond; };
+    host.fps = [] { return HostState::instance().framesPerSecond; };
     luaUnit::setCoreLuaHost(std::move(host));
 }
 
-}  // namespace vek::host
+}  // namespace host

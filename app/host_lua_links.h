@@ -1,7 +1,7 @@
 #pragma once
 // Connects the core Lua API to the frame loop: the frame rate it measures.
-namespace vek::host {
+namespace host {
 
 void installCoreLuaHost();
 
-}  // namespace vek::host
+}  // namespace host

@@ -31,7 +31,7 @@
 #include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 // The frame, counted from the main script's start, at which build mode has
@@ -49,7 +49,7 @@ struct BuildRun {
 // taken first, so that the release's own scripts are not ended.
 void finalRelease() {
     takeStop();
-    vek::script_stop::beginEnding();
+    base::script_stop::beginEnding();
     try {
         appRelease(false);
     } catch (const std::exception& e) {
@@ -58,18 +58,18 @@ void finalRelease() {
 }
 
 void createParameterStore(int argc, char** argv) {
-    auto params = std::make_shared<VekParams>();
-    VekParams::setCurrent(params);
+    auto params = std::make_shared<base::VekParams>();
+    base::VekParams::setCurrent(params);
     engine::HttpRequestTask::init();
-    vek::installConfigDownload();
+    bundle::installConfigDownload();
     params->parse(argc, argv, [] {});
     // Again for every transfer of start-up: the configuration download has
     // applied them only for its own.
-    vek::applyTransferSettings();
+    bundle::applyTransferSettings();
 }
 
 // False when build mode must end the process: its server file is missing.
-bool checkServerFile(VekParams& params) {
+bool checkServerFile(base::VekParams& params) {
     const std::string main = params.getString("main", "");
     std::string server = params.getString("mainServer", "");
     if (server.empty())
@@ -87,7 +87,7 @@ bool checkServerFile(VekParams& params) {
 // The frames of the protected run; true when the loop was left by a frame
 // asking to end (or by the build step).
 void runFrames(BuildRun& build, bool& lastFrameEnded) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->getBool("debugInfo", false))
         showDebugOverlay();
     int frameCount = 0;
@@ -97,8 +97,8 @@ void runFrames(BuildRun& build, bool& lastFrameEnded) {
         lastFrameEnded = result != 0;
         if (build.buildMode && isMainStarted()) {
             if (frameCount == kBuildFrame) {
-                ResCollector::instance().releaseBundle();
-                ResCollector::instance().release();
+                bundle::ResCollector::instance().releaseBundle();
+                bundle::ResCollector::instance().release();
                 if (build.stopAfterBuild) {
                     build.built = true;
                     return;
@@ -123,10 +123,10 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
         engine::core::initMainThread();
         installCoreLuaHost();
         createParameterStore(argc, argv);
-        engine::VekCookie::setCurrent(std::make_shared<engine::VekCookie>());
+        script::VekCookie::setInstance(std::make_shared<script::VekCookie>());
         appRun();
 
-        const std::shared_ptr<VekParams> params = VekParams::current();
+        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
         // appFrame runs the engine update itself: a second update here would
         // swallow a quit request made while the configuration loads.
         while (params->isLoading()) {
@@ -154,7 +154,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 // process ends instead of rebuilding the world.
                 if (takeStop())
                     break;
-                vek::logging::logFormattedError("rl error: %s", e.what());
+                base::logging::logFormattedError("rl error: %s", e.what());
                 if (appRelease(true))
                     throw;
                 if (lastFrameEnded)
@@ -182,7 +182,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
-    vek::logging::setUp();
+    base::logging::setUp();
     installStopSignal();
     // Before the first world: every world the process makes receives these.
     registerAllBindings(luaUnit::LuaClassRegistry::instance());
@@ -194,4 +194,4 @@ int runProcess(int argc, char** argv) {
     return result;
 }
 
-}  // namespace vek::host
+}  // namespace host

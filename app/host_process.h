@@ -3,7 +3,7 @@
 // store, the cookie store, start-up, the loading loop, the frame loop with
 // its restart rule and build mode, and the release in its fixed order.
 
-namespace vek::host {
+namespace host {
 
 // The whole process; returns its exit code.
 int runProcess(int argc, char** argv);
@@ -13,4 +13,4 @@ int runProcess(int argc, char** argv);
 // order, and the result is true.
 bool appRelease(bool restart);
 
-}  // namespace vek::host
+}  // namespace host

@@ -19,7 +19,7 @@
 #include "bundle/run_state.h"
 #include "net/http/http_request_task.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr uint32_t kRestartPauseMs = 100;
@@ -48,8 +48,8 @@ void drainMainThreadQueue() {
 }  // namespace
 
 bool appRelease(bool restart) {
-    MainInitList::instance()->runRelease();
-    HostState& host = state();
+    base::MainInitList::instance()->runRelease();
+    HostState& host = HostState::instance();
     if (host.firstFrameDone) {
         releaseScriptWorld();
         host.firstFrameDone = false;
@@ -66,14 +66,14 @@ bool appRelease(bool restart) {
     freeSystemCursors();
     // The loaders' threads and the cache writer end before the engine goes:
     // their deliveries reach the main thread's queue and the file system.
-    ResAsyncLoader::releaseAll();
-    ThreadFileWrite::instance().flush();
+    bundle::ResAsyncLoader::releaseAll();
+    bundle::ThreadFileWrite::instance().flush();
     engine::core::release();
-    VekParams::setCurrent(nullptr);
+    base::VekParams::setCurrent(nullptr);
     engine::HttpRequestTask::release();
     dropBackOffice();
     curl_global_cleanup();
     return true;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "engine/res/system_resources.h"
 
-namespace vek::host {
+namespace host {
 
 void createSoftCursor() {}
 void releaseSoftCursor() {}
@@ -29,4 +29,4 @@ void dropBackOffice() {}
 
 int accountingScreenOrientation() { return 0; }
 
-}  // namespace vek::host
+}  // namespace host

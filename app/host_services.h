@@ -5,7 +5,7 @@
 // service means (no updater: no update to start; no key panel: no tick), so
 // that the host's order of steps stays complete and each service plugs in
 // at its place.
-namespace vek::host {
+namespace host {
 
 // Mouse cursors: 0 to 11 SDL's system cursors, 101 the built-in 16 x 16
 // cursor; each made once and cached. Other ids change nothing.
@@ -36,4 +36,4 @@ void dropBackOffice();
 // settings byte); 0 without an accounting memory.
 int accountingScreenOrientation();
 
-}  // namespace vek::host
+}  // namespace host

@@ -21,7 +21,7 @@
 #include "base/platform_values.h"
 #include "script/cookie_store.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 // Folder names of the writable root (the per-user preference folder).
@@ -36,7 +36,7 @@ const char* glText(GLenum name) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-void readDescriptor(VekParams& params, engine::core::InitOptions& o) {
+void readDescriptor(base::VekParams& params, engine::core::InitOptions& o) {
     o.windowX = params.getInt("screenX", engine::core::InitOptions::kUndefinedPosition);
     o.windowY = params.getInt("screenY", engine::core::InitOptions::kUndefinedPosition);
     o.borderless = params.getBool("borderLess", false);
@@ -109,38 +109,38 @@ void applyCursorMode(const std::string& cursor) {
 }  // namespace
 
 void throwFormattedError(const char* format, const char* text) {
-    const std::string message = vek::logging::formatString(format, text ? text : "");
+    const std::string message = base::logging::formatString(format, text ? text : "");
     SDL_Log("%s", message.c_str());
     throw std::runtime_error(message);
 }
 
 std::string versionTitle(int verType) {
     char number[32];
-    std::snprintf(number, sizeof number, "%d-%d", vek::kBuildNumber, verType);
-    return std::string(vek::kBannerPrefix) + " " + number;
+    std::snprintf(number, sizeof number, "%d-%d", base::kBuildNumber, verType);
+    return std::string(base::kBannerPrefix) + " " + number;
 }
 
 void appRun() {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (!params)
         throw std::runtime_error("no parameter store");
     engine::core::InitOptions o;
 
-    o.title = versionTitle(getPlatformSystemType());
+    o.title = versionTitle(base::getPlatformSystemType());
     o.useTitle = true;
     if (params->has("window_title")) {
-        if (params->getType("window_title") == ParamBool)
+        if (params->getType("window_title") == base::ParamBool)
             o.useTitle = params->getBool("window_title", true);
         else
             o.title = params->getString("window_title", "");
     }
-    state().emulSlowPC = params->getBool("emulSlowPC", false);
+    HostState::instance().emulSlowPC = params->getBool("emulSlowPC", false);
 
     o.companyName = kOrganisation;
     o.appName = kApplication;
     engine::file::init(kOrganisation, kApplication);
 
-    const std::shared_ptr<engine::VekCookie> cookie = engine::VekCookie::current();
+    const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance();
     if (!cookie)
         throw std::runtime_error("no cookie store");
     cookie->lockOrThrow();
@@ -183,7 +183,8 @@ void appRun() {
     params->setWindowMode(o.fullScreen, o.borderless);
     applyCursorMode(params->getString("cursor", ""));
 
-    LOG_INFO << "Version: '" << getPlatformSystemName() << "' " << vek::kBuildNumber << "-" << getPlatformSystemType();
+    LOG_INFO << "Version: '" << base::getPlatformSystemName() << "' " << base::kBuildNumber << "-"
+             << base::getPlatformSystemType();
     if (SDL_Window* window = engine::core::getWindow())
         SDL_SetWindowInputFocus(window);
 
@@ -201,9 +202,9 @@ void appRun() {
     LOG_INFO << "GL Renderer   : " << glText(GL_RENDERER);
     LOG_INFO << "GL Version    : " << glText(GL_VERSION);
 
-    engine::Stage::instance = new engine::Stage(true);
+    engine::Stage::setInstance(new engine::Stage(true));
     const engine::VectorT2<int> size = engine::core::getDisplaySize();
-    engine::Stage::instance->setSize(float(size.x), float(size.y));
+    engine::Stage::instance()->setSize(float(size.x), float(size.y));
 
     float ddpi = 96.0f;
     float hdpi = 96.0f;
@@ -217,7 +218,7 @@ void appRun() {
     if (params->getBool("keyboard_usb", false))
         startUsbKeyPanel();
 
-    MainInitList::instance()->runInit();
+    base::MainInitList::instance()->runInit();
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-namespace vek::host {
+namespace host {
 
 // Thrown by appRun when the updater has started a staged update: the process
 // must end and leave the terminal to the new version.
@@ -31,4 +31,4 @@ SDL_Surface* decodeIconPng(const void* bytes, size_t size);
 // ExceptionUpdateStarted).
 void appRun();
 
-}  // namespace vek::host
+}  // namespace host

@@ -2,13 +2,13 @@
 
 #include "lua/world/lua_instance.h"
 
-namespace vek::host {
+namespace host {
 
-HostState& state() {
+HostState& HostState::instance() {
     static HostState host;
     return host;
 }
 
-bool isMainStarted() { return state().mainStarted; }
+bool isMainStarted() { return HostState::instance().mainStarted; }
 
-}  // namespace vek::host
+}  // namespace host

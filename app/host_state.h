@@ -9,12 +9,15 @@
 
 class LuaInstance;
 
-namespace vek::host {
+namespace host {
 
 // The host's script state machine.
 enum class AppState { None, Loading, Loaded, WorldReady, Running };
 
 struct HostState {
+    // The one state of the process.
+    static HostState& instance();
+
     AppState appState = AppState::None;
     // The first-frame initialisation has run; cleared by every release of the world.
     bool firstFrameDone = false;
@@ -42,9 +45,7 @@ struct HostState {
     int rawEventListenerId = -1;
 };
 
-HostState& state();
-
 // True once the main script's entry function has returned without error.
 bool isMainStarted();
 
-}  // namespace vek::host
+}  // namespace host

@@ -8,7 +8,7 @@
 #include "base/logging.h"
 #include "base/script_stop.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr int kOverdueExitCode = 255;  // -1, as after an error
@@ -25,7 +25,7 @@ void onStopOverdue(int) {
 // Async-signal-safe only: one atomic, sigaction and alarm.
 void onTerminate(int) {
     const int savedErrno = errno;
-    if (vek::script_stop::request()) {
+    if (base::script_stop::request()) {
         struct sigaction overdue = {};
         overdue.sa_handler = &onStopOverdue;
         sigemptyset(&overdue.sa_mask);
@@ -46,13 +46,13 @@ void installStopSignal() {
 }
 
 bool takeStop() {
-    if (!vek::script_stop::requested())
+    if (!base::script_stop::requested())
         return false;
-    if (vek::script_stop::take()) {
+    if (base::script_stop::take()) {
         alarm(0);
         LOG_INFO << "stopped by the operator (SIGTERM): ending in order";
     }
     return true;
 }
 
-}  // namespace vek::host
+}  // namespace host

@@ -7,7 +7,7 @@
 // backtracking never ends) runs no Lua instruction and cannot be ended so:
 // when the host has not taken the stop within kStopGraceSeconds, the process
 // ends at once, without the release, with -1 and a line on standard error.
-namespace vek::host {
+namespace host {
 
 constexpr unsigned kStopGraceSeconds = 5;
 
@@ -20,4 +20,4 @@ void installStopSignal();
 // stop and ends the grace period; scripts run normally from then on.
 bool takeStop();
 
-}  // namespace vek::host
+}  // namespace host

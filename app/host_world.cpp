@@ -27,7 +27,7 @@
 #include "lua/script/lua_serializer.h"
 #include "lua/world/lua_instance.h"
 
-namespace vek::host {
+namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
@@ -40,7 +40,7 @@ engine::file::STDFileSystem& dataFileSystem() {
 }
 
 void mountDataFolder() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (!host.dataFolderMounted) {
         const std::string path = engine::file::getRootFileSystem().getFullPath("data/");
         dataFileSystem().setPath(path.c_str());
@@ -65,14 +65,14 @@ void mountDataFolder() {
 void startSoundSystem() {
     engine::SoundSystem::create();
     engine::ResSound::addResourceType();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     const int buffer = params ? params->getInt("sound_buffer", 0) : 0;
     if (engine::SoundSystem::instance)
         engine::SoundSystem::instance->init(kSoundChannels, static_cast<uint16_t>(buffer));
 }
 
 void addHostListeners() {
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (stage) {
         stage->addEventListener(engine::event_ids::STAGE_ACTIVATE, engine::EventCallback::fromFunction([](engine::Event*) {
             if (engine::SoundSystem::instance)
@@ -84,12 +84,12 @@ void addHostListeners() {
         }));
     }
     if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
-        state().rawEventListenerId =
+        HostState::instance().rawEventListenerId =
             core->addEventListener(engine::core::EVENT_RAW_SDL, engine::EventCallback::fromFunction(&onWindowEvent));
 }
 
 std::string stringParameter(const char* name) {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     return params ? params->getString(name, "") : std::string();
 }
 
@@ -100,7 +100,7 @@ void installMemory(lua_State* L) {
         lua_pop(L, 1);
         lua_newtable(L);
     }
-    HostState& host = state();
+    HostState& host = HostState::instance();
     lua_pushliteral(L, "memory");
     if (!host.savedMemory.empty()) {
         std::string saved;
@@ -175,19 +175,19 @@ void saveMemory(lua_State* L) {
         lua_rawget(L, -2);
         try {
             try {
-                state().savedMemory = qm2::serializeLua(L, -1, true);
+                HostState::instance().savedMemory = qm2::serializeLua(L, -1, true);
             } catch (const std::exception&) {
                 // A value the encoding cannot hold (nested too deeply, or a
                 // function in a list) costs its own entry, not the others.
                 if (!lua_istable(L, -1))
                     throw;
                 pushWritableEntries(L, lua_gettop(L));
-                state().savedMemory = qm2::serializeLua(L, -1, true);
+                HostState::instance().savedMemory = qm2::serializeLua(L, -1, true);
             }
         } catch (const std::exception& e) {
             // Lost, but not the release of the world.
             engine::log::error(std::string("oxy.memory not kept: ") + e.what());
-            state().savedMemory.clear();
+            HostState::instance().savedMemory.clear();
         }
     }
     lua_settop(L, top);
@@ -204,9 +204,9 @@ void destroyChildren(engine::Actor* parent) {
 
 }  // namespace
 
-void exampleInit() {
+void startServices() {
     mountDataFolder();
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->has("timeFactor"))
         engine::setTimeFactor(params->getInt("timeFactor", 1));
     startSoundSystem();
@@ -214,18 +214,19 @@ void exampleInit() {
     applyCursorAndDebug(true);
     if (params)
         params->setBool("localServer", false);
-    createLua();
+    startScriptLoading();
 }
 
-void createLua() {
+void startScriptLoading() {
     const std::string build = stringParameter("build");
     const std::string main = stringParameter("main");
-    HostState& host = state();
+    HostState& host = HostState::instance();
     vek::RunState& run = vek::RunState::instance();
     if (!main.empty()) {
         if (build.empty()) {
             host.appState = AppState::Loading;
-            ResCollector::instance().loadScripts(main, [] { state().appState = AppState::Loaded; });
+            bundle::ResCollector::instance().loadScripts(main,
+                                                         [] { HostState::instance().appState = AppState::Loaded; });
         } else {
             createScriptWorld();
             run.setMainScriptName("_exitLoader");
@@ -239,14 +240,14 @@ void createLua() {
         engine::log::error(warning);
         run.setWarning(vek::WT_OTHER, warning);
     }
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->addEventListener(engine::event_ids::KEY_DOWN, engine::EventCallback::fromFunction(&onStageKey));
 }
 
 void createScriptWorld() {
     const std::string build = stringParameter("build");
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
-    state().luaInstances.push_back(world);
+    HostState::instance().luaInstances.push_back(world);
     lua_State* L = world->state();
     lua_pushboolean(L, build.empty());
     lua_setglobal(L, "REAL_MODE");
@@ -257,17 +258,17 @@ void createScriptWorld() {
 }
 
 void destroyScriptWorld() {
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (!host.luaInstances.empty())
         saveMemory(host.luaInstances.back()->state());
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (stage) {
         hideDebugOverlay();
         destroyChildren(stage);
     }
     for (const std::shared_ptr<LuaInstance>& world : host.luaInstances)
         world->context()->clearClasses();
-    ResCollector::instance().release();
+    bundle::ResCollector::instance().release();
     host.luaInstances.clear();
     if (stage) {
         hideDebugOverlay();
@@ -281,24 +282,24 @@ void releaseScriptWorld() {
     destroyScriptWorld();
     releaseDebugOverlay();
     releaseSoftCursor();
-    HostState& host = state();
+    HostState& host = HostState::instance();
     if (host.rawEventListenerId != -1)
         if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
             core->removeEventListener(host.rawEventListenerId);
-    if (engine::Stage* stage = engine::Stage::instance.get())
+    if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeAllEventListeners();
     engine::ResSound::removeResourceType();
     engine::SoundSystem::destroy();
 }
 
-void createLua3(const std::string& command, const std::string& data) {
-    const std::shared_ptr<VekParams> live = VekParams::current();
+void switchConfiguration(const std::string& command, const std::string& data) {
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
     if (!live)
         throw std::runtime_error("no parameter store");
     // The switched store runs the configuration named by the command; the
     // name becomes a string value, never Lua text.
-    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<VekParams>& loaded) {
-        const std::shared_ptr<VekParams> current = VekParams::current();
+    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<base::VekParams>& loaded) {
+        const std::shared_ptr<base::VekParams> current = base::VekParams::current();
         if (!current)
             return;
         std::string main = loaded->getString("main", "");
@@ -310,8 +311,8 @@ void createLua3(const std::string& command, const std::string& data) {
         // The posted data is how one configuration hands its state to the
         // next; the next world reads it back from the live store.
         current->setString("scriptPar", loaded->getString("scriptPar", ""));
-        engine::core::getMainThreadQueue().postFunction([] { createLua(); });
+        engine::core::getMainThreadQueue().postFunction([] { startScriptLoading(); });
     });
 }
 
-}  // namespace vek::host
+}  // namespace host

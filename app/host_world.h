@@ -5,17 +5,19 @@
 // configuration switch. `oxy.memory` passes from each world to the next.
 #include <string>
 
-namespace vek::host {
+namespace host {
 
 // First-frame initialisation: data folder and write test, time factor, the
-// sound system, the host's listeners, cursor and debug overlay, then createLua.
-void exampleInit();
-// Starts a world for the `main` parameter.
-void createLua();
+// sound system, the host's listeners, cursor and debug overlay, then
+// startScriptLoading.
+void startServices();
+// Starts a world for the `main` parameter: loads its compiled scripts (the
+// world is built once they are in), or builds it at once in build mode.
+void startScriptLoading();
 void createScriptWorld();
 void destroyScriptWorld();
 void releaseScriptWorld();
 // The configuration switch to `command`, with the run data of the request.
-void createLua3(const std::string& command, const std::string& data);
+void switchConfiguration(const std::string& command, const std::string& data);
 
-}  // namespace vek::host
+}  // namespace host

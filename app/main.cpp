@@ -1,4 +1,4 @@
 // The terminal process.
 #include "app/host_process.h"
 
-int main(int argc, char** argv) { return vek::host::runProcess(argc, argv); }
+int main(int argc, char** argv) { return host::runProcess(argc, argv); }

@@ -1,6 +1,6 @@
 #include "app/restart_rule.h"
 
-namespace vek::host {
+namespace host {
 
 bool RestartRule::onFailure(uint32_t now) {
     if (!_started) {
@@ -13,4 +13,4 @@ bool RestartRule::onFailure(uint32_t now) {
     return _count >= kGiveUpCount;
 }
 
-}  // namespace vek::host
+}  // namespace host

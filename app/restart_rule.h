@@ -4,7 +4,7 @@
 // from the release so that the counting can be checked with chosen clocks.
 #include <cstdint>
 
-namespace vek::host {
+namespace host {
 
 class RestartRule {
 public:
@@ -24,4 +24,4 @@ private:
     int _count = 0;
 };
 
-}  // namespace vek::host
+}  // namespace host

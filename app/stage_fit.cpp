@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vek::host {
+namespace host {
 
 StageFit computeStageFit(int drawableWidth, int drawableHeight, float stageWidth, float stageHeight, bool flipped) {
     StageFit fit;
@@ -25,4 +25,4 @@ StageFit computeStageFit(int drawableWidth, int drawableHeight, float stageWidth
     return fit;
 }
 
-}  // namespace vek::host
+}  // namespace host

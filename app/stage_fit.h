@@ -2,7 +2,7 @@
 // Where the stage goes in the window: scaled uniformly to fit the drawable
 // size and centred along the axis with room to spare; a flipped screen is
 // turned by 180 degrees, through a negative scale, about the window's centre.
-namespace vek::host {
+namespace host {
 
 struct StageFit {
     float scale = 1;  // negative when flipped
@@ -13,4 +13,4 @@ struct StageFit {
 // A stage or drawable without area keeps scale 1 at the origin.
 StageFit computeStageFit(int drawableWidth, int drawableHeight, float stageWidth, float stageHeight, bool flipped);
 
-}  // namespace vek::host
+}  // namespace host

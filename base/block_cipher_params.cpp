@@ -1,6 +1,8 @@
 // The built-in constants of the block cipher's two users.
 #include "base/block_decipher.h"
 
+namespace base {
+
 const BlockCipherParams& defaultCachedDataCipherParams() {
     static const BlockCipherParams params{{0x910867CA, 0xBED7C485, 0x06FA53BD, 0x27D6163C}, 0, 0};
     return params;
@@ -16,3 +18,5 @@ const BlockCipherParams& defaultConfigFileCipherParams() {
         0x5C20E981};
     return params;
 }
+
+}  // namespace base

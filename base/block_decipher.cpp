@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace base {
+
 namespace {
 
 inline uint32_t mix(uint32_t x) { return ((x << 4) ^ (x >> 5)) + x; }
@@ -87,3 +89,5 @@ void blockDecipher(std::span<uint8_t> data, const BlockCipherParams& params) {
 void blockEncipher(std::span<uint8_t> data, const BlockCipherParams& params) {
     blockEncipher(data, params.constants, params.initA, params.initB);
 }
+
+}  // namespace base

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+namespace base {
+
 // One constant per half-round and the initial chaining words. The built-in
 // sets are settings defaults; the tools that make enciphered files must use
 // the same values. They are secrets of the format: never log them.
@@ -36,3 +38,5 @@ void blockDecipher(std::span<uint8_t> data, const BlockCipherParams& params);
 // The exact inverses, for the tools and tests that make enciphered fixtures.
 void blockEncipher(std::span<uint8_t> data, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB);
 void blockEncipher(std::span<uint8_t> data, const BlockCipherParams& params);
+
+}  // namespace base

@@ -6,6 +6,8 @@
 #include "base/block_decipher.h"
 #include "base/inflate_buffer.h"
 
+namespace base {
+
 namespace {
 
 constexpr int kRejected = -1;
@@ -84,3 +86,5 @@ int decodeCachedData(std::vector<uint8_t>& data, uint64_t key, const BlockCipher
     data.swap(payload);
     return kDecoded;
 }
+
+}  // namespace base

@@ -14,6 +14,8 @@
 
 #include "base/block_decipher.h"
 
+namespace base {
+
 // The largest uncompressed size a deflated item may declare.
 constexpr uint32_t kMaxCachedDataSize = 50000000;
 // Items are enciphered with this many half-rounds, chaining from their key.
@@ -44,3 +46,5 @@ void requireCachedDataCipher(const BlockCipherParams& params);
 // used; the chaining words come from `key` (cachedDataChainWords).
 int decodeCachedData(std::vector<uint8_t>& data, uint64_t key,
                      const BlockCipherParams& params = defaultCachedDataCipherParams());
+
+}  // namespace base

@@ -8,6 +8,8 @@
 #include "base/block_decipher.h"
 #include "base/cached_data.h"
 
+namespace base {
+
 namespace {
 
 void appendWord(std::vector<uint8_t>& out, uint32_t w) {
@@ -58,3 +60,5 @@ void encipherCachedItem(std::span<uint8_t> item, uint64_t key, const BlockCipher
     const CachedDataChain chain = cachedDataChainWords(key);
     blockEncipher(item, params.constants, chain.a, chain.b);
 }
+
+}  // namespace base

@@ -7,6 +7,8 @@
 
 #include "base/block_decipher.h"
 
+namespace base {
+
 // Lays out `payload` as a cached item (deflated with zlib when `deflate` is
 // set, with U = payload size and flag 1; otherwise stored with flag 0; zero
 // padding up to a multiple of 8) and enciphers it under `key`.
@@ -18,3 +20,5 @@ std::vector<uint8_t> buildCachedItem(std::span<const uint8_t> payload, uint64_t 
 // place under `key`; its length must be a multiple of 8 (std::invalid_argument).
 void encipherCachedItem(std::span<uint8_t> item, uint64_t key,
                         const BlockCipherParams& params = defaultCachedDataCipherParams());
+
+}  // namespace base

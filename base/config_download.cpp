@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vek {
+namespace base {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::string urlForLog(const std::string& url) {
     return result;
 }
 
-}  // namespace vek
+}  // namespace base

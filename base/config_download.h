@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vek {
+namespace base {
 
 // Run-state warnings raised by a failed configuration download.
 constexpr int kWarningInternet = 1;  // every attempt failed
@@ -44,4 +44,4 @@ bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp);
 // without query or fragment, which may carry secrets.
 std::string urlForLog(const std::string& url);
 
-}  // namespace vek
+}  // namespace base

@@ -13,14 +13,16 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 
+namespace base {
+
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int kLastDownloadAttempt = 3;
 
-vek::ConfigDownloadHooks& downloadHooks() {
-    static vek::ConfigDownloadHooks hooks;
+ConfigDownloadHooks& downloadHooks() {
+    static ConfigDownloadHooks hooks;
     return hooks;
 }
 
@@ -47,8 +49,6 @@ private:
 
 }  // namespace
 
-namespace vek {
-
 std::string commandLineText(int argc, const char* const* argv) {
     std::string text;
     if (!argv)
@@ -62,9 +62,7 @@ std::string commandLineText(int argc, const char* const* argv) {
     return text;
 }
 
-}  // namespace vek
-
-void VekParams::setDownloadHooks(vek::ConfigDownloadHooks hooks) {
+void VekParams::setDownloadHooks(ConfigDownloadHooks hooks) {
     Lock lock(mutex());
     downloadHooks() = std::move(hooks);
 }
@@ -83,7 +81,7 @@ bool VekParams::isAcceptableConfigName(std::string_view name) {
 
 void VekParams::parse(int argc, const char* const* argv, Callback onLoaded) {
     Lock lock(mutex());
-    const std::string text = vek::commandLineText(argc, argv);
+    const std::string text = commandLineText(argc, argv);
     if (!_state->argsStored) {
         _state->args = text;
         _state->argsStored = true;
@@ -199,7 +197,7 @@ void VekParams::finishRemoteLoad() {
 
 void VekParams::loadScripts(const std::string& name, int attempt) {
     Lock lock(mutex());
-    const vek::ConfigDownloadHooks hooks = downloadHooks();
+    const ConfigDownloadHooks hooks = downloadHooks();
     const unsigned number = ++_state->downloadNumber;
     if (!hooks.fetch) {
         engine::log::error("configuration '" + name +
@@ -211,7 +209,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     if (hooks.noCacheQuery)
         url += hooks.noCacheQuery();
     const std::weak_ptr<int> alive = _state->alive;
-    hooks.fetch(url, [this, alive, number, name, attempt, url](vek::ConfigFetchResult result) {
+    hooks.fetch(url, [this, alive, number, name, attempt, url](ConfigFetchResult result) {
         Lock lock(mutex());
         // The store may be gone, or a newer download may have replaced this one.
         if (alive.expired() || _state->downloadNumber != number)
@@ -220,25 +218,24 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     });
 }
 
-void VekParams::onDownloaded(const std::string& name, int attempt, const std::string& url,
-                             vek::ConfigFetchResult result) {
-    const vek::ConfigDownloadHooks hooks = downloadHooks();
+void VekParams::onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result) {
+    const ConfigDownloadHooks hooks = downloadHooks();
     if (!result.ok) {
         LOG_ERROR << "http rx error=" << result.transferCode << " code=" << result.httpStatus
-                  << " url=" << vek::urlForLog(url);
+                  << " url=" << urlForLog(url);
         if (attempt < kLastDownloadAttempt) {
             loadScripts(name, attempt + 1);
             return;
         }
         if (hooks.setWarning)
-            hooks.setWarning(vek::kWarningInternet, std::string());
+            hooks.setWarning(kWarningInternet, std::string());
         finishRemoteLoad();
         return;
     }
     if (result.body.empty()) {
-        LOG_ERROR << "error: empty load " << vek::urlForLog(url);
+        LOG_ERROR << "error: empty load " << urlForLog(url);
         if (hooks.setWarning)
-            hooks.setWarning(vek::kWarningRxData, std::string());
+            hooks.setWarning(kWarningRxData, std::string());
         finishRemoteLoad();
         return;
     }
@@ -291,3 +288,5 @@ std::shared_ptr<VekParams> VekParams::loadSwitchedConfig(
     });
     return store;
 }
+
+}  // namespace base

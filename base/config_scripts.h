@@ -3,10 +3,10 @@
 // itself is part of VekParams (parse, loadConfig, readScript, resolveMain).
 #include <string>
 
-namespace vek {
+namespace base {
 
 // The arguments after the program name, each followed by one space: one Lua
 // chunk of assignments (cfg='config' screenW=800 ). No arguments, the empty text.
 std::string commandLineText(int argc, const char* const* argv);
 
-}  // namespace vek
+}  // namespace base

@@ -1,5 +1,7 @@
 #include "base/hook_list.h"
 
+namespace base {
+
 std::shared_ptr<MainInitList> MainInitList::instance() {
     // Function-local, so that services adding their items from static
     // initialisers of other files find it made, whatever the order.
@@ -37,3 +39,5 @@ void MainInitList::runRelease() {
             item->onRelease();
     }
 }
+
+}  // namespace base

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace base {
+
 class MainInitItem {
 public:
     // Each may stay empty.
@@ -44,3 +46,5 @@ private:
 
     std::vector<std::shared_ptr<MainInitItem>> _items;
 };
+
+}  // namespace base

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace base {
+
 void inflateBuffer(const uint8_t* source, int32_t sourceLength, std::vector<uint8_t>& output) {
     if (sourceLength < 0)
         throw std::invalid_argument("inflate source length is negative");
@@ -35,3 +37,5 @@ void inflateBuffer(const uint8_t* source, int32_t sourceLength, std::vector<uint
     if (result != Z_STREAM_END)
         throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(result) + ") " + message);
 }
+
+}  // namespace base

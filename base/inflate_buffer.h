@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace base {
+
 // Fills `output` from `source` or throws std::runtime_error:
 //   "inflateInit failed while decompressing." when the stream cannot start;
 //   "Exception during zlib decompression: (<code>) <zlib message>" when the
@@ -13,3 +15,5 @@
 // or an output buffer beyond zlib's 32-bit counters is refused with
 // std::invalid_argument before anything is read.
 void inflateBuffer(const uint8_t* source, int32_t sourceLength, std::vector<uint8_t>& output);
+
+}  // namespace base

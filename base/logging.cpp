@@ -9,13 +9,13 @@
 #include "engine/core/format_text.h"
 #include "engine/core/log.h"
 
-namespace vek::logging {
+namespace base::logging {
 namespace {
 
 Logger* g_logger = nullptr;
 
 Logger& processLogger() {
-    static Logger instance(debug);
+    static Logger instance(kDebug);
     return instance;
 }
 
@@ -40,19 +40,26 @@ void Logger::write(const Record& record) const {
         appender->write(record);
 }
 
-Logger* logger() { return g_logger; }
+Logger* Logger::instance() { return g_logger; }
 
 void setUp() { processLogger().addAppender(&programAppender()); }
 
 const char* severityName(int severity) {
     switch (severity) {
-    case fatal: return "FATAL";
-    case error: return "ERROR";
-    case warning: return "WARN";
-    case info: return "INFO";
-    case debug: return "DEBUG";
-    case verbose: return "VERB";
-    default: return "NONE";
+        case kFatal:
+            return "FATAL";
+        case kError:
+            return "ERROR";
+        case kWarning:
+            return "WARN";
+        case kInfo:
+            return "INFO";
+        case kDebug:
+            return "DEBUG";
+        case kVerbose:
+            return "VERB";
+        default:
+            return "NONE";
     }
 }
 
@@ -82,7 +89,7 @@ RecordStream::RecordStream(Severity severity, int line, const char* function, co
 }
 
 RecordStream::~RecordStream() {
-    if (const Logger* l = logger()) {
+    if (const Logger* l = Logger::instance()) {
         _record.message = _text.str();
         l->write(_record);
     }
@@ -92,4 +99,4 @@ std::string formatString(const char* format, const char* argument) { return engi
 
 void logFormattedError(const char* format, const char* argument) { engine::log::error(formatString(format, argument)); }
 
-}  // namespace vek::logging
+}  // namespace base::logging

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace vek::logging {
+namespace base::logging {
 
-enum Severity : int { none = 0, fatal = 1, error = 2, warning = 3, info = 4, debug = 5, verbose = 6 };
+enum Severity : int { kNone = 0, kFatal = 1, kError = 2, kWarning = 3, kInfo = 4, kDebug = 5, kVerbose = 6 };
 
 struct Record {
     timeval time{};
-    Severity severity = none;
+    Severity severity = kNone;
     uint64_t threadId = 0;
     int line = 0;
     const char* function = "";
@@ -31,6 +31,10 @@ public:
 
 class Logger {
 public:
+    // The process's logger; null before set-up and after it was destroyed at
+    // exit, so that log statements then do nothing.
+    static Logger* instance();
+
     explicit Logger(Severity maxSeverity);
     ~Logger();
     Logger(const Logger&) = delete;
@@ -44,10 +48,6 @@ private:
     Severity _maxSeverity;
     std::vector<Appender*> _appenders;
 };
-
-// The process's logger; null before set-up and after it was destroyed at exit,
-// so that log statements then do nothing.
-Logger* logger();
 
 // Creates the logger (maximum severity debug) on first use and appends the
 // program's appender. Every call appends once more, so call it once.
@@ -80,7 +80,7 @@ private:
 };
 
 inline bool enabled(Severity severity) {
-    const Logger* l = logger();
+    const Logger* l = Logger::instance();
     return l && l->checkSeverity(severity);
 }
 
@@ -90,16 +90,16 @@ std::string formatString(const char* format, const char* argument);
 // formatString, then an engine error line.
 void logFormattedError(const char* format, const char* argument);
 
-}  // namespace vek::logging
+}  // namespace base::logging
 
-#define VEK_LOG(severity)                                 \
-    if (!::vek::logging::enabled(severity)) {             \
-    } else                                                \
-        ::vek::logging::RecordStream(severity, __LINE__, __func__, __FILE__).stream()
+#define VEK_LOG(severity)                      \
+    if (!::base::logging::enabled(severity)) { \
+    } else                                     \
+        ::base::logging::RecordStream(severity, __LINE__, __func__, __FILE__).stream()
 
-#define LOG_FATAL VEK_LOG(::vek::logging::fatal)
-#define LOG_ERROR VEK_LOG(::vek::logging::error)
-#define LOG_WARN VEK_LOG(::vek::logging::warning)
-#define LOG_INFO VEK_LOG(::vek::logging::info)
-#define LOG_DEBUG VEK_LOG(::vek::logging::debug)
-#define LOG_VERB VEK_LOG(::vek::logging::verbose)
+#define LOG_FATAL VEK_LOG(::base::logging::kFatal)
+#define LOG_ERROR VEK_LOG(::base::logging::kError)
+#define LOG_WARN VEK_LOG(::base::logging::kWarning)
+#define LOG_INFO VEK_LOG(::base::logging::kInfo)
+#define LOG_DEBUG VEK_LOG(::base::logging::kDebug)
+#define LOG_VERB VEK_LOG(::base::logging::kVerbose)

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace base {
+
 namespace {
 
 constexpr uint32_t kMurmur2Multiplier = 0x5bd1e995;
@@ -150,3 +152,5 @@ int hashTableFindString(const HashedNameTable& table, std::string_view name, std
         *text = found->second;
     return 1;
 }
+
+}  // namespace base

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace base {
+
 uint32_t MurmurHash2(const void* key, int len, uint32_t seed);
 
 // Two 32-bit lanes over 8-byte blocks, for 32-bit machines; the 64-bit result
@@ -27,3 +29,5 @@ using HashedNameTable = std::unordered_map<uint32_t, std::string>;
 // entry's text into `text` (when given) if an entry has that key; otherwise 0
 // and `text` is left as it was. Two names with one hash are one entry.
 int hashTableFindString(const HashedNameTable& table, std::string_view name, std::string* text = nullptr);
+
+}  // namespace base

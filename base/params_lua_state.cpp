@@ -5,7 +5,7 @@
 #include "base/script_stop.h"
 #include "engine/core/log.h"
 
-namespace vek::params {
+namespace base::params {
 namespace {
 
 // The error value on top of the stack as text, popped.
@@ -63,7 +63,7 @@ ParamsLuaState::ParamsLuaState() : _state(luaL_newstate()) {
     luaL_openlibs(_state);
     // A configuration script that never returns must not hold up the
     // operator's stop either.
-    vek::script_stop::watch(_state);
+    base::script_stop::watch(_state);
 }
 
 ParamsLuaState::~ParamsLuaState() { lua_close(_state); }
@@ -95,4 +95,4 @@ void ParamsLuaState::runScript(const std::string& name, const ScriptReader& read
     }
 }
 
-}  // namespace vek::params
+}  // namespace base::params

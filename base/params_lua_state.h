@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vek::params {
+namespace base::params {
 
 // Reads the source of a script by its name ("/config.local"); returns false
 // when there is no such script, or throws for a script that cannot be used.
@@ -42,4 +42,4 @@ private:
     lua_State* _state = nullptr;
 };
 
-}  // namespace vek::params
+}  // namespace base::params

@@ -1,6 +1,6 @@
 #include "base/params_path.h"
 
-namespace vek::params {
+namespace base::params {
 namespace {
 
 // Calls `walk` in protected mode with the given arguments already pushed;
@@ -98,4 +98,4 @@ bool assignPathValue(lua_State* L, std::string_view path, int valueIndex, std::s
     return protectedCall(L, 2, 0, error);
 }
 
-}  // namespace vek::params
+}  // namespace base::params

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vek::params {
+namespace base::params {
 
 // Pushes the value at the path (nil when a step reaches nil). Returns false
 // when the walk raised a Lua error; then nil is pushed and `error` (when not
@@ -26,4 +26,4 @@ bool pushPathValue(lua_State* L, std::string_view path, std::string* error);
 // stack is left as it was found.
 bool assignPathValue(lua_State* L, std::string_view path, int valueIndex, std::string* error);
 
-}  // namespace vek::params
+}  // namespace base::params

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vek {
+namespace base {
 namespace {
 
 // Each text is stored with every byte XOR-ed with a key that starts at the
@@ -44,4 +44,4 @@ ParamsSettings ParamsSettings::builtIn() {
     return s;
 }
 
-}  // namespace vek
+}  // namespace base

@@ -13,7 +13,7 @@
 
 #include "base/block_decipher.h"
 
-namespace vek {
+namespace base {
 
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
@@ -35,4 +35,4 @@ struct ParamsSettings {
     static ParamsSettings builtIn();
 };
 
-}  // namespace vek
+}  // namespace base

@@ -4,6 +4,8 @@
 
 #include "base/vek_params.h"
 
+namespace base {
+
 namespace {
 
 struct PlatformValues {
@@ -28,3 +30,5 @@ PlatformValues& filled() {
 int getPlatformSystem() { return filled().code; }
 const std::string& getPlatformSystemName() { return filled().name; }
 int getPlatformSystemType() { return filled().type; }
+
+}  // namespace base

@@ -4,6 +4,10 @@
 // any accessor (main thread, during start-up) and never changed afterwards.
 #include <string>
 
+namespace base {
+
 int getPlatformSystem();
 const std::string& getPlatformSystemName();
 int getPlatformSystemType();
+
+}  // namespace base

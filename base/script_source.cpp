@@ -2,7 +2,7 @@
 
 #include "engine/fs/file.h"
 
-namespace luaUnit {
+namespace base {
 namespace {
 
 struct CurrentSource {
@@ -27,7 +27,7 @@ bool ScriptSource::readFile(const std::string& name, std::string& bytes) {
 
 bool FileScriptSource::findScript(const std::string&, std::string&) { return false; }
 
-std::shared_ptr<ScriptSource> currentScriptSource() {
+std::shared_ptr<ScriptSource> ScriptSource::current() {
     CurrentSource& current = currentSource();
     // Worlds of script threads are made on their own threads.
     std::lock_guard<std::mutex> lock(current.mutex);
@@ -36,10 +36,10 @@ std::shared_ptr<ScriptSource> currentScriptSource() {
     return current.source;
 }
 
-void setCurrentScriptSource(std::shared_ptr<ScriptSource> source) {
+void ScriptSource::setCurrent(std::shared_ptr<ScriptSource> source) {
     CurrentSource& current = currentSource();
     std::lock_guard<std::mutex> lock(current.mutex);
     current.source = std::move(source);
 }
 
-}  // namespace luaUnit
+}  // namespace base

@@ -2,15 +2,20 @@
 // Where a script world's reader takes its scripts from: the compiled script
 // bundle of the resource collector when one is loaded, else files of the
 // engine's file system. The collector implements this interface; until it
-// is plugged in (setCurrentScriptSource) every world reads plain files.
+// is plugged in (ScriptSource::setCurrent) every world reads plain files.
 #include <memory>
 #include <mutex>
 #include <string>
 
-namespace luaUnit {
+namespace base {
 
 class ScriptSource {
 public:
+    // The source that new script worlds read from: a FileScriptSource until
+    // another one is set. Setting null goes back to a FileScriptSource.
+    static std::shared_ptr<ScriptSource> current();
+    static void setCurrent(std::shared_ptr<ScriptSource> source);
+
     virtual ~ScriptSource() = default;
 
     // The text of the script `path` ("/"-absolute) from the current compiled
@@ -42,9 +47,4 @@ private:
     std::mutex _mutex;
 };
 
-// The source that new script worlds read from: a FileScriptSource until
-// another one is set. Setting null goes back to a FileScriptSource.
-std::shared_ptr<ScriptSource> currentScriptSource();
-void setCurrentScriptSource(std::shared_ptr<ScriptSource> source);
-
-}  // namespace luaUnit
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace vek::script_stop {
+namespace base::script_stop {
 namespace {
 
 enum Phase : int {
@@ -56,4 +56,4 @@ bool isWatching(lua_State* L) { return lua_gethook(L) == &checkStop; }
 
 void clear() noexcept { phase.store(kRunning); }
 
-}  // namespace vek::script_stop
+}  // namespace base::script_stop

@@ -11,7 +11,7 @@
 // (see lua/core/script_stop_lua.h); the parameter store's state does not.
 #include <lua.hpp>
 
-namespace vek::script_stop {
+namespace base::script_stop {
 
 // Lua instructions between two checks of the request while none is pending.
 constexpr int kCheckInterval = 4096;
@@ -41,4 +41,4 @@ bool isWatching(lua_State* L);
 // Back to the state of process start (for tests).
 void clear() noexcept;
 
-}  // namespace vek::script_stop
+}  // namespace base::script_stop

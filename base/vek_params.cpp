@@ -8,6 +8,8 @@
 #include "base/vek_params_state.h"
 #include "engine/core/log.h"
 
+namespace base {
+
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -22,7 +24,7 @@ std::shared_ptr<VekParams>& currentStore() {
 class ValueAtPath {
 public:
     ValueAtPath(lua_State* L, std::string_view path) : _state(L), _top(lua_gettop(L)) {
-        _readable = vek::params::pushPathValue(L, path, &_error);
+        _readable = base::params::pushPathValue(L, path, &_error);
         if (lua_gettop(L) == _top)
             lua_pushnil(L);
     }
@@ -78,7 +80,7 @@ int32_t low32(lua_Integer value) { return static_cast<int32_t>(static_cast<uint3
 
 }  // namespace
 
-VekParams::VekParams(vek::ParamsSettings settings) : _settings(std::move(settings)) {
+VekParams::VekParams(ParamsSettings settings) : _settings(std::move(settings)) {
     Lock lock(mutex());
     _state = std::make_unique<State>();
 }
@@ -236,7 +238,7 @@ bool VekParams::setValue(std::string_view path, Access access, const std::functi
     }
     pushValue();
     std::string error;
-    const bool done = vek::params::assignPathValue(L, path, -1, &error);
+    const bool done = base::params::assignPathValue(L, path, -1, &error);
     lua_settop(L, top);
     if (!done) {
         if (access == Access::Hidden)
@@ -354,3 +356,5 @@ bool VekParams::isLocalMode() {
     getHiddenLocation(true, &local, 0);
     return local;
 }
+
+}  // namespace base

@@ -22,6 +22,8 @@
 #include "base/config_download.h"
 #include "base/params_settings.h"
 
+namespace base {
+
 // What getType reports of a value.
 enum ParamKind : int {
     ParamText = 0,
@@ -34,7 +36,7 @@ class VekParams {
 public:
     using Callback = std::function<void()>;
 
-    explicit VekParams(vek::ParamsSettings settings = vek::ParamsSettings::builtIn());
+    explicit VekParams(ParamsSettings settings = ParamsSettings::builtIn());
     ~VekParams();
     VekParams(const VekParams&) = delete;
     VekParams& operator=(const VekParams&) = delete;
@@ -138,9 +140,9 @@ public:
     static bool isAcceptableConfigName(std::string_view name);
 
     // The process-wide download seam of remote main configurations.
-    static void setDownloadHooks(vek::ConfigDownloadHooks hooks);
+    static void setDownloadHooks(ConfigDownloadHooks hooks);
 
-    const vek::ParamsSettings& settings() const { return _settings; }
+    const ParamsSettings& settings() const { return _settings; }
 
 private:
     struct State;
@@ -161,9 +163,9 @@ private:
     std::string hiddenName(const std::string& base, unsigned index) const;
     bool isLocalConfigName(std::string_view name) const;
     void finishRemoteLoad();
-    void onDownloaded(const std::string& name, int attempt, const std::string& url, vek::ConfigFetchResult result);
+    void onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result);
 
-    vek::ParamsSettings _settings;
+    ParamsSettings _settings;
     bool _fullScreen = false;
     bool _borderless = false;
     std::unique_ptr<State> _state;
@@ -171,3 +173,5 @@ private:
     std::unordered_map<std::string, std::string> _scripts;
     Callback _onLoaded;
 };
+
+}  // namespace base

@@ -10,8 +10,10 @@
 #include "base/params_lua_state.h"
 #include "base/vek_params.h"
 
+namespace base {
+
 struct VekParams::State {
-    vek::params::ParamsLuaState lua;
+    base::params::ParamsLuaState lua;
     // True from the start of a configuration load until it has completed.
     bool loading = false;
     // The command-line text of the first parse.
@@ -27,3 +29,5 @@ struct VekParams::State {
     // Lives as long as the record: completions that arrive later see it expired.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
+
+}  // namespace base

@@ -1,6 +1,6 @@
 #pragma once
 // The build number that the version banner shows and the updater compares with.
-namespace vek {
+namespace base {
 constexpr int kBuildNumber = 138;
 constexpr const char* kBannerPrefix = "QUVA system v.";
-}  // namespace vek
+}  // namespace base

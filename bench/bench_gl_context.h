@@ -21,8 +21,8 @@ inline bool ensureGlContext() {
         SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window || !SDL_GL_CreateContext(window))
             return false;
-        engine::IVideoDriver::instance = new engine::VideoDriverGLES20;
-        engine::IVideoDriver::instance->setDefaultSettings();
+        engine::IVideoDriver::setInstance(new engine::VideoDriverGLES20);
+        engine::IVideoDriver::instance()->setDefaultSettings();
         engine::STDRenderer::initialize();
         return true;
     }();

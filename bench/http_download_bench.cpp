@@ -91,7 +91,8 @@ void startWorker() {
 // the updater use it: they wait on a completion signal instead of frames.
 struct WorkerOwnedTask {
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
-    std::shared_ptr<engine::TaskCompletionSignal> signal = std::make_shared<engine::TaskCompletionSignal>();
+    std::shared_ptr<engine::tasks::TaskCompletionSignal> signal =
+        std::make_shared<engine::tasks::TaskCompletionSignal>();
 
     explicit WorkerOwnedTask(const std::string& url) {
         task->setUrl(url);

@@ -37,7 +37,7 @@ void BM_InflateBuffer(benchmark::State& state) {
     const Sample s = sample(size_t(state.range(0)));
     std::vector<uint8_t> out(s.plain.size());
     for (auto _ : state) {
-        inflateBuffer(s.stream.data(), int32_t(s.stream.size()), out);
+        base::inflateBuffer(s.stream.data(), int32_t(s.stream.size()), out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));

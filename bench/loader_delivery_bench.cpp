@@ -48,12 +48,12 @@ struct Scene {
         old = std::filesystem::current_path();
         std::filesystem::current_path(root + "/work");
         engine::file::init(nullptr, nullptr);
-        vek::ParamsSettings s = vek::ParamsSettings::builtIn();
+        base::ParamsSettings s = base::ParamsSettings::builtIn();
         s.locationName = "b_location";
         s.localPrefix = "local:";
-        auto store = std::make_shared<VekParams>(s);
+        auto store = std::make_shared<base::VekParams>(s);
         store->setString("b_location", "local:bundles");
-        VekParams::setCurrent(store);
+        base::VekParams::setCurrent(store);
 
         Writer w;
         w.u16(1), w.str("main"), w.u32(0), w.u32(kItems);
@@ -61,22 +61,22 @@ struct Scene {
             const std::string name = "item" + std::to_string(i);
             const uint64_t hash = 0x5000 + uint64_t(i);
             const std::vector<uint8_t> content(kItemBytes, uint8_t(i));
-            const std::vector<uint8_t> file = buildCachedItem(content, hash, i % 2 == 0);
+            const std::vector<uint8_t> file = base::buildCachedItem(content, hash, i % 2 == 0);
             char hex[32];
             std::snprintf(hex, sizeof hex, "%016llx.1", static_cast<unsigned long long>(hash));
             std::ofstream(root + "/work/bundles/" + hex, std::ios::binary)
                 .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
             uint32_t key = 0;
-            MurmurHash3_x86_32(name.data(), int(name.size()), 0, &key);
+            base::MurmurHash3_x86_32(name.data(), int(name.size()), 0, &key);
             w.u32(key), w.u16(0), w.u64(hash), w.u32(uint32_t(file.size())), w.u8(1), w.u8(6), w.u16(0);
         }
         w.str("");
         bundle = w.bytes;
-        ResCollector::instance().setFlatCache();
+        bundle::ResCollector::instance().setFlatCache();
     }
     ~Scene() {
-        ResCollector::instance().release();
-        VekParams::setCurrent(nullptr);
+        bundle::ResCollector::instance().release();
+        base::VekParams::setCurrent(nullptr);
         engine::file::free();
         std::filesystem::current_path(old);
         std::filesystem::remove_all(root);
@@ -92,19 +92,19 @@ void BM_LoaderWorstDeliveryFrame(benchmark::State& state) {
     long frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResCollector::instance().release();
+        bundle::ResCollector::instance().release();
         vek::RunState::instance().clear();
-        auto compiled = std::make_shared<CompiledScripts>();
+        auto compiled = std::make_shared<bundle::CompiledScripts>();
         compiled->read(scene.bundle);
-        ResCollector::instance().setBundle(compiled);
-        ResAsyncLoader::start([] {});
+        bundle::ResCollector::instance().setBundle(compiled);
+        bundle::ResAsyncLoader::start([] {});
         // Everything fetched first, so that the frames measure delivery alone.
-        while (ResCollector::instance().loader->finishedCount() < size_t(kItems))
+        while (bundle::ResCollector::instance().loader->finishedCount() < size_t(kItems))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.ResumeTiming();
-        while (!ResAsyncLoader::isBlockLoaded(-1)) {
+        while (!bundle::ResAsyncLoader::isBlockLoaded(-1)) {
             const auto begin = std::chrono::steady_clock::now();
-            ResAsyncLoader::pump();
+            bundle::ResAsyncLoader::pump();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
             worst = std::max(worst, ms);
             ++frames;

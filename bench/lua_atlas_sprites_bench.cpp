@@ -109,11 +109,11 @@ private:
         _folder = folder;
         fs::current_path(_folder);
         engine::file::init(nullptr, nullptr);
-        VekParams::setCurrent(std::make_shared<VekParams>());
+        base::VekParams::setCurrent(std::make_shared<base::VekParams>());
 
         bundle_writer::BundleFile bundle;
         bundle_writer::BundleItem image{.name = "atlas.tga?1010?1?0?", .nameHash = 0xA71A5, .content = atlasImage(),
-                                        .kind = kResKindImage};
+                                        .kind = bundle::kResKindImage};
         image.width = image.height = 256;
         bundle.items.push_back(image);
         bundle::OxyAtlasDesc description;
@@ -121,17 +121,17 @@ private:
             description.imagesById[i] = "cell" + std::to_string(i) + ".tga";
         bundle.items.push_back({.name = description.name() + ".atlas", .nameHash = 0xA71A6, .content = "atlas"});
         bundle.writeFiles(_folder.string(), "00000000000a71a5", 0xa71a5);
-        auto compiled = std::make_shared<CompiledScripts>();
+        auto compiled = std::make_shared<bundle::CompiledScripts>();
         compiled->read(bundle.plain());
-        ResCollector::instance().setBundle(compiled);
-        ResCollector::instance().setFlatCache();
+        bundle::ResCollector::instance().setBundle(compiled);
+        bundle::ResCollector::instance().setFlatCache();
 
-        vek::host::registerAllBindings(luaUnit::LuaClassRegistry::instance());
+        host::registerAllBindings(luaUnit::LuaClassRegistry::instance());
         _world = luaUnit::LuaContext::create(true, luaUnit::kMainWorldMask);
         run(L(), "image = oxy.ResAnim('atlas.tga') oxy.loader.start()");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
-            ResAsyncLoader::pump();
+        while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
+            bundle::ResAsyncLoader::pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         run(L(), "description = oxy.AtlasDesc()\n"
@@ -144,13 +144,13 @@ private:
                  "function move(t)\n"
                  "    for i = 1, #sprites do sprites[i]:setPosition((i * 37 + t) % 1024, (i * 53 + t) % 768) end\n"
                  "end");
-        _target = engine::IVideoDriver::instance->createTexture();
+        _target = engine::IVideoDriver::instance()->createTexture();
         _target->init(kTargetWidth, kTargetHeight, engine::TextureFormat::R8G8B8A8, true);
         _ok = atlasReady();
     }
     ~AtlasWorld() {
         _world.reset();
-        ResCollector::instance().release();
+        bundle::ResCollector::instance().release();
         std::error_code ignored;
         fs::remove_all(_folder, ignored);
     }
@@ -202,7 +202,7 @@ void BM_AtlasSpritesGl(benchmark::State& state) {
     if (!scene)
         return;
     AtlasWorld& world = *scene;
-    engine::IVideoDriver& driver = *engine::IVideoDriver::instance;
+    engine::IVideoDriver& driver = *engine::IVideoDriver::instance();
     const engine::spNativeTexture previous = driver.getRenderTarget();
     driver.setRenderTarget(world.target());
     driver.setViewport(engine::Rect(0, 0, kTargetWidth, kTargetHeight));

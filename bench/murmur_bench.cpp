@@ -20,7 +20,7 @@ void BM_MurmurHash3(benchmark::State& state) {
     const std::vector<uint8_t> data = buffer(size_t(state.range(0)));
     uint32_t hash = 0;
     for (auto _ : state) {
-        MurmurHash3_x86_32(data.data(), int(data.size()), hash, &hash);
+        base::MurmurHash3_x86_32(data.data(), int(data.size()), hash, &hash);
         benchmark::DoNotOptimize(hash);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));

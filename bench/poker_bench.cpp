@@ -25,11 +25,11 @@ void advance(std::array<int, 7>& c) {
 
 void BM_SevenCardTwoCombinations(benchmark::State& state) {
     std::array<int, 7> cards = {1, 2, 3, 4, 5, 6, 7};
-    qm_game::hand_t hand(7);
+    qm_game::Hand hand(7);
     qm_game::lua_poker_rus_comb_t evaluator;
     for (auto _ : state) {
         for (int k = 0; k < 7; ++k)
-            hand[k] = static_cast<qm_game::card_t>(cards[k]);
+            hand[k] = static_cast<qm_game::Card>(cards[k]);
         evaluator.parse(hand);
         benchmark::DoNotOptimize(evaluator.second().comb);
         advance(cards);
@@ -40,11 +40,11 @@ BENCHMARK(BM_SevenCardTwoCombinations);
 
 void BM_SevenCardClassify(benchmark::State& state) {
     std::array<int, 7> cards = {1, 2, 3, 4, 5, 6, 7};
-    qm_game::hand_t hand(7);
+    qm_game::Hand hand(7);
     qm_game::hand_analysis_t scratch;
     for (auto _ : state) {
         for (int k = 0; k < 7; ++k)
-            hand[k] = static_cast<qm_game::card_t>(cards[k]);
+            hand[k] = static_cast<qm_game::Card>(cards[k]);
         benchmark::DoNotOptimize(qm_game::classify_hand(hand, scratch).comb);
         advance(cards);
     }

@@ -17,7 +17,7 @@ constexpr int kBurst = 64;
 constexpr std::array<size_t, 8> kSizes = {24, 32, 48, 72, 96, 120, 160, 240};
 
 void BM_PoolAllocateRelease(benchmark::State& state) {
-    engine::SmallBlockPool& pool = engine::SmallBlockPool::process();
+    engine::SmallBlockPool& pool = engine::SmallBlockPool::instance();
     std::array<void*, kBurst> blocks{};
     for (auto _ : state) {
         for (int i = 0; i < kBurst; ++i)

@@ -23,7 +23,7 @@ using bench_support::ensureGlContext;
 std::vector<spNativeTexture> makeTextures(int count) {
     std::vector<spNativeTexture> textures;
     for (int i = 0; i < count; ++i) {
-        spNativeTexture texture = IVideoDriver::instance->createTexture();
+        spNativeTexture texture = IVideoDriver::instance()->createTexture();
         texture->init(4, 4, TextureFormat::R8G8B8A8);
         textures.push_back(texture);
     }

@@ -22,7 +22,7 @@ using namespace engine;
 using bench_support::ensureGlContext;
 
 spNativeTexture atlasTexture() {
-    spNativeTexture texture = IVideoDriver::instance->createTexture();
+    spNativeTexture texture = IVideoDriver::instance()->createTexture();
     texture->init(256, 256, TextureFormat::R8G8B8A8);
     return texture;
 }

@@ -7,6 +7,8 @@
 #include "engine/fs/file.h"
 #include "script/rng.h"
 
+namespace bundle {
+
 ThreadFileWrite& ThreadFileWrite::instance() {
     static ThreadFileWrite writer;
     return writer;
@@ -93,3 +95,5 @@ std::string makeNoCacheQuery() {
     query += '=';
     return query + std::to_string(second) + std::to_string(first);
 }
+
+}  // namespace bundle

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace bundle {
+
 class ThreadFileWrite {
 public:
     // The writer of the process.
@@ -39,3 +41,5 @@ private:
 // A query suffix that makes a URL unique, so that no cache on the way answers
 // a retry with the bytes that already failed.
 std::string makeNoCacheQuery();
+
+}  // namespace bundle

@@ -10,6 +10,8 @@
 #include "engine/render/native_texture.h"
 #include "engine/render/texture_format.h"
 
+namespace bundle {
+
 namespace {
 
 // The loader keeps one counter per block; a block number the writer never
@@ -42,7 +44,7 @@ std::shared_ptr<CachedFileInfoBase> readRecord(BinaryReader& reader, uint8_t kin
 
 uint32_t compiledNameKey(std::string_view name) {
     uint32_t key = 0;
-    MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
+    base::MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
     return key;
 }
 
@@ -166,3 +168,5 @@ std::string BinaryReader::readString() {
     readBytes(text.data(), length);
     return text;
 }
+
+}  // namespace bundle

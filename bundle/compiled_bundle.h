@@ -19,6 +19,8 @@ class MemoryTexture;
 class NativeTexture;
 }  // namespace engine
 
+namespace bundle {
+
 // What an item holds; the kind byte of its bundle record.
 enum CompiledResKind : uint8_t {
     kResKindNone = 0,
@@ -149,3 +151,5 @@ private:
 
 // The MurmurHash3_x86_32 (seed 0) key of a script path or an item name.
 uint32_t compiledNameKey(std::string_view name);
+
+}  // namespace bundle

@@ -10,18 +10,18 @@
 #include "engine/scene/event_callback.h"
 #include "net/http/http_request_task.h"
 
-namespace vek {
+namespace bundle {
 namespace {
 
 bool allowPlainHttp() {
-    const std::shared_ptr<VekParams> store = VekParams::current();
-    return store && store->getBool(kAllowPlainHttpParameter, false);
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    return store && store->getBool(base::kAllowPlainHttpParameter, false);
 }
 
-void fetch(const std::string& url, std::function<void(ConfigFetchResult)> done) {
-    if (!isCodeUrlAllowed(url, allowPlainHttp())) {
-        LOG_ERROR << "configurations are fetched over https only; refusing " << urlForLog(url);
-        done(ConfigFetchResult{});
+void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> done) {
+    if (!base::isCodeUrlAllowed(url, allowPlainHttp())) {
+        LOG_ERROR << "configurations are fetched over https only; refusing " << base::urlForLog(url);
+        done(base::ConfigFetchResult{});
         return;
     }
     // The first download of the main configuration starts while the store
@@ -29,13 +29,13 @@ void fetch(const std::string& url, std::function<void(ConfigFetchResult)> done) 
     applyTransferSettings();
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
     task->setUrl(url);
-    auto shared = std::make_shared<std::function<void(ConfigFetchResult)>>(std::move(done));
+    auto shared = std::make_shared<std::function<void(base::ConfigFetchResult)>>(std::move(done));
     // The listeners hold the task; the first to run removes both.
     auto finish = [task, shared](bool ok) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
-        const std::shared_ptr<std::function<void(ConfigFetchResult)>> callback = shared;
+        const std::shared_ptr<std::function<void(base::ConfigFetchResult)>> callback = shared;
         self->removeAllEventListeners();
-        ConfigFetchResult result;
+        base::ConfigFetchResult result;
         result.ok = ok;
         result.transferCode = self->getTransferResult();
         result.httpStatus = self->getHttpStatus();
@@ -55,23 +55,23 @@ void fetch(const std::string& url, std::function<void(ConfigFetchResult)> done) 
 
 }  // namespace
 
-ConfigDownloadHooks makeConfigDownloadHooks() {
-    ConfigDownloadHooks hooks;
+base::ConfigDownloadHooks makeConfigDownloadHooks() {
+    base::ConfigDownloadHooks hooks;
     hooks.fetch = &fetch;
     hooks.setWarning = [](int type, const std::string& text) {
-        RunState::instance().setWarning(static_cast<uint8_t>(type), text);
+        vek::RunState::instance().setWarning(static_cast<uint8_t>(type), text);
     };
     hooks.noCacheQuery = [] { return makeNoCacheQuery(); };
     return hooks;
 }
 
 void applyTransferSettings() {
-    const std::shared_ptr<VekParams> store = VekParams::current();
-    const std::string authorities = store ? store->getString(kCertificateAuthorityParameter, "") : std::string();
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    const std::string authorities = store ? store->getString(base::kCertificateAuthorityParameter, "") : std::string();
     if (!authorities.empty())
         engine::HttpRequestTask::setCertificateAuthority(authorities);
 }
 
-void installConfigDownload() { VekParams::setDownloadHooks(makeConfigDownloadHooks()); }
+void installConfigDownload() { base::VekParams::setDownloadHooks(makeConfigDownloadHooks()); }
 
-}  // namespace vek
+}  // namespace bundle

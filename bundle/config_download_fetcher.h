@@ -5,9 +5,9 @@
 // loader's no-cache query.
 #include "base/config_download.h"
 
-namespace vek {
+namespace bundle {
 
-ConfigDownloadHooks makeConfigDownloadHooks();
+base::ConfigDownloadHooks makeConfigDownloadHooks();
 // Hands the current store's transfer settings to the HTTP tasks: the trusted
 // authorities of https, `ca_certificates` (a CA file or folder; unset leaves
 // the system's store). The configuration download applies them before each
@@ -16,4 +16,4 @@ void applyTransferSettings();
 // Plugs the hooks into the parameter store (start-up, after the HTTP worker).
 void installConfigDownload();
 
-}  // namespace vek
+}  // namespace bundle

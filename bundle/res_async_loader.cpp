@@ -14,6 +14,8 @@
 #include "engine/tasks/task_completion_signal.h"
 #include "net/http/http_request_task.h"
 
+namespace bundle {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -40,7 +42,8 @@ bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::
 // The one transfer task of a network thread, reused for each download.
 class NetworkFetch {
 public:
-    NetworkFetch() : signal(std::make_shared<engine::TaskCompletionSignal>()), task(engine::HttpRequestTask::create()) {
+    NetworkFetch()
+        : signal(std::make_shared<engine::tasks::TaskCompletionSignal>()), task(engine::HttpRequestTask::create()) {
         // The thread waits itself: status and signal are set on the worker.
         task->setEventsOnMainThread(false);
         task->setCompletionSignal(signal);
@@ -53,7 +56,7 @@ public:
         }
     }
 
-    std::shared_ptr<engine::TaskCompletionSignal> signal;
+    std::shared_ptr<engine::tasks::TaskCompletionSignal> signal;
     engine::intrusive_ptr<engine::HttpRequestTask> task;
 };
 
@@ -154,10 +157,10 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         ++loader->_threadCount;
     }
     if (local) {
-        loader->run_int_file();
+        loader->startFileThread();
     } else {
         for (int i = 0; i < std::max(1, loader->_limits.networkThreads); ++i)
-            loader->run_int_net();
+            loader->startNetworkThread();
     }
     loader->threadEnded();
 }
@@ -177,9 +180,9 @@ void ResAsyncLoader::startThread(void (ResAsyncLoader::*body)()) {
     }
 }
 
-void ResAsyncLoader::run_int_net() { startThread(&ResAsyncLoader::runNetworkThread); }
+void ResAsyncLoader::startNetworkThread() { startThread(&ResAsyncLoader::runNetworkThread); }
 
-void ResAsyncLoader::run_int_file() { startThread(&ResAsyncLoader::runFileThread); }
+void ResAsyncLoader::startFileThread() { startThread(&ResAsyncLoader::runFileThread); }
 
 void ResAsyncLoader::threadEnded() {
     bool last = false;
@@ -462,3 +465,5 @@ void ResAsyncLoader::releaseAll() {
         old->join();
     collector.retiredLoaders.clear();
 }
+
+}  // namespace bundle

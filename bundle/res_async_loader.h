@@ -22,6 +22,8 @@
 
 #include "bundle/compiled_bundle.h"
 
+namespace bundle {
+
 struct ResAsyncLoaderItem {
     std::vector<uint8_t> data;  // plain content after the check
     std::shared_ptr<CompiledResInfoItem> item;
@@ -90,8 +92,8 @@ private:
     enum class Outcome { Delivered, Retry, Failed, Stopped };
 
     // Start the threads: one network thread per call, or the file thread.
-    void run_int_net();
-    void run_int_file();
+    void startNetworkThread();
+    void startFileThread();
     void startThread(void (ResAsyncLoader::*body)());
     void runNetworkThread();
     void runFileThread();
@@ -117,3 +119,5 @@ private:
     std::atomic<bool> _cancel{false};
     std::vector<std::thread> _threads;
 };
+
+}  // namespace bundle

@@ -13,10 +13,12 @@
 #include "engine/core/text.h"
 #include "engine/fs/file.h"
 
+namespace bundle {
+
 namespace {
 
 // How script worlds reach the collector's bundle.
-class CollectorScriptSource : public luaUnit::ScriptSource {
+class CollectorScriptSource : public base::ScriptSource {
 public:
     bool findScript(const std::string& path, std::string& text) override {
         return ResCollector::instance().findScript(path, &text);
@@ -64,7 +66,7 @@ bool bundleKeyFromName(std::string_view name, uint64_t& key) {
 }
 
 std::string ResCollector::getBaseLocation(bool withSlash) {
-    const std::shared_ptr<VekParams> store = VekParams::current();
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     if (!store)
         return std::string();
     bool local = _localMode;
@@ -87,7 +89,7 @@ std::string ResCollector::getMainScriptSrvName() const { return _compiled ? _com
 bool ResCollector::findScript(const std::string& path, std::string* text) const {
     if (!_compiled)
         return false;
-    return hashTableFindString(_compiled->scripts, path, text) != 0;
+    return base::hashTableFindString(_compiled->scripts, path, text) != 0;
 }
 
 std::shared_ptr<CompiledResInfoItem> ResCollector::find(std::string_view fullName) const {
@@ -114,7 +116,7 @@ std::string ResCollector::getCacheFileName(const CompiledResInfoItem& item) cons
 
 int ResCollector::verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes) {
     try {
-        return decodeCachedData(bytes, item.nameHash) == 1 ? 1 : -1;
+        return base::decodeCachedData(bytes, item.nameHash) == 1 ? 1 : -1;
     } catch (const std::exception& e) {
         // A damaged stream is bad content like any other: the caller fetches
         // the file again instead of losing its thread.
@@ -174,7 +176,9 @@ void ResCollector::release() {
 }
 
 void ResCollector::installScriptSource() {
-    static const std::shared_ptr<luaUnit::ScriptSource> source = std::make_shared<CollectorScriptSource>();
-    if (luaUnit::currentScriptSource() != source)
-        luaUnit::setCurrentScriptSource(source);
+    static const std::shared_ptr<base::ScriptSource> source = std::make_shared<CollectorScriptSource>();
+    if (base::ScriptSource::current() != source)
+        base::ScriptSource::setCurrent(source);
 }
+
+}  // namespace bundle

@@ -15,6 +15,8 @@
 #include "bundle/res_collector_prop.h"
 #include "engine/core/log.h"
 
+namespace bundle {
+
 class ResAsyncLoader;
 
 class ResCollector {
@@ -76,7 +78,10 @@ public:
     // `onLoaded` runs exactly once.
     void loadScripts(const std::string& name, std::function<void()> onLoaded);
     void emsLoadScripts(const std::string& name);
-    void emsLoadScriptsInt(const std::string& name, int tries);
+    // One try at the bundle: the first (tries 0) takes the saved copy in the
+    // data folder when it decodes, every try downloads it from the base
+    // location otherwise, and a failed download tries again (five in all).
+    void loadScriptsAttempt(const std::string& name, int tries);
 
     // Set by the first loadScripts and never cleared: cache names are flat from then on.
     void setFlatCache() { _flatCache = true; }
@@ -117,3 +122,5 @@ void logPrintf(const char* format, const std::string& text);
 // The leading hexadecimal digits of a bundle name as its 64-bit key; false
 // when there is none or the value does not fit 64 bits.
 bool bundleKeyFromName(std::string_view name, uint64_t& key);
+
+}  // namespace bundle

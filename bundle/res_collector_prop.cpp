@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace bundle {
+
 std::string resPropScaleText(float scale) {
     // Computed in 32-bit float like the tool that wrote the bundle, so that
     // both round a scale such as 0.12345 the same way. A scale too large for
@@ -37,3 +39,5 @@ const ResCollectorProp& ResCollectorProp::pageOptions() {
     }();
     return options;
 }
+
+}  // namespace bundle

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace bundle {
+
 struct ResCollectorProp {
     int32_t trim = 1;
     bool lossless = false;
@@ -24,3 +26,5 @@ struct ResCollectorProp {
 // The scale as the key writes it: at most four decimals, rounded half up,
 // without trailing zeros ("1", "0.5", "0.1235").
 std::string resPropScaleText(float scale);
+
+}  // namespace bundle

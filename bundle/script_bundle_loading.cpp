@@ -16,6 +16,8 @@
 #include "engine/scene/event_callback.h"
 #include "net/http/http_request_task.h"
 
+namespace bundle {
+
 namespace {
 
 constexpr int kLastRetry = 3;  // tries 0 to 4: five downloads in all
@@ -25,8 +27,8 @@ std::string withoutLeadingSlash(const std::string& name) {
 }
 
 bool allowPlainHttp() {
-    const std::shared_ptr<VekParams> store = VekParams::current();
-    return store && store->getBool(vek::kAllowPlainHttpParameter, false);
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    return store && store->getBool(base::kAllowPlainHttpParameter, false);
 }
 
 // Checks and deciphers the bytes in place; a refused copy stays refused.
@@ -81,9 +83,9 @@ void ResCollector::loadScripts(const std::string& name, std::function<void()> on
     emsLoadScripts(name);
 }
 
-void ResCollector::emsLoadScripts(const std::string& name) { emsLoadScriptsInt(name, 0); }
+void ResCollector::emsLoadScripts(const std::string& name) { loadScriptsAttempt(name, 0); }
 
-void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
+void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     const std::string bare = withoutLeadingSlash(name);
     uint64_t key = 0;
     if (!bundleKeyFromName(bare, key)) {
@@ -107,8 +109,8 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
     }
 
     const std::string base = getBaseLocation(true);
-    if (!vek::isCodeUrlAllowed(base, allowPlainHttp())) {
-        LOG_ERROR << "scripts are fetched over https only; refusing " << vek::urlForLog(base);
+    if (!base::isCodeUrlAllowed(base, allowPlainHttp())) {
+        LOG_ERROR << "scripts are fetched over https only; refusing " << base::urlForLog(base);
         warnAndFinish(*this, vek::WT_OTHER, "scripts need an https location");
         return;
     }
@@ -134,9 +136,9 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
             finishRemote(*this);
             return;
         }
-        LOG_ERROR << "rx wrong data url=" << vek::urlForLog(url);
+        LOG_ERROR << "rx wrong data url=" << base::urlForLog(url);
         if (tries <= kLastRetry) {
-            emsLoadScriptsInt(bare, tries + 1);
+            loadScriptsAttempt(bare, tries + 1);
             return;
         }
         warnAndFinish(*this, vek::WT_RX_DATA, std::string());
@@ -145,9 +147,9 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
         self->removeAllEventListeners();
         LOG_ERROR << "http rx error=" << self->getTransferResult() << " code=" << self->getHttpStatus()
-                  << " url=" << vek::urlForLog(self->getUrl());
+                  << " url=" << base::urlForLog(self->getUrl());
         if (tries <= kLastRetry) {
-            emsLoadScriptsInt(bare, tries + 1);
+            loadScriptsAttempt(bare, tries + 1);
             return;
         }
         warnAndFinish(*this, vek::WT_INTERNET, std::string());
@@ -156,3 +158,5 @@ void ResCollector::emsLoadScriptsInt(const std::string& name, int tries) {
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));
     task->run();
 }
+
+}  // namespace bundle

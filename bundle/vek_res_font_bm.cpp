@@ -15,19 +15,19 @@ namespace {
 bool isDigit(int32_t code) { return code >= '0' && code <= '9'; }
 
 // The image page of a font: an image item under the fixed page options.
-std::shared_ptr<CompiledResInfoItem> findPageItem(const std::string& name) {
-    std::shared_ptr<CompiledResInfoItem> page = ResCollector::instance().findImage(name, ResCollectorProp::pageOptions());
-    if (page->kind != kResKindImage)
+std::shared_ptr<bundle::CompiledResInfoItem> findPageItem(const std::string& name) {
+    std::shared_ptr<bundle::CompiledResInfoItem> page = bundle::ResCollector::instance().findImage(name, bundle::ResCollectorProp::pageOptions());
+    if (page->kind != bundle::kResKindImage)
         throw std::runtime_error("font page '" + name + "' is not an image");
     return page;
 }
 
-std::shared_ptr<CachedFileInfoImage> imageRecordOf(CompiledResInfoItem& item) {
+std::shared_ptr<bundle::CachedFileInfoImage> imageRecordOf(bundle::CompiledResInfoItem& item) {
     if (!item.info) {
-        item.kind = kResKindImage;
-        item.info = std::make_shared<CachedFileInfoImage>();
+        item.kind = bundle::kResKindImage;
+        item.info = std::make_shared<bundle::CachedFileInfoImage>();
     }
-    return std::dynamic_pointer_cast<CachedFileInfoImage>(item.info);
+    return std::dynamic_pointer_cast<bundle::CachedFileInfoImage>(item.info);
 }
 
 float reciprocal(int size) { return size > 0 ? 1.0f / float(size) : 0.0f; }
@@ -46,27 +46,27 @@ VekResFontBM::~VekResFontBM() {
     _font.reset();
 }
 
-void VekResFontBM::beforeLoad(const std::shared_ptr<CompiledResInfoItem>& item) {
+void VekResFontBM::beforeLoad(const std::shared_ptr<bundle::CompiledResInfoItem>& item) {
     item->dependencies.clear();
     for (const std::string& name : item->names) {
-        std::shared_ptr<CompiledResInfoItem> page = findPageItem(name);
+        std::shared_ptr<bundle::CompiledResInfoItem> page = findPageItem(name);
         item->dependencies.push_back(page);
-        ResAsyncLoader::requestItem(page, [](std::shared_ptr<CompiledResInfoItem>) {});
+        bundle::ResAsyncLoader::requestItem(page, [](std::shared_ptr<bundle::CompiledResInfoItem>) {});
     }
 }
 
-void VekResFontBM::loadFromItem(const std::shared_ptr<CompiledResInfoItem>& item) {
-    ResCollector& collector = ResCollector::instance();
+void VekResFontBM::loadFromItem(const std::shared_ptr<bundle::CompiledResInfoItem>& item) {
+    bundle::ResCollector& collector = bundle::ResCollector::instance();
     _sdf = true;
     _noPremultiply = true;
     _file = collector.getCacheFileName(*item);
 
     if (!item->info) {
-        item->kind = kResKindFont;
-        item->info = std::make_shared<CachedFileInfoFont>();
+        item->kind = bundle::kResKindFont;
+        item->info = std::make_shared<bundle::CachedFileInfoFont>();
     }
     std::vector<uint8_t> bytes;
-    if (auto* record = dynamic_cast<CachedFileInfoFont*>(item->info.get()); record && !record->data.empty()) {
+    if (auto* record = dynamic_cast<bundle::CachedFileInfoFont*>(item->info.get()); record && !record->data.empty()) {
         bytes.swap(record->data);
     } else if (record) {
         collector.readCachedFile(*item, bytes, ReportError);
@@ -87,7 +87,7 @@ void VekResFontBM::loadFromItem(const std::shared_ptr<CompiledResInfoItem>& item
         page.texture = newNativeTexture();
         page.texture->setName(collector.getCacheFileName(*page.item));
         if (description.scaleW != 0 && description.scaleH != 0)
-            page.texture->init(nativeTextureHandle(0), description.scaleW, description.scaleH, TextureFormat::undefined);
+            page.texture->init(NativeTextureHandle(0), description.scaleW, description.scaleH, TextureFormat::undefined);
         pages.push_back(std::move(page));
     }
     _pages = std::move(pages);
@@ -145,7 +145,7 @@ bool VekResFontBM::isDistanceField(int& size) const {
 void VekResFontBM::loadPage(Page& page, LoadResourcesContext* context) {
     if (!context || !page.texture || !page.item || !context->shouldLoad(page.texture))
         return;
-    const std::shared_ptr<CachedFileInfoImage> record = imageRecordOf(*page.item);
+    const std::shared_ptr<bundle::CachedFileInfoImage> record = imageRecordOf(*page.item);
     if (!record) {
         log::error("font " + _file + ": page item holds another kind");
         return;
@@ -155,7 +155,7 @@ void VekResFontBM::loadPage(Page& page, LoadResourcesContext* context) {
         // A page that cannot be had, or fails its check, decodes to the small
         // transparent image: the font stays usable, its glyphs on that page
         // draw nothing.
-        ResCollector::instance().readCachedFile(*page.item, bytes, ReportError);
+        bundle::ResCollector::instance().readCachedFile(*page.item, bytes, ReportError);
         intrusive_ptr<MemoryTexture> decoded(new MemoryTexture());
         decoded->initFromBuffer(bytes, !_noPremultiply, _textureFormat);
         record->image = decoded;

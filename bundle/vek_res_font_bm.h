@@ -22,7 +22,7 @@ namespace engine {
 class VekResFontBM : public ResFont {
 public:
     struct Page {
-        std::shared_ptr<CompiledResInfoItem> item;
+        std::shared_ptr<bundle::CompiledResInfoItem> item;
         spNativeTexture texture;
     };
 
@@ -33,13 +33,13 @@ public:
     // dependencies (found with the fixed page options) and asks the loader
     // for them, so that they are fetched meanwhile. A page that is not an
     // image item of the bundle throws.
-    void beforeLoad(const std::shared_ptr<CompiledResInfoItem>& item);
+    void beforeLoad(const std::shared_ptr<bundle::CompiledResInfoItem>& item);
     // Builds the glyph table and the (empty) page textures from the delivered
     // description item. A description that cannot be had, or fails its
     // check, leaves a font without glyphs (logged); a glyph on a page the
     // description lacks is left out (logged). Throws when a page name is not
     // an image item of the bundle.
-    void loadFromItem(const std::shared_ptr<CompiledResInfoItem>& item);
+    void loadFromItem(const std::shared_ptr<bundle::CompiledResInfoItem>& item);
     // The glyph table of a description, for a font whose pages are known
     // (loadFromItem's last step; exposed for its tests).
     void buildFont(const bundle::CompiledFontDescription& description);

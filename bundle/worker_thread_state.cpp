@@ -2,4 +2,8 @@
 
 #include <SDL2/SDL_thread.h>
 
+namespace bundle {
+
 void releaseWorkerThreadState() { SDL_TLSCleanup(); }
+
+}  // namespace bundle

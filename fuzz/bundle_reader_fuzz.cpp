@@ -8,7 +8,7 @@
 #include "bundle/compiled_bundle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CompiledScripts bundle;
+    bundle::CompiledScripts bundle;
     bundle.read(std::span<const uint8_t>(data, size));
     // Every item read is whole enough for the loader to use.
     for (const auto& [key, item] : bundle.items) {

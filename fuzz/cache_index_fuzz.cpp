@@ -12,14 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8)
         return 0;
-    CompiledResInfoItem item;
+    bundle::CompiledResInfoItem item;
     std::memcpy(&item.nameHash, data, 8);
     std::vector<uint8_t> file(data + 8, data + size);
     item.size = static_cast<uint32_t>(file.size());
-    const std::string name = ResCollector::instance().getCacheFileName(item);
+    const std::string name = bundle::ResCollector::instance().getCacheFileName(item);
     if (name.size() < 18)
         __builtin_trap();
-    const int result = ResCollector::verifyCachedFile(item, file);
+    const int result = bundle::ResCollector::verifyCachedFile(item, file);
     if (result != 1 && result != -1)
         __builtin_trap();
     return 0;

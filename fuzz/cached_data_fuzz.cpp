@@ -16,7 +16,7 @@ constexpr uint64_t kFixedKey = 0x0123456789ABCDEFull;
 
 void decode(std::vector<uint8_t> item, uint64_t key) {
     try {
-        const int result = decodeCachedData(item, key);
+        const int result = base::decodeCachedData(item, key);
         if (result != 1 && result != -1)
             __builtin_trap();
     } catch (const std::runtime_error&) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 8; ++i)
             key |= uint64_t(data[size - 8 + i]) << (8 * i);
         std::vector<uint8_t> item = bytes;
-        encipherCachedItem(item, key);
+        base::encipherCachedItem(item, key);
         decode(item, key);
     }
     return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t outputSize = size_t(data[0]) | (size_t(data[1]) << 8);
     std::vector<uint8_t> output(outputSize, 0x5A);
     try {
-        inflateBuffer(data + 2, int32_t(size - 2), output);
+        base::inflateBuffer(data + 2, int32_t(size - 2), output);
     } catch (const std::runtime_error&) {
     }
     if (output.size() != outputSize)

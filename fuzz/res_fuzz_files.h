@@ -23,7 +23,7 @@ protected:
         auto it = files.find(name);
         if (it == files.end())
             return Failed;
-        handle = new engine::file::fileHandleMemory(it->second.data(), uint32_t(it->second.size()));
+        handle = new engine::file::FileHandleMemory(it->second.data(), uint32_t(it->second.size()));
         return Ok;
     }
     Status doRead(const char* name, engine::file::ByteBuffer& buffer, engine::ErrorPolicy) override {

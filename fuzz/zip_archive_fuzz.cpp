@@ -24,10 +24,10 @@ void readThroughHandle(engine::file::ZipFileSystem& fileSystem, const char* name
         if (total > size)
             __builtin_trap();
     }
-    handle->seek(size / 2, engine::file::SeekFromStart);
+    handle->seek(size / 2, engine::file::kSeekFromStart);
     handle->read(block, sizeof block);
-    handle->seek(7, engine::file::SeekFromCurrent);
-    handle->seek(0, engine::file::SeekFromEnd);
+    handle->seek(7, engine::file::kSeekFromCurrent);
+    handle->seek(0, engine::file::kSeekFromEnd);
     if (handle->read(block, sizeof block) != 0)
         __builtin_trap();
     handle->release();

@@ -4,7 +4,7 @@
 
 namespace qm_game {
 
-int card_value(card_t card) {
+int card_value(Card card) {
     if (card == kNoCard)
         throw std::runtime_error("card not assigned");
     if (card <= kLastRegularCard)
@@ -12,7 +12,7 @@ int card_value(card_t card) {
     return card - 53;
 }
 
-int card_suit(card_t card) {
+int card_suit(Card card) {
     if (card == kNoCard)
         throw std::runtime_error("card not assigned");
     if (card <= kLastRegularCard)
@@ -20,17 +20,17 @@ int card_suit(card_t card) {
     return kJokerSuit;
 }
 
-card_t card_make(uint32_t suit, uint8_t value) {
+Card card_make(uint32_t suit, uint8_t value) {
     if (suit > static_cast<uint32_t>(kJokerSuit))
         throw std::runtime_error("bad suite id");
     if (suit == static_cast<uint32_t>(kJokerSuit)) {
         if (value > 1)
             throw std::runtime_error("bad joker card value");
-        return static_cast<card_t>(53 + value);
+        return static_cast<Card>(53 + value);
     }
     if (value < 2 || value > 14)
         throw std::runtime_error("bad card value");
-    return static_cast<card_t>(suit * 13 + value - 1);
+    return static_cast<Card>(suit * 13 + value - 1);
 }
 
 lua_deck_t::lua_deck_t(uint8_t size) : flags_(size, true), avail_(size) {}
@@ -40,12 +40,12 @@ void lua_deck_t::return_all() {
     avail_ = size();
 }
 
-void lua_deck_t::checkRange(card_t card) const {
+void lua_deck_t::checkRange(Card card) const {
     // The checked access throws std::out_of_range naming the position and the size.
     (void)flags_.at(static_cast<size_t>(card) - 1);
 }
 
-void lua_deck_t::return_card(card_t card) {
+void lua_deck_t::return_card(Card card) {
     if (card == kNoCard)
         throw std::runtime_error("return card error: unassigned cards");
     checkRange(card);
@@ -55,7 +55,7 @@ void lua_deck_t::return_card(card_t card) {
     ++avail_;
 }
 
-void lua_deck_t::take_card(card_t card) {
+void lua_deck_t::take_card(Card card) {
     if (card == kNoCard)
         throw std::runtime_error("take card error: unassigned cards");
     checkRange(card);
@@ -65,21 +65,21 @@ void lua_deck_t::take_card(card_t card) {
     --avail_;
 }
 
-bool lua_deck_t::have_card(card_t card) const {
+bool lua_deck_t::have_card(Card card) const {
     if (card == kNoCard)
         throw std::runtime_error("unassigned cards");
     checkRange(card);
     return flags_[card - 1];
 }
 
-card_t lua_deck_t::take_card_at(uint8_t k) {
+Card lua_deck_t::takeCardAt(uint8_t k) {
     for (size_t id = flags_.size(); id >= 1; --id) {
         if (!flags_[id - 1])
             continue;
         if (k == 0) {
             flags_[id - 1] = false;
             --avail_;
-            return static_cast<card_t>(id);
+            return static_cast<Card>(id);
         }
         --k;
     }

@@ -10,18 +10,18 @@
 
 namespace qm_game {
 
-using card_t = uint8_t;
+using Card = uint8_t;
 
-constexpr card_t kNoCard = 0;
-constexpr card_t kLastRegularCard = 52;
+constexpr Card kNoCard = 0;
+constexpr Card kLastRegularCard = 52;
 constexpr int kJokerSuit = 4;
 
 // Throw std::runtime_error("card not assigned") for card 0.
-int card_value(card_t card);
-int card_suit(card_t card);
+int card_value(Card card);
+int card_suit(Card card);
 // Suit as its low 32 bits, value as its low 8 bits; throws "bad suite id",
 // "bad joker card value" or "bad card value".
-card_t card_make(uint32_t suit, uint8_t value);
+Card card_make(uint32_t suit, uint8_t value);
 
 // A deck of the cards 1..size; each operation checks its argument before it changes anything.
 class lua_deck_t {
@@ -29,20 +29,20 @@ public:
     explicit lua_deck_t(uint8_t size = 52);
 
     void return_all();
-    void return_card(card_t card);
-    void take_card(card_t card);
-    bool have_card(card_t card) const;
+    void return_card(Card card);
+    void take_card(Card card);
+    bool have_card(Card card) const;
     uint8_t get_avail_count() const { return avail_; }
     uint8_t size() const { return static_cast<uint8_t>(flags_.size()); }
 
     // Takes the card chosen by k (low 8 bits of the script's draw): k = 0 the
     // highest-numbered card in the deck, k = avail - 1 the lowest.
     // Throws "take card error 2" when k names no card.
-    card_t take_card_at(uint8_t k);
+    Card takeCardAt(uint8_t k);
 
 private:
     // The range error of a checked access: names the position and the size.
-    void checkRange(card_t card) const;
+    void checkRange(Card card) const;
 
     std::vector<bool> flags_;  // flag k: card k + 1 is in the deck
     uint8_t avail_ = 0;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+namespace script {
+
 namespace {
 
 ClockStartRecord g_start;
@@ -31,7 +33,7 @@ void recordClockStart() {
 
 const ClockStartRecord& clockStart() { return g_start; }
 
-namespace clock_detail {
+namespace detail {
 
 int64_t elapsedMs64(const ClockStartRecord& start, int64_t nowSeconds, int64_t nowNanoseconds) {
     // The nanosecond difference may be negative; truncation toward zero keeps it so.
@@ -45,18 +47,18 @@ uint32_t elapsedMs32(const ClockStartRecord& start, int64_t nowSeconds, int64_t 
     return seconds * 1000u + static_cast<uint32_t>(nanoseconds / 1000000);
 }
 
-}  // namespace clock_detail
+}  // namespace detail
 
 uint32_t getTickMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return clock_detail::elapsedMs32(g_start, now.tv_sec, now.tv_nsec);
+    return detail::elapsedMs32(g_start, now.tv_sec, now.tv_nsec);
 }
 
 int64_t getTickMs64() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return clock_detail::elapsedMs64(g_start, now.tv_sec, now.tv_nsec);
+    return detail::elapsedMs64(g_start, now.tv_sec, now.tv_nsec);
 }
 
 int64_t getSystemTimeMs() { return systemClockMs(); }
@@ -71,3 +73,5 @@ void sleepMs(uint32_t ms) {
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
+
+}  // namespace script

@@ -3,6 +3,8 @@
 // before main runs, so "time since start" means since process start, not boot.
 #include <cstdint>
 
+namespace script {
+
 // Captured once before main: the monotonic clock and the system clock.
 struct ClockStartRecord {
     int64_t monotonicSeconds = 0;
@@ -25,8 +27,10 @@ int64_t getSystemTimeMsSinceStart();
 // Sleeps the given milliseconds in one nanosecond-resolution sleep; 0 returns at once.
 void sleepMs(uint32_t ms);
 
-namespace clock_detail {
+namespace detail {
 // The elapsed-time arithmetic of the tick clocks, apart from reading the clock.
 int64_t elapsedMs64(const ClockStartRecord& start, int64_t nowSeconds, int64_t nowNanoseconds);
 uint32_t elapsedMs32(const ClockStartRecord& start, int64_t nowSeconds, int64_t nowNanoseconds);
-}  // namespace clock_detail
+}  // namespace detail
+
+}  // namespace script

@@ -6,7 +6,7 @@
 
 #include "base/murmur_hash.h"
 
-namespace engine {
+namespace script {
 namespace {
 
 int hashLength(size_t size) {
@@ -30,7 +30,7 @@ std::string cookieIdentity(const CookieIdentityParts& parts) {
 
 std::string cookieFileName(std::string_view identity) {
     uint32_t hash = 0;
-    MurmurHash3_x86_32(identity.data(), hashLength(identity.size()), 0, &hash);
+    base::MurmurHash3_x86_32(identity.data(), hashLength(identity.size()), 0, &hash);
     char hex[9];
     std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(hash));
     return std::string(hex) + ".dat";
@@ -39,8 +39,8 @@ std::string cookieFileName(std::string_view identity) {
 CookieChain cookieChain(std::string_view identity, std::string_view preferenceFolder, uint64_t seed) {
     std::string text(identity);
     text.append(preferenceFolder);
-    const uint64_t hash = MurmurHash64B(text.data(), hashLength(text.size()), seed);
+    const uint64_t hash = base::MurmurHash64B(text.data(), hashLength(text.size()), seed);
     return CookieChain{static_cast<uint32_t>(hash & 0xFFFFFFFFu), static_cast<uint32_t>(hash >> 32)};
 }
 
-}  // namespace engine
+}  // namespace script

@@ -9,7 +9,7 @@
 
 #include "script/cookie_seal.h"
 
-namespace engine {
+namespace script {
 
 struct CookieIdentityParts {
     std::string programFolder;  // with its trailing separator; empty when unknown
@@ -31,4 +31,4 @@ std::string cookieFileName(std::string_view identity);
 // half is the first chaining word, the high half the second.
 CookieChain cookieChain(std::string_view identity, std::string_view preferenceFolder, uint64_t seed);
 
-}  // namespace engine
+}  // namespace script

@@ -5,7 +5,7 @@
 
 #include "base/murmur_hash.h"
 
-namespace engine {
+namespace script {
 namespace {
 
 constexpr size_t kBlock = 8;
@@ -18,7 +18,7 @@ constexpr unsigned kMaxTrailer = 15;
 
 uint32_t hash32(std::string_view bytes, uint32_t seed) {
     uint32_t out = 0;
-    MurmurHash3_x86_32(bytes.data(), static_cast<int>(bytes.size()), seed, &out);
+    base::MurmurHash3_x86_32(bytes.data(), static_cast<int>(bytes.size()), seed, &out);
     return out;
 }
 
@@ -118,4 +118,4 @@ std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain
     return plain;
 }
 
-}  // namespace engine
+}  // namespace script

@@ -15,7 +15,7 @@
 
 #include "script/cookie_settings.h"
 
-namespace engine {
+namespace script {
 
 // The initial chaining value; it differs per installation and user.
 struct CookieChain {
@@ -34,4 +34,4 @@ std::string sealCookie(std::string_view payload, CookieChain chain, const Cookie
 // trailer is wrong (a damaged file, or one sealed with another chaining value).
 std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain, const CookieSettings& settings);
 
-}  // namespace engine
+}  // namespace script

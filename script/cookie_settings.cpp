@@ -1,6 +1,6 @@
 #include "script/cookie_settings.h"
 
-namespace engine {
+namespace script {
 
 CookieSettings CookieSettings::builtIn() {
     CookieSettings settings;
@@ -11,4 +11,4 @@ CookieSettings CookieSettings::builtIn() {
     return settings;
 }
 
-}  // namespace engine
+}  // namespace script

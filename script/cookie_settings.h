@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace engine {
+namespace script {
 
 struct CookieSettings {
     // One constant per half-round of the block cipher, in the order applied.
@@ -34,4 +34,4 @@ struct CookieSettings {
     static CookieSettings builtIn();
 };
 
-}  // namespace engine
+}  // namespace script

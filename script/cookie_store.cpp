@@ -18,7 +18,7 @@
 #include "script/cookie_seal.h"
 #include "script/private_file.h"
 
-namespace engine {
+namespace script {
 namespace {
 
 // An SDL path text, or "" when SDL has none.
@@ -33,7 +33,7 @@ std::string takeSdlPath(char* path) {
 CookieIdentityParts readIdentityParts() {
     CookieIdentityParts parts;
     parts.programFolder = takeSdlPath(SDL_GetBasePath());
-    if (std::shared_ptr<VekParams> params = VekParams::current()) {
+    if (std::shared_ptr<base::VekParams> params = base::VekParams::current()) {
         parts.verType = params->getInt("ver_type", 1);
         parts.topScreenServer = params->getString("top_screen_server");
         parts.loginCode = params->getString("login_code");
@@ -43,14 +43,14 @@ CookieIdentityParts readIdentityParts() {
 
 // The folder the data and lock files live in; it is asked each time because
 // the store is made before the writable folder is mounted.
-std::string dataFolder() { return file::getWritableFileSystem().getPath(); }
+std::string dataFolder() { return engine::file::getWritableFileSystem().getPath(); }
 
-std::mutex& currentMutex() {
+std::mutex& instanceMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::shared_ptr<VekCookie>& currentStore() {
+std::shared_ptr<VekCookie>& instanceSlot() {
     static std::shared_ptr<VekCookie> store;
     return store;
 }
@@ -89,14 +89,14 @@ bool VekCookie::lock() {
     d.lockHeld = false;
     std::string folderError;
     if (!private_file::ensureFolder(folder, d.settings.folderMode, &folderError)) {
-        log::error(folderError);
+        engine::log::error(folderError);
         return false;
     }
     // Close-on-exec: a host process started by the terminal must not inherit
     // the lock and keep it after the terminal has ended.
     const int fd = ::open(d.lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, d.settings.fileMode);
     if (fd < 0) {
-        log::error(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
+        engine::log::error(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -104,7 +104,7 @@ bool VekCookie::lock() {
         ::close(fd);
         // Held by another process is the expected refusal; anything else is a fault worth a line.
         if (lockError != EWOULDBLOCK)
-            log::error(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
+            engine::log::error(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
         return false;
     }
     d.lockFd = fd;
@@ -131,15 +131,15 @@ bool VekCookie::save(const std::string& payload) {
     const Impl& d = *_impl;
     const std::string folder = dataFolder();
     if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes) {
-        log::error("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
-                   " bytes exceed the cookie size limit");
+        engine::log::error("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
+                           " bytes exceed the cookie size limit");
         return false;
     }
     std::string error;
     if (!private_file::ensureFolder(folder, d.settings.folderMode, &error) ||
         !private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
                                        d.settings.fileMode, &error)) {
-        log::error(error);
+        engine::log::error(error);
         return false;
     }
     return true;
@@ -150,17 +150,17 @@ const std::string& VekCookie::lockName() const { return _impl->lockName; }
 const std::string& VekCookie::lockPath() const { return _impl->lockPath; }
 bool VekCookie::lockHeld() const { return _impl->lockHeld; }
 
-std::shared_ptr<VekCookie> VekCookie::current() {
-    std::lock_guard<std::mutex> guard(currentMutex());
-    return currentStore();
+std::shared_ptr<VekCookie> VekCookie::instance() {
+    std::lock_guard<std::mutex> guard(instanceMutex());
+    return instanceSlot();
 }
 
-void VekCookie::setCurrent(std::shared_ptr<VekCookie> store) {
+void VekCookie::setInstance(std::shared_ptr<VekCookie> store) {
     {
-        std::lock_guard<std::mutex> guard(currentMutex());
-        currentStore().swap(store);
+        std::lock_guard<std::mutex> guard(instanceMutex());
+        instanceSlot().swap(store);
     }
     // `store` now holds the previous one, released here outside the guard.
 }
 
-}  // namespace engine
+}  // namespace script

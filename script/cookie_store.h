@@ -15,7 +15,7 @@
 
 #include "script/cookie_settings.h"
 
-namespace engine {
+namespace script {
 
 // The start-up error when another process holds the lock.
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
@@ -53,12 +53,12 @@ public:
     bool lockHeld() const;
 
     // The process-wide store: null until main has made it.
-    static std::shared_ptr<VekCookie> current();
-    static void setCurrent(std::shared_ptr<VekCookie> store);
+    static std::shared_ptr<VekCookie> instance();
+    static void setInstance(std::shared_ptr<VekCookie> store);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };
 
-}  // namespace engine
+}  // namespace script

@@ -92,7 +92,7 @@ tree_var_t convert(const rapidjson::Value& value, int depth) {
         case rapidjson::kArrayType: {
             if (depth >= encoding::kMaxNestingDepth)
                 throw std::runtime_error(kJsonNestedTooDeeply);
-            tree_var_vector_ptr vector = makeVector();
+            TreeVarVectorPtr vector = makeVector();
             vector->reserve(value.Size());
             for (const rapidjson::Value& element : value.GetArray())
                 vector->push_back(convert(element, depth + 1));
@@ -101,7 +101,7 @@ tree_var_t convert(const rapidjson::Value& value, int depth) {
         case rapidjson::kObjectType: {
             if (depth >= encoding::kMaxNestingDepth)
                 throw std::runtime_error(kJsonNestedTooDeeply);
-            tree_var_map_ptr map = makeMap();
+            TreeVarMapPtr map = makeMap();
             for (const auto& member : value.GetObject())
                 // A later member of the same name replaces an earlier one.
                 map->insert_or_assign(map->end(), std::string(member.name.GetString()),
@@ -136,7 +136,7 @@ public:
             }
             case Kind::Text: text(std::get<std::string>(storage), false); break;
             case Kind::Vector: {
-                const tree_var_vector_t& vector = value.vector();
+                const TreeVarVector& vector = value.vector();
                 enter(&vector);
                 _writer.StartArray();
                 for (const tree_var_t& element : vector)
@@ -146,7 +146,7 @@ public:
                 break;
             }
             case Kind::Map: {
-                const tree_var_map_t& map = value.map();
+                const TreeVarMap& map = value.map();
                 enter(&map);
                 _writer.StartObject();
                 for (const auto& [key, element] : map) {

@@ -9,7 +9,7 @@ namespace {
 constexpr int kSuits = 4;
 constexpr int kValues = 15;
 
-bool isJoker(card_t card) { return card > kLastRegularCard; }
+bool isJoker(Card card) { return card > kLastRegularCard; }
 
 // Value of run member k (0 = top) of the run whose lowest value is q; q = 1 is the ace.
 int runValue(int q, int k) {
@@ -81,14 +81,14 @@ comb_result_t withCode(uint8_t comb, uint8_t count, uint8_t max) {
 
 }  // namespace
 
-card_t checkedHandCard(int64_t entry) {
+Card checkedHandCard(int64_t entry) {
     uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(entry));
     if (low < 1 || low > 100)
         throw std::runtime_error("bad card id");
-    return static_cast<card_t>(low);
+    return static_cast<Card>(low);
 }
 
-void analyse_hand(const hand_t& hand, uint8_t wild, hand_analysis_t& a) {
+void analyse_hand(const Hand& hand, uint8_t wild, hand_analysis_t& a) {
     a = hand_analysis_t();
     if (hand.empty())
         return;
@@ -96,7 +96,7 @@ void analyse_hand(const hand_t& hand, uint8_t wild, hand_analysis_t& a) {
     uint8_t table[kValues][kSuits] = {};
     uint8_t suitCount[kSuits] = {};
     for (size_t p = 0; p < hand.size(); ++p) {
-        card_t card = hand[p];
+        Card card = hand[p];
         if (isJoker(card)) {
             ++a.jokers;
             continue;
@@ -122,10 +122,10 @@ void analyse_hand(const hand_t& hand, uint8_t wild, hand_analysis_t& a) {
         findRuns(table, a);
 }
 
-void find_cards_by_value(const hand_t& hand, int value, int n, comb_result_t& result, int offset) {
+void find_cards_by_value(const Hand& hand, int value, int n, comb_result_t& result, int offset) {
     int found = 0;
     for (size_t p = 0; p < hand.size() && found < n; ++p) {
-        card_t card = hand[p];
+        Card card = hand[p];
         if (card == kNoCard)
             throw std::runtime_error("card not assigned");
         // A joker's id - 53 can equal a regular value; it is still no card of that value.
@@ -138,7 +138,7 @@ void find_cards_by_value(const hand_t& hand, int value, int n, comb_result_t& re
         throw std::runtime_error("int err 1");
 }
 
-comb_result_t classify_hand(const hand_t& hand, hand_analysis_t& a) {
+comb_result_t classify_hand(const Hand& hand, hand_analysis_t& a) {
     if (hand.size() > 7)
         throw std::runtime_error("cards count");
     analyse_hand(hand, 0, a);
@@ -206,14 +206,14 @@ comb_result_t classify_hand(const hand_t& hand, hand_analysis_t& a) {
     return r;
 }
 
-void lua_poker_comb_t::parse(const hand_t& hand, uint8_t wild) {
+void lua_poker_comb_t::parse(const Hand& hand, uint8_t wild) {
     hand_.clear();
     analysis_ = hand_analysis_t();
     hand_ = hand;
     analyse_hand(hand_, wild, analysis_);
 }
 
-void lua_poker_rus_comb_t::parse(const hand_t& hand) {
+void lua_poker_rus_comb_t::parse(const Hand& hand) {
     // Nothing of a previous hand survives, also when this one fails.
     hand_ = hand;
     first_ = comb_result_t();
@@ -228,7 +228,7 @@ void lua_poker_rus_comb_t::find_two_combs() {
     bool used[8] = {};
     for (int j = 0; j < first_.count; ++j)
         used[first_.pos[j]] = true;
-    hand_t rest;
+    Hand rest;
     std::vector<uint8_t> restPos;
     for (size_t p = 0; p < hand_.size(); ++p) {
         if (!used[p]) {

@@ -9,9 +9,9 @@
 
 namespace qm_game {
 
-using hand_t = std::vector<card_t>;
+using Hand = std::vector<Card>;
 
-enum comb_code_t : uint8_t {
+enum CombCode : uint8_t {
     COMB_ROYAL_FLUSH = 0,
     COMB_STRAIGHT_FLUSH = 1,
     COMB_FOUR_OF_KIND = 2,
@@ -52,39 +52,39 @@ struct comb_result_t {
 
 // A card id read from a script's hand: the low 32 bits must lie in 1..100
 // (53..100 are jokers), else "bad card id"; the id kept is the low 8 bits.
-card_t checkedHandCard(int64_t entry);
+Card checkedHandCard(int64_t entry);
 
 // Throws "card not assigned" for id 0 and "card duplicate" for a counted card seen twice.
-void analyse_hand(const hand_t& hand, uint8_t wild, hand_analysis_t& out);
+void analyse_hand(const Hand& hand, uint8_t wild, hand_analysis_t& out);
 // Stores the n cards of the value (last found first) at result.pos[offset..];
 // jokers never match. Throws "int err 1" when fewer than n are found.
-void find_cards_by_value(const hand_t& hand, int value, int n, comb_result_t& result, int offset);
+void find_cards_by_value(const Hand& hand, int value, int n, comb_result_t& result, int offset);
 // The best combination of at most seven cards; "cards count" for more.
-comb_result_t classify_hand(const hand_t& hand, hand_analysis_t& scratch);
+comb_result_t classify_hand(const Hand& hand, hand_analysis_t& scratch);
 
 // The package's two evaluator classes.
 class lua_poker_comb_t {
 public:
-    void parse(const hand_t& hand, uint8_t wild);
+    void parse(const Hand& hand, uint8_t wild);
     const hand_analysis_t& analysis() const { return analysis_; }
 
 private:
     hand_analysis_t analysis_;
-    hand_t hand_;
+    Hand hand_;
 };
 
 class lua_poker_rus_comb_t {
 public:
     // Classifies the hand and finds the second combination; see first() and second().
-    void parse(const hand_t& hand);
+    void parse(const Hand& hand);
     const comb_result_t& first() const { return first_; }
     const comb_result_t& second() const { return second_; }
 
 private:
     void find_two_combs();
 
-    hand_t hand_;
-    hand_t subHand_;
+    Hand hand_;
+    Hand subHand_;
     std::vector<uint8_t> subToHand_;
     comb_result_t first_;
     comb_result_t second_;

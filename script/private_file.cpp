@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace engine::private_file {
+namespace script::private_file {
 namespace {
 
 std::string describe(const char* what, const std::string& path, int errorNumber) {
@@ -148,4 +148,4 @@ ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& by
     return ReadStatus::Ok;
 }
 
-}  // namespace engine::private_file
+}  // namespace script::private_file

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine::private_file {
+namespace script::private_file {
 
 // Makes the folder and any missing parent with `mode`. True when the folder
 // exists afterwards; otherwise `error` names what failed.
@@ -28,4 +28,4 @@ enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 // The whole regular file at `path` when it holds at most maxBytes bytes.
 ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& bytes);
 
-}  // namespace engine::private_file
+}  // namespace script::private_file

@@ -20,7 +20,7 @@ struct serialize_state_t {
 // Per-message state of the reader: fresh for each message.
 struct unserialize_state_t {
     // The maps in the order of their opening tags; a reference names one by index.
-    std::vector<tree_var_map_ptr> tables;
+    std::vector<TreeVarMapPtr> tables;
     // Whether each map of `tables` has been read to its end. A reference to
     // an open map would make the map contain itself, which shared ownership
     // can never free, so such a reference is refused.

@@ -77,7 +77,7 @@ private:
 
     tree_var_t readMap(const Token& opening) {
         enterLevel();
-        tree_var_map_ptr map = makeMap();
+        TreeVarMapPtr map = makeMap();
         const size_t index = _state.tables.size();
         _state.tables.push_back(map);
         _state.complete.push_back(false);
@@ -90,7 +90,7 @@ private:
         return tree_var_t(std::move(map));
     }
 
-    void readArrayPart(tree_var_map_t& map, int64_t key) {
+    void readArrayPart(TreeVarMap& map, int64_t key) {
         for (;;) {
             uint8_t tag;
             tree_var_t value = read(tag);
@@ -105,7 +105,7 @@ private:
         }
     }
 
-    void readHash(tree_var_map_t& map) {
+    void readHash(TreeVarMap& map) {
         for (;;) {
             uint8_t tag;
             tree_var_t key = read(tag);
@@ -121,7 +121,7 @@ private:
 
     tree_var_t readVector(bool hasElements) {
         enterLevel();
-        tree_var_vector_ptr vector = makeVector();
+        TreeVarVectorPtr vector = makeVector();
         while (hasElements) {
             uint8_t tag;
             tree_var_t value = read(tag);

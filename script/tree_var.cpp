@@ -67,8 +67,8 @@ bool detail::tree_var_map_compare::operator()(const tree_var_index_t& a, const t
     return number < converted;
 }
 
-std::shared_ptr<tree_var_vector_t> makeVector() { return std::make_shared<tree_var_vector_t>(); }
-std::shared_ptr<tree_var_map_t> makeMap() { return std::make_shared<tree_var_map_t>(); }
+std::shared_ptr<TreeVarVector> makeVector() { return std::make_shared<TreeVarVector>(); }
+std::shared_ptr<TreeVarMap> makeMap() { return std::make_shared<TreeVarMap>(); }
 
 std::string streamText(double value) {
     char buffer[32];
@@ -76,15 +76,15 @@ std::string streamText(double value) {
     return std::string(buffer, static_cast<size_t>(length));
 }
 
-const tree_var_map_ptr& tree_var_t::mapPtr() const {
-    const auto* map = std::get_if<tree_var_map_ptr>(&_value);
+const TreeVarMapPtr& tree_var_t::mapPtr() const {
+    const auto* map = std::get_if<TreeVarMapPtr>(&_value);
     if (!map)
         typeCast();
     return *map;
 }
 
-const tree_var_vector_ptr& tree_var_t::vectorPtr() const {
-    const auto* vector = std::get_if<tree_var_vector_ptr>(&_value);
+const TreeVarVectorPtr& tree_var_t::vectorPtr() const {
+    const auto* vector = std::get_if<TreeVarVectorPtr>(&_value);
     if (!vector)
         typeCast();
     return *vector;
@@ -97,11 +97,11 @@ std::string tree_var_t::takeText() {
     return std::move(*text);
 }
 
-tree_var_map_t& tree_var_t::map() const { return *mapPtr(); }
-tree_var_vector_t& tree_var_t::vector() const { return *vectorPtr(); }
+TreeVarMap& tree_var_t::map() const { return *mapPtr(); }
+TreeVarVector& tree_var_t::vector() const { return *vectorPtr(); }
 
 const tree_var_t* tree_var_t::find(const tree_var_index_t& key) const {
-    const tree_var_map_t& entries = map();
+    const TreeVarMap& entries = map();
     const auto found = entries.find(key);
     return found == entries.end() ? nullptr : &found->second;
 }

@@ -36,13 +36,13 @@ struct tree_var_map_compare {
 }  // namespace detail
 
 class tree_var_t;
-using tree_var_map_t = std::map<tree_var_index_t, tree_var_t, detail::tree_var_map_compare>;
-using tree_var_vector_t = std::vector<tree_var_t>;
-using tree_var_map_ptr = std::shared_ptr<tree_var_map_t>;
-using tree_var_vector_ptr = std::shared_ptr<tree_var_vector_t>;
+using TreeVarMap = std::map<tree_var_index_t, tree_var_t, detail::tree_var_map_compare>;
+using TreeVarVector = std::vector<tree_var_t>;
+using TreeVarMapPtr = std::shared_ptr<TreeVarMap>;
+using TreeVarVectorPtr = std::shared_ptr<TreeVarVector>;
 
-std::shared_ptr<tree_var_vector_t> makeVector();
-std::shared_ptr<tree_var_map_t> makeMap();
+std::shared_ptr<TreeVarVector> makeVector();
+std::shared_ptr<TreeVarMap> makeMap();
 
 // The text a standard output stream gives a double by default (%g, six
 // significant digits): 0.5, 3, 1.23457e+06, 1e-05, inf, nan.
@@ -51,8 +51,8 @@ std::string streamText(double value);
 class tree_var_t {
 public:
     // The alternatives in their declared order; the index of each is its kind.
-    using storage_t = std::variant<std::monostate, std::string, int32_t, double, int64_t, bool,
-                                   tree_var_map_ptr, tree_var_vector_ptr>;
+    using Storage =
+        std::variant<std::monostate, std::string, int32_t, double, int64_t, bool, TreeVarMapPtr, TreeVarVectorPtr>;
     enum class Kind : int8_t {
         Null = 0,
         Text = 1,
@@ -73,8 +73,8 @@ public:
     tree_var_t(double value) : _value(value) {}
     tree_var_t(std::string value) : _value(std::move(value)) {}
     tree_var_t(const char* value) : _value(std::string(value)) {}
-    tree_var_t(tree_var_map_ptr map) : _value(std::move(map)) {}
-    tree_var_t(tree_var_vector_ptr vector) : _value(std::move(vector)) {}
+    tree_var_t(TreeVarMapPtr map) : _value(std::move(map)) {}
+    tree_var_t(TreeVarVectorPtr vector) : _value(std::move(vector)) {}
 
     // Takes over the other value's alternative and payload.
     void assign(tree_var_t&& other) { _value = std::move(other._value); }
@@ -88,10 +88,10 @@ public:
     bool isText() const { return kind() == Kind::Text; }
 
     // The shared container of a map or vector value; "type cast" otherwise.
-    tree_var_map_t& map() const;
-    tree_var_vector_t& vector() const;
-    const tree_var_map_ptr& mapPtr() const;
-    const tree_var_vector_ptr& vectorPtr() const;
+    TreeVarMap& map() const;
+    TreeVarVector& vector() const;
+    const TreeVarMapPtr& mapPtr() const;
+    const TreeVarVectorPtr& vectorPtr() const;
 
     // Map element by key: a missing key is inserted with a null value first.
     tree_var_t& operator[](const tree_var_index_t& key) const { return map()[key]; }
@@ -106,12 +106,12 @@ public:
     int64_t asInteger64() const;
     double asNumber() const;
 
-    const storage_t& storage() const { return _value; }
+    const Storage& storage() const { return _value; }
     // Moves the text out of a text value, leaving an empty text; "type cast" otherwise.
     std::string takeText();
 
 private:
-    storage_t _value;
+    Storage _value;
 };
 
 }  // namespace qm2

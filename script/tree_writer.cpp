@@ -16,7 +16,7 @@ using namespace encoding;
 
 // One map entry with its key normalised and classified.
 struct KeyEntry {
-    enum Class : uint8_t { Whole = 0, OtherNumber = 1, Text = 2 };
+    enum class Class : uint8_t { Whole = 0, OtherNumber = 1, Text = 2 };
     Class keyClass;
     double number;  // Whole and OtherNumber
     std::string_view text;  // Text
@@ -26,7 +26,7 @@ struct KeyEntry {
 bool keyLess(const KeyEntry& a, const KeyEntry& b) {
     if (a.keyClass != b.keyClass)
         return a.keyClass < b.keyClass;
-    if (a.keyClass == KeyEntry::Text)
+    if (a.keyClass == KeyEntry::Class::Text)
         return a.text < b.text;
     return a.number < b.number;
 }
@@ -71,7 +71,7 @@ private:
     }
     void leave() { _path.pop_back(); }
 
-    void writeVector(const tree_var_vector_t& vector) {
+    void writeVector(const TreeVarVector& vector) {
         enter(&vector);
         if (vector.empty()) {
             put(kEmptyArrayObject);
@@ -87,12 +87,12 @@ private:
     void addEntry(std::vector<KeyEntry>& entries, const tree_var_t& number, const tree_var_t* value) {
         const double d = number.asNumber();  // "numeric cast" for an integer a double cannot hold
         const bool whole = std::trunc(d) == d && d >= 1 && d <= 4294967295.0;
-        entries.push_back({whole ? KeyEntry::Whole : KeyEntry::OtherNumber, d, {}, value});
+        entries.push_back({whole ? KeyEntry::Class::Whole : KeyEntry::Class::OtherNumber, d, {}, value});
     }
 
     // The entries of the map in the order they are written; of several keys
     // that normalise to one, the last in the map's own order is kept.
-    std::vector<KeyEntry>& classify(const tree_var_map_t& map) {
+    std::vector<KeyEntry>& classify(const TreeVarMap& map) {
         // The lists live behind pointers, so a deeper level that adds one
         // leaves the references of the levels above it valid.
         const size_t level = _path.size() - 1;
@@ -108,7 +108,7 @@ private:
                     if (std::optional<tree_var_t> number = keyTextNumber(text))
                         addEntry(entries, *number, &value);
                     else
-                        entries.push_back({KeyEntry::Text, 0, _madeTexts.emplace_back(std::move(text)), &value});
+                        entries.push_back({KeyEntry::Class::Text, 0, _madeTexts.emplace_back(std::move(text)), &value});
                     break;
                 }
                 default: {
@@ -116,7 +116,7 @@ private:
                     if (std::optional<tree_var_t> number = keyTextNumber(text))
                         addEntry(entries, *number, &value);
                     else
-                        entries.push_back({KeyEntry::Text, 0, text, &value});
+                        entries.push_back({KeyEntry::Class::Text, 0, text, &value});
                     break;
                 }
             }
@@ -133,7 +133,7 @@ private:
         return entries;
     }
 
-    void writeMap(const tree_var_map_t& map, bool lenient) {
+    void writeMap(const TreeVarMap& map, bool lenient) {
         enter(&map);
         const std::vector<KeyEntry>& entries = classify(map);
         if (entries.empty()) {
@@ -143,7 +143,8 @@ private:
         }
         size_t next = 0;
         double expected = 1;
-        for (; next < entries.size() && entries[next].keyClass == KeyEntry::Whole && entries[next].number == expected;
+        for (; next < entries.size() && entries[next].keyClass == KeyEntry::Class::Whole &&
+               entries[next].number == expected;
              ++next, ++expected) {
             if (next == 0)
                 put(kArrayTableFromOne);
@@ -153,7 +154,7 @@ private:
             put(next > 0 ? kStartOfHash : kHashTable);
         for (; next < entries.size(); ++next) {
             const KeyEntry& entry = entries[next];
-            if (entry.keyClass == KeyEntry::Text)
+            if (entry.keyClass == KeyEntry::Class::Text)
                 _state.strings.write(_out, entry.text);
             else
                 writeNumber(_out, entry.number);

@@ -1,6 +1,6 @@
 #include "script/unicode_tables.h"
 
-namespace unicode {
+namespace script::unicode {
 namespace {
 
 #include "script/unicode_tables.inc"
@@ -70,4 +70,4 @@ int width(uint32_t c, bool ambiguousIsWide) {
     return 1;
 }
 
-}  // namespace unicode
+}  // namespace script::unicode

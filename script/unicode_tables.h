@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace unicode {
+namespace script::unicode {
 
 struct RangeEntry {
     uint32_t first, last, step;
@@ -38,4 +38,4 @@ extern const RangeTable kAlpha, kControl, kDigit, kGraphic, kLowercase, kPunctua
 // Display width: 2 wide, ambiguous 2 or 1, 0 for extenders and ignorables, else 1.
 int width(uint32_t c, bool ambiguousIsWide);
 
-}  // namespace unicode
+}  // namespace script::unicode

@@ -1,6 +1,6 @@
 #include "script/utf8_text.h"
 
-namespace utf8_text {
+namespace script::utf8_text {
 
 const char* decode(const char* s, const char* end, uint32_t& code, Decoding strength) {
     static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
@@ -106,4 +106,4 @@ size_t charactersBefore(const char* s, size_t p) {
     return count;
 }
 
-}  // namespace utf8_text
+}  // namespace script::utf8_text

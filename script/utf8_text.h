@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace utf8_text {
+namespace script::utf8_text {
 
 enum class Decoding { Lax, Strict };
 
@@ -44,4 +44,4 @@ ByteRange characterRange(const char* s, size_t len, int32_t i, int32_t j);
 // Number of characters (lead bytes) that start before byte offset p.
 size_t charactersBefore(const char* s, size_t p);
 
-}  // namespace utf8_text
+}  // namespace script::utf8_text

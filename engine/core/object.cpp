@@ -12,11 +12,11 @@ namespace {
 std::atomic<std::uint32_t> gObjectIdCounter{0};
 
 std::string* createNameString(const std::string* source) {
-    void* block = SmallBlockPool::process().lockedAllocate(sizeof(std::string));
+    void* block = SmallBlockPool::instance().lockedAllocate(sizeof(std::string));
     try {
         return source ? new (block) std::string(*source) : new (block) std::string();
     } catch (...) {
-        SmallBlockPool::process().lockedRelease(block);
+        SmallBlockPool::instance().lockedRelease(block);
         throw;
     }
 }
@@ -25,7 +25,7 @@ void destroyNameString(std::string* name) {
     if (!name)
         return;
     name->~basic_string();
-    SmallBlockPool::process().lockedRelease(name);
+    SmallBlockPool::instance().lockedRelease(name);
 }
 
 // Plain concatenation: unlike a printf format it cannot fail on odd names.
@@ -55,10 +55,10 @@ int takeObjectId(std::atomic<std::uint32_t>& counter) {
 
 // ---- PoolObject ----
 
-void* PoolObject::operator new(size_t size) { return SmallBlockPool::process().lockedAllocate(size); }
-void* PoolObject::operator new[](size_t size) { return SmallBlockPool::process().lockedAllocate(size); }
-void PoolObject::operator delete(void* block, size_t) noexcept { SmallBlockPool::process().lockedRelease(block); }
-void PoolObject::operator delete[](void* block, size_t) noexcept { SmallBlockPool::process().lockedRelease(block); }
+void* PoolObject::operator new(size_t size) { return SmallBlockPool::instance().lockedAllocate(size); }
+void* PoolObject::operator new[](size_t size) { return SmallBlockPool::instance().lockedAllocate(size); }
+void PoolObject::operator delete(void* block, size_t) noexcept { SmallBlockPool::instance().lockedRelease(block); }
+void PoolObject::operator delete[](void* block, size_t) noexcept { SmallBlockPool::instance().lockedRelease(block); }
 
 void* PoolObject::operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
 void* PoolObject::operator new[](size_t size, std::align_val_t alignment) { return ::operator new[](size, alignment); }

@@ -39,7 +39,7 @@ SmallBlockPool::SmallBlockPool(ChunkSource source) : _source(source) {}
 
 SmallBlockPool::~SmallBlockPool() { releaseAll(); }
 
-SmallBlockPool& SmallBlockPool::process() {
+SmallBlockPool& SmallBlockPool::instance() {
     // Deliberately leaked: engine objects held by other static objects may be
     // released after this translation unit's statics are gone.
     static SmallBlockPool* pool = new SmallBlockPool();

@@ -43,7 +43,7 @@ public:
 
     // The pool of engine objects and names. It is never destroyed, so that
     // objects that outlive static destruction can still be released.
-    static SmallBlockPool& process();
+    static SmallBlockPool& instance();
 
     // The size class of a request: the smallest c with 2^c >= bytes + 8.
     // Requests above kMaxRequest answer kLargestClass + 1.

@@ -32,11 +32,11 @@ int32_t LuaTimerCurrent::getTimeMS() const { return static_cast<int32_t>(tickClo
 
 void LuaTimer::start(int32_t offset) {
     _startTime = static_cast<int32_t>(static_cast<uint32_t>(getTimeMS()) + static_cast<uint32_t>(offset));
-    _state = running;
+    _state = State::Running;
 }
 
 int32_t LuaTimer::delta() const {
-    if (_state != running)
+    if (_state != State::Running)
         return 0;
     return static_cast<int32_t>(static_cast<uint32_t>(getTimeMS()) - static_cast<uint32_t>(_startTime));
 }
@@ -51,12 +51,12 @@ bool LuaTimer::elapsedStart(int32_t ms) {
 bool LuaTimer::elapsedStop(int32_t ms) {
     if (delta() < ms)
         return false;
-    _state = stopped;
+    _state = State::Stopped;
     return true;
 }
 
 std::string LuaTimer::toString() const {
-    const char* word = _state == running ? "started" : _state == stopped ? "stoped" : "";
+    const char* word = _state == State::Running ? "started" : _state == State::Stopped ? "stoped" : "";
     return std::string(word) + " value = " + std::to_string(delta());
 }
 

@@ -12,7 +12,7 @@ namespace engine {
 
 class LuaTimer : public ref_counter {
 public:
-    enum State : uint8_t { running = 0, stopped = 1, paused = 2 };
+    enum class State : uint8_t { Running = 0, Stopped = 1, Paused = 2 };
 
     // Where the two kinds read their clocks; tests replace them. Null
     // restores the engine time and the platform tick counter.
@@ -27,10 +27,10 @@ public:
     virtual int32_t getTimeMS() const;
 
     void start(int32_t offset = 0);
-    void stop() { _state = stopped; }
-    void pause() { _state = paused; }
-    bool started() const { return _state == running; }
-    bool stoped() const { return _state == stopped; }
+    void stop() { _state = State::Stopped; }
+    void pause() { _state = State::Paused; }
+    bool started() const { return _state == State::Running; }
+    bool stoped() const { return _state == State::Stopped; }
     // 0 unless running.
     int32_t delta() const;
     bool elapsed(int32_t ms) const { return delta() >= ms; }
@@ -46,7 +46,7 @@ protected:
 
 private:
     int32_t _startTime = 0;
-    State _state = stopped;
+    State _state = State::Stopped;
 };
 
 class LuaTimerCurrent : public LuaTimer {

@@ -14,9 +14,9 @@ using ByteBuffer = std::vector<uint8_t>;
 
 // Seek origins, the same values as stdio's and SDL's.
 enum Whence : int {
-    SeekFromStart = 0,
-    SeekFromCurrent = 1,
-    SeekFromEnd = 2,
+    kSeekFromStart = 0,
+    kSeekFromCurrent = 1,
+    kSeekFromEnd = 2,
 };
 
 class fileHandle : public ObjectBase {

@@ -5,15 +5,15 @@
 
 namespace engine::file {
 
-fileHandleMemory::fileHandleMemory(const uint8_t* data, uint32_t size, std::shared_ptr<const void> owner)
+FileHandleMemory::FileHandleMemory(const uint8_t* data, uint32_t size, std::shared_ptr<const void> owner)
     : _data(data), _size(data ? size : 0), _owner(std::move(owner)) {}
 
-bool fileHandleMemory::release() {
+bool FileHandleMemory::release() {
     delete this;
     return true;
 }
 
-uint32_t fileHandleMemory::read(void* destination, uint32_t size) {
+uint32_t FileHandleMemory::read(void* destination, uint32_t size) {
     if (!destination)
         return 0;
     const uint32_t count = std::min(size, _size - _position);
@@ -23,15 +23,22 @@ uint32_t fileHandleMemory::read(void* destination, uint32_t size) {
     return count;
 }
 
-uint32_t fileHandleMemory::write(const void*, uint32_t) { return 0; }
+uint32_t FileHandleMemory::write(const void*, uint32_t) { return 0; }
 
-int32_t fileHandleMemory::seek(uint32_t offset, int whence) {
+int32_t FileHandleMemory::seek(uint32_t offset, int whence) {
     uint64_t base = 0;
     switch (whence) {
-    case SeekFromStart: base = 0; break;
-    case SeekFromCurrent: base = _position; break;
-    case SeekFromEnd: base = _size; break;
-    default: return -1;
+        case kSeekFromStart:
+            base = 0;
+            break;
+        case kSeekFromCurrent:
+            base = _position;
+            break;
+        case kSeekFromEnd:
+            base = _size;
+            break;
+        default:
+            return -1;
     }
     const uint64_t target = base + offset;
     if (target > _size)

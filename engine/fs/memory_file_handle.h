@@ -9,14 +9,14 @@
 
 namespace engine::file {
 
-class fileHandleMemory : public fileHandle {
+class FileHandleMemory : public fileHandle {
 public:
     // The largest block a handle can cover: every position must fit a seek result.
     static constexpr size_t kMaxSize = 0x7FFFFFFF;
 
     // The bytes must stay valid while the handle is open; owner, when given,
     // keeps them alive for that long. size must not exceed kMaxSize.
-    fileHandleMemory(const uint8_t* data, uint32_t size, std::shared_ptr<const void> owner = nullptr);
+    FileHandleMemory(const uint8_t* data, uint32_t size, std::shared_ptr<const void> owner = nullptr);
 
     bool release() override;
     uint32_t read(void* destination, uint32_t size) override;
@@ -27,7 +27,7 @@ public:
     uint32_t tell() override { return _position; }
 
 protected:
-    ~fileHandleMemory() override = default;
+    ~FileHandleMemory() override = default;
 
 private:
     const uint8_t* _data;

@@ -15,10 +15,17 @@ constexpr uint32_t kLargestPosition = std::numeric_limits<int32_t>::max();
 bool seekTarget(uint32_t position, uint32_t size, uint32_t offset, int whence, uint32_t& target) {
     uint64_t wanted = 0;
     switch (whence) {
-    case SeekFromStart: wanted = offset; break;
-    case SeekFromCurrent: wanted = uint64_t{position} + offset; break;
-    case SeekFromEnd: wanted = size; break;
-    default: return false;
+        case kSeekFromStart:
+            wanted = offset;
+            break;
+        case kSeekFromCurrent:
+            wanted = uint64_t{position} + offset;
+            break;
+        case kSeekFromEnd:
+            wanted = size;
+            break;
+        default:
+            return false;
     }
     target = static_cast<uint32_t>(std::min<uint64_t>(wanted, size));
     return true;
@@ -129,7 +136,7 @@ fileHandleZipStreaming* fileHandleZipStreaming::open(const ZipEntryLocation& loc
     if (!archiveFile)
         return nullptr;
     const auto dataStart = static_cast<uint32_t>(location.dataStart);
-    if (archiveFile->seek(dataStart, SeekFromStart) < 0) {
+    if (archiveFile->seek(dataStart, kSeekFromStart) < 0) {
         archiveFile->release();
         return nullptr;
     }
@@ -176,7 +183,7 @@ bool fileHandleZipStreaming::checkRead(const uint8_t* bytes, uint32_t start, uin
 }
 
 bool fileHandleZipStreaming::checkSkipped(uint32_t end) {
-    if (_archiveFile->seek(_dataStart + _checked, SeekFromStart) < 0)
+    if (_archiveFile->seek(_dataStart + _checked, kSeekFromStart) < 0)
         return false;
     uint8_t block[4096];
     while (_checked < end) {
@@ -186,7 +193,7 @@ bool fileHandleZipStreaming::checkSkipped(uint32_t end) {
         _crc = static_cast<uint32_t>(crc32(_crc, block, wanted));
         _checked += wanted;
     }
-    return _archiveFile->seek(_dataStart + _position, SeekFromStart) >= 0;
+    return _archiveFile->seek(_dataStart + _position, kSeekFromStart) >= 0;
 }
 
 uint32_t fileHandleZipStreaming::write(const void*, uint32_t) { return 0; }
@@ -197,7 +204,7 @@ int32_t fileHandleZipStreaming::seek(uint32_t offset, int whence) {
         return -1;
     // The archive file always stands at the byte of the entry's position, so
     // reads after any seek continue from there.
-    if (_archiveFile->seek(_dataStart + target, SeekFromStart) < 0)
+    if (_archiveFile->seek(_dataStart + target, kSeekFromStart) < 0)
         return -1;
     _position = target;
     return static_cast<int32_t>(_position);

@@ -64,9 +64,9 @@ int ZCALLBACK errorSource(voidpf, voidpf stream) { return streamOf(stream).lastR
 
 fileHandle* openZipSourceFile(const ZipSource& source) {
     if (source.inMemory()) {
-        if (source.size > fileHandleMemory::kMaxSize)
+        if (source.size > FileHandleMemory::kMaxSize)
             return nullptr;
-        return new fileHandleMemory(source.data, static_cast<uint32_t>(source.size), source.owner);
+        return new FileHandleMemory(source.data, static_cast<uint32_t>(source.size), source.owner);
     }
     if (source.fileName.empty())
         return nullptr;
@@ -74,7 +74,7 @@ fileHandle* openZipSourceFile(const ZipSource& source) {
 }
 
 unzFile openZipReader(const ZipSource& source) {
-    if (source.inMemory() && (source.size == 0 || source.size > fileHandleMemory::kMaxSize))
+    if (source.inMemory() && (source.size == 0 || source.size > FileHandleMemory::kMaxSize))
         return nullptr;
     zlib_filefunc64_def functions{};
     functions.zopen64_file = openSource;

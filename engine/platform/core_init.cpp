@@ -29,22 +29,22 @@ namespace engine::core {
 
 namespace detail {
 
-PlatformState& state() {
+PlatformState& PlatformState::instance() {
     static PlatformState platform;
     return platform;
 }
 
 void ensureDispatcher() {
-    if (!state().dispatcher)
-        state().dispatcher = new EventDispatcher;
+    if (!PlatformState::instance().dispatcher)
+        PlatformState::instance().dispatcher = new EventDispatcher;
 }
 
 void sendCoreEvent(int type, void* userData) {
-    const intrusive_ptr<EventDispatcher> dispatcher = state().dispatcher;
+    const intrusive_ptr<EventDispatcher> dispatcher = PlatformState::instance().dispatcher;
     if (!dispatcher)
         return;
     Event event(type, false);
-    event.phase = Event::phase_target;
+    event.phase = Event::kPhaseTarget;
     event.userData = userData;
     dispatcher->dispatchEvent(&event);
 }
@@ -53,7 +53,7 @@ void sendCoreEvent(int type, void* userData) {
 
 namespace {
 
-using detail::state;
+using detail::PlatformState;
 
 // The engine's main thread, as the lower layers and the HTTP tasks see it.
 void recordMainThread() {
@@ -98,7 +98,7 @@ bool fail(std::string& error, const char* what) {
 
 bool initRenderer(std::string& error) {
     detail::ensureDispatcher();
-    const InitOptions& o = state().options;
+    const InitOptions& o = PlatformState::instance().options;
     file::init(o.companyName, o.appName);
     mountSystemFiles();
     loadGLFunctions(reinterpret_cast<void* (*)(const char*)>(&SDL_GL_GetProcAddress));
@@ -107,14 +107,14 @@ bool initRenderer(std::string& error) {
     logFormattedLine("display size: %d %d", display.x, display.y);
 
     auto* driver = new VideoDriverGLES20;
-    IVideoDriver::instance = driver;
+    IVideoDriver::setInstance(driver);
     driver->setDefaultSettings();
 
     STDRenderer::initialize();
     registerEngineResourceTypes();
 
-    STDRenderer::instance = new STDRenderer();
-    Material::setStandard(new STDMaterial(STDRenderer::instance));
+    STDRenderer::setInstance(new STDRenderer());
+    Material::setStandard(new STDMaterial(STDRenderer::instance()));
     return true;
 }
 
@@ -128,14 +128,14 @@ void initMainThread() {
 bool init(const InitOptions* options, std::string& error) {
     recordMainThread();
     detail::ensureDispatcher();
-    if (state().window) {
+    if (PlatformState::instance().window) {
         error = "the engine is initialised already";
         log::error(error);
         return false;
     }
     if (options)
-        state().options = *options;
-    InitOptions& o = state().options;
+        PlatformState::instance().options = *options;
+    InitOptions& o = PlatformState::instance().options;
 
     // The GL attributes are kept by the video subsystem: set before it is up
     // they would be refused and the window made with SDL's defaults.
@@ -156,13 +156,13 @@ bool init(const InitOptions* options, std::string& error) {
     detail::sendCoreEvent(EVENT_WINDOW_CREATING, nullptr);
     logFormattedLine("creating window %d %d", o.windowWidth, o.windowHeight);
 
-    state().window = SDL_CreateWindow(o.useTitle ? o.title.c_str() : nullptr, o.windowX, o.windowY, o.windowWidth,
-                                      o.windowHeight, flags);
-    if (!state().window)
+    PlatformState::instance().window = SDL_CreateWindow(o.useTitle ? o.title.c_str() : nullptr, o.windowX, o.windowY,
+                                                        o.windowWidth, o.windowHeight, flags);
+    if (!PlatformState::instance().window)
         return fail(error, "can't create window: ");
 
-    state().context = SDL_GL_CreateContext(state().window);
-    if (!state().context)
+    PlatformState::instance().context = SDL_GL_CreateContext(PlatformState::instance().window);
+    if (!PlatformState::instance().context)
         return fail(error, "can't create gl context: ");
 
     if (o.swapInterval >= -1)
@@ -170,13 +170,13 @@ bool init(const InitOptions* options, std::string& error) {
     if (o.fullScreen)
         toggleFullscreen(-1);
 
-    state().touchApi = false;
-    state().mouseApi = !state().touchApi;
+    PlatformState::instance().touchApi = false;
+    PlatformState::instance().mouseApi = !PlatformState::instance().touchApi;
     if (o.useTouchAPI >= 0)
-        state().touchApi = o.useTouchAPI != 0;
+        PlatformState::instance().touchApi = o.useTouchAPI != 0;
     if (o.useMouseAPI >= 0)
-        state().mouseApi = o.useMouseAPI != 0;
-    state().active = true;
+        PlatformState::instance().mouseApi = o.useMouseAPI != 0;
+    PlatformState::instance().active = true;
     PointerInput::instance().reset();
 
     Stage::setDrawingResetFunctions(&reset, &restore);
@@ -184,8 +184,8 @@ bool init(const InitOptions* options, std::string& error) {
 
     LoadResourcesContext::initMainThread();
     refreshDrawableSize();
-    state().initialized = initRenderer(error);
-    return state().initialized;
+    PlatformState::instance().initialized = initRenderer(error);
+    return PlatformState::instance().initialized;
 }
 
 void release() {
@@ -201,19 +201,19 @@ void release() {
         Material::setStandard(nullptr);
         delete standard;
     }
-    if (STDRenderer* renderer = STDRenderer::instance) {
-        STDRenderer::instance = nullptr;
+    if (STDRenderer* renderer = STDRenderer::instance()) {
+        STDRenderer::setInstance(nullptr);
         delete renderer;
     }
     STDRenderer::release();
-    if (IVideoDriver* driver = IVideoDriver::instance) {
-        IVideoDriver::instance = nullptr;
+    if (IVideoDriver* driver = IVideoDriver::instance()) {
+        IVideoDriver::setInstance(nullptr);
         delete driver;
     }
 
-    if (Stage::instance) {
-        Stage::instance->cleanup();
-        Stage::instance = nullptr;
+    if (Stage::instance()) {
+        Stage::instance()->cleanup();
+        Stage::setInstance(nullptr);
     }
     clearWindowStages();
 
@@ -221,13 +221,13 @@ void release() {
     file::free();
     unregisterEngineResourceTypes();
 
-    if (state().context) {
-        SDL_GL_DeleteContext(state().context);
-        state().context = nullptr;
+    if (PlatformState::instance().context) {
+        SDL_GL_DeleteContext(PlatformState::instance().context);
+        PlatformState::instance().context = nullptr;
     }
-    if (state().window) {
-        SDL_DestroyWindow(state().window);
-        state().window = nullptr;
+    if (PlatformState::instance().window) {
+        SDL_DestroyWindow(PlatformState::instance().window);
+        PlatformState::instance().window = nullptr;
     }
     SDL_Quit();
 
@@ -235,8 +235,8 @@ void release() {
     Stage::setMainWindowGetter(nullptr);
     tasks::unbindMainThread();
     setDrawableSize(0, 0);
-    state().initialized = false;
-    state().dispatcher = nullptr;
+    PlatformState::instance().initialized = false;
+    PlatformState::instance().dispatcher = nullptr;
 }
 
 void reset() {
@@ -245,15 +245,15 @@ void reset() {
     Restorable::releaseAll();
     freePostProcessShaders();
     STDRenderer::reset();
-    if (IVideoDriver::instance)
-        IVideoDriver::instance->reset();
+    if (IVideoDriver::instance())
+        IVideoDriver::instance()->reset();
     log::messageLine("core::reset() done");
 }
 
 void restore() {
     log::messageLine("core::restore()");
-    if (IVideoDriver::instance)
-        IVideoDriver::instance->restore();
+    if (IVideoDriver::instance())
+        IVideoDriver::instance()->restore();
     STDRenderer::restore();
     Restorable::restoreAll();
     log::messageLine("core::restore() done");
@@ -261,6 +261,6 @@ void restore() {
 
 bool isRendererReady() { return STDRenderer::isReady(); }
 
-intrusive_ptr<EventDispatcher> getDispatcher() { return state().dispatcher; }
+intrusive_ptr<EventDispatcher> getDispatcher() { return PlatformState::instance().dispatcher; }
 
 }  // namespace engine::core

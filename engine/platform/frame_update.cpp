@@ -59,7 +59,7 @@ intrusive_ptr<Stage> stageForEvent(const SDL_Event& event) {
     if (SDL_Window* window = SDL_GetWindowFromID(event.window.windowID))
         if (Stage* stage = getStageOfWindow(window))
             return intrusive_ptr<Stage>(stage);
-    return Stage::instance;
+    return Stage::instance();
 }
 
 void dispatchKey(Stage* stage, int type, SDL_Event& event) {
@@ -138,7 +138,7 @@ void handleSdlEvent(SDL_Event& event, bool& quit) {
 
     {
         Event raw(EVENT_RAW_SDL, false);
-        raw.phase = Event::phase_target;
+        raw.phase = Event::kPhaseTarget;
         raw.userData = &event;
         if (intrusive_ptr<EventDispatcher> dispatcher = getDispatcher()) {
             dispatcher->dispatchEvent(&raw);
@@ -155,9 +155,9 @@ void handleSdlEvent(SDL_Event& event, bool& quit) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
-                detail::state().active = false;
+                detail::PlatformState::instance().active = false;
             else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
-                detail::state().active = true;
+                detail::PlatformState::instance().active = true;
             break;
         case SDL_KEYDOWN:
             dispatchKey(stage.get(), KeyEvent::KEY_DOWN, event);

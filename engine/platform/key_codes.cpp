@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
-namespace engine::key_codes {
+namespace engine::platform {
 
 const KeyCodeName kKeyCodeNames[] = {
     {"UNKNOWN", SDL_SCANCODE_UNKNOWN},
@@ -290,4 +290,4 @@ const KeyCodeName kKeyCodeNames[] = {
 const std::size_t kKeyCodeCount = sizeof(kKeyCodeNames) / sizeof(kKeyCodeNames[0]);
 static_assert(sizeof(kKeyCodeNames) / sizeof(kKeyCodeNames[0]) == 278, "241 keyboard and 37 cabinet rows");
 
-}  // namespace engine::key_codes
+}  // namespace engine::platform

@@ -4,7 +4,7 @@
 // (1513-1524) and of the game I/O board (1613-1638) are the system's own.
 #include <cstddef>
 
-namespace engine::key_codes {
+namespace engine::platform {
 
 struct KeyCodeName {
     const char* name;
@@ -19,4 +19,4 @@ inline constexpr int kFirstBoardKey = 1613;
 extern const KeyCodeName kKeyCodeNames[];
 extern const std::size_t kKeyCodeCount;
 
-}  // namespace engine::key_codes
+}  // namespace engine::platform

@@ -4,7 +4,7 @@
 
 #include "engine/core/keyboard.h"
 
-namespace engine::key_devices {
+namespace engine::platform {
 namespace {
 
 // Codes from here up belong to the cabinet devices.
@@ -42,4 +42,4 @@ void keyLampOn(int code, uint16_t blinkRate, uint32_t blinkMask) {
         device->keyLampOn(code, blinkRate, blinkMask);
 }
 
-}  // namespace engine::key_devices
+}  // namespace engine::platform

@@ -12,6 +12,9 @@
 namespace engine::core::detail {
 
 struct PlatformState {
+    // The one state of the process.
+    static PlatformState& instance();
+
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     intrusive_ptr<EventDispatcher> dispatcher;
@@ -23,8 +26,6 @@ struct PlatformState {
     Rect savedWindow;
     bool initialized = false;
 };
-
-PlatformState& state();
 
 // Creates the core dispatcher when there is none.
 void ensureDispatcher();

@@ -62,7 +62,7 @@ int64_t PointerInput::fingerOfSlot(int index) const {
 void PointerInput::dispatchButton(Stage* stage, int button, int eventType, PointerState& pointer, float x, float y,
                                   float pressure) {
     TouchEvent event(eventType, true, Vector2(x, y));
-    event.phase = Event::phase_target;
+    event.phase = Event::kPhaseTarget;
     event.pressure = pressure;
     event.mouseButton = button;
     event.index = uint8_t(pointer.getIndex());
@@ -93,7 +93,7 @@ void PointerInput::dispatchButton(Stage* stage, int button, int eventType, Point
 void PointerInput::dispatchMotion(Stage* stage, PointerState& pointer, float x, float y, float pressure) {
     pointer.setPosition(Vector2(x, y));
     TouchEvent event(TouchEvent::MOVE, true, Vector2(x, y));
-    event.phase = Event::phase_target;
+    event.phase = Event::kPhaseTarget;
     event.pressure = pressure;
     event.mouseButton = 0;
     event.index = uint8_t(pointer.getIndex());
@@ -103,7 +103,7 @@ void PointerInput::dispatchMotion(Stage* stage, PointerState& pointer, float x, 
 
 void PointerInput::dispatchWheel(Stage* stage, int direction, PointerState& pointer) {
     TouchEvent event(direction >= 1 ? TouchEvent::WHEEL_UP : TouchEvent::WHEEL_DOWN, true, pointer.getPosition());
-    event.phase = Event::phase_target;
+    event.phase = Event::kPhaseTarget;
     event.pressure = 1.0f;
     event.mouseButton = 0;
     event.index = uint8_t(pointer.getIndex());

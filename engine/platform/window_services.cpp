@@ -5,30 +5,30 @@
 
 namespace engine::core {
 
-using detail::state;
+using detail::PlatformState;
 
-SDL_Window* getWindow() { return state().window; }
-SDL_GLContext getGLContext() { return state().context; }
-const InitOptions& getInitOptions() { return state().options; }
-bool isInitialized() { return state().initialized; }
-bool isTouchApi() { return state().touchApi; }
-bool isMouseApi() { return state().mouseApi; }
-bool isActive() { return state().active; }
+SDL_Window* getWindow() { return PlatformState::instance().window; }
+SDL_GLContext getGLContext() { return PlatformState::instance().context; }
+const InitOptions& getInitOptions() { return PlatformState::instance().options; }
+bool isInitialized() { return PlatformState::instance().initialized; }
+bool isTouchApi() { return PlatformState::instance().touchApi; }
+bool isMouseApi() { return PlatformState::instance().mouseApi; }
+bool isActive() { return PlatformState::instance().active; }
 
 bool isFullscreen() {
-    SDL_Window* window = state().window;
+    SDL_Window* window = PlatformState::instance().window;
     return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void toggleFullscreen(int mode) {
-    SDL_Window* window = state().window;
+    SDL_Window* window = PlatformState::instance().window;
     if (!window)
         return;
     const bool full = isFullscreen();
     if ((mode == 1 && full) || (mode == 0 && !full))
         return;
 
-    Rect& saved = state().savedWindow;
+    Rect& saved = PlatformState::instance().savedWindow;
     if (!full) {
         const int display = SDL_GetWindowDisplayIndex(window);
         SDL_GetWindowSize(window, &saved.w, &saved.h);
@@ -53,14 +53,14 @@ void toggleFullscreen(int mode) {
 
 VectorT2<int> refreshDrawableSize() {
     int width = 0, height = 0;
-    if (SDL_Window* window = state().window)
+    if (SDL_Window* window = PlatformState::instance().window)
         SDL_GL_GetDrawableSize(window, &width, &height);
     setDrawableSize(width, height);
     return VectorT2<int>(width, height);
 }
 
 VectorT2<int> getDisplaySize() {
-    SDL_Window* window = state().window;
+    SDL_Window* window = PlatformState::instance().window;
     int width = 0, height = 0;
     if (window) {
         const int display = SDL_GetWindowDisplayIndex(window);

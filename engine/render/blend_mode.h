@@ -1,6 +1,6 @@
 #pragma once
 // Blend modes. The classic modes are (source factor type << 16) | destination
-// factor type, with the factor types of IVideoDriver::BLEND_TYPE; the layer
+// factor type, with the factor types of IVideoDriver::BlendType; the layer
 // modes have 10 in the upper half. Scripts see them as oxy.BlendMode under the
 // names in the comments; any other value blends as one-zero addition.
 #include <cstdint>

@@ -46,7 +46,7 @@ void MemoryTexture::updateRegion(int x, int y, const ImageData& source) {
         return;
     // The same cut, seen from the source's own corner.
     const ImageData visible = source.getRect(Rect(target.x - x, target.y - y, target.w, target.h));
-    ImageData destination = lock(lock_read_write, &target);
+    ImageData destination = lock(kLockReadWrite, &target);
     convertImage(visible, destination);
     unlock();
 }
@@ -82,7 +82,7 @@ void MemoryTexture::convert(MemoryTexture& destination, TextureFormat format) {
     }
     if (!destination.init(_image.width, _image.height, format))
         return;
-    convertImage(lock(lock_read, nullptr), destination.lock(lock_write, nullptr));
+    convertImage(lock(kLockRead, nullptr), destination.lock(kLockWrite, nullptr));
 }
 
 void MemoryTexture::cleanup() {

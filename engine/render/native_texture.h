@@ -13,12 +13,12 @@ namespace engine {
 
 // The native handle: an opaque pointer-sized value holding the GL texture
 // name; 0 means that the texture holds no GPU object.
-using nativeTextureHandle = uintptr_t;
+using NativeTextureHandle = uintptr_t;
 
 class NativeTexture : public Texture, public Restorable {
 public:
     // Takes over an existing GL texture of that size and format.
-    virtual void init(nativeTextureHandle handle, int width, int height, TextureFormat format) = 0;
+    virtual void init(NativeTextureHandle handle, int width, int height, TextureFormat format) = 0;
     // A texture of that size without pixels; a render target can be drawn into.
     virtual void init(int width, int height, TextureFormat format, bool renderTarget = false) = 0;
     // A texture holding the image. With keepCopy the pixels are also kept in
@@ -27,7 +27,7 @@ public:
 
     virtual void setLinearFilter(bool enable) = 0;
     virtual void setClampToEdge(bool enable) = 0;
-    virtual nativeTextureHandle getHandle() const = 0;
+    virtual NativeTextureHandle getHandle() const = 0;
 
     // The native textures among the tracked engine objects that hold a GPU
     // object, each with a reference of its own. Engine objects are not
@@ -54,12 +54,12 @@ public:
     void unlock() override {}
     void updateRegion(int, int, const ImageData&) override {}
 
-    void init(nativeTextureHandle, int, int, TextureFormat) override {}
+    void init(NativeTextureHandle, int, int, TextureFormat) override {}
     void init(int, int, TextureFormat, bool) override {}
     void init(const ImageData&, bool) override {}
     void setLinearFilter(bool) override {}
     void setClampToEdge(bool) override {}
-    nativeTextureHandle getHandle() const override { return 0; }
+    NativeTextureHandle getHandle() const override { return 0; }
 
     void release() override {}
     void* getRestorableObject() override { return nullptr; }

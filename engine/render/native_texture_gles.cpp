@@ -85,7 +85,7 @@ void NativeTextureGLES::adopt(unsigned id, int width, int height, TextureFormat 
     _format = format;
 }
 
-void NativeTextureGLES::init(nativeTextureHandle handle, int width, int height, TextureFormat format) {
+void NativeTextureGLES::init(NativeTextureHandle handle, int width, int height, TextureFormat format) {
     adopt(unsigned(handle), width, height, format, false);
 }
 
@@ -200,7 +200,7 @@ ImageData NativeTextureGLES::lock(int flags, const Rect* rect) {
 }
 
 void NativeTextureGLES::unlock() {
-    const bool write = (_lockFlags & lock_write) != 0;
+    const bool write = (_lockFlags & kLockWrite) != 0;
     _lockFlags = 0;
     if (!write || _copy.empty() || _lockRect.isEmpty() || !_id)
         return;
@@ -240,7 +240,7 @@ void NativeTextureGLES::updateRegion(int x, int y, const ImageData& source) {
         if (!converted.init(visible.width, visible.height, _format))
             return;
         converted.updateRegion(0, 0, visible);
-        pixels = converted.lock(lock_read, nullptr);
+        pixels = converted.lock(kLockRead, nullptr);
     }
     glBindTexture(GL_TEXTURE_2D, _id);
     uploadSubImage(target.x, target.y, pixels, gl.format, gl.type);

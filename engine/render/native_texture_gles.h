@@ -30,13 +30,13 @@ public:
     // left out; a source that cannot be read is reported and ignored.
     void updateRegion(int x, int y, const ImageData& source) override;
 
-    void init(nativeTextureHandle handle, int width, int height, TextureFormat format) override;
+    void init(NativeTextureHandle handle, int width, int height, TextureFormat format) override;
     void init(int width, int height, TextureFormat format, bool renderTarget = false) override;
     void init(const ImageData& source, bool keepCopy = false) override;
 
     void setLinearFilter(bool enable) override;
     void setClampToEdge(bool enable) override;
-    nativeTextureHandle getHandle() const override { return _id; }
+    NativeTextureHandle getHandle() const override { return _id; }
     unsigned getFramebuffer() const { return _fbo; }
     bool hasSystemMemoryCopy() const { return !_copy.empty(); }
 

@@ -65,7 +65,7 @@ void drop(ShaderProgramGL*& program) {
 void buildPostProcessShaders() {
     if (programs.built)
         return;
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!driver)
         throw std::runtime_error("post-processing shaders need a video driver");
 
@@ -86,7 +86,7 @@ void buildPostProcessShaders() {
 }
 
 void freePostProcessShaders() {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     // The driver must not keep pointing at a program that is going.
     if (driver) {
         ShaderProgram* current = driver->getShaderProgram();
@@ -107,7 +107,7 @@ ShaderProgramGL* getPostProcessBlit() { return programs.blit; }
 
 void drawPostProcessPass(const spNativeTexture& source, const Rect& sourceRect, const spNativeTexture& destination,
                          const Rect& destinationRect, const Color& color) {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!driver || !source || source->getWidth() <= 0 || source->getHeight() <= 0)
         return;
     driver->setRenderTarget(destination);
@@ -122,13 +122,13 @@ void drawPostProcessPass(const spNativeTexture& source, const Rect& sourceRect, 
     const float u1 = float(sourceRect.x + sourceRect.w) / w;
     const float v1 = float(sourceRect.y + sourceRect.h) / h;
     const uint32_t packed = color.vertexWord();
-    const vertexPCT2 quad[4] = {
+    const VertexPCT2 quad[4] = {
         {-1.0f, -1.0f, 0.0f, packed, u0, v0},
         {-1.0f, 1.0f, 0.0f, packed, u0, v1},
         {1.0f, -1.0f, 0.0f, packed, u1, v0},
         {1.0f, 1.0f, 0.0f, packed, u1, v1},
     };
-    driver->draw(IVideoDriver::PT_TRIANGLE_STRIP, driver->getVertexDeclaration(VERTEX_PCT2), quad, 4);
+    driver->draw(IVideoDriver::PrimitiveType::TriangleStrip, driver->getVertexDeclaration(VERTEX_PCT2), quad, 4);
     driver->setTexture(0, spNativeTexture());
 }
 

@@ -65,7 +65,7 @@ spNativeTexture RenderTargetCache::acquire(const spNativeTexture& current, int w
         texture = _free[at];
         _free.erase(_free.begin() + ptrdiff_t(at));
     } else {
-        IVideoDriver* driver = IVideoDriver::instance;
+        IVideoDriver* driver = IVideoDriver::instance();
         if (!driver)
             return spNativeTexture();
         texture = driver->createTexture();

@@ -59,10 +59,10 @@ bool isPostProcessTaskQueued(const PPTask* task) {
 
 void runPostProcessTasks() {
     std::vector<PPTask*>& tasks = taskList();
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!tasks.empty() && driver && !runningTasks) {
         BatchOwner::finishCurrent();
-        driver->setState(IVideoDriver::STATE_BLEND, 0);
+        driver->setState(IVideoDriver::State::Blend, 0);
         const spNativeTexture previousTarget = driver->getRenderTarget();
         // The list is taken over first: a task's release may destroy the
         // effect, whose destructor asks to be removed from the list, and a

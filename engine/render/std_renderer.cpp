@@ -69,15 +69,15 @@ void bindElementBuffer(unsigned buffer) {
 }
 
 spNativeTexture makeFilledTexture(const Color& color, const char* name) {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     spNativeTexture texture = driver ? driver->createTexture() : nullptr;
     if (!texture)
         return nullptr;
     MemoryTexture image;
     image.init(4, 4, TextureFormat::R8G8B8A8);
-    fillImage(image.lock(Texture::lock_write, nullptr), color);
+    fillImage(image.lock(Texture::kLockWrite, nullptr), color);
     texture->setName(name);
-    texture->init(image.lock(Texture::lock_read, nullptr), false);
+    texture->init(image.lock(Texture::kLockRead, nullptr), false);
     texture->setLinearFilter(false);
     return texture;
 }
@@ -90,7 +90,7 @@ void dropTexture(spNativeTexture& texture) {
 
 }  // namespace
 
-STDRenderer* STDRenderer::instance = nullptr;
+STDRenderer* STDRenderer::_instance = nullptr;
 spNativeTexture STDRenderer::white;
 spNativeTexture STDRenderer::invisible;
 
@@ -101,7 +101,7 @@ void makeViewMatrix(float m[16], int width, int height, bool flipY) {
 }
 
 STDRenderer::STDRenderer(IVideoDriver* driver)
-    : _driver(driver ? driver : IVideoDriver::instance), _uberShader(&UberShaderProgram::instance()) {
+    : _driver(driver ? driver : IVideoDriver::instance()), _uberShader(&UberShaderProgram::instance()) {
     ensureQuadIndices();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(_vp, identity, sizeof(_vp));
@@ -145,9 +145,9 @@ void STDRenderer::appendQuad(uint32_t packedColor, const RectF& source, const Re
         _transform.transform(Vector2(x + w, y + h)),
     };
     const float uvs[4][2] = {{u, v}, {u, v + sh}, {u + sw, v}, {u + sw, v + sh}};
-    vertexPCT2 vertices[4];
+    VertexPCT2 vertices[4];
     for (int i = 0; i < 4; ++i)
-        vertices[i] = vertexPCT2{corners[i].x, corners[i].y, 0.0f, packedColor, uvs[i][0], uvs[i][1]};
+        vertices[i] = VertexPCT2{corners[i].x, corners[i].y, 0.0f, packedColor, uvs[i][0], uvs[i][1]};
     addVertices(vertices, sizeof(vertices));
 }
 
@@ -197,7 +197,7 @@ void STDRenderer::drawPendingQuads() {
     bindElementBuffer(shared.quadIndexBuffer);
     while (quads > 0 && maxQuads > 0) {
         const size_t count = std::min(quads, maxQuads);
-        _driver->drawIndexed(IVideoDriver::PT_TRIANGLES, _vdecl, bytes, unsigned(count * kVerticesPerQuad),
+        _driver->drawIndexed(IVideoDriver::PrimitiveType::Triangles, _vdecl, bytes, unsigned(count * kVerticesPerQuad),
                              shared.quadIndices.data(), unsigned(count * kIndicesPerQuad));
         bytes += count * kVerticesPerQuad * vertexSize;
         quads -= count;
@@ -234,7 +234,7 @@ void STDRenderer::drawPendingCustom() {
             glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, shared.customIndices.data());
         }
     }
-    _driver->drawIndexed(IVideoDriver::PT_TRIANGLES, _vdecl, shared.pending.data(), unsigned(vertices),
+    _driver->drawIndexed(IVideoDriver::PrimitiveType::Triangles, _vdecl, shared.pending.data(), unsigned(vertices),
                          shared.customIndices.data(), unsigned(shared.customIndices.size()));
     shared.pending.clear();
     shared.customIndices.clear();
@@ -346,9 +346,9 @@ void STDRenderer::setBlendMode(blend_mode mode) {
     if (_driver) {
         if (mode != blend_disabled) {
             _driver->setBlendMode(mode);
-            _driver->setState(IVideoDriver::STATE_BLEND, 1);
+            _driver->setState(IVideoDriver::State::Blend, 1);
         } else {
-            _driver->setState(IVideoDriver::STATE_BLEND, 0);
+            _driver->setState(IVideoDriver::State::Blend, 0);
         }
     }
     _blend = mode;
@@ -418,7 +418,7 @@ void STDRenderer::resetState() {
     batch().customIndices.clear();
     clearBlendMode();
     if (_driver)
-        _driver->setState(IVideoDriver::STATE_BLEND, 0);
+        _driver->setState(IVideoDriver::State::Blend, 0);
     clearTexturesAndBlend();
 }
 
@@ -442,7 +442,7 @@ void STDRenderer::end() {
 void STDRenderer::resetSettings() {
     clearBlendMode();
     if (_driver)
-        _driver->setState(IVideoDriver::STATE_BLEND, 0);
+        _driver->setState(IVideoDriver::State::Blend, 0);
     _program = nullptr;
 }
 
@@ -503,8 +503,8 @@ void STDRenderer::reset() {
 
 void STDRenderer::release() {
     // The renderer draws what it still holds while the buffers exist.
-    delete instance;
-    instance = nullptr;
+    delete _instance;
+    _instance = nullptr;
     BatchData& shared = batch();
     GLuint buffers[2] = {shared.quadIndexBuffer, shared.customIndexBuffer};
     glDeleteBuffers(2, buffers);

@@ -31,7 +31,8 @@ void makeViewMatrix(float m[16], int width, int height, bool flipY);
 class STDRenderer : public IElementRenderer {
 public:
     // The process-wide renderer, made by the engine core after initialize().
-    static STDRenderer* instance;
+    static STDRenderer* instance() { return _instance; }
+    static void setInstance(STDRenderer* renderer) { _instance = renderer; }
     // 4 x 4 opaque white, nearest filtering: drawn with for missing textures.
     static spNativeTexture white;
     // 4 x 4 transparent black.
@@ -135,6 +136,8 @@ protected:
     int _shaderFlags = 0;
 
 private:
+    static STDRenderer* _instance;
+
     void appendQuad(uint32_t packedColor, const RectF& source, const RectF& destination);
     void drawPendingQuads();
     void drawPendingCustom();

@@ -12,9 +12,9 @@ class Texture : public Object {
 public:
     // Lock flags, a bit set.
     enum LockFlags : int {
-        lock_read = 1,
-        lock_write = 2,
-        lock_read_write = lock_read | lock_write,
+        kLockRead = 1,
+        kLockWrite = 2,
+        kLockReadWrite = kLockRead | kLockWrite,
     };
 
     ~Texture() override = default;
@@ -33,7 +33,7 @@ public:
     virtual void apply(int stage) {}
 
     // Locks for reading and writing.
-    ImageData lock(const Rect* rect = nullptr) { return lock(lock_read_write, rect); }
+    ImageData lock(const Rect* rect = nullptr) { return lock(kLockReadWrite, rect); }
 };
 
 }  // namespace engine

@@ -95,8 +95,8 @@ ShaderProgram* UberShaderProgram::getShaderProgram(int flags, ShaderBasePre* cus
         glUniform1i(glGetUniformLocation(name, "alpha_texture"), 1);
         glUniform1i(glGetUniformLocation(name, "mask_texture"), 2);
     }
-    if (IVideoDriver::instance)
-        IVideoDriver::instance->setShaderProgram(slot.get());
+    if (IVideoDriver::instance())
+        IVideoDriver::instance()->setShaderProgram(slot.get());
     return slot.get();
 }
 

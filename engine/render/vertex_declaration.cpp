@@ -24,7 +24,7 @@ void setElement(VertexElement& element, const char* name, int index, bool normal
 
 }  // namespace
 
-bool VertexDeclaration::init(bvertex_format requested) {
+bool VertexDeclaration::init(VertexFormat requested) {
     *this = VertexDeclaration();
     const unsigned sets = texCoordSetsOf(requested);
     const unsigned extra = extraFloatsOf(requested);
@@ -67,7 +67,7 @@ bool VertexDeclaration::init(bvertex_format requested) {
     return true;
 }
 
-const VertexDeclaration* VertexDeclarationCache::get(bvertex_format format) {
+const VertexDeclaration* VertexDeclarationCache::get(VertexFormat format) {
     for (VertexDeclaration& entry : _entries) {
         if (entry.format == 0) {
             if (!entry.init(format)) {

@@ -12,36 +12,36 @@
 
 namespace engine {
 
-using bvertex_format = uint32_t;
+using VertexFormat = uint32_t;
 
-inline constexpr bvertex_format VERTEX_POSITION = 1;
-inline constexpr bvertex_format VERTEX_COLOR = 2;
+inline constexpr VertexFormat VERTEX_POSITION = 1;
+inline constexpr VertexFormat VERTEX_COLOR = 2;
 
-constexpr bvertex_format vertexFormatExtraFloats(unsigned count) { return bvertex_format(count & 7) << 12; }
-constexpr bvertex_format vertexFormatTexCoordSets(unsigned count) { return bvertex_format(count & 7) << 15; }
-constexpr bvertex_format vertexFormatTexCoordSize(unsigned set, unsigned floats) {
-    return bvertex_format(floats & 7) << (18 + 3 * set);
+constexpr VertexFormat vertexFormatExtraFloats(unsigned count) { return VertexFormat(count & 7) << 12; }
+constexpr VertexFormat vertexFormatTexCoordSets(unsigned count) { return VertexFormat(count & 7) << 15; }
+constexpr VertexFormat vertexFormatTexCoordSize(unsigned set, unsigned floats) {
+    return VertexFormat(floats & 7) << (18 + 3 * set);
 }
 
-constexpr unsigned extraFloatsOf(bvertex_format format) { return (format >> 12) & 7; }
-constexpr unsigned texCoordSetsOf(bvertex_format format) { return (format >> 15) & 7; }
-constexpr unsigned texCoordSizeOf(bvertex_format format, unsigned set) {
+constexpr unsigned extraFloatsOf(VertexFormat format) { return (format >> 12) & 7; }
+constexpr unsigned texCoordSetsOf(VertexFormat format) { return (format >> 15) & 7; }
+constexpr unsigned texCoordSizeOf(VertexFormat format, unsigned set) {
     return set < 5 ? (format >> (18 + 3 * set)) & 7 : 0;
 }
 
 // The standard vertex of the renderer, the uber shader and post-processing:
 // x, y, z floats at 0, 4, 8; colour bytes at 12; u, v floats at 16, 20.
-inline constexpr bvertex_format VERTEX_PCT2 =
+inline constexpr VertexFormat VERTEX_PCT2 =
     VERTEX_POSITION | VERTEX_COLOR | vertexFormatTexCoordSets(1) | vertexFormatTexCoordSize(0, 2);
 static_assert(VERTEX_PCT2 == 0x88003);
 
 // The standard vertex as a structure, 24 bytes.
-struct vertexPCT2 {
+struct VertexPCT2 {
     float x, y, z;
     uint32_t color;  // bytes red, green, blue, alpha
     float u, v;
 };
-static_assert(sizeof(vertexPCT2) == 24);
+static_assert(sizeof(VertexPCT2) == 24);
 
 struct VertexElement {
     char name[16] = {};  // the attribute name in the shader
@@ -55,7 +55,7 @@ struct VertexElement {
 struct VertexDeclaration {
     static constexpr int kMaxElements = 8;
 
-    bvertex_format format = 0;  // 0 marks a free cache entry
+    VertexFormat format = 0;    // 0 marks a free cache entry
     int size = 0;               // bytes per vertex
     int numElements = 0;
     VertexElement elements[kMaxElements];
@@ -63,7 +63,7 @@ struct VertexDeclaration {
     // Fills the declaration from a format. Formats that would need more than
     // eight elements, or texture sets beyond the four that fit the 32 bits,
     // are refused: the declaration is left empty and false is returned.
-    bool init(bvertex_format format);
+    bool init(VertexFormat format);
 };
 
 // The declarations a driver hands out: eight entries, filled on first
@@ -75,7 +75,7 @@ public:
     // The declaration of the format; null (after an error line) when all
     // eight entries hold other formats or the format cannot be declared.
     // Format 0 gives an empty declaration whose entry stays free.
-    const VertexDeclaration* get(bvertex_format format);
+    const VertexDeclaration* get(VertexFormat format);
 
 private:
     VertexDeclaration _entries[kEntries];

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-IVideoDriver* IVideoDriver::instance = nullptr;
+IVideoDriver* IVideoDriver::_instance = nullptr;
 IVideoDriver::Stats IVideoDriver::_stats;
 
 int loadGLFunctions(void* (*)(const char*)) { return 0; }

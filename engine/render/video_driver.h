@@ -19,36 +19,36 @@ class ShaderProgram;
 class IVideoDriver {
 public:
     // Primitive types; any other value draws points.
-    enum PRIMITIVE_TYPE : uint32_t {
-        PT_POINTS = 0,
-        PT_LINES = 1,
-        PT_LINE_LOOP = 2,
-        PT_LINE_STRIP = 3,
-        PT_TRIANGLES = 4,
-        PT_TRIANGLE_STRIP = 5,
-        PT_TRIANGLE_FAN = 6,
+    enum class PrimitiveType : uint32_t {
+        Points = 0,
+        Lines = 1,
+        LineLoop = 2,
+        LineStrip = 3,
+        Triangles = 4,
+        TriangleStrip = 5,
+        TriangleFan = 6,
     };
 
-    // Blend factor types; values above BT_ONE_MINUS_DST_COLOR act as BT_ONE.
-    enum BLEND_TYPE : uint32_t {
-        BT_ZERO = 0,
-        BT_ONE = 1,
-        BT_SRC_COLOR = 2,
-        BT_ONE_MINUS_SRC_COLOR = 3,
-        BT_SRC_ALPHA = 4,
-        BT_ONE_MINUS_SRC_ALPHA = 5,
-        BT_DST_ALPHA = 6,
-        BT_DST_COLOR = 7,
-        BT_ONE_MINUS_DST_ALPHA = 8,
-        BT_ONE_MINUS_DST_COLOR = 9,
+    // Blend factor types; values above OneMinusDstColor act as One.
+    enum class BlendType : uint32_t {
+        Zero = 0,
+        One = 1,
+        SrcColor = 2,
+        OneMinusSrcColor = 3,
+        SrcAlpha = 4,
+        OneMinusSrcAlpha = 5,
+        DstAlpha = 6,
+        DstColor = 7,
+        OneMinusDstAlpha = 8,
+        OneMinusDstColor = 9,
     };
 
     // States of setState: blending (value non-zero on, zero off), and which
     // faces a culling would drop (0 front and back, 1 front, 2 back; other
     // values change nothing). Culling itself is never switched on.
-    enum STATE : uint32_t {
-        STATE_BLEND = 0,
-        STATE_CULL_FACE = 1,
+    enum class State : uint32_t {
+        Blend = 0,
+        CullFace = 1,
     };
 
     // Frame statistics: the drivers never count anything; the engine core
@@ -61,7 +61,8 @@ public:
     };
 
     // The process-wide driver; null before start-up and after release.
-    static IVideoDriver* instance;
+    static IVideoDriver* instance() { return _instance; }
+    static void setInstance(IVideoDriver* driver) { _instance = driver; }
     static Stats _stats;
 
     virtual ~IVideoDriver() = default;
@@ -77,11 +78,11 @@ public:
     // colour as well when one is given.
     virtual void begin(const Rect& viewport, const Color* clearColor) = 0;
     // Draws vertices in their order.
-    virtual void draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+    virtual void draw(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
                       unsigned numVertices) = 0;
     // Draws vertices through 16-bit indices: those of the bound element
     // array buffer, or `indices` in client memory when none is bound.
-    virtual void drawIndexed(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+    virtual void drawIndexed(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
                              unsigned numVertices, const uint16_t* indices, unsigned numIndices) = 0;
 
     virtual void getViewport(Rect& viewport) const = 0;
@@ -90,7 +91,7 @@ public:
     // The current render target, with a reference for the caller.
     virtual spNativeTexture getRenderTarget() const = 0;
     virtual ShaderProgram* getShaderProgram() const = 0;
-    virtual const VertexDeclaration* getVertexDeclaration(bvertex_format format) const = 0;
+    virtual const VertexDeclaration* getVertexDeclaration(VertexFormat format) const = 0;
 
     // Null switches scissoring off.
     virtual void setScissorRect(const Rect* rect) = 0;
@@ -99,8 +100,8 @@ public:
     virtual void setRenderTarget(spNativeTexture target) = 0;
     virtual void setShaderProgram(ShaderProgram* program) = 0;
     virtual void setTexture(int sampler, spNativeTexture texture) = 0;
-    virtual void setState(STATE state, unsigned value) = 0;
-    virtual void setBlendFunc(BLEND_TYPE source, BLEND_TYPE destination) = 0;
+    virtual void setState(State state, unsigned value) = 0;
+    virtual void setBlendFunc(BlendType source, BlendType destination) = 0;
     virtual void setBlendMode(blend_mode mode) = 0;
 
     // Uniforms of the current program, looked up by name at each call; a
@@ -112,6 +113,9 @@ public:
     virtual void setUniformMatrix(const char* name, const float* matrix16) = 0;
     virtual void setUniformFloat(const char* name, float value) = 0;
     virtual void setUniformInt(const char* name, int value) = 0;
+
+private:
+    static IVideoDriver* _instance;
 };
 
 // The GL function loader of the engine's start-up. Every GL entry point is

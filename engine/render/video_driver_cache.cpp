@@ -4,7 +4,7 @@ namespace engine {
 
 void VideoDriverCache::begin(const Rect&, const Color*) {}
 
-void VideoDriverCache::record(PRIMITIVE_TYPE primitive, bool indexed, const VertexDeclaration* decl,
+void VideoDriverCache::record(PrimitiveType primitive, bool indexed, const VertexDeclaration* decl,
                               const void* vertices, unsigned numVertices, const uint16_t* indices,
                               unsigned numIndices) {
     DrawCall call;
@@ -29,12 +29,12 @@ void VideoDriverCache::record(PRIMITIVE_TYPE primitive, bool indexed, const Vert
     _draws.push_back(std::move(call));
 }
 
-void VideoDriverCache::draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+void VideoDriverCache::draw(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
                             unsigned numVertices) {
     record(primitive, false, decl, vertices, numVertices, nullptr, 0);
 }
 
-void VideoDriverCache::drawIndexed(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+void VideoDriverCache::drawIndexed(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
                                    unsigned numVertices, const uint16_t* indices, unsigned numIndices) {
     record(primitive, true, decl, vertices, numVertices, indices, numIndices);
 }
@@ -55,13 +55,13 @@ void VideoDriverCache::setTexture(int sampler, spNativeTexture texture) {
         _textures[sampler] = texture;
 }
 
-void VideoDriverCache::setState(STATE state, unsigned value) {
+void VideoDriverCache::setState(State state, unsigned value) {
     ++_calls.setState;
-    if (state == STATE_BLEND)
+    if (state == State::Blend)
         _blending = value != 0;
 }
 
-void VideoDriverCache::setBlendFunc(BLEND_TYPE, BLEND_TYPE) { ++_calls.setBlendFunc; }
+void VideoDriverCache::setBlendFunc(BlendType, BlendType) { ++_calls.setBlendFunc; }
 
 void VideoDriverCache::setBlendMode(blend_mode mode) {
     ++_calls.setBlendMode;

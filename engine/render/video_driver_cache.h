@@ -15,9 +15,9 @@ namespace engine {
 class VideoDriverCache : public VideoDriverNull {
 public:
     struct DrawCall {
-        PRIMITIVE_TYPE primitive = PT_POINTS;
+        PrimitiveType primitive = PrimitiveType::Points;
         bool indexed = false;
-        bvertex_format format = 0;
+        VertexFormat format = 0;
         unsigned numVertices = 0;
         // vertex count × declaration size bytes (empty unless vertices are kept)
         std::vector<uint8_t> vertices;
@@ -44,18 +44,18 @@ public:
     explicit VideoDriverCache(bool keepVertices = true) : _keepVertices(keepVertices) {}
 
     void begin(const Rect& viewport, const Color* clearColor) override;
-    void draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+    void draw(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
               unsigned numVertices) override;
-    void drawIndexed(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
-                     unsigned numVertices, const uint16_t* indices, unsigned numIndices) override;
+    void drawIndexed(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices, unsigned numVertices,
+                     const uint16_t* indices, unsigned numIndices) override;
 
     ShaderProgram* getShaderProgram() const override { return _program; }
     void setDefaultSettings() override {}
     void setRenderTarget(spNativeTexture target) override;
     void setShaderProgram(ShaderProgram* program) override;
     void setTexture(int sampler, spNativeTexture texture) override;
-    void setState(STATE state, unsigned value) override;
-    void setBlendFunc(BLEND_TYPE source, BLEND_TYPE destination) override;
+    void setState(State state, unsigned value) override;
+    void setBlendFunc(BlendType source, BlendType destination) override;
     void setBlendMode(blend_mode mode) override;
 
     void setUniformVec4(const char* name, const float* values, int count) override;
@@ -73,7 +73,7 @@ public:
     void clearRecording();
 
 private:
-    void record(PRIMITIVE_TYPE primitive, bool indexed, const VertexDeclaration* decl, const void* vertices,
+    void record(PrimitiveType primitive, bool indexed, const VertexDeclaration* decl, const void* vertices,
                 unsigned numVertices, const uint16_t* indices, unsigned numIndices);
     void recordUniform(const char* name, const float* values, int count);
 

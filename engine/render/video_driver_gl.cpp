@@ -9,19 +9,30 @@ namespace engine {
 
 namespace {
 
-GLenum blendFactorToGL(uint32_t type) {
+GLenum blendFactorToGL(IVideoDriver::BlendType type) {
     switch (type) {
-    case IVideoDriver::BT_ZERO: return GL_ZERO;
-    case IVideoDriver::BT_ONE: return GL_ONE;
-    case IVideoDriver::BT_SRC_COLOR: return GL_SRC_COLOR;
-    case IVideoDriver::BT_ONE_MINUS_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case IVideoDriver::BT_SRC_ALPHA: return GL_SRC_ALPHA;
-    case IVideoDriver::BT_ONE_MINUS_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case IVideoDriver::BT_DST_ALPHA: return GL_DST_ALPHA;
-    case IVideoDriver::BT_DST_COLOR: return GL_DST_COLOR;
-    case IVideoDriver::BT_ONE_MINUS_DST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case IVideoDriver::BT_ONE_MINUS_DST_COLOR: return GL_ONE_MINUS_DST_COLOR;
-    default: return GL_ONE;
+        case IVideoDriver::BlendType::Zero:
+            return GL_ZERO;
+        case IVideoDriver::BlendType::One:
+            return GL_ONE;
+        case IVideoDriver::BlendType::SrcColor:
+            return GL_SRC_COLOR;
+        case IVideoDriver::BlendType::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case IVideoDriver::BlendType::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case IVideoDriver::BlendType::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case IVideoDriver::BlendType::DstAlpha:
+            return GL_DST_ALPHA;
+        case IVideoDriver::BlendType::DstColor:
+            return GL_DST_COLOR;
+        case IVideoDriver::BlendType::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case IVideoDriver::BlendType::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        default:
+            return GL_ONE;
     }
 }
 
@@ -88,7 +99,7 @@ bool VideoDriverGL::getScissorRect(Rect& rect) const {
     return enabled;
 }
 
-const VertexDeclaration* VideoDriverGL::getVertexDeclaration(bvertex_format format) const {
+const VertexDeclaration* VideoDriverGL::getVertexDeclaration(VertexFormat format) const {
     return _declarations.get(format);
 }
 
@@ -109,27 +120,35 @@ void VideoDriverGL::setRenderTarget(spNativeTexture target) {
     glBindFramebuffer(GL_FRAMEBUFFER, gles ? gles->getFramebuffer() : 0);
 }
 
-void VideoDriverGL::setState(STATE state, unsigned value) {
+void VideoDriverGL::setState(State state, unsigned value) {
     switch (state) {
-    case STATE_BLEND:
-        if (value)
-            glEnable(GL_BLEND);
-        else
-            glDisable(GL_BLEND);
-        break;
-    case STATE_CULL_FACE:
-        switch (value) {
-        case 0: glCullFace(GL_FRONT_AND_BACK); break;
-        case 1: glCullFace(GL_FRONT); break;
-        case 2: glCullFace(GL_BACK); break;
-        default: break;
-        }
-        break;
-    default: break;
+        case State::Blend:
+            if (value)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
+            break;
+        case State::CullFace:
+            switch (value) {
+                case 0:
+                    glCullFace(GL_FRONT_AND_BACK);
+                    break;
+                case 1:
+                    glCullFace(GL_FRONT);
+                    break;
+                case 2:
+                    glCullFace(GL_BACK);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
     }
 }
 
-void VideoDriverGL::setBlendFunc(BLEND_TYPE source, BLEND_TYPE destination) {
+void VideoDriverGL::setBlendFunc(BlendType source, BlendType destination) {
     glBlendFunc(blendFactorToGL(source), blendFactorToGL(destination));
 }
 

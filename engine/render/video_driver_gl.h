@@ -20,13 +20,13 @@ public:
     void getViewport(Rect& viewport) const override;
     bool getScissorRect(Rect& rect) const override;
     spNativeTexture getRenderTarget() const override { return _rt; }
-    const VertexDeclaration* getVertexDeclaration(bvertex_format format) const override;
+    const VertexDeclaration* getVertexDeclaration(VertexFormat format) const override;
 
     void setScissorRect(const Rect* rect) override;
     // Binds the target's framebuffer; null means the window.
     void setRenderTarget(spNativeTexture target) override;
-    void setState(STATE state, unsigned value) override;
-    void setBlendFunc(BLEND_TYPE source, BLEND_TYPE destination) override;
+    void setState(State state, unsigned value) override;
+    void setBlendFunc(BlendType source, BlendType destination) override;
     // The minimum and maximum equations (L_LIGHTEN, L_DARKEN) need
     // GL_EXT_blend_minmax on OpenGL ES 2. Without it the mode is said in the
     // log once and drawn with addition of the same factors (as L_REPLACE).

@@ -7,15 +7,22 @@ namespace engine {
 
 namespace {
 
-GLenum primitiveToGL(uint32_t primitive) {
+GLenum primitiveToGL(IVideoDriver::PrimitiveType primitive) {
     switch (primitive) {
-    case IVideoDriver::PT_LINES: return GL_LINES;
-    case IVideoDriver::PT_LINE_LOOP: return GL_LINE_LOOP;
-    case IVideoDriver::PT_LINE_STRIP: return GL_LINE_STRIP;
-    case IVideoDriver::PT_TRIANGLES: return GL_TRIANGLES;
-    case IVideoDriver::PT_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    case IVideoDriver::PT_TRIANGLE_FAN: return GL_TRIANGLE_FAN;
-    default: return GL_POINTS;
+        case IVideoDriver::PrimitiveType::Lines:
+            return GL_LINES;
+        case IVideoDriver::PrimitiveType::LineLoop:
+            return GL_LINE_LOOP;
+        case IVideoDriver::PrimitiveType::LineStrip:
+            return GL_LINE_STRIP;
+        case IVideoDriver::PrimitiveType::Triangles:
+            return GL_TRIANGLES;
+        case IVideoDriver::PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case IVideoDriver::PrimitiveType::TriangleFan:
+            return GL_TRIANGLE_FAN;
+        default:
+            return GL_POINTS;
     }
 }
 
@@ -70,7 +77,7 @@ void VideoDriverGLES20::disableAttributes(uint32_t used) {
             glDisableVertexAttribArray(GLuint(index));
 }
 
-void VideoDriverGLES20::draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+void VideoDriverGLES20::draw(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
                              unsigned numVertices) {
     if (!decl || !vertices || numVertices == 0)
         return;
@@ -79,7 +86,7 @@ void VideoDriverGLES20::draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* 
     disableAttributes(used);
 }
 
-void VideoDriverGLES20::drawIndexed(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+void VideoDriverGLES20::drawIndexed(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
                                     unsigned numVertices, const uint16_t* indices, unsigned numIndices) {
     if (!decl || numIndices == 0)
         return;

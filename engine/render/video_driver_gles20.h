@@ -22,10 +22,10 @@ public:
 
     void clear(const Color& color) override;
     void begin(const Rect& viewport, const Color* clearColor) override;
-    void draw(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
+    void draw(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
               unsigned numVertices) override;
-    void drawIndexed(PRIMITIVE_TYPE primitive, const VertexDeclaration* decl, const void* vertices,
-                     unsigned numVertices, const uint16_t* indices, unsigned numIndices) override;
+    void drawIndexed(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices, unsigned numVertices,
+                     const uint16_t* indices, unsigned numIndices) override;
 
     ShaderProgram* getShaderProgram() const override { return _program; }
 

@@ -2,10 +2,10 @@
 
 namespace engine {
 
-const VertexDeclaration* VideoDriverNull::getVertexDeclaration(bvertex_format format) const {
+const VertexDeclaration* VideoDriverNull::getVertexDeclaration(VertexFormat format) const {
     // Asking the process-wide driver when that is this driver would never end.
-    if (instance && instance != this)
-        return instance->getVertexDeclaration(format);
+    if (instance() && instance() != this)
+        return instance()->getVertexDeclaration(format);
     return _declarations.get(format);
 }
 

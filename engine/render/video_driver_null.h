@@ -18,8 +18,8 @@ public:
 
     void clear(const Color&) override {}
     void begin(const Rect&, const Color*) override {}
-    void draw(PRIMITIVE_TYPE, const VertexDeclaration*, const void*, unsigned) override {}
-    void drawIndexed(PRIMITIVE_TYPE, const VertexDeclaration*, const void*, unsigned, const uint16_t*,
+    void draw(PrimitiveType, const VertexDeclaration*, const void*, unsigned) override {}
+    void drawIndexed(PrimitiveType, const VertexDeclaration*, const void*, unsigned, const uint16_t*,
                      unsigned) override {}
 
     void getViewport(Rect&) const override {}
@@ -28,7 +28,7 @@ public:
     ShaderProgram* getShaderProgram() const override { return nullptr; }
     // The process-wide driver's declaration; the driver's own when there is
     // no other driver to ask (the declarations are the same).
-    const VertexDeclaration* getVertexDeclaration(bvertex_format format) const override;
+    const VertexDeclaration* getVertexDeclaration(VertexFormat format) const override;
 
     void setScissorRect(const Rect*) override {}
     void setDefaultSettings() override {}
@@ -36,8 +36,8 @@ public:
     void setRenderTarget(spNativeTexture target) override { _rt = target; }
     void setShaderProgram(ShaderProgram*) override {}
     void setTexture(int, spNativeTexture) override {}
-    void setState(STATE, unsigned) override {}
-    void setBlendFunc(BLEND_TYPE, BLEND_TYPE) override {}
+    void setState(State, unsigned) override {}
+    void setBlendFunc(BlendType, BlendType) override {}
     void setBlendMode(blend_mode) override {}
 
     void setUniformVec4(const char*, const float*, int) override {}

@@ -85,8 +85,8 @@ bool MTLoadingResourcesContext::shouldLoad(const spNativeTexture& texture) { ret
 bool RestoreResourcesContext::shouldLoad(const spNativeTexture&) { return true; }
 
 spNativeTexture newNativeTexture() {
-    if (IVideoDriver::instance) {
-        spNativeTexture texture = IVideoDriver::instance->createTexture();
+    if (IVideoDriver::instance()) {
+        spNativeTexture texture = IVideoDriver::instance()->createTexture();
         if (texture)
             return texture;
     }

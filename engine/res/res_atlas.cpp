@@ -37,12 +37,12 @@ void ResAtlas::addAtlasTexture(TextureFormat format, const std::string& basePath
     AtlasTexture record;
     record.base = newNativeTexture();
     record.base->setName(basePath);
-    record.base->init(nativeTextureHandle(0), width, height, format);
+    record.base->init(NativeTextureHandle(0), width, height, format);
     record.basePath = basePath;
     if (!alphaPath.empty()) {
         record.alpha = newNativeTexture();
         record.alpha->setName(alphaPath);
-        record.alpha->init(nativeTextureHandle(0), width, height, format);
+        record.alpha->init(NativeTextureHandle(0), width, height, format);
         record.alphaPath = alphaPath;
     }
     _textures.push_back(std::move(record));

@@ -133,7 +133,7 @@ void ResFontBM::appendPage(int width, int height, const std::string& folder, con
     page.width = width;
     page.height = height;
     if (width != 0)
-        page.texture->init(nativeTextureHandle(0), width, height, TextureFormat::undefined);
+        page.texture->init(NativeTextureHandle(0), width, height, TextureFormat::undefined);
     _pages.push_back(std::move(page));
 }
 

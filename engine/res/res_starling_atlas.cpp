@@ -66,9 +66,9 @@ void ResStarlingAtlas::init(ResourceBuildContext& context) {
     if (meta) {
         width = meta.attribute("tw").as_int(0);
         height = meta.attribute("th").as_int(0);
-        _texture->init(nativeTextureHandle(0), width, height, TextureFormat::R8G8B8A8);
+        _texture->init(NativeTextureHandle(0), width, height, TextureFormat::R8G8B8A8);
     } else if (readHeaderSize(_imagePath, width, height)) {
-        _texture->init(nativeTextureHandle(0), width, height, TextureFormat::R8G8B8A8);
+        _texture->init(NativeTextureHandle(0), width, height, TextureFormat::R8G8B8A8);
     } else {
         // The size is only known from the decoded pixels. The texture is made
         // through the load context, so that a loader thread leaves the GL

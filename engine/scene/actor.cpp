@@ -14,8 +14,7 @@ constexpr float kPi = 3.1415927f;
 
 Actor::Actor() = default;
 
-Actor::Actor(const Actor& source, copyOptions options)
-    : TweensHolder(source), Serializable() {
+Actor::Actor(const Actor& source, CopyOptions options) : TweensHolder(source), Serializable() {
     copyFrom(source, options);
 }
 
@@ -37,12 +36,12 @@ void Actor::notifyChange(uint16_t maskBit, int eventType) {
     if (!(_changeMask & maskBit) || getListenersCount() == 0 || getRefCounter() == 0)
         return;
     Event event(eventType, false);
-    event.phase = Event::phase_target;
+    event.phase = Event::kPhaseTarget;
     dispatchEvent(&event);
 }
 
 Vector2 Actor::getAnchorInPixels() const {
-    if (_flags & flag_anchorInPixels)
+    if (_flags & kFlagAnchorInPixels)
         return _anchor;
     return Vector2(_anchor.x * _size.x, _anchor.y * _size.y);
 }
@@ -54,7 +53,7 @@ void Actor::setX(float x) {
         return;
     _pos.x = x;
     markTransformDirty();
-    notifyChange(change_position, CHANGE_POSITION);
+    notifyChange(kChangePosition, CHANGE_POSITION);
 }
 
 void Actor::setY(float y) {
@@ -62,7 +61,7 @@ void Actor::setY(float y) {
         return;
     _pos.y = y;
     markTransformDirty();
-    notifyChange(change_position, CHANGE_POSITION);
+    notifyChange(kChangePosition, CHANGE_POSITION);
 }
 
 void Actor::setPosition(float x, float y) {
@@ -70,7 +69,7 @@ void Actor::setPosition(float x, float y) {
         return;
     _pos = Vector2(x, y);
     markTransformDirty();
-    notifyChange(change_position, CHANGE_POSITION);
+    notifyChange(kChangePosition, CHANGE_POSITION);
 }
 
 void Actor::setPosition(const Vector2& position) { setPosition(position.x, position.y); }
@@ -85,8 +84,8 @@ void Actor::setScale(float x, float y) {
         return;
     _scale = Vector2(x, y);
     markTransformDirty();
-    _flags &= static_cast<uint16_t>(~flag_fastTransform);
-    notifyChange(change_scale, CHANGE_SCALE);
+    _flags &= static_cast<uint16_t>(~kFlagFastTransform);
+    notifyChange(kChangeScale, CHANGE_SCALE);
 }
 
 void Actor::setRotation(float radians) {
@@ -94,8 +93,8 @@ void Actor::setRotation(float radians) {
         return;
     _rotation = radians;
     markTransformDirty();
-    _flags &= static_cast<uint16_t>(~flag_fastTransform);
-    notifyChange(change_rotation, CHANGE_ROTATION);
+    _flags &= static_cast<uint16_t>(~kFlagFastTransform);
+    notifyChange(kChangeRotation, CHANGE_ROTATION);
 }
 
 void Actor::setRotationDegrees(float degrees) { setRotation(degrees * kPi / 180.0f); }
@@ -106,7 +105,7 @@ void Actor::setSize(float width, float height) {
     _size = Vector2(width, height);
     markTransformDirty();
     sizeChanged(_size);
-    notifyChange(change_size, CHANGE_SIZE);
+    notifyChange(kChangeSize, CHANGE_SIZE);
 }
 
 void Actor::setSize(const Vector2& size) { setSize(size.x, size.y); }
@@ -121,8 +120,8 @@ void Actor::setSizeRaw(const Vector2& size) {
 void Actor::setAnchor(float x, float y) {
     _anchor = Vector2(x, y);
     markTransformDirty();
-    _flags &= static_cast<uint16_t>(~flag_anchorInPixels);
-    notifyChange(change_anchor, CHANGE_ANCHOR);
+    _flags &= static_cast<uint16_t>(~kFlagAnchorInPixels);
+    notifyChange(kChangeAnchor, CHANGE_ANCHOR);
 }
 
 void Actor::setAnchor(const Vector2& anchor) { setAnchor(anchor.x, anchor.y); }
@@ -130,13 +129,13 @@ void Actor::setAnchor(const Vector2& anchor) { setAnchor(anchor.x, anchor.y); }
 void Actor::setAnchorX(float x) {
     _anchor.x = x;
     markTransformDirty();
-    _flags &= static_cast<uint16_t>(~flag_anchorInPixels);
+    _flags &= static_cast<uint16_t>(~kFlagAnchorInPixels);
 }
 
 void Actor::setAnchorY(float y) {
     _anchor.y = y;
     markTransformDirty();
-    _flags &= static_cast<uint16_t>(~flag_anchorInPixels);
+    _flags &= static_cast<uint16_t>(~kFlagAnchorInPixels);
 }
 
 void Actor::setAnchorInPixels(float x, float y) {
@@ -144,8 +143,8 @@ void Actor::setAnchorInPixels(float x, float y) {
         return;
     _anchor = Vector2(x, y);
     markTransformDirty();
-    _flags |= flag_anchorInPixels;
-    notifyChange(change_anchor, CHANGE_ANCHOR);
+    _flags |= kFlagAnchorInPixels;
+    notifyChange(kChangeAnchor, CHANGE_ANCHOR);
 }
 
 void Actor::setAnchorInPixels(const Vector2& anchor) { setAnchorInPixels(anchor.x, anchor.y); }
@@ -154,7 +153,7 @@ void Actor::setAlpha(uint8_t alpha) {
     if (_alpha == alpha)
         return;
     _alpha = alpha;
-    notifyChange(change_alpha, CHANGE_ALPHA);
+    notifyChange(kChangeAlpha, CHANGE_ALPHA);
 }
 
 void Actor::setPriority(short priority) {
@@ -166,24 +165,24 @@ void Actor::setPriority(short priority) {
         owner->unlink(this);
         owner->linkByPriority(this);
     }
-    notifyChange(change_priority, CHANGE_PRIORITY);
+    notifyChange(kChangePriority, CHANGE_PRIORITY);
 }
 
-void Actor::setVisible(bool visible) { setFlag(flag_visible, visible); }
-void Actor::setTouchEnabled(bool enabled) { setFlag(flag_touchEnabled, enabled); }
+void Actor::setVisible(bool visible) { setFlag(kFlagVisible, visible); }
+void Actor::setTouchEnabled(bool enabled) { setFlag(kFlagTouchEnabled, enabled); }
 
 void Actor::setTouchEnabled(bool enabled, bool children) {
-    setFlag(flag_touchEnabled, enabled);
-    setFlag(flag_touchChildrenEnabled, children);
+    setFlag(kFlagTouchEnabled, enabled);
+    setFlag(kFlagTouchChildrenEnabled, children);
 }
 
-void Actor::setTouchChildrenEnabled(bool enabled) { setFlag(flag_touchChildrenEnabled, enabled); }
-void Actor::setCull(bool enable) { setFlag(flag_cull, enable); }
+void Actor::setTouchChildrenEnabled(bool enabled) { setFlag(kFlagTouchChildrenEnabled, enabled); }
+void Actor::setCull(bool enable) { setFlag(kFlagCull, enable); }
 
 void Actor::setTransform(const AffineTransform& transform) {
     _transform = transform;
-    _flags &= static_cast<uint16_t>(~(flag_transformDirty | flag_fastTransform));
-    _flags |= flag_transformInvertDirty;
+    _flags &= static_cast<uint16_t>(~(kFlagTransformDirty | kFlagFastTransform));
+    _flags |= kFlagTransformInvertDirty;
 }
 
 void Actor::setClock(const spClock& clock) { _clock = clock; }

@@ -39,9 +39,9 @@ using spClock = intrusive_ptr<Clock>;
 using spShaderBasePre = intrusive_ptr<ShaderBasePre>;
 
 // Clone options, a bit set.
-using copyOptions = unsigned;
-constexpr copyOptions cloneSkipChildren = 0x1;    // do not copy the children
-constexpr copyOptions cloneResetTransform = 0x2;  // position (0, 0), rotation 0, scale (1, 1) after copying
+using CopyOptions = unsigned;
+constexpr CopyOptions cloneSkipChildren = 0x1;    // do not copy the children
+constexpr CopyOptions cloneResetTransform = 0x2;  // position (0, 0), rotation 0, scale (1, 1) after copying
 
 // Called in every update step of the actor (with the object and the step's
 // state); the keep-alive handle keeps a heap-held callable alive.
@@ -77,35 +77,35 @@ private:
 class Actor : public TweensHolder, public Serializable {
 public:
     // The flag word. Subclasses keep their own flags in the free bits
-    // flag_reserved1..3 (0x400, 0x800, 0x1000).
+    // kFlagReserved1..3 (0x400, 0x800, 0x1000).
     enum : uint16_t {
-        flag_anchorInPixels = 0x0001,
-        flag_visible = 0x0002,
-        flag_touchEnabled = 0x0004,
-        flag_anchorInTransform = 0x0008,
-        flag_transformDirty = 0x0010,
-        flag_transformInvertDirty = 0x0020,
-        flag_touchChildrenEnabled = 0x0040,
-        flag_cull = 0x0080,
-        flag_fastTransform = 0x0100,
-        flag_reserved1 = 0x0400,
-        flag_reserved2 = 0x0800,
-        flag_reserved3 = 0x1000,
-        flags_default = flag_visible | flag_touchEnabled | flag_anchorInTransform | flag_touchChildrenEnabled |
-                        flag_fastTransform,
+        kFlagAnchorInPixels = 0x0001,
+        kFlagVisible = 0x0002,
+        kFlagTouchEnabled = 0x0004,
+        kFlagAnchorInTransform = 0x0008,
+        kFlagTransformDirty = 0x0010,
+        kFlagTransformInvertDirty = 0x0020,
+        kFlagTouchChildrenEnabled = 0x0040,
+        kFlagCull = 0x0080,
+        kFlagFastTransform = 0x0100,
+        kFlagReserved1 = 0x0400,
+        kFlagReserved2 = 0x0800,
+        kFlagReserved3 = 0x1000,
+        kFlagsDefault =
+            kFlagVisible | kFlagTouchEnabled | kFlagAnchorInTransform | kFlagTouchChildrenEnabled | kFlagFastTransform,
     };
 
     // Change events: dispatched by the setters only when the actor's change
     // mask has the kind's bit (all clear at construction).
     enum : uint16_t {
-        change_position = 0x01,
-        change_size = 0x02,
-        change_scale = 0x04,
-        change_rotation = 0x08,
-        change_parent = 0x10,
-        change_anchor = 0x20,
-        change_priority = 0x40,
-        change_alpha = 0x80,
+        kChangePosition = 0x01,
+        kChangeSize = 0x02,
+        kChangeScale = 0x04,
+        kChangeRotation = 0x08,
+        kChangeParent = 0x10,
+        kChangeAnchor = 0x20,
+        kChangePriority = 0x40,
+        kChangeAlpha = 0x80,
     };
     enum {
         CHANGE_POSITION = event_ids::ACTOR_POSITION_CHANGED,
@@ -121,7 +121,7 @@ public:
     Actor();
     // An actor with empty attachments and the source's copyable state
     // (see copyFrom).
-    Actor(const Actor& source, copyOptions options = 0);
+    Actor(const Actor& source, CopyOptions options = 0);
     Actor& operator=(const Actor&) = delete;
     ~Actor() override;
 
@@ -135,7 +135,7 @@ public:
     const Vector2& getAnchor() const { return _anchor; }
     float getAnchorX() const { return _anchor.x; }
     float getAnchorY() const { return _anchor.y; }
-    bool getIsAnchorInPixels() const { return (_flags & flag_anchorInPixels) != 0; }
+    bool getIsAnchorInPixels() const { return (_flags & kFlagAnchorInPixels) != 0; }
     // The anchor in local pixels (a relative anchor times the size).
     Vector2 getAnchorInPixels() const;
     const Vector2& getScale() const { return _scale; }
@@ -145,10 +145,10 @@ public:
     float getRotationDegrees() const;
     uint8_t getAlpha() const { return _alpha; }
     short getPriority() const { return _priority; }
-    bool getVisible() const { return (_flags & flag_visible) != 0; }
-    bool getTouchEnabled() const { return (_flags & flag_touchEnabled) != 0; }
-    bool getTouchChildrenEnabled() const { return (_flags & flag_touchChildrenEnabled) != 0; }
-    bool getCull() const { return (_flags & flag_cull) != 0; }
+    bool getVisible() const { return (_flags & kFlagVisible) != 0; }
+    bool getTouchEnabled() const { return (_flags & kFlagTouchEnabled) != 0; }
+    bool getTouchChildrenEnabled() const { return (_flags & kFlagTouchChildrenEnabled) != 0; }
+    bool getCull() const { return (_flags & kFlagCull) != 0; }
     int getExtendedClickArea() const { return _extendedClickArea; }
     // The pointer index (1-based) holding the actor pressed / over it; 0 none.
     int getPressed() const { return _pressed; }
@@ -277,8 +277,8 @@ public:
     // and last the actor leaves its parent.
     virtual void destroy();
 
-    virtual spActor clone(copyOptions options = 0) const;
-    virtual void copyFrom(const Actor& source, copyOptions options = 0);
+    virtual spActor clone(CopyOptions options = 0) const;
+    virtual void copyFrom(const Actor& source, CopyOptions options = 0);
 
     // ---- transforms ----
     void updateTransform() const;
@@ -346,7 +346,7 @@ protected:
             _flags &= static_cast<uint16_t>(~flag);
     }
     bool hasFlag(uint16_t flag) const { return (_flags & flag) != 0; }
-    void markTransformDirty() { _flags |= flag_transformDirty | flag_transformInvertDirty; }
+    void markTransformDirty() { _flags |= kFlagTransformDirty | kFlagTransformInvertDirty; }
     // Dispatches the change event of a mask bit when it is enabled.
     void notifyChange(uint16_t maskBit, int eventType);
     // The stage's own constructor sets the actor's stage to itself.
@@ -396,7 +396,7 @@ private:
 
     mutable AffineTransform _transform;
     mutable AffineTransform _transformInvert;
-    mutable uint16_t _flags = flags_default;
+    mutable uint16_t _flags = kFlagsDefault;
     uint8_t _alpha = 255;
     int8_t _extendedClickArea = 0;
     spClock _clock;
@@ -448,7 +448,7 @@ bool testIntersection(Actor* a, Actor* b, const Actor* commonParent, Vector2* co
 // What every class's `clone` does: a new T made as a script would make it,
 // then copied from `source`.
 template <class T>
-spActor cloneActor(const T& source, copyOptions options) {
+spActor cloneActor(const T& source, CopyOptions options) {
     intrusive_ptr<T> copy(new T());
     copy->copyFrom(source, options);
     return copy;

@@ -99,11 +99,11 @@ void Actor::deserialize(const DeserializeData* data) {
         else if (name == "rotation")
             setRotation(a.as_float());
         else if (name == "visible")
-            setFlag(flag_visible, a.as_bool());
+            setFlag(kFlagVisible, a.as_bool());
         else if (name == "input")
-            setFlag(flag_touchEnabled, a.as_bool());
+            setFlag(kFlagTouchEnabled, a.as_bool());
         else if (name == "inputch")
-            setFlag(flag_touchChildrenEnabled, a.as_bool());
+            setFlag(kFlagTouchChildrenEnabled, a.as_bool());
         else if (name == "alpha")
             setAlpha(static_cast<uint8_t>(a.as_int()));
     }

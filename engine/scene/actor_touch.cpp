@@ -34,7 +34,7 @@ Stage* Actor::pointerStage() const { return _stage; }
 void Actor::handleEvent(Event* event) {
     TouchEvent* touch = asTouchEvent(event);
     if (!touch) {
-        event->phase = Event::phase_capturing;
+        event->phase = Event::kPhaseCapturing;
         spActor child(_lastChild);
         while (child) {
             spActor prev(child->_prev);
@@ -44,14 +44,14 @@ void Actor::handleEvent(Event* event) {
         return;
     }
 
-    if (!(_flags & flag_visible) || _alpha == 0)
+    if (!(_flags & kFlagVisible) || _alpha == 0)
         return;
 
     const Vector2 saved = touch->localPosition;
     touch->localPosition = parent2local(saved);
-    touch->phase = Event::phase_capturing;
+    touch->phase = Event::kPhaseCapturing;
 
-    if (_flags & flag_touchChildrenEnabled) {
+    if (_flags & kFlagTouchChildrenEnabled) {
         spActor child(_lastChild);
         // Once a child has taken the event no other actor can become its
         // target, so the remaining children are not visited.
@@ -62,8 +62,8 @@ void Actor::handleEvent(Event* event) {
         }
     }
 
-    if (!touch->target && (_flags & flag_touchEnabled) && isOn(touch->localPosition)) {
-        touch->phase = Event::phase_target;
+    if (!touch->target && (_flags & kFlagTouchEnabled) && isOn(touch->localPosition)) {
+        touch->phase = Event::kPhaseTarget;
         touch->target = this;
         touch->position = touch->localPosition;
         dispatchEvent(event);
@@ -114,7 +114,7 @@ void Actor::dispatchEvent(Event* event) {
     if (!event->stopsPropagation && !event->stopsImmediatePropagation && event->bubbles && _parent) {
         if (touch)
             touch->localPosition = local2parent(touch->localPosition);
-        event->phase = Event::phase_bubbling;
+        event->phase = Event::kPhaseBubbling;
         event->currentTarget = nullptr;
         spActor parent(_parent);
         parent->dispatchEvent(event);

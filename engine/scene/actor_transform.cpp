@@ -12,10 +12,10 @@ namespace engine {
 // The cached transforms are logically part of the properties: computing them
 // on demand does not change the actor, so it is allowed on const actors.
 void Actor::updateTransform() const {
-    if (!(_flags & flag_transformDirty))
+    if (!(_flags & kFlagTransformDirty))
         return;
     AffineTransform t;
-    if (_flags & flag_fastTransform) {
+    if (_flags & kFlagFastTransform) {
         t = AffineTransform(1, 0, 0, 1, _pos.x, _pos.y);
     } else {
         float s = 0;
@@ -26,13 +26,13 @@ void Actor::updateTransform() const {
         }
         t = AffineTransform(k * _scale.x, s * _scale.x, -s * _scale.y, k * _scale.y, _pos.x, _pos.y);
     }
-    if (_flags & flag_anchorInTransform) {
+    if (_flags & kFlagAnchorInTransform) {
         const Vector2 anchor = getAnchorInPixels();
         t.x += t.a * -anchor.x + t.c * -anchor.y;
         t.y += t.b * -anchor.x + t.d * -anchor.y;
     }
     _transform = t;
-    _flags &= static_cast<uint16_t>(~flag_transformDirty);
+    _flags &= static_cast<uint16_t>(~kFlagTransformDirty);
     const_cast<Actor*>(this)->onTransformChanged();
 }
 
@@ -50,8 +50,8 @@ AffineTransform invertTransform(const AffineTransform& t) {
 }
 
 const AffineTransform& Actor::getTransformInvert() const {
-    if (_flags & flag_transformInvertDirty) {
-        _flags &= static_cast<uint16_t>(~flag_transformInvertDirty);
+    if (_flags & kFlagTransformInvertDirty) {
+        _flags &= static_cast<uint16_t>(~kFlagTransformInvertDirty);
         updateTransform();
         _transformInvert = invertTransform(_transform);
     }
@@ -173,7 +173,7 @@ void reattachKeepTransform(Actor* actor, Actor* newParent, Actor* root) {
     actor->setScale(d.scale);
     // The position is where the anchor point lands: the matrix's translation
     // already has the anchor offset in it, so take the anchor's image.
-    if (actor->getFlags() & Actor::flag_anchorInTransform)
+    if (actor->getFlags() & Actor::kFlagAnchorInTransform)
         actor->setPosition(m.transform(actor->getAnchorInPixels()));
     else
         actor->setPosition(d.position);
@@ -182,17 +182,17 @@ void reattachKeepTransform(Actor* actor, Actor* newParent, Actor* root) {
 // ---- bounds ----
 
 RectF Actor::getLocalBounds() const {
-    if (_flags & flag_anchorInTransform)
+    if (_flags & kFlagAnchorInTransform)
         return RectF(0, 0, _size.x, _size.y);
     const Vector2 anchor = getAnchorInPixels();
     return RectF(-anchor.x, -anchor.y, _size.x, _size.y);
 }
 
 RectF Actor::offsetRectByAnchor(const RectF& rect, const Vector2& frameSize) const {
-    if (_flags & flag_anchorInTransform)
+    if (_flags & kFlagAnchorInTransform)
         return rect;
     const Vector2 anchor =
-        (_flags & flag_anchorInPixels) ? _anchor : Vector2(_anchor.x * frameSize.x, _anchor.y * frameSize.y);
+        (_flags & kFlagAnchorInPixels) ? _anchor : Vector2(_anchor.x * frameSize.x, _anchor.y * frameSize.y);
     return RectF(rect.pos.x - anchor.x, rect.pos.y - anchor.y, rect.size.x, rect.size.y);
 }
 

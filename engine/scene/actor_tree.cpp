@@ -87,7 +87,7 @@ void Actor::adopt(Actor* child) {
         child->joinStage(_stage);
     else if (child->_stage)
         child->leaveStage();
-    child->notifyChange(change_parent, CHANGE_PARENT);
+    child->notifyChange(kChangeParent, CHANGE_PARENT);
 }
 
 void Actor::joinStage(Stage* stage) {
@@ -174,7 +174,7 @@ Actor* Actor::detachFromParent() {
     if (_stage)
         leaveStage();
     // Listeners see the parent already cleared while the actor is still listed.
-    notifyChange(change_parent, CHANGE_PARENT);
+    notifyChange(kChangeParent, CHANGE_PARENT);
     if (_listOwner && !_parent)
         _listOwner->unlink(this);
     return parent;
@@ -271,9 +271,9 @@ void Actor::destroy() {
 
 // ---- copying ----
 
-spActor Actor::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor Actor::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void Actor::copyFrom(const Actor& source, copyOptions options) {
+void Actor::copyFrom(const Actor& source, CopyOptions options) {
     if (&source == this)
         return;
     // A copy starts outside any tree.

@@ -71,7 +71,7 @@ void Actor::render(const RenderState& parentState) {
 }
 
 bool Actor::calcRenderState(RenderState& child, const RenderState& parent) {
-    if (!(_flags & flag_visible))
+    if (!(_flags & kFlagVisible))
         return false;
     const uint8_t alpha = static_cast<uint8_t>(parent.alpha * _alpha / 255);
     if (alpha == 0)
@@ -80,7 +80,7 @@ bool Actor::calcRenderState(RenderState& child, const RenderState& parent) {
     child.alpha = alpha;
 
     updateTransform();
-    if (_flags & flag_fastTransform) {
+    if (_flags & kFlagFastTransform) {
         // A pure translation: move the parent's origin by the parent's linear
         // part applied to the offset, no matrix product.
         const AffineTransform& p = parent.transform;
@@ -90,7 +90,7 @@ bool Actor::calcRenderState(RenderState& child, const RenderState& parent) {
         child.transform = AffineTransform::combine(parent.transform, _transform);
     }
 
-    if ((_flags & flag_cull) && parent.clip) {
+    if ((_flags & kFlagCull) && parent.clip) {
         const RectF r = getTransformedBounds(child.transform);
         const RectF& clip = *parent.clip;
         if (std::min(clip.getRight(), r.getRight()) - std::max(clip.pos.x, r.pos.x) <= 0 ||

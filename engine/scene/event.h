@@ -11,9 +11,9 @@ namespace engine {
 class Event : public PoolObject {
 public:
     enum Phase {
-        phase_capturing = 1,  // travelling down the tree towards the target
-        phase_target = 2,     // at the target; every event starts here
-        phase_bubbling = 3,   // handed from the target up to its ancestors
+        kPhaseCapturing = 1,  // travelling down the tree towards the target
+        kPhaseTarget = 2,     // at the target; every event starts here
+        kPhaseBubbling = 3,   // handed from the target up to its ancestors
     };
 
     explicit Event(int eventType, bool bubbles = false) : type(eventType), bubbles(bubbles) {}
@@ -33,7 +33,7 @@ public:
     void removeListener();
 
     int type = 0;
-    int phase = phase_target;
+    int phase = kPhaseTarget;
     bool bubbles = false;
     bool stopsImmediatePropagation = false;
     bool stopsPropagation = false;

@@ -9,7 +9,7 @@
 namespace engine {
 
 template <class T>
-class intrusive_list;
+class IntrusiveList;
 
 template <class T>
 class intrusive_list_item {
@@ -21,23 +21,23 @@ public:
 
     T* nextInList() const { return _next; }
     T* prevInList() const { return _prev; }
-    const intrusive_list<T>* ownerList() const { return _list; }
+    const IntrusiveList<T>* ownerList() const { return _list; }
     bool isListed() const { return _list != nullptr; }
 
 private:
-    friend class intrusive_list<T>;
+    friend class IntrusiveList<T>;
     T* _prev = nullptr;
     T* _next = nullptr;
-    intrusive_list<T>* _list = nullptr;
+    IntrusiveList<T>* _list = nullptr;
 };
 
 template <class T>
-class intrusive_list {
+class IntrusiveList {
 public:
-    intrusive_list() = default;
-    intrusive_list(const intrusive_list&) = delete;
-    intrusive_list& operator=(const intrusive_list&) = delete;
-    ~intrusive_list() { clear(); }
+    IntrusiveList() = default;
+    IntrusiveList(const IntrusiveList&) = delete;
+    IntrusiveList& operator=(const IntrusiveList&) = delete;
+    ~IntrusiveList() { clear(); }
 
     T* first() const { return _first; }
     T* last() const { return _last; }

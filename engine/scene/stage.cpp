@@ -15,7 +15,7 @@
 
 namespace engine {
 
-spStage Stage::instance;
+spStage Stage::_instance;
 
 namespace {
 void (*gResetDrawing)() = nullptr;
@@ -33,7 +33,7 @@ int truncateToInt(float value) {
 }
 }  // namespace
 
-Stage* getStage() { return Stage::instance.get(); }
+Stage* getStage() { return Stage::instance().get(); }
 
 Stage::Stage(bool handleReset) {
     setClock(spClock(new Clock()));
@@ -62,7 +62,7 @@ void Stage::update() {
 
 void Stage::render(const Color* clearColor, const Rect& viewport) {
     Material::setCurrent(nullptr);
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     if (!driver)
         return;
 

@@ -18,7 +18,9 @@ using spStage = intrusive_ptr<Stage>;
 class Stage : public Actor {
 public:
     // The process-wide stage the host renders; null outside the engine's life.
-    static spStage instance;
+    static const spStage& instance() { return _instance; }
+    // The host sets it at start-up; the engine's release clears it.
+    static void setInstance(spStage stage) { _instance = std::move(stage); }
 
     // With handleReset the stage listens for the stage deactivate/activate
     // events and releases/restores the drawing resources on them.
@@ -65,6 +67,8 @@ public:
     std::string dump() const override;
 
 private:
+    static spStage _instance;
+
     void onDeactivate(Event* event);
     void onActivate(Event* event);
 

@@ -12,7 +12,7 @@ constexpr float kHalfPi = 1.5707964f;
 
 Tween::CustomEaseFunction gCustomEase = nullptr;
 
-enum Family { Quad, Cubic, Quart, Quint, Sin, Expo, Circ, Back, Bounce };
+enum class Family { Quad, Cubic, Quart, Quint, Sin, Expo, Circ, Back, Bounce };
 
 float bounceOut(float u) {
     constexpr float k = 2.75f;
@@ -33,16 +33,25 @@ float bounceOut(float u) {
 
 float easeIn(Family family, float t) {
     switch (family) {
-    case Quad: return t * t;
-    case Cubic: return t * t * t;
-    case Quart: return std::pow(t, 4.0f);
-    case Quint: return std::pow(t, 5.0f);
-    case Sin: return 1.0f - std::cos(t * kHalfPi);
-    // Unlike the usual curve it is not forced to 0 at t = 0: it starts at 2^-10.
-    case Expo: return std::pow(2.0f, (t - 1.0f) * 10.0f);
-    case Circ: return 1.0f - std::sqrt(1.0f - t * t);
-    case Back: return t * t * (2.70158f * t - 1.70158f);
-    case Bounce: return 1.0f - bounceOut(1.0f - t);
+        case Family::Quad:
+            return t * t;
+        case Family::Cubic:
+            return t * t * t;
+        case Family::Quart:
+            return std::pow(t, 4.0f);
+        case Family::Quint:
+            return std::pow(t, 5.0f);
+        case Family::Sin:
+            return 1.0f - std::cos(t * kHalfPi);
+        // Unlike the usual curve it is not forced to 0 at t = 0: it starts at 2^-10.
+        case Family::Expo:
+            return std::pow(2.0f, (t - 1.0f) * 10.0f);
+        case Family::Circ:
+            return 1.0f - std::sqrt(1.0f - t * t);
+        case Family::Back:
+            return t * t * (2.70158f * t - 1.70158f);
+        case Family::Bounce:
+            return 1.0f - bounceOut(1.0f - t);
     }
     return t;
 }

@@ -46,7 +46,7 @@ protected:
 private:
     void endPass(TweensHolder* actor, int leftover);
 
-    intrusive_list<Tween> _tweens;
+    IntrusiveList<Tween> _tweens;
     intrusive_ptr<Tween> _current;
     int64_t _passesDone = 0;
     int _leftover = 0;

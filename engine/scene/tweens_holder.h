@@ -70,7 +70,7 @@ private:
     template <class Visit>
     void walkTweens(Visit&& visit);
 
-    intrusive_list<Tween> _tweens;
+    IntrusiveList<Tween> _tweens;
     int _lastUpdateId = 0;
     int _lastIteration = 0;
     bool _updatedOnce = false;

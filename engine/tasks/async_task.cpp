@@ -21,7 +21,7 @@ private:
 // listener throws: a waiter must never sleep through an ending.
 class SignalOnExit {
 public:
-    explicit SignalOnExit(TaskCompletionSignal* signal) : _signal(signal) {}
+    explicit SignalOnExit(tasks::TaskCompletionSignal* signal) : _signal(signal) {}
     SignalOnExit(const SignalOnExit&) = delete;
     SignalOnExit& operator=(const SignalOnExit&) = delete;
     ~SignalOnExit() {
@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    TaskCompletionSignal* _signal;
+    tasks::TaskCompletionSignal* _signal;
 };
 
 }  // namespace
@@ -59,14 +59,14 @@ void AsyncTask::run() {
     beforeRun();
     setStatus(status_inprogress);
     if (mustHandOff())
-        postToMainThread(task_ids::MSG_RUN);
+        postToMainThread(tasks::MSG_RUN);
     else
         doRun();
 }
 
 void AsyncTask::stop() {
     if (mustHandOff())
-        postToMainThread(task_ids::MSG_STOP);
+        postToMainThread(tasks::MSG_STOP);
     else
         doStop();
 }
@@ -77,7 +77,7 @@ void AsyncTask::fail() { end(true); }
 
 void AsyncTask::end(bool failed) {
     if (mustHandOff()) {
-        postToMainThread(failed ? task_ids::MSG_FAIL : task_ids::MSG_COMPLETE);
+        postToMainThread(failed ? tasks::MSG_FAIL : tasks::MSG_COMPLETE);
         return;
     }
     runEndSteps(failed);
@@ -88,7 +88,7 @@ void AsyncTask::runEndSteps(bool failed) {
     // hooks have run before the event.
     setStatus(failed ? status_failed : status_completed);
     // A copy: a listener may replace the owner's signal while it is being used.
-    std::shared_ptr<TaskCompletionSignal> signal = _completionSignal;
+    std::shared_ptr<tasks::TaskCompletionSignal> signal = _completionSignal;
     SignalOnExit wake(signal.get());
     onEnded(failed);
     afterEnded(failed);
@@ -104,12 +104,23 @@ void AsyncTask::handleMessage(const ThreadMessageQueue::Message& message) {
     auto* task = static_cast<AsyncTask*>(message.cbData);
     ReleaseOnExit release(task);
     switch (message.msgid) {
-    case task_ids::MSG_RUN: task->doRun(); break;
-    case task_ids::MSG_STOP: task->doStop(); break;
-    case task_ids::MSG_COMPLETE: task->runEndSteps(false); break;
-    case task_ids::MSG_FAIL: task->runEndSteps(true); break;
-    case task_ids::MSG_PROGRESS: task->onCustomMessage(message); break;
-    default: break;  // an unknown tag only gives its reference back
+        case tasks::MSG_RUN:
+            task->doRun();
+            break;
+        case tasks::MSG_STOP:
+            task->doStop();
+            break;
+        case tasks::MSG_COMPLETE:
+            task->runEndSteps(false);
+            break;
+        case tasks::MSG_FAIL:
+            task->runEndSteps(true);
+            break;
+        case tasks::MSG_PROGRESS:
+            task->onCustomMessage(message);
+            break;
+        default:
+            break;  // an unknown tag only gives its reference back
     }
 }
 

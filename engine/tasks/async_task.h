@@ -24,8 +24,8 @@ public:
         status_failed = 3,
     };
 
-    static constexpr int COMPLETE = task_ids::COMPLETE;
-    static constexpr int ERROR = task_ids::ERROR;
+    static constexpr int COMPLETE = tasks::COMPLETE;
+    static constexpr int ERROR = tasks::ERROR;
 
     AsyncTask();
     ~AsyncTask() override;
@@ -45,8 +45,10 @@ public:
     // Both are set by the owner before run().
     bool getEventsOnMainThread() const { return _eventsOnMainThread.load(); }
     void setEventsOnMainThread(bool onMainThread) { _eventsOnMainThread.store(onMainThread); }
-    const std::shared_ptr<TaskCompletionSignal>& getCompletionSignal() const { return _completionSignal; }
-    void setCompletionSignal(std::shared_ptr<TaskCompletionSignal> signal) { _completionSignal = std::move(signal); }
+    const std::shared_ptr<tasks::TaskCompletionSignal>& getCompletionSignal() const { return _completionSignal; }
+    void setCompletionSignal(std::shared_ptr<tasks::TaskCompletionSignal> signal) {
+        _completionSignal = std::move(signal);
+    }
 
     // End the task; called by the work itself, never by owners.
     void complete();
@@ -79,7 +81,7 @@ private:
 
     std::atomic<int> _status{status_not_started};
     std::atomic<bool> _eventsOnMainThread{true};
-    std::shared_ptr<TaskCompletionSignal> _completionSignal;
+    std::shared_ptr<tasks::TaskCompletionSignal> _completionSignal;
 };
 
 // The completion and failure events; `task` is the task that ended.

@@ -1,6 +1,6 @@
 #include "engine/tasks/task_completion_signal.h"
 
-namespace engine {
+namespace engine::tasks {
 
 std::uint64_t TaskCompletionSignal::endings() const {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -21,4 +21,4 @@ void TaskCompletionSignal::signal() {
     _condition.notify_all();
 }
 
-}  // namespace engine
+}  // namespace engine::tasks

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace engine {
+namespace engine::tasks {
 
 class TaskCompletionSignal {
 public:
@@ -27,4 +27,4 @@ private:
     std::uint64_t _endings = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::tasks

@@ -4,7 +4,7 @@
 // little-endian 32-bit value (as every engine event id is).
 #include "engine/scene/event_ids.h"
 
-namespace engine::task_ids {
+namespace engine::tasks {
 
 // Events dispatched by tasks. Completion shares its value with the tweens' done event.
 constexpr int COMPLETE = makeEventId(0x0A, 'C', 'M', 'P');  // 0x504D430A
@@ -18,4 +18,4 @@ constexpr int MSG_COMPLETE = makeEventId(0x0A, 's', 'c', 'm');  // 0x6D63730A
 constexpr int MSG_FAIL = makeEventId(0x0A, 's', 'e', 'r');      // 0x7265730A
 constexpr int MSG_PROGRESS = makeEventId(0x0A, 's', 'c', 's');  // 0x7363730A
 
-}  // namespace engine::task_ids
+}  // namespace engine::tasks

@@ -22,7 +22,7 @@ constexpr int kMarkBlockLimit = 125;
 int getProgress(lua_State* L) {
     int32_t totalFiles = 0, totalSize = 0, loadedFiles = 0, loadedSize = 0, startTime = 0;
     bool ready = false;
-    if (!ResAsyncLoader::getProgress(totalFiles, totalSize, loadedFiles, loadedSize, startTime, ready))
+    if (!bundle::ResAsyncLoader::getProgress(totalFiles, totalSize, loadedFiles, loadedSize, startTime, ready))
         return 0;
     lua_createtable(L, 0, 7);
     lua_pushinteger(L, totalFiles);
@@ -53,14 +53,14 @@ int getProgress(lua_State* L) {
 
 template <int8_t Block>
 int markBlock(lua_State* L) {
-    ResCollector& collector = ResCollector::instance();
+    bundle::ResCollector& collector = bundle::ResCollector::instance();
     lua_pushinteger(L, collector.markBlockId);
     collector.markBlockId = Block;
     return 1;
 }
 
 int getMarkBlockId(lua_State* L) {
-    lua_pushinteger(L, ResCollector::instance().markBlockId);
+    lua_pushinteger(L, bundle::ResCollector::instance().markBlockId);
     return 1;
 }
 
@@ -69,14 +69,14 @@ int setMarkBlockId(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [id](lua_State*) {
         if (id < -kMarkBlockLimit || id > kMarkBlockLimit)
             throw std::invalid_argument("wrong arg 1");
-        ResCollector::instance().markBlockId = static_cast<int8_t>(id);
+        bundle::ResCollector::instance().markBlockId = static_cast<int8_t>(id);
         return 0;
     });
 }
 
 int start(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State*) {
-        ResAsyncLoader::start([] {});
+        bundle::ResAsyncLoader::start([] {});
         return 0;
     });
 }

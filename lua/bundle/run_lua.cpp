@@ -88,7 +88,7 @@ int isScriptExist(lua_State* L) {
 }
 
 std::string paramText(const char* name) {
-    const std::shared_ptr<VekParams> store = VekParams::current();
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     return store ? store->getString(name, "") : std::string();
 }
 
@@ -96,7 +96,7 @@ int getMainScriptName(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         std::string name = paramText("main");
         if (paramText("build").empty())
-            name = ResCollector::instance().getMainScriptName();
+            name = bundle::ResCollector::instance().getMainScriptName();
         const size_t slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
         lua_pushlstring(L, name.data(), name.size());
@@ -106,7 +106,7 @@ int getMainScriptName(lua_State* L) {
 }
 
 int getMainScriptSrvName(lua_State* L) {
-    const std::string name = ResCollector::instance().getMainScriptSrvName();
+    const std::string name = bundle::ResCollector::instance().getMainScriptSrvName();
     if (name.empty())
         return 0;
     lua_pushlstring(L, name.data(), name.size());

@@ -61,27 +61,27 @@ int getParameterLua(lua_State* L) {
     size_t length = 0;
     const char* key = luaL_checklstring(L, 1, &length);
     const std::string_view path(key, length);
-    const std::shared_ptr<VekParams> store = VekParams::current();
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     if (!store)
         return 0;
     // One lock for the kind and the value, so that a configuration load on
     // another thread cannot change the kind between the two reads.
-    std::lock_guard<std::recursive_mutex> lock(VekParams::mutex());
+    std::lock_guard<std::recursive_mutex> lock(base::VekParams::mutex());
     switch (store->getType(path)) {
-    case ParamText: {
-        const std::string text = store->getString(path);
-        lua_pushlstring(L, text.data(), text.size());
-        return 1;
-    }
-    case ParamBool:
-        lua_pushboolean(L, store->getBool(path, false));
-        return 1;
-    case ParamNumber:
-        // Single precision, as the store has always handed numbers out.
-        lua_pushnumber(L, lua_Number(store->getFloat(path, 0.0f)));
-        return 1;
-    default:
-        return 0;
+        case base::ParamText: {
+            const std::string text = store->getString(path);
+            lua_pushlstring(L, text.data(), text.size());
+            return 1;
+        }
+        case base::ParamBool:
+            lua_pushboolean(L, store->getBool(path, false));
+            return 1;
+        case base::ParamNumber:
+            // Single precision, as the store has always handed numbers out.
+            lua_pushnumber(L, lua_Number(store->getFloat(path, 0.0f)));
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -92,18 +92,18 @@ int getFPSLua(lua_State* L) {
 }
 
 int getDataUrlLua(lua_State* L) {
-    const std::string url = ResCollector::instance().getBaseLocation(false);
+    const std::string url = bundle::ResCollector::instance().getBaseLocation(false);
     lua_pushlstring(L, url.data(), url.size());
     return 1;
 }
 
 int getVersionLua(lua_State* L) {
     int systemType = 1;
-    if (const std::shared_ptr<VekParams> store = VekParams::current())
+    if (const std::shared_ptr<base::VekParams> store = base::VekParams::current())
         systemType = store->getInt("ver_type", 1);
     const std::string deviceName = engine::core::getDeviceName();
 
-    lua_pushinteger(L, vek::kBuildNumber);
+    lua_pushinteger(L, base::kBuildNumber);
     lua_createtable(L, 0, 5);
     lua_pushinteger(L, kPlatformSystem);
     lua_setfield(L, -2, "system");
@@ -121,7 +121,7 @@ int getVersionLua(lua_State* L) {
 }
 
 int isInitFullscreenLua(lua_State* L) {
-    const std::shared_ptr<VekParams> store = VekParams::current();
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     lua_pushboolean(L, store && store->isFullScreen());
     lua_pushboolean(L, store && store->isBorderless());
     return 2;

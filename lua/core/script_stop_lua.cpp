@@ -19,7 +19,7 @@ int setHookKeepingStop(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, arguments, 0);
     if (!lua_gethook(target))
-        vek::script_stop::watch(target);
+        base::script_stop::watch(target);
     return 0;
 }
 
@@ -27,7 +27,7 @@ int setHookKeepingStop(lua_State* L) {
 
 void installStopCheck(LuaContext& context) {
     lua_State* L = context.state();
-    vek::script_stop::watch(L);
+    base::script_stop::watch(L);
     const LuaIntf::LuaRef debug = LuaIntf::LuaRef::globals(L).rawget("debug");
     if (!debug.isTable())
         return;

@@ -207,7 +207,7 @@ int murmurHash3Lua(lua_State* L) {
     if (data.size() > size_t(INT32_MAX))
         throw std::invalid_argument("data too long");
     uint32_t hash = 0;
-    MurmurHash3_x86_32(data.data(), int(data.size()), seed, &hash);
+    base::MurmurHash3_x86_32(data.data(), int(data.size()), seed, &hash);
     lua_pushinteger(L, lua_Integer(hash));
     return 1;
 }

@@ -61,7 +61,7 @@ AppEvents* OxyAppEvents::getAppEvents() {
 void OxyAppEvents::fire(engine::Event& event) {
     // The dispatch may drop every outside reference to the dispatcher.
     engine::intrusive_ptr<AppEvents> events(getAppEvents());
-    event.phase = engine::Event::phase_target;
+    event.phase = engine::Event::kPhaseTarget;
     event.currentTarget = events.get();
     events->dispatchEvent(&event);
 }

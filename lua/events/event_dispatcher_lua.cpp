@@ -17,7 +17,7 @@ int checkEventId(lua_State* L, int index) { return static_cast<int>(static_cast<
 
 void dispatchPlainEvent(engine::EventDispatcher* receiver, int eventId) {
     engine::Event event(eventId);
-    event.phase = engine::Event::phase_target;
+    event.phase = engine::Event::kPhaseTarget;
     event.currentTarget = receiver;
     receiver->dispatchEvent(&event);
 }

@@ -45,7 +45,7 @@ int keyLampOnLua(lua_State* L) {
     const int32_t code = code32(L, 1);
     const uint16_t rate = lua_isnoneornil(L, 2) ? 0 : static_cast<uint16_t>(luaL_checkinteger(L, 2));
     const uint32_t mask = lua_isnoneornil(L, 3) ? 0xFFFFFFFFu : static_cast<uint32_t>(luaL_checkinteger(L, 3));
-    key_devices::keyLampOn(code, rate, mask);
+    engine::platform::keyLampOn(code, rate, mask);
     return 0;
 }
 
@@ -60,7 +60,7 @@ bool hasBits(const SdlKeyMod& m) {
 
 namespace lua::events {
 
-bool KeyEventClass::keyIsPressed(int code) { return engine::key_devices::keyIsPressed(code); }
+bool KeyEventClass::keyIsPressed(int code) { return engine::platform::keyIsPressed(code); }
 
 void KeyEventClass::init() {
     using namespace engine;
@@ -104,10 +104,10 @@ void KeyEventClass::init() {
 
     // A plain table: scripts may read and change it like any table.
     lua_State* L = state;
-    lua_createtable(L, 0, static_cast<int>(key_codes::kKeyCodeCount));
-    for (std::size_t i = 0; i < key_codes::kKeyCodeCount; ++i) {
-        lua_pushinteger(L, key_codes::kKeyCodeNames[i].code);
-        lua_setfield(L, -2, key_codes::kKeyCodeNames[i].name);
+    lua_createtable(L, 0, static_cast<int>(engine::platform::kKeyCodeCount));
+    for (std::size_t i = 0; i < engine::platform::kKeyCodeCount; ++i) {
+        lua_pushinteger(L, engine::platform::kKeyCodeNames[i].code);
+        lua_setfield(L, -2, engine::platform::kKeyCodeNames[i].name);
     }
     oxy.rawsetRef("KeyScanCode", LuaIntf::LuaRef::popFromStack(L));
 }

@@ -172,9 +172,9 @@ void install(lua_State* L) {
     });
     LuaIntf::LuaRef time = bindModule(oxy, "time");
     time.rawsetFunction("now", [] { return static_cast<lua_Integer>(std::time(nullptr)); });
-    time.rawsetFunction("now_ms", [] { return static_cast<lua_Integer>(getSystemTimeMs()); });
+    time.rawsetFunction("now_ms", [] { return static_cast<lua_Integer>(script::getSystemTimeMs()); });
     time.rawsetFunction("set_time", [](lua_State* S) -> int { return setTime(S); });
-    time.rawsetFunction("tick_count", [] { return static_cast<lua_Integer>(getTickMs64()); });
+    time.rawsetFunction("tick_count", [] { return static_cast<lua_Integer>(script::getTickMs64()); });
     time.rawsetFunction("server", [](lua_State* S) -> int { return serverTime(S); });
     time.rawsetFunction("toStringLocal", [](lua_State* S) -> int { return toStringAt(S, true); });
     time.rawsetFunction("toStringUTC", [](lua_State* S) -> int { return toStringAt(S, false); });

@@ -24,7 +24,7 @@ int index16(lua_State* L, int slot) { return static_cast<uint16_t>(luaL_checkint
 template <bool Width>
 float firstFrameSide(const ResAnim* anim) {
     if (anim->getFramesCount() == 0) {
-        logPrintf(Width ? "no frames (width) %s" : "no frames (height) %s", anim->getName());
+        bundle::logPrintf(Width ? "no frames (width) %s" : "no frames (height) %s", anim->getName());
         throw std::runtime_error(Width ? "no frames (width)" : "no frames (height)");
     }
     return Width ? anim->getW() : anim->getH();
@@ -39,11 +39,11 @@ int returnSelf(lua_State* L) {
 
 engine::spResAnim ResAnimClass::makeResAnim(lua_State* L) {
     // The options first, whatever the source is.
-    ResCollectorProp options;
+    bundle::ResCollectorProp options;
     if (lua_type(L, 4) == LUA_TNUMBER)
         options.scale = static_cast<float>(lua_tonumber(L, 4));
     else if (!lua_isnoneornil(L, 4))
-        options = *LuaIntf::CppObject::fetch<ResCollectorProp>(L, 4);
+        options = *LuaIntf::CppObject::fetch<bundle::ResCollectorProp>(L, 4);
     const bool hitTest = !lua_isnoneornil(L, 3) && lua_toboolean(L, 3);
 
     if (const bundle::OxyAtlasDesc* description = atlasDescValue(L, 2))
@@ -57,7 +57,7 @@ engine::spResAnim ResAnimClass::makeResAnim(lua_State* L) {
 }
 
 void ResAnimClass::init() {
-    const std::shared_ptr<VekParams> params = VekParams::current();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     _worldScale = params ? params->getFloat("scale", 1.0f) : 1.0f;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")

@@ -50,7 +50,7 @@ uint32_t backgroundNumber(const engine::Color& c) {
 template <class Set>
 auto setter(Set set) {
     return [set](lua_State* L) -> int {
-        ResCollectorProp* options = LuaIntf::CppObject::fetch<ResCollectorProp>(L, 1);
+        bundle::ResCollectorProp* options = LuaIntf::CppObject::fetch<bundle::ResCollectorProp>(L, 1);
         set(L, *options);
         lua_settop(L, 1);
         return 1;
@@ -62,22 +62,22 @@ auto setter(Set set) {
 void ResPropClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
-        .beginClass<ResCollectorProp>("ResProp")
+        .beginClass<bundle::ResCollectorProp>("ResProp")
         .addConstructor([](lua_State* L) -> int {
-            LuaIntf::pushValueCopy<ResCollectorProp>(L, ResCollectorProp());
+            LuaIntf::pushValueCopy<bundle::ResCollectorProp>(L, bundle::ResCollectorProp());
             return 1;
         })
-        .addFunction("setMaskRed", setter([](lua_State* L, ResCollectorProp& o) { o.maskRed = maskRedArgument(L); }))
-        .addFunction("setAlpha", setter([](lua_State* L, ResCollectorProp& o) { o.alpha = lua_toboolean(L, 2) != 0; }))
-        .addFunction("setBackground", setter([](lua_State* L, ResCollectorProp& o) {
+        .addFunction("setMaskRed", setter([](lua_State* L, bundle::ResCollectorProp& o) { o.maskRed = maskRedArgument(L); }))
+        .addFunction("setAlpha", setter([](lua_State* L, bundle::ResCollectorProp& o) { o.alpha = lua_toboolean(L, 2) != 0; }))
+        .addFunction("setBackground", setter([](lua_State* L, bundle::ResCollectorProp& o) {
                          o.background = backgroundNumber(luaUnit::colorFromLua(L, 2));
                      }))
-        .addFunction("setTrim", setter([](lua_State* L, ResCollectorProp& o) { o.trim = trimArgument(L); }))
-        .addFunction("setScale", setter([](lua_State* L, ResCollectorProp& o) {
+        .addFunction("setTrim", setter([](lua_State* L, bundle::ResCollectorProp& o) { o.trim = trimArgument(L); }))
+        .addFunction("setScale", setter([](lua_State* L, bundle::ResCollectorProp& o) {
                          o.scale = static_cast<float>(luaL_checknumber(L, 2));
                      }))
         .addFunction("setLossless",
-                     setter([](lua_State* L, ResCollectorProp& o) { o.lossless = lua_toboolean(L, 2) != 0; }))
+                     setter([](lua_State* L, bundle::ResCollectorProp& o) { o.lossless = lua_toboolean(L, 2) != 0; }))
         .endClass();
 }
 

@@ -33,14 +33,14 @@ constexpr ListenerMethod kListenerMethods[] = {
     {"addOnWheelUp", event_ids::WHEEL_UP, 0},
     {"addOnChangeAbsEnabled", kAbsEnabledChanged, 0},
     {"addOnChangeEnabled", kEnabledChanged, 0},
-    {"addOnChangePosition", event_ids::ACTOR_POSITION_CHANGED, Actor::change_position},
-    {"addOnChangeSize", event_ids::ACTOR_SIZE_CHANGED, Actor::change_size},
-    {"addOnChangeAlpha", event_ids::ACTOR_ALPHA_CHANGED, Actor::change_alpha},
-    {"addOnChangeAnchor", event_ids::ACTOR_ANCHOR_CHANGED, Actor::change_anchor},
-    {"addOnChangeParent", event_ids::ACTOR_PARENT_CHANGED, Actor::change_parent},
-    {"addOnChangePriority", event_ids::ACTOR_PRIORITY_CHANGED, Actor::change_priority},
-    {"addOnChangeRotate", event_ids::ACTOR_ROTATION_CHANGED, Actor::change_rotation},
-    {"addOnChangeScale", event_ids::ACTOR_SCALE_CHANGED, Actor::change_scale},
+    {"addOnChangePosition", event_ids::ACTOR_POSITION_CHANGED, Actor::kChangePosition},
+    {"addOnChangeSize", event_ids::ACTOR_SIZE_CHANGED, Actor::kChangeSize},
+    {"addOnChangeAlpha", event_ids::ACTOR_ALPHA_CHANGED, Actor::kChangeAlpha},
+    {"addOnChangeAnchor", event_ids::ACTOR_ANCHOR_CHANGED, Actor::kChangeAnchor},
+    {"addOnChangeParent", event_ids::ACTOR_PARENT_CHANGED, Actor::kChangeParent},
+    {"addOnChangePriority", event_ids::ACTOR_PRIORITY_CHANGED, Actor::kChangePriority},
+    {"addOnChangeRotate", event_ids::ACTOR_ROTATION_CHANGED, Actor::kChangeRotation},
+    {"addOnChangeScale", event_ids::ACTOR_SCALE_CHANGED, Actor::kChangeScale},
 };
 
 }  // namespace

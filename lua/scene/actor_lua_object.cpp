@@ -111,7 +111,7 @@ void updateAbsEnabled(Actor* actor, bool parentEnabled) {
         object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_absEnabled) |
                                              (next ? LuaObject::flag_absEnabled : 0) | LuaObject::flag_absComputed);
         Event changed(kAbsEnabledChanged, false);
-        changed.phase = Event::phase_target;
+        changed.phase = Event::kPhaseTarget;
         actor->dispatchEvent(&changed);
         passOn = next;
     }

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-bool isGlobalStage(const Actor* a) { return a == Stage::instance.get(); }
+bool isGlobalStage(const Actor* a) { return a == Stage::instance().get(); }
 
 int pushPoint(lua_State* L, const Vector2& point) {
     lua_pushnumber(L, point.x);

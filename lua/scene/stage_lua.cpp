@@ -41,7 +41,7 @@ void StageClass::init() {
         .addFunction("addOnKeyUp", keyListener(event_ids::KEY_UP))
         .endClass();
     oxy.addFunction("getStage", [](lua_State* L) -> int {
-        LuaIntf::pushObjectPointer(L, Stage::instance.get());
+        LuaIntf::pushObjectPointer(L, Stage::instance().get());
         return 1;
     });
 }

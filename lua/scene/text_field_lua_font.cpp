@@ -12,7 +12,7 @@ void FontHoldingTextField::holdFont(engine::ResFont* font) {
     _font = std::move(next);
 }
 
-engine::spActor FontHoldingTextField::clone(engine::copyOptions options) const {
+engine::spActor FontHoldingTextField::clone(engine::CopyOptions options) const {
     engine::intrusive_ptr<FontHoldingTextField> copy(new FontHoldingTextField());
     copy->copyFrom(*this, options);
     copy->_font = _font;

@@ -18,7 +18,7 @@ public:
     engine::ResFont* heldFont() const { return _font.get(); }
 
     // Copies stay font-holding.
-    engine::spActor clone(engine::copyOptions options = 0) const override;
+    engine::spActor clone(engine::CopyOptions options = 0) const override;
 
 private:
     engine::spResFont _font;

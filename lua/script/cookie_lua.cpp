@@ -13,8 +13,8 @@
 namespace engine {
 namespace {
 
-std::shared_ptr<VekCookie> requireStore() {
-    std::shared_ptr<VekCookie> store = VekCookie::current();
+std::shared_ptr<script::VekCookie> requireStore() {
+    std::shared_ptr<script::VekCookie> store = script::VekCookie::instance();
     if (!store)
         throw std::runtime_error("oxy.Cookie: the cookie store has not been created");
     return store;

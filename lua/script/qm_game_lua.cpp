@@ -16,7 +16,7 @@ const char kCombClass[] = "qm_game.poker_comb_t";
 const char kRusCombClass[] = "qm_game.poker_rus_comb_t";
 
 // A card argument keeps only the low 8 bits of its integer.
-card_t checkCard(lua_State* L, int index) { return static_cast<card_t>(luaL_checkinteger(L, index) & 0xFF); }
+Card checkCard(lua_State* L, int index) { return static_cast<Card>(luaL_checkinteger(L, index) & 0xFF); }
 
 template <class T>
 T* checkObject(lua_State* L, const char* className) {
@@ -144,7 +144,7 @@ int luaDeckTakeRandom(lua_State* L) {
     if (!isInteger)
         return luaL_error(L, "bad result from the random function (integer expected, got %s)", luaL_typename(L, -1));
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [deck, k](lua_State* L) {
-        lua_pushinteger(L, deck->take_card_at(static_cast<uint8_t>(k & 0xFF)));
+        lua_pushinteger(L, deck->takeCardAt(static_cast<uint8_t>(k & 0xFF)));
         return 1;
     });
 }
@@ -152,10 +152,10 @@ int luaDeckTakeRandom(lua_State* L) {
 // --- poker evaluators -----------------------------------------------------
 
 // Reads the script's card array (slot 2), metamethods honoured.
-hand_t readHand(lua_State* L) {
+Hand readHand(lua_State* L) {
     luaL_checkany(L, 2);
     lua_Integer n = luaL_len(L, 2);
-    hand_t hand;
+    Hand hand;
     for (lua_Integer i = 1; i <= n; ++i) {
         int type = lua_geti(L, 2, i);
         lua_Integer entry = -1;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-using utf8_text::Decoding;
+using script::utf8_text::Decoding;
 
 namespace {
 
@@ -42,7 +42,7 @@ lua_Integer relativePosition(lua_Integer pos, size_t len) {
 // Decodes at p or raises "invalid UTF-8 code".
 const char* decodeOrRaise(lua_State* L, const char* p, const char* end, uint32_t& code,
                           Decoding strength = Decoding::Lax) {
-    const char* next = utf8_text::decode(p, end, code, strength);
+    const char* next = script::utf8_text::decode(p, end, code, strength);
     if (!next)
         luaL_error(L, kInvalid);
     return next;
@@ -51,7 +51,7 @@ const char* decodeOrRaise(lua_State* L, const char* p, const char* end, uint32_t
 void pushString(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
 
 bool isContinuationAt(const Text& t, size_t p) {
-    return p < t.len && utf8_text::isContinuation(static_cast<unsigned char>(t.s[p]));
+    return p < t.len && script::utf8_text::isContinuation(static_cast<unsigned char>(t.s[p]));
 }
 
 // --- positions and code points -------------------------------------------
@@ -71,13 +71,13 @@ int utf8Offset(lua_State* L) {
             return luaL_error(L, "initial position is a continuation byte");
         if (n < 0) {
             while (n < 0 && p > 0) {
-                p = utf8_text::previousLead(t.s, p);
+                p = script::utf8_text::previousLead(t.s, p);
                 ++n;
             }
         } else {
             --n;
             while (n > 0 && p < t.len) {
-                p = utf8_text::nextLead(t.s, t.len, p);
+                p = script::utf8_text::nextLead(t.s, t.len, p);
                 --n;
             }
         }
@@ -96,7 +96,7 @@ int codesIterate(lua_State* L, Decoding strength) {
     size_t p = 0;
     if (previous >= 1) {
         p = static_cast<size_t>(previous) - 1;
-        p = p < t.len ? utf8_text::nextLead(t.s, t.len, p) : t.len;
+        p = p < t.len ? script::utf8_text::nextLead(t.s, t.len, p) : t.len;
     }
     if (p >= t.len)
         return 0;
@@ -151,7 +151,7 @@ int utf8Len(lua_State* L) {
     if (lax) {
         // Counts without decoding: byte i, and every later lead byte up to byte j.
         for (lua_Integer p = i; p <= j; ++p)
-            if (p == i || !utf8_text::isContinuation(static_cast<unsigned char>(t.s[p - 1])))
+            if (p == i || !script::utf8_text::isContinuation(static_cast<unsigned char>(t.s[p - 1])))
                 ++count;
         lua_pushinteger(L, count);
         return 1;
@@ -159,7 +159,7 @@ int utf8Len(lua_State* L) {
     size_t p = static_cast<size_t>(i - 1);
     while (static_cast<lua_Integer>(p) < j) {
         uint32_t code = 0;
-        const char* next = utf8_text::decode(t.s + p, t.end(), code, Decoding::Strict);
+        const char* next = script::utf8_text::decode(t.s + p, t.end(), code, Decoding::Strict);
         if (!next) {
             lua_pushnil(L);
             lua_pushinteger(L, static_cast<lua_Integer>(p) + 1);
@@ -178,7 +178,7 @@ int utf8Sub(lua_State* L) {
     Text t = checkText(L, 1);
     int32_t i = checkInt32(L, 2);
     int32_t j = optInt32(L, 3, -1);
-    utf8_text::ByteRange r = utf8_text::characterRange(t.s, t.len, i, j);
+    script::utf8_text::ByteRange r = script::utf8_text::characterRange(t.s, t.len, i, j);
     if (r.empty())
         lua_pushliteral(L, "");
     else
@@ -190,7 +190,7 @@ int utf8Byte(lua_State* L) {
     Text t = checkText(L, 1);
     int32_t i = optInt32(L, 2, 1);
     int32_t j = optInt32(L, 3, i);
-    utf8_text::ByteRange r = utf8_text::characterRange(t.s, t.len, i, j);
+    script::utf8_text::ByteRange r = script::utf8_text::characterRange(t.s, t.len, i, j);
     if (r.empty())
         return 0;
     int n = 0;
@@ -209,7 +209,7 @@ int utf8Char(lua_State* L) {
     for (int k = 1; k <= n; ++k) {
         lua_Integer code = luaL_checkinteger(L, k);
         luaL_argcheck(L, static_cast<lua_Unsigned>(code) <= 0x10FFFFu, k, "value out of range");
-        utf8_text::append(out, static_cast<uint32_t>(code));
+        script::utf8_text::append(out, static_cast<uint32_t>(code));
     }
     pushString(L, out);
     return 1;
@@ -223,9 +223,9 @@ int utf8Insert(lua_State* L) {
         int32_t k = checkInt32(L, 2);
         subIndex = 3;
         if (k != 0) {
-            at = utf8_text::characterPlace(t.s, t.len, k);
+            at = script::utf8_text::characterPlace(t.s, t.len, k);
             // A negative index must name a character, not the end.
-            luaL_argcheck(L, at != utf8_text::kNoPlace && !(k < 0 && at >= t.len), 2, "invalid index");
+            luaL_argcheck(L, at != script::utf8_text::kNoPlace && !(k < 0 && at >= t.len), 2, "invalid index");
         }
     }
     size_t subLen = 0;
@@ -241,7 +241,7 @@ int utf8Remove(lua_State* L) {
     Text t = checkText(L, 1);
     int32_t i = optInt32(L, 2, -1);
     int32_t j = optInt32(L, 3, -1);
-    utf8_text::ByteRange r = utf8_text::characterRange(t.s, t.len, i, j);
+    script::utf8_text::ByteRange r = script::utf8_text::characterRange(t.s, t.len, i, j);
     if (r.empty()) {
         lua_settop(L, 1);
         return 1;
@@ -261,14 +261,14 @@ int utf8Reverse(lua_State* L) {
     // character found walking back must end.
     size_t unitEnd = t.len, charEnd = t.len, p = t.len;
     while (p > 0) {
-        p = utf8_text::previousLead(t.s, p);
+        p = script::utf8_text::previousLead(t.s, p);
         if (!lax) {
             uint32_t code = 0;
-            const char* next = utf8_text::decode(t.s + p, t.end(), code, Decoding::Strict);
+            const char* next = script::utf8_text::decode(t.s + p, t.end(), code, Decoding::Strict);
             if (!next || static_cast<size_t>(next - t.s) != charEnd)
                 return luaL_error(L, kInvalid);
             charEnd = p;
-            if (unicode::contains(unicode::kExtend, code))
+            if (script::unicode::contains(script::unicode::kExtend, code))
                 continue;  // a mark stays with the character before it
         }
         out.append(t.s + p, unitEnd - p);
@@ -292,10 +292,10 @@ uint32_t numberAsCodePoint(lua_State* L, int index) {
     return isInteger ? static_cast<uint32_t>(value) : 0;
 }
 
-int mapCase(lua_State* L, const unicode::MappingTable& table) {
+int mapCase(lua_State* L, const script::unicode::MappingTable& table) {
     int type = lua_type(L, 1);
     if (type == LUA_TNUMBER) {
-        lua_pushinteger(L, unicode::map(table, numberAsCodePoint(L, 1)));
+        lua_pushinteger(L, script::unicode::map(table, numberAsCodePoint(L, 1)));
         return 1;
     }
     if (type != LUA_TSTRING)
@@ -306,15 +306,15 @@ int mapCase(lua_State* L, const unicode::MappingTable& table) {
     for (const char* p = t.s; p < t.end();) {
         uint32_t code = 0;
         p = decodeOrRaise(L, p, t.end(), code);
-        utf8_text::append(out, unicode::map(table, code));
+        script::utf8_text::append(out, script::unicode::map(table, code));
     }
     pushString(L, out);
     return 1;
 }
-int utf8Lower(lua_State* L) { return mapCase(L, unicode::kToLower); }
-int utf8Upper(lua_State* L) { return mapCase(L, unicode::kToUpper); }
-int utf8Title(lua_State* L) { return mapCase(L, unicode::kToTitle); }
-int utf8Fold(lua_State* L) { return mapCase(L, unicode::kToFold); }
+int utf8Lower(lua_State* L) { return mapCase(L, script::unicode::kToLower); }
+int utf8Upper(lua_State* L) { return mapCase(L, script::unicode::kToUpper); }
+int utf8Title(lua_State* L) { return mapCase(L, script::unicode::kToTitle); }
+int utf8Fold(lua_State* L) { return mapCase(L, script::unicode::kToFold); }
 
 int utf8Ncasecmp(lua_State* L) {
     Text a = checkText(L, 1), b = checkText(L, 2);
@@ -327,8 +327,8 @@ int utf8Ncasecmp(lua_State* L) {
         uint32_t ca = 0, cb = 0;
         p = decodeOrRaise(L, p, a.end(), ca);
         q = decodeOrRaise(L, q, b.end(), cb);
-        ca = unicode::map(unicode::kToFold, ca);
-        cb = unicode::map(unicode::kToFold, cb);
+        ca = script::unicode::map(script::unicode::kToFold, ca);
+        cb = script::unicode::map(script::unicode::kToFold, cb);
         if (ca != cb) {
             lua_pushinteger(L, ca < cb ? -1 : 1);
             return 1;
@@ -337,7 +337,7 @@ int utf8Ncasecmp(lua_State* L) {
 }
 
 int widthOf(uint32_t code, bool ambiwide, int32_t fallback) {
-    int w = unicode::width(code, ambiwide);
+    int w = script::unicode::width(code, ambiwide);
     return w == 0 ? fallback : w;
 }
 
@@ -411,13 +411,13 @@ int walkAndPush(lua_State* L, const Text& t, int64_t p, lua_Integer n) {
         for (; n < 0; ++n) {
             if (p <= 0)
                 return 0;
-            p = static_cast<int64_t>(utf8_text::previousLead(t.s, static_cast<size_t>(p)));
+            p = static_cast<int64_t>(script::utf8_text::previousLead(t.s, static_cast<size_t>(p)));
         }
     }
     if (p < 0 || p >= len)
         return 0;
     lua_pushinteger(L, p + 1);
-    lua_pushinteger(L, utf8_text::decodeLenient(t.s + p, t.end()));
+    lua_pushinteger(L, script::utf8_text::decodeLenient(t.s + p, t.end()));
     return 2;
 }
 
@@ -490,11 +490,11 @@ int utf8Escape(lua_State* L) {
         uint32_t code = 0;
         p = decodeOrRaise(L, p, end, code);
         if (code != '%') {
-            utf8_text::append(out, code);
+            script::utf8_text::append(out, code);
             continue;
         }
         if (p >= end) {  // a "%" as the very last byte
-            utf8_text::append(out, 0);
+            script::utf8_text::append(out, 0);
             break;
         }
         unsigned char c = static_cast<unsigned char>(*p);
@@ -516,7 +516,7 @@ int utf8Escape(lua_State* L) {
         } else {
             p = decodeOrRaise(L, p, end, value);  // the character itself, "%" included
         }
-        utf8_text::append(out, value);
+        script::utf8_text::append(out, value);
     }
     pushString(L, out);
     return 1;

@@ -38,7 +38,7 @@ const char* doMatch(MatchState* ms, const char* s, const char* p);
 
 // Decodes one pattern character (lax); the pattern must not end here.
 const char* patternChar(MatchState* ms, const char* p, uint32_t& c) {
-    const char* next = utf8_text::decode(p, ms->patEnd, c);
+    const char* next = script::utf8_text::decode(p, ms->patEnd, c);
     if (!next)
         fail(ms, "invalid UTF-8 code");
     return next;
@@ -46,7 +46,7 @@ const char* patternChar(MatchState* ms, const char* p, uint32_t& c) {
 
 // Decodes one subject character (lax).
 const char* subjectChar(MatchState* ms, const char* s, uint32_t& c) {
-    const char* next = utf8_text::decode(s, ms->srcEnd, c);
+    const char* next = script::utf8_text::decode(s, ms->srcEnd, c);
     if (!next)
         fail(ms, "invalid UTF-8 code");
     return next;
@@ -58,7 +58,7 @@ unsigned char patternByte(MatchState* ms, const char* p) {
 }
 
 const char* previousLeadIn(const char* start, const char* p) {
-    return start + utf8_text::previousLead(start, static_cast<size_t>(p - start));
+    return start + script::utf8_text::previousLead(start, static_cast<size_t>(p - start));
 }
 
 // The end of the single-character item that starts at p.
@@ -87,25 +87,47 @@ const char* classEnd(MatchState* ms, const char* p) {
 
 bool matchClass(uint32_t c, uint32_t letter) {
     bool result;
-    switch (unicode::map(unicode::kToLower, letter)) {
-        case 'a': result = unicode::contains(unicode::kAlpha, c); break;
-        case 'c': result = unicode::contains(unicode::kControl, c); break;
-        case 'd': result = unicode::contains(unicode::kDigit, c); break;
-        case 'g':
-            result = !unicode::contains(unicode::kSpace, c) &&
-                     (unicode::contains(unicode::kGraphic, c) || unicode::contains(unicode::kExtend, c));
+    switch (script::unicode::map(script::unicode::kToLower, letter)) {
+        case 'a':
+            result = script::unicode::contains(script::unicode::kAlpha, c);
             break;
-        case 'l': result = unicode::contains(unicode::kLowercase, c); break;
-        case 'p': result = unicode::contains(unicode::kPunctuation, c); break;
-        case 's': result = unicode::contains(unicode::kSpace, c); break;
-        case 't': result = unicode::contains(unicode::kExtend, c); break;
-        case 'u': result = unicode::contains(unicode::kUppercase, c); break;
-        case 'w': result = unicode::contains(unicode::kAlpha, c) || unicode::contains(unicode::kNumber, c); break;
-        case 'x': result = unicode::contains(unicode::kHexDigit, c); break;
+        case 'c':
+            result = script::unicode::contains(script::unicode::kControl, c);
+            break;
+        case 'd':
+            result = script::unicode::contains(script::unicode::kDigit, c);
+            break;
+        case 'g':
+            result = !script::unicode::contains(script::unicode::kSpace, c) &&
+                     (script::unicode::contains(script::unicode::kGraphic, c) ||
+                      script::unicode::contains(script::unicode::kExtend, c));
+            break;
+        case 'l':
+            result = script::unicode::contains(script::unicode::kLowercase, c);
+            break;
+        case 'p':
+            result = script::unicode::contains(script::unicode::kPunctuation, c);
+            break;
+        case 's':
+            result = script::unicode::contains(script::unicode::kSpace, c);
+            break;
+        case 't':
+            result = script::unicode::contains(script::unicode::kExtend, c);
+            break;
+        case 'u':
+            result = script::unicode::contains(script::unicode::kUppercase, c);
+            break;
+        case 'w':
+            result = script::unicode::contains(script::unicode::kAlpha, c) ||
+                     script::unicode::contains(script::unicode::kNumber, c);
+            break;
+        case 'x':
+            result = script::unicode::contains(script::unicode::kHexDigit, c);
+            break;
         case 'z': result = c == 0; break;
         default: return letter == c;
     }
-    return unicode::contains(unicode::kLowercase, letter) ? result : !result;
+    return script::unicode::contains(script::unicode::kLowercase, letter) ? result : !result;
 }
 
 // p points at "[", last at its closing "]".
@@ -250,10 +272,10 @@ const char* matchCapture(MatchState* ms, const char* s, int digit) {
 uint32_t characterBefore(MatchState* ms, const char* s) {
     if (s <= ms->srcInit)
         return 0;
-    return utf8_text::decodeLenient(previousLeadIn(ms->srcInit, s), ms->srcEnd);
+    return script::utf8_text::decodeLenient(previousLeadIn(ms->srcInit, s), ms->srcEnd);
 }
 uint32_t characterAt(MatchState* ms, const char* s) {
-    return s < ms->srcEnd ? utf8_text::decodeLenient(s, ms->srcEnd) : 0;
+    return s < ms->srcEnd ? script::utf8_text::decodeLenient(s, ms->srcEnd) : 0;
 }
 
 const char* doMatch(MatchState* ms, const char* s, const char* p) {
@@ -348,7 +370,9 @@ const char* doMatch(MatchState* ms, const char* s, const char* p) {
 }
 
 lua_Integer characterIndexOf(MatchState* ms, const char* at) {
-    return static_cast<lua_Integer>(utf8_text::charactersBefore(ms->srcInit, static_cast<size_t>(at - ms->srcInit))) + 1;
+    return static_cast<lua_Integer>(
+               script::utf8_text::charactersBefore(ms->srcInit, static_cast<size_t>(at - ms->srcInit))) +
+           1;
 }
 
 // Pushes capture i; with no captures, index 0 is the whole match s..e.
@@ -417,8 +441,8 @@ int findOrMatch(lua_State* L, bool find) {
     if (init == 0) {
         start = 0;
     } else {
-        start = utf8_text::characterPlace(s, ls, init);
-        if (start == utf8_text::kNoPlace) {
+        start = script::utf8_text::characterPlace(s, ls, init);
+        if (start == script::utf8_text::kNoPlace) {
             if (init > 0) {
                 lua_pushnil(L);
                 return 1;
@@ -456,7 +480,7 @@ int findOrMatch(lua_State* L, bool find) {
         }
         if (anchor || s1 >= ms.srcEnd)
             break;
-        s1 = s + utf8_text::nextLead(s, ls, static_cast<size_t>(s1 - s));
+        s1 = s + script::utf8_text::nextLead(s, ls, static_cast<size_t>(s1 - s));
     }
     lua_pushnil(L);
     return 1;
@@ -470,7 +494,7 @@ int gmatchStep(lua_State* L) {
     lua_Integer offset = lua_tointeger(L, lua_upvalueindex(3));
     MatchState ms;
     prepareState(&ms, L, s, ls, p, lp);
-    for (size_t at = static_cast<size_t>(offset); at <= ls; at = utf8_text::nextLead(s, ls, at)) {
+    for (size_t at = static_cast<size_t>(offset); at <= ls; at = script::utf8_text::nextLead(s, ls, at)) {
         resetState(&ms);
         const char* e = doMatch(&ms, s + at, p);
         if (!e) {
@@ -481,7 +505,7 @@ int gmatchStep(lua_State* L) {
         size_t end = static_cast<size_t>(e - s);
         size_t nextOffset = end;
         if (end == at)  // an empty match: go on at the character after it
-            nextOffset = at < ls ? utf8_text::nextLead(s, ls, at) : ls + 1;
+            nextOffset = at < ls ? script::utf8_text::nextLead(s, ls, at) : ls + 1;
         lua_pushinteger(L, static_cast<lua_Integer>(nextOffset));
         lua_replace(L, lua_upvalueindex(3));
         return pushCaptures(&ms, s + at, e, true);
@@ -493,10 +517,10 @@ int gmatchStep(lua_State* L) {
 
 void appendCharacter(MatchState* ms, std::string& out, const char*& p, const char* end) {
     uint32_t c = 0;
-    const char* next = utf8_text::decode(p, end, c);
+    const char* next = script::utf8_text::decode(p, end, c);
     if (!next)
         fail(ms, "invalid UTF-8 code");
-    utf8_text::append(out, c);
+    script::utf8_text::append(out, c);
     p = next;
 }
 
@@ -506,22 +530,22 @@ void appendReplacementText(MatchState* ms, std::string& out, const char* s, cons
     const char* end = r + lr;
     while (r < end) {
         uint32_t c = 0;
-        const char* next = utf8_text::decode(r, end, c);
+        const char* next = script::utf8_text::decode(r, end, c);
         if (!next)
             fail(ms, "invalid UTF-8 code");
         if (c != static_cast<uint32_t>(kEscape)) {
-            utf8_text::append(out, c);
+            script::utf8_text::append(out, c);
             r = next;
             continue;
         }
         r = next;
         uint32_t d = 0;
         if (r < end) {
-            next = utf8_text::decode(r, end, d);
+            next = script::utf8_text::decode(r, end, d);
             if (!next)
                 fail(ms, "invalid UTF-8 code");
         }
-        if (r < end && unicode::contains(unicode::kDigit, d)) {
+        if (r < end && script::unicode::contains(script::unicode::kDigit, d)) {
             if (d == '0') {
                 out.append(s, static_cast<size_t>(e - s));
             } else if (d >= '1' && d <= '9') {

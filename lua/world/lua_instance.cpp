@@ -4,7 +4,7 @@
 
 #include "lua/world/script_reader.h"
 
-LuaInstance::LuaInstance(unsigned mask, std::shared_ptr<luaUnit::ScriptSource> source)
+LuaInstance::LuaInstance(unsigned mask, std::shared_ptr<base::ScriptSource> source)
     : _context(luaUnit::LuaContext::create(true, mask)) {
     if (!source)
         throw std::invalid_argument("script world without a script source");

@@ -17,7 +17,7 @@ public:
     // script threads), installs the script reader over `source` as its
     // moduleLoader and finds the sound player and application events.
     // Whatever the creation of the context throws goes to the caller.
-    explicit LuaInstance(unsigned mask, std::shared_ptr<luaUnit::ScriptSource> source = luaUnit::currentScriptSource());
+    explicit LuaInstance(unsigned mask, std::shared_ptr<base::ScriptSource> source = base::ScriptSource::current());
     LuaInstance(const LuaInstance&) = delete;
     LuaInstance& operator=(const LuaInstance&) = delete;
 

@@ -47,7 +47,7 @@ std::string printable(const std::string& path) {
 
 }  // namespace
 
-bool readWorldScript(ScriptSource& source, const std::string& path, std::string* text) {
+bool readWorldScript(base::ScriptSource& source, const std::string& path, std::string* text) {
     if (!isAcceptablePath(path)) {
         engine::log::error("bad file name '" + printable(path) + "'");
         return false;

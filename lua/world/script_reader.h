@@ -16,6 +16,6 @@ namespace luaUnit {
 // bundle mode (then the answer is false). `text` may be null to ask only
 // whether the script exists; otherwise it receives the script without a
 // leading UTF-8 byte-order mark. On false `text` is left alone.
-bool readWorldScript(ScriptSource& source, const std::string& path, std::string* text);
+bool readWorldScript(base::ScriptSource& source, const std::string& path, std::string* text);
 
 }  // namespace luaUnit

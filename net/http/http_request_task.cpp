@@ -66,7 +66,7 @@ void HttpRequestTask::beforeRun() {
 void HttpRequestTask::reportProgress(int loaded, int total) {
     if (mustHandOff()) {
         // The arguments travel in the two pointer-sized message words.
-        postToMainThread(task_ids::MSG_PROGRESS, reinterpret_cast<void*>(static_cast<intptr_t>(loaded)),
+        postToMainThread(tasks::MSG_PROGRESS, reinterpret_cast<void*>(static_cast<intptr_t>(loaded)),
                          reinterpret_cast<void*>(static_cast<intptr_t>(total)));
         return;
     }

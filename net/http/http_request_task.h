@@ -22,7 +22,7 @@ class HttpRequestTask : public AsyncTask {
 public:
     class ProgressEvent : public Event {
     public:
-        static constexpr int PROGRESS = task_ids::PROGRESS;
+        static constexpr int PROGRESS = tasks::PROGRESS;
         ProgressEvent(int delta, int loaded, int total)
             : Event(PROGRESS, false), delta(delta), loaded(loaded), total(total) {}
 

@@ -30,7 +30,7 @@ std::string typeOf(luaUnit::LuaContext& world, const std::string& expression) {
 
 class AllBindings : public testing::Test {
 protected:
-    void SetUp() override { vek::host::registerAllBindings(registry); }
+    void SetUp() override { host::registerAllBindings(registry); }
 
     luaUnit::LuaClassRegistry registry;
 };

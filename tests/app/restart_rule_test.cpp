@@ -7,7 +7,7 @@
 
 namespace {
 
-using vek::host::RestartRule;
+using host::RestartRule;
 
 struct Case {
     const char* name;

@@ -7,8 +7,8 @@
 
 namespace {
 
-using vek::host::computeStageFit;
-using vek::host::StageFit;
+using host::computeStageFit;
+using host::StageFit;
 
 struct Case {
     const char* name;

@@ -24,7 +24,7 @@ TEST(BlockDecipher, OneHalfRoundSubtractsTheMixOfAFromB) {
     // a = 1, b = 3: F(1) = (16 ^ 0) + 1 = 17, 17 ^ 0x10 = 1, so b becomes 2.
     std::vector<uint8_t> block = {1, 0, 0, 0, 3, 0, 0, 0};
     const uint32_t constant[] = {0x10};
-    blockDecipher(block, constant, 0, 0);
+    base::blockDecipher(block, constant, 0, 0);
     EXPECT_EQ(block, (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
 }
 
@@ -34,61 +34,67 @@ TEST(BlockDecipher, BuiltInSetsDecipherTheFixedVectors) {
     const std::vector<uint8_t> plain = bytesOf("The quick brown fox jumps over!!");
     struct Case {
         const char* what;
-        const BlockCipherParams& params;
+        const base::BlockCipherParams& params;
         uint32_t chainA, chainB;
         std::vector<uint8_t> enciphered;
     };
     const Case cases[] = {
-        {"cached data", defaultCachedDataCipherParams(), 0x01234567, 0x89ABCDEF,
+        {"cached data",
+         base::defaultCachedDataCipherParams(),
+         0x01234567,
+         0x89ABCDEF,
          {0xF9, 0x64, 0xB6, 0x6F, 0x97, 0xC2, 0x70, 0xDA, 0xCA, 0x72, 0x82, 0x0A, 0x0E, 0xE2, 0xD7, 0x94,
           0x84, 0x55, 0x07, 0x66, 0x1A, 0xAA, 0xE0, 0xB8, 0xF2, 0xAC, 0x76, 0x63, 0x17, 0x03, 0xE8, 0xCC}},
-        {"configuration files", defaultConfigFileCipherParams(), defaultConfigFileCipherParams().initA,
-         defaultConfigFileCipherParams().initB,
+        {"configuration files",
+         base::defaultConfigFileCipherParams(),
+         base::defaultConfigFileCipherParams().initA,
+         base::defaultConfigFileCipherParams().initB,
          {0x3F, 0x95, 0xB3, 0x04, 0xE2, 0xB0, 0x19, 0xA9, 0x88, 0xEC, 0x62, 0xBA, 0x7D, 0x2A, 0x2D, 0x4A,
           0x3C, 0x81, 0x87, 0xA8, 0x10, 0x85, 0x73, 0x65, 0x69, 0x81, 0xFD, 0x70, 0x96, 0xB8, 0xA3, 0x75}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> data = c.enciphered;
-        blockDecipher(data, c.params.constants, c.chainA, c.chainB);
+        base::blockDecipher(data, c.params.constants, c.chainA, c.chainB);
         EXPECT_EQ(data, plain) << c.what;
         data = plain;
-        blockEncipher(data, c.params.constants, c.chainA, c.chainB);
+        base::blockEncipher(data, c.params.constants, c.chainA, c.chainB);
         EXPECT_EQ(data, c.enciphered) << c.what;
     }
 }
 
 TEST(BlockDecipher, BuiltInSetsHaveTheirHalfRoundCounts) {
-    EXPECT_EQ(defaultCachedDataCipherParams().constants.size(), 4u);
-    EXPECT_EQ(defaultConfigFileCipherParams().constants.size(), 32u);
+    EXPECT_EQ(base::defaultCachedDataCipherParams().constants.size(), 4u);
+    EXPECT_EQ(base::defaultConfigFileCipherParams().constants.size(), 32u);
 }
 
 TEST(BlockDecipher, EncipherAndDecipherRoundTrip) {
-    const BlockCipherParams odd{{0xDEADBEEF, 0x12345679, 0x0BADF00D}, 7, 9};
-    const BlockCipherParams* sets[] = {&defaultCachedDataCipherParams(), &defaultConfigFileCipherParams(), &odd};
-    for (const BlockCipherParams* params : sets) {
+    const base::BlockCipherParams odd{{0xDEADBEEF, 0x12345679, 0x0BADF00D}, 7, 9};
+    const base::BlockCipherParams* sets[] = {&base::defaultCachedDataCipherParams(),
+                                             &base::defaultConfigFileCipherParams(), &odd};
+    for (const base::BlockCipherParams* params : sets) {
         for (size_t size : {0u, 8u, 16u, 64u, 4096u}) {
             const std::vector<uint8_t> plain = randomBytes(size, unsigned(size));
             std::vector<uint8_t> data = plain;
-            blockEncipher(data, *params);
+            base::blockEncipher(data, *params);
             if (size > 0) {
                 EXPECT_NE(data, plain) << size;
             }
-            blockDecipher(data, *params);
+            base::blockDecipher(data, *params);
             EXPECT_EQ(data, plain) << params->constants.size() << " constants, " << size << " bytes";
         }
     }
 }
 
 TEST(BlockDecipher, DamageSpoilsItsBlockAndEveryLaterOne) {
-    const BlockCipherParams& params = defaultCachedDataCipherParams();
+    const base::BlockCipherParams& params = base::defaultCachedDataCipherParams();
     const std::vector<uint8_t> plain = randomBytes(64, 3);
     std::vector<uint8_t> enciphered = plain;
-    blockEncipher(enciphered, params);
+    base::blockEncipher(enciphered, params);
 
     for (size_t block = 0; block < 8; ++block) {
         std::vector<uint8_t> damaged = enciphered;
         damaged[block * 8 + 5] ^= 0x20;
-        blockDecipher(damaged, params);
+        base::blockDecipher(damaged, params);
         for (size_t other = 0; other < 8; ++other) {
             const bool same = std::equal(plain.begin() + other * 8, plain.begin() + other * 8 + 8,
                                          damaged.begin() + other * 8);
@@ -98,30 +104,30 @@ TEST(BlockDecipher, DamageSpoilsItsBlockAndEveryLaterOne) {
 }
 
 TEST(BlockDecipher, TheChainingWordsMatter) {
-    const BlockCipherParams& params = defaultCachedDataCipherParams();
+    const base::BlockCipherParams& params = base::defaultCachedDataCipherParams();
     const std::vector<uint8_t> plain = randomBytes(32, 4);
     std::vector<uint8_t> data = plain;
-    blockEncipher(data, params.constants, 1, 2);
+    base::blockEncipher(data, params.constants, 1, 2);
     std::vector<uint8_t> wrongChain = data;
-    blockDecipher(wrongChain, params.constants, 1, 3);
+    base::blockDecipher(wrongChain, params.constants, 1, 3);
     EXPECT_NE(wrongChain, plain);
-    blockDecipher(data, params.constants, 1, 2);
+    base::blockDecipher(data, params.constants, 1, 2);
     EXPECT_EQ(data, plain);
 }
 
 TEST(BlockDecipher, RefusesPartialBlocksAndEmptyConstantSets) {
-    const BlockCipherParams& params = defaultConfigFileCipherParams();
+    const base::BlockCipherParams& params = base::defaultConfigFileCipherParams();
     for (size_t size : {1u, 7u, 9u, 12u, 15u}) {
         const std::vector<uint8_t> original = randomBytes(size, 5);
         std::vector<uint8_t> data = original;
-        EXPECT_THROW(blockDecipher(data, params), std::invalid_argument) << size;
-        EXPECT_THROW(blockEncipher(data, params), std::invalid_argument) << size;
+        EXPECT_THROW(base::blockDecipher(data, params), std::invalid_argument) << size;
+        EXPECT_THROW(base::blockEncipher(data, params), std::invalid_argument) << size;
         EXPECT_EQ(data, original) << size;
     }
     std::vector<uint8_t> block(8, 1);
-    const BlockCipherParams none{{}, 0, 0};
-    EXPECT_THROW(blockDecipher(block, none), std::invalid_argument);
-    EXPECT_THROW(blockEncipher(block, none), std::invalid_argument);
+    const base::BlockCipherParams none{{}, 0, 0};
+    EXPECT_THROW(base::blockDecipher(block, none), std::invalid_argument);
+    EXPECT_THROW(base::blockEncipher(block, none), std::invalid_argument);
     EXPECT_EQ(block, std::vector<uint8_t>(8, 1));
 }
 

@@ -54,7 +54,7 @@ std::vector<uint8_t> plainItem(const std::vector<uint8_t>& body, std::optional<u
 }
 
 std::vector<uint8_t> enciphered(std::vector<uint8_t> plain, uint64_t key = kKey) {
-    encipherCachedItem(plain, key);
+    base::encipherCachedItem(plain, key);
     return plain;
 }
 
@@ -73,9 +73,9 @@ TEST(DecodeCachedData, GivesBackWhatTheBuilderStored) {
     for (bool deflate : {false, true}) {
         for (size_t size : {0u, 1u, 5u, 6u, 7u, 8u, 9u, 100u, 5000u}) {
             const std::vector<uint8_t> payload = patternBytes(size);
-            std::vector<uint8_t> data = buildCachedItem(payload, kKey, deflate);
+            std::vector<uint8_t> data = base::buildCachedItem(payload, kKey, deflate);
             ASSERT_EQ(data.size() % 8, 0u);
-            EXPECT_EQ(decodeCachedData(data, kKey), 1) << size << (deflate ? " deflated" : " stored");
+            EXPECT_EQ(base::decodeCachedData(data, kKey), 1) << size << (deflate ? " deflated" : " stored");
             EXPECT_EQ(data, payload) << size << (deflate ? " deflated" : " stored");
         }
     }
@@ -85,7 +85,7 @@ TEST(DecodeCachedData, RejectsLengthsThatAreNoItemWithoutTouchingThem) {
     for (size_t size : {0u, 1u, 8u, 15u, 20u, 23u, 33u}) {
         const std::vector<uint8_t> original = patternBytes(size);
         std::vector<uint8_t> data = original;
-        EXPECT_EQ(decodeCachedData(data, kKey), -1) << size;
+        EXPECT_EQ(base::decodeCachedData(data, kKey), -1) << size;
         EXPECT_EQ(data, original) << size;
     }
 }
@@ -97,12 +97,12 @@ TEST(DecodeCachedData, RejectsEveryOtherKey) {
                                   kKey ^ (1ull << 63), ~kKey, 0, 0xFFFFFFFFFFFFFFFFull, kKey ^ 0xFF000000FFull};
     for (bool deflate : {false, true}) {
         for (size_t size : {0u, 7u, 30u, 200u}) {
-            const std::vector<uint8_t> item = buildCachedItem(patternBytes(size), kKey, deflate);
+            const std::vector<uint8_t> item = base::buildCachedItem(patternBytes(size), kKey, deflate);
             for (uint64_t wrong : wrongKeys) {
                 std::vector<uint8_t> data = item;
                 int result = 0;
                 try {
-                    result = decodeCachedData(data, wrong);
+                    result = base::decodeCachedData(data, wrong);
                 } catch (const std::runtime_error& e) {
                     ADD_FAILURE() << "the key check let the item through to inflate: " << e.what();
                 }
@@ -114,12 +114,12 @@ TEST(DecodeCachedData, RejectsEveryOtherKey) {
 }
 
 TEST(DecodeCachedData, RejectsAnotherConstantSet) {
-    const std::vector<uint8_t> item = buildCachedItem(bytesOf("payload"), kKey, false);
-    const BlockCipherParams other{{1, 2, 3, 4}, 0, 0};
+    const std::vector<uint8_t> item = base::buildCachedItem(bytesOf("payload"), kKey, false);
+    const base::BlockCipherParams other{{1, 2, 3, 4}, 0, 0};
     std::vector<uint8_t> data = item;
-    EXPECT_EQ(decodeCachedData(data, kKey, other), -1);
-    data = buildCachedItem(bytesOf("payload"), kKey, false, other);
-    EXPECT_EQ(decodeCachedData(data, kKey, other), 1);
+    EXPECT_EQ(base::decodeCachedData(data, kKey, other), -1);
+    data = base::buildCachedItem(bytesOf("payload"), kKey, false, other);
+    EXPECT_EQ(base::decodeCachedData(data, kKey, other), 1);
     EXPECT_EQ(data, bytesOf("payload"));
 }
 
@@ -148,7 +148,7 @@ TEST(DecodeCachedData, RejectsItemsWhoseTrailerIsImpossible) {
     for (const Case& c : cases) {
         ASSERT_EQ(c.plain.size() % 8, 0u) << c.what;
         std::vector<uint8_t> data = enciphered(c.plain);
-        EXPECT_EQ(decodeCachedData(data, kKey), -1) << c.what;
+        EXPECT_EQ(base::decodeCachedData(data, kKey), -1) << c.what;
         // A rejected item is left deciphered for the caller to discard.
         EXPECT_EQ(data, c.plain) << c.what;
     }
@@ -158,13 +158,13 @@ TEST(DecodeCachedData, CutsAStoredItemBeforeItsTrailer) {
     const std::vector<uint8_t> payload = bytesOf("eleven byte");
     std::vector<uint8_t> data = enciphered(plainItem(payload, std::nullopt, 0, 3));
     ASSERT_EQ(data.size(), 24u);
-    EXPECT_EQ(decodeCachedData(data, kKey), 1);
+    EXPECT_EQ(base::decodeCachedData(data, kKey), 1);
     EXPECT_EQ(data, payload);
 
     // The smallest item: a trailer that fills all 16 bytes, nothing before it.
     data = enciphered(plainItem({}, std::nullopt, 0, 6));
     ASSERT_EQ(data.size(), 16u);
-    EXPECT_EQ(decodeCachedData(data, kKey), 1);
+    EXPECT_EQ(base::decodeCachedData(data, kKey), 1);
     EXPECT_TRUE(data.empty());
 }
 
@@ -172,7 +172,7 @@ TEST(DecodeCachedData, TreatsAnyNonZeroFlagAsDeflated) {
     const std::vector<uint8_t> payload = bytesOf("flagged payload");
     for (uint8_t flag : {uint8_t(1), uint8_t(0x80), uint8_t(0xFF)}) {
         std::vector<uint8_t> data = deflatedItem(zlibCompress(payload), uint32_t(payload.size()), flag);
-        EXPECT_EQ(decodeCachedData(data, kKey), 1) << int(flag);
+        EXPECT_EQ(base::decodeCachedData(data, kKey), 1) << int(flag);
         EXPECT_EQ(data, payload) << int(flag);
     }
 }
@@ -180,7 +180,7 @@ TEST(DecodeCachedData, TreatsAnyNonZeroFlagAsDeflated) {
 TEST(DecodeCachedData, FillsTheRestOfUWithZerosWhenTheStreamEndsEarly) {
     const std::vector<uint8_t> payload = bytesOf("short");
     std::vector<uint8_t> data = deflatedItem(zlibCompress(payload), 15);
-    EXPECT_EQ(decodeCachedData(data, kKey), 1);
+    EXPECT_EQ(base::decodeCachedData(data, kKey), 1);
     std::vector<uint8_t> expected = payload;
     expected.resize(15, 0);
     EXPECT_EQ(data, expected);
@@ -188,13 +188,13 @@ TEST(DecodeCachedData, FillsTheRestOfUWithZerosWhenTheStreamEndsEarly) {
 
 TEST(DecodeCachedData, AcceptsTheLargestDeclaredSize) {
     std::vector<uint8_t> data = deflatedItem(zlibCompress(bytesOf("abc")), 50000000);
-    ASSERT_EQ(decodeCachedData(data, kKey), 1);
+    ASSERT_EQ(base::decodeCachedData(data, kKey), 1);
     ASSERT_EQ(data.size(), 50000000u);
     EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 3), bytesOf("abc"));
     EXPECT_TRUE(std::all_of(data.begin() + 3, data.end(), [](uint8_t b) { return b == 0; }));
 
     data = deflatedItem(zlibCompress(bytesOf("abc")), 50000001);
-    EXPECT_EQ(decodeCachedData(data, kKey), -1);
+    EXPECT_EQ(base::decodeCachedData(data, kKey), -1);
 }
 
 TEST(DecodeCachedData, RaisesTheInflateErrorForBadStreams) {
@@ -215,7 +215,7 @@ TEST(DecodeCachedData, RaisesTheInflateErrorForBadStreams) {
     for (const Case& c : cases) {
         std::vector<uint8_t> data = c.item;
         try {
-            decodeCachedData(data, kKey);
+            base::decodeCachedData(data, kKey);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Exception during zlib decompression: (", 0), 0u)
@@ -226,32 +226,34 @@ TEST(DecodeCachedData, RaisesTheInflateErrorForBadStreams) {
 
 TEST(DecodeCachedData, RejectsAnItemWithAnyByteDamaged) {
     for (bool deflate : {false, true}) {
-        const std::vector<uint8_t> item = buildCachedItem(bytesOf("a payload of some length"), kKey, deflate);
+        const std::vector<uint8_t> item = base::buildCachedItem(bytesOf("a payload of some length"), kKey, deflate);
         for (size_t i = 0; i < item.size(); ++i) {
             for (uint8_t bit : {uint8_t(0x01), uint8_t(0x80)}) {
                 std::vector<uint8_t> data = item;
                 data[i] ^= bit;
-                EXPECT_EQ(decodeCachedData(data, kKey), -1) << "byte " << i << (deflate ? " deflated" : " stored");
+                EXPECT_EQ(base::decodeCachedData(data, kKey), -1)
+                    << "byte " << i << (deflate ? " deflated" : " stored");
             }
         }
     }
 }
 
 TEST(CachedItemBuilder, RefusesWhatCouldNotBeDecoded) {
-    EXPECT_THROW(buildCachedItem(std::vector<uint8_t>(size_t(kMaxCachedDataSize) + 1), kKey, true),
+    EXPECT_THROW(base::buildCachedItem(std::vector<uint8_t>(size_t(base::kMaxCachedDataSize) + 1), kKey, true),
                  std::invalid_argument);
     std::vector<uint8_t> partial(12);
-    EXPECT_THROW(encipherCachedItem(partial, kKey), std::invalid_argument);
+    EXPECT_THROW(base::encipherCachedItem(partial, kKey), std::invalid_argument);
 }
 
 TEST(CachedDataCipher, NeedsExactlyFourConstants) {
-    std::vector<uint8_t> data = buildCachedItem(bytesOf("x"), kKey, false);
-    for (const BlockCipherParams& params : {BlockCipherParams{{1, 2, 3}, 0, 0}, BlockCipherParams{{1, 2, 3, 4, 5}, 0, 0},
-                                            defaultConfigFileCipherParams()}) {
+    std::vector<uint8_t> data = base::buildCachedItem(bytesOf("x"), kKey, false);
+    for (const base::BlockCipherParams& params :
+         {base::BlockCipherParams{{1, 2, 3}, 0, 0}, base::BlockCipherParams{{1, 2, 3, 4, 5}, 0, 0},
+          base::defaultConfigFileCipherParams()}) {
         std::vector<uint8_t> copy = data;
-        EXPECT_THROW(decodeCachedData(copy, kKey, params), std::invalid_argument);
+        EXPECT_THROW(base::decodeCachedData(copy, kKey, params), std::invalid_argument);
         EXPECT_EQ(copy, data);
-        EXPECT_THROW(buildCachedItem(bytesOf("x"), kKey, false, params), std::invalid_argument);
+        EXPECT_THROW(base::buildCachedItem(bytesOf("x"), kKey, false, params), std::invalid_argument);
     }
 }
 

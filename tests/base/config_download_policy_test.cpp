@@ -26,14 +26,14 @@ TEST(CodeUrlPolicy, HttpsAlwaysPlainHttpOnlyWhenAllowed) {
         {" https://host", false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vek::isCodeUrlAllowed(c.url, false), c.strict) << c.url;
-        EXPECT_EQ(vek::isCodeUrlAllowed(c.url, true), c.relaxed) << c.url;
+        EXPECT_EQ(base::isCodeUrlAllowed(c.url, false), c.strict) << c.url;
+        EXPECT_EQ(base::isCodeUrlAllowed(c.url, true), c.relaxed) << c.url;
     }
 }
 
 TEST(CodeUrlPolicy, LoggedUrlsLoseCredentialsAndQueries) {
-    EXPECT_EQ(vek::urlForLog("https://user:secret@host:8443/a/b?nc=123#frag"), "https://host:8443/a/b");
-    EXPECT_EQ(vek::urlForLog("http://host/config.html?nc=5"), "http://host/config.html");
+    EXPECT_EQ(base::urlForLog("https://user:secret@host:8443/a/b?nc=123#frag"), "https://host:8443/a/b");
+    EXPECT_EQ(base::urlForLog("http://host/config.html?nc=5"), "http://host/config.html");
 }
 
 }  // namespace

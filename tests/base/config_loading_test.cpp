@@ -30,12 +30,12 @@ std::string appending(const std::string& tag) { return "order = (order or '') ..
 
 // A ".z" file as the enciphering tool makes it: the script, blanks up to a
 // multiple of 8 with the end marker last, enciphered with the ".z" key set.
-std::string enciphered(const std::string& script, const BlockCipherParams& key, const std::string& marker) {
+std::string enciphered(const std::string& script, const base::BlockCipherParams& key, const std::string& marker) {
     std::string text = script + "\n";
     while ((text.size() + marker.size()) % 8 != 0)
         text += ' ';
     text += marker;
-    blockEncipher(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()), key);
+    base::blockEncipher(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()), key);
     return text;
 }
 
@@ -60,7 +60,7 @@ class ConfigLoading : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static std::once_flag once;
-        std::call_once(once, [] { vek::logging::setUp(); });
+        std::call_once(once, [] { base::logging::setUp(); });
     }
     void SetUp() override {
         files.setPath(folder.path().string().c_str());
@@ -68,18 +68,18 @@ protected:
     }
     void TearDown() override {
         engine::file::unmount(&files);
-        VekParams::setDownloadHooks({});
+        base::VekParams::setDownloadHooks({});
     }
 
     // Parses the arguments into the store; the callback counts its calls.
-    void parse(VekParams& params, std::vector<const char*> args) {
+    void parse(base::VekParams& params, std::vector<const char*> args) {
         args.insert(args.begin(), "quva");
         params.parse(static_cast<int>(args.size()), args.data(), [this] { ++callbacks; });
     }
 
     TempFolder folder;
     engine::file::STDFileSystem files{true};
-    VekParams params{testSettings()};
+    base::VekParams params{testSettings()};
     int callbacks = 0;
 };
 
@@ -95,8 +95,8 @@ TEST(CommandLine, EveryArgumentIsFollowedByOneSpace) {
         {{"quva", "s='two words'"}, "s='two words' "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(vek::commandLineText(static_cast<int>(c.args.size()), c.args.data()), c.text);
-    EXPECT_EQ(vek::commandLineText(0, nullptr), "");
+        EXPECT_EQ(base::commandLineText(static_cast<int>(c.args.size()), c.args.data()), c.text);
+    EXPECT_EQ(base::commandLineText(0, nullptr), "");
 }
 
 TEST_F(ConfigLoading, CommandLineRunsFirstAndIsKeptFromTheFirstParse) {
@@ -126,7 +126,7 @@ TEST_F(ConfigLoading, LocalVariantsRunInTheirOrder) {
         {{"config.local.user"}, "user;main;"},
         {{"config.local.z"}, "z;main;"},
     };
-    const vek::ParamsSettings settings = testSettings();
+    const base::ParamsSettings settings = testSettings();
     const std::map<std::string, std::string> sources = {
         {"config.local", appending("plain")},
         {"config.local.lua", appending("lua")},
@@ -141,7 +141,7 @@ TEST_F(ConfigLoading, LocalVariantsRunInTheirOrder) {
         each.write("config.html", appending("main"));
         for (const std::string& name : c.files)
             each.write(name, sources.at(name));
-        VekParams store{settings};
+        base::VekParams store{settings};
         store.loadConfig("", [] {});
         engine::file::unmount(&eachFiles);
         EXPECT_EQ(store.getString("order"), c.order) << c.files.size() << " files, first "
@@ -190,7 +190,7 @@ TEST_F(ConfigLoading, MainConfigurationName) {
     for (const char* name : {"config", "config-2", "mine"})
         folder.write(std::string(name) + ".html", std::string("ran = '") + name + "'");
     for (const Case& c : cases) {
-        VekParams store{testSettings()};
+        base::VekParams store{testSettings()};
         std::vector<const char*> args = c.args;
         args.insert(args.begin(), "quva");
         store.parse(static_cast<int>(args.size()), args.data(), [] {});
@@ -208,7 +208,7 @@ TEST_F(ConfigLoading, ByteOrderMarkIsIgnored) {
 }
 
 TEST_F(ConfigLoading, EncipheredFileRunsAndEmptyOneIsAnEmptyScript) {
-    const vek::ParamsSettings s = testSettings();
+    const base::ParamsSettings s = testSettings();
     folder.write("config.local.z", enciphered("secret = 'kept'\nlevel = 3", s.zCipher, s.zEndMarker));
     folder.write("config.html", "");
     parse(params, {});
@@ -216,13 +216,13 @@ TEST_F(ConfigLoading, EncipheredFileRunsAndEmptyOneIsAnEmptyScript) {
     EXPECT_EQ(params.getInt("level", 0), 3);
 
     folder.write("config.local.z", "");
-    VekParams empty{testSettings()};
+    base::VekParams empty{testSettings()};
     EXPECT_NO_THROW(empty.loadConfig("", [] {}));
 }
 
 TEST_F(ConfigLoading, BrokenFilesGiveClearErrors) {
-    const vek::ParamsSettings s = testSettings();
-    BlockCipherParams otherKey = s.zCipher;
+    const base::ParamsSettings s = testSettings();
+    base::BlockCipherParams otherKey = s.zCipher;
     otherKey.constants[5] ^= 0x100;
     struct Case {
         const char* label;
@@ -255,7 +255,7 @@ TEST_F(ConfigLoading, BrokenFilesGiveClearErrors) {
         engine::file::mount(&eachFiles);
         each.write("config.html", "");
         each.write(c.file, c.bytes);
-        VekParams store{testSettings()};
+        base::VekParams store{testSettings()};
         int called = 0;
         StdoutCapture out;
         try {
@@ -281,7 +281,7 @@ TEST_F(ConfigLoading, MissingScriptsThatAreRunWithoutExistenceTest) {
         {"cfg_app = 'absent'", "file 'absent.lua' not found"},
     };
     for (const Case& c : cases) {
-        VekParams store{testSettings()};
+        base::VekParams store{testSettings()};
         try {
             store.loadConfig(c.chunk, [] {});
             ADD_FAILURE() << c.chunk << ": no error";
@@ -304,7 +304,7 @@ TEST_F(ConfigLoading, CommandLineErrorsAreRaisedNotFatal) {
         {{"\x1bLua"}, "binary chunk", 1},
     };
     for (const Case& c : cases) {
-        VekParams store{testSettings()};
+        base::VekParams store{testSettings()};
         StdoutCapture out;
         std::vector<const char*> args = c.args;
         args.insert(args.begin(), "quva");
@@ -346,7 +346,7 @@ TEST_F(ConfigLoading, MainScriptFollowsTheScreenScale) {
     };
     for (const Case& c : cases) {
         folder.write("config.html", c.settings);
-        VekParams store{testSettings()};
+        base::VekParams store{testSettings()};
         StdoutCapture quiet;
         store.loadConfig("", [] {});
         EXPECT_EQ(store.getString("main", "unset"), c.main) << c.settings;
@@ -374,15 +374,15 @@ TEST_F(ConfigLoading, LocalLoadEndsBeforeTheCallback) {
 
 class RemoteConfig : public ConfigLoading {
 protected:
-    static vek::ParamsSettings remoteSettings() {
-        vek::ParamsSettings s = testSettings();
+    static base::ParamsSettings remoteSettings() {
+        base::ParamsSettings s = testSettings();
         s.defaultLocation = "https://user:secret@cfg.example/base/";
         return s;
     }
     void SetUp() override {
         ConfigLoading::SetUp();
-        vek::ConfigDownloadHooks hooks;
-        hooks.fetch = [this](const std::string& url, std::function<void(vek::ConfigFetchResult)> done) {
+        base::ConfigDownloadHooks hooks;
+        hooks.fetch = [this](const std::string& url, std::function<void(base::ConfigFetchResult)> done) {
             urls.push_back(url);
             pending.push_back(std::move(done));
             if (answer)
@@ -390,21 +390,21 @@ protected:
         };
         hooks.setWarning = [this](int type, const std::string&) { warnings.push_back(type); };
         hooks.noCacheQuery = [] { return std::string("?nc=42&token=t0p"); };
-        VekParams::setDownloadHooks(hooks);
+        base::VekParams::setDownloadHooks(hooks);
     }
-    void deliver(vek::ConfigFetchResult result) {
+    void deliver(base::ConfigFetchResult result) {
         auto done = std::move(pending.front());
         pending.erase(pending.begin());
         done(std::move(result));
     }
-    static vek::ConfigFetchResult failure() { return {false, "", 7, 404}; }
-    static vek::ConfigFetchResult success(const std::string& body) { return {true, body, 0, 200}; }
+    static base::ConfigFetchResult failure() { return {false, "", 7, 404}; }
+    static base::ConfigFetchResult success(const std::string& body) { return {true, body, 0, 200}; }
 
-    VekParams remote{remoteSettings()};
+    base::VekParams remote{remoteSettings()};
     std::vector<std::string> urls;
-    std::vector<std::function<void(vek::ConfigFetchResult)>> pending;
+    std::vector<std::function<void(base::ConfigFetchResult)>> pending;
     std::vector<int> warnings;
-    std::function<vek::ConfigFetchResult()> answer;  // answers at once when set
+    std::function<base::ConfigFetchResult()> answer;  // answers at once when set
 };
 
 TEST_F(RemoteConfig, FourFailuresGiveOneWarningAndOneCallback) {
@@ -417,7 +417,7 @@ TEST_F(RemoteConfig, FourFailuresGiveOneWarningAndOneCallback) {
         << out.text();
     EXPECT_EQ(out.text().find("secret"), std::string::npos);
     EXPECT_EQ(out.text().find("t0p"), std::string::npos);
-    EXPECT_EQ(warnings, std::vector<int>{vek::kWarningInternet});
+    EXPECT_EQ(warnings, std::vector<int>{base::kWarningInternet});
     EXPECT_EQ(callbacks, 1);
     EXPECT_FALSE(remote.isLoading());
     EXPECT_EQ(remote.getString("main"), "before");
@@ -442,7 +442,7 @@ TEST_F(RemoteConfig, EmptyAnswerIsNotRun) {
     parse(remote, {"main = 'before'"});
     EXPECT_NE(out.text().find(";ERROR;error: empty load https://cfg.example/base/config.html\n"), std::string::npos)
         << out.text();
-    EXPECT_EQ(warnings, std::vector<int>{vek::kWarningRxData});
+    EXPECT_EQ(warnings, std::vector<int>{base::kWarningRxData});
     EXPECT_EQ(remote.getString("main"), "before");
     EXPECT_EQ(callbacks, 1);
 }
@@ -467,7 +467,7 @@ TEST_F(RemoteConfig, FailingDownloadedConfigurationStillEndsTheLoad) {
 
 TEST_F(RemoteConfig, AnswersForAStoreThatIsGoneOrAReplacedDownloadAreDropped) {
     {
-        VekParams shortLived{remoteSettings()};
+        base::VekParams shortLived{remoteSettings()};
         shortLived.loadConfig("", [] {});
     }
     deliver(success("x = 1"));  // must not touch the destroyed store
@@ -489,11 +489,11 @@ TEST_F(RemoteConfig, OnlyLocalConfigNamesAreReadFromFilesInRemoteMode) {
     folder.write("local_only.html", "main1 = 'from file'");
     answer = [] { return failure(); };
     StdoutCapture quiet;
-    VekParams first{remoteSettings()};
+    base::VekParams first{remoteSettings()};
     first.loadConfig("cfg_local = 'mine'", [] {});
     EXPECT_FALSE(first.has("mine_ran"));  // found by the existence test, run as an empty chunk
 
-    VekParams second{remoteSettings()};
+    base::VekParams second{remoteSettings()};
     urls.clear();
     second.loadConfig("cfg = 'local_only'", [] {});
     EXPECT_TRUE(second.getBool("local_ran", false));
@@ -502,7 +502,7 @@ TEST_F(RemoteConfig, OnlyLocalConfigNamesAreReadFromFilesInRemoteMode) {
 }
 
 TEST_F(RemoteConfig, WithoutDownloaderTheLoadSaysItIsNotAvailable) {
-    VekParams::setDownloadHooks({});
+    base::VekParams::setDownloadHooks({});
     StdoutCapture out;
     parse(remote, {"main = 'before'"});
     EXPECT_NE(out.text().find("error: configuration '/config.html' is on a remote server, but downloading "
@@ -534,9 +534,9 @@ TEST_F(RemoteConfig, CallbackMayStartTheNextLoad) {
 }
 
 TEST_F(RemoteConfig, SwitchedStoreLivesUntilItsDownloadEnds) {
-    std::shared_ptr<VekParams> loaded;
-    std::weak_ptr<VekParams> watched = remote.loadSwitchedConfig(
-        "next", "data", [&loaded](const std::shared_ptr<VekParams>& s) { loaded = s; });
+    std::shared_ptr<base::VekParams> loaded;
+    std::weak_ptr<base::VekParams> watched =
+        remote.loadSwitchedConfig("next", "data", [&loaded](const std::shared_ptr<base::VekParams>& s) { loaded = s; });
     ASSERT_FALSE(watched.expired());  // held by its pending completion alone
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], "https://user:secret@cfg.example/base/next.html?nc=42&token=t0p");
@@ -562,7 +562,7 @@ TEST(UrlForLog, DropsUserInformationQueryAndFragment) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(vek::urlForLog(c.url), c.logged) << c.url;
+        EXPECT_EQ(base::urlForLog(c.url), c.logged) << c.url;
 }
 
 // --- the configuration switch
@@ -571,16 +571,16 @@ TEST_F(ConfigLoading, SwitchRefusesNamesThatLeaveTheFolder) {
     const std::string names[] = {"a/b", "/config", "a\\b", "..", "x..y", std::string("a\0b", 3)};
     for (const std::string& name : names) {
         EXPECT_THROW(params.loadSwitchedConfig(name, "", [](const auto&) {}), std::invalid_argument) << name;
-        EXPECT_FALSE(VekParams::isAcceptableConfigName(name)) << name;
+        EXPECT_FALSE(base::VekParams::isAcceptableConfigName(name)) << name;
     }
 }
 
 TEST_F(ConfigLoading, SwitchSetsTheNameAsAValueNeverAsCode) {
     const std::string name = "q' injected = true x='";
     folder.write(name + ".html", "main1 = 'switched'");
-    std::shared_ptr<VekParams> loaded;
+    std::shared_ptr<base::VekParams> loaded;
     auto store = params.loadSwitchedConfig(name, std::string("run\0data", 8),
-                                           [&loaded](const std::shared_ptr<VekParams>& s) { loaded = s; });
+                                           [&loaded](const std::shared_ptr<base::VekParams>& s) { loaded = s; });
     ASSERT_EQ(loaded, store);
     EXPECT_EQ(store->getString("cfg"), name);
     EXPECT_EQ(store->getString("current_config"), name);

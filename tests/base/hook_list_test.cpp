@@ -11,7 +11,7 @@ namespace {
 class HookList : public testing::Test {
 protected:
     // Adds an item whose set hooks append "<name>.<hook>" to the trace.
-    std::shared_ptr<MainInitItem> addTracing(const std::string& name, bool init, bool release, bool update) {
+    std::shared_ptr<base::MainInitItem> addTracing(const std::string& name, bool init, bool release, bool update) {
         auto item = list.add();
         if (init)
             item->onInit = [this, name] { trace += name + ".init "; };
@@ -22,7 +22,7 @@ protected:
         return item;
     }
 
-    MainInitList list;
+    base::MainInitList list;
     std::string trace;
 };
 
@@ -79,8 +79,8 @@ TEST_F(HookList, HooksFilledAfterAddAreTheOnesCalled) {
 }
 
 TEST(HookListInstance, IsOneListForTheProcess) {
-    auto first = MainInitList::instance();
-    auto second = MainInitList::instance();
+    auto first = base::MainInitList::instance();
+    auto second = base::MainInitList::instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first.get(), second.get());
     const size_t before = first->size();

@@ -33,7 +33,7 @@ std::vector<uint8_t> rawDeflate(const std::vector<uint8_t>& data) {
 std::string inflateError(const std::vector<uint8_t>& source, size_t outputSize) {
     std::vector<uint8_t> out(outputSize);
     try {
-        inflateBuffer(source.data(), int32_t(source.size()), out);
+        base::inflateBuffer(source.data(), int32_t(source.size()), out);
     } catch (const std::runtime_error& e) {
         return e.what();
     }
@@ -53,14 +53,14 @@ TEST(InflateBuffer, FillsABufferOfTheExactSize) {
     const std::vector<uint8_t> plain = sampleText();
     const std::vector<uint8_t> stream = zlibCompress(plain);
     std::vector<uint8_t> out(plain.size());
-    inflateBuffer(stream.data(), int32_t(stream.size()), out);
+    base::inflateBuffer(stream.data(), int32_t(stream.size()), out);
     EXPECT_EQ(out, plain);
 }
 
 TEST(InflateBuffer, InflatesAnEmptyStreamIntoAnEmptyBuffer) {
     const std::vector<uint8_t> stream = zlibCompress({});
     std::vector<uint8_t> out;
-    EXPECT_NO_THROW(inflateBuffer(stream.data(), int32_t(stream.size()), out));
+    EXPECT_NO_THROW(base::inflateBuffer(stream.data(), int32_t(stream.size()), out));
     EXPECT_TRUE(out.empty());
 }
 
@@ -68,7 +68,7 @@ TEST(InflateBuffer, LeavesTheBytesAfterAShortStreamAsTheyWere) {
     const std::vector<uint8_t> plain = bytesOf("short");
     const std::vector<uint8_t> stream = zlibCompress(plain);
     std::vector<uint8_t> out(12, 0xAA);
-    inflateBuffer(stream.data(), int32_t(stream.size()), out);
+    base::inflateBuffer(stream.data(), int32_t(stream.size()), out);
     ASSERT_EQ(out.size(), 12u);
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 5), plain);
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + 5, out.end()), std::vector<uint8_t>(7, 0xAA));
@@ -109,8 +109,8 @@ TEST(InflateBuffer, ReportsStreamsThatDoNotEndWithTheirZlibCodeAndMessage) {
 TEST(InflateBuffer, RefusesImpossibleArgumentsBeforeReading) {
     std::vector<uint8_t> out(4);
     const uint8_t byte = 0;
-    EXPECT_THROW(inflateBuffer(&byte, -1, out), std::invalid_argument);
-    EXPECT_THROW(inflateBuffer(nullptr, 5, out), std::invalid_argument);
+    EXPECT_THROW(base::inflateBuffer(&byte, -1, out), std::invalid_argument);
+    EXPECT_THROW(base::inflateBuffer(nullptr, 5, out), std::invalid_argument);
 }
 
 }  // namespace

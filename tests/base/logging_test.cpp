@@ -10,7 +10,7 @@
 
 namespace {
 
-using vek::logging::Record;
+using base::logging::Record;
 
 // Captures what the engine log writes to standard output.
 using test_support::StdoutCapture;
@@ -19,7 +19,7 @@ Record recordAt(time_t seconds, long micros, int severity, const std::string& me
     Record r;
     r.time.tv_sec = seconds;
     r.time.tv_usec = micros;
-    r.severity = static_cast<vek::logging::Severity>(severity);
+    r.severity = static_cast<base::logging::Severity>(severity);
     r.message = message;
     return r;
 }
@@ -44,28 +44,28 @@ TEST_F(LineFormat, StampsDateTimeMillisecondsSeverityAndMessage) {
         const char* line;
     };
     const Case cases[] = {
-        {kMorning, 42000, vek::logging::info, "hello", "2026/03/09 09:05:07.042;INFO;hello"},
-        {kMorning, 0, vek::logging::debug, "x", "2026/03/09 09:05:07.000;DEBUG;x"},
-        {1767225599, 999999, vek::logging::error, "late", "2025/12/31 23:59:59.999;ERROR;late"},
-        {kMorning, 1000, vek::logging::fatal, "a;b;c", "2026/03/09 09:05:07.001;FATAL;a;b;c"},
-        {kMorning, 0, vek::logging::warning, "", "2026/03/09 09:05:07.000;WARN;"},
-        {kMorning, 0, vek::logging::verbose, "v", "2026/03/09 09:05:07.000;VERB;v"},
+        {kMorning, 42000, base::logging::kInfo, "hello", "2026/03/09 09:05:07.042;INFO;hello"},
+        {kMorning, 0, base::logging::kDebug, "x", "2026/03/09 09:05:07.000;DEBUG;x"},
+        {1767225599, 999999, base::logging::kError, "late", "2025/12/31 23:59:59.999;ERROR;late"},
+        {kMorning, 1000, base::logging::kFatal, "a;b;c", "2026/03/09 09:05:07.001;FATAL;a;b;c"},
+        {kMorning, 0, base::logging::kWarning, "", "2026/03/09 09:05:07.000;WARN;"},
+        {kMorning, 0, base::logging::kVerbose, "v", "2026/03/09 09:05:07.000;VERB;v"},
         {kMorning, 0, 0, "n", "2026/03/09 09:05:07.000;NONE;n"},
         {kMorning, 0, 7, "n", "2026/03/09 09:05:07.000;NONE;n"},
         {kMorning, 0, -1, "n", "2026/03/09 09:05:07.000;NONE;n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(vek::logging::formatLine(recordAt(c.seconds, c.micros, c.severity, c.message)), c.line);
+        EXPECT_EQ(base::logging::formatLine(recordAt(c.seconds, c.micros, c.severity, c.message)), c.line);
 }
 
 TEST_F(LineFormat, YearIsNotPadded) {
     // 0999-01-01 00:00:00 UTC
-    EXPECT_EQ(vek::logging::formatLine(recordAt(-30641760000LL, 0, vek::logging::info, "m")),
+    EXPECT_EQ(base::logging::formatLine(recordAt(-30641760000LL, 0, base::logging::kInfo, "m")),
               "999/01/01 00:00:00.000;INFO;m");
 }
 
 TEST(Logger, DebugIsWrittenVerboseIsDropped) {
-    vek::logging::setUp();
+    base::logging::setUp();
     StdoutCapture capture;
     LOG_DEBUG << "shown " << 5;
     LOG_VERB << "hidden";
@@ -77,13 +77,13 @@ TEST(Logger, DebugIsWrittenVerboseIsDropped) {
 }
 
 TEST(FormatString, FormatsOneTextArgument) {
-    EXPECT_EQ(vek::logging::formatString("can't open %s!", "a.lua"), "can't open a.lua!");
-    EXPECT_EQ(vek::logging::formatString("%s", ""), "");
+    EXPECT_EQ(base::logging::formatString("can't open %s!", "a.lua"), "can't open a.lua!");
+    EXPECT_EQ(base::logging::formatString("%s", ""), "");
 }
 
 TEST(FormatString, LogFormattedErrorWritesAnEngineErrorLine) {
     StdoutCapture capture;
-    vek::logging::logFormattedError("bad %s", "thing");
+    base::logging::logFormattedError("bad %s", "thing");
     EXPECT_EQ(capture.text(), "error: bad thing\n");
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 uint32_t murmur3(const std::string& key, uint32_t seed) {
     uint32_t out = 0;
-    MurmurHash3_x86_32(key.data(), int(key.size()), seed, &out);
+    base::MurmurHash3_x86_32(key.data(), int(key.size()), seed, &out);
     return out;
 }
 
@@ -35,19 +35,20 @@ uint32_t verificationValue(size_t hashBytes, const HashInto& hash) {
 }
 
 TEST(MurmurVerification, MatchesThePublishedValues) {
-    EXPECT_EQ(verificationValue(4, [](const void* k, int n, uint32_t s, uint8_t* out) {
-                  MurmurHash3_x86_32(k, n, s, out);
-              }),
+    EXPECT_EQ(verificationValue(
+                  4, [](const void* k, int n, uint32_t s, uint8_t* out) { base::MurmurHash3_x86_32(k, n, s, out); }),
               0xB0F57EE3u);
-    EXPECT_EQ(verificationValue(4, [](const void* k, int n, uint32_t s, uint8_t* out) {
-                  const uint32_t h = MurmurHash2(k, n, s);
-                  std::memcpy(out, &h, 4);
-              }),
+    EXPECT_EQ(verificationValue(4,
+                                [](const void* k, int n, uint32_t s, uint8_t* out) {
+                                    const uint32_t h = base::MurmurHash2(k, n, s);
+                                    std::memcpy(out, &h, 4);
+                                }),
               0x27864C1Eu);
-    EXPECT_EQ(verificationValue(8, [](const void* k, int n, uint32_t s, uint8_t* out) {
-                  const uint64_t h = MurmurHash64B(k, n, s);
-                  std::memcpy(out, &h, 8);
-              }),
+    EXPECT_EQ(verificationValue(8,
+                                [](const void* k, int n, uint32_t s, uint8_t* out) {
+                                    const uint64_t h = base::MurmurHash64B(k, n, s);
+                                    std::memcpy(out, &h, 8);
+                                }),
               0xDD537C05u);
 }
 
@@ -74,10 +75,10 @@ TEST(MurmurHash3, GivesKnownValuesForKnownStrings) {
 }
 
 TEST(MurmurHashes, EmptyKeyWithSeedZeroGivesZero) {
-    EXPECT_EQ(MurmurHash2(nullptr, 0, 0), 0u);
-    EXPECT_EQ(MurmurHash64B(nullptr, 0, 0), 0u);
+    EXPECT_EQ(base::MurmurHash2(nullptr, 0, 0), 0u);
+    EXPECT_EQ(base::MurmurHash64B(nullptr, 0, 0), 0u);
     uint32_t out = 0xFFFFFFFF;
-    MurmurHash3_x86_32(nullptr, 0, 0, &out);
+    base::MurmurHash3_x86_32(nullptr, 0, 0, &out);
     EXPECT_EQ(out, 0u);
 }
 
@@ -88,18 +89,18 @@ TEST(MurmurHashes, ReadUnalignedKeysLikeAlignedOnes) {
         std::memcpy(buffer + offset, text.data(), text.size());
         const char* shifted = buffer + offset;
         const int n = int(text.size());
-        EXPECT_EQ(MurmurHash2(shifted, n, 7), MurmurHash2(text.data(), n, 7)) << offset;
-        EXPECT_EQ(MurmurHash64B(shifted, n, 7), MurmurHash64B(text.data(), n, 7)) << offset;
+        EXPECT_EQ(base::MurmurHash2(shifted, n, 7), base::MurmurHash2(text.data(), n, 7)) << offset;
+        EXPECT_EQ(base::MurmurHash64B(shifted, n, 7), base::MurmurHash64B(text.data(), n, 7)) << offset;
         uint32_t a = 0, b = 0;
-        MurmurHash3_x86_32(shifted, n, 7, &a);
-        MurmurHash3_x86_32(text.data(), n, 7, &b);
+        base::MurmurHash3_x86_32(shifted, n, 7, &a);
+        base::MurmurHash3_x86_32(text.data(), n, 7, &b);
         EXPECT_EQ(a, b) << offset;
     }
 }
 
 TEST(MurmurHash3, WritesThroughAnUnalignedOutPointer) {
     uint8_t out[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-    MurmurHash3_x86_32("abc", 3, 0, out + 1);
+    base::MurmurHash3_x86_32("abc", 3, 0, out + 1);
     uint32_t value = 0;
     std::memcpy(&value, out + 1, 4);
     EXPECT_EQ(value, murmur3("abc", 0));
@@ -108,48 +109,48 @@ TEST(MurmurHash3, WritesThroughAnUnalignedOutPointer) {
 
 TEST(MurmurHash64B, UsesBothHalvesOfTheSeed) {
     const char key[] = "seed halves";
-    const uint64_t low = MurmurHash64B(key, 11, 0x00000001);
-    const uint64_t high = MurmurHash64B(key, 11, 0x100000000ull);
+    const uint64_t low = base::MurmurHash64B(key, 11, 0x00000001);
+    const uint64_t high = base::MurmurHash64B(key, 11, 0x100000000ull);
     EXPECT_NE(low, high);
-    EXPECT_NE(MurmurHash64B(key, 11, 0), high);
+    EXPECT_NE(base::MurmurHash64B(key, 11, 0), high);
 }
 
 TEST(MurmurHashes, RefuseANegativeLength) {
     const char key[] = "x";
     uint32_t out = 0;
-    EXPECT_THROW(MurmurHash2(key, -1, 0), std::invalid_argument);
-    EXPECT_THROW(MurmurHash64B(key, -4, 0), std::invalid_argument);
-    EXPECT_THROW(MurmurHash3_x86_32(key, -1, 0, &out), std::invalid_argument);
+    EXPECT_THROW(base::MurmurHash2(key, -1, 0), std::invalid_argument);
+    EXPECT_THROW(base::MurmurHash64B(key, -4, 0), std::invalid_argument);
+    EXPECT_THROW(base::MurmurHash3_x86_32(key, -1, 0, &out), std::invalid_argument);
 }
 
 TEST(HashTableFindString, FindsNamesByTheirSeedZeroHash) {
-    const HashedNameTable table = {
+    const base::HashedNameTable table = {
         {murmur3("/games/poker/main.lua", 0), "main script"},
         {murmur3("img/a.png", 0), "image"},
     };
     std::string text = "unchanged";
-    EXPECT_EQ(hashTableFindString(table, "/games/poker/main.lua", &text), 1);
+    EXPECT_EQ(base::hashTableFindString(table, "/games/poker/main.lua", &text), 1);
     EXPECT_EQ(text, "main script");
-    EXPECT_EQ(hashTableFindString(table, "img/a.png"), 1);
+    EXPECT_EQ(base::hashTableFindString(table, "img/a.png"), 1);
 
     text = "unchanged";
-    EXPECT_EQ(hashTableFindString(table, "img/b.png", &text), 0);
+    EXPECT_EQ(base::hashTableFindString(table, "img/b.png", &text), 0);
     EXPECT_EQ(text, "unchanged");
 }
 
 TEST(HashTableFindString, EmptyTableFindsNothingAndLeavesTheTextAlone) {
-    const HashedNameTable empty;
+    const base::HashedNameTable empty;
     std::string text = "unchanged";
-    EXPECT_EQ(hashTableFindString(empty, "", &text), 0);
-    EXPECT_EQ(hashTableFindString(empty, "anything", &text), 0);
+    EXPECT_EQ(base::hashTableFindString(empty, "", &text), 0);
+    EXPECT_EQ(base::hashTableFindString(empty, "anything", &text), 0);
     EXPECT_EQ(text, "unchanged");
 }
 
 TEST(HashTableFindString, HashesEveryByteOfTheName) {
     const std::string withNul("a\0b", 3);
-    const HashedNameTable table = {{murmur3(withNul, 0), "with nul"}};
-    EXPECT_EQ(hashTableFindString(table, withNul), 1);
-    EXPECT_EQ(hashTableFindString(table, "a"), 0);
+    const base::HashedNameTable table = {{murmur3(withNul, 0), "with nul"}};
+    EXPECT_EQ(base::hashTableFindString(table, withNul), 1);
+    EXPECT_EQ(base::hashTableFindString(table, "a"), 0);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
         std::string error;
         ASSERT_TRUE(params.runChunk(kFixture, &error)) << error;
     }
-    VekParams params{testSettings()};
+    base::VekParams params{testSettings()};
 };
 
 TEST_F(ParamsGetters, IntegersConvertExactValuesAndCutToLow32Bits) {
@@ -148,19 +148,20 @@ TEST_F(ParamsGetters, StringsKeepBytesAndShowNumbersInLuaForm) {
         EXPECT_EQ(params.getString(c.path, "dflt"), c.expected) << c.path;
     }
     // Reading a number as text does not turn the parameter into a text.
-    EXPECT_EQ(params.getType("i"), ParamNumber);
+    EXPECT_EQ(params.getType("i"), base::ParamNumber);
 }
 
 TEST_F(ParamsGetters, KindsAndPresence) {
     struct Case {
         const char* path;
-        ParamKind kind;
+        base::ParamKind kind;
         bool present;
     };
     const Case cases[] = {
-        {"i", ParamNumber, true}, {"f15", ParamNumber, true}, {"s12", ParamText, true}, {"b", ParamBool, true},
-        {"bt", ParamBool, true},  {"t", ParamOther, true},    {"fn", ParamOther, true}, {"absent", ParamOther, false},
-        {"t.x", ParamOther, true}, {"t.x.y", ParamNumber, true},
+        {"i", base::ParamNumber, true},     {"f15", base::ParamNumber, true},    {"s12", base::ParamText, true},
+        {"b", base::ParamBool, true},       {"bt", base::ParamBool, true},       {"t", base::ParamOther, true},
+        {"fn", base::ParamOther, true},     {"absent", base::ParamOther, false}, {"t.x", base::ParamOther, true},
+        {"t.x.y", base::ParamNumber, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(params.getType(c.path), c.kind) << c.path;
@@ -213,7 +214,7 @@ TEST_F(ParamsGetters, SettersAssignThroughExistingTablesOnly) {
     EXPECT_TRUE(params.setString("t.x.z", "3"));
     EXPECT_EQ(params.getInt("t.x.z", 0), 3);
     EXPECT_TRUE(params.setString("b", "now a text"));
-    EXPECT_EQ(params.getType("b"), ParamText);
+    EXPECT_EQ(params.getType("b"), base::ParamText);
 
     struct Refused {
         const char* path;
@@ -262,7 +263,7 @@ TEST_F(ParamsGetters, CompileErrorIsLogged) {
 }
 
 TEST_F(ParamsGetters, SecondStoreHasItsOwnState) {
-    VekParams other{testSettings()};
+    base::VekParams other{testSettings()};
     EXPECT_FALSE(other.has("i"));
     other.setString("i", "other");
     EXPECT_EQ(params.getInt("i", 0), 12);
@@ -276,7 +277,7 @@ protected:
         std::string error;
         ASSERT_TRUE(params.runChunk(chunk, &error)) << error;
     }
-    VekParams params{testSettings()};
+    base::VekParams params{testSettings()};
 };
 
 TEST_F(HiddenGetters, LocationDefaultsToTheBuiltInLocalFolder) {
@@ -354,7 +355,7 @@ TEST_F(HiddenGetters, WarningsNeverNameAHiddenParameter) {
 }
 
 TEST(BuiltInSettings, NamesAreDistinctAndTheDefaultLocationIsLocal) {
-    const vek::ParamsSettings s = vek::ParamsSettings::builtIn();
+    const base::ParamsSettings s = base::ParamsSettings::builtIn();
     EXPECT_FALSE(s.locationName.empty());
     EXPECT_NE(s.locationName, s.urlTemplateName);
     EXPECT_NE(s.locationName, s.hiddenTextName);
@@ -362,7 +363,7 @@ TEST(BuiltInSettings, NamesAreDistinctAndTheDefaultLocationIsLocal) {
     ASSERT_EQ(s.localConfigNames.size(), 2u);
     EXPECT_EQ(s.zEndMarker.size(), 4u);
     EXPECT_EQ(s.zCipher.constants.size(), 32u);
-    VekParams params;
+    base::VekParams params;
     EXPECT_TRUE(params.isLocalMode());
     EXPECT_FALSE(params.getHiddenLocation(false, nullptr, 0).empty());
 }
@@ -370,7 +371,7 @@ TEST(BuiltInSettings, NamesAreDistinctAndTheDefaultLocationIsLocal) {
 // --- the process-wide lock
 
 TEST(ParamsLock, ConcurrentReadersAndWritersShareOneState) {
-    VekParams params{testSettings()};
+    base::VekParams params{testSettings()};
     constexpr int kThreads = 4;
     constexpr int kRounds = 2000;
     std::vector<std::thread> threads;
@@ -391,11 +392,11 @@ TEST(ParamsLock, ConcurrentReadersAndWritersShareOneState) {
 }
 
 TEST(ParamsCurrent, HoldsTheProcessStore) {
-    auto store = std::make_shared<VekParams>(testSettings());
-    VekParams::setCurrent(store);
-    EXPECT_EQ(VekParams::current(), store);
-    VekParams::setCurrent(nullptr);
-    EXPECT_EQ(VekParams::current(), nullptr);
+    auto store = std::make_shared<base::VekParams>(testSettings());
+    base::VekParams::setCurrent(store);
+    EXPECT_EQ(base::VekParams::current(), store);
+    base::VekParams::setCurrent(nullptr);
+    EXPECT_EQ(base::VekParams::current(), nullptr);
 }
 
 }  // namespace

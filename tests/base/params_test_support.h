@@ -25,8 +25,8 @@ inline size_t countOf(const std::string& text, const std::string& part) {
 }
 
 // Settings with readable names, so that tests need not know the built-in ones.
-inline vek::ParamsSettings testSettings() {
-    vek::ParamsSettings s = vek::ParamsSettings::builtIn();
+inline base::ParamsSettings testSettings() {
+    base::ParamsSettings s = base::ParamsSettings::builtIn();
     s.locationName = "t_location";
     s.urlTemplateName = "t_template";
     s.hiddenTextName = "t_text";

@@ -8,19 +8,19 @@
 namespace {
 
 TEST(PlatformValues, FilledOnceFromTheStoreOfTheFirstCall) {
-    auto store = std::make_shared<VekParams>();
+    auto store = std::make_shared<base::VekParams>();
     store->setString("ver_type", "7");
-    VekParams::setCurrent(store);
-    EXPECT_EQ(getPlatformSystemType(), 7);
-    EXPECT_EQ(getPlatformSystem(), 3);
-    EXPECT_EQ(getPlatformSystemName(), "linux-x64");
+    base::VekParams::setCurrent(store);
+    EXPECT_EQ(base::getPlatformSystemType(), 7);
+    EXPECT_EQ(base::getPlatformSystem(), 3);
+    EXPECT_EQ(base::getPlatformSystemName(), "linux-x64");
 
-    auto rebuilt = std::make_shared<VekParams>();
+    auto rebuilt = std::make_shared<base::VekParams>();
     rebuilt->setString("ver_type", "2");
-    VekParams::setCurrent(rebuilt);
-    EXPECT_EQ(getPlatformSystemType(), 7);
-    VekParams::setCurrent(nullptr);
-    EXPECT_EQ(getPlatformSystemType(), 7);
+    base::VekParams::setCurrent(rebuilt);
+    EXPECT_EQ(base::getPlatformSystemType(), 7);
+    base::VekParams::setCurrent(nullptr);
+    EXPECT_EQ(base::getPlatformSystemType(), 7);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace stop = vek::script_stop;
+namespace stop = base::script_stop;
 
 class ScriptStop : public testing::Test {
 protected:
@@ -64,7 +64,7 @@ TEST_F(ScriptStop, RequestWhileTheHostEndsAnywayChangesNothing) {
 }
 
 TEST_F(ScriptStop, ConfigurationScriptThatNeverReturnsIsEndedToo) {
-    vek::params::ParamsLuaState state;
+    base::params::ParamsLuaState state;
     ASSERT_TRUE(stop::request());
     try {
         state.runText("while true do end", "=config");

@@ -12,10 +12,10 @@ using loader_test::TestItem;
 
 namespace {
 
-uint32_t key(const std::string& name) { return compiledNameKey(name); }
+uint32_t key(const std::string& name) { return bundle::compiledNameKey(name); }
 
-CompiledScripts readBundle(const std::vector<uint8_t>& bytes) {
-    CompiledScripts bundle;
+bundle::CompiledScripts readBundle(const std::vector<uint8_t>& bytes) {
+    bundle::CompiledScripts bundle;
     bundle.read(bytes);
     return bundle;
 }
@@ -32,7 +32,7 @@ TEST(BundleReader, ReadsScriptsItemsAndNames) {
     TestItem font{.name = "fonts/big.fnt", .nameHash = 8, .content = "fnt", .kind = 4, .names = {"page0", "page1"}};
     source.items = {image, sound, font};
 
-    const CompiledScripts bundle = readBundle(source.plain());
+    const bundle::CompiledScripts bundle = readBundle(source.plain());
     EXPECT_EQ(bundle.mainScript, "games/slot/main");
     EXPECT_EQ(bundle.mainScriptSrv, "srv/main");
     ASSERT_EQ(bundle.scripts.size(), 2u);
@@ -43,19 +43,19 @@ TEST(BundleReader, ReadsScriptsItemsAndNames) {
     EXPECT_EQ(img.nameHash, 0xABCDEFu);
     EXPECT_EQ(img.size, image.cacheFile().size());
     EXPECT_EQ(img.markBlock, 0);
-    auto* record = dynamic_cast<CachedFileInfoImage*>(img.info.get());
+    auto* record = dynamic_cast<bundle::CachedFileInfoImage*>(img.info.get());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->extraByte, 7);
     EXPECT_EQ(record->storedWidth, 320);
     EXPECT_EQ(record->displayHeight, 200);
 
     const auto& snd = *bundle.items.at(key(sound.name));
-    ASSERT_NE(dynamic_cast<CachedFileInfoSound*>(snd.info.get()), nullptr);
-    EXPECT_EQ(static_cast<CachedFileInfoSound*>(snd.info.get())->duration, 1500u);
+    ASSERT_NE(dynamic_cast<bundle::CachedFileInfoSound*>(snd.info.get()), nullptr);
+    EXPECT_EQ(static_cast<bundle::CachedFileInfoSound*>(snd.info.get())->duration, 1500u);
     EXPECT_EQ(snd.markBlock, 2);
 
     const auto& fnt = *bundle.items.at(key(font.name));
-    EXPECT_NE(dynamic_cast<CachedFileInfoFont*>(fnt.info.get()), nullptr);
+    EXPECT_NE(dynamic_cast<bundle::CachedFileInfoFont*>(fnt.info.get()), nullptr);
     EXPECT_EQ(fnt.names, (std::vector<std::string>{"page0", "page1"}));
     EXPECT_FALSE(fnt.loaded);
     EXPECT_EQ(fnt.tries, 0);
@@ -69,7 +69,7 @@ TEST(BundleReader, EachKindGetsItsRecord) {
     for (const Case& c : cases) {
         TestBundle source;
         source.items = {TestItem{.name = "x", .nameHash = 1, .content = "c", .kind = c.kind, .names = {"dep"}}};
-        const CompiledScripts bundle = readBundle(source.plain());
+        const bundle::CompiledScripts bundle = readBundle(source.plain());
         ASSERT_EQ(bundle.items.size(), 1u) << int(c.kind);
         const auto& item = *bundle.items.begin()->second;
         EXPECT_EQ(item.info != nullptr, c.hasRecord) << int(c.kind);
@@ -83,7 +83,7 @@ TEST(BundleReader, LaterEntriesWithTheSameKeyWin) {
     source.scripts = {{"/a.lua", "first"}, {"/a.lua", "second"}};
     source.items = {TestItem{.name = "same", .nameHash = 1, .content = "a"},
                     TestItem{.name = "same", .nameHash = 2, .content = "b"}};
-    const CompiledScripts bundle = readBundle(source.plain());
+    const bundle::CompiledScripts bundle = readBundle(source.plain());
     EXPECT_EQ(bundle.scripts.at(key("/a.lua")), "second");
     ASSERT_EQ(bundle.items.size(), 1u);
     EXPECT_EQ(bundle.items.at(key("same"))->nameHash, 2u);
@@ -95,7 +95,7 @@ TEST(BundleReader, NonPositiveScriptCountsStillReadTheItems) {
         w.u16(1).str("main").u32(static_cast<uint32_t>(count));
         w.u32(1).u32(key("item")).u16(0).u64(9).u32(16).u8(1).u8(6).u16(0);
         w.str("srv");
-        const CompiledScripts bundle = readBundle(w.bytes);
+        const bundle::CompiledScripts bundle = readBundle(w.bytes);
         EXPECT_TRUE(bundle.scripts.empty()) << count;
         ASSERT_EQ(bundle.items.size(), 1u) << count;
         EXPECT_EQ(bundle.mainScriptSrv, "srv") << count;
@@ -112,11 +112,11 @@ TEST(BundleReader, CutBundlesReadAsFewerEntries) {
     // Every prefix reads without failing, and never yields more than the whole.
     for (size_t length = 0; length <= whole.size(); ++length) {
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(length));
-        const CompiledScripts bundle = readBundle(cut);
+        const bundle::CompiledScripts bundle = readBundle(cut);
         EXPECT_LE(bundle.scripts.size(), 2u);
         EXPECT_LE(bundle.items.size(), 1u);
     }
-    const CompiledScripts empty = readBundle({});
+    const bundle::CompiledScripts empty = readBundle({});
     EXPECT_TRUE(empty.mainScript.empty());
     EXPECT_TRUE(empty.scripts.empty());
     EXPECT_TRUE(empty.items.empty());
@@ -125,7 +125,7 @@ TEST(BundleReader, CutBundlesReadAsFewerEntries) {
 TEST(BundleReader, CutStringsKeepTheirBytesAndReadZerosAfter) {
     ByteWriter w;
     w.u16(1).u16(6).u8('m').u8('a');
-    const CompiledScripts bundle = readBundle(w.bytes);
+    const bundle::CompiledScripts bundle = readBundle(w.bytes);
     EXPECT_EQ(bundle.mainScript, std::string("ma\0\0\0\0", 6));
 }
 
@@ -134,12 +134,12 @@ TEST(BundleReader, HugeCountsStopAtTheEndOfTheBytes) {
     // spin or allocate for them.
     ByteWriter w;
     w.u16(1).str("m").u32(0x7FFFFFFF).u32(key("/a.lua")).str("x");
-    const CompiledScripts scriptsOnly = readBundle(w.bytes);
+    const bundle::CompiledScripts scriptsOnly = readBundle(w.bytes);
     EXPECT_EQ(scriptsOnly.scripts.size(), 1u);
 
     ByteWriter items;
     items.u16(1).str("m").u32(0).u32(0x7FFFFFFF).u32(key("i")).u16(0).u64(1).u32(8).u8(0).u8(6).u16(0xFFFF).str("n");
-    const CompiledScripts bundle = readBundle(items.bytes);
+    const bundle::CompiledScripts bundle = readBundle(items.bytes);
     ASSERT_EQ(bundle.items.size(), 1u);
     EXPECT_EQ(bundle.items.begin()->second->names.size(), 1u);
 }
@@ -148,7 +148,7 @@ TEST(BundleReader, MarkBlocksOutsideTheLoadersBlocksAreClamped) {
     for (const auto& [stored, expected] : std::vector<std::pair<uint8_t, int8_t>>{{0, 0}, {2, 2}, {3, 2}, {200, 0}, {255, 0}}) {
         ByteWriter w;
         w.u16(1).str("").u32(0).u32(1).u32(key("i")).u16(0).u64(1).u32(8).u8(stored).u8(6).u16(0).str("");
-        const CompiledScripts bundle = readBundle(w.bytes);
+        const bundle::CompiledScripts bundle = readBundle(w.bytes);
         ASSERT_EQ(bundle.items.size(), 1u);
         EXPECT_EQ(bundle.items.begin()->second->markBlock, expected) << int(stored);
     }
@@ -156,7 +156,7 @@ TEST(BundleReader, MarkBlocksOutsideTheLoadersBlocksAreClamped) {
 
 TEST(BinaryReaderTest, ReadsLittleEndianAndZerosPastTheEnd) {
     const std::vector<uint8_t> bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
-    BinaryReader reader(bytes);
+    bundle::BinaryReader reader(bytes);
     EXPECT_EQ(reader.readU16(), 0x0201);
     EXPECT_EQ(reader.readU32(), 0x06050403u);
     EXPECT_EQ(reader.readU64(), 0x090807u);

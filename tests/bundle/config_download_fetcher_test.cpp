@@ -19,17 +19,17 @@ class ConfigDownloadTest : public RemoteSuite {
 protected:
     void SetUp() override {
         RemoteSuite::SetUp();
-        vek::installConfigDownload();
+        bundle::installConfigDownload();
         const std::string text = "from_server = 'yes'\nmain1 = 'games/remote/main'\n";
         writeHostFile(tree->bundles + "/config.html", std::vector<uint8_t>(text.begin(), text.end()));
     }
     void TearDown() override {
-        VekParams::setDownloadHooks({});
+        base::VekParams::setDownloadHooks({});
         RemoteSuite::TearDown();
     }
     // Loads the main configuration into the current store after the chunk
     // (as the command line runs); the number of completions.
-    static int load(const std::shared_ptr<VekParams>& store, const std::string& chunk = "") {
+    static int load(const std::shared_ptr<base::VekParams>& store, const std::string& chunk = "") {
         int completed = 0;
         store->loadConfig(chunk, [&] { ++completed; });
         EXPECT_TRUE(frameUntil([&] { return !store->isLoading(); }));

@@ -44,30 +44,30 @@ void ScratchTree::clear() {
     }
 }
 
-std::shared_ptr<VekParams> makeCurrentStore(const std::string& location, bool allowPlainHttp) {
-    vek::ParamsSettings s = vek::ParamsSettings::builtIn();
+std::shared_ptr<base::VekParams> makeCurrentStore(const std::string& location, bool allowPlainHttp) {
+    base::ParamsSettings s = base::ParamsSettings::builtIn();
     s.locationName = "t_location";
     s.urlTemplateName = "t_template";
     s.hiddenTextName = "t_text";
     s.localPrefix = "local:";
     s.defaultLocation = "local:bundles";
-    auto store = std::make_shared<VekParams>(s);
+    auto store = std::make_shared<base::VekParams>(s);
     store->setString("t_location", location);
-    store->setBool(vek::kAllowPlainHttpParameter, allowPlainHttp);
-    VekParams::setCurrent(store);
+    store->setBool(base::kAllowPlainHttpParameter, allowPlainHttp);
+    base::VekParams::setCurrent(store);
     return store;
 }
 
 void resetLoaderState() {
     // The program's logger, so that its records reach the log as in the host.
     static std::once_flag logging;
-    std::call_once(logging, [] { vek::logging::setUp(); });
-    ResCollector::instance().release();
-    ResCollector::instance().onScriptsLoaded = nullptr;
-    ResCollector::instance().markBlockId = 0;
-    ThreadFileWrite::instance().flush();
+    std::call_once(logging, [] { base::logging::setUp(); });
+    bundle::ResCollector::instance().release();
+    bundle::ResCollector::instance().onScriptsLoaded = nullptr;
+    bundle::ResCollector::instance().markBlockId = 0;
+    bundle::ThreadFileWrite::instance().flush();
     vek::RunState::instance().clear();
-    ResAsyncLoader::limits() = ResAsyncLoader::Limits();
+    bundle::ResAsyncLoader::limits() = bundle::ResAsyncLoader::Limits();
 }
 
 TestBundle numberedBundle(int count, size_t contentSize) {
@@ -84,10 +84,10 @@ TestBundle numberedBundle(int count, size_t contentSize) {
 }
 
 void installBundle(const TestBundle& bundle) {
-    auto compiled = std::make_shared<CompiledScripts>();
+    auto compiled = std::make_shared<bundle::CompiledScripts>();
     compiled->read(bundle.plain());
-    ResCollector::instance().setBundle(compiled);
-    ResCollector::instance().setFlatCache();
+    bundle::ResCollector::instance().setBundle(compiled);
+    bundle::ResCollector::instance().setFlatCache();
 }
 
 }  // namespace loader_test

@@ -35,7 +35,7 @@ private:
 
 // A store whose base location is `location` ("local:bundles" or a URL), made
 // current. Plain http is allowed unless said otherwise.
-std::shared_ptr<VekParams> makeCurrentStore(const std::string& location, bool allowPlainHttp = true);
+std::shared_ptr<base::VekParams> makeCurrentStore(const std::string& location, bool allowPlainHttp = true);
 
 // Loaders stopped, bundle dropped, run state cleared, writer flushed, limits default.
 void resetLoaderState();
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         resetLoaderState();
-        VekParams::setCurrent(nullptr);
+        base::VekParams::setCurrent(nullptr);
     }
 
     ScratchTree tree;

@@ -47,16 +47,18 @@ protected:
     }
     void TearDown() override {
         resetLoaderState();
-        VekParams::setCurrent(nullptr);
+        base::VekParams::setCurrent(nullptr);
     }
 
     // Frames (pump and loader delivery) until the condition holds.
     static bool frameUntil(const std::function<bool()>& condition,
                            std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
-        return pump->runUntil([&] {
-            ResAsyncLoader::pump();
-            return condition();
-        }, limit);
+        return pump->runUntil(
+            [&] {
+                bundle::ResAsyncLoader::pump();
+                return condition();
+            },
+            limit);
     }
     static int requestsOf(const TestItem& item) { return server->count("/files/" + item.cacheName()); }
     static int retriesOf(const TestItem& item) { return server->count("/files/" + item.cacheName() + "?"); }

@@ -25,8 +25,8 @@ protected:
         bundle.writeFiles(tree.bundles, kBundleName, kBundleKey);
         installBundle(bundle);
     }
-    static std::shared_ptr<CompiledResInfoItem> item(const std::string& name) {
-        return ResCollector::instance().findBinary(name);
+    static std::shared_ptr<bundle::CompiledResInfoItem> item(const std::string& name) {
+        return bundle::ResCollector::instance().findBinary(name);
     }
     // Frames until the condition holds (the limit only stops a broken test);
     // without delivery when `deliver` is false.
@@ -36,7 +36,7 @@ protected:
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             if (deliver)
-                ResAsyncLoader::pump();
+                bundle::ResAsyncLoader::pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
@@ -58,23 +58,24 @@ TEST_F(LocalLoaderTest, FetchesBlockByBlockFewerNamesFirst) {
 
     std::vector<std::string> order;
     for (const char* name : {"b1-two", "b0-one", "b1-none", "b0-none", "b2-asked"})
-        ResAsyncLoader::requestItem(item(name), [&order, name](std::shared_ptr<CompiledResInfoItem>) { order.push_back(name); });
+        bundle::ResAsyncLoader::requestItem(
+            item(name), [&order, name](std::shared_ptr<bundle::CompiledResInfoItem>) { order.push_back(name); });
     std::atomic<int> done{0};
-    ResAsyncLoader::start([&] { ++done; });
+    bundle::ResAsyncLoader::start([&] { ++done; });
 
-    ASSERT_TRUE(pumpUntil([] { return ResAsyncLoader::isBlockLoaded(-1); }));
+    ASSERT_TRUE(pumpUntil([] { return bundle::ResAsyncLoader::isBlockLoaded(-1); }));
     EXPECT_EQ(order, (std::vector<std::string>{"b0-none", "b0-one", "b1-none", "b1-two", "b2-asked"}));
     EXPECT_FALSE(item("b2-idle")->loaded);
     ASSERT_TRUE(pumpUntil([&] { return done.load() == 1; }));
 
     int32_t files, size, loadedFiles, loadedSize, start;
     bool ready = false;
-    ASSERT_TRUE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_EQ(files, 5);
     EXPECT_EQ(loadedFiles, 5);
     EXPECT_EQ(size, loadedSize);
     EXPECT_TRUE(ready);
-    auto* record = dynamic_cast<CachedFileInfoBinary*>(item("b1-two")->info.get());
+    auto* record = dynamic_cast<bundle::CachedFileInfoBinary*>(item("b1-two")->info.get());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(std::string(record->data.begin(), record->data.end()), "b1-two");
 }
@@ -82,31 +83,31 @@ TEST_F(LocalLoaderTest, FetchesBlockByBlockFewerNamesFirst) {
 TEST_F(LocalLoaderTest, ProgressAndBlockQueries) {
     int32_t files = -1, size = -1, loadedFiles = -1, loadedSize = -1, start = -1;
     bool ready = false;
-    EXPECT_FALSE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    EXPECT_FALSE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     for (const int index : {-1, 0, 1, 2, 3})
-        EXPECT_TRUE(ResAsyncLoader::isBlockLoaded(index)) << index;
+        EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(index)) << index;
 
     TestBundle bundle = numberedBundle(4);
     bundle.items[0].block = 0;
     provide(bundle);
-    ResAsyncLoader::start([] {});
-    ASSERT_TRUE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_EQ(files, 4);
     EXPECT_EQ(loadedFiles, 0);
     EXPECT_FALSE(ready);
-    EXPECT_FALSE(ResAsyncLoader::isBlockLoaded(-1));
-    EXPECT_TRUE(ResAsyncLoader::isBlockLoaded(2));
-    EXPECT_TRUE(ResAsyncLoader::isBlockLoaded(3));
+    EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(-1));
+    EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(2));
+    EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(3));
 
-    ASSERT_TRUE(pumpUntil([] { return ResAsyncLoader::isBlockLoaded(-1); }));
-    EXPECT_TRUE(ResAsyncLoader::isBlockLoaded(0));
-    EXPECT_TRUE(ResAsyncLoader::isBlockLoaded(1));
-    ASSERT_TRUE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    ASSERT_TRUE(pumpUntil([] { return bundle::ResAsyncLoader::isBlockLoaded(-1); }));
+    EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(0));
+    EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(1));
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_TRUE(ready);
     EXPECT_EQ(loadedSize, size);
 
-    ResAsyncLoader::reset();
-    EXPECT_FALSE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    bundle::ResAsyncLoader::reset();
+    EXPECT_FALSE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
 }
 
 TEST_F(LocalLoaderTest, AMissingFileRaisesTheWarningAndEndsTheLoad) {
@@ -115,9 +116,9 @@ TEST_F(LocalLoaderTest, AMissingFileRaisesTheWarningAndEndsTheLoad) {
     std::filesystem::remove(tree.bundles + "/" + bundle.items[1].cacheName());
     std::atomic<int> done{0};
     test_support::StdoutCapture capture;
-    ResAsyncLoader::start([&] { ++done; });
+    bundle::ResAsyncLoader::start([&] { ++done; });
     ASSERT_TRUE(pumpUntil([&] { return done.load() == 1; }));
-    ResAsyncLoader::releaseAll();
+    bundle::ResAsyncLoader::releaseAll();
     EXPECT_TRUE(vek::RunState::instance().hasWarning());
     uint8_t type = 0;
     std::string text;
@@ -134,9 +135,9 @@ TEST_F(LocalLoaderTest, AFileOfTheWrongSizeIsReportedAsError2) {
     writeHostFile(tree.bundles + "/" + bundle.items[0].cacheName(), longer);
     std::atomic<int> done{0};
     test_support::StdoutCapture capture;
-    ResAsyncLoader::start([&] { ++done; });
+    bundle::ResAsyncLoader::start([&] { ++done; });
     ASSERT_TRUE(pumpUntil([&] { return done.load() == 1; }));
-    ResAsyncLoader::releaseAll();
+    bundle::ResAsyncLoader::releaseAll();
     EXPECT_NE(capture.text().find("item load error 2"), std::string::npos);
     EXPECT_TRUE(vek::RunState::instance().hasWarning());
     EXPECT_FALSE(item("item0")->loaded);
@@ -146,28 +147,28 @@ TEST_F(LocalLoaderTest, APendingWarningEndsTheStartAtOnce) {
     provide(numberedBundle(3));
     vek::RunState::instance().setWarning(vek::WT_INTERNET, "");
     int done = 0;
-    ResAsyncLoader::start([&] { ++done; });
+    bundle::ResAsyncLoader::start([&] { ++done; });
     EXPECT_EQ(done, 1);
     int32_t files, size, loadedFiles, loadedSize, start;
     bool ready = false;
-    ASSERT_TRUE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_TRUE(ready);
     EXPECT_EQ(files, 3);
     EXPECT_EQ(loadedFiles, 0);
-    ResAsyncLoader::pump();
+    bundle::ResAsyncLoader::pump();
     EXPECT_FALSE(item("item0")->loaded);
 }
 
 TEST_F(LocalLoaderTest, RequestsCompleteAtOnceOrReplaceTheStoredCompletion) {
     provide(numberedBundle(2));
     std::vector<std::string> calls;
-    ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("first"); });
-    ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("second"); });
-    ResAsyncLoader::start([] {});
-    ASSERT_TRUE(pumpUntil([] { return ResAsyncLoader::isBlockLoaded(-1); }));
+    bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("first"); });
+    bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("second"); });
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pumpUntil([] { return bundle::ResAsyncLoader::isBlockLoaded(-1); }));
     EXPECT_EQ(calls, std::vector<std::string>{"second"});
     // A delivered item completes before the request returns.
-    ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("delivered"); });
+    bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("delivered"); });
     EXPECT_EQ(calls.back(), "delivered");
 
     // While a shown warning waits, requests complete at once, unloaded.
@@ -175,7 +176,7 @@ TEST_F(LocalLoaderTest, RequestsCompleteAtOnceOrReplaceTheStoredCompletion) {
     vek::RunState::instance().setWarning(vek::WT_RX_DATA, "");
     vek::RunState::instance().setWarningShown(true);
     bool called = false;
-    ResAsyncLoader::requestItem(item("item1"), [&](auto delivered) { called = !delivered->loaded; });
+    bundle::ResAsyncLoader::requestItem(item("item1"), [&](auto delivered) { called = !delivered->loaded; });
     EXPECT_TRUE(called);
 }
 
@@ -186,30 +187,30 @@ TEST_F(LocalLoaderTest, AnItemWaitsForItsDependencies) {
     provide(bundle);
     item("font")->dependencies.push_back(item("page"));
     std::vector<std::string> order;
-    ResAsyncLoader::requestItem(item("font"), [&](auto) { order.push_back("font"); });
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::requestItem(item("font"), [&](auto) { order.push_back("font"); });
+    bundle::ResAsyncLoader::start([] {});
     // The page is in block 2 without a request: the font is fetched but waits.
-    ASSERT_TRUE(pumpUntil([] { return ResCollector::instance().loader->finishedCount() == 1; }, false));
+    ASSERT_TRUE(pumpUntil([] { return bundle::ResCollector::instance().loader->finishedCount() == 1; }, false));
     for (int i = 0; i < 5; ++i)
-        ResAsyncLoader::pump();
+        bundle::ResAsyncLoader::pump();
     EXPECT_TRUE(order.empty());
     // Waiting items leave the back-pressure budget.
-    EXPECT_EQ(ResCollector::instance().loader->bytesWaiting(), 0u);
+    EXPECT_EQ(bundle::ResCollector::instance().loader->bytesWaiting(), 0u);
 
-    ResAsyncLoader::requestItem(item("page"), [&](auto) { order.push_back("page"); });
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::requestItem(item("page"), [&](auto) { order.push_back("page"); });
+    bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"page", "font"}));
 }
 
 TEST_F(LocalLoaderTest, DeliveredItemsAreNotFetchedAgainByALaterStart) {
     provide(numberedBundle(3));
-    ResAsyncLoader::start([] {});
-    ASSERT_TRUE(pumpUntil([] { return ResAsyncLoader::isBlockLoaded(-1); }));
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pumpUntil([] { return bundle::ResAsyncLoader::isBlockLoaded(-1); }));
+    bundle::ResAsyncLoader::start([] {});
     int32_t files, size, loadedFiles, loadedSize, start;
     bool ready = false;
-    ASSERT_TRUE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_EQ(files, 0);
     EXPECT_EQ(size, 0);
 }
@@ -218,18 +219,18 @@ TEST_F(LocalLoaderTest, OneFrameDeliversWithinItsBudget) {
     provide(numberedBundle(20));
     int delivered = 0;
     for (int i = 0; i < 20; ++i)
-        ResAsyncLoader::requestItem(item("item" + std::to_string(i)), [&](auto) {
+        bundle::ResAsyncLoader::requestItem(item("item" + std::to_string(i)), [&](auto) {
             ++delivered;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         });
-    ResAsyncLoader::start([] {});
-    ASSERT_TRUE(pumpUntil([] { return ResCollector::instance().loader->finishedCount() == 20; }, false));
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pumpUntil([] { return bundle::ResCollector::instance().loader->finishedCount() == 20; }, false));
     delivered = 0;
-    ResAsyncLoader::pump();
+    bundle::ResAsyncLoader::pump();
     // At least one item, and none started after the 50 ms were spent.
     EXPECT_GE(delivered, 1);
     EXPECT_LE(delivered, 3);
-    ASSERT_TRUE(pumpUntil([&] { return ResAsyncLoader::isBlockLoaded(-1); }));
+    ASSERT_TRUE(pumpUntil([&] { return bundle::ResAsyncLoader::isBlockLoaded(-1); }));
 }
 
 TEST_F(LocalLoaderTest, AnItemWithoutARecordIsStillMarkedLoaded) {
@@ -237,11 +238,11 @@ TEST_F(LocalLoaderTest, AnItemWithoutARecordIsStillMarkedLoaded) {
     bundle.items = {TestItem{.name = "raw", .nameHash = 5, .content = "raw", .kind = 0}};
     provide(bundle);
     bool completed = false;
-    ResAsyncLoader::requestItem(item("raw"), [&](auto) { completed = true; });
+    bundle::ResAsyncLoader::requestItem(item("raw"), [&](auto) { completed = true; });
     test_support::StdoutCapture capture;
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(pumpUntil([&] { return completed; }));
-    ResAsyncLoader::releaseAll();
+    bundle::ResAsyncLoader::releaseAll();
     EXPECT_TRUE(item("raw")->loaded);
     EXPECT_NE(capture.text().find("item load error"), std::string::npos);
 }

@@ -22,10 +22,10 @@ protected:
         bundle.writeFiles(tree->bundles, kBundleName, kBundleKey);
         installBundle(bundle);
     }
-    static std::shared_ptr<CompiledResInfoItem> item(const TestItem& source) {
-        return ResCollector::instance().findBinary(source.name);
+    static std::shared_ptr<bundle::CompiledResInfoItem> item(const TestItem& source) {
+        return bundle::ResCollector::instance().findBinary(source.name);
     }
-    static bool allDelivered() { return ResAsyncLoader::isBlockLoaded(-1); }
+    static bool allDelivered() { return bundle::ResAsyncLoader::isBlockLoaded(-1); }
     static uint8_t warning() {
         uint8_t type = 0;
         std::string text;
@@ -38,13 +38,13 @@ TEST_F(RemoteLoaderTest, DownloadsEachItemOnceAndLaterStartsReadTheCache) {
     const TestBundle bundle = numberedBundle(12, 3000);
     provide(bundle);
     std::atomic<int> done{0};
-    ResAsyncLoader::start([&] { ++done; });
+    bundle::ResAsyncLoader::start([&] { ++done; });
     ASSERT_TRUE(frameUntil([&] { return allDelivered() && done == 1; }));
     for (const TestItem& i : bundle.items) {
         EXPECT_EQ(requestsOf(i), 1) << i.name;
         EXPECT_EQ(retriesOf(i), 0) << i.name;
     }
-    ThreadFileWrite::instance().flush();
+    bundle::ThreadFileWrite::instance().flush();
     for (const TestItem& i : bundle.items)
         EXPECT_EQ(readHostFile(tree->dataFolder + "/" + i.cacheName()), i.cacheFile()) << i.name;
 
@@ -52,10 +52,10 @@ TEST_F(RemoteLoaderTest, DownloadsEachItemOnceAndLaterStartsReadTheCache) {
     resetLoaderState();
     server->reset();
     installBundle(bundle);
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(frameUntil(allDelivered));
     EXPECT_EQ(server->requests(), 0);
-    auto* record = dynamic_cast<CachedFileInfoBinary*>(item(bundle.items[3])->info.get());
+    auto* record = dynamic_cast<bundle::CachedFileInfoBinary*>(item(bundle.items[3])->info.get());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(std::string(record->data.begin(), record->data.end()), bundle.items[3].content);
 }
@@ -71,12 +71,12 @@ TEST_F(RemoteLoaderTest, ABadCacheFileIsDeletedAndDownloaded) {
     writeHostFile(tree->dataFolder + "/" + bundle.items[1].cacheName(), damaged);
     writeHostFile(tree->dataFolder + "/" + bundle.items[2].cacheName(), bundle.items[2].cacheFile());
 
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(frameUntil(allDelivered));
     EXPECT_EQ(requestsOf(bundle.items[0]), 1);
     EXPECT_EQ(requestsOf(bundle.items[1]), 1);
     EXPECT_EQ(requestsOf(bundle.items[2]), 0);
-    ThreadFileWrite::instance().flush();
+    bundle::ThreadFileWrite::instance().flush();
     EXPECT_EQ(readHostFile(tree->dataFolder + "/" + bundle.items[0].cacheName()), bundle.items[0].cacheFile());
 }
 
@@ -86,7 +86,7 @@ TEST_F(RemoteLoaderTest, EachFaultIsRetriedWithTheNoCacheQuery) {
     provide(bundle);
     for (size_t k = 0; k < std::size(kinds); ++k)
         server->fault(bundle.items[k].cacheName(), kinds[k], 2);
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(frameUntil(allDelivered));
     for (size_t k = 0; k < std::size(kinds); ++k) {
         EXPECT_TRUE(item(bundle.items[k])->loaded) << kinds[k];
@@ -103,7 +103,7 @@ TEST_F(RemoteLoaderTest, EachFaultIsRetriedWithTheNoCacheQuery) {
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
     // A bad download of the right size was queued for the cache, but the good
     // retry is what stays there.
-    ThreadFileWrite::instance().flush();
+    bundle::ThreadFileWrite::instance().flush();
     for (const TestItem& i : bundle.items)
         EXPECT_EQ(readHostFile(tree->dataFolder + "/" + i.cacheName()), i.cacheFile()) << i.name;
 }
@@ -119,13 +119,13 @@ TEST_F(RemoteLoaderTest, FourFailedDownloadsRaiseTheWarningAndStopLoading) {
         server->reset();
         // One thread: the failing item is taken first, so what follows its
         // last failure shows whether the queue was emptied.
-        ResAsyncLoader::limits().networkThreads = 1;
+        bundle::ResAsyncLoader::limits().networkThreads = 1;
         TestBundle bundle = numberedBundle(10);
         bundle.items[0].block = 0;
         provide(bundle);
         server->fault(bundle.items[0].cacheName(), c.kind, -1);
         std::atomic<int> done{0};
-        ResAsyncLoader::start([&] { ++done; });
+        bundle::ResAsyncLoader::start([&] { ++done; });
         ASSERT_TRUE(frameUntil([&] { return done.load() == 1; })) << c.kind;
         // A reset may be tried twice by the transfer layer (see above).
         const int perTry = std::string(c.kind) == "reset" ? 2 : 1;
@@ -133,7 +133,7 @@ TEST_F(RemoteLoaderTest, FourFailedDownloadsRaiseTheWarningAndStopLoading) {
         EXPECT_LE(requestsOf(bundle.items[0]), 4 * perTry) << c.kind;
         EXPECT_GE(retriesOf(bundle.items[0]), 3) << c.kind;
         EXPECT_EQ(warning(), c.warning) << c.kind;
-        EXPECT_FALSE(ResAsyncLoader::isBlockLoaded(0)) << c.kind;
+        EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(0)) << c.kind;
         EXPECT_EQ(server->requests(), requestsOf(bundle.items[0])) << c.kind;
         pump->runFor(std::chrono::milliseconds(50));
         EXPECT_EQ(done.load(), 1) << c.kind;
@@ -141,29 +141,29 @@ TEST_F(RemoteLoaderTest, FourFailedDownloadsRaiseTheWarningAndStopLoading) {
 }
 
 TEST_F(RemoteLoaderTest, BackPressureHoldsTheThreadsUntilDelivery) {
-    ResAsyncLoader::limits().maxWaitingItems = 2;
-    ResAsyncLoader::limits().networkThreads = 2;
+    bundle::ResAsyncLoader::limits().maxWaitingItems = 2;
+    bundle::ResAsyncLoader::limits().networkThreads = 2;
     const TestBundle bundle = numberedBundle(30);
     provide(bundle);
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     // Without delivery the fetched items pile up only to the limit.
-    ASSERT_TRUE(pump->runUntil([] { return ResCollector::instance().loader->finishedCount() >= 3; }));
+    ASSERT_TRUE(pump->runUntil([] { return bundle::ResCollector::instance().loader->finishedCount() >= 3; }));
     pump->runFor(std::chrono::milliseconds(300));
-    EXPECT_LE(ResCollector::instance().loader->finishedCount(), 2u + 2u);
+    EXPECT_LE(bundle::ResCollector::instance().loader->finishedCount(), 2u + 2u);
     EXPECT_LT(server->requests(), 30);
     ASSERT_TRUE(frameUntil(allDelivered));
     EXPECT_EQ(server->requests(), 30);
 }
 
 TEST_F(RemoteLoaderTest, TheByteBudgetHoldsTheThreadsToo) {
-    ResAsyncLoader::limits().maxWaitingBytes = 1000;
-    ResAsyncLoader::limits().networkThreads = 1;
+    bundle::ResAsyncLoader::limits().maxWaitingBytes = 1000;
+    bundle::ResAsyncLoader::limits().networkThreads = 1;
     const TestBundle bundle = numberedBundle(10, 600);
     provide(bundle);
-    ResAsyncLoader::start([] {});
-    ASSERT_TRUE(pump->runUntil([] { return ResCollector::instance().loader->bytesWaiting() > 1000; }));
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pump->runUntil([] { return bundle::ResCollector::instance().loader->bytesWaiting() > 1000; }));
     pump->runFor(std::chrono::milliseconds(200));
-    EXPECT_LE(ResCollector::instance().loader->finishedCount(), 2u);
+    EXPECT_LE(bundle::ResCollector::instance().loader->finishedCount(), 2u);
     ASSERT_TRUE(frameUntil(allDelivered));
 }
 
@@ -173,12 +173,12 @@ TEST_F(RemoteLoaderTest, AResetStopsAStalledLoaderAndReleaseWaitsForIt) {
     for (const TestItem& i : bundle.items)
         server->fault(i.cacheName(), "stall", -1);
     std::atomic<int> done{0};
-    ResAsyncLoader::start([&] { ++done; });
+    bundle::ResAsyncLoader::start([&] { ++done; });
     ASSERT_TRUE(pump->runUntil([&] { return server->requests() == 4; }));
-    std::weak_ptr<ResAsyncLoader> stalled = ResCollector::instance().loader;
-    ResAsyncLoader::reset();
+    std::weak_ptr<bundle::ResAsyncLoader> stalled = bundle::ResCollector::instance().loader;
+    bundle::ResAsyncLoader::reset();
     EXPECT_FALSE(stalled.expired());  // its threads still wind down
-    ResAsyncLoader::releaseAll();
+    bundle::ResAsyncLoader::releaseAll();
     EXPECT_TRUE(stalled.expired());
     EXPECT_EQ(done.load(), 1);
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
@@ -189,17 +189,17 @@ TEST_F(RemoteLoaderTest, ARestartStopsTheFormerLoaderAndKeepsWhatWasDelivered) {
     TestBundle bundle = numberedBundle(6);
     provide(bundle);
     server->fault(bundle.items[5].cacheName(), "stall", 1);
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(frameUntil([&] {
         int loaded = 0;
         for (const TestItem& i : bundle.items)
             loaded += item(i)->loaded ? 1 : 0;
         return loaded == 5;
     }));
-    ResAsyncLoader::start([] {});
+    bundle::ResAsyncLoader::start([] {});
     int32_t files, size, loadedFiles, loadedSize, start;
     bool ready = false;
-    ASSERT_TRUE(ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_EQ(files, 1);
     ASSERT_TRUE(frameUntil(allDelivered));
     EXPECT_EQ(requestsOf(bundle.items[5]), 2);
@@ -212,13 +212,14 @@ TEST_F(RemoteLoaderTest, SimpleItemsAreDeliveredBeforeCompositeOnes) {
     bundle.items = {TestItem{.name = "font", .nameHash = 1, .content = "f", .names = {"page"}},
                     TestItem{.name = "plain", .nameHash = 2, .content = "p"}};
     provide(bundle);
-    ResAsyncLoader::limits().networkThreads = 1;
-    ResAsyncLoader::start([] {});
-    ASSERT_TRUE(pump->runUntil([] { return ResCollector::instance().loader->finishedCount() == 2; }));
+    bundle::ResAsyncLoader::limits().networkThreads = 1;
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pump->runUntil([] { return bundle::ResCollector::instance().loader->finishedCount() == 2; }));
     std::vector<std::string> order;
     for (const char* name : {"font", "plain"})
-        ResAsyncLoader::requestItem(ResCollector::instance().findBinary(name), [&order, name](auto) { order.push_back(name); });
-    ResAsyncLoader::pump();
+        bundle::ResAsyncLoader::requestItem(bundle::ResCollector::instance().findBinary(name),
+                                            [&order, name](auto) { order.push_back(name); });
+    bundle::ResAsyncLoader::pump();
     EXPECT_EQ(order, (std::vector<std::string>{"plain", "font"}));
 }
 

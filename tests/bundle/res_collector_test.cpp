@@ -20,13 +20,13 @@ namespace {
 
 class CollectorTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResCollector::instance().releaseBundle(); }
-    void TearDown() override { ResCollector::instance().releaseBundle(); }
+    void SetUp() override { bundle::ResCollector::instance().releaseBundle(); }
+    void TearDown() override { bundle::ResCollector::instance().releaseBundle(); }
 
     static void install(const TestBundle& bundle) {
-        auto compiled = std::make_shared<CompiledScripts>();
+        auto compiled = std::make_shared<bundle::CompiledScripts>();
         compiled->read(bundle.plain());
-        ResCollector::instance().setBundle(compiled);
+        bundle::ResCollector::instance().setBundle(compiled);
     }
 };
 
@@ -34,16 +34,16 @@ TEST(ResPropKey, ScaleTexts) {
     const std::pair<float, const char*> cases[] = {{1.0f, "1"},     {0.5f, "0.5"},     {0.05f, "0.05"}, {2.125f, "2.125"},
                                                    {0.12345f, "0.1235"}, {3.0f, "3"}, {0.0f, "0"}, {1.0001f, "1.0001"}};
     for (const auto& [scale, text] : cases)
-        EXPECT_EQ(resPropScaleText(scale), text) << scale;
+        EXPECT_EQ(bundle::resPropScaleText(scale), text) << scale;
 }
 
 TEST(ResPropKey, DefaultsAndFields) {
-    EXPECT_EQ(ResCollectorProp().key(), "?1010?1?0?");
-    ResCollectorProp fontPages;
+    EXPECT_EQ(bundle::ResCollectorProp().key(), "?1010?1?0?");
+    bundle::ResCollectorProp fontPages;
     fontPages.trim = 0;
     fontPages.lossless = true;
     EXPECT_EQ(fontPages.key(), "?0110?1?0?");
-    ResCollectorProp odd;
+    bundle::ResCollectorProp odd;
     odd.trim = -2;
     odd.maskRed = -5;
     odd.alpha = false;
@@ -57,8 +57,8 @@ TEST_F(CollectorTest, FindersAddTheirSuffixes) {
     for (const char* name : {"ui/logo.png?1010?1?0?", "ui/atlas.atlas", "ui/hit.mask", "fonts/a.fnt", "snd/win.ogg", "spine/x.json"})
         bundle.items.push_back(TestItem{.name = name, .nameHash = bundle.items.size() + 1, .content = "c"});
     install(bundle);
-    ResCollector& c = ResCollector::instance();
-    EXPECT_EQ(c.findImage("ui/logo.png", ResCollectorProp())->nameHash, 1u);
+    bundle::ResCollector& c = bundle::ResCollector::instance();
+    EXPECT_EQ(c.findImage("ui/logo.png", bundle::ResCollectorProp())->nameHash, 1u);
     EXPECT_EQ(c.findAtlas("ui/atlas")->nameHash, 2u);
     EXPECT_EQ(c.findMask("ui/hit")->nameHash, 3u);
     EXPECT_EQ(c.findFont("fonts/a.fnt")->nameHash, 4u);
@@ -69,10 +69,10 @@ TEST_F(CollectorTest, FindersAddTheirSuffixes) {
 
 TEST_F(CollectorTest, MissesAndNoBundleThrowRes) {
     test_support::StdoutCapture capture;
-    EXPECT_THROW(ResCollector::instance().findFont("nothing"), std::logic_error);
+    EXPECT_THROW(bundle::ResCollector::instance().findFont("nothing"), std::logic_error);
     install(TestBundle{});
     try {
-        ResCollector::instance().findImage("ui/none.png", ResCollectorProp());
+        bundle::ResCollector::instance().findImage("ui/none.png", bundle::ResCollectorProp());
         FAIL() << "no throw";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "res");
@@ -83,36 +83,36 @@ TEST_F(CollectorTest, MissesAndNoBundleThrowRes) {
 
 TEST_F(CollectorTest, FindScriptAndNames) {
     std::string text = "untouched";
-    EXPECT_FALSE(ResCollector::instance().findScript("/system/main.lua", &text));
-    EXPECT_EQ(ResCollector::instance().getMainScriptName(), "");
+    EXPECT_FALSE(bundle::ResCollector::instance().findScript("/system/main.lua", &text));
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), "");
     TestBundle bundle;
     bundle.mainScript = "games/a/main";
     bundle.mainScriptSrv = "srv";
     bundle.scripts = {{"/system/main.lua", "return 1"}};
     install(bundle);
-    EXPECT_TRUE(ResCollector::instance().findScript("/system/main.lua", &text));
+    EXPECT_TRUE(bundle::ResCollector::instance().findScript("/system/main.lua", &text));
     EXPECT_EQ(text, "return 1");
-    EXPECT_FALSE(ResCollector::instance().findScript("system/main.lua", nullptr));
-    EXPECT_EQ(ResCollector::instance().getMainScriptName(), "games/a/main");
-    EXPECT_EQ(ResCollector::instance().getMainScriptSrvName(), "srv");
+    EXPECT_FALSE(bundle::ResCollector::instance().findScript("system/main.lua", nullptr));
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), "games/a/main");
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptSrvName(), "srv");
 }
 
 TEST_F(CollectorTest, CacheFileNames) {
-    CompiledResInfoItem item;
+    bundle::CompiledResInfoItem item;
     item.nameHash = 0x1F;
     // Before the first bundle load a run uses the prefixed folder.
-    if (!ResCollector::instance().isFlatCache())
-        EXPECT_EQ(ResCollector::instance().getCacheFileName(item), ".cache/000000000000001f.1");
-    ResCollector::instance().setFlatCache();
-    EXPECT_EQ(ResCollector::instance().getCacheFileName(item), "000000000000001f.1");
+    if (!bundle::ResCollector::instance().isFlatCache())
+        EXPECT_EQ(bundle::ResCollector::instance().getCacheFileName(item), ".cache/000000000000001f.1");
+    bundle::ResCollector::instance().setFlatCache();
+    EXPECT_EQ(bundle::ResCollector::instance().getCacheFileName(item), "000000000000001f.1");
     item.nameHash = 0;
-    EXPECT_EQ(ResCollector::instance().getCacheFileName(item), "0000000000000000.1");
+    EXPECT_EQ(bundle::ResCollector::instance().getCacheFileName(item), "0000000000000000.1");
     item.nameHash = 0xFEDCBA9876543210ull;
-    EXPECT_EQ(ResCollector::instance().getCacheFileName(item), "fedcba9876543210.1");
+    EXPECT_EQ(bundle::ResCollector::instance().getCacheFileName(item), "fedcba9876543210.1");
 }
 
 TEST(CachedFileCheck, AcceptsGoodFilesAndRejectsBadOnes) {
-    CompiledResInfoItem item;
+    bundle::CompiledResInfoItem item;
     item.nameHash = 0x123456789ull;
     const std::vector<uint8_t> payload(300, 0x41);
     struct Case {
@@ -120,12 +120,12 @@ TEST(CachedFileCheck, AcceptsGoodFilesAndRejectsBadOnes) {
         std::vector<uint8_t> bytes;
         int expected;
     };
-    std::vector<uint8_t> wrongKey = buildCachedItem(payload, item.nameHash + 1, false);
-    std::vector<uint8_t> flipped = buildCachedItem(payload, item.nameHash, true);
+    std::vector<uint8_t> wrongKey = base::buildCachedItem(payload, item.nameHash + 1, false);
+    std::vector<uint8_t> flipped = base::buildCachedItem(payload, item.nameHash, true);
     flipped[3] ^= 0x10;
     Case cases[] = {
-        {"stored", buildCachedItem(payload, item.nameHash, false), 1},
-        {"deflated", buildCachedItem(payload, item.nameHash, true), 1},
+        {"stored", base::buildCachedItem(payload, item.nameHash, false), 1},
+        {"deflated", base::buildCachedItem(payload, item.nameHash, true), 1},
         {"8 bytes", std::vector<uint8_t>(8, 0), -1},
         {"17 bytes", std::vector<uint8_t>(17, 0), -1},
         {"empty", {}, -1},
@@ -134,7 +134,7 @@ TEST(CachedFileCheck, AcceptsGoodFilesAndRejectsBadOnes) {
     };
     for (Case& c : cases) {
         test_support::StdoutCapture quiet;
-        EXPECT_EQ(ResCollector::verifyCachedFile(item, c.bytes), c.expected) << c.what;
+        EXPECT_EQ(bundle::ResCollector::verifyCachedFile(item, c.bytes), c.expected) << c.what;
         if (c.expected == 1)
             EXPECT_EQ(c.bytes, payload) << c.what;
     }
@@ -142,39 +142,39 @@ TEST(CachedFileCheck, AcceptsGoodFilesAndRejectsBadOnes) {
 
 TEST(CachedFileCheck, TooShortForTheTrailerIsRejected) {
     // 16 bytes whose pad count claims 7: the flag would lie before the start.
-    CompiledResInfoItem item;
+    bundle::CompiledResInfoItem item;
     item.nameHash = 0x42;
     std::vector<uint8_t> layout(16, 0);
     layout[16 - 9] = 7;
     for (int i = 0; i < 8; ++i)
         layout[8 + i] = static_cast<uint8_t>(item.nameHash >> (8 * i));
-    encipherCachedItem(layout, item.nameHash);
-    EXPECT_EQ(ResCollector::verifyCachedFile(item, layout), -1);
+    base::encipherCachedItem(layout, item.nameHash);
+    EXPECT_EQ(bundle::ResCollector::verifyCachedFile(item, layout), -1);
 }
 
 TEST(CachedFileCheck, InflateFailureIsARejectionNotAnException) {
     // A stream that inflates to more than its declared size.
-    CompiledResInfoItem item;
+    bundle::CompiledResInfoItem item;
     item.nameHash = 0x77;
-    std::vector<uint8_t> good = buildCachedItem(std::vector<uint8_t>(1000, 1), item.nameHash, true);
+    std::vector<uint8_t> good = base::buildCachedItem(std::vector<uint8_t>(1000, 1), item.nameHash, true);
     // Rebuild the same stream with a smaller declared size.
     std::vector<uint8_t> plain = good;
-    ASSERT_EQ(decodeCachedData(plain, item.nameHash), 1);
+    ASSERT_EQ(base::decodeCachedData(plain, item.nameHash), 1);
     std::vector<uint8_t> layout = good;
     {
         // Decipher in place, patch U, encipher again.
         std::vector<uint8_t> copy = good;
-        const CachedDataChain chain = cachedDataChainWords(item.nameHash);
-        blockDecipher(copy, defaultCachedDataCipherParams().constants, chain.a, chain.b);
+        const base::CachedDataChain chain = base::cachedDataChainWords(item.nameHash);
+        base::blockDecipher(copy, base::defaultCachedDataCipherParams().constants, chain.a, chain.b);
         const size_t pad = copy[copy.size() - 9];
         const size_t u = copy.size() - 14 - pad;
         copy[u] = 10;
         copy[u + 1] = copy[u + 2] = copy[u + 3] = 0;
-        encipherCachedItem(copy, item.nameHash);
+        base::encipherCachedItem(copy, item.nameHash);
         layout = copy;
     }
     test_support::StdoutCapture capture;
-    EXPECT_EQ(ResCollector::verifyCachedFile(item, layout), -1);
+    EXPECT_EQ(bundle::ResCollector::verifyCachedFile(item, layout), -1);
     EXPECT_NE(capture.text().find("zlib"), std::string::npos);
 }
 
@@ -182,20 +182,20 @@ TEST_F(CollectorTest, ReleaseBreaksDependencyCyclesAndDropsTheBundle) {
     TestBundle source;
     source.items = {TestItem{.name = "a", .nameHash = 1, .content = "a"}, TestItem{.name = "b", .nameHash = 2, .content = "b"}};
     install(source);
-    auto a = ResCollector::instance().findBinary("a");
-    auto b = ResCollector::instance().findBinary("b");
+    auto a = bundle::ResCollector::instance().findBinary("a");
+    auto b = bundle::ResCollector::instance().findBinary("b");
     a->dependencies.push_back(b);
     b->dependencies.push_back(a);
-    std::weak_ptr<CompiledScripts> bundle = ResCollector::instance().bundle();
-    ResCollector::instance().releaseBundle();
+    std::weak_ptr<bundle::CompiledScripts> bundle = bundle::ResCollector::instance().bundle();
+    bundle::ResCollector::instance().releaseBundle();
     EXPECT_TRUE(bundle.expired());
     EXPECT_TRUE(a->dependencies.empty());
     EXPECT_TRUE(b->dependencies.empty());
-    EXPECT_EQ(ResCollector::instance().bundle(), nullptr);
+    EXPECT_EQ(bundle::ResCollector::instance().bundle(), nullptr);
 }
 
 TEST(ContentRecords, AnImageThatCannotBeDecodedBecomesThePlaceholder) {
-    CachedFileInfoImage image;
+    bundle::CachedFileInfoImage image;
     std::vector<uint8_t> garbage{1, 2, 3, 4, 5};
     {
         test_support::StdoutCapture quiet;
@@ -203,7 +203,7 @@ TEST(ContentRecords, AnImageThatCannotBeDecodedBecomesThePlaceholder) {
     }
     ASSERT_NE(image.image.get(), nullptr);
     EXPECT_EQ(image.image->getWidth(), 16);
-    CachedFileInfoSound sound;
+    bundle::CachedFileInfoSound sound;
     std::vector<uint8_t> bytes{9, 8, 7};
     sound.takeData(bytes);
     EXPECT_EQ(sound.data, (std::vector<uint8_t>{9, 8, 7}));
@@ -216,7 +216,7 @@ TEST_F(CollectorTest, BundleKeysFromNames) {
         {"ffffffffffffffff", true, ~0ull},  {"1ffffffffffffffff", false, 0}, {"zz", false, 0}, {"", false, 0}};
     for (const auto& [name, ok, expected] : cases) {
         uint64_t key = 99;
-        EXPECT_EQ(bundleKeyFromName(name, key), ok) << name;
+        EXPECT_EQ(bundle::bundleKeyFromName(name, key), ok) << name;
         if (ok)
             EXPECT_EQ(key, expected) << name;
     }

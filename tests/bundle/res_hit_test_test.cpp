@@ -33,10 +33,10 @@ MaskItem mask(uint16_t fw, uint16_t fh, uint16_t mw, uint16_t mh, uint8_t pitch,
 }
 
 // An item whose record already holds the content, as after delivery.
-std::shared_ptr<CompiledResInfoItem> deliveredMask(const std::string& content) {
-    auto item = std::make_shared<CompiledResInfoItem>();
-    item->kind = kResKindHitTest;
-    auto record = std::make_shared<CachedFileInfoHitTest>();
+std::shared_ptr<bundle::CompiledResInfoItem> deliveredMask(const std::string& content) {
+    auto item = std::make_shared<bundle::CompiledResInfoItem>();
+    item->kind = bundle::kResKindHitTest;
+    auto record = std::make_shared<bundle::CachedFileInfoHitTest>();
     record->data.assign(content.begin(), content.end());
     item->info = record;
     item->loaded = true;
@@ -122,7 +122,7 @@ class MaskFiles : public loader_test::LocalSuite {};
 
 TEST_F(MaskFiles, AnUnreadableOrDamagedFileGivesAFrameNothingHits) {
     loader_test::TestBundle bundle;
-    loader_test::TestItem good{.name = "m.mask", .nameHash = 0x51, .content = maskItem(mask(10, 6, 3, 2, 4, std::vector<uint8_t>(8, 0xFF))), .kind = kResKindHitTest};
+    loader_test::TestItem good{.name = "m.mask", .nameHash = 0x51, .content = maskItem(mask(10, 6, 3, 2, 4, std::vector<uint8_t>(8, 0xFF))), .kind = bundle::kResKindHitTest};
     loader_test::TestItem missing = good;
     missing.name = "gone.mask";
     missing.nameHash = 0x52;
@@ -141,7 +141,7 @@ TEST_F(MaskFiles, AnUnreadableOrDamagedFileGivesAFrameNothingHits) {
     // Records without bytes: the completion reads the content file itself.
     for (const auto& [name, frameWidth] : {std::pair{"m", 10}, {"gone", 0}, {"bad", 0}}) {
         engine::intrusive_ptr<ResHitTest> anim(new ResHitTest());
-        anim->initFromItem(ResCollector::instance().findMask(name), 1.0f);
+        anim->initFromItem(bundle::ResCollector::instance().findMask(name), 1.0f);
         ASSERT_EQ(anim->getFramesCount(), 1) << name;
         EXPECT_EQ(anim->getW(), frameWidth) << name;
         EXPECT_EQ(anim->getFrame(0).getHitTestData().empty(), frameWidth == 0) << name;

@@ -19,7 +19,7 @@ class LocalBundleTest : public LocalSuite {
 protected:
     void TearDown() override {
         LocalSuite::TearDown();
-        luaUnit::setCurrentScriptSource(nullptr);
+        base::ScriptSource::setCurrent(nullptr);
     }
     static uint8_t warning() {
         uint8_t type = 0;
@@ -40,14 +40,14 @@ TestBundle scriptBundle() {
 TEST_F(LocalBundleTest, ReadsTheBundleAndCompletesAtOnce) {
     scriptBundle().writeFiles(tree.bundles, kBundleName, kBundleKey);
     int completed = 0;
-    ResCollector::instance().loadScripts(std::string("/") + kBundleName, [&] { ++completed; });
+    bundle::ResCollector::instance().loadScripts(std::string("/") + kBundleName, [&] { ++completed; });
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
-    EXPECT_EQ(ResCollector::instance().getMainScriptName(), "games/slot/main");
-    EXPECT_TRUE(ResCollector::instance().isFlatCache());
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), "games/slot/main");
+    EXPECT_TRUE(bundle::ResCollector::instance().isFlatCache());
     // The collector is now what script worlds read from.
     std::string text;
-    auto source = luaUnit::currentScriptSource();
+    auto source = base::ScriptSource::current();
     std::lock_guard<std::mutex> lock(source->scriptMutex());
     EXPECT_TRUE(source->findScript("/system/main.lua", text));
     EXPECT_EQ(text, "return function() end");
@@ -81,11 +81,11 @@ TEST_F(LocalBundleTest, TroubleInstallsAnEmptyBundleWithAWarning) {
         c.prepare();
         test_support::StdoutCapture capture;
         int completed = 0;
-        ResCollector::instance().loadScripts(c.name, [&] { ++completed; });
+        bundle::ResCollector::instance().loadScripts(c.name, [&] { ++completed; });
         EXPECT_EQ(completed, 1) << c.what;
         EXPECT_EQ(warning(), c.warning) << c.what;
-        ASSERT_NE(ResCollector::instance().bundle(), nullptr) << c.what;
-        EXPECT_TRUE(ResCollector::instance().bundle()->scripts.empty()) << c.what;
+        ASSERT_NE(bundle::ResCollector::instance().bundle(), nullptr) << c.what;
+        EXPECT_TRUE(bundle::ResCollector::instance().bundle()->scripts.empty()) << c.what;
         if (std::string(c.what) == "missing")
             EXPECT_NE(capture.text().find("can't read file"), std::string::npos);
     }
@@ -93,14 +93,14 @@ TEST_F(LocalBundleTest, TroubleInstallsAnEmptyBundleWithAWarning) {
 
 TEST_F(LocalBundleTest, EveryReadReplacesTheBundle) {
     scriptBundle().writeFiles(tree.bundles, kBundleName, kBundleKey);
-    ResCollector::instance().loadScripts(kBundleName, [] {});
-    const std::weak_ptr<CompiledScripts> first = ResCollector::instance().bundle();
-    auto held = ResCollector::instance().findBinary("img");
-    ResCollector::instance().loadScripts(kBundleName, [] {});
+    bundle::ResCollector::instance().loadScripts(kBundleName, [] {});
+    const std::weak_ptr<bundle::CompiledScripts> first = bundle::ResCollector::instance().bundle();
+    auto held = bundle::ResCollector::instance().findBinary("img");
+    bundle::ResCollector::instance().loadScripts(kBundleName, [] {});
     EXPECT_TRUE(first.expired());
     // Items of the old bundle live on while someone holds them.
     EXPECT_EQ(held->nameHash, 1u);
-    EXPECT_NE(ResCollector::instance().findBinary("img"), held);
+    EXPECT_NE(bundle::ResCollector::instance().findBinary("img"), held);
 }
 
 }  // namespace

@@ -36,16 +36,16 @@ protected:
     static int bundleRetries() { return server->count(std::string("/files/") + kBundleName + "?"); }
     void TearDown() override {
         RemoteSuite::TearDown();
-        luaUnit::setCurrentScriptSource(nullptr);
+        base::ScriptSource::setCurrent(nullptr);
     }
 };
 
 TEST_F(RemoteBundleTest, AGoodCopyInTheDataFolderNeedsNoDownload) {
     writeHostFile(tree->dataFolder + "/" + kBundleName, scriptBundle().enciphered(kBundleKey));
     int completed = 0;
-    ResCollector::instance().loadScripts(std::string("/") + kBundleName, [&] { ++completed; });
+    bundle::ResCollector::instance().loadScripts(std::string("/") + kBundleName, [&] { ++completed; });
     EXPECT_EQ(completed, 1);
-    EXPECT_EQ(ResCollector::instance().getMainScriptName(), "games/remote/main");
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), "games/remote/main");
     pump->runFor(std::chrono::milliseconds(50));
     EXPECT_EQ(server->requests(), 0);
 }
@@ -56,7 +56,7 @@ TEST_F(RemoteBundleTest, DownloadsRetryAndStoreTheCopy) {
     writeHostFile(tree->dataFolder + "/" + kBundleName, {1, 2, 3});
     server->fault(kBundleName, "404", 1);
     int completed = 0;
-    ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
+    bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
     EXPECT_EQ(completed, 0);
     ASSERT_TRUE(frameUntil([&] { return completed > 0; }));
     pump->runFor(std::chrono::milliseconds(30));
@@ -64,7 +64,7 @@ TEST_F(RemoteBundleTest, DownloadsRetryAndStoreTheCopy) {
     EXPECT_EQ(bundleRequests(), 2);
     EXPECT_EQ(bundleRetries(), 1);
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
-    EXPECT_EQ(ResCollector::instance().getMainScriptName(), "games/remote/main");
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), "games/remote/main");
     EXPECT_EQ(readHostFile(tree->dataFolder + "/" + kBundleName), scriptBundle().enciphered(kBundleKey));
 }
 
@@ -84,7 +84,7 @@ TEST_F(RemoteBundleTest, FiveFailuresRaiseTheWarningAndCompleteOnce) {
         server->fault(kBundleName, c.kind, -1);
         int completed = 0;
         test_support::StdoutCapture capture;
-        ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
+        bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
         ASSERT_TRUE(frameUntil([&] { return completed > 0; })) << c.kind;
         pump->runFor(std::chrono::milliseconds(30));
         EXPECT_EQ(completed, 1) << c.kind;
@@ -100,7 +100,7 @@ TEST_F(RemoteBundleTest, FiveFailuresRaiseTheWarningAndCompleteOnce) {
 TEST_F(RemoteBundleTest, ABadNameCompletesWithAWarningAndNoRequest) {
     int completed = 0;
     test_support::StdoutCapture capture;
-    ResCollector::instance().loadScripts("/not-a-key", [&] { ++completed; });
+    bundle::ResCollector::instance().loadScripts("/not-a-key", [&] { ++completed; });
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(warning(), vek::WT_OTHER);
     EXPECT_EQ(server->requests(), 0);
@@ -111,12 +111,12 @@ TEST_F(RemoteBundleTest, PlainHttpIsRefusedUnlessAllowed) {
     scriptBundle().writeFiles(tree->bundles, kBundleName, kBundleKey);
     int completed = 0;
     test_support::StdoutCapture capture;
-    ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
+    bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(warning(), vek::WT_OTHER);
     pump->runFor(std::chrono::milliseconds(30));
     EXPECT_EQ(server->requests(), 0);
-    EXPECT_EQ(ResCollector::instance().bundle(), nullptr);
+    EXPECT_EQ(bundle::ResCollector::instance().bundle(), nullptr);
 }
 
 TEST_F(RemoteBundleTest, HttpsWorksWithTheRightAuthorityOnly) {
@@ -138,10 +138,11 @@ TEST_F(RemoteBundleTest, HttpsWorksWithTheRightAuthorityOnly) {
         engine::HttpRequestTask::setCertificateAuthority(c.authority);
         int completed = 0;
         test_support::StdoutCapture capture;
-        ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
+        bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
         ASSERT_TRUE(frameUntil([&] { return completed > 0; })) << c.authority;
         EXPECT_EQ(vek::RunState::instance().hasWarning(), !c.succeeds) << c.authority;
-        EXPECT_EQ(ResCollector::instance().getMainScriptName(), c.succeeds ? "games/remote/main" : "") << c.authority;
+        EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), c.succeeds ? "games/remote/main" : "")
+            << c.authority;
     }
     engine::HttpRequestTask::setCertificateAuthority(previous);
 }

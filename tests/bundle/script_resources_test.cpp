@@ -58,7 +58,7 @@ bundle::CompiledFontDescription fontDescription(const std::string& page, uint16_
 }
 
 TestItem image(const std::string& name, uint64_t hash, int w, int h) {
-    TestItem item{.name = name, .nameHash = hash, .content = tgaSolid(w, h, 0xFF0000FF), .kind = kResKindImage};
+    TestItem item{.name = name, .nameHash = hash, .content = tgaSolid(w, h, 0xFF0000FF), .kind = bundle::kResKindImage};
     item.width = uint16_t(w);
     item.height = uint16_t(h);
     return item;
@@ -93,19 +93,19 @@ protected:
         padded.width = 3;
         padded.height = 2;
         bundle.items = {a, padded, image("img/half.png?1010?0.5?0?", 0x103, 2, 1)};
-        bundle.items.push_back({.name = std::string("snd/x.ogg") + kImageKey, .nameHash = 0x104, .content = "ogg", .kind = kResKindSound});
-        bundle.items.push_back({.name = "snd/x.ogg", .nameHash = 0x105, .content = "ogg", .kind = kResKindSound});
+        bundle.items.push_back({.name = std::string("snd/x.ogg") + kImageKey, .nameHash = 0x104, .content = "ogg", .kind = bundle::kResKindSound});
+        bundle.items.push_back({.name = "snd/x.ogg", .nameHash = 0x105, .content = "ogg", .kind = bundle::kResKindSound});
         bundle.items.push_back({.name = "img/a.png.mask", .nameHash = 0x106,
-                                .content = maskItem(bundle::ResHitTest::readMask({})), .kind = kResKindHitTest});
-        bundle.items.push_back({.name = "img/pad.png.mask", .nameHash = 0x107, .content = "x", .kind = kResKindImage});
+                                .content = maskItem(bundle::ResHitTest::readMask({})), .kind = bundle::kResKindHitTest});
+        bundle.items.push_back({.name = "img/pad.png.mask", .nameHash = 0x107, .content = "x", .kind = bundle::kResKindImage});
         bundle.items.push_back({.name = "134947670.atlas", .nameHash = 0x108, .content = "atlas"});
         bundle.items.push_back({.name = "fonts/f.fnt", .nameHash = 0x109,
                                 .content = compiledFont(fontDescription("fonts/f_0.png", 32, 16)),
-                                .kind = kResKindFont, .names = {"fonts/f_0.png"}});
+                                .kind = bundle::kResKindFont, .names = {"fonts/f_0.png"}});
         bundle.items.push_back(image(std::string("fonts/f_0.png") + kPageKey, 0x10A, 16, 8));
         bundle.items.push_back({.name = "fonts/z.fnt", .nameHash = 0x10B,
                                 .content = compiledFont(fontDescription("fonts/z_0.png", 0, 0)),
-                                .kind = kResKindFont, .names = {"fonts/z_0.png"}});
+                                .kind = bundle::kResKindFont, .names = {"fonts/z_0.png"}});
         bundle.items.push_back(image(std::string("fonts/z_0.png") + kPageKey, 0x10C, 20, 10));
         return bundle;
     }
@@ -117,13 +117,13 @@ protected:
 
     // Starts the loader and hands every item over.
     void deliverAll() {
-        ResAsyncLoader::start([] {});
+        bundle::ResAsyncLoader::start([] {});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
-            ResAsyncLoader::pump();
+        while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
+            bundle::ResAsyncLoader::pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ASSERT_TRUE(ResAsyncLoader::isBlockLoaded(-1));
+        ASSERT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(-1));
     }
 
     std::unique_ptr<engine::test::GlDrawing> gl;
@@ -132,8 +132,8 @@ protected:
 
 TEST_F(ScriptResources, ImagesGetOneFramePlacedAndSizedByTheirItem) {
     install(resourceBundle());
-    const engine::spResAnim a = bundle::obtainImage(*collection, "img/a.png", ResCollectorProp(), 1.0f);
-    const engine::spResAnim padded = bundle::obtainImage(*collection, "img/pad.png", ResCollectorProp(), 1.0f);
+    const engine::spResAnim a = bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+    const engine::spResAnim padded = bundle::obtainImage(*collection, "img/pad.png", bundle::ResCollectorProp(), 1.0f);
     EXPECT_EQ(a->getFramesCount(), 0);
     EXPECT_EQ(a->getName(), "0000000000000101.1");
     deliverAll();
@@ -154,23 +154,23 @@ TEST_F(ScriptResources, ImagesGetOneFramePlacedAndSizedByTheirItem) {
     EXPECT_EQ(part.getSize(), engine::Vector2(3, 2));
     // The decoded image is not kept once the texture holds it.
     const auto record =
-        std::dynamic_pointer_cast<CachedFileInfoImage>(ResCollector::instance().findImage("img/a.png", ResCollectorProp())->info);
+        std::dynamic_pointer_cast<bundle::CachedFileInfoImage>(bundle::ResCollector::instance().findImage("img/a.png", bundle::ResCollectorProp())->info);
     EXPECT_FALSE(record->image);
 }
 
 TEST_F(ScriptResources, OneKeyOneObjectAndTheScaleSelectsTheCopy) {
     install(resourceBundle());
-    const engine::spResAnim a = bundle::obtainImage(*collection, "img/a.png", ResCollectorProp(), 1.0f);
-    EXPECT_EQ(bundle::obtainImage(*collection, "img/a.png", ResCollectorProp(), 1.0f), a);
+    const engine::spResAnim a = bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+    EXPECT_EQ(bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f), a);
     // World scale 2, options scale 1 and world scale 1, options scale 2 both
     // look up the copy for scale 0.5.
-    ResCollectorProp twice;
+    bundle::ResCollectorProp twice;
     twice.scale = 2;
-    const engine::spResAnim half = bundle::obtainImage(*collection, "img/half.png", ResCollectorProp(), 2.0f);
+    const engine::spResAnim half = bundle::obtainImage(*collection, "img/half.png", bundle::ResCollectorProp(), 2.0f);
     EXPECT_EQ(bundle::obtainImage(*collection, "img/half.png", twice, 1.0f), half);
     EXPECT_NE(half, a);
     test_support::StdoutCapture capture;
-    EXPECT_THROW(bundle::obtainImage(*collection, "img/half.png", ResCollectorProp(), 1.0f), std::logic_error);
+    EXPECT_THROW(bundle::obtainImage(*collection, "img/half.png", bundle::ResCollectorProp(), 1.0f), std::logic_error);
     EXPECT_TRUE(capture.contains("resource 'img/half.png?1010?1?0?' not found"));
 }
 
@@ -185,7 +185,7 @@ TEST_F(ScriptResources, ItemsAndSharedResourcesAreCheckedBeforeUse) {
         return "no error";
     };
     engine::Resources& c = *collection;
-    EXPECT_EQ(message([&] { bundle::obtainImage(c, "snd/x.ogg", ResCollectorProp(), 1.0f); }),
+    EXPECT_EQ(message([&] { bundle::obtainImage(c, "snd/x.ogg", bundle::ResCollectorProp(), 1.0f); }),
               "resource 'snd/x.ogg?1010?1?0?' is a sound, not an image");
     EXPECT_EQ(message([&] { bundle::obtainBitmapFont(c, "snd/x.ogg"); }),
               "resource 'snd/x.ogg' is a sound, not a bitmap font");
@@ -193,7 +193,7 @@ TEST_F(ScriptResources, ItemsAndSharedResourcesAreCheckedBeforeUse) {
               "resource 'img/pad.png.mask' is an image, not a hit-test mask");
     // Under a font's key the collection holds an animation.
     engine::spResAnim squatter(new engine::ResAnim());
-    squatter->setName(ResCollector::instance().getCacheFileName(*ResCollector::instance().findFont("fonts/f.fnt")));
+    squatter->setName(bundle::ResCollector::instance().getCacheFileName(*bundle::ResCollector::instance().findFont("fonts/f.fnt")));
     c.add(squatter.get());
     EXPECT_EQ(message([&] { bundle::obtainBitmapFont(c, "fonts/f.fnt"); }),
               "resource '0000000000000109.1' of the collection is not a bitmap font");
@@ -207,9 +207,9 @@ TEST_F(ScriptResources, AnImageDeliveredBeforeIsReadAgainAndMustPassItsCheck) {
     deliverAll();
     // Delivered, and its decoded image consumed by a first world's animation.
     engine::spResources first(new engine::Resources());
-    EXPECT_EQ(bundle::obtainImage(*first, "img/a.png", ResCollectorProp(), 1.0f)->getFramesCount(), 1);
+    EXPECT_EQ(bundle::obtainImage(*first, "img/a.png", bundle::ResCollectorProp(), 1.0f)->getFramesCount(), 1);
     // A second world builds at once, from the content file.
-    EXPECT_EQ(bundle::obtainImage(*collection, "img/a.png", ResCollectorProp(), 1.0f)->getFramesCount(), 1);
+    EXPECT_EQ(bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f)->getFramesCount(), 1);
 
     // Damaged now: refused like a missing file, and nothing is registered.
     std::vector<uint8_t> broken = bundle.items[0].cacheFile();
@@ -218,7 +218,7 @@ TEST_F(ScriptResources, AnImageDeliveredBeforeIsReadAgainAndMustPassItsCheck) {
     engine::spResources third(new engine::Resources());
     test_support::StdoutCapture capture;
     try {
-        bundle::obtainImage(*third, "img/a.png", ResCollectorProp(), 1.0f);
+        bundle::obtainImage(*third, "img/a.png", bundle::ResCollectorProp(), 1.0f);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "image not loaded");
@@ -257,7 +257,7 @@ TEST_F(ScriptResources, BitmapFontsBuildTheirGlyphsOnceTheirPagesArrived) {
     EXPECT_EQ(bundle::obtainBitmapFont(*collection, "fonts/f.fnt"), font);
     EXPECT_EQ(font->getFont(), nullptr);
     // The pages are the description item's dependencies, fetched ahead of it.
-    const std::shared_ptr<CompiledResInfoItem> item = ResCollector::instance().findFont("fonts/f.fnt");
+    const std::shared_ptr<bundle::CompiledResInfoItem> item = bundle::ResCollector::instance().findFont("fonts/f.fnt");
     ASSERT_EQ(item->dependencies.size(), 1u);
     EXPECT_EQ(item->dependencies[0]->nameHash, 0x10Au);
 

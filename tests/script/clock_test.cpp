@@ -5,7 +5,7 @@
 namespace {
 
 TEST(Clock, TickArithmeticAddsNegativeNanosecondDifferences) {
-    ClockStartRecord start{100, 900000000, 0};
+    script::ClockStartRecord start{100, 900000000, 0};
     struct Case { int64_t seconds, nanoseconds, expected; } cases[] = {
         {100, 900000000, 0},
         {101, 100000000, 200},      // 1000 - 800
@@ -15,37 +15,37 @@ TEST(Clock, TickArithmeticAddsNegativeNanosecondDifferences) {
         {100, 950000000, 50},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(clock_detail::elapsedMs64(start, c.seconds, c.nanoseconds), c.expected);
-        EXPECT_EQ(clock_detail::elapsedMs32(start, c.seconds, c.nanoseconds), static_cast<uint32_t>(c.expected));
+        EXPECT_EQ(script::detail::elapsedMs64(start, c.seconds, c.nanoseconds), c.expected);
+        EXPECT_EQ(script::detail::elapsedMs32(start, c.seconds, c.nanoseconds), static_cast<uint32_t>(c.expected));
     }
 }
 
 TEST(Clock, ThirtyTwoBitTickWrapsWhileSixtyFourBitKeepsCounting) {
-    ClockStartRecord start{0, 0, 0};
+    script::ClockStartRecord start{0, 0, 0};
     // 4294968 s is 4,294,968,000 ms: 704 ms past the 32-bit wrap.
-    EXPECT_EQ(clock_detail::elapsedMs64(start, 4294968, 0), 4294968000ll);
-    EXPECT_EQ(clock_detail::elapsedMs32(start, 4294968, 0), 704u);
-    EXPECT_EQ(clock_detail::elapsedMs32(start, 4294967, 296000000), 0u);
+    EXPECT_EQ(script::detail::elapsedMs64(start, 4294968, 0), 4294968000ll);
+    EXPECT_EQ(script::detail::elapsedMs32(start, 4294968, 0), 704u);
+    EXPECT_EQ(script::detail::elapsedMs32(start, 4294967, 296000000), 0u);
 }
 
 TEST(Clock, CountsFromProcessStart) {
     // The test process has just started, so the tick count is far below a day.
-    EXPECT_LT(getTickMs64(), 86400000);
-    EXPECT_GE(getTickMs64(), 0);
-    EXPECT_LE(getTickMs(), 86400000u);
-    int64_t now = getSystemTimeMs();
-    int64_t sinceStart = getSystemTimeMsSinceStart();
+    EXPECT_LT(script::getTickMs64(), 86400000);
+    EXPECT_GE(script::getTickMs64(), 0);
+    EXPECT_LE(script::getTickMs(), 86400000u);
+    int64_t now = script::getSystemTimeMs();
+    int64_t sinceStart = script::getSystemTimeMsSinceStart();
     EXPECT_GE(sinceStart, 0);
-    EXPECT_GE(sinceStart, now - clockStart().systemMilliseconds);
+    EXPECT_GE(sinceStart, now - script::clockStart().systemMilliseconds);
 }
 
-TEST(Clock, SystemTimeIsAfterTheYear2020) { EXPECT_GT(getSystemTimeMs(), 1577836800000ll); }
+TEST(Clock, SystemTimeIsAfterTheYear2020) { EXPECT_GT(script::getSystemTimeMs(), 1577836800000ll); }
 
 TEST(Clock, SleepAdvancesTheMonotonicClock) {
-    int64_t before = getTickMs64();
-    sleepMs(0);
-    sleepMs(20);
-    EXPECT_GE(getTickMs64() - before, 20);
+    int64_t before = script::getTickMs64();
+    script::sleepMs(0);
+    script::sleepMs(20);
+    EXPECT_GE(script::getTickMs64() - before, 20);
 }
 
 }  // namespace

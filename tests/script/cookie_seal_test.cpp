@@ -9,8 +9,8 @@
 
 namespace {
 
-using engine::CookieChain;
-using engine::CookieSettings;
+using script::CookieChain;
+using script::CookieSettings;
 
 const CookieSettings kSettings = CookieSettings::builtIn();
 constexpr CookieChain kChain{0x01234567, 0x89ABCDEF};
@@ -36,23 +36,23 @@ TEST(CookieSeal, FileSizeFollowsThePadding) {
         size_t payload, file;
     } cases[] = {{0, 12}, {1, 12}, {3, 12}, {4, 20}, {8, 20}, {11, 20}, {12, 28}, {19, 28}, {1000, 1012}};
     for (const auto& c : cases) {
-        EXPECT_EQ(engine::sealCookie(payloadOf(c.payload), kChain, kSettings).size(), c.file) << c.payload;
-        EXPECT_EQ(engine::sealedCookieSize(c.payload), c.file) << c.payload;
+        EXPECT_EQ(script::sealCookie(payloadOf(c.payload), kChain, kSettings).size(), c.file) << c.payload;
+        EXPECT_EQ(script::sealedCookieSize(c.payload), c.file) << c.payload;
     }
 }
 
 TEST(CookieSeal, RoundTripsEveryLengthAroundTheBlockSize) {
     for (size_t size = 0; size <= 40; ++size) {
         const std::string payload = payloadOf(size);
-        EXPECT_EQ(engine::unsealCookie(engine::sealCookie(payload, kChain, kSettings), kChain, kSettings), payload)
+        EXPECT_EQ(script::unsealCookie(script::sealCookie(payload, kChain, kSettings), kChain, kSettings), payload)
             << size;
     }
 }
 
 TEST(CookieSeal, OuterCheckCoversTheEncipheredArea) {
-    const std::string file = engine::sealCookie("hello cookie", kChain, kSettings);
+    const std::string file = script::sealCookie("hello cookie", kChain, kSettings);
     uint32_t expected = 0;
-    MurmurHash3_x86_32(file.data(), static_cast<int>(file.size() - 4), kSettings.outerSeed, &expected);
+    base::MurmurHash3_x86_32(file.data(), static_cast<int>(file.size() - 4), kSettings.outerSeed, &expected);
     EXPECT_EQ(le32(file, file.size() - 4), expected);
     // The payload does not appear in the clear.
     EXPECT_EQ(file.find("hello"), std::string::npos);
@@ -61,39 +61,39 @@ TEST(CookieSeal, OuterCheckCoversTheEncipheredArea) {
 TEST(CookieSeal, ChainingCarriesAChangeIntoEveryLaterBlock) {
     std::string a = payloadOf(32), b = a;
     b[0] ^= 1;
-    const std::string sa = engine::sealCookie(a, kChain, kSettings), sb = engine::sealCookie(b, kChain, kSettings);
+    const std::string sa = script::sealCookie(a, kChain, kSettings), sb = script::sealCookie(b, kChain, kSettings);
     for (size_t block = 0; block + 8 <= sa.size() - 4; block += 8)
         EXPECT_NE(sa.substr(block, 8), sb.substr(block, 8)) << block;
 }
 
 TEST(CookieSeal, EveryFlippedBitIsRefused) {
-    const std::string file = engine::sealCookie(payloadOf(21), kChain, kSettings);
+    const std::string file = script::sealCookie(payloadOf(21), kChain, kSettings);
     for (size_t at = 0; at < file.size(); ++at) {
         for (int bit = 0; bit < 8; ++bit) {
             std::string damaged = file;
             damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
-            EXPECT_FALSE(engine::unsealCookie(damaged, kChain, kSettings)) << at << ":" << bit;
+            EXPECT_FALSE(script::unsealCookie(damaged, kChain, kSettings)) << at << ":" << bit;
         }
     }
 }
 
 TEST(CookieSeal, WrongSizesAreRefused) {
-    const std::string file = engine::sealCookie(payloadOf(9), kChain, kSettings);
+    const std::string file = script::sealCookie(payloadOf(9), kChain, kSettings);
     for (size_t size = 0; size < file.size(); ++size)
-        EXPECT_FALSE(engine::unsealCookie(file.substr(0, size), kChain, kSettings)) << size;
-    EXPECT_FALSE(engine::unsealCookie(file + std::string(1, '\0'), kChain, kSettings));
-    EXPECT_FALSE(engine::unsealCookie(file + std::string(8, '\0'), kChain, kSettings));
+        EXPECT_FALSE(script::unsealCookie(file.substr(0, size), kChain, kSettings)) << size;
+    EXPECT_FALSE(script::unsealCookie(file + std::string(1, '\0'), kChain, kSettings));
+    EXPECT_FALSE(script::unsealCookie(file + std::string(8, '\0'), kChain, kSettings));
 }
 
 TEST(CookieSeal, AnotherChainingValueOrCipherIsRefused) {
-    const std::string file = engine::sealCookie(payloadOf(30), kChain, kSettings);
+    const std::string file = script::sealCookie(payloadOf(30), kChain, kSettings);
     // The outer check passes (it covers the enciphered bytes only); the
     // deciphered trailer or inner check does not.
-    EXPECT_FALSE(engine::unsealCookie(file, CookieChain{kChain.first ^ 1, kChain.second}, kSettings));
-    EXPECT_FALSE(engine::unsealCookie(file, CookieChain{kChain.first, kChain.second ^ 0x80000000u}, kSettings));
+    EXPECT_FALSE(script::unsealCookie(file, CookieChain{kChain.first ^ 1, kChain.second}, kSettings));
+    EXPECT_FALSE(script::unsealCookie(file, CookieChain{kChain.first, kChain.second ^ 0x80000000u}, kSettings));
     CookieSettings other = kSettings;
     other.roundConstants[5] ^= 1;
-    EXPECT_FALSE(engine::unsealCookie(file, kChain, other));
+    EXPECT_FALSE(script::unsealCookie(file, kChain, other));
 }
 
 // A forged file whose outer check is right but whose trailer count is out of
@@ -107,11 +107,11 @@ TEST(CookieSeal, ForgedTrailerCountsAreRefused) {
         for (int i = 0; i < 8; ++i)
             area[i] = static_cast<char>((seed * 2654435761u) >> (i * 3));
         uint32_t outer = 0;
-        MurmurHash3_x86_32(area.data(), 8, kSettings.outerSeed, &outer);
+        base::MurmurHash3_x86_32(area.data(), 8, kSettings.outerSeed, &outer);
         std::string file = area;
         for (int i = 0; i < 4; ++i)
             file.push_back(static_cast<char>(outer >> (8 * i)));
-        const auto payload = engine::unsealCookie(file, kChain, kSettings);
+        const auto payload = script::unsealCookie(file, kChain, kSettings);
         if (payload) {
             EXPECT_LE(payload->size(), 3u);
         }
@@ -120,7 +120,7 @@ TEST(CookieSeal, ForgedTrailerCountsAreRefused) {
 
 TEST(CookieIdentity, PiecesInTheirOrder) {
     const struct {
-        engine::CookieIdentityParts parts;
+        script::CookieIdentityParts parts;
         const char* identity;
     } cases[] = {
         {{"/opt/term/", 1, "", ""}, "/opt/term/"},
@@ -130,7 +130,7 @@ TEST(CookieIdentity, PiecesInTheirOrder) {
         {{"", 1, "s", ""}, ";scr=s;"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(engine::cookieIdentity(c.parts), c.identity);
+        EXPECT_EQ(script::cookieIdentity(c.parts), c.identity);
 }
 
 TEST(CookieIdentity, FileNameIsTheHashInShortHex) {
@@ -139,8 +139,8 @@ TEST(CookieIdentity, FileNameIsTheHashInShortHex) {
     for (int i = 0; i < 200 && !(sawShort && sawLong); ++i) {
         const std::string identity = "/t/" + std::to_string(i);
         uint32_t hash = 0;
-        MurmurHash3_x86_32(identity.data(), static_cast<int>(identity.size()), 0, &hash);
-        const std::string name = engine::cookieFileName(identity);
+        base::MurmurHash3_x86_32(identity.data(), static_cast<int>(identity.size()), 0, &hash);
+        const std::string name = script::cookieFileName(identity);
         EXPECT_EQ(std::stoul(name.substr(0, name.size() - 4), nullptr, 16), hash);
         EXPECT_EQ(name.substr(name.size() - 4), ".dat");
         EXPECT_NE(name[0], '0') << name;
@@ -154,11 +154,11 @@ TEST(CookieIdentity, FileNameIsTheHashInShortHex) {
 }
 
 TEST(CookieIdentity, ChainDependsOnThePreferenceFolder) {
-    const auto a = engine::cookieChain("/opt/term/", "/home/a/.local/share//", kSettings.chainSeed);
-    const auto b = engine::cookieChain("/opt/term/", "/home/b/.local/share//", kSettings.chainSeed);
+    const auto a = script::cookieChain("/opt/term/", "/home/a/.local/share//", kSettings.chainSeed);
+    const auto b = script::cookieChain("/opt/term/", "/home/b/.local/share//", kSettings.chainSeed);
     EXPECT_TRUE(a.first != b.first || a.second != b.second);
     const std::string text = "/opt/term//home/a/.local/share//";
-    const uint64_t hash = MurmurHash64B(text.data(), static_cast<int>(text.size()), kSettings.chainSeed);
+    const uint64_t hash = base::MurmurHash64B(text.data(), static_cast<int>(text.size()), kSettings.chainSeed);
     EXPECT_EQ(a.first, static_cast<uint32_t>(hash));
     EXPECT_EQ(a.second, static_cast<uint32_t>(hash >> 32));
 }

@@ -17,11 +17,11 @@ namespace {
 using cookie_test::modeOf;
 using cookie_test::readBytes;
 using cookie_test::writeBytes;
-using engine::VekCookie;
+using script::VekCookie;
 
 class CookieStore : public testing::Test {
 protected:
-    void TearDown() override { VekParams::setCurrent(nullptr); }
+    void TearDown() override { base::VekParams::setCurrent(nullptr); }
 
     std::string dataPath(const VekCookie& cookie) const { return home.dataFolder() + cookie.fileName(); }
 
@@ -178,16 +178,16 @@ TEST_F(CookieStore, IdentityParametersSelectAnotherFile) {
     VekCookie plain;
     ASSERT_TRUE(plain.save("default identity"));
     for (const char* chunk : {"login_code = '42'", "top_screen_server = 'top1'", "ver_type = 3"}) {
-        auto params = std::make_shared<VekParams>();
+        auto params = std::make_shared<base::VekParams>();
         ASSERT_TRUE(params->runChunk(chunk));
-        VekParams::setCurrent(params);
+        base::VekParams::setCurrent(params);
         VekCookie changed;
         EXPECT_NE(changed.fileName(), plain.fileName()) << chunk;
         EXPECT_EQ(changed.load(), "") << chunk;
     }
-    auto defaults = std::make_shared<VekParams>();
+    auto defaults = std::make_shared<base::VekParams>();
     ASSERT_TRUE(defaults->runChunk("ver_type = 1 login_code = ''"));
-    VekParams::setCurrent(defaults);
+    base::VekParams::setCurrent(defaults);
     VekCookie same;
     EXPECT_EQ(same.fileName(), plain.fileName());
     EXPECT_EQ(same.load(), "default identity");
@@ -219,7 +219,7 @@ TEST_F(CookieStore, FailedReplaceRemovesTheTemporaryFile) {
 }
 
 TEST_F(CookieStore, TooLargePayloadIsRefused) {
-    engine::CookieSettings settings = engine::CookieSettings::builtIn();
+    script::CookieSettings settings = script::CookieSettings::builtIn();
     settings.maxFileBytes = 20;
     VekCookie cookie(settings);
     EXPECT_TRUE(cookie.save(std::string(11, 'a')));   // 20-byte file
@@ -285,12 +285,12 @@ TEST_F(CookieStore, UnopenableLockFileIsRefused) {
 }
 
 TEST_F(CookieStore, CurrentStoreIsProcessWide) {
-    EXPECT_EQ(VekCookie::current(), nullptr);
+    EXPECT_EQ(VekCookie::instance(), nullptr);
     auto store = std::make_shared<VekCookie>();
-    VekCookie::setCurrent(store);
-    EXPECT_EQ(VekCookie::current(), store);
-    VekCookie::setCurrent(nullptr);
-    EXPECT_EQ(VekCookie::current(), nullptr);
+    VekCookie::setInstance(store);
+    EXPECT_EQ(VekCookie::instance(), store);
+    VekCookie::setInstance(nullptr);
+    EXPECT_EQ(VekCookie::instance(), nullptr);
 }
 
 }  // namespace

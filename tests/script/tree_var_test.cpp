@@ -57,7 +57,7 @@ TEST(TreeVarSharing, ContainerAccessOfOtherKindsIsATypeCast) {
     EXPECT_EQ(castError([] { (void)tree_var_t(qm2::makeMap()).vector(); }), "type cast");
 }
 
-std::vector<tree_var_index_t> keysOf(const qm2::tree_var_map_t& map) {
+std::vector<tree_var_index_t> keysOf(const qm2::TreeVarMap& map) {
     std::vector<tree_var_index_t> keys;
     for (const auto& entry : map)
         keys.push_back(entry.first);

@@ -74,53 +74,57 @@ protected:
 };
 
 TEST_F(UnicodeTables, EverySetMatchesTheReferenceAtEveryCodePoint) {
-    const std::pair<const char*, const unicode::RangeTable*> tables[] = {
-        {"wide", &unicode::kWide},           {"ambiguous", &unicode::kAmbiguous}, {"extend", &unicode::kExtend},
-        {"ignorable", &unicode::kIgnorable}, {"alpha", &unicode::kAlpha},         {"control", &unicode::kControl},
-        {"digit", &unicode::kDigit},         {"graphic", &unicode::kGraphic},     {"lowercase", &unicode::kLowercase},
-        {"punctuation", &unicode::kPunctuation}, {"space", &unicode::kSpace},     {"uppercase", &unicode::kUppercase},
-        {"number", &unicode::kNumber},       {"hexdigit", &unicode::kHexDigit}};
+    const std::pair<const char*, const script::unicode::RangeTable*> tables[] = {
+        {"wide", &script::unicode::kWide},           {"ambiguous", &script::unicode::kAmbiguous},
+        {"extend", &script::unicode::kExtend},       {"ignorable", &script::unicode::kIgnorable},
+        {"alpha", &script::unicode::kAlpha},         {"control", &script::unicode::kControl},
+        {"digit", &script::unicode::kDigit},         {"graphic", &script::unicode::kGraphic},
+        {"lowercase", &script::unicode::kLowercase}, {"punctuation", &script::unicode::kPunctuation},
+        {"space", &script::unicode::kSpace},         {"uppercase", &script::unicode::kUppercase},
+        {"number", &script::unicode::kNumber},       {"hexdigit", &script::unicode::kHexDigit}};
     for (auto [name, table] : tables) {
         const std::vector<bool>& expected = reference().sets.at(name);
         int mismatches = 0;
         for (uint32_t c = 0; c <= kMaxCodePoint && mismatches < 5; ++c) {
-            if (unicode::contains(*table, c) != expected[c]) {
+            if (script::unicode::contains(*table, c) != expected[c]) {
                 ++mismatches;
                 ADD_FAILURE() << name << " differs at U+" << std::hex << c;
             }
         }
-        EXPECT_FALSE(unicode::contains(*table, kMaxCodePoint + 1)) << name;
-        EXPECT_FALSE(unicode::contains(*table, 0xFFFFFFFFu)) << name;
+        EXPECT_FALSE(script::unicode::contains(*table, kMaxCodePoint + 1)) << name;
+        EXPECT_FALSE(script::unicode::contains(*table, 0xFFFFFFFFu)) << name;
     }
 }
 
 TEST_F(UnicodeTables, EveryMappingMatchesTheReferenceAtEveryCodePoint) {
-    const std::pair<const char*, const unicode::MappingTable*> tables[] = {
-        {"lower", &unicode::kToLower}, {"upper", &unicode::kToUpper}, {"title", &unicode::kToTitle},
-        {"fold", &unicode::kToFold}};
+    const std::pair<const char*, const script::unicode::MappingTable*> tables[] = {
+        {"lower", &script::unicode::kToLower},
+        {"upper", &script::unicode::kToUpper},
+        {"title", &script::unicode::kToTitle},
+        {"fold", &script::unicode::kToFold}};
     for (auto [name, table] : tables) {
         const auto& expected = reference().maps.at(name);
         int mismatches = 0;
         for (uint32_t c = 0; c <= kMaxCodePoint && mismatches < 5; ++c) {
             auto it = expected.find(c);
             uint32_t want = it == expected.end() ? c : it->second;
-            if (unicode::map(*table, c) != want) {
+            if (script::unicode::map(*table, c) != want) {
                 ++mismatches;
                 ADD_FAILURE() << name << " differs at U+" << std::hex << c;
             }
         }
-        EXPECT_EQ(unicode::map(*table, 0xFFFFFFFFu), 0xFFFFFFFFu);
+        EXPECT_EQ(script::unicode::map(*table, 0xFFFFFFFFu), 0xFFFFFFFFu);
     }
 }
 
 TEST(UnicodeWidth, WideBeforeAmbiguousBeforeZeroWidth) {
-    EXPECT_EQ(unicode::width(0x4E2D, false), 2);
-    EXPECT_EQ(unicode::width(0xB7, false), 1);
-    EXPECT_EQ(unicode::width(0xB7, true), 2);
-    EXPECT_EQ(unicode::width(0x301, false), 1);  // ambiguous wins over extend
-    EXPECT_EQ(unicode::width(0x64B, true), 0);
-    EXPECT_EQ(unicode::width(0x200B, false), 0);
-    EXPECT_EQ(unicode::width('a', true), 1);
+    EXPECT_EQ(script::unicode::width(0x4E2D, false), 2);
+    EXPECT_EQ(script::unicode::width(0xB7, false), 1);
+    EXPECT_EQ(script::unicode::width(0xB7, true), 2);
+    EXPECT_EQ(script::unicode::width(0x301, false), 1);  // ambiguous wins over extend
+    EXPECT_EQ(script::unicode::width(0x64B, true), 0);
+    EXPECT_EQ(script::unicode::width(0x200B, false), 0);
+    EXPECT_EQ(script::unicode::width('a', true), 1);
 }
 
 // Lua's own utf8 library is an independent encoder and decoder for every code point.
@@ -143,22 +147,23 @@ TEST(Utf8Text, EncodingAndDecodingAgreeWithLuasOwnLibrary) {
         size_t len = 0;
         const char* theirs = lua_tolstring(L, -1, &len);
         std::string ours;
-        utf8_text::append(ours, c);
+        script::utf8_text::append(ours, c);
         ASSERT_EQ(ours, std::string(theirs, len)) << std::hex << c;
         lua_pop(L, 1);
 
         uint32_t back = 0;
         const char* end = ours.data() + ours.size();
-        ASSERT_EQ(utf8_text::decode(ours.data(), end, back, utf8_text::Decoding::Lax), end);
+        ASSERT_EQ(script::utf8_text::decode(ours.data(), end, back, script::utf8_text::Decoding::Lax), end);
         ASSERT_EQ(back, c);
         bool strictOk = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        ASSERT_EQ(utf8_text::decode(ours.data(), end, back, utf8_text::Decoding::Strict) != nullptr, strictOk);
+        ASSERT_EQ(script::utf8_text::decode(ours.data(), end, back, script::utf8_text::Decoding::Strict) != nullptr,
+                  strictOk);
         // Every truncation of a multi-byte form is invalid.
         for (size_t cut = 1; cut < ours.size(); ++cut)
-            ASSERT_EQ(utf8_text::decode(ours.data(), ours.data() + cut, back), nullptr);
+            ASSERT_EQ(script::utf8_text::decode(ours.data(), ours.data() + cut, back), nullptr);
     }
     std::string big;
-    utf8_text::append(big, 0xFFFFFFFFu);
+    script::utf8_text::append(big, 0xFFFFFFFFu);
     EXPECT_EQ(big, "\xFE\x83\xBF\xBF\xBF\xBF\xBF");
 }
 
@@ -168,8 +173,8 @@ TEST(Utf8Text, RejectsMalformedSequences) {
                                "\xFF", "\xC3", "\xC3\x28", "\xE2\x82"};
     for (const char* s : bad) {
         uint32_t c = 0;
-        EXPECT_EQ(utf8_text::decode(s, s + std::strlen(s), c), nullptr) << s;
-        EXPECT_EQ(utf8_text::decodeLenient(s, s + std::strlen(s)), 0u);
+        EXPECT_EQ(script::utf8_text::decode(s, s + std::strlen(s), c), nullptr) << s;
+        EXPECT_EQ(script::utf8_text::decodeLenient(s, s + std::strlen(s)), 0u);
     }
 }
 

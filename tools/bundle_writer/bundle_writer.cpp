@@ -27,7 +27,7 @@ namespace {
 
 uint32_t key32(const std::string& name) {
     uint32_t key = 0;
-    MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
+    base::MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);
     return key;
 }
 
@@ -35,7 +35,7 @@ uint32_t key32(const std::string& name) {
 
 std::vector<uint8_t> BundleItem::cacheFile() const {
     const std::span<const uint8_t> payload(reinterpret_cast<const uint8_t*>(content.data()), content.size());
-    return buildCachedItem(payload, nameHash, deflate);
+    return base::buildCachedItem(payload, nameHash, deflate);
 }
 
 std::string BundleItem::cacheName() const {
@@ -69,7 +69,7 @@ std::vector<uint8_t> BundleFile::plain() const {
 
 std::vector<uint8_t> BundleFile::enciphered(uint64_t key) const {
     const std::vector<uint8_t> bytes = plain();
-    return buildCachedItem(bytes, key, true);
+    return base::buildCachedItem(bytes, key, true);
 }
 
 void BundleFile::writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const {

@@ -51,7 +51,7 @@ std::string readFile(const fs::path& path) {
 
 // A content's identity: two halves of the name's hash, the second salted.
 uint64_t nameHash(const std::string& name) {
-    return uint64_t(compiledNameKey(name)) << 32 | compiledNameKey(name + "#");
+    return uint64_t(bundle::compiledNameKey(name)) << 32 | bundle::compiledNameKey(name + "#");
 }
 
 BundleItem item(const std::string& name, uint8_t kind, std::string content) {
@@ -66,7 +66,7 @@ BundleItem item(const std::string& name, uint8_t kind, std::string content) {
 }
 
 BundleItem imageItem(const std::string& name, const Image& image) {
-    BundleItem i = item(name, kResKindImage, bundle_writer::tgaImage(image.width, image.height, image.words()));
+    BundleItem i = item(name, bundle::kResKindImage, bundle_writer::tgaImage(image.width, image.height, image.words()));
     i.width = uint16_t(image.width);
     i.height = uint16_t(image.height);
     return i;
@@ -158,11 +158,11 @@ void publish(const fs::path& source, const fs::path& output) {
     bundle::OxyAtlasDesc description;
     for (size_t i = 0; i < pictures.size(); ++i)
         description.imagesById[int32_t(i + 1)] = kScriptFolder + pictures[i].name;
-    out.items.push_back(item(description.name() + ".atlas", kResKindBinary, "atlas"));
+    out.items.push_back(item(description.name() + ".atlas", bundle::kResKindBinary, "atlas"));
 
     const std::string page = std::string(kScriptFolder) + "fonts/title_0.tga";
     const demo_bundle::FontPage font = demo_bundle::drawFontPage(page);
-    BundleItem fontItem = item(std::string(kScriptFolder) + "fonts/title.fnt", kResKindFont,
+    BundleItem fontItem = item(std::string(kScriptFolder) + "fonts/title.fnt", bundle::kResKindFont,
                                bundle_writer::compiledFont(font.description));
     fontItem.names = {page};
     out.items.push_back(fontItem);
@@ -173,7 +173,7 @@ void publish(const fs::path& source, const fs::path& output) {
     for (const auto& entry : fs::directory_iterator(source / "sounds")) {
         if (entry.path().extension() != ".ogg")
             continue;
-        BundleItem sound = item(std::string(kScriptFolder) + "sounds/" + entry.path().filename().string(), kResKindSound,
+        BundleItem sound = item(std::string(kScriptFolder) + "sounds/" + entry.path().filename().string(), bundle::kResKindSound,
                                 readFile(entry.path()));
         sound.duration = oggDuration(sound.content);
         out.items.push_back(sound);

@@ -14,7 +14,7 @@ float clampBetween(float value, float a, float b) {
     return std::clamp(value, low, high);
 }
 
-bool tiles(int mode) { return mode == int(Box9Mode::tiling) || mode == int(Box9Mode::tiling_full); }
+bool tiles(int mode) { return mode == int(Box9Mode::Tiling) || mode == int(Box9Mode::TilingFull); }
 
 // Whether repeating a middle of width m from x1 stays within the limit.
 bool repetitionsBounded(float x1, float m, float lastBorderStart) {
@@ -63,9 +63,9 @@ void buildBox9Axis(const Box9Axis& axis, Box9AxisGrid& grid) {
 
     int mode = axis.mode;
     if (tiles(mode) && !repetitionsBounded(x1, m, rs))
-        mode = int(Box9Mode::stretching);
+        mode = int(Box9Mode::Stretching);
 
-    if (mode == int(Box9Mode::stretching)) {
+    if (mode == int(Box9Mode::Stretching)) {
         xs.push_back(std::min(rs, right));
         xs.push_back(right);
     } else if (tiles(mode)) {
@@ -78,7 +78,7 @@ void buildBox9Axis(const Box9Axis& axis, Box9AxisGrid& grid) {
             p = next;
             xs.push_back(p);
         }
-        if (mode == int(Box9Mode::tiling)) {
+        if (mode == int(Box9Mode::Tiling)) {
             xs.push_back(p + rb - left);
         } else {
             xs.push_back(rs);

@@ -11,9 +11,9 @@
 namespace engine {
 
 enum class Box9Mode : int {
-    tiling = 0,       // whole repetitions; the drawing may end short of the actor
-    tiling_full = 1,  // whole repetitions, then one squeezed into what is left
-    stretching = 2,   // one stretched copy between the borders
+    Tiling = 0,      // whole repetitions; the drawing may end short of the actor
+    TilingFull = 1,  // whole repetitions, then one squeezed into what is left
+    Stretching = 2,  // one stretched copy between the borders
 };
 
 struct Box9Axis {
@@ -25,7 +25,7 @@ struct Box9Axis {
     float frameSize = 0;    // the frame's full width or height
     float guide1 = 0;       // start of the middle segment
     float guide2 = 0;       // its end; 0 stands for frameSize
-    int mode = int(Box9Mode::stretching);
+    int mode = int(Box9Mode::Stretching);
 };
 
 struct Box9AxisGrid {

@@ -64,9 +64,9 @@ void Box9Sprite::setHorizontalMode(StretchMode mode) {
     _prepared = false;
 }
 
-spActor Box9Sprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor Box9Sprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void Box9Sprite::copyFrom(const Box9Sprite& source, copyOptions options) {
+void Box9Sprite::copyFrom(const Box9Sprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
     _prepared = source._prepared;
     _vertical = source._vertical;

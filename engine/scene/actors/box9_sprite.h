@@ -16,9 +16,9 @@ public:
     // A fixed underlying type: a description may carry any number, and the
     // layout treats unknown ones as neither stretching nor tiling.
     enum StretchMode : int {
-        TILING = int(Box9Mode::tiling),
-        TILING_FULL = int(Box9Mode::tiling_full),
-        STRETCHING = int(Box9Mode::stretching),
+        TILING = int(Box9Mode::Tiling),
+        TILING_FULL = int(Box9Mode::TilingFull),
+        STRETCHING = int(Box9Mode::Stretching),
     };
 
     // Stretching both ways, guides 0; shows the system resources' "btn"
@@ -38,9 +38,9 @@ public:
     float getGuideY1() const { return _guideY1; }
     float getGuideY2() const { return _guideY2; }
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using Sprite::copyFrom;
-    virtual void copyFrom(const Box9Sprite& source, copyOptions options = 0);
+    virtual void copyFrom(const Box9Sprite& source, CopyOptions options = 0);
 
     // Shows the frame and keeps the actor's size.
     void setAnimFrame(const AnimationFrame& frame) override;

@@ -6,9 +6,9 @@
 
 namespace engine {
 
-spActor ClipRectActor::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor ClipRectActor::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void ClipRectActor::copyFrom(const ClipRectActor& source, copyOptions options) {
+void ClipRectActor::copyFrom(const ClipRectActor& source, CopyOptions options) {
     Actor::copyFrom(source, options);
     _clipping = source._clipping;
 }

@@ -13,9 +13,9 @@ public:
     void setClipping(bool enabled) { _clipping = enabled; }
     bool getClipping() const { return _clipping; }
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using Actor::copyFrom;
-    virtual void copyFrom(const ClipRectActor& source, copyOptions options = 0);
+    virtual void copyFrom(const ClipRectActor& source, CopyOptions options = 0);
 
     // Hands itself to the render state's material (its clipping operation).
     void render(const RenderState& parentState) override;

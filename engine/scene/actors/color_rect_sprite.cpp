@@ -5,9 +5,9 @@
 
 namespace engine {
 
-spActor ColorRectSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor ColorRectSprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void ColorRectSprite::copyFrom(const ColorRectSprite& source, copyOptions options) {
+void ColorRectSprite::copyFrom(const ColorRectSprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
 }
 

@@ -10,9 +10,9 @@ public:
     ColorRectSprite() = default;
     ~ColorRectSprite() override = default;
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using Sprite::copyFrom;
-    virtual void copyFrom(const ColorRectSprite& source, copyOptions options = 0);
+    virtual void copyFrom(const ColorRectSprite& source, CopyOptions options = 0);
 
     // Hands itself to the render state's material.
     void doRender(const RenderState& state) override;

@@ -11,9 +11,9 @@ void MaskedSprite::setMask(const spSprite& mask, bool useRChannel) {
     _useRChannel = useRChannel;
 }
 
-spActor MaskedSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor MaskedSprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void MaskedSprite::copyFrom(const MaskedSprite& source, copyOptions options) {
+void MaskedSprite::copyFrom(const MaskedSprite& source, CopyOptions options) {
     Sprite::copyFrom(source, options);
     _useRChannel = source._useRChannel;
 }

@@ -15,10 +15,10 @@ public:
     const spSprite& getMask() const { return _mask; }
     bool getUseRChannel() const { return _useRChannel; }
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using Sprite::copyFrom;
     // Sprite's copy and the channel choice; the mask is not copied.
-    virtual void copyFrom(const MaskedSprite& source, copyOptions options = 0);
+    virtual void copyFrom(const MaskedSprite& source, CopyOptions options = 0);
 
     // Hands itself to its own material, else the render state's.
     void render(const RenderState& parentState) override;

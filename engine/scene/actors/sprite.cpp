@@ -46,9 +46,9 @@ Sprite::~Sprite() {
         _heldResource->unload();
 }
 
-spActor Sprite::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor Sprite::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void Sprite::copyFrom(const Sprite& source, copyOptions options) {
+void Sprite::copyFrom(const Sprite& source, CopyOptions options) {
     VStyleActor::copyFrom(source, options);
     // The source's frame is already flipped as its flags (now ours) say.
     _frame = source._frame;
@@ -61,7 +61,7 @@ void Sprite::holdResourceOf(const AnimationFrame& frame) {
     // same atlas then never drops the atlas's count to zero (which would
     // unload and upload its textures again).
     intrusive_ptr<Resource> next;
-    if (hasFlag(flag_manageResAnim))
+    if (hasFlag(kFlagManageResAnim))
         next = ownerResourceOf(frame.getResAnim());
     if (next)
         next->load();
@@ -72,8 +72,8 @@ void Sprite::holdResourceOf(const AnimationFrame& frame) {
 }
 
 void Sprite::storeFrame(const AnimationFrame& frame) {
-    const bool flipX = hasFlag(flag_flipX);
-    const bool flipY = hasFlag(flag_flipY);
+    const bool flipX = hasFlag(kFlagFlipX);
+    const bool flipY = hasFlag(kFlagFlipY);
     _frame = (flipX || flipY) ? frame.getFlipped(flipY, flipX) : frame;
 }
 
@@ -107,31 +107,31 @@ void Sprite::setRow(int row) { setResAnim(getResAnim(), getColumn(), row); }
 void Sprite::setColumnRow(int column, int row) { setResAnim(getResAnim(), column, row); }
 
 void Sprite::setFlippedX(bool flipped) {
-    if (hasFlag(flag_flipX) == flipped)
+    if (hasFlag(kFlagFlipX) == flipped)
         return;
     _frame.flipX();
-    setFlag(flag_flipX, flipped);
+    setFlag(kFlagFlipX, flipped);
     animFrameChanged(_frame);
 }
 
 void Sprite::setFlippedY(bool flipped) {
-    if (hasFlag(flag_flipY) == flipped)
+    if (hasFlag(kFlagFlipY) == flipped)
         return;
     _frame.flipY();
-    setFlag(flag_flipY, flipped);
+    setFlag(kFlagFlipY, flipped);
     animFrameChanged(_frame);
 }
 
 void Sprite::setFlipped(bool flippedX, bool flippedY) {
     bool changed = false;
-    if (hasFlag(flag_flipX) != flippedX) {
+    if (hasFlag(kFlagFlipX) != flippedX) {
         _frame.flipX();
-        setFlag(flag_flipX, flippedX);
+        setFlag(kFlagFlipX, flippedX);
         changed = true;
     }
-    if (hasFlag(flag_flipY) != flippedY) {
+    if (hasFlag(kFlagFlipY) != flippedY) {
         _frame.flipY();
-        setFlag(flag_flipY, flippedY);
+        setFlag(kFlagFlipY, flippedY);
         changed = true;
     }
     if (changed)
@@ -211,9 +211,9 @@ void Sprite::serialize(SerializeData* data) {
         if (_frame.getRow() != 0)
             node.append_attribute("row").set_value(_frame.getRow());
     }
-    if (hasFlag(flag_flipX))
+    if (hasFlag(kFlagFlipX))
         node.append_attribute("flipX").set_value("true");
-    if (hasFlag(flag_flipY))
+    if (hasFlag(kFlagFlipY))
         node.append_attribute("flipY").set_value("true");
     node.set_name("Sprite");
 }
@@ -239,7 +239,7 @@ std::string Sprite::dump() const {
     out << "{Sprite}\n" << dumpStyle() << " ";
     const spNativeTexture& texture = _frame.getBaseTexture();
     out << "texture='" << (texture ? texture->getName() : std::string("null")) << "' ";
-    if (hasFlag(flag_manageResAnim))
+    if (hasFlag(kFlagManageResAnim))
         out << "manageResAnim=true";
     out << Actor::dump();
     return out.str();

@@ -18,9 +18,9 @@ class Sprite : public VStyleActor {
 public:
     // Flag bits of the actor's flag word.
     enum : uint16_t {
-        flag_manageResAnim = flag_reserved1,  // the shown ResAnim's atlas is loaded while shown
-        flag_flipX = flag_reserved2,
-        flag_flipY = flag_reserved3,
+        kFlagManageResAnim = kFlagReserved1,  // the shown ResAnim's atlas is loaded while shown
+        kFlagFlipX = kFlagReserved2,
+        kFlagFlipY = kFlagReserved3,
     };
 
     // Shows the empty frame: size 0 by 0, nothing drawn.
@@ -28,11 +28,11 @@ public:
     // Gives back the load it holds (see setManageResAnim).
     ~Sprite() override;
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using VStyleActor::copyFrom;
     // VStyleActor's copy, then the frame (through animFrameChanged); with
     // manage-resource set, a load of the frame's atlas is taken.
-    virtual void copyFrom(const Sprite& source, copyOptions options = 0);
+    virtual void copyFrom(const Sprite& source, CopyOptions options = 0);
 
     // Shows a cell of an animation: a cell outside the grid shows its empty
     // frame; an animation without frames shows the empty frame at the
@@ -49,15 +49,15 @@ public:
     void setFlippedX(bool flipped);
     void setFlippedY(bool flipped);
     void setFlipped(bool flippedX, bool flippedY);
-    bool isFlippedX() const { return hasFlag(flag_flipX); }
-    bool isFlippedY() const { return hasFlag(flag_flipY); }
+    bool isFlippedX() const { return hasFlag(kFlagFlipX); }
+    bool isFlippedY() const { return hasFlag(kFlagFlipY); }
 
     // While set, the sprite holds one load of the atlas that owns the shown
     // frame, taken when a frame is shown or copied. Changing the flag loads
     // and unloads nothing; a load the sprite holds is always the one it gives
     // back, so the atlas's count stays balanced in any order of calls.
-    void setManageResAnim(bool manage) { setFlag(flag_manageResAnim, manage); }
-    bool getManageResAnim() const { return hasFlag(flag_manageResAnim); }
+    void setManageResAnim(bool manage) { setFlag(kFlagManageResAnim, manage); }
+    bool getManageResAnim() const { return hasFlag(kFlagManageResAnim); }
     // The resource whose load the sprite holds, or null.
     Resource* getHeldResource() const { return _heldResource.get(); }
 

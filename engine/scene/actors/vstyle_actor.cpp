@@ -13,9 +13,9 @@ namespace {
 constexpr uint32_t kDefaultBlend = blend_premultiplied_alpha;
 }  // namespace
 
-spActor VStyleActor::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor VStyleActor::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void VStyleActor::copyFrom(const VStyleActor& source, copyOptions options) {
+void VStyleActor::copyFrom(const VStyleActor& source, CopyOptions options) {
     Actor::copyFrom(source, options);
     _vstyle = source._vstyle;
 }

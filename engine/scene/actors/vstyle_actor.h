@@ -35,10 +35,10 @@ public:
     void setBlendMode(blend_mode mode) { _vstyle.setBlendMode(mode); }
     const VisualStyle& getVisualStyle() const { return _vstyle; }
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using Actor::copyFrom;
     // The actor's copy, then colour and blend mode.
-    virtual void copyFrom(const VStyleActor& source, copyOptions options = 0);
+    virtual void copyFrom(const VStyleActor& source, CopyOptions options = 0);
 
     // Its own content is its local rectangle.
     bool getOwnBounds(RectF& bounds) const override;

@@ -28,7 +28,7 @@ STDRenderer* Material::getStandardRenderer() {
         if (STDRenderer* renderer = gStandard->getRenderer())
             return renderer;
     }
-    return STDRenderer::instance;
+    return STDRenderer::instance();
 }
 
 void Material::render(Actor* actor, const ActorRenderState& parentState) {

@@ -92,7 +92,7 @@ void TweenPostProcess::runPass() {
 }
 
 bool TweenPostProcess::renderToTexture() {
-    IVideoDriver* driver = IVideoDriver::instance;
+    IVideoDriver* driver = IVideoDriver::instance();
     Material* standard = Material::getStandard();
     STDRenderer* renderer = standard ? standard->getRenderer() : nullptr;
     if (!driver || !standard || !renderer)

@@ -77,7 +77,7 @@ STDMaterial::STDMaterial(STDRenderer* renderer) : _renderer(renderer) {}
 
 STDMaterial::~STDMaterial() = default;
 
-STDRenderer* STDMaterial::getRenderer() const { return _renderer ? _renderer : STDRenderer::instance; }
+STDRenderer* STDMaterial::getRenderer() const { return _renderer ? _renderer : STDRenderer::instance(); }
 
 STDRenderer* STDMaterial::makeCurrent() {
     Material::setCurrent(this);

@@ -34,8 +34,8 @@ int truncateCoordinate(float value, bool& ok) {
 }  // namespace
 
 TextField::TextField() {
-    setFlag(flag_rebuild, true);
-    setFlag(flag_html, false);
+    setFlag(kFlagRebuild, true);
+    setFlag(kFlagHtml, false);
     if (Resources* system = system_resources::get())
         _style.font = system->getResFont("system", ReportError);
 }
@@ -48,7 +48,7 @@ void TextField::destroyTree() {
 }
 
 void TextField::setText(const std::string& text) {
-    setFlag(flag_html, false);
+    setFlag(kFlagHtml, false);
     if (_text != text) {
         _text = text;
         requestRebuild();
@@ -58,7 +58,7 @@ void TextField::setText(const std::string& text) {
 void TextField::setText(const std::wstring& text) { setText(wideToUtf8(text)); }
 
 void TextField::setHtmlText(const std::string& text) {
-    setFlag(flag_html, true);
+    setFlag(kFlagHtml, true);
     if (_text != text) {
         _text = text;
         requestRebuild();
@@ -129,12 +129,12 @@ void TextField::setStyle(const TextStyle& style) {
 }
 
 void TextField::rebuild() {
-    if (!hasFlag(flag_rebuild) || !_style.font)
+    if (!hasFlag(kFlagRebuild) || !_style.font)
         return;
     destroyTree();
-    setFlag(flag_rebuild, false);
+    setFlag(kFlagRebuild, false);
 
-    if (hasFlag(flag_html)) {
+    if (hasFlag(kFlagHtml)) {
         text::TextBuilder builder;
         _root = builder.parse(_text);
     } else {
@@ -184,16 +184,16 @@ text::Symbol* TextField::getSymbol(int index) {
     return _root->getSymbol(index);
 }
 
-spActor TextField::clone(copyOptions options) const { return cloneActor(*this, options); }
+spActor TextField::clone(CopyOptions options) const { return cloneActor(*this, options); }
 
-void TextField::copyFrom(const TextField& source, copyOptions options) {
+void TextField::copyFrom(const TextField& source, CopyOptions options) {
     VStyleActor::copyFrom(source, options);
     _text = source._text;
     _style = source._style;
     _textRect = source._textRect;
     _reportedNoFont = false;
     destroyTree();
-    setFlag(flag_html, source.hasFlag(flag_html));
+    setFlag(kFlagHtml, source.hasFlag(kFlagHtml));
     requestRebuild();
 }
 
@@ -282,7 +282,7 @@ std::string TextField::dump() const {
     const std::string style = TextStyle::dump(_style, true);
     if (!style.empty())
         out << " textStyle={" << style << "}";
-    if (hasFlag(flag_html))
+    if (hasFlag(kFlagHtml))
         out << " htmlMode";
     TextField* self = const_cast<TextField*>(this);
     const Rect& r = self->getTextRect();

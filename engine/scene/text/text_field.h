@@ -22,8 +22,8 @@ struct Symbol;
 class TextField : public VStyleActor {
 public:
     enum : uint16_t {
-        flag_html = flag_reserved1,
-        flag_rebuild = flag_reserved2,
+        kFlagHtml = kFlagReserved1,
+        kFlagRebuild = kFlagReserved2,
     };
 
     // With the system resources present the font is their "system" font.
@@ -66,8 +66,8 @@ public:
     float getWeight() const { return _style.weight; }
     const Color& getOutlineColor() const { return _style.outlineColor; }
     const TextStyle& getStyle() const { return _style; }
-    bool isHtml() const { return hasFlag(flag_html); }
-    bool isRebuildPending() const { return hasFlag(flag_rebuild); }
+    bool isHtml() const { return hasFlag(kFlagHtml); }
+    bool isRebuildPending() const { return hasFlag(kFlagRebuild); }
 
     // Each rebuilds first when a rebuild is pending.
     text::Node* getRootNode();
@@ -75,9 +75,9 @@ public:
     // The index-th symbol in text order, or null.
     text::Symbol* getSymbol(int index);
 
-    spActor clone(copyOptions options = 0) const override;
+    spActor clone(CopyOptions options = 0) const override;
     using VStyleActor::copyFrom;
-    virtual void copyFrom(const TextField& source, copyOptions options = 0);
+    virtual void copyFrom(const TextField& source, CopyOptions options = 0);
 
     // Only the text rectangle (widened by the extended click area) is hit.
     bool isOn(const Vector2& localPoint) override;
@@ -90,7 +90,7 @@ public:
     std::string dump() const override;
 
 private:
-    void requestRebuild() { setFlag(flag_rebuild, true); }
+    void requestRebuild() { setFlag(kFlagRebuild, true); }
     void rebuild();
     void destroyTree();
 

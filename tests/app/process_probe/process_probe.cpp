@@ -79,7 +79,7 @@ void keysStep() {
 void clickStep() {
     const char* point = std::getenv("QUVA_PROBE_CLICK");
     float sx = 0, sy = 0;
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
         return;
     if (frame != 20 && frame != 22)
@@ -104,7 +104,7 @@ void readbackStep() {
     }();
     if (frame != shotFrame)
         return;
-    engine::Stage* stage = engine::Stage::instance.get();
+    engine::Stage* stage = engine::Stage::instance().get();
     if (!stage || !engine::core::beginRendering())
         return;
     const engine::VectorT2<int> size = engine::core::getDrawableSize();
@@ -176,7 +176,7 @@ void framesStep() {
     static std::vector<double> intervals;
     static std::vector<uint64_t> perFrame;
     const uint64_t now = monotonicNs();
-    if (mainFrame < 0 && vek::host::isMainStarted()) {
+    if (mainFrame < 0 && host::isMainStarted()) {
         mainFrame = frame;
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
         std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
@@ -226,7 +226,7 @@ struct ProbeInstaller {
         const std::string probe = kind ? kind : "";
         if (probe == "threads")
             std::atexit(&reportThreadsAtExit);
-        auto item = MainInitList::instance()->add();
+        auto item = base::MainInitList::instance()->add();
         item->onUpdate = [probe] {
             ++frame;
             if (probe == "keys")

@@ -197,7 +197,7 @@ TEST(ObjectStorage, ComesFromThePoolAndReturnsToIt) {
     const int sizeClass = SmallBlockPool::sizeClass(sizeof(Probe));
     EXPECT_EQ(SmallBlockPool::blockSize(object), size_t{1} << sizeClass);
 
-    SmallBlockPool& pool = SmallBlockPool::process();
+    SmallBlockPool& pool = SmallBlockPool::instance();
     size_t freeBefore = 0;
     {
         std::lock_guard<std::mutex> lock(pool.mutex());
@@ -218,9 +218,9 @@ TEST(ObjectStorage, ArraysUseThePoolToo) {
     void* block = reinterpret_cast<unsigned char*>(objects) - sizeof(size_t);
     delete[] objects;
     // A released block is the next one handed out for its class.
-    void* again = SmallBlockPool::process().lockedAllocate(3 * sizeof(PlainProbe) + sizeof(size_t));
+    void* again = SmallBlockPool::instance().lockedAllocate(3 * sizeof(PlainProbe) + sizeof(size_t));
     EXPECT_EQ(again, block);
-    SmallBlockPool::process().lockedRelease(again);
+    SmallBlockPool::instance().lockedRelease(again);
 }
 
 TEST(ObjectStorage, OverAlignedObjectsGetTheirAlignment) {

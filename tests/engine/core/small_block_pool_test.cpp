@@ -253,7 +253,7 @@ TEST_F(PoolTest, DestructionReturnsEveryChunk) {
 }
 
 TEST(SmallBlockPoolProcess, LockedOperationsFromSeveralThreadsKeepBlocksApart) {
-    SmallBlockPool& pool = SmallBlockPool::process();
+    SmallBlockPool& pool = SmallBlockPool::instance();
     constexpr int kThreads = 4;
     constexpr int kRounds = 200;
     constexpr int kBlocks = 64;
@@ -289,8 +289,8 @@ TEST(SmallBlockPoolProcess, LockedOperationsFromSeveralThreadsKeepBlocksApart) {
 TEST(SmallBlockPoolDeathTest, UseOfReleasedBlockIsCaughtBySanitizer) {
     EXPECT_DEATH(
         {
-            auto* block = static_cast<volatile unsigned char*>(SmallBlockPool::process().lockedAllocate(40));
-            SmallBlockPool::process().lockedRelease(const_cast<unsigned char*>(block));
+            auto* block = static_cast<volatile unsigned char*>(SmallBlockPool::instance().lockedAllocate(40));
+            SmallBlockPool::instance().lockedRelease(const_cast<unsigned char*>(block));
             block[20] = 1;
         },
         "use-after-poison");

@@ -42,14 +42,14 @@ private:
 };
 
 // Counts itself out of the owner's open handles when released.
-class FakeReadHandle : public engine::file::fileHandleMemory {
+class FakeReadHandle : public engine::file::FileHandleMemory {
 public:
     FakeReadHandle(FakeFileSystem& owner, const std::string& bytes)
-        : fileHandleMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())),
+        : FileHandleMemory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())),
           _owner(owner) {}
     bool release() override {
         --_owner.openHandles;
-        return fileHandleMemory::release();
+        return FileHandleMemory::release();
     }
 
 protected:

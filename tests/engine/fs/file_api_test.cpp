@@ -169,13 +169,13 @@ TEST_F(FileApiTest, HandleOperationsGoToTheHandle) {
 
     file::fileHandle* in = file::open("h.bin", "rb", engine::ReportError);
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(file::seek(in, 4, file::SeekFromStart), 4);
+    EXPECT_EQ(file::seek(in, 4, file::kSeekFromStart), 4);
     EXPECT_EQ(file::tell(in), 4u);
     ByteBuffer rest;
     // Reads the handle's size, but only what is left of it arrives.
     EXPECT_EQ(file::read(in, rest), 6u);
     EXPECT_EQ(fstest::toString(rest), "456789");
-    EXPECT_EQ(file::seek(in, 0, file::SeekFromStart), 0);
+    EXPECT_EQ(file::seek(in, 0, file::kSeekFromStart), 0);
     char bytes[4];
     EXPECT_EQ(file::read(in, bytes, 4), 4u);
     EXPECT_EQ(std::string(bytes, 4), "0123");

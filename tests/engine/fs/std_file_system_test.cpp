@@ -76,13 +76,13 @@ TEST_F(STDFileSystemTest, WritesAndReadsBackThroughHandles) {
     EXPECT_EQ(in->read(part, 300), 300u);
     EXPECT_EQ(std::string(part, 300), bytes.substr(0, 300));
     EXPECT_EQ(in->tell(), 300u);
-    EXPECT_EQ(in->seek(100, engine::file::SeekFromCurrent), 400);
+    EXPECT_EQ(in->seek(100, engine::file::kSeekFromCurrent), 400);
     EXPECT_EQ(in->read(part, 300), 300u);
     EXPECT_EQ(std::string(part, 300), bytes.substr(400, 300));
-    EXPECT_EQ(in->seek(0, engine::file::SeekFromEnd), 1000);
+    EXPECT_EQ(in->seek(0, engine::file::kSeekFromEnd), 1000);
     EXPECT_EQ(in->tell(), 1000u);
     EXPECT_EQ(in->read(part, 300), 0u);
-    EXPECT_EQ(in->seek(990, engine::file::SeekFromStart), 990);
+    EXPECT_EQ(in->seek(990, engine::file::kSeekFromStart), 990);
     EXPECT_EQ(in->read(part, 300), 10u);
     EXPECT_EQ(in->seek(0, 7), -1);
     EXPECT_EQ(in->write("x", 1), 0u);  // opened for reading only

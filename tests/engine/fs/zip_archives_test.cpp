@@ -278,16 +278,16 @@ const StreamingPattern kStreamingPatterns[] = {
     // The damage lies in the part that is never read.
     {"skipping to the last bytes",
      [](file::fileHandle& handle, size_t size) {
-         handle.seek(uint32_t(size - 10), file::SeekFromStart);
+         handle.seek(uint32_t(size - 10), file::kSeekFromStart);
          return readUpTo(handle, 100);
      },
      [](const std::string& content) { return content.substr(content.size() - 10); }},
     // How a decoder finds a stream's length before playing it from the start.
     {"the end first, then from the start",
      [](file::fileHandle& handle, size_t size) {
-         handle.seek(uint32_t(size - 100), file::SeekFromStart);
+         handle.seek(uint32_t(size - 100), file::kSeekFromStart);
          std::string bytes = readUpTo(handle, 100);
-         handle.seek(0, file::SeekFromStart);
+         handle.seek(0, file::kSeekFromStart);
          return bytes + readUpTo(handle, uint32_t(size));
      },
      [](const std::string& content) { return content.substr(content.size() - 100) + content; }},
@@ -314,12 +314,12 @@ TEST(ZipArchivesDamage, StreamingReadsCheckTheCrcAtTheEntrysEnd) {
                     // Whatever came before, the read that reaches the end
                     // returns nothing, and the handle stays failed.
                     EXPECT_LT(bytes.size(), content.size());
-                    EXPECT_EQ(handle->seek(0, file::SeekFromStart), -1);
+                    EXPECT_EQ(handle->seek(0, file::kSeekFromStart), -1);
                     EXPECT_EQ(readUpTo(*handle, 100), "");
                 } else {
                     EXPECT_TRUE(bytes == pattern.intact(content)) << bytes.size();
                     EXPECT_EQ(handle->tell(), content.size());
-                    EXPECT_EQ(handle->seek(0, file::SeekFromStart), 0);
+                    EXPECT_EQ(handle->seek(0, file::kSeekFromStart), 0);
                     EXPECT_TRUE(readUpTo(*handle, uint32_t(content.size())) == content);
                 }
                 handle->release();

@@ -127,17 +127,17 @@ TEST_F(ZipFileSystemTest, InflatingHandlesSeekByReadingAgain) {
     ASSERT_NE(handle, nullptr);
     char bytes[100];
     EXPECT_EQ(handle->read(bytes, 100), 100u);
-    EXPECT_EQ(handle->seek(4000, file::SeekFromStart), 4000);
+    EXPECT_EQ(handle->seek(4000, file::kSeekFromStart), 4000);
     EXPECT_EQ(handle->tell(), 4000u);
     EXPECT_EQ(handle->read(bytes, 100), 100u);
     EXPECT_EQ(std::string(bytes, 100), kSound.substr(4000, 100));
-    EXPECT_EQ(handle->seek(10, file::SeekFromStart), 10);  // backwards: starts the entry again
+    EXPECT_EQ(handle->seek(10, file::kSeekFromStart), 10);  // backwards: starts the entry again
     EXPECT_EQ(handle->read(bytes, 100), 100u);
     EXPECT_EQ(std::string(bytes, 100), kSound.substr(10, 100));
-    EXPECT_EQ(handle->seek(50, file::SeekFromCurrent), 160);
-    EXPECT_EQ(handle->seek(0, file::SeekFromEnd), 5000);
+    EXPECT_EQ(handle->seek(50, file::kSeekFromCurrent), 160);
+    EXPECT_EQ(handle->seek(0, file::kSeekFromEnd), 5000);
     EXPECT_EQ(handle->read(bytes, 100), 0u);
-    EXPECT_EQ(handle->seek(999999, file::SeekFromStart), 5000);
+    EXPECT_EQ(handle->seek(999999, file::kSeekFromStart), 5000);
     EXPECT_EQ(handle->seek(0, 5), -1);
     EXPECT_EQ(handle->write("x", 1), 0u);
     handle->release();
@@ -169,23 +169,23 @@ TEST_F(ZipFileSystemTest, StreamingReadsStopAtTheEndOfTheEntry) {
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->getSize(), 5000u);
     char bytes[100];
-    EXPECT_EQ(handle->seek(4990, file::SeekFromStart), 4990);
+    EXPECT_EQ(handle->seek(4990, file::kSeekFromStart), 4990);
     EXPECT_EQ(handle->read(bytes, 100), 10u);
     EXPECT_EQ(std::string(bytes, 10), kSound.substr(4990));
     EXPECT_EQ(handle->read(bytes, 100), 0u);
 
     // Whence 2 goes to the end, whatever the offset.
-    EXPECT_EQ(handle->seek(123, file::SeekFromEnd), 5000);
+    EXPECT_EQ(handle->seek(123, file::kSeekFromEnd), 5000);
     EXPECT_EQ(handle->tell(), 5000u);
     EXPECT_EQ(handle->read(bytes, 100), 0u);
     // Beyond the end there is nothing to read: the next entry stays out of reach.
-    EXPECT_EQ(handle->seek(6000, file::SeekFromStart), 5000);
+    EXPECT_EQ(handle->seek(6000, file::kSeekFromStart), 5000);
     EXPECT_EQ(handle->read(bytes, 100), 0u);
-    EXPECT_EQ(handle->seek(0xFFFFFFF0u, file::SeekFromCurrent), 5000);
+    EXPECT_EQ(handle->seek(0xFFFFFFF0u, file::kSeekFromCurrent), 5000);
     EXPECT_EQ(handle->read(bytes, 100), 0u);
 
-    EXPECT_EQ(handle->seek(0, file::SeekFromStart), 0);
-    EXPECT_EQ(handle->seek(200, file::SeekFromCurrent), 200);
+    EXPECT_EQ(handle->seek(0, file::kSeekFromStart), 0);
+    EXPECT_EQ(handle->seek(200, file::kSeekFromCurrent), 200);
     EXPECT_EQ(handle->read(bytes, 100), 100u);
     EXPECT_EQ(std::string(bytes, 100), kSound.substr(200, 100));
     EXPECT_EQ(handle->tell(), 300u);

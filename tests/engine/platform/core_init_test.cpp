@@ -54,10 +54,10 @@ TEST(CoreInit, StartUpCreatesTheDrawingObjectsAndReleaseRemovesThem) {
         EXPECT_TRUE(core::isInitialized());
         EXPECT_NE(core::getWindow(), nullptr);
         EXPECT_NE(core::getGLContext(), nullptr);
-        EXPECT_NE(IVideoDriver::instance, nullptr);
-        EXPECT_NE(STDRenderer::instance, nullptr);
+        EXPECT_NE(IVideoDriver::instance(), nullptr);
+        EXPECT_NE(STDRenderer::instance(), nullptr);
         ASSERT_NE(Material::getStandard(), nullptr);
-        EXPECT_EQ(Material::getStandard()->getRenderer(), STDRenderer::instance);
+        EXPECT_EQ(Material::getStandard()->getRenderer(), STDRenderer::instance());
         EXPECT_TRUE(core::isRendererReady());
         EXPECT_TRUE(core::isMainThread());
         EXPECT_EQ(tasks::mainThreadQueue(), &core::getMainThreadQueue());
@@ -68,8 +68,8 @@ TEST(CoreInit, StartUpCreatesTheDrawingObjectsAndReleaseRemovesThem) {
     EXPECT_FALSE(core::isInitialized());
     EXPECT_EQ(core::getWindow(), nullptr);
     EXPECT_EQ(core::getGLContext(), nullptr);
-    EXPECT_EQ(IVideoDriver::instance, nullptr);
-    EXPECT_EQ(STDRenderer::instance, nullptr);
+    EXPECT_EQ(IVideoDriver::instance(), nullptr);
+    EXPECT_EQ(STDRenderer::instance(), nullptr);
     EXPECT_EQ(Material::getStandard(), nullptr);
     EXPECT_FALSE(core::isRendererReady());
     EXPECT_FALSE(core::areSystemFilesMounted());
@@ -97,13 +97,13 @@ TEST(CoreInit, StartsTwiceInOneProcess) {
         ASSERT_TRUE(session.ok()) << session.error();
         ASSERT_TRUE(core::beginRendering());
         intrusive_ptr<Stage> stage = new Stage(true);
-        Stage::instance = stage;
+        Stage::setInstance(stage);
         const VectorT2<int> size = core::getDrawableSize();
         const Color clear(0, 0, 255, 255);
         stage->render(&clear, Rect(0, 0, size.x, size.y));
         core::swapDisplayBuffers();
     }
-    EXPECT_FALSE(Stage::instance) << "release drops the process-wide stage";
+    EXPECT_FALSE(Stage::instance()) << "release drops the process-wide stage";
 }
 
 TEST(CoreInit, CoreEventsFrameTheEngineLife) {
@@ -116,12 +116,12 @@ TEST(CoreInit, CoreEventsFrameTheEngineLife) {
     dispatcher->addEventListener(core::EVENT_WINDOW_CREATING, EventCallback::fromFunction([&](Event* e) {
         seen.push_back(e->type);
         windowExistedAtCreating = core::getWindow() != nullptr;
-        EXPECT_EQ(e->phase, Event::phase_target);
+        EXPECT_EQ(e->phase, Event::kPhaseTarget);
         EXPECT_FALSE(e->bubbles);
     }));
     dispatcher->addEventListener(core::EVENT_ENGINE_RELEASE, EventCallback::fromFunction([&](Event* e) {
         seen.push_back(e->type);
-        driverExistedAtRelease = IVideoDriver::instance != nullptr;
+        driverExistedAtRelease = IVideoDriver::instance() != nullptr;
     }));
     {
         EngineSession session;

@@ -35,7 +35,7 @@ protected:
             GTEST_SKIP() << session.error();
         stage = new Stage(true);
         stage->setSize(64.0f, 48.0f);
-        Stage::instance = stage;
+        Stage::setInstance(stage);
         for (int type : {int(KeyEvent::KEY_DOWN), int(KeyEvent::KEY_UP)})
             stage->addEventListener(type, EventCallback::fromFunction([this](Event* e) {
                                         auto* key = static_cast<KeyEvent*>(e);
@@ -177,7 +177,7 @@ TEST_F(FrameUpdateTest, EventsOfAnotherWindowGoToItsStage) {
 }
 
 TEST_F(FrameUpdateTest, WithoutAStageKeysAreDroppedAndTheRecordStillUpdated) {
-    Stage::instance = nullptr;
+    Stage::setInstance(nullptr);
     test::pushKey(true, SDL_SCANCODE_F);
     test::pushMouseButton(true, SDL_BUTTON_LEFT, 5, 6);
     test::pushMouseButton(false, SDL_BUTTON_LEFT, 5, 6);

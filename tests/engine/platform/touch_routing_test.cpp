@@ -43,7 +43,7 @@ const int kPointerTypes[] = {TouchEvent::OVER,     TouchEvent::OUT,      TouchEv
 void record(Actor& actor, std::vector<Touch>& into, bool onlyAsTarget = true) {
     for (int type : kPointerTypes)
         actor.addEventListener(type, EventCallback::fromFunction([&into, &actor, onlyAsTarget](Event* e) {
-                                   if (onlyAsTarget && e->target.get() != &actor && e->phase == Event::phase_bubbling)
+                                   if (onlyAsTarget && e->target.get() != &actor && e->phase == Event::kPhaseBubbling)
                                        return;
                                    auto* t = static_cast<TouchEvent*>(e);
                                    into.push_back({t->type, t->index, t->mouseButton, t->localPosition});
@@ -60,7 +60,7 @@ protected:
             GTEST_SKIP() << session.error();
         stage = new Stage(true);
         stage->setSize(64.0f, 48.0f);
-        Stage::instance = stage;
+        Stage::setInstance(stage);
         button = new Actor;
         button->setPosition(10.0f, 10.0f);
         button->setSize(20.0f, 20.0f);

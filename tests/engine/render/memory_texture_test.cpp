@@ -95,7 +95,7 @@ TEST(MemoryTexture, InitRefusesSizesWithoutAnImage) {
 TEST(MemoryTexture, LockGivesTheRectangleInsideTheImage) {
     auto texture = numberedRgba(4, 3);
     const Rect rect(1, 1, 2, 2);
-    const ImageData view = texture->lock(Texture::lock_read, &rect);
+    const ImageData view = texture->lock(Texture::kLockRead, &rect);
     EXPECT_EQ(view.width, 2);
     EXPECT_EQ(view.height, 2);
     EXPECT_EQ(view.pitch, 16);
@@ -124,7 +124,7 @@ TEST(MemoryTexture, LockClipsRectanglesToTheImage) {
         {Rect(0x7FFFFFF0, 0, 0x7FFFFFF0, 1), 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const ImageData view = texture->lock(Texture::lock_read, &c.asked);
+        const ImageData view = texture->lock(Texture::kLockRead, &c.asked);
         if (c.width == 0) {
             EXPECT_EQ(view.data, nullptr) << c.asked.x << "," << c.asked.y;
             continue;

@@ -122,7 +122,7 @@ TEST_F(NativeTextureGL, TakenOverNamesDoNotUnbalanceTheCount) {
     glGenTextures(1, &name);
     const int before = createdTexturesCount;
     intrusive_ptr<NativeTextureGLES> texture(new NativeTextureGLES);
-    texture->init(nativeTextureHandle(name), 8, 8, TextureFormat::R8G8B8A8);
+    texture->init(NativeTextureHandle(name), 8, 8, TextureFormat::R8G8B8A8);
     EXPECT_EQ(texture->getHandle(), name);
     texture->release();
     EXPECT_EQ(createdTexturesCount, before);
@@ -260,7 +260,7 @@ TEST_F(NativeTextureGL, AWriteLockNeverUploadsZerosOverThePixels) {
     uint8_t rgba[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     intrusive_ptr<NativeTextureGLES> texture(new NativeTextureGLES);
     texture->init(ImageData(2, 1, 8, TextureFormat::R8G8B8A8, rgba));
-    const ImageData view = texture->lock(Texture::lock_write, nullptr);
+    const ImageData view = texture->lock(Texture::kLockWrite, nullptr);
     EXPECT_EQ(view.data, nullptr);
     texture->unlock();
     EXPECT_EQ(contents(*texture), Pixels(rgba, rgba + 8));
@@ -273,7 +273,7 @@ TEST_F(NativeTextureGL, LocksShowAndWriteBackAKeptCopy) {
     ASSERT_TRUE(texture->hasSystemMemoryCopy());
 
     const Rect right(1, 0, 5, 5);  // reaches past the texture: clipped to 1 x 1
-    ImageData view = texture->lock(Texture::lock_read_write, &right);
+    ImageData view = texture->lock(Texture::kLockReadWrite, &right);
     ASSERT_NE(view.data, nullptr);
     EXPECT_EQ(view.width, 1);
     EXPECT_EQ(view.height, 1);
@@ -285,7 +285,7 @@ TEST_F(NativeTextureGL, LocksShowAndWriteBackAKeptCopy) {
     // A later region update reaches the copy too.
     uint8_t blue[4] = {0, 0, 255, 255};
     texture->updateRegion(0, 0, ImageData(1, 1, 4, TextureFormat::R8G8B8A8, blue));
-    view = texture->lock(Texture::lock_read, nullptr);
+    view = texture->lock(Texture::kLockRead, nullptr);
     EXPECT_EQ(view.data[2], 255);
     texture->unlock();
 }

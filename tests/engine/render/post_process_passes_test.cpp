@@ -43,7 +43,7 @@ protected:
         if (!drawing->ok())
             GTEST_SKIP() << drawing->error();
         buildPostProcessShaders();
-        driver().setState(IVideoDriver::STATE_BLEND, 0);
+        driver().setState(IVideoDriver::State::Blend, 0);
     }
     void TearDown() override {
         if (drawing && drawing->ok()) {

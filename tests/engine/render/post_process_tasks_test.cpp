@@ -56,11 +56,11 @@ class PostProcessTasksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         journal.clear();
-        IVideoDriver::instance = &driver;
+        IVideoDriver::setInstance(&driver);
     }
     void TearDown() override {
         resetPostProcessing();
-        IVideoDriver::instance = nullptr;
+        IVideoDriver::setInstance(nullptr);
     }
     VideoDriverNull driver;
 };

@@ -61,7 +61,7 @@ TEST_F(RendererBatching, FiveHundredQuadsOfOneTextureAndBlendAreOneDraw) {
     addQuads(1);
     ASSERT_EQ(draws(), 1u);
     const auto& draw = recorder.getDraws()[0];
-    EXPECT_EQ(draw.primitive, IVideoDriver::PT_TRIANGLES);
+    EXPECT_EQ(draw.primitive, IVideoDriver::PrimitiveType::Triangles);
     EXPECT_TRUE(draw.indexed);
     EXPECT_EQ(draw.numVertices, 2000u);
     EXPECT_EQ(draw.numIndices, 3000u);
@@ -212,7 +212,7 @@ TEST_F(RendererBatching, QuadCornersFollowTheTransformInStripOrder) {
     renderer.flush();
     const auto& draw = recorder.getDraws().back();
     ASSERT_EQ(draw.vertices.size(), 96u);
-    vertexPCT2 v[4];
+    VertexPCT2 v[4];
     std::memcpy(v, draw.vertices.data(), sizeof(v));
     const float expected[4][4] = {{12, 26, 0.25f, 0.5f}, {12, 38, 0.25f, 0.75f}, {18, 26, 0.75f, 0.5f},
                                   {18, 38, 0.75f, 0.75f}};
@@ -230,7 +230,7 @@ TEST_F(RendererBatching, QuadCornersFollowTheTransformInStripOrder) {
 TEST_F(RendererBatching, CustomIndicesWaitForIndicesAndAreChecked) {
     renderer.setCustomIndices(true);
     EXPECT_EQ(draws(), 0u);
-    const vertexPCT2 vertex{};
+    const VertexPCT2 vertex{};
     for (int i = 0; i < 12; ++i)
         renderer.addVertices(&vertex, sizeof(vertex));
     renderer.drawBatch();
@@ -266,7 +266,7 @@ TEST_F(RendererBatching, OnlyWholeWordsAndWholeQuadsAreTaken) {
     EXPECT_EQ(STDRenderer::getPendingBytes(), 0u);
 
     // Six vertices in quad mode: the partial quad's indices would point past them.
-    vertexPCT2 six[6] = {};
+    VertexPCT2 six[6] = {};
     renderer.addVertices(six, sizeof(six));
     renderer.flush();
     ASSERT_EQ(draws(), 1u);
@@ -275,8 +275,8 @@ TEST_F(RendererBatching, OnlyWholeWordsAndWholeQuadsAreTaken) {
 }
 
 TEST_F(RendererBatching, ALargeAppendIsDrawnInCallsTheIndexListCovers) {
-    std::vector<vertexPCT2> vertices(4000 * 4);
-    renderer.addVertices(vertices.data(), unsigned(vertices.size() * sizeof(vertexPCT2)));
+    std::vector<VertexPCT2> vertices(4000 * 4);
+    renderer.addVertices(vertices.data(), unsigned(vertices.size() * sizeof(VertexPCT2)));
     ASSERT_EQ(draws(), 2u);
     EXPECT_EQ(recorder.getDraws()[0].numIndices, 18000u);
     EXPECT_EQ(recorder.getDraws()[1].numIndices, 6000u);

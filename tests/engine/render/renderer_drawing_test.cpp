@@ -137,7 +137,7 @@ TEST_P(RendererDrawing, CustomIndicesDrawThroughTheirOwnBuffer) {
     renderer->setTexture(nullptr);
     renderer->setCustomIndices(true);
     const uint32_t red = Color(255, 0, 0).vertexWord();
-    const vertexPCT2 rightHalf[] = {
+    const VertexPCT2 rightHalf[] = {
         {4, 0, 0, red, 0, 0}, {4, 8, 0, red, 0, 1}, {8, 0, 0, red, 1, 0}, {8, 8, 0, red, 1, 1}};
     // Twice: the second, shorter list goes through the already sized buffer.
     for (int round = 0; round < 2; ++round) {
@@ -158,12 +158,12 @@ TEST_P(RendererDrawing, CustomIndicesDrawThroughTheirOwnBuffer) {
 TEST_P(RendererDrawing, AnAppendLargerThanTheIndexListIsDrawnWhole) {
     renderer->setTexture(nullptr);
     // 3,001 quads in one call; only the last one covers the target.
-    std::vector<vertexPCT2> vertices(3001 * 4, vertexPCT2{-10, -10, 0, 0, 0, 0});
+    std::vector<VertexPCT2> vertices(3001 * 4, VertexPCT2{-10, -10, 0, 0, 0, 0});
     const uint32_t green = Color(0, 255, 0).vertexWord();
-    const vertexPCT2 last[] = {{0, 0, 0, green, 0, 0}, {0, 8, 0, green, 0, 1}, {8, 0, 0, green, 1, 0},
-                               {8, 8, 0, green, 1, 1}};
+    const VertexPCT2 last[] = {
+        {0, 0, 0, green, 0, 0}, {0, 8, 0, green, 0, 1}, {8, 0, 0, green, 1, 0}, {8, 8, 0, green, 1, 1}};
     std::copy(std::begin(last), std::end(last), vertices.end() - 4);
-    renderer->addVertices(vertices.data(), unsigned(vertices.size() * sizeof(vertexPCT2)));
+    renderer->addVertices(vertices.data(), unsigned(vertices.size() * sizeof(VertexPCT2)));
     renderer->end();
     EXPECT_EQ(target->pixel(4, 4), Color(0, 255, 0, 255));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

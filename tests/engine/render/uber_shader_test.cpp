@@ -112,13 +112,13 @@ protected:
         while (glGetError() != GL_NO_ERROR) {
         }
         driver = std::make_unique<VideoDriverGLES20>();
-        IVideoDriver::instance = driver.get();
+        IVideoDriver::setInstance(driver.get());
         StdoutCapture quiet;
         program.init(systemFile("system/shader.glsl"));
     }
     void TearDown() override {
         program.releaseShaders();
-        IVideoDriver::instance = nullptr;
+        IVideoDriver::setInstance(nullptr);
         driver.reset();
     }
 

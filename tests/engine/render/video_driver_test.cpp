@@ -123,23 +123,23 @@ TEST_P(VideoDriverGL, MinAndMaxWithoutTheirExtensionAreLoggedOnceAndAdded) {
 }
 
 TEST_P(VideoDriverGL, BlendFuncMapsFactorTypesAndOutOfRangeToOne) {
-    driver->setBlendFunc(IVideoDriver::BT_SRC_ALPHA, IVideoDriver::BLEND_TYPE(12));
+    driver->setBlendFunc(IVideoDriver::BlendType::SrcAlpha, IVideoDriver::BlendType(12));
     EXPECT_EQ(GLenum(get(GL_BLEND_SRC_RGB)), GLenum(GL_SRC_ALPHA));
     EXPECT_EQ(GLenum(get(GL_BLEND_DST_RGB)), GLenum(GL_ONE));
-    driver->setBlendFunc(IVideoDriver::BT_ONE_MINUS_DST_COLOR, IVideoDriver::BT_DST_ALPHA);
+    driver->setBlendFunc(IVideoDriver::BlendType::OneMinusDstColor, IVideoDriver::BlendType::DstAlpha);
     EXPECT_EQ(GLenum(get(GL_BLEND_SRC_RGB)), GLenum(GL_ONE_MINUS_DST_COLOR));
     EXPECT_EQ(GLenum(get(GL_BLEND_DST_RGB)), GLenum(GL_DST_ALPHA));
 }
 
 TEST_P(VideoDriverGL, StatesSwitchBlendingAndSelectCulledFaces) {
-    driver->setState(IVideoDriver::STATE_BLEND, 5);
+    driver->setState(IVideoDriver::State::Blend, 5);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    driver->setState(IVideoDriver::STATE_BLEND, 0);
+    driver->setState(IVideoDriver::State::Blend, 0);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(get(GL_CULL_FACE_MODE), GL_FRONT_AND_BACK);
-    driver->setState(IVideoDriver::STATE_CULL_FACE, 3);
+    driver->setState(IVideoDriver::State::CullFace, 3);
     EXPECT_EQ(get(GL_CULL_FACE_MODE), GL_FRONT_AND_BACK);
-    driver->setState(IVideoDriver::STATE_CULL_FACE, 2);
+    driver->setState(IVideoDriver::State::CullFace, 2);
     EXPECT_EQ(get(GL_CULL_FACE_MODE), GL_BACK);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
 }
@@ -227,8 +227,8 @@ TEST_P(VideoDriverGL, DrawsFromClientMemoryAndLeavesNoAttributeEnabled) {
     const ColourVertex right[] = {{0, -1, 0, green}, {0, 1, 0, green}, {1, -1, 0, green}, {1, 1, 0, green}};
     const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    driver->draw(IVideoDriver::PT_TRIANGLE_STRIP, &colour.decl, left, 4);
-    driver->drawIndexed(IVideoDriver::PT_TRIANGLES, &colour.decl, right, 4, indices, 6);
+    driver->draw(IVideoDriver::PrimitiveType::TriangleStrip, &colour.decl, left, 4);
+    driver->drawIndexed(IVideoDriver::PrimitiveType::Triangles, &colour.decl, right, 4, indices, 6);
 
     const std::vector<uint8_t> row = test::readPixels(0, 1, 4, 1);
     EXPECT_EQ(std::vector<uint8_t>(row.begin(), row.begin() + 4), std::vector<uint8_t>({255, 0, 0, 255}));
@@ -240,7 +240,7 @@ TEST_P(VideoDriverGL, DrawsFromClientMemoryAndLeavesNoAttributeEnabled) {
     }
 
     // Nothing to read from: no index buffer and no client indices.
-    driver->drawIndexed(IVideoDriver::PT_TRIANGLES, &colour.decl, right, 4, nullptr, 6);
+    driver->drawIndexed(IVideoDriver::PrimitiveType::Triangles, &colour.decl, right, 4, nullptr, 6);
     driver->setShaderProgram(nullptr);
     EXPECT_EQ(get(GL_CURRENT_PROGRAM), 0);
     driver->setRenderTarget(nullptr);
@@ -273,12 +273,12 @@ TEST(VideoDriverNull, DrawsNothingAndHandsBackItsTarget) {
     EXPECT_FALSE(driver.getScissorRect(rect));
     EXPECT_EQ(rect, Rect(1, 2, 3, 4));
     // Without another driver to ask it answers itself.
-    IVideoDriver* saved = IVideoDriver::instance;
-    IVideoDriver::instance = &driver;
+    IVideoDriver* saved = IVideoDriver::instance();
+    IVideoDriver::setInstance(&driver);
     const VertexDeclaration* decl = driver.getVertexDeclaration(VERTEX_PCT2);
     ASSERT_NE(decl, nullptr);
     EXPECT_EQ(decl->size, 24);
-    IVideoDriver::instance = saved;
+    IVideoDriver::setInstance(saved);
 }
 
 }  // namespace

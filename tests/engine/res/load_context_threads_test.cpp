@@ -145,7 +145,7 @@ TEST_F(LoaderThreadTest, WorkerWaitsForTheMainThreadToCreate) {
 TEST_F(LoaderThreadTest, WorkerReplacesPixelsOfATextureThatHasAGpuObject) {
     spNativeTexture target = newNativeTexture();
     target->init(8, 8, TextureFormat::R8G8B8A8, false);
-    const nativeTextureHandle handle = target->getHandle();
+    const NativeTextureHandle handle = target->getHandle();
     ASSERT_NE(handle, 0u);
     ASSERT_TRUE(runOnLoaderThread([&] {
         CreateTextureRequest request;

@@ -43,7 +43,7 @@ public:
     SizedTexture(int width = 0, int height = 0) : _width(width), _height(height) {}
     int getWidth() const override { return _width; }
     int getHeight() const override { return _height; }
-    void init(engine::nativeTextureHandle, int width, int height, engine::TextureFormat) override {
+    void init(engine::NativeTextureHandle, int width, int height, engine::TextureFormat) override {
         _width = width;
         _height = height;
     }

@@ -24,7 +24,7 @@ struct ChangeLog {
                        Actor::CHANGE_PARENT, Actor::CHANGE_ANCHOR, Actor::CHANGE_PRIORITY, Actor::CHANGE_ALPHA}) {
             actor->addEventListener(id, EventCallback::fromFunction([this](Event* e) {
                                         EXPECT_FALSE(e->bubbles);
-                                        EXPECT_EQ(e->phase, Event::phase_target);
+                                        EXPECT_EQ(e->phase, Event::kPhaseTarget);
                                         ++counts[e->type];
                                     }));
         }
@@ -104,13 +104,13 @@ TEST(ActorProperties, ChangeEventsNeedTheirMaskBit) {
     int events = 0;
     a->addEventListener(Actor::CHANGE_POSITION, EventCallback::fromFunction([&](Event*) { ++events; }));
     a->setX(1);
-    a->enableChangeEvents(Actor::change_size);
+    a->enableChangeEvents(Actor::kChangeSize);
     a->setX(2);
     EXPECT_EQ(events, 0);
-    a->enableChangeEvents(Actor::change_position);
-    EXPECT_TRUE(a->isChangeEventEnabled(Actor::change_position | Actor::change_alpha));
+    a->enableChangeEvents(Actor::kChangePosition);
+    EXPECT_TRUE(a->isChangeEventEnabled(Actor::kChangePosition | Actor::kChangeAlpha));
     a->setX(3);
-    a->disableChangeEvents(Actor::change_position);
+    a->disableChangeEvents(Actor::kChangePosition);
     a->setX(4);
     EXPECT_EQ(events, 1);
 }
@@ -149,7 +149,7 @@ TEST(ActorProperties, UnchangedPixelAnchorKeepsTheCurrentMode) {
 TEST(ActorProperties, SizeSettersCallTheHookBeforeTheEvent) {
     intrusive_ptr<SizeHookActor> a(new SizeHookActor());
     std::vector<size_t> hookCountAtEvent;
-    a->enableChangeEvents(Actor::change_size | Actor::change_position);
+    a->enableChangeEvents(Actor::kChangeSize | Actor::kChangePosition);
     a->addEventListener(Actor::CHANGE_SIZE,
                         EventCallback::fromFunction([&](Event*) { hookCountAtEvent.push_back(a->sizes.size()); }));
     int positionEvents = 0;
@@ -167,15 +167,15 @@ TEST(ActorProperties, SizeSettersCallTheHookBeforeTheEvent) {
 TEST(ActorProperties, ScaleAndRotationLeaveTheTranslationOnlyPathForGood) {
     spActor a(new Actor());
     a->setScale(1);
-    EXPECT_TRUE(a->getFlags() & Actor::flag_fastTransform);
+    EXPECT_TRUE(a->getFlags() & Actor::kFlagFastTransform);
     a->setScale(2);
-    EXPECT_FALSE(a->getFlags() & Actor::flag_fastTransform);
+    EXPECT_FALSE(a->getFlags() & Actor::kFlagFastTransform);
     a->setScale(1);
-    EXPECT_FALSE(a->getFlags() & Actor::flag_fastTransform);
+    EXPECT_FALSE(a->getFlags() & Actor::kFlagFastTransform);
 
     spActor r(new Actor());
     r->setRotationDegrees(10);
-    EXPECT_FALSE(r->getFlags() & Actor::flag_fastTransform);
+    EXPECT_FALSE(r->getFlags() & Actor::kFlagFastTransform);
 }
 
 TEST(ActorProperties, RotationDegreesRoundTrip) {

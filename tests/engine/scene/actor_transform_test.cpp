@@ -34,8 +34,8 @@ spActor box(float x, float y, float w, float h) {
 
 // Installs a global stage for the conversions that default to it.
 struct GlobalStage {
-    GlobalStage() { Stage::instance = new Stage(false); }
-    ~GlobalStage() { Stage::instance = nullptr; }
+    GlobalStage() { Stage::setInstance(new Stage(false)); }
+    ~GlobalStage() { Stage::setInstance(nullptr); }
 };
 
 }  // namespace
@@ -82,7 +82,7 @@ TEST(ActorTransform, SetTransformIsKeptUntilTheNextGeometrySetter) {
     a->setTransform(m);
     EXPECT_EQ(a->getTransform(), m);
     expectNear(a->parent2local(Vector2(11, 11)), Vector2(1, 1));
-    EXPECT_FALSE(a->getFlags() & Actor::flag_fastTransform);
+    EXPECT_FALSE(a->getFlags() & Actor::kFlagFastTransform);
     a->setX(10);
     EXPECT_EQ(a->getTransform(), AffineTransform(1, 0, 0, 1, 10, 2));
 }
@@ -100,7 +100,7 @@ TEST(ActorTransform, ConversionsThroughNestedActors) {
     outer->setScale(2);
     spActor inner = box(10, 10, 20, 20);
     outer->addChild(inner);
-    Stage::instance->addChild(outer);
+    Stage::instance()->addChild(outer);
 
     expectNear(inner->local2global(Vector2(1, 1)), Vector2(100 + 2 * 11, 50 + 2 * 11));
     expectNear(inner->global2local(Vector2(122, 72)), Vector2(1, 1));
@@ -109,9 +109,9 @@ TEST(ActorTransform, ConversionsThroughNestedActors) {
 
     const Actor* root = nullptr;
     expectNear(convertLocal2Stage(inner.get(), Vector2(1, 1), root), Vector2(122, 72));
-    EXPECT_EQ(root, Stage::instance.get());
+    EXPECT_EQ(root, Stage::instance().get());
     expectNear(convertStage2Local(inner.get(), Vector2(122, 72)), Vector2(1, 1));
-    expectNear(convertLocal2Stage(Stage::instance.get(), Vector2(3, 3)), Vector2(3, 3));
+    expectNear(convertLocal2Stage(Stage::instance().get(), Vector2(3, 3)), Vector2(3, 3));
 }
 
 TEST(ActorTransform, ANullRootComposesEveryAncestor) {

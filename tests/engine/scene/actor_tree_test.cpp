@@ -48,7 +48,7 @@ std::string childNamesBackwards(const Actor* parent) {
 struct ParentLog {
     std::vector<Actor*> parentsSeen;
     void listen(Actor* actor) {
-        actor->enableChangeEvents(Actor::change_parent);
+        actor->enableChangeEvents(Actor::kChangeParent);
         actor->addEventListener(Actor::CHANGE_PARENT, EventCallback::fromFunction([this, actor](Event*) {
                                     parentsSeen.push_back(actor->getParent());
                                 }));
@@ -87,7 +87,7 @@ TEST(ActorTree, SetPriorityResortsAmongSiblingsWithoutParentEvents) {
 TEST(ActorTree, SetPriorityOnARootDispatchesChangePriority) {
     spActor a(new Actor());
     int events = 0;
-    a->enableChangeEvents(Actor::change_priority);
+    a->enableChangeEvents(Actor::kChangePriority);
     a->addEventListener(Actor::CHANGE_PRIORITY, EventCallback::fromFunction([&](Event*) { ++events; }));
     a->setPriority(3);
     a->setPriority(3);
@@ -114,7 +114,7 @@ TEST(ActorTree, DetachDispatchesWithParentAlreadyClearedAndReturnsOldParent) {
     spActor a = named("a");
     root->addChild(a);
     bool stillListed = false;
-    a->enableChangeEvents(Actor::change_parent);
+    a->enableChangeEvents(Actor::kChangeParent);
     a->addEventListener(Actor::CHANGE_PARENT, EventCallback::fromFunction([&](Event*) {
                             EXPECT_EQ(a->getParent(), nullptr);
                             stillListed = root->getFirstChild() == a.get();
@@ -177,7 +177,7 @@ TEST(ActorTree, RemoveChildrenLeavesNoChildWhateverTheHandlersDoWithSiblings) {
         spActor a = named("a"), b = named("b"), last = named("c");
         for (const spActor& child : {a, b, last})
             root->addChild(child);
-        a->enableChangeEvents(Actor::change_parent);
+        a->enableChangeEvents(Actor::kChangeParent);
         a->addEventListener(Actor::CHANGE_PARENT,
                             EventCallback::fromFunction([&](Event*) { c.move(b.get(), elsewhere.get()); }));
         root->removeChildren();

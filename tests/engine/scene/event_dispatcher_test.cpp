@@ -294,7 +294,7 @@ TEST_F(DispatcherTest, MemberCallbacksCallTheObject) {
 TEST(EventRecord, DefaultsOfANewEvent) {
     Event e(kPing, true);
     EXPECT_EQ(e.type, kPing);
-    EXPECT_EQ(e.phase, Event::phase_target);
+    EXPECT_EQ(e.phase, Event::kPhaseTarget);
     EXPECT_TRUE(e.bubbles);
     EXPECT_FALSE(e.stopsImmediatePropagation);
     EXPECT_FALSE(e.stopsPropagation);

@@ -137,7 +137,7 @@ TEST(ActorXml, ReadingDispatchesOnlyRealChangesButAlwaysTheAnchor) {
     spActor a(new Actor());
     a->setPosition(3, 4);
     int positions = 0, anchors = 0;
-    a->enableChangeEvents(Actor::change_position | Actor::change_anchor);
+    a->enableChangeEvents(Actor::kChangePosition | Actor::kChangeAnchor);
     a->addEventListener(Actor::CHANGE_POSITION, EventCallback::fromFunction([&](Event*) { ++positions; }));
     a->addEventListener(Actor::CHANGE_ANCHOR, EventCallback::fromFunction([&](Event*) { ++anchors; }));
     pugi::xml_document doc;

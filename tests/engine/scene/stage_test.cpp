@@ -58,7 +58,7 @@ public:
 class StageRenderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        IVideoDriver::instance = &driver;
+        IVideoDriver::setInstance(&driver);
         Material::setStandard(&material);
         core::setDrawableSize(800, 600);
         stage = new Stage(false);
@@ -70,7 +70,7 @@ protected:
         stage = nullptr;
         Material::setCurrent(nullptr);
         Material::setStandard(nullptr);
-        IVideoDriver::instance = nullptr;
+        IVideoDriver::setInstance(nullptr);
         core::setDrawableSize(0, 0);
     }
 
@@ -226,7 +226,7 @@ TEST_F(StageRenderFixture, ClipOuterAreaFollowsTheHostsOwnFitOfTheStage) {
 }
 
 TEST_F(StageRenderFixture, WithoutADriverNothingIsDrawn) {
-    IVideoDriver::instance = nullptr;
+    IVideoDriver::setInstance(nullptr);
     stage->render(nullptr, Rect(0, 0, 800, 600));
     EXPECT_TRUE(probe->clips.empty());
 }

@@ -91,11 +91,11 @@ TEST_F(TouchFixture, TopmostChildIsTheTargetAndTheEventBubblesWithLocalPositions
 
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0].actor, "over");
-    EXPECT_EQ(seen[0].phase, Event::phase_target);
+    EXPECT_EQ(seen[0].phase, Event::kPhaseTarget);
     EXPECT_EQ(seen[0].local, Vector2(10, 10));
     EXPECT_EQ(seen[0].position, Vector2(10, 10));
     EXPECT_EQ(seen[1].actor, "panel");
-    EXPECT_EQ(seen[1].phase, Event::phase_bubbling);
+    EXPECT_EQ(seen[1].phase, Event::kPhaseBubbling);
     EXPECT_EQ(seen[1].local, Vector2(20, 20));
     EXPECT_EQ(seen[1].position, Vector2(10, 10));
     EXPECT_EQ(trace(), "over:DOWN panel:DOWN");
@@ -248,7 +248,7 @@ TEST_F(TouchFixture, UnclaimedPointerEventsEndAtTheStage) {
     send(TouchEvent::TOUCH_DOWN, -50, -70);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].actor, "Stage");
-    EXPECT_EQ(seen[0].phase, Event::phase_target);
+    EXPECT_EQ(seen[0].phase, Event::kPhaseTarget);
     EXPECT_EQ(seen[0].position, Vector2(-50, -70));
 }
 
@@ -282,7 +282,7 @@ TEST_F(TouchFixture, NonPointerEventsVisitEveryChildLastToFirstWithoutHitTests) 
     Event e(0x1234);
     stage->handleEvent(&e);
     EXPECT_EQ(visits, (std::vector<std::string>{"a", "c", "b"}));
-    EXPECT_EQ(e.phase, Event::phase_capturing);
+    EXPECT_EQ(e.phase, Event::kPhaseCapturing);
     EXPECT_EQ(e.target.get(), nullptr);
 
     visits.clear();
@@ -311,7 +311,7 @@ TEST_F(TouchFixture, PointerIndexZeroChangesNoState) {
 TEST(TouchEventRecord, DefaultsAndPointerRange) {
     TouchEvent e;
     EXPECT_EQ(e.type, 0);
-    EXPECT_EQ(e.phase, Event::phase_target);
+    EXPECT_EQ(e.phase, Event::kPhaseTarget);
     EXPECT_TRUE(e.bubbles);
     EXPECT_EQ(e.pressure, 1.0f);
     EXPECT_EQ(e.mouseButton, 0);

@@ -246,7 +246,7 @@ TEST_F(TweenTest, EventsCarryTheTweenTheStepAndTheirTargets) {
         EXPECT_EQ(fields->getDTime(), 100);
         EXPECT_EQ(e->currentTarget.get(), t.get());
         EXPECT_FALSE(e->bubbles);
-        EXPECT_EQ(e->phase, Event::phase_target);
+        EXPECT_EQ(e->phase, Event::kPhaseTarget);
         seen.push_back(e->target.get() == runner.get() ? "runner" : e->target.get() == holder.get() ? "client" : "?");
     };
     t->addLoopCallback(EventCallback::fromFunction(check));

@@ -87,12 +87,12 @@ protected:
 TEST_F(AsyncTaskSteps, EventIdsAndMessageTagsSpellTheirLetters) {
     EXPECT_EQ(AsyncTask::COMPLETE, 0x504D430A);
     EXPECT_EQ(AsyncTask::ERROR, 0x4554410A);
-    EXPECT_EQ(engine::task_ids::PROGRESS, 0x5054410A);
-    EXPECT_EQ(engine::task_ids::MSG_RUN, 0x6E75720A);
-    EXPECT_EQ(engine::task_ids::MSG_STOP, 0x7074730A);
-    EXPECT_EQ(engine::task_ids::MSG_COMPLETE, 0x6D63730A);
-    EXPECT_EQ(engine::task_ids::MSG_FAIL, 0x7265730A);
-    EXPECT_EQ(engine::task_ids::MSG_PROGRESS, 0x7363730A);
+    EXPECT_EQ(engine::tasks::PROGRESS, 0x5054410A);
+    EXPECT_EQ(engine::tasks::MSG_RUN, 0x6E75720A);
+    EXPECT_EQ(engine::tasks::MSG_STOP, 0x7074730A);
+    EXPECT_EQ(engine::tasks::MSG_COMPLETE, 0x6D63730A);
+    EXPECT_EQ(engine::tasks::MSG_FAIL, 0x7265730A);
+    EXPECT_EQ(engine::tasks::MSG_PROGRESS, 0x7363730A);
 }
 
 TEST_F(AsyncTaskSteps, OnTheMainThreadRunAndCompleteHappenAtOnceHooksBeforeTheEvent) {
@@ -216,7 +216,7 @@ TEST_F(AsyncTaskSteps, ARefusedStartChangesNothing) {
 }
 
 TEST_F(AsyncTaskSteps, AThrowingListenerStillReleasesTheHandOffAndWakesWaiters) {
-    auto signal = std::make_shared<engine::TaskCompletionSignal>();
+    auto signal = std::make_shared<engine::tasks::TaskCompletionSignal>();
     task->setCompletionSignal(signal);
     task->addEventListener(AsyncTask::COMPLETE, engine::EventCallback::fromFunction([](engine::Event*) {
                                throw std::runtime_error("listener failed");
@@ -232,7 +232,7 @@ TEST_F(AsyncTaskSteps, AThrowingListenerStillReleasesTheHandOffAndWakesWaiters) 
 TEST(TaskCompletionSignal, WaitersWakeOnlyAfterTheListenersReturned) {
     MainThreadPump pump;
     intrusive_ptr<ManualTask> task(new ManualTask());
-    auto signal = std::make_shared<engine::TaskCompletionSignal>();
+    auto signal = std::make_shared<engine::tasks::TaskCompletionSignal>();
     task->setCompletionSignal(signal);
     const std::uint64_t seen = signal->endings();
     std::uint64_t duringListener = 99;
@@ -251,7 +251,7 @@ TEST(TaskCompletionSignal, WaitersWakeOnlyAfterTheListenersReturned) {
 }
 
 TEST(TaskCompletionSignal, AWaitForAnEndingThatHappenedAlreadyReturnsAtOnce) {
-    engine::TaskCompletionSignal signal;
+    engine::tasks::TaskCompletionSignal signal;
     signal.signal();
     EXPECT_TRUE(signal.waitBeyond(0, std::chrono::milliseconds(0)));
     EXPECT_FALSE(signal.waitBeyond(1, std::chrono::milliseconds(1)));

@@ -25,7 +25,7 @@ protected:
     void TearDown() override {
         world.reset();
         resetLoaderState();
-        VekParams::setCurrent(nullptr);
+        base::VekParams::setCurrent(nullptr);
     }
     void run(const std::string& chunk) {
         world->runString(chunk);
@@ -47,14 +47,14 @@ TEST_F(LoaderLuaTest, StartQueuesTheBundleAndProgressFollowsDelivery) {
         "assert(p.totalSize > 0 and p.loadedSize == 0 and p.progress == 0)\n"
         "assert(math.type(p.time) == 'integer')");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
-        ResAsyncLoader::pump();
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
+        bundle::ResAsyncLoader::pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     run("local p = oxy.loader.getProgress()\n"
         "assert(p.loadedFiles == 4 and p.loaderReady == true)\n"
         "assert(p.progress == 100 and math.type(p.progress) == 'integer')");
-    ResAsyncLoader::reset();
+    bundle::ResAsyncLoader::reset();
     run("assert(oxy.loader.getProgress() == nil)");
 }
 
@@ -62,7 +62,7 @@ TEST_F(LoaderLuaTest, ProgressIsCappedAndSizeZeroCountsAsDone) {
     installBundle(numberedBundle(1));
     vek::RunState::instance().setWarning(vek::WT_INTERNET, "");  // queue and count, fetch nothing
     run("oxy.loader.start()");
-    ResAsyncLoader& loader = *ResCollector::instance().loader;
+    bundle::ResAsyncLoader& loader = *bundle::ResCollector::instance().loader;
     struct Case {
         int32_t files, loadedFiles, size, loadedSize;
         const char* check;

@@ -20,8 +20,8 @@ protected:
     void TearDown() override {
         world.reset();
         vek::RunState::instance().clear();
-        ResCollector::instance().releaseBundle();
-        VekParams::setCurrent(nullptr);
+        bundle::ResCollector::instance().releaseBundle();
+        base::VekParams::setCurrent(nullptr);
     }
     void run(const std::string& chunk) {
         world->runString(chunk);
@@ -76,13 +76,13 @@ TEST_F(RunLuaTest, ScriptsReadThePendingWarning) {
 }
 
 TEST_F(RunLuaTest, MainScriptNamesComeFromTheBundleOrTheParameter) {
-    auto store = std::make_shared<VekParams>();
+    auto store = std::make_shared<base::VekParams>();
     store->setString("main", "param/main");
-    VekParams::setCurrent(store);
-    auto bundle = std::make_shared<CompiledScripts>();
+    base::VekParams::setCurrent(store);
+    auto bundle = std::make_shared<bundle::CompiledScripts>();
     bundle->mainScript = "games/slot/main";
     bundle->mainScriptSrv = "srv/main";
-    ResCollector::instance().setBundle(bundle);
+    bundle::ResCollector::instance().setBundle(bundle);
 
     run("local n, d = oxy.Run.getMainScriptName() assert(n == 'games/slot/main' and d == 'games/slot/', n .. '|' .. d)");
     store->setString("build", "debug");

@@ -36,14 +36,14 @@ std::shared_ptr<luaUnit::LuaContext> makeWorld() { return luaUnit::testing::make
 class WithParameters : public testing::Test {
 protected:
     void SetUp() override {
-        store = std::make_shared<VekParams>();
+        store = std::make_shared<base::VekParams>();
         ASSERT_TRUE(store->runChunk(
             "num = 0.1 count = 7 txt = 'abc' flag = false tbl = {a = {b = 'deep', n = 2.5}} ver_type = 5"));
-        VekParams::setCurrent(store);
+        base::VekParams::setCurrent(store);
     }
-    void TearDown() override { VekParams::setCurrent(nullptr); }
+    void TearDown() override { base::VekParams::setCurrent(nullptr); }
 
-    std::shared_ptr<VekParams> store;
+    std::shared_ptr<base::VekParams> store;
 };
 
 TEST_F(WithParameters, GetParameterGivesEachKindAsTheStoreHoldsIt) {
@@ -88,7 +88,7 @@ TEST(WithoutParameters, StoreReadersGiveTheirDefaults) {
 }
 
 TEST(OxyLog, WritesTheTextUpToTheFirstValueWithoutText) {
-    vek::logging::setUp();
+    base::logging::setUp();
     auto world = makeWorld();
     struct Case {
         const char* call;
@@ -134,9 +134,9 @@ TEST(HostValues, TheHostsAndTheEnginesValuesReachTheScripts) {
     engine::advanceTimeMS(3000000000u);
     const int64_t now = engine::getTimeMS64();
     ASSERT_GT(now, int64_t(1) << 32);
-    auto store = std::make_shared<VekParams>(params_test::testSettings());
+    auto store = std::make_shared<base::VekParams>(params_test::testSettings());
     ASSERT_TRUE(store->runChunk(R"(t_location = "http://data.example/base/")"));
-    VekParams::setCurrent(store);
+    base::VekParams::setCurrent(store);
     auto world = makeWorld();
     world->runString("assert(oxy.getTimeMS() == " + std::to_string(now) + R"(, oxy.getTimeMS())
         assert(oxy.getFPS() == 59)
@@ -145,7 +145,7 @@ TEST(HostValues, TheHostsAndTheEnginesValuesReachTheScripts) {
         local _, info = oxy.getVersion()
         assert(info.deviceName == nil)
     )");
-    VekParams::setCurrent(nullptr);
+    base::VekParams::setCurrent(nullptr);
     luaUnit::setCoreLuaHost({});
 }
 

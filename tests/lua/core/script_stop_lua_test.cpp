@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace stop = vek::script_stop;
+namespace stop = base::script_stop;
 
 class ScriptStopWorld : public testing::Test {
 protected:

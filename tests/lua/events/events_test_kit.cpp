@@ -41,9 +41,9 @@ std::shared_ptr<FakeCabinet> gBoard;
 std::shared_ptr<FakeCabinet>& device(const std::string& which) { return which == "panel" ? gPanel : gBoard; }
 
 engine::Stage* testStage() {
-    if (!engine::Stage::instance)
-        engine::Stage::instance = new engine::Stage();
-    return engine::Stage::instance.get();
+    if (!engine::Stage::instance())
+        engine::Stage::setInstance(new engine::Stage());
+    return engine::Stage::instance().get();
 }
 
 // One frame of the actor's tree: a new frame id, then the update step.
@@ -75,7 +75,7 @@ void pressKey(int scancode, bool down, int mod, int repeat, int sym) {
     key.keysym.sym = sym;
     key.keysym.mod = static_cast<uint16_t>(mod);
     engine::KeyEvent event(down ? engine::KeyEvent::KEY_DOWN : engine::KeyEvent::KEY_UP, &key);
-    event.phase = engine::Event::phase_target;
+    event.phase = engine::Event::kPhaseTarget;
     engine::intrusive_ptr<engine::Stage> stage(testStage());
     stage->dispatchEvent(&event);
 }
@@ -102,8 +102,8 @@ public:
         useFakeTimerClocks();
         gPanel.reset();
         gBoard.reset();
-        engine::key_devices::setUsbKeyPanel(nullptr);
-        engine::key_devices::setGameBoard(nullptr);
+        engine::platform::setUsbKeyPanel(nullptr);
+        engine::platform::setGameBoard(nullptr);
         luaUnit::LuaContext* world = context;
 
         LuaIntf::LuaBinding(state)
@@ -128,9 +128,9 @@ public:
                              d = which == "panel" ? std::make_shared<FakeCabinet>(1513, 1524)
                                                   : std::make_shared<FakeCabinet>(1613, 1638);
                              if (which == "panel")
-                                 engine::key_devices::setUsbKeyPanel(d);
+                                 engine::platform::setUsbKeyPanel(d);
                              else
-                                 engine::key_devices::setGameBoard(d);
+                                 engine::platform::setGameBoard(d);
                          })
             .addFunction("pressDevice",
                          [](const std::string& which, int code, bool down) {
@@ -199,9 +199,9 @@ public:
     }
 
     void teardown() override {
-        engine::key_devices::setUsbKeyPanel(nullptr);
-        engine::key_devices::setGameBoard(nullptr);
-        engine::Stage::instance = nullptr;
+        engine::platform::setUsbKeyPanel(nullptr);
+        engine::platform::setGameBoard(nullptr);
+        engine::Stage::setInstance(nullptr);
     }
 };
 

@@ -114,9 +114,9 @@ TEST(KeyScanCodes, KeyboardRowsAreSdlsUpToApp2AndCabinetRowsTheRest) {
 }
 
 TEST(KeyScanCodes, NativeTableIsInAscendingCodeOrder) {
-    for (std::size_t i = 1; i < engine::key_codes::kKeyCodeCount; ++i)
-        EXPECT_LT(engine::key_codes::kKeyCodeNames[i - 1].code, engine::key_codes::kKeyCodeNames[i].code)
-            << engine::key_codes::kKeyCodeNames[i].name;
+    for (std::size_t i = 1; i < engine::platform::kKeyCodeCount; ++i)
+        EXPECT_LT(engine::platform::kKeyCodeNames[i - 1].code, engine::platform::kKeyCodeNames[i].code)
+            << engine::platform::kKeyCodeNames[i].name;
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(WorldRelease, TweensStillInAQueueKeepTheirListeners) {
 
 TEST(HostWindowEvents, ReachTheWorldsListenersThroughTheInstance) {
     luaUnit::testing::useTestWorldBindings();
-    LuaInstance instance(luaUnit::kMainWorldMask, luaUnit::currentScriptSource());
+    LuaInstance instance(luaUnit::kMainWorldMask, base::ScriptSource::current());
     ASSERT_NE(instance.appEvents(), nullptr);
     auto& world = *instance.context();
     ASSERT_EQ(eval(world, "log = {} local a = oxy.getAppEvents() "

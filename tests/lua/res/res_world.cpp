@@ -16,7 +16,7 @@ using loader_test::TestItem;
 using namespace bundle_writer;
 
 TestItem imageItem(const std::string& name, uint64_t hash, int w, int h, const std::string& content) {
-    TestItem item{.name = name, .nameHash = hash, .content = content, .kind = kResKindImage};
+    TestItem item{.name = name, .nameHash = hash, .content = content, .kind = bundle::kResKindImage};
     item.width = uint16_t(w);
     item.height = uint16_t(h);
     return item;
@@ -75,7 +75,7 @@ loader_test::TestBundle fixtureBundle() {
     mask.maskHeight = 2;
     mask.pitch = 4;
     mask.bytes = {0x02, 0, 0, 0, 0x04, 0, 0, 0};
-    bundle.items.push_back({.name = "img/a.png.mask", .nameHash = 0x205, .content = maskItem(mask), .kind = kResKindHitTest});
+    bundle.items.push_back({.name = "img/a.png.mask", .nameHash = 0x205, .content = maskItem(mask), .kind = bundle::kResKindHitTest});
 
     // Atlases of an empty description and of {1 = "img/a.png"}.
     bundle.items.push_back({.name = "134947670.atlas", .nameHash = 0x206, .content = "atlas"});
@@ -90,9 +90,9 @@ loader_test::TestBundle fixtureBundle() {
     font.pages = {"fonts/f_0.png"};
     font.chars = {glyph('A', 0, 8, 10), glyph('B', 8, 4, 10), glyph(' ', 0, 0, 6)};
     bundle.items.push_back({.name = "fonts/f.fnt", .nameHash = 0x208, .content = compiledFont(font),
-                            .kind = kResKindFont, .names = {"fonts/f_0.png"}});
+                            .kind = bundle::kResKindFont, .names = {"fonts/f_0.png"}});
     bundle.items.push_back(imageItem("fonts/f_0.png?0110?1?0?", 0x209, 32, 16, fontPage()));
-    bundle.items.push_back({.name = "x.ogg", .nameHash = 0x20A, .content = "OggS", .kind = kResKindSound});
+    bundle.items.push_back({.name = "x.ogg", .nameHash = 0x20A, .content = "OggS", .kind = bundle::kResKindSound});
     return bundle;
 }
 
@@ -132,11 +132,11 @@ void ResWorld::run(const std::string& chunk) {
 }
 
 void ResWorld::deliverAll() {
-    if (!ResCollector::instance().loader)
-        ResAsyncLoader::start([] {});
+    if (!bundle::ResCollector::instance().loader)
+        bundle::ResAsyncLoader::start([] {});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
-        ResAsyncLoader::pump();
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
+        bundle::ResAsyncLoader::pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

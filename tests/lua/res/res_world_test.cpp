@@ -71,9 +71,9 @@ TEST_F(ResWorlds, OneKeyIsOneObjectPerWorldAndTheCollectionIsTheScriptsOne) {
 }
 
 TEST_F(ResWorlds, TheWorldScaleIsReadWhenTheWorldIsMade) {
-    VekParams::current()->setFloat("scale", 2.0f);
+    base::VekParams::current()->setFloat("scale", 2.0f);
     makeWorld();
-    VekParams::current()->setFloat("scale", 1.0f);
+    base::VekParams::current()->setFloat("scale", 1.0f);
     test_support::StdoutCapture capture;
     // 2 x 0.5: the copy for scale 1; 2 x 0.25: the copy for scale 2.
     run("a = oxy.ResAnim('img/k.png', false, 0.5) b = oxy.ResAnim('img/k.png', false, 0.25) deliver() "

@@ -54,11 +54,11 @@ void sendEvent(engine::Actor* actor, int type) {
     engine::intrusive_ptr<engine::Actor> keep(actor);
     if (type >= engine::event_ids::CLICK && type <= engine::event_ids::WHEEL_DOWN) {
         engine::TouchEvent event(type, false);
-        event.phase = engine::Event::phase_target;
+        event.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&event);
     } else {
         engine::Event event(type, false);
-        event.phase = engine::Event::phase_target;
+        event.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&event);
     }
 }
@@ -74,10 +74,10 @@ public:
             .addFunction("send", [](engine::Actor* a, int type) { sendEvent(a, type); })
             .addFunction("makeGlobalStage",
                          [] {
-                             engine::Stage::instance = new engine::Stage(false);
-                             return engine::Stage::instance.get();
+                             engine::Stage::setInstance(new engine::Stage(false));
+                             return engine::Stage::instance().get();
                          })
-            .addFunction("dropGlobalStage", [] { engine::Stage::instance = nullptr; })
+            .addFunction("dropGlobalStage", [] { engine::Stage::setInstance(nullptr); })
             .addFunction("refs", [](engine::Actor* a) { return a->getRefCounter(); })
             .addFunction("countTweens", [](engine::Actor* a) { return a->countTweens(); })
             .addFunction("liveUnbound", [] { return UnboundActor::live; })

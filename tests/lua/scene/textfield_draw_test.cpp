@@ -214,7 +214,7 @@ TEST_F(TextDrawing, AFieldKeepsItsFontAliveAfterTheCollectionGoes) {
 // Actors that scripts leave on the global stage survive their world: the
 // next world finds them as their own classes, font and mask still held.
 TEST_F(TextDrawing, ScriptActorsOnTheStageOutliveTheirWorld) {
-    engine::Stage::instance = new engine::Stage(false);
+    engine::Stage::setInstance(new engine::Stage(false));
     run(R"(
         local t = oxy.TextField():setFont(font):setText("Hi")
         t:setParent(oxy.getStage())
@@ -232,8 +232,8 @@ TEST_F(TextDrawing, ScriptActorsOnTheStageOutliveTheirWorld) {
         assert(getmetatable(m).___type == "class<oxy.MaskedSprite>")
         assert(getmetatable(m:getMask()).___type == "class<oxy.Box9Sprite>" and m:getUseRChannel())
     )");
-    engine::Stage::instance->removeChildren();
-    engine::Stage::instance = nullptr;
+    engine::Stage::instance()->removeChildren();
+    engine::Stage::setInstance(nullptr);
 }
 
 }  // namespace

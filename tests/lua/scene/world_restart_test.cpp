@@ -12,8 +12,8 @@ namespace {
 
 class GlobalStageWorlds : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Stage::instance = new engine::Stage(false); }
-    void TearDown() override { engine::Stage::instance = nullptr; }
+    void SetUp() override { engine::Stage::setInstance(new engine::Stage(false)); }
+    void TearDown() override { engine::Stage::setInstance(nullptr); }
 
     std::shared_ptr<luaUnit::LuaContext> world() { return luaUnit::testing::makeHeadlessWorld(VEK_SCENE_TEST_DIR); }
 
@@ -23,7 +23,7 @@ protected:
         lua_settop(L, 0);
     }
 
-    static engine::LuaObject* stageObject() { return engine::LuaObject::of(engine::Stage::instance.get()); }
+    static engine::LuaObject* stageObject() { return engine::LuaObject::of(engine::Stage::instance().get()); }
 };
 
 TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
@@ -80,11 +80,11 @@ TEST_F(GlobalStageWorlds, ListenersAndSelfReferringActorsEndWithTheWorld) {
             a:addOnClick(function() return a end)
             a:setParent(stage)
         )");
-        EXPECT_GT(engine::Stage::instance->getListenersCount(), 0);
+        EXPECT_GT(engine::Stage::instance()->getListenersCount(), 0);
     }
-    engine::Stage::instance->update();
-    EXPECT_EQ(engine::Stage::instance->getListenersCount(), 0);
-    engine::Actor* child = engine::Stage::instance->getFirstChild();
+    engine::Stage::instance()->update();
+    EXPECT_EQ(engine::Stage::instance()->getListenersCount(), 0);
+    engine::Actor* child = engine::Stage::instance()->getFirstChild();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->getListenersCount(), 0);
     engine::LuaObject* object = engine::LuaObject::of(child);

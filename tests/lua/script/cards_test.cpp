@@ -21,8 +21,8 @@ std::string errorOf(void (*action)()) {
 
 TEST(Cards, EveryRegularCardDecodesAndEncodesBack) {
     for (int id = 1; id <= 52; ++id) {
-        int suit = qm_game::card_suit(static_cast<qm_game::card_t>(id));
-        int value = qm_game::card_value(static_cast<qm_game::card_t>(id));
+        int suit = qm_game::card_suit(static_cast<qm_game::Card>(id));
+        int value = qm_game::card_value(static_cast<qm_game::Card>(id));
         EXPECT_GE(value, 2);
         EXPECT_LE(value, 14);
         EXPECT_EQ(qm_game::card_make(static_cast<uint32_t>(suit), static_cast<uint8_t>(value)), id);
@@ -54,10 +54,10 @@ TEST(Deck, TakeAndReturnKeepTheCountAndRejectBadCards) {
 TEST(Deck, RandomIndexCountsFromTheHighestCardInTheDeck) {
     qm_game::lua_deck_t deck;
     deck.take_card(52);
-    EXPECT_EQ(deck.take_card_at(0), 51);
-    EXPECT_EQ(deck.take_card_at(49), 1);  // avail was 50: the last index names the lowest card
+    EXPECT_EQ(deck.takeCardAt(0), 51);
+    EXPECT_EQ(deck.takeCardAt(49), 1);  // avail was 50: the last index names the lowest card
     EXPECT_EQ(deck.get_avail_count(), 49);
-    EXPECT_THROW(deck.take_card_at(49), std::runtime_error);
+    EXPECT_THROW(deck.takeCardAt(49), std::runtime_error);
     EXPECT_EQ(deck.get_avail_count(), 49);
 }
 

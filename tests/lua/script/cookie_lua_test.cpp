@@ -13,7 +13,7 @@
 
 namespace {
 
-using engine::VekCookie;
+using script::VekCookie;
 
 // Runs a chunk in the world; its results joined with "|" through tostring,
 // or "error: " and the message.
@@ -41,12 +41,12 @@ class CookieModule : public testing::Test {
 protected:
     void SetUp() override {
         store = std::make_shared<VekCookie>();
-        VekCookie::setCurrent(store);
+        VekCookie::setInstance(store);
         world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     }
     void TearDown() override {
         world.reset();
-        VekCookie::setCurrent(nullptr);
+        VekCookie::setInstance(nullptr);
     }
 
     cookie_test::PinnedHome home;
@@ -103,7 +103,7 @@ TEST_F(CookieModule, SavedValueSurvivesAProcessRestart) {
     ASSERT_EQ(run(*world, "return oxy.Cookie.save({a = 1, b = {'x'}})"), "true");
     world.reset();
     // A new store and a new world, as after the process has started again.
-    VekCookie::setCurrent(std::make_shared<VekCookie>());
+    VekCookie::setInstance(std::make_shared<VekCookie>());
     world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     EXPECT_EQ(run(*world, "local v = oxy.Cookie.load() return v.a, v.b[1]"), "1|x");
 }
@@ -142,7 +142,7 @@ TEST_F(CookieModule, FailedWriteReturnsFalseAndAMessage) {
 }
 
 TEST_F(CookieModule, NoStoreIsAnError) {
-    VekCookie::setCurrent(nullptr);
+    VekCookie::setInstance(nullptr);
     const std::string result = run(*world, "return oxy.Cookie.load()");
     EXPECT_NE(result.find("the cookie store has not been created"), std::string::npos) << result;
 }

@@ -12,10 +12,10 @@
 namespace {
 
 using qm_game::comb_result_t;
-using qm_game::hand_t;
+using qm_game::Hand;
 
 // Checks that the listed cards really make the combination the code claims.
-::testing::AssertionResult positionsFitTheCode(const hand_t& hand, const comb_result_t& r) {
+::testing::AssertionResult positionsFitTheCode(const Hand& hand, const comb_result_t& r) {
     std::set<int> seen;
     std::vector<int> values, suits;
     for (int k = 0; k < r.count; ++k) {
@@ -65,15 +65,15 @@ using qm_game::hand_t;
 TEST(PokerClassify, AllFiveCardHandsMatchThePublishedFrequencies) {
     std::array<long, 11> counts{};
     qm_game::hand_analysis_t scratch;
-    hand_t hand(5);
+    Hand hand(5);
     long checked = 0;
     for (int a = 1; a <= 52; ++a)
         for (int b = a + 1; b <= 52; ++b)
             for (int c = b + 1; c <= 52; ++c)
                 for (int d = c + 1; d <= 52; ++d)
                     for (int e = d + 1; e <= 52; ++e) {
-                        hand = {qm_game::card_t(a), qm_game::card_t(b), qm_game::card_t(c), qm_game::card_t(d),
-                                qm_game::card_t(e)};
+                        hand = {qm_game::Card(a), qm_game::Card(b), qm_game::Card(c), qm_game::Card(d),
+                                qm_game::Card(e)};
                         comb_result_t r = qm_game::classify_hand(hand, scratch);
                         ++counts[r.comb];
                         // The listed cards are checked on every 7th hand to keep the sweep quick.
@@ -101,7 +101,7 @@ TEST(PokerClassify, SevenCardHandsFindTheBestFiveInside) {
     // Flush beats the straight that is also present; a straight flush beats four of a kind.
     qm_game::hand_analysis_t scratch;
     struct Case {
-        hand_t hand;
+        Hand hand;
         int comb, max;
     } cases[] = {
         {{2, 4, 6, 8, 10, 22, 35}, qm_game::COMB_FLUSH, 0},           // 3 5 7 9 J of suit 0, 10 and J elsewhere
@@ -121,7 +121,7 @@ TEST(PokerClassify, SevenCardHandsFindTheBestFiveInside) {
 TEST(PokerClassify, JokersAreNeverListedAsCardsOfAValue) {
     // Joker 55 has the "value" 55 - 53 = 2, yet the pair of twos is made of ids 1 and 14.
     qm_game::hand_analysis_t scratch;
-    hand_t hand = {55, 1, 14, 30, 45};
+    Hand hand = {55, 1, 14, 30, 45};
     comb_result_t r = qm_game::classify_hand(hand, scratch);
     EXPECT_EQ(r.comb, qm_game::COMB_ONE_PAIR);
     EXPECT_EQ(r.pos[0], 2);

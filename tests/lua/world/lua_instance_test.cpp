@@ -111,14 +111,14 @@ TEST_F(WorldScriptsTest, ModulesComeFromMountedFilesRelativeToTheirScripts) {
     folder.write("game/logic.lua", "\xEF\xBB\xBFreturn { name = 'logic' }");
     folder.write("game/lib/util.lua", "return { name = 'util', logic = require('../logic') }");
 
-    LuaInstance world(luaUnit::kMainWorldMask, std::make_shared<luaUnit::FileScriptSource>());
+    LuaInstance world(luaUnit::kMainWorldMask, std::make_shared<base::FileScriptSource>());
     EXPECT_EQ(runMain(world, "/game/main.lua"), "logic util");
 }
 
 TEST_F(WorldScriptsTest, ARelativeScriptPathIsRefusedBeforeAnythingIsRead) {
     worldtest::MountedScriptFolder folder;
     folder.write("system/init.lua", "return 1");
-    LuaInstance world(luaUnit::kMainWorldMask, std::make_shared<luaUnit::FileScriptSource>());
+    LuaInstance world(luaUnit::kMainWorldMask, std::make_shared<base::FileScriptSource>());
     worldtest::LogCapture log;
     try {
         world.context()->runFile("system/init.lua", false);
@@ -130,7 +130,7 @@ TEST_F(WorldScriptsTest, ARelativeScriptPathIsRefusedBeforeAnythingIsRead) {
 }
 
 // A loaded bundle: scripts come from it alone.
-class BundleSource : public luaUnit::ScriptSource {
+class BundleSource : public base::ScriptSource {
 public:
     explicit BundleSource(std::map<std::string, std::string> scripts) : _scripts(std::move(scripts)) {}
     bool findScript(const std::string& path, std::string& text) override {
@@ -166,9 +166,9 @@ TEST_F(WorldScriptsTest, ANewWorldReadsFromTheCurrentSource) {
     auto bundle = std::make_shared<BundleSource>(std::map<std::string, std::string>{
         {"/main.lua", "return 'current'"},
     });
-    luaUnit::setCurrentScriptSource(bundle);
+    base::ScriptSource::setCurrent(bundle);
     LuaInstance world(luaUnit::kMainWorldMask);
-    luaUnit::setCurrentScriptSource(nullptr);
+    base::ScriptSource::setCurrent(nullptr);
     EXPECT_EQ(runMain(world, "/main.lua"), "current");
 }
 

@@ -17,7 +17,7 @@ using luaUnit::readWorldScript;
 using worldtest::LogCapture;
 
 // A bundle and files in memory; counts what it is asked.
-class FakeSource : public luaUnit::ScriptSource {
+class FakeSource : public base::ScriptSource {
 public:
     bool findScript(const std::string& path, std::string& text) override {
         ++bundleLookups;
@@ -178,7 +178,7 @@ TEST(FileScriptSource, ReadsMountedFilesSilently) {
     worldtest::MountedScriptFolder folder;
     folder.write("scripts/main.lua", "\xEF\xBB\xBFreturn 'main'");
     folder.write("scripts/empty.lua", "");
-    luaUnit::FileScriptSource source;
+    base::FileScriptSource source;
     std::string text;
     LogCapture log;
     EXPECT_TRUE(readWorldScript(source, "/scripts/main.lua", &text));
@@ -191,13 +191,13 @@ TEST(FileScriptSource, ReadsMountedFilesSilently) {
 }
 
 TEST(CurrentScriptSource, IsPlainFilesUntilAnotherIsSet) {
-    auto plain = luaUnit::currentScriptSource();
-    ASSERT_NE(dynamic_cast<luaUnit::FileScriptSource*>(plain.get()), nullptr);
+    auto plain = base::ScriptSource::current();
+    ASSERT_NE(dynamic_cast<base::FileScriptSource*>(plain.get()), nullptr);
     auto fake = std::make_shared<FakeSource>();
-    luaUnit::setCurrentScriptSource(fake);
-    EXPECT_EQ(luaUnit::currentScriptSource(), fake);
-    luaUnit::setCurrentScriptSource(nullptr);
-    EXPECT_NE(dynamic_cast<luaUnit::FileScriptSource*>(luaUnit::currentScriptSource().get()), nullptr);
+    base::ScriptSource::setCurrent(fake);
+    EXPECT_EQ(base::ScriptSource::current(), fake);
+    base::ScriptSource::setCurrent(nullptr);
+    EXPECT_NE(dynamic_cast<base::FileScriptSource*>(base::ScriptSource::current().get()), nullptr);
 }
 
 }  // namespace

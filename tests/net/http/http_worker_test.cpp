@@ -321,7 +321,7 @@ TEST_F(HttpWorker, AnOwnerMayLetGoOfARunningTask) {
 TEST_F(HttpWorker, WithoutMainThreadEventsTheEndArrivesOnTheWorkerWithoutAFrame) {
     auto task = request(server->url("/bytes/2000"));
     task->setEventsOnMainThread(false);
-    auto signal = std::make_shared<engine::TaskCompletionSignal>();
+    auto signal = std::make_shared<engine::tasks::TaskCompletionSignal>();
     task->setCompletionSignal(signal);
     TaskProbe probe(*task);
     const long framesBefore = pump->frames();
@@ -340,7 +340,7 @@ TEST_F(HttpWorker, WithoutMainThreadEventsTheEndArrivesOnTheWorkerWithoutAFrame)
 TEST_F(HttpWorker, AThrowingListenerOnTheWorkerDoesNotStopTheWorker) {
     auto throwing = request(server->url("/bytes/10"));
     throwing->setEventsOnMainThread(false);
-    auto signal = std::make_shared<engine::TaskCompletionSignal>();
+    auto signal = std::make_shared<engine::tasks::TaskCompletionSignal>();
     throwing->setCompletionSignal(signal);
     throwing->addEventListener(AsyncTask::COMPLETE, engine::EventCallback::fromFunction([](engine::Event*) {
                                    throw std::runtime_error("listener failed");
@@ -358,7 +358,7 @@ TEST_F(HttpWorker, AThrowingListenerOnTheWorkerDoesNotStopTheWorker) {
 TEST_F(HttpWorker, AThrowingProgressListenerOnTheWorkerFailsOnlyItsOwnTransfer) {
     auto throwing = request(server->url("/bytes/100000"));
     throwing->setEventsOnMainThread(false);
-    auto signal = std::make_shared<engine::TaskCompletionSignal>();
+    auto signal = std::make_shared<engine::tasks::TaskCompletionSignal>();
     throwing->setCompletionSignal(signal);
     throwing->addEventListener(HttpRequestTask::ProgressEvent::PROGRESS,
                                engine::EventCallback::fromFunction([](engine::Event* e) {

@@ -168,7 +168,7 @@ GlDrawing::GlDrawing(GlKind kind) {
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     _driver = new VideoDriverGLES20;
-    IVideoDriver::instance = _driver;
+    IVideoDriver::setInstance(_driver);
     _driver->setDefaultSettings();
     STDRenderer::initialize();
 }
@@ -177,7 +177,7 @@ GlDrawing::~GlDrawing() {
     if (!_driver)
         return;
     STDRenderer::release();
-    IVideoDriver::instance = nullptr;
+    IVideoDriver::setInstance(nullptr);
     delete _driver;
 }
 

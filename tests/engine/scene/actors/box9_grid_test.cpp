@@ -43,15 +43,15 @@ TEST(Box9Grid, ModesLayTheColumnsOut) {
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {"stretch 100", 100, Box9Mode::stretching, {0, 10, 90, 100}},
-        {"stretch 50", 50, Box9Mode::stretching, {0, 10, 40, 50}},
-        {"tile 100", 100, Box9Mode::tiling, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        {"stretch 100", 100, Box9Mode::Stretching, {0, 10, 90, 100}},
+        {"stretch 50", 50, Box9Mode::Stretching, {0, 10, 40, 50}},
+        {"tile 100", 100, Box9Mode::Tiling, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
         // 90 lies beyond the last border start 85: the repetitions end at 80
         // and the drawing is 90 wide.
-        {"tile 95", 95, Box9Mode::tiling, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}},
-        {"tile full 95", 95, Box9Mode::tiling_full, {0, 10, 20, 30, 40, 50, 60, 70, 80, 85, 95}},
+        {"tile 95", 95, Box9Mode::Tiling, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}},
+        {"tile full 95", 95, Box9Mode::TilingFull, {0, 10, 20, 30, 40, 50, 60, 70, 80, 85, 95}},
         // Smaller than both borders: a middle of negative width, still laid out.
-        {"stretch 15", 15, Box9Mode::stretching, {0, 10, 5, 15}},
+        {"stretch 15", 15, Box9Mode::Stretching, {0, 10, 5, 15}},
         {"other mode", 100, Box9Mode(7), {0, 10}},
     };
     for (const Case& c : cases)
@@ -59,7 +59,7 @@ TEST(Box9Grid, ModesLayTheColumnsOut) {
 }
 
 TEST(Box9Grid, TextureCoordinatesOfTheCutLines) {
-    Box9Axis axis = frame30(100, Box9Mode::stretching);
+    Box9Axis axis = frame30(100, Box9Mode::Stretching);
     axis.source = 0.25f;
     axis.sourceSize = 0.5f;
     Box9AxisGrid grid;
@@ -85,7 +85,7 @@ TEST(Box9Grid, TextureCoordinatesOfTheCutLines) {
 }
 
 TEST(Box9Grid, AGuideTwoOfZeroMeansTheFrameEnd) {
-    Box9Axis axis = frame30(100, Box9Mode::stretching);
+    Box9Axis axis = frame30(100, Box9Mode::Stretching);
     axis.guide1 = 0;
     axis.guide2 = 0;
     EXPECT_EQ(layout(axis), (std::vector<float>{0, 0, 100, 100}));
@@ -94,7 +94,7 @@ TEST(Box9Grid, AGuideTwoOfZeroMeansTheFrameEnd) {
 // A trimmed frame (its picture starts 5 units into the frame) is placed by
 // the stretch factor of the middle.
 TEST(Box9Grid, ATrimmedFrameStartsByTheStretchFactor) {
-    Box9Axis axis = frame30(100, Box9Mode::stretching);
+    Box9Axis axis = frame30(100, Box9Mode::Stretching);
     axis.guide1 = 0;
     axis.guide2 = 30;
     axis.dest = 6;
@@ -109,7 +109,7 @@ TEST(Box9Grid, ATrimmedFrameStartsByTheStretchFactor) {
 
 // A flipped frame's source runs backwards; the guide coordinates stay inside it.
 TEST(Box9Grid, AFlippedSourceKeepsItsGuidesInside) {
-    Box9Axis axis = frame30(100, Box9Mode::stretching);
+    Box9Axis axis = frame30(100, Box9Mode::Stretching);
     axis.source = 1;
     axis.sourceSize = -1;
     Box9AxisGrid grid;
@@ -132,12 +132,12 @@ TEST(Box9Grid, DegenerateMiddlesUnderTilingAreStretched) {
         {"too many repetitions", 10, 10.001f, 1.0e6f},
     };
     for (const Case& c : cases) {
-        for (Box9Mode mode : {Box9Mode::tiling, Box9Mode::tiling_full}) {
+        for (Box9Mode mode : {Box9Mode::Tiling, Box9Mode::TilingFull}) {
             Box9Axis axis = frame30(c.size, mode);
             axis.guide1 = c.guide1;
             axis.guide2 = c.guide2;
             Box9Axis stretched = axis;
-            stretched.mode = int(Box9Mode::stretching);
+            stretched.mode = int(Box9Mode::Stretching);
             const std::vector<float> xs = layout(axis);
             EXPECT_EQ(xs, layout(stretched)) << c.name;
             EXPECT_EQ(xs.size(), 4u) << c.name;

@@ -46,8 +46,8 @@ protected:
     void SetUp() override {
         if (!drawing.ok())
             GTEST_SKIP() << drawing.error();
-        STDRenderer::instance = new STDRenderer();
-        material = new STDMaterial(STDRenderer::instance);
+        STDRenderer::setInstance(new STDRenderer());
+        material = new STDMaterial(STDRenderer::instance());
         Material::setStandard(material);
         core::setDrawableSize(64, 48);
 
@@ -68,8 +68,8 @@ protected:
         Material::setCurrent(nullptr);
         Material::setStandard(nullptr);
         delete material;
-        delete STDRenderer::instance;
-        STDRenderer::instance = nullptr;
+        delete STDRenderer::instance();
+        STDRenderer::setInstance(nullptr);
         drawing.driver().setRenderTarget(nullptr);
         core::setDrawableSize(0, 0);
     }

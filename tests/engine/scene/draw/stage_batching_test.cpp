@@ -48,12 +48,12 @@ TEST_F(StageBatching, AStageOfManySpritesOfOneTextureDrawsInAFewCalls) {
         sprite->setPosition(float(i % 50) * 8, float(i / 50) * 8);
         stage->addChild(sprite);
     }
-    IVideoDriver* const previousDriver = IVideoDriver::instance;
-    IVideoDriver::instance = &recorder;
+    IVideoDriver* const previousDriver = IVideoDriver::instance();
+    IVideoDriver::setInstance(&recorder);
     recorder.clearRecording();
     stage->render(nullptr, Rect(0, 0, 400, 320));
     Material::setCurrent(nullptr);
-    IVideoDriver::instance = previousDriver;
+    IVideoDriver::setInstance(previousDriver);
     stage = nullptr;
     Material::setStandard(previousStandard);
 

@@ -15,10 +15,10 @@ class FreshCookieStore : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override {
         _home = std::make_unique<cookie_test::PinnedHome>();
-        engine::VekCookie::setCurrent(std::make_shared<engine::VekCookie>());
+        script::VekCookie::setInstance(std::make_shared<script::VekCookie>());
     }
     void OnTestEnd(const testing::TestInfo&) override {
-        engine::VekCookie::setCurrent(nullptr);
+        script::VekCookie::setInstance(nullptr);
         _home.reset();
     }
 
