@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/all_bindings.h"
 #include "app/host_frame.h"
 #include "app/host_lua_links.h"
 #include "app/host_services.h"
@@ -26,6 +27,7 @@
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
 #include "engine/platform/core.h"
+#include "lua/world/lua_class_registry.h"
 #include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 
@@ -182,6 +184,8 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 int runProcess(int argc, char** argv) {
     vek::logging::setUp();
     installStopSignal();
+    // Before the first world: every world the process makes receives these.
+    registerAllBindings(luaUnit::LuaClassRegistry::instance());
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);
     OPENSSL_cleanup();

@@ -67,7 +67,7 @@ struct ActorWorld {
 
     lua_State* L;
     luaUnit::OxyEventDispatcher owner;
-    engine::engine__Actor actor;
+    lua::scene::ActorClass actor;
 };
 
 // The reference: a raw userdata holding an actor pointer and C functions.

@@ -76,9 +76,8 @@ endfunction()
 # vek_test, which takes OWN_PROCESS). The "*.cpp" files without that suffix are
 # the folder's helpers: they are compiled once, into the object library
 # "<folder>_test_helpers", which the folder's other programs (script runners)
-# link too. An object library keeps helpers that only register something from
-# a static initializer. The program's name is set in VEK_FOLDER_TESTS for the
-# caller.
+# link too. The program's name is set in VEK_FOLDER_TESTS for the caller; a
+# program that makes script worlds adds its list with vek_test_world_bindings.
 function(vek_tests_in_folder)
   cmake_parse_arguments(A "" "" "OWN_PROCESS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -114,17 +113,85 @@ function(vek_folder_sources out)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# vek_lua_script_tests(name SCRIPTS dir [SOURCES ...] [BINDINGS ...] [DEPS ...]): every "*.lua" file of dir
-# is one test case, run in a headless script world (tests/support/lua_script_test.h). BINDINGS are linked
-# whole, so that binding classes registered from static initializers are kept; a library may be listed
-# there and also be a dependency of another one.
-function(vek_lua_script_tests name)
-  cmake_parse_arguments(A "" "SCRIPTS" "SOURCES;BINDINGS;DEPS" ${ARGN})
-  vek_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/lua_script_runner.cpp ${A_SOURCES}
-           DEPS ${A_BINDINGS} ${A_DEPS} lua_world)
-  foreach(_lib ${A_BINDINGS})
-    target_link_options(${name} PRIVATE "SHELL:-Wl,--whole-archive $<TARGET_FILE:${_lib}> -Wl,--no-whole-archive")
+# The binding libraries, in layer order: the folders of VEK_FOLDERS below lua/
+# that exist and define a registration function, that is, whose
+# <leaf>_bindings.cpp holds lua::<leaf>::register<Leaf>Bindings (lua/scene:
+# lua::scene::registerSceneBindings in lua/scene/scene_bindings.cpp).
+function(vek_binding_folders out)
+  set(_found)
+  foreach(folder ${VEK_FOLDERS})
+    get_filename_component(_leaf ${folder} NAME)
+    if(folder MATCHES "^lua/" AND EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt
+       AND EXISTS ${PROJECT_SOURCE_DIR}/${folder}/${_leaf}_bindings.cpp)
+      list(APPEND _found ${folder})
+    endif()
   endforeach()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# vek_binding_list(file FUNCTION name HEADER header WHAT text LIBRARIES lib ... [REGISTER name ...]):
+# writes `file`, which defines the function `name` (declared in `header`) that
+# calls the registration function of each binding library among LIBRARIES
+# (lua_scene for lua/scene), in layer order, then every function of REGISTER
+# (each a qualified name taking a luaUnit::LuaClassRegistry&, declared here).
+function(vek_binding_list file)
+  cmake_parse_arguments(A "" "FUNCTION;HEADER;WHAT" "LIBRARIES;REGISTER" ${ARGN})
+  set(VEK_LIST_FUNCTION ${A_FUNCTION})
+  set(VEK_LIST_HEADER ${A_HEADER})
+  set(VEK_LIST_WHAT ${A_WHAT})
+  set(VEK_LIST_INCLUDES "")
+  set(VEK_LIST_DECLARATIONS "")
+  set(VEK_LIST_CALLS "")
+  vek_binding_folders(_folders)
+  foreach(folder ${_folders})
+    string(REPLACE "/" "_" _lib ${folder})
+    if(_lib IN_LIST A_LIBRARIES)
+      get_filename_component(_leaf ${folder} NAME)
+      string(SUBSTRING ${_leaf} 0 1 _first)
+      string(TOUPPER ${_first} _first)
+      string(SUBSTRING ${_leaf} 1 -1 _rest)
+      string(APPEND VEK_LIST_INCLUDES "#include \"${folder}/${_leaf}_bindings.h\"\n")
+      string(APPEND VEK_LIST_CALLS "    lua::${_leaf}::register${_first}${_rest}Bindings(registry);\n")
+    endif()
+  endforeach()
+  foreach(_name ${A_REGISTER})
+    string(FIND ${_name} "::" _at REVERSE)
+    if(_at EQUAL -1)
+      string(APPEND VEK_LIST_DECLARATIONS "void ${_name}(luaUnit::LuaClassRegistry& registry);\n")
+    else()
+      string(SUBSTRING ${_name} 0 ${_at} _space)
+      math(EXPR _at "${_at} + 2")
+      string(SUBSTRING ${_name} ${_at} -1 _function)
+      string(APPEND VEK_LIST_DECLARATIONS
+             "namespace ${_space} {\nvoid ${_function}(luaUnit::LuaClassRegistry& registry);\n}\n")
+    endif()
+    string(APPEND VEK_LIST_CALLS "    ${_name}(registry);\n")
+  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/binding_list.cpp.in ${file} @ONLY)
+endfunction()
+
+# vek_test_world_bindings(target BINDINGS lib ... [REGISTER name ...]): the list of
+# what the test program's script worlds receive (tests/support/test_world_bindings.h):
+# lua_world's entries, the registration functions of the binding libraries of
+# BINDINGS, then the test's own functions of REGISTER.
+function(vek_test_world_bindings target)
+  cmake_parse_arguments(A "" "" "BINDINGS;REGISTER" ${ARGN})
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_world_bindings.cpp)
+  vek_binding_list(${_file} FUNCTION luaUnit::testing::registerTestWorldBindings
+                   HEADER tests/support/test_world_bindings.h WHAT "the worlds of ${target}"
+                   LIBRARIES lua_world ${A_BINDINGS} REGISTER ${A_REGISTER})
+  target_sources(${target} PRIVATE ${_file})
+  target_link_libraries(${target} PRIVATE lua_world ${A_BINDINGS})
+endfunction()
+
+# vek_lua_script_tests(name SCRIPTS dir [SOURCES ...] [BINDINGS ...] [REGISTER ...] [DEPS ...]): every
+# "*.lua" file of dir is one test case, run in a headless script world (tests/support/lua_script_test.h)
+# that receives what BINDINGS and REGISTER register (see vek_test_world_bindings).
+function(vek_lua_script_tests name)
+  cmake_parse_arguments(A "" "SCRIPTS" "SOURCES;BINDINGS;REGISTER;DEPS" ${ARGN})
+  vek_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/support/lua_script_runner.cpp ${A_SOURCES}
+           DEPS ${A_DEPS} lua_world)
+  vek_test_world_bindings(${name} BINDINGS ${A_BINDINGS} REGISTER ${A_REGISTER})
   target_compile_definitions(${name} PRIVATE VEK_LUA_SCRIPT_DIR="${A_SCRIPTS}")
   # A changed or new script relinks the runner, which lists the cases again.
   file(GLOB _scripts CONFIGURE_DEPENDS ${A_SCRIPTS}/*.lua)

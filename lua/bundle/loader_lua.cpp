@@ -1,6 +1,8 @@
 // oxy.loader: the main script world starts the background loading of the
 // bundle's items, reads its progress and keeps a mark block id as a label of
 // its current phase.
+#include "lua/bundle/loader_lua.h"
+
 #include <lua.hpp>
 
 #include <stdexcept>
@@ -8,10 +10,10 @@
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "engine/core/engine_time.h"
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ int getMarkBlockId(lua_State* L) {
 
 int setMarkBlockId(lua_State* L) {
     const lua_Integer id = luaL_checkinteger(L, 1);
-    return script_lua::guarded(L, [id](lua_State*) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [id](lua_State*) {
         if (id < -kMarkBlockLimit || id > kMarkBlockLimit)
             throw std::invalid_argument("wrong arg 1");
         ResCollector::instance().markBlockId = static_cast<int8_t>(id);
@@ -73,38 +75,37 @@ int setMarkBlockId(lua_State* L) {
 }
 
 int start(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State*) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State*) {
         ResAsyncLoader::start([] {});
         return 0;
     });
 }
 
-class engine__Loader : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
-        LuaIntf::LuaRef loader = luaUnit::bindModule(oxy, "loader");
-        loader.push();
-        const int table = lua_gettop(state);
-        const luaL_Reg functions[] = {
-            {"getProgress", &getProgress},
-            {"markBlockLoader", &markBlock<0>},
-            {"markBlockAll", &markBlock<1>},
-            {"markBlockPartial", &markBlock<2>},
-            {"getMarkBlockId", &getMarkBlockId},
-            {"setMarkBlockId", &setMarkBlockId},
-            {"start", &start},
-        };
-        // Raw sets: the module table's own assignment rules refuse new names.
-        for (const luaL_Reg& f : functions) {
-            lua_pushstring(state, f.name);
-            lua_pushcfunction(state, f.func);
-            lua_rawset(state, table);
-        }
-        lua_pop(state, 1);
-    }
-};
-
-const luaUnit::LuaClassRegistrar<engine__Loader> kRegistrar("Loader", "", luaUnit::kMainWorldMask);
-
 }  // namespace
+
+namespace lua::bundle {
+
+void LoaderClass::init() {
+    LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
+    LuaIntf::LuaRef loader = luaUnit::bindModule(oxy, "loader");
+    loader.push();
+    const int table = lua_gettop(state);
+    const luaL_Reg functions[] = {
+        {"getProgress", &getProgress},
+        {"markBlockLoader", &markBlock<0>},
+        {"markBlockAll", &markBlock<1>},
+        {"markBlockPartial", &markBlock<2>},
+        {"getMarkBlockId", &getMarkBlockId},
+        {"setMarkBlockId", &setMarkBlockId},
+        {"start", &start},
+    };
+    // Raw sets: the module table's own assignment rules refuse new names.
+    for (const luaL_Reg& f : functions) {
+        lua_pushstring(state, f.name);
+        lua_pushcfunction(state, f.func);
+        lua_rawset(state, table);
+    }
+    lua_pop(state, 1);
+}
+
+}  // namespace lua::bundle

@@ -1,6 +1,8 @@
 // oxy.Run: the main script world posts run requests (oxy.Run(name)(data)),
 // reads the pending warning, asks whether a script exists and reads the
 // names of the main scripts.
+#include "lua/bundle/run_lua.h"
+
 #include <lua.hpp>
 
 #include <memory>
@@ -11,11 +13,11 @@
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_serializer.h"
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 
 namespace vek {
@@ -51,7 +53,7 @@ int post(lua_State* L) {
     auto* run = static_cast<vek::Run*>(luaL_testudata(L, 1, kRunMeta));
     if (!run)
         return luaL_error(L, "%s expected, got %s", kRunMeta, luaL_typename(L, 1));
-    return script_lua::guarded(L, [run](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [run](lua_State* L) {
         const std::string data = lua_isnoneornil(L, 2) ? std::string() : qm2::serializeLua(L, 2, true);
         vek::RunState& state = vek::RunState::instance();
         state.runData = data;
@@ -76,7 +78,7 @@ int getWarningInfo(lua_State* L) {
 int isScriptExist(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     auto* binding = static_cast<luaUnit::BaseLuaClass*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return script_lua::guarded(L, [&](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [&](lua_State* L) {
         const std::string path = luaUnit::resolvePath(L, name, true) + ".lua";
         const luaUnit::LuaContext* context = binding ? binding->context : nullptr;
         const bool exists = context && context->moduleLoader && context->moduleLoader(path, path, nullptr);
@@ -91,7 +93,7 @@ std::string paramText(const char* name) {
 }
 
 int getMainScriptName(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         std::string name = paramText("main");
         if (paramText("build").empty())
             name = ResCollector::instance().getMainScriptName();
@@ -111,46 +113,45 @@ int getMainScriptSrvName(lua_State* L) {
     return 1;
 }
 
-class vek__Run : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        lua_State* L = state;
-        if (luaL_newmetatable(L, kRunMeta)) {
-            lua_pushcfunction(L, &post);
-            lua_setfield(L, -2, "__call");
-            lua_pushcfunction(L, &collect);
-            lua_setfield(L, -2, "__gc");
-            lua_pushliteral(L, "oxy.Run");
-            lua_setfield(L, -2, "__metatable");
-        }
-        lua_pop(L, 1);
-
-        LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(L), "oxy");
-        oxy.push();
-        const int oxyTable = lua_gettop(L);
-        lua_newtable(L);
-        const int table = lua_gettop(L);
-        lua_pushcfunction(L, &getWarningInfo);
-        lua_setfield(L, table, "getWarningInfo");
-        lua_pushlightuserdata(L, static_cast<luaUnit::BaseLuaClass*>(this));
-        lua_pushcclosure(L, &isScriptExist, 1);
-        lua_setfield(L, table, "isScriptExist");
-        lua_pushcfunction(L, &getMainScriptName);
-        lua_setfield(L, table, "getMainScriptName");
-        lua_pushcfunction(L, &getMainScriptSrvName);
-        lua_setfield(L, table, "getMainScriptSrvName");
-        static const script_lua::Constant constants[] = {
-            {"WT_NONE", vek::WT_NONE},         {"WT_INTERNET", vek::WT_INTERNET}, {"WT_RX_DATA", vek::WT_RX_DATA},
-            {"WT_WRITE", vek::WT_WRITE},       {"WT_OTHER", vek::WT_OTHER},
-        };
-        script_lua::setReadOnlyConstants(L, table, "oxy.Run", constants, std::size(constants), &construct);
-        lua_pushliteral(L, "Run");
-        lua_pushvalue(L, table);
-        lua_rawset(L, oxyTable);
-        lua_settop(L, oxyTable - 1);
-    }
-};
-
-const luaUnit::LuaClassRegistrar<vek__Run> kRegistrar("Run", "", luaUnit::kMainWorldMask);
-
 }  // namespace
+
+namespace lua::bundle {
+
+void RunClass::init() {
+    lua_State* L = state;
+    if (luaL_newmetatable(L, kRunMeta)) {
+        lua_pushcfunction(L, &post);
+        lua_setfield(L, -2, "__call");
+        lua_pushcfunction(L, &collect);
+        lua_setfield(L, -2, "__gc");
+        lua_pushliteral(L, "oxy.Run");
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_pop(L, 1);
+
+    LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(L), "oxy");
+    oxy.push();
+    const int oxyTable = lua_gettop(L);
+    lua_newtable(L);
+    const int table = lua_gettop(L);
+    lua_pushcfunction(L, &getWarningInfo);
+    lua_setfield(L, table, "getWarningInfo");
+    lua_pushlightuserdata(L, static_cast<luaUnit::BaseLuaClass*>(this));
+    lua_pushcclosure(L, &isScriptExist, 1);
+    lua_setfield(L, table, "isScriptExist");
+    lua_pushcfunction(L, &getMainScriptName);
+    lua_setfield(L, table, "getMainScriptName");
+    lua_pushcfunction(L, &getMainScriptSrvName);
+    lua_setfield(L, table, "getMainScriptSrvName");
+    static const script_lua::Constant constants[] = {
+        {"WT_NONE", vek::WT_NONE},         {"WT_INTERNET", vek::WT_INTERNET}, {"WT_RX_DATA", vek::WT_RX_DATA},
+        {"WT_WRITE", vek::WT_WRITE},       {"WT_OTHER", vek::WT_OTHER},
+    };
+    script_lua::setReadOnlyConstants(L, table, "oxy.Run", constants, std::size(constants), &construct);
+    lua_pushliteral(L, "Run");
+    lua_pushvalue(L, table);
+    lua_rawset(L, oxyTable);
+    lua_settop(L, oxyTable - 1);
+}
+
+}  // namespace lua::bundle

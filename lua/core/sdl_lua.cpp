@@ -13,6 +13,7 @@
 #include "engine/platform/raw_pointer_state.h"
 #include "lua/core/main_thread_only.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
@@ -43,14 +44,6 @@ bool queryDisplayDpi(int display, float& diagonal, float& horizontal, float& ver
 
 namespace {
 
-// Integer arguments that SDL takes as int: a wider value is an argument
-// error instead of a silently different number.
-int checkInt(lua_State* L, int index) {
-    const lua_Integer value = luaL_checkinteger(L, index);
-    luaL_argcheck(L, value >= INT_MIN && value <= INT_MAX, index, "out of range");
-    return int(value);
-}
-
 SDL_Window* engineWindow() { return engine::core::getWindow(); }
 
 SDL_Window* requireWindow() {
@@ -58,13 +51,6 @@ SDL_Window* requireWindow() {
     if (!window)
         throw std::runtime_error("no window");
     return window;
-}
-
-void pushStringOrNil(lua_State* L, const char* text) {
-    if (text)
-        lua_pushstring(L, text);
-    else
-        lua_pushnil(L);
 }
 
 int pushRect(lua_State* L, const SDL_Rect& rect) {
@@ -91,7 +77,7 @@ int pushMode(lua_State* L, const SDL_DisplayMode& mode) {
 // --- display queries
 
 int getCurrentVideoDriver(lua_State* L) {
-    pushStringOrNil(L, SDL_GetCurrentVideoDriver());
+    LuaIntf::pushStringOrNil(L, SDL_GetCurrentVideoDriver());
     return 1;
 }
 
@@ -101,7 +87,7 @@ int getNumVideoDisplays(lua_State* L) {
 }
 
 int getDisplayName(lua_State* L) {
-    pushStringOrNil(L, SDL_GetDisplayName(checkInt(L, 1)));
+    LuaIntf::pushStringOrNil(L, SDL_GetDisplayName(LuaIntf::checkInt(L, 1)));
     return 1;
 }
 
@@ -109,14 +95,14 @@ int getDisplayName(lua_State* L) {
 template <int (*Query)(int, SDL_Rect*)>
 int displayRect(lua_State* L) {
     SDL_Rect rect{};
-    if (Query(checkInt(L, 1), &rect) != 0)
+    if (Query(LuaIntf::checkInt(L, 1), &rect) != 0)
         return 0;
     return pushRect(L, rect);
 }
 
 int getDisplayDPI(lua_State* L) {
     float diagonal = 0, horizontal = 0, vertical = 0;
-    queryDisplayDpi(checkInt(L, 1), diagonal, horizontal, vertical);
+    queryDisplayDpi(LuaIntf::checkInt(L, 1), diagonal, horizontal, vertical);
     lua_pushnumber(L, diagonal);
     lua_pushnumber(L, horizontal);
     lua_pushnumber(L, vertical);
@@ -132,13 +118,13 @@ int getSafeArea(lua_State* L) {
 }
 
 int getNumDisplayModes(lua_State* L) {
-    lua_pushinteger(L, SDL_GetNumDisplayModes(checkInt(L, 1)));
+    lua_pushinteger(L, SDL_GetNumDisplayModes(LuaIntf::checkInt(L, 1)));
     return 1;
 }
 
 int getDisplayMode(lua_State* L) {
     SDL_DisplayMode mode{};
-    if (SDL_GetDisplayMode(checkInt(L, 1), checkInt(L, 2), &mode) != 0)
+    if (SDL_GetDisplayMode(LuaIntf::checkInt(L, 1), LuaIntf::checkInt(L, 2), &mode) != 0)
         return 0;
     return pushMode(L, mode);
 }
@@ -147,7 +133,7 @@ int getDisplayMode(lua_State* L) {
 template <int (*Query)(int, SDL_DisplayMode*)>
 int displayMode(lua_State* L) {
     SDL_DisplayMode mode{};
-    if (Query(checkInt(L, 1), &mode) != 0)
+    if (Query(LuaIntf::checkInt(L, 1), &mode) != 0)
         return 0;
     return pushMode(L, mode);
 }
@@ -171,15 +157,15 @@ int setWindowTitle(lua_State* L) {
 }
 
 int getWindowTitle(lua_State* L) {
-    pushStringOrNil(L, SDL_GetWindowTitle(requireWindow()));
+    LuaIntf::pushStringOrNil(L, SDL_GetWindowTitle(requireWindow()));
     return 1;
 }
 
 // Window positions and sizes: two integers, arguments 2 and 3 or two results.
 template <void (*Set)(SDL_Window*, int, int)>
 int setWindowPair(lua_State* L) {
-    const int first = checkInt(L, 2);
-    const int second = checkInt(L, 3);
+    const int first = LuaIntf::checkInt(L, 2);
+    const int second = LuaIntf::checkInt(L, 3);
     Set(requireWindow(), first, second);
     return 0;
 }
@@ -254,7 +240,7 @@ int disableScreenSaver(lua_State*) {
 }
 
 int getPlatform(lua_State* L) {
-    pushStringOrNil(L, SDL_GetPlatform());
+    LuaIntf::pushStringOrNil(L, SDL_GetPlatform());
     return 1;
 }
 

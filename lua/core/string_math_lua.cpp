@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
 #include "lua/world/lua_context.h"
 #include "script/rng.h"
 
@@ -53,12 +54,6 @@ std::string replacePlain(std::string_view text, std::string_view pattern, std::s
 
 namespace {
 
-std::string_view checkText(lua_State* L, int index) {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return {text, length};
-}
-
 // Message handler of the split callback: the error with the traceback of
 // where it was raised.
 int appendTraceback(lua_State* L) {
@@ -70,8 +65,8 @@ int appendTraceback(lua_State* L) {
 }
 
 int splitLua(lua_State* L) {
-    const std::string_view text = checkText(L, 1);
-    const std::string_view separator = checkText(L, 2);
+    const std::string_view text = LuaIntf::checkText(L, 1);
+    const std::string_view separator = LuaIntf::checkText(L, 2);
     lua_settop(L, 3);
     lua_newtable(L);
     const int result = lua_gettop(L);
@@ -109,9 +104,9 @@ int splitLua(lua_State* L) {
 }
 
 int replaceLua(lua_State* L) {
-    const std::string_view text = checkText(L, 1);
-    const std::string_view pattern = checkText(L, 2);
-    const std::string_view replacement = lua_isnoneornil(L, 3) ? std::string_view() : checkText(L, 3);
+    const std::string_view text = LuaIntf::checkText(L, 1);
+    const std::string_view pattern = LuaIntf::checkText(L, 2);
+    const std::string_view replacement = lua_isnoneornil(L, 3) ? std::string_view() : LuaIntf::checkText(L, 3);
     const std::string result = replacePlain(text, pattern, replacement);
     lua_pushlstring(L, result.data(), result.size());
     return 1;

@@ -7,6 +7,7 @@
 
 #include "base/murmur_hash.h"
 #include "base/script_paths.h"
+#include "lua/kit/raw_api.h"
 #include "lua/script/json_lua.h"
 #include "lua/script/lua_serializer.h"
 #include "lua/world/bind_module.h"
@@ -141,16 +142,10 @@ uint16_t crc16CcittFalse(std::string_view data, uint16_t initial) {
 
 namespace {
 
-std::string_view checkText(lua_State* L, int index) {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return {text, length};
-}
-
 int fmtNumberLua(lua_State* L) {
     const double value = luaL_checknumber(L, 1);
-    const std::string_view decimalSeparator = checkText(L, 2);
-    const std::string_view groupSeparator = checkText(L, 3);
+    const std::string_view decimalSeparator = LuaIntf::checkText(L, 2);
+    const std::string_view groupSeparator = LuaIntf::checkText(L, 3);
     const lua_Integer digits = luaL_checkinteger(L, 4);
     const bool keepZeroFraction = lua_toboolean(L, 5) != 0;
     const bool roundHalfUp = lua_toboolean(L, 6) != 0;
@@ -170,12 +165,12 @@ int serialToStrLua(lua_State* L) {
 }
 
 int serialFromStrLua(lua_State* L) {
-    qm2::unserializeLuaPush(L, checkText(L, 1));
+    qm2::unserializeLuaPush(L, LuaIntf::checkText(L, 1));
     return 1;
 }
 
 int binToUuidLua(lua_State* L) {
-    const auto text = utils::binToUuid(checkText(L, 1));
+    const auto text = utils::binToUuid(LuaIntf::checkText(L, 1));
     if (!text)
         return 0;
     lua_pushlstring(L, text->data(), text->size());
@@ -183,7 +178,7 @@ int binToUuidLua(lua_State* L) {
 }
 
 int utf8toTableLua(lua_State* L) {
-    const auto characters = utils::splitUtf8Characters(checkText(L, 1));
+    const auto characters = utils::splitUtf8Characters(LuaIntf::checkText(L, 1));
     lua_createtable(L, int(characters.size()), 0);
     lua_Integer key = 1;
     for (const std::string& character : characters) {
@@ -194,7 +189,7 @@ int utf8toTableLua(lua_State* L) {
 }
 
 int expandFileLua(lua_State* L) {
-    const std::string_view path = checkText(L, 1);
+    const std::string_view path = LuaIntf::checkText(L, 1);
     const lua_Integer level = luaL_checkinteger(L, 2);
     if (level < 0 || level > INT32_MAX)
         throw std::invalid_argument("bad level");
@@ -207,7 +202,7 @@ int expandFileLua(lua_State* L) {
 lua_Integer optionalInteger(lua_State* L, int index) { return luaL_optinteger(L, index, 0); }
 
 int murmurHash3Lua(lua_State* L) {
-    const std::string_view data = checkText(L, 1);
+    const std::string_view data = LuaIntf::checkText(L, 1);
     const auto seed = static_cast<uint32_t>(optionalInteger(L, 2));
     if (data.size() > size_t(INT32_MAX))
         throw std::invalid_argument("data too long");
@@ -218,14 +213,14 @@ int murmurHash3Lua(lua_State* L) {
 }
 
 int crc8Lua(lua_State* L) {
-    const std::string_view data = checkText(L, 1);
+    const std::string_view data = LuaIntf::checkText(L, 1);
     const auto initial = static_cast<uint8_t>(optionalInteger(L, 2));
     lua_pushinteger(L, utils::crc8(data, initial));
     return 1;
 }
 
 int crc16Lua(lua_State* L) {
-    const std::string_view data = checkText(L, 1);
+    const std::string_view data = LuaIntf::checkText(L, 1);
     const auto initial = static_cast<uint16_t>(optionalInteger(L, 2));
     lua_pushinteger(L, utils::crc16CcittFalse(data, initial));
     return 1;

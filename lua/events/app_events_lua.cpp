@@ -96,8 +96,4 @@ void OxyAppEvents::onMove(int x, int y) {
     fire(event);
 }
 
-namespace {
-const LuaClassRegistrar<OxyAppEvents> kRegistrar("AppEvents", "Event", kMainWorldMask);
-}
-
 }  // namespace luaUnit

@@ -8,7 +8,7 @@
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "lua/events/event_listeners.h"
-#include "lua/world/world_bindings.h"
+#include "lua/world/host_bindings.h"
 
 namespace luaUnit {
 

@@ -65,8 +65,4 @@ void OxyEventDispatcher::init() {
 
 void OxyEventDispatcher::teardown() { closeListeners(); }
 
-namespace {
-const LuaClassRegistrar<OxyEventDispatcher> kRegistrar("EventDispatcher", "", kMainWorldMask);
-}
-
 }  // namespace luaUnit

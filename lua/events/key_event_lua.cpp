@@ -11,7 +11,6 @@
 #include "engine/scene/event.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -38,7 +37,7 @@ int scanCodeOf(const SDL_KeyboardEvent& key) {
 int32_t code32(lua_State* L, int index) { return static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, index))); }
 
 int keyIsPressedLua(lua_State* L) {
-    lua_pushboolean(L, engine__KeyEvent::keyIsPressed(code32(L, 1)));
+    lua_pushboolean(L, lua::events::KeyEventClass::keyIsPressed(code32(L, 1)));
     return 1;
 }
 
@@ -57,9 +56,14 @@ bool hasBits(const SdlKeyMod& m) {
 
 }  // namespace
 
-bool engine__KeyEvent::keyIsPressed(int code) { return key_devices::keyIsPressed(code); }
+}  // namespace engine
 
-void engine__KeyEvent::init() {
+namespace lua::events {
+
+bool KeyEventClass::keyIsPressed(int code) { return engine::key_devices::keyIsPressed(code); }
+
+void KeyEventClass::init() {
+    using namespace engine;
     LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
     // Nothing is ever registered in it; kept for scripts that look it up.
     if (oxy.rawget("KeyEventType").isNilOrEmpty())
@@ -108,8 +112,4 @@ void engine__KeyEvent::init() {
     oxy.rawsetRef("KeyScanCode", LuaIntf::LuaRef::popFromStack(L));
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__KeyEvent> kRegistrar("KeyEvent", "Event", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::events

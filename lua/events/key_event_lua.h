@@ -13,7 +13,11 @@ struct SdlKeyMod {
     uint16_t mod = 0;
 };
 
-class engine__KeyEvent : public luaUnit::BaseLuaClass {
+}  // namespace engine
+
+namespace lua::events {
+
+class KeyEventClass : public luaUnit::BaseLuaClass {
 public:
     void init() override;
 
@@ -21,4 +25,4 @@ public:
     static bool keyIsPressed(int code);
 };
 
-}  // namespace engine
+}  // namespace lua::events

@@ -1,11 +1,12 @@
 // oxy.TweenEventLoop and oxy.TweenEventUpdate: what loop and update handlers
 // receive, with the step's time, its length and the tween.
+#include "lua/events/tween_events_lua.h"
+
 #include "engine/scene/event.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/tween_events.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -26,20 +27,12 @@ void bindTweenEvent(lua_State* L, const char* name) {
 
 }  // namespace
 
-class engine__TweenEventLoop : public luaUnit::BaseLuaClass {
-public:
-    void init() override { bindTweenEvent<TweenEventLoop>(state, "TweenEventLoop"); }
-};
-
-class engine__TweenEventUpdate : public luaUnit::BaseLuaClass {
-public:
-    void init() override { bindTweenEvent<TweenEventUpdate>(state, "TweenEventUpdate"); }
-};
-
-namespace {
-const luaUnit::LuaClassRegistrar<engine__TweenEventLoop> kLoop("TweenEventLoop", "Event", luaUnit::kMainWorldMask);
-const luaUnit::LuaClassRegistrar<engine__TweenEventUpdate> kUpdate("TweenEventUpdate", "Event",
-                                                                   luaUnit::kMainWorldMask);
-}  // namespace
-
 }  // namespace engine
+
+namespace lua::events {
+
+void TweenEventLoopClass::init() { engine::bindTweenEvent<engine::TweenEventLoop>(state, "TweenEventLoop"); }
+
+void TweenEventUpdateClass::init() { engine::bindTweenEvent<engine::TweenEventUpdate>(state, "TweenEventUpdate"); }
+
+}  // namespace lua::events

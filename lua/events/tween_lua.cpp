@@ -6,6 +6,8 @@
 // builds it after oxy.TweensHolder: an engine tween is not a tween holder,
 // and a tween accepted where a holder (an actor) is expected would be read
 // as the wrong kind of object.
+#include "lua/events/tween_lua.h"
+
 #include <stdexcept>
 
 #include "engine/scene/elastic_ease.h"
@@ -18,7 +20,6 @@
 #include "lua/events/tween_arguments.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
-#include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 
 namespace engine {
@@ -58,92 +59,88 @@ TweensHolder* holderArgument(lua_State* L, int index) {
 
 }  // namespace
 
-class engine__Tween : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        Tween::setCustomEaseFunction(&elasticEase);
-        eventDispatcher = context ? context->findClassAs<luaUnit::OxyEventDispatcher>(
-                                        luaUnit::OxyEventDispatcher::className())
-                                  : nullptr;
-        if (!eventDispatcher)
-            throw std::logic_error("Tween: the world has no EventDispatcher binding");
-        luaUnit::OxyEventDispatcher* owner = eventDispatcher;
+}  // namespace engine
 
-        LuaIntf::LuaBinding binding(state);
-        LuaIntf::Module oxy = binding.beginModule("oxy");
-        LuaIntf::Module ease = oxy.beginModule("Ease");
-        for (const EaseName& entry : kEaseNames)
-            ease.addConstant(entry.name, static_cast<lua_Integer>(entry.value));
+namespace lua::events {
 
-        auto callback = [owner](int eventId) {
-            return [owner, eventId](lua_State* L) -> int {
-                Tween* tween = self(L);
-                return owner->setTouchEvent(eventId, tween, L, LuaRef::fromStack(L, 2), LuaRef::fromStack(L, 3));
-            };
+void TweenClass::init() {
+    using namespace engine;
+    Tween::setCustomEaseFunction(&elasticEase);
+    eventDispatcher = context ? context->findClassAs<luaUnit::OxyEventDispatcher>(
+                                    luaUnit::OxyEventDispatcher::className())
+                              : nullptr;
+    if (!eventDispatcher)
+        throw std::logic_error("Tween: the world has no EventDispatcher binding");
+    luaUnit::OxyEventDispatcher* owner = eventDispatcher;
+
+    LuaIntf::LuaBinding binding(state);
+    LuaIntf::Module oxy = binding.beginModule("oxy");
+    LuaIntf::Module ease = oxy.beginModule("Ease");
+    for (const EaseName& entry : kEaseNames)
+        ease.addConstant(entry.name, static_cast<lua_Integer>(entry.value));
+
+    auto callback = [owner](int eventId) {
+        return [owner, eventId](lua_State* L) -> int {
+            Tween* tween = self(L);
+            return owner->setTouchEvent(eventId, tween, L, LuaRef::fromStack(L, 2), LuaRef::fromStack(L, 3));
         };
+    };
 
-        oxy.beginExtendClass<Tween, EventDispatcher>("Tween")
-            .addConstructor([] { return intrusive_ptr<Tween>(new Tween()); })
-            .addFunction("getLoops", [](const Tween* t) { return t->getLoops(); })
-            .addFunction("getDuration", [](const Tween* t) { return t->getDuration(); })
-            .addFunction("getElapsed", [](const Tween* t) { return args::elapsedMs(t->getElapsed()); })
-            .addFunction("getDelay", [](const Tween* t) { return t->getDelay(); })
-            .addFunction("getClient", [](const Tween* t) { return t->getClient(); })
-            .addFunction("getPercent", [](const Tween* t) { return t->getPercent(); })
-            .addFunction("isStarted", [](const Tween* t) { return t->isStarted(); })
-            .addFunction("isDone", [](const Tween* t) { return t->isDone(); })
-            .addFunction("busy", [](const Tween* t) { return t->busy(); })
-            .addFunction("isUnique", [](const Tween* t) { return t->isUnique(); })
-            .addChained("setUnique", [](Tween* t, bool unique) { t->setUnique(unique); })
-            .addChained("setDelay", [](Tween* t, lua_Number ms) { t->setDelay(args::roundMs(ms)); })
-            .addChained("setLoops", [](Tween* t, lua_Integer loops) { t->setLoops(args::low32(loops)); })
-            .addChained("setDuration", [](Tween* t, lua_Number ms) { t->setDuration(args::roundMs(ms)); })
-            .addFunction("setClient",
-                         [](lua_State* L) -> int {
-                             Tween* tween = self(L);
-                             TweensHolder* client = lua_isnoneornil(L, 2) ? nullptr : holderArgument(L, 2);
-                             luaUnit::refuseMismatchedTween(L, tween, client, "setClient");
-                             tween->setClient(client);
-                             lua_settop(L, 1);
-                             return 1;
-                         })
-            .addChained("setTwoSides", [](Tween* t, bool twoSides) { t->setTwoSides(twoSides); })
-            .addChained("setDetachActor", [](Tween* t, bool detach) { t->setDetachActor(detach); })
-            .addFunction("complete",
-                         [](lua_State* L) -> int {
-                             intrusive_ptr<Tween> tween(self(L));
-                             const int ms = lua_isnoneornil(L, 2) ? Tween::kCompleteMarker
-                                                                  : args::roundMs(luaL_checknumber(L, 2));
-                             tween->complete(ms);
-                             lua_settop(L, 1);
-                             return 1;
-                         })
-            .addFunction("start",
-                         [](lua_State* L) -> int {
-                             intrusive_ptr<Tween> tween(self(L));
-                             TweensHolder* client = holderArgument(L, 2);
-                             luaUnit::refuseMismatchedTween(L, tween.get(), client, "start");
-                             tween->start(client);
-                             lua_settop(L, 1);
-                             return 1;
-                         })
-            .addChained("reset", [](Tween* t) { t->reset(); })
-            .addChained("setEase", [](Tween* t, lua_Integer ease) { t->setEase(args::low32(ease)); })
-            .addFunction("getEase", [](const Tween* t) { return static_cast<lua_Integer>(static_cast<uint32_t>(t->getEase())); })
-            .addChained("setTimeAccel", [](Tween* t, float factor) { t->setTimeAccel(factor); })
-            .addFunction("getTimeAccel", [](const Tween* t) { return t->getTimeAccel(); })
-            .addFunction("addDoneCallback", callback(event_ids::TWEEN_DONE))
-            .addFunction("addUpdateCallback", callback(event_ids::TWEEN_UPDATE))
-            .addFunction("addLoopCallback", callback(event_ids::TWEEN_LOOP))
-            .addStaticFunction("calcEase", [](lua_Integer ease, float t) { return Tween::calcEase(args::low32(ease), t); })
-            .endClass();
-    }
-
-    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
-};
-
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Tween> kRegistrar("Tween", "TweensHolder", luaUnit::kMainWorldMask);
+    oxy.beginExtendClass<Tween, EventDispatcher>("Tween")
+        .addConstructor([] { return intrusive_ptr<Tween>(new Tween()); })
+        .addFunction("getLoops", [](const Tween* t) { return t->getLoops(); })
+        .addFunction("getDuration", [](const Tween* t) { return t->getDuration(); })
+        .addFunction("getElapsed", [](const Tween* t) { return args::elapsedMs(t->getElapsed()); })
+        .addFunction("getDelay", [](const Tween* t) { return t->getDelay(); })
+        .addFunction("getClient", [](const Tween* t) { return t->getClient(); })
+        .addFunction("getPercent", [](const Tween* t) { return t->getPercent(); })
+        .addFunction("isStarted", [](const Tween* t) { return t->isStarted(); })
+        .addFunction("isDone", [](const Tween* t) { return t->isDone(); })
+        .addFunction("busy", [](const Tween* t) { return t->busy(); })
+        .addFunction("isUnique", [](const Tween* t) { return t->isUnique(); })
+        .addChained("setUnique", [](Tween* t, bool unique) { t->setUnique(unique); })
+        .addChained("setDelay", [](Tween* t, lua_Number ms) { t->setDelay(args::roundMs(ms)); })
+        .addChained("setLoops", [](Tween* t, lua_Integer loops) { t->setLoops(args::low32(loops)); })
+        .addChained("setDuration", [](Tween* t, lua_Number ms) { t->setDuration(args::roundMs(ms)); })
+        .addFunction("setClient",
+                     [](lua_State* L) -> int {
+                         Tween* tween = self(L);
+                         TweensHolder* client = lua_isnoneornil(L, 2) ? nullptr : holderArgument(L, 2);
+                         luaUnit::refuseMismatchedTween(L, tween, client, "setClient");
+                         tween->setClient(client);
+                         lua_settop(L, 1);
+                         return 1;
+                     })
+        .addChained("setTwoSides", [](Tween* t, bool twoSides) { t->setTwoSides(twoSides); })
+        .addChained("setDetachActor", [](Tween* t, bool detach) { t->setDetachActor(detach); })
+        .addFunction("complete",
+                     [](lua_State* L) -> int {
+                         intrusive_ptr<Tween> tween(self(L));
+                         const int ms = lua_isnoneornil(L, 2) ? Tween::kCompleteMarker
+                                                              : args::roundMs(luaL_checknumber(L, 2));
+                         tween->complete(ms);
+                         lua_settop(L, 1);
+                         return 1;
+                     })
+        .addFunction("start",
+                     [](lua_State* L) -> int {
+                         intrusive_ptr<Tween> tween(self(L));
+                         TweensHolder* client = holderArgument(L, 2);
+                         luaUnit::refuseMismatchedTween(L, tween.get(), client, "start");
+                         tween->start(client);
+                         lua_settop(L, 1);
+                         return 1;
+                     })
+        .addChained("reset", [](Tween* t) { t->reset(); })
+        .addChained("setEase", [](Tween* t, lua_Integer ease) { t->setEase(args::low32(ease)); })
+        .addFunction("getEase", [](const Tween* t) { return static_cast<lua_Integer>(static_cast<uint32_t>(t->getEase())); })
+        .addChained("setTimeAccel", [](Tween* t, float factor) { t->setTimeAccel(factor); })
+        .addFunction("getTimeAccel", [](const Tween* t) { return t->getTimeAccel(); })
+        .addFunction("addDoneCallback", callback(event_ids::TWEEN_DONE))
+        .addFunction("addUpdateCallback", callback(event_ids::TWEEN_UPDATE))
+        .addFunction("addLoopCallback", callback(event_ids::TWEEN_LOOP))
+        .addStaticFunction("calcEase", [](lua_Integer ease, float t) { return Tween::calcEase(args::low32(ease), t); })
+        .endClass();
 }
 
-}  // namespace engine
+}  // namespace lua::events

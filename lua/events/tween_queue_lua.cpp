@@ -1,10 +1,11 @@
 // oxy.TweenQueue: a tween that plays a list of tweens one after another on
 // its own client; as a tween it answers every oxy.Tween member too.
+#include "lua/events/tween_queue_lua.h"
+
 #include "engine/scene/tween.h"
 #include "engine/scene/tween_queue.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -37,21 +38,19 @@ int makeQueue(lua_State* L) {
 
 }  // namespace
 
-class engine__TweenQueue : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        LuaIntf::LuaBinding(state)
-            .beginModule("oxy")
-            .beginExtendClass<TweenQueue, Tween>("TweenQueue")
-            .addConstructor(&makeQueue)
-            .addChained("add", [](TweenQueue* queue, Tween* tween) { queue->add(intrusive_ptr<Tween>(tween)); })
-            .endClass()
-            .endModule();
-    }
-};
+}  // namespace engine
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__TweenQueue> kRegistrar("TweenQueue", "Tween", luaUnit::kMainWorldMask);
+namespace lua::events {
+
+void TweenQueueClass::init() {
+    using namespace engine;
+    LuaIntf::LuaBinding(state)
+        .beginModule("oxy")
+        .beginExtendClass<TweenQueue, Tween>("TweenQueue")
+        .addConstructor(&makeQueue)
+        .addChained("add", [](TweenQueue* queue, Tween* tween) { queue->add(intrusive_ptr<Tween>(tween)); })
+        .endClass()
+        .endModule();
 }
 
-}  // namespace engine
+}  // namespace lua::events

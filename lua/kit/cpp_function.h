@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "lua/kit/raw_api.h"
 #include "lua/kit/stack_value.h"
 
 namespace LuaIntf {
@@ -178,13 +179,8 @@ int closureEntry(lua_State* L) {
     auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!box->alive)
         return luaL_error(L, "function was released");
-    try {
-        return Mode::call(L, box->fn);
-    } catch (const std::exception& error) {
-        // A plain message: never a format, no position prefix.
-        lua_pushstring(L, error.what());
-    }
-    return lua_error(L);
+    // A plain message: never a format, no position prefix.
+    return guardedCall(L, ErrorAt::Text, [box](lua_State* S) { return Mode::call(S, box->fn); });
 }
 
 }  // namespace detail

@@ -137,11 +137,7 @@ public:
     Module& addConstant(const char* name, V value) {
         ensureKitTable();
         _table.push();
-        pushConstantGetter(_state, std::move(value));
-        detail::setListEntry(_state, -2, "___getters", name);
-        detail::pushNamedStub(_state, &detail::readOnlyError, typeText() + "." + name);
-        detail::setListEntry(_state, -2, "___setters", name);
-        lua_pop(_state, 1);
+        setConstantOnTop(_state, name, std::move(value), typeText());
         return *this;
     }
 
@@ -208,12 +204,23 @@ public:
         return result;
     }
 
+private:
+    template <class>
+    friend class Class;
+
+    // The entries of a constant in the kit table on top of the stack, which
+    // it pops: a getter of the value and a setter that raises the read-only
+    // error of "<typeText>.<name>". Module::addConstant and
+    // Class::addConstant differ only in the table they push.
     template <class V>
-    static void pushConstantGetter(lua_State* L, V value) {
+    static void setConstantOnTop(lua_State* L, const char* name, V value, const std::string& typeText) {
         pushFunction(L, [value](Ignored) { return value; });
+        detail::setListEntry(L, -2, "___getters", name);
+        detail::pushNamedStub(L, &detail::readOnlyError, typeText + "." + name);
+        detail::setListEntry(L, -2, "___setters", name);
+        lua_pop(L, 1);
     }
 
-private:
     // A plain table that was found in place of a module gets the kit's
     // fields when a constant or property needs them; its own fields stay.
     void ensureKitTable() {
@@ -334,11 +341,7 @@ public:
     template <class V>
     Class& addConstant(const char* name, V value) {
         pushTable(staticKeyOf<T>());
-        Module::pushConstantGetter(_state, std::move(value));
-        detail::setListEntry(_state, -2, "___getters", name);
-        detail::pushNamedStub(_state, &detail::readOnlyError, staticTypeText() + "." + name);
-        detail::setListEntry(_state, -2, "___setters", name);
-        lua_pop(_state, 1);
+        Module::setConstantOnTop(_state, name, std::move(value), staticTypeText());
         return *this;
     }
     // A property of the static table through getter V() and setter void(V).

@@ -8,7 +8,6 @@
 #include "lua/events/event_dispatcher_lua.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
-#include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 
 namespace engine {
@@ -51,7 +50,12 @@ int setParent(lua_State* L) {
 
 }  // namespace
 
-void engine__Actor::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void ActorClass::init() {
+    using namespace engine;
     eventDispatcher =
         context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
     if (!eventDispatcher)
@@ -59,9 +63,10 @@ void engine__Actor::init() {
     buildClass();
 }
 
-void engine__Actor::buildClass() {
+void ActorClass::buildClass() {
+    using namespace engine;
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
-    ActorClass c = oxy.beginExtendClass<Actor, TweensHolder>("Actor");
+    ActorLuaClass c = oxy.beginExtendClass<Actor, TweensHolder>("Actor");
     c.addConstructor([](lua_State* L) -> int {
         spActor actor(new Actor());
         LuaIntf::pushObjectPointer(L, actor.get());
@@ -101,7 +106,8 @@ void engine__Actor::buildClass() {
     c.endClass();
 }
 
-void engine__Actor::teardown() {
+void ActorClass::teardown() {
+    using namespace engine;
     // The Lua state closes after this: no attached value may outlive it, and
     // actors that outlive the world (the global stage) must not point here.
     auto objects = std::move(attachedObjects);
@@ -110,8 +116,4 @@ void engine__Actor::teardown() {
         object->disown();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Actor> kRegistrar("Actor", "TweensHolder", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

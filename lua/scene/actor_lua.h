@@ -3,11 +3,11 @@
 // of the Lua API is bound in.
 //
 // A class derived from engine::Actor is bound in its own binding class,
-// registered with its registry parent (which is also its Lua parent), and
-// built with the kit's extend step, which appends its down-cast test to the
-// parent's lists:
+// registered (scene_bindings.cpp) with its registry parent, which is also its
+// Lua parent, and built with the kit's extend step, which appends its
+// down-cast test to the parent's lists:
 //
-//   class engine__Sprite : public luaUnit::BaseLuaClass {
+//   class SpriteClass : public luaUnit::BaseLuaClass {
 //       void init() override {
 //           LuaIntf::LuaBinding(state).beginModule("oxy")
 //               .beginExtendClass<engine::Sprite, engine::VStyleActor>("Sprite")
@@ -16,7 +16,7 @@
 //               .endClass().endModule();
 //       }
 //   };
-//   const luaUnit::LuaClassRegistrar<engine__Sprite> registrar("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
+//   registry.addClass<SpriteClass>("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
 //
 // An actor handed to Lua (a bound function returning engine::Actor*,
 // engine::intrusive_ptr<T>, or luaUnit::pushActor) arrives as its most
@@ -37,9 +37,11 @@ namespace luaUnit {
 class OxyEventDispatcher;
 }
 
-namespace engine {
+namespace lua::scene {
+class ActorClass;
+}
 
-class engine__Actor;
+namespace engine {
 
 // The attached Lua value of one actor and the actor's enabled state; held by
 // the actor in its script-object slot.
@@ -51,14 +53,14 @@ public:
         flag_absComputed = 8,
     };
 
-    explicit LuaObject(engine__Actor* owner);
+    explicit LuaObject(lua::scene::ActorClass* owner);
     ~LuaObject() override;
 
     // The actor's object, or null when it has none (or a foreign one).
     static LuaObject* of(const Actor* actor);
     // The actor's object, made (owned by `owner`) when it has none; an
     // object left without owner by a released world is adopted by `owner`.
-    static LuaObject* obtain(Actor* actor, engine__Actor* owner);
+    static LuaObject* obtain(Actor* actor, lua::scene::ActorClass* owner);
 
     bool enabled() const { return (flags & flag_enabled) != 0; }
     bool absEnabled() const { return (flags & flag_absEnabled) != 0; }
@@ -77,29 +79,7 @@ public:
     uint8_t flags = flag_enabled | flag_absEnabled;
     lua_State* valueState = nullptr;
     int valueRef = LUA_NOREF;
-    engine__Actor* owner = nullptr;
-};
-
-class engine__Actor : public luaUnit::BaseLuaClass {
-public:
-    static std::string className() { return "Actor"; }
-
-    // A world whose set-up failed may drop its bindings without teardown:
-    // the attached objects must not keep pointing here.
-    ~engine__Actor() override { teardown(); }
-
-    void init() override;
-    void teardown() override;
-
-    // Builds the class in `state` with `eventDispatcher` (both set); init
-    // finds the dispatcher through the world's context first. Separate so
-    // that benchmarks can build the class in a bare Lua state.
-    void buildClass();
-
-    // The world's listener owner, found at the start of init.
-    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
-    // Every live LuaObject this binding made or adopted.
-    std::unordered_set<LuaObject*> attachedObjects;
+    lua::scene::ActorClass* owner = nullptr;
 };
 
 }  // namespace engine
@@ -127,3 +107,29 @@ inline int returnSelf(lua_State* L) {
 void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation);
 
 }  // namespace luaUnit
+
+namespace lua::scene {
+
+class ActorClass : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Actor"; }
+
+    // A world whose set-up failed may drop its bindings without teardown:
+    // the attached objects must not keep pointing here.
+    ~ActorClass() override { teardown(); }
+
+    void init() override;
+    void teardown() override;
+
+    // Builds the class in `state` with `eventDispatcher` (both set); init
+    // finds the dispatcher through the world's context first. Separate so
+    // that benchmarks can build the class in a bare Lua state.
+    void buildClass();
+
+    // The world's listener owner, found at the start of init.
+    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
+    // Every live LuaObject this binding made or adopted.
+    std::unordered_set<engine::LuaObject*> attachedObjects;
+};
+
+}  // namespace lua::scene

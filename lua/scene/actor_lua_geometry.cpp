@@ -50,7 +50,7 @@ void roundPosition(Actor* a) {
 
 }  // namespace
 
-void bindActorGeometry(ActorClass& c) {
+void bindActorGeometry(ActorLuaClass& c) {
     c.addFunction("getX", [](Actor* a) { return a->getX(); });
     c.addChained("setX", [](Actor* a, float x) { a->setX(x); });
     c.addFunction("getY", [](Actor* a) { return a->getY(); });

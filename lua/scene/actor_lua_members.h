@@ -1,6 +1,6 @@
 #pragma once
 // The member groups of oxy.Actor, each bound by its own unit into the class
-// that engine__Actor::init opens.
+// that ActorClass::init opens.
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
 
@@ -8,21 +8,24 @@ namespace luaUnit {
 class OxyEventDispatcher;
 }
 
+namespace lua::scene {
+class ActorClass;
+}
+
 namespace engine {
 
-class engine__Actor;
-using ActorClass = LuaIntf::Class<Actor>;
+using ActorLuaClass = LuaIntf::Class<Actor>;
 
 // Position, size, anchor, rotation, scale, alpha, priority, name, flags.
-void bindActorGeometry(ActorClass& c);
+void bindActorGeometry(ActorLuaClass& c);
 // The addOn... listener methods.
-void bindActorEvents(ActorClass& c, luaUnit::OxyEventDispatcher* owner);
+void bindActorEvents(ActorLuaClass& c, luaUnit::OxyEventDispatcher* owner);
 // setObj, getObj, setEnabled, getEnabled, isAbsEnabled.
-void bindActorAttachedValue(ActorClass& c, engine__Actor* binding);
+void bindActorAttachedValue(ActorLuaClass& c, lua::scene::ActorClass* binding);
 // Tween methods and the static tween factories.
-void bindActorTweens(ActorClass& c);
+void bindActorTweens(ActorLuaClass& c);
 // Clock, shader, transforms and point conversions.
-void bindActorSpaces(ActorClass& c);
+void bindActorSpaces(ActorLuaClass& c);
 
 // Pushes the actor, or nothing for null (the getters that "return no value").
 inline int pushActorOrNothing(lua_State* L, Actor* actor) {

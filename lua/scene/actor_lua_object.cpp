@@ -18,7 +18,7 @@ constexpr int kAbsEnabledChanged = 0x4E454F4D;
 
 }  // namespace
 
-LuaObject::LuaObject(engine__Actor* ownerBinding) : owner(ownerBinding) {
+LuaObject::LuaObject(lua::scene::ActorClass* ownerBinding) : owner(ownerBinding) {
     if (owner)
         owner->attachedObjects.insert(this);
 }
@@ -31,7 +31,7 @@ LuaObject::~LuaObject() {
 
 LuaObject* LuaObject::of(const Actor* actor) { return dynamic_cast<LuaObject*>(actor->getLuaObject()); }
 
-LuaObject* LuaObject::obtain(Actor* actor, engine__Actor* ownerBinding) {
+LuaObject* LuaObject::obtain(Actor* actor, lua::scene::ActorClass* ownerBinding) {
     LuaObject* object = of(actor);
     if (!object) {
         intrusive_ptr<LuaObject> made(new LuaObject(ownerBinding));
@@ -123,7 +123,7 @@ void updateAbsEnabled(Actor* actor, bool parentEnabled) {
     }
 }
 
-void bindActorAttachedValue(ActorClass& c, engine__Actor* binding) {
+void bindActorAttachedValue(ActorLuaClass& c, lua::scene::ActorClass* binding) {
     c.addFunction("setObj", [binding](lua_State* L) -> int {
         Actor* a = luaUnit::actorArgument(L, 1);
         LuaObject::obtain(a, binding)->setValue(L, 2, binding->state);
@@ -172,6 +172,5 @@ void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* 
     if (parent && child && child->isDescendant(parent))
         luaL_error(L, "%s: can't add an actor to itself or to its own subtree", operation);
 }
-
 
 }  // namespace luaUnit

@@ -43,7 +43,7 @@ int actor2local(lua_State* L) {
 
 }  // namespace
 
-void bindActorSpaces(ActorClass& c) {
+void bindActorSpaces(ActorLuaClass& c) {
     c.addFunction("setClock", [](lua_State* L) -> int {
         Actor* a = luaUnit::actorArgument(L, 1);
         // Required: nil is a fetch error, not "no clock".

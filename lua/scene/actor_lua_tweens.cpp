@@ -40,7 +40,7 @@ Tween* tweenArgument(lua_State* L, int index) { return LuaIntf::CppObject::fetch
 
 }  // namespace
 
-void bindActorTweens(ActorClass& c) {
+void bindActorTweens(ActorLuaClass& c) {
     c.addFunction("getTween", [](lua_State* L) -> int {
         Actor* a = luaUnit::actorArgument(L, 1);
         const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);

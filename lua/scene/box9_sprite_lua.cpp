@@ -4,7 +4,6 @@
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/sprite_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace luaUnit {
 
@@ -49,7 +48,12 @@ Box9Sprite::StretchMode modeOf(lua_Integer mode) { return static_cast<Box9Sprite
 
 }  // namespace
 
-void engine__Box9Sprite::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void Box9SpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<Box9Sprite, Sprite>("Box9Sprite")
@@ -64,8 +68,4 @@ void engine__Box9Sprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Box9Sprite> kRegistrar("Box9Sprite", "Sprite", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -5,16 +5,6 @@
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
-
-class engine__Box9Sprite : public luaUnit::BaseLuaClass {
-public:
-    static std::string className() { return "Box9Sprite"; }
-    void init() override;
-};
-
-}  // namespace engine
-
 namespace luaUnit {
 
 // A resource description may carry any number as a mode; the layout knows
@@ -24,3 +14,13 @@ namespace luaUnit {
 void stretchUnknownModes(engine::Box9Sprite& sprite);
 
 }  // namespace luaUnit
+
+namespace lua::scene {
+
+class Box9SpriteClass : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Box9Sprite"; }
+    void init() override;
+};
+
+}  // namespace lua::scene

@@ -2,11 +2,11 @@
 
 #include "engine/scene/actors/clip_rect_actor.h"
 #include "lua/kit/lua_kit.h"
-#include "lua/world/lua_class_registry.h"
 
-namespace engine {
+namespace lua::scene {
 
-void engine__ClipRectActor::init() {
+void ClipRectActorClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<ClipRectActor, Actor>("ClipRectActor")
@@ -21,9 +21,4 @@ void engine__ClipRectActor::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__ClipRectActor> kRegistrar("ClipRectActor", "Actor",
-                                                                   luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -5,12 +5,12 @@
 
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::scene {
 
-class engine__ClipRectActor : public luaUnit::BaseLuaClass {
+class ClipRectActorClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "ClipRectActor"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "lua/scene/color_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -49,7 +48,12 @@ Color perChannel(const Color& x, const Color& y) {
 
 }  // namespace
 
-void engine__Color::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void ColorClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginClass<Color>("Color")
@@ -84,8 +88,4 @@ void engine__Color::init() {
         .endModule();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Color> kRegistrar("Color", "", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -28,12 +28,12 @@ inline void pushColor(lua_State* L, const engine::Color& color) { LuaIntf::pushV
 
 }  // namespace luaUnit
 
-namespace engine {
+namespace lua::scene {
 
-class engine__Color : public luaUnit::BaseLuaClass {
+class ColorClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "Color"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

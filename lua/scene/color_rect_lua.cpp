@@ -2,11 +2,11 @@
 
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "lua/kit/lua_kit.h"
-#include "lua/world/lua_class_registry.h"
 
-namespace engine {
+namespace lua::scene {
 
-void engine__ColorRectSprite::init() {
+void ColorRectSpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<ColorRectSprite, Sprite>("ColorRectSprite")
@@ -19,9 +19,4 @@ void engine__ColorRectSprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__ColorRectSprite> kRegistrar("ColorRectSprite", "Sprite",
-                                                                     luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -4,12 +4,12 @@
 
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::scene {
 
-class engine__ColorRectSprite : public luaUnit::BaseLuaClass {
+class ColorRectSpriteClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "ColorRectSprite"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

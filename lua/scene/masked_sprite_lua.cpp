@@ -4,7 +4,6 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/sprite_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -37,7 +36,12 @@ int getMask(lua_State* L) {
 
 }  // namespace
 
-void engine__MaskedSprite::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void MaskedSpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<MaskedSprite, Sprite>("MaskedSprite")
@@ -48,9 +52,4 @@ void engine__MaskedSprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__MaskedSprite> kRegistrar("MaskedSprite", "Sprite",
-                                                                  luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

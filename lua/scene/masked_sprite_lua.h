@@ -5,12 +5,12 @@
 
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::scene {
 
-class engine__MaskedSprite : public luaUnit::BaseLuaClass {
+class MaskedSpriteClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "MaskedSprite"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

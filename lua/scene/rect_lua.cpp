@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "lua/scene/rect_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -31,7 +30,12 @@ void clip(RectF& self, const RectF& other) {
 
 }  // namespace
 
-void engine__RectF::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void RectFClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginClass<RectF>("RectF")
@@ -64,8 +68,4 @@ void engine__RectF::init() {
         .endModule();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__RectF> kRegistrar("RectF", "", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -23,12 +23,12 @@ inline engine::RectF& rectArgument(lua_State* L, int index) {
 
 }  // namespace luaUnit
 
-namespace engine {
+namespace lua::scene {
 
-class engine__RectF : public luaUnit::BaseLuaClass {
+class RectFClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "RectF"; }
     void init() override;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

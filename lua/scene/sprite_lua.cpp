@@ -6,7 +6,6 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/box9_sprite_lua.h"
 #include "lua/scene/vstyle_actor_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace luaUnit {
 
@@ -105,7 +104,12 @@ int getResAnim(lua_State* L) {
 
 }  // namespace
 
-void engine__Sprite::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void SpriteClass::init() {
+    using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<Sprite, VStyleActor>("Sprite")
@@ -118,8 +122,4 @@ void engine__Sprite::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Sprite> kRegistrar("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

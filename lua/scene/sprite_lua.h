@@ -9,16 +9,6 @@
 #include "engine/scene/actors/sprite.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
-
-class engine__Sprite : public luaUnit::BaseLuaClass {
-public:
-    static std::string className() { return "Sprite"; }
-    void init() override;
-};
-
-}  // namespace engine
-
 namespace luaUnit {
 
 // What a frame-source argument holds, checked before any sprite changes.
@@ -42,3 +32,13 @@ void showFrameSource(engine::Sprite& sprite, const FrameSource& source, bool emp
 engine::Sprite* spriteArgument(lua_State* L, int index);
 
 }  // namespace luaUnit
+
+namespace lua::scene {
+
+class SpriteClass : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "Sprite"; }
+    void init() override;
+};
+
+}  // namespace lua::scene

@@ -7,12 +7,12 @@
 #include "lua/events/event_dispatcher_lua.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/stage_lua.h"
-#include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 
-namespace engine {
+namespace lua::scene {
 
-void engine__Stage::init() {
+void StageClass::init() {
+    using namespace engine;
     eventDispatcher =
         context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
     if (!eventDispatcher)
@@ -46,8 +46,4 @@ void engine__Stage::init() {
     });
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__Stage> kRegistrar("Stage", "Actor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

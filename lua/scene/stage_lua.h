@@ -9,9 +9,9 @@ namespace luaUnit {
 class OxyEventDispatcher;
 }
 
-namespace engine {
+namespace lua::scene {
 
-class engine__Stage : public luaUnit::BaseLuaClass {
+class StageClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "Stage"; }
     void init() override;
@@ -19,4 +19,4 @@ public:
     luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
 };
 
-}  // namespace engine
+}  // namespace lua::scene

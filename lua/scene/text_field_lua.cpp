@@ -10,7 +10,6 @@
 #include "lua/scene/rect_lua.h"
 #include "lua/scene/text_field_lua_font.h"
 #include "lua/scene/vstyle_actor_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace engine {
 namespace {
@@ -85,17 +84,23 @@ int setOutlineColor(lua_State* L) {
 
 }  // namespace
 
-void engine__TextField::keepFont(ResFont* font) {
+}  // namespace engine
+
+namespace lua::scene {
+
+void TextFieldClass::keepFont(engine::ResFont* font) {
+    using namespace engine;
     const bool kept = std::any_of(keptFonts.begin(), keptFonts.end(),
                                   [font](const spResFont& entry) { return entry.get() == font; });
     if (!kept)
         keptFonts.emplace_back(font);
 }
 
-void engine__TextField::init() {
+void TextFieldClass::init() {
+    using namespace engine;
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
     bindAlignments(oxy);
-    engine__TextField* binding = this;
+    TextFieldClass* binding = this;
     oxy.beginExtendClass<TextField, VStyleActor>("TextField")
         .addConstructor(&makeTextField)
         // Only the writable font classes: the read-only value getFont hands
@@ -144,8 +149,4 @@ void engine__TextField::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__TextField> kRegistrar("TextField", "VStyleActor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -6,9 +6,9 @@
 #include "engine/res/res_font.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::scene {
 
-class engine__TextField : public luaUnit::BaseLuaClass {
+class TextFieldClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "TextField"; }
     void init() override;
@@ -17,8 +17,8 @@ public:
     // Fonts that scripts gave to text fields not made by oxy.TextField (the
     // engine's own, which point at their font without holding it): kept
     // until the world goes, one entry per font.
-    std::vector<spResFont> keptFonts;
-    void keepFont(ResFont* font);
+    std::vector<engine::spResFont> keptFonts;
+    void keepFont(engine::ResFont* font);
 };
 
-}  // namespace engine
+}  // namespace lua::scene

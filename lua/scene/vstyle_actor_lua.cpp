@@ -7,7 +7,6 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/blend_mode_lua.h"
 #include "lua/scene/color_lua.h"
-#include "lua/world/lua_class_registry.h"
 
 namespace luaUnit {
 
@@ -46,7 +45,12 @@ int makeColorTween(lua_State* L) {
 
 }  // namespace
 
-void engine__VStyleActor::init() {
+}  // namespace engine
+
+namespace lua::scene {
+
+void VStyleActorClass::init() {
+    using namespace engine;
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
     luaUnit::bindBlendModes(oxy);
     oxy.beginExtendClass<VStyleActor, Actor>("VStyleActor")
@@ -64,8 +68,4 @@ void engine__VStyleActor::init() {
         .endClass();
 }
 
-namespace {
-const luaUnit::LuaClassRegistrar<engine__VStyleActor> kRegistrar("VStyleActor", "Actor", luaUnit::kMainWorldMask);
-}
-
-}  // namespace engine
+}  // namespace lua::scene

@@ -9,19 +9,19 @@
 #include "engine/scene/actors/vstyle_actor.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
-
-class engine__VStyleActor : public luaUnit::BaseLuaClass {
-public:
-    static std::string className() { return "VStyleActor"; }
-    void init() override;
-};
-
-}  // namespace engine
-
 namespace luaUnit {
 
 // The VStyleActor at `index` (or of a subclass), else the kit's fetch error.
 engine::VStyleActor* vstyleArgument(lua_State* L, int index);
 
 }  // namespace luaUnit
+
+namespace lua::scene {
+
+class VStyleActorClass : public luaUnit::BaseLuaClass {
+public:
+    static std::string className() { return "VStyleActor"; }
+    void init() override;
+};
+
+}  // namespace lua::scene

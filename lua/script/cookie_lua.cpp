@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_serializer.h"
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/lua_class_registry.h"
 #include "script/cookie_store.h"
 
 namespace engine {
@@ -22,7 +22,7 @@ std::shared_ptr<VekCookie> requireStore() {
 
 // Extra arguments are ignored.
 int luaLoad(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         const std::string payload = requireStore()->load();
         if (payload.empty())
             lua_newtable(L);
@@ -35,7 +35,7 @@ int luaLoad(lua_State* L) {
 // The value is serialised strictly before the file is touched, so an
 // unsupported value (or none at all) leaves the stored one as it was.
 int luaSave(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         const std::string payload = qm2::serializeLua(L, 1, false);
         if (requireStore()->save(payload)) {
             lua_pushboolean(L, 1);
@@ -46,16 +46,6 @@ int luaSave(lua_State* L) {
         return 2;
     });
 }
-
-class engine__VekCookie : public luaUnit::BaseLuaClass {
-public:
-    void init() override {
-        openCookieModule(state);
-        lua_pop(state, 1);
-    }
-};
-
-const luaUnit::LuaClassRegistrar<engine__VekCookie> kRegistrar(kCookieClassName, "", kCookieClassMask);
 
 }  // namespace
 
@@ -75,3 +65,12 @@ int openCookieModule(lua_State* L) {
 }
 
 }  // namespace engine
+
+namespace lua::script {
+
+void VekCookieClass::init() {
+    engine::openCookieModule(state);
+    lua_pop(state, 1);
+}
+
+}  // namespace lua::script

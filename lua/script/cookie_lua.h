@@ -1,12 +1,14 @@
 #pragma once
 // oxy.Cookie: one persistent Lua value per terminal identity, kept in the
 // process's cookie store (script/cookie_store.h). The binding class
-// engine__VekCookie builds it in the main script world only.
+// VekCookieClass builds it in the main script world only.
 //
 //   oxy.Cookie.save(value)  -- true, or false and a message when the file
 //                           -- could not be written
 //   oxy.Cookie.load()       -- the saved value, or a new empty table
 #include <lua.hpp>
+
+#include "lua/world/base_lua_class.h"
 
 namespace engine {
 
@@ -19,3 +21,12 @@ inline constexpr int kCookieClassMask = 2;
 int openCookieModule(lua_State* L);
 
 }  // namespace engine
+
+namespace lua::script {
+
+class VekCookieClass : public luaUnit::BaseLuaClass {
+public:
+    void init() override;
+};
+
+}  // namespace lua::script

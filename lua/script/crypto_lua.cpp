@@ -1,5 +1,6 @@
 #include "lua/script/crypto_lua.h"
 
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_support.h"
 #include "script/crypto.h"
 
@@ -8,12 +9,6 @@
 
 namespace crypto {
 namespace {
-
-std::string_view checkBytes(lua_State* L, int index) {
-    size_t size = 0;
-    const char* data = luaL_checklstring(L, index, &size);
-    return std::string_view(data, size);
-}
 
 int pushBytes(lua_State* L, const std::string& bytes) {
     lua_pushlstring(L, bytes.data(), bytes.size());
@@ -49,50 +44,50 @@ int optionalPadding(lua_State* L, int index) {
 }
 
 int luaToBase64(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) { return pushBytes(L, toBase64(checkBytes(L, 1))); });
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) { return pushBytes(L, toBase64(LuaIntf::checkText(L, 1))); });
 }
 int luaFromBase64(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) { return pushOptional(L, fromBase64(checkBytes(L, 1))); });
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) { return pushOptional(L, fromBase64(LuaIntf::checkText(L, 1))); });
 }
 int luaSumSha256(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
-        std::string_view data = checkBytes(L, 1);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        std::string_view data = LuaIntf::checkText(L, 1);
         return pushOptional(L, sumSha256(data, optionalFlag(L, 2, true)));
     });
 }
 int luaSumMd5(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
-        std::string_view data = checkBytes(L, 1);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        std::string_view data = LuaIntf::checkText(L, 1);
         return pushOptional(L, sumMd5(data, optionalFlag(L, 2, true)));
     });
 }
 int luaToHex(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) { return pushBytes(L, toHex(checkBytes(L, 1))); });
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) { return pushBytes(L, toHex(LuaIntf::checkText(L, 1))); });
 }
 int luaFromHex(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) { return pushOptional(L, fromHex(checkBytes(L, 1))); });
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) { return pushOptional(L, fromHex(LuaIntf::checkText(L, 1))); });
 }
 int luaRsaEncrypt(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
-        std::string_view key = checkBytes(L, 1), data = checkBytes(L, 2);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        std::string_view key = LuaIntf::checkText(L, 1), data = LuaIntf::checkText(L, 2);
         return pushCipher(L, rsaEncrypt(key, data, optionalPadding(L, 3)));
     });
 }
 int luaRsaDecrypt(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
-        std::string_view key = checkBytes(L, 1), data = checkBytes(L, 2);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        std::string_view key = LuaIntf::checkText(L, 1), data = LuaIntf::checkText(L, 2);
         return pushCipher(L, rsaDecrypt(key, data, optionalPadding(L, 3)));
     });
 }
 int luaAesCbcEncrypt(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
-        std::string_view key = checkBytes(L, 1), data = checkBytes(L, 2);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        std::string_view key = LuaIntf::checkText(L, 1), data = LuaIntf::checkText(L, 2);
         return pushCipher(L, aesCbcEncrypt(key, data));
     });
 }
 int luaAesCbcDecrypt(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
-        std::string_view key = checkBytes(L, 1), data = checkBytes(L, 2);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        std::string_view key = LuaIntf::checkText(L, 1), data = LuaIntf::checkText(L, 2);
         return pushCipher(L, aesCbcDecrypt(key, data));
     });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_serializer.h"
 #include "script/json_tree.h"
 #include "script/tree_codec.h"
@@ -67,51 +68,28 @@ std::string json_pretty(const char* text) {
     return stream.take();
 }
 
-namespace {
-
-// Raises the text as a Lua error, taken as plain text, never as a format.
-[[noreturn]] void raise(lua_State* L, const std::string& text) {
-    lua_pushlstring(L, text.data(), text.size());
-    lua_error(L);
-    std::terminate();  // lua_error does not return
-}
-
-}  // namespace
+// The errors of the three carry the exception's text alone, without a position.
 
 int luaToJSON(lua_State* L) {
-    std::string failure;
-    try {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [](lua_State* L) {
         const std::string text = toJSON(L, 1, lua_toboolean(L, 2) != 0);
         lua_pushlstring(L, text.data(), text.size());
         return 1;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    raise(L, failure);
+    });
 }
 
 int luaFromJSON(lua_State* L) {
     const char* text = luaL_checkstring(L, 1);
-    std::string failure;
-    try {
-        return fromJSON(L, text);
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    raise(L, failure);
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) { return fromJSON(L, text); });
 }
 
 int luaJsonPretty(lua_State* L) {
     const char* text = luaL_checkstring(L, 1);
-    std::string failure;
-    try {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) {
         const std::string pretty = json_pretty(text);
         lua_pushlstring(L, pretty.data(), pretty.size());
         return 1;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    raise(L, failure);
+    });
 }
 
 }  // namespace qm2

@@ -20,14 +20,6 @@ int refuseAssignment(lua_State* L) {
 
 }  // namespace
 
-void raisePlain(lua_State* L, const std::string& text) {
-    luaL_where(L, 1);
-    lua_pushlstring(L, text.data(), text.size());
-    lua_concat(L, 2);
-    lua_error(L);
-    std::abort();  // lua_error never returns
-}
-
 void setReadOnlyConstants(lua_State* L, int table, const char* typeText, const Constant* constants, size_t count,
                           lua_CFunction call) {
     table = lua_absindex(L, table);

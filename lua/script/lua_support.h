@@ -1,29 +1,12 @@
 #pragma once
-// Small helpers shared by the raw Lua faces of the script utilities: native
-// exceptions become Lua errors, and module constants are read-only.
+// Small helpers shared by the raw Lua faces of the script utilities: module
+// constants are read-only.
 #include <lua.hpp>
 
-#include <exception>
-#include <string>
+#include <cstddef>
+
 
 namespace script_lua {
-
-// Raises a Lua error whose message is the caller's position followed by the
-// text taken as plain text, never as a format.
-[[noreturn]] void raisePlain(lua_State* L, const std::string& text);
-
-// Runs body(L); a std::exception leaving it becomes a Lua error carrying its text.
-// Lua's own errors pass through untouched.
-template <class Body>
-int guarded(lua_State* L, Body&& body) {
-    std::string message;
-    try {
-        return body(L);
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    raisePlain(L, message);
-}
 
 struct Constant {
     const char* name;

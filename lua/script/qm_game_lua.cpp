@@ -1,5 +1,6 @@
 #include "lua/script/qm_game_lua.h"
 
+#include "lua/kit/raw_api.h"
 #include "lua/script/lua_support.h"
 #include "script/cards.h"
 #include "script/poker.h"
@@ -40,21 +41,21 @@ int destroyObject(lua_State* L) {
 // --- card functions -------------------------------------------------------
 
 int luaCardValue(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_pushinteger(L, card_value(checkCard(L, 1)));
         return 1;
     });
 }
 
 int luaCardSuit(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_pushinteger(L, card_suit(checkCard(L, 1)));
         return 1;
     });
 }
 
 int luaCardMake(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         uint32_t suit = static_cast<uint32_t>(luaL_checkinteger(L, 1));
         uint8_t value = static_cast<uint8_t>(luaL_checkinteger(L, 2) & 0xFF);
         lua_pushinteger(L, card_make(suit, value));
@@ -77,7 +78,7 @@ int luaDeckReturnAll(lua_State* L) {
 }
 
 int luaDeckReturnCard(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_deck_t* deck = checkObject<lua_deck_t>(L, kDeckClass);
         deck->return_card(checkCard(L, 2));
         return 0;
@@ -85,7 +86,7 @@ int luaDeckReturnCard(lua_State* L) {
 }
 
 int luaDeckTakeCard(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_deck_t* deck = checkObject<lua_deck_t>(L, kDeckClass);
         deck->take_card(checkCard(L, 2));
         return 0;
@@ -93,7 +94,7 @@ int luaDeckTakeCard(lua_State* L) {
 }
 
 int luaDeckHaveCard(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_deck_t* deck = checkObject<lua_deck_t>(L, kDeckClass);
         lua_pushboolean(L, deck->have_card(checkCard(L, 2)));
         return 1;
@@ -123,7 +124,7 @@ int randomErrorHandler(lua_State* L) {
 int luaDeckTakeRandom(lua_State* L) {
     lua_deck_t* deck = checkObject<lua_deck_t>(L, kDeckClass);
     if (deck->get_avail_count() == 0)
-        script_lua::raisePlain(L, "take card error: no cards");
+        LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition, "take card error: no cards");
     lua_settop(L, 2);
     lua_pushcfunction(L, randomErrorHandler);
     lua_pushvalue(L, 2);
@@ -142,7 +143,7 @@ int luaDeckTakeRandom(lua_State* L) {
     lua_Integer k = lua_tointegerx(L, -1, &isInteger);
     if (!isInteger)
         return luaL_error(L, "bad result from the random function (integer expected, got %s)", luaL_typename(L, -1));
-    return script_lua::guarded(L, [deck, k](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [deck, k](lua_State* L) {
         lua_pushinteger(L, deck->take_card_at(static_cast<uint8_t>(k & 0xFF)));
         return 1;
     });
@@ -176,7 +177,7 @@ int luaCombNew(lua_State* L) {
 }
 
 int luaCombParse(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_poker_comb_t* comb = checkObject<lua_poker_comb_t>(L, kCombClass);
         uint8_t wild = static_cast<uint8_t>(luaL_optinteger(L, 3, 0) & 0xFF);
         comb->parse(readHand(L), wild);
@@ -204,7 +205,7 @@ void pushCombination(lua_State* L, const comb_result_t& c) {
 }
 
 int luaRusCombParse(lua_State* L) {
-    return script_lua::guarded(L, [](lua_State* L) {
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         lua_poker_rus_comb_t* comb = checkObject<lua_poker_rus_comb_t>(L, kRusCombClass);
         comb->parse(readHand(L));
         if (comb->first().comb == COMB_NONE) {

@@ -1,16 +1,28 @@
 #pragma once
-// Hooks the script utilities into every script world: the global utf8 module
-// as a core API piece, and the binding classes of qm_game and crypto in the
-// binding-class registry.
+// The script utilities in every script world: the card-game package and the
+// crypto table as binding classes, and the global utf8 module as a core API
+// step (see script_bindings.cpp for their worlds).
+#include "lua/world/base_lua_class.h"
 
-namespace script_bindings {
+namespace luaUnit {
+class LuaContext;
+}
 
-// Registry names and masks of the binding classes registered by this unit.
-struct Registration {
-    const char* name;
-    int mask;
+namespace lua::script {
+
+// The card-game package, reached with require("qm_game").
+class LuaQmGameModuleClass : public luaUnit::BaseLuaClass {
+public:
+    void init() override;
 };
-// Null-terminated list; referencing it also keeps the registrars in a static link.
-const Registration* registrations();
 
-}  // namespace script_bindings
+// The global crypto table.
+class LuaCryptoModuleClass : public luaUnit::BaseLuaClass {
+public:
+    void init() override;
+};
+
+// Stores the UTF-8 module as the global utf8, in place of the library's.
+void installUtf8(luaUnit::LuaContext& context);
+
+}  // namespace lua::script

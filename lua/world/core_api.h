@@ -1,14 +1,11 @@
 #pragma once
 // The entries of the core Lua API that every script world receives before its
 // binding classes, in a fixed order of steps. Each entry lives with its own
-// unit (the module loader, the oxy functions, the UTF-8 module) and adds
-// itself here, so that the context depends on none of them.
+// unit (the module loader, the oxy functions, the UTF-8 module) and its
+// library's registration function adds it to the registry, so that the
+// context depends on none of them:
 //
-//   static const luaUnit::CoreApiRegistrar searcher(luaUnit::CoreApiStep::Searchers, "luaSearcher", &installSearcher);
-//
-// A registrar in a static library is only kept when its object file is
-// linked: link such libraries whole (vek_lua_script_tests BINDINGS does, and
-// the program must too), or the world silently lacks what they register.
+//   registry.addCoreApi(luaUnit::CoreApiStep::Searchers, "luaSearcher", &installLuaSearcher);
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,18 +30,6 @@ struct CoreApiEntry {
     CoreApiStep step;
     std::string name;
     CoreApiInstaller install;
-};
-
-// Throws std::logic_error("core api duplicate") for a name added before.
-void addCoreApi(CoreApiStep step, const std::string& name, CoreApiInstaller install);
-
-// The entries by step; entries of one step in the order they were added.
-std::vector<CoreApiEntry> coreApiInOrder();
-
-struct CoreApiRegistrar {
-    CoreApiRegistrar(CoreApiStep step, const std::string& name, CoreApiInstaller install) {
-        addCoreApi(step, name, std::move(install));
-    }
 };
 
 }  // namespace luaUnit

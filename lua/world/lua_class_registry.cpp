@@ -1,5 +1,6 @@
 #include "lua/world/lua_class_registry.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -61,6 +62,26 @@ std::shared_ptr<const std::vector<LuaClassEntry>> LuaClassRegistry::ordered() {
     if (!_order)
         _order = std::make_shared<const std::vector<LuaClassEntry>>(orderParentsFirst(_entries));
     return _order;
+}
+
+void LuaClassRegistry::addCoreApi(CoreApiStep step, const std::string& name, CoreApiInstaller install) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (const CoreApiEntry& entry : _coreApi) {
+        if (entry.name == name)
+            throw std::logic_error("core api duplicate");
+    }
+    _coreApi.push_back(CoreApiEntry{step, name, std::move(install)});
+}
+
+std::vector<CoreApiEntry> LuaClassRegistry::coreApiInOrder() const {
+    std::vector<CoreApiEntry> entries;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        entries = _coreApi;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CoreApiEntry& a, const CoreApiEntry& b) { return a.step < b.step; });
+    return entries;
 }
 
 size_t LuaClassRegistry::size() const {

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
-#include "lua/world/core_api.h"
 #include "lua/world/script_error_handlers.h"
 
 namespace luaUnit {
@@ -55,7 +54,7 @@ std::shared_ptr<LuaContext> LuaContext::create(bool openStdLibs, unsigned mask) 
 void LuaContext::init(unsigned mask) { init(mask, LuaClassRegistry::instance()); }
 
 void LuaContext::init(unsigned mask, LuaClassRegistry& registry) {
-    for (const CoreApiEntry& entry : coreApiInOrder())
+    for (const CoreApiEntry& entry : registry.coreApiInOrder())
         entry.install(*this);
 
     const auto order = registry.ordered();

@@ -38,8 +38,9 @@ public:
     // A world context: the panic handler, then init(mask).
     static std::shared_ptr<LuaContext> create(bool openStdLibs, unsigned mask);
 
-    // The core API entries, then every registered class whose mask shares a bit
-    // with `mask`, parents first. A factory or init that throws ends init;
+    // The registry's core API entries, then every class of it whose mask
+    // shares a bit with `mask`, parents first; init(mask) takes the
+    // process-wide registry. A factory or init that throws ends init;
     // the classes made so far stay and are torn down with the context.
     void init(unsigned mask);
     void init(unsigned mask, LuaClassRegistry& registry);

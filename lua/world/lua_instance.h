@@ -8,7 +8,7 @@
 
 #include "base/script_source.h"
 #include "lua/world/lua_context.h"
-#include "lua/world/world_bindings.h"
+#include "lua/world/host_bindings.h"
 
 class LuaInstance {
 public:

@@ -12,13 +12,8 @@
 #include "lua/kit/cpp_function.h"
 #include "lua/kit/lua_exception.h"
 #include "lua/kit/lua_ref.h"
-#include "lua/world/core_api.h"
+#include "lua/kit/raw_api.h"
 #include "lua/world/lua_context.h"
-
-// Referenced from the link options of lua_world (see its CMakeLists.txt), so
-// that this object file, which nothing calls, is linked into every program
-// and its core API registrars run.
-extern "C" void luaUnit_moduleLoaderAnchor() {}
 
 namespace luaUnit {
 namespace {
@@ -31,12 +26,6 @@ char libraryRequireKey = 0;
 // returned, so a module that requires itself again, directly or through
 // others, would load again and again until the C stack overflows.
 using LoadingChain = std::vector<std::string>;
-
-std::string argumentText(lua_State* L, int index) {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return std::string(text, length);
-}
 
 std::string cycleText(const LoadingChain& chain, LoadingChain::const_iterator first, const std::string& file) {
     std::string text = "require cycle: ";
@@ -69,7 +58,7 @@ int runModuleChunk(lua_State* L, LoadingChain& chain, const LuaIntf::LuaRef& chu
 int searchModule(lua_State* L, LuaContext& context, const std::shared_ptr<LoadingChain>& chain) {
     if (!context.moduleLoader)
         return 0;
-    const std::string name = argumentText(L, 1);
+    const std::string name = std::string(LuaIntf::checkText(L, 1));
     const std::string file = resolvePath(L, name + ".lua", true, 0);
     std::string text;
     if (!context.moduleLoader(file, name, &text)) {
@@ -112,7 +101,7 @@ bool isLoaded(lua_State* L, const std::string& key) {
 }
 
 int requireModule(lua_State* L, LuaContext& context, const LuaIntf::LuaRef& libraryRequire) {
-    const std::string name = argumentText(L, 1);
+    const std::string name = std::string(LuaIntf::checkText(L, 1));
     const std::string resolved = resolvePath(L, name, true, 0);
     // A module loaded before is not looked up again: the look-up reads the
     // whole script and waits for the script mutex, which the resource
@@ -130,10 +119,6 @@ int requireModule(lua_State* L, LuaContext& context, const LuaIntf::LuaRef& libr
     lua_call(L, 1, LUA_MULTRET);
     return lua_gettop(L);
 }
-
-const CoreApiRegistrar searcherEntry(CoreApiStep::Searchers, "luaSearcher", &installLuaSearcher);
-const CoreApiRegistrar requireLuaEntry(CoreApiStep::RequireLua, "require_lua", &installRequireLua);
-const CoreApiRegistrar requireEntry(CoreApiStep::Require, "require", &installRequire);
 
 }  // namespace
 

@@ -34,8 +34,8 @@ namespace luaUnit {
 
 class LuaContext;
 
-// The three installers, each once per world; the core API registrars of
-// module_loader.cpp call them. A world without the package library (made
+// The three installers, each once per world; the world's registration
+// function (world_bindings.cpp) enters them as core API steps. A world without the package library (made
 // without the standard libraries) is left without them.
 void installLuaSearcher(LuaContext& context);
 void installRequireLua(LuaContext& context);

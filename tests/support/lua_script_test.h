@@ -5,7 +5,8 @@
 // Script tests, from a test folder's CMakeLists.txt:
 //
 //   vek_lua_script_tests(<target> SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts
-//                        [SOURCES extra.cpp ...] [BINDINGS lib ...] [DEPS lib ...])
+//                        [SOURCES extra.cpp ...] [BINDINGS lib ...] [REGISTER function ...]
+//                        [DEPS lib ...])
 //
 // Every "*.lua" file of SCRIPTS is one CTest case "LuaScripts/Script.Runs/<name>".
 // It runs with runFile in a world made by makeHeadlessWorld, whose module
@@ -22,9 +23,11 @@
 //                           -- pair a, b when arity is 2); a call returns and
 //                           -- check(a, b, results...) judges it, or raises an
 //                           -- error containing one of the texts in errors.
-// BINDINGS are linked whole, so that their binding classes, which register
-// themselves from static initializers, stay in the program. SOURCES are
-// compiled into the test (binding classes made for the test, for example).
+// The worlds receive lua_world's core API entries, what the registration
+// functions of the BINDINGS libraries register and what the REGISTER
+// functions (the test's own binding classes) add (test_world_bindings.h).
+// SOURCES are compiled into the test (binding classes made for the test, for
+// example).
 //
 // From C++: luaUnit::testing::makeHeadlessWorld(root) and runScript(root, file).
 #include <dirent.h>
@@ -40,6 +43,7 @@
 
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace luaUnit::testing {
 
@@ -98,6 +102,7 @@ end
 )";
 
 inline std::shared_ptr<LuaContext> makeHeadlessWorld(const std::string& root, unsigned mask = kMainWorldMask) {
+    useTestWorldBindings();
     auto world = LuaContext::create(true, mask);
     world->moduleLoader = folderLoader(root);
     world->runString(kScriptPrelude);

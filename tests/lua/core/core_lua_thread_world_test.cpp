@@ -9,6 +9,7 @@
 #include "engine/core/core_state.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(ThreadWorlds, AWorldMadeOnAScriptThreadLeavesOutVideoAndEngineState) {
     const std::string failure = onOtherThread([] {
-        auto world = luaUnit::LuaContext::create(true, luaUnit::kThreadWorldMask);
+        auto world = luaUnit::testing::createWorld(true, luaUnit::kThreadWorldMask);
         world->runString(R"(
             local absent = {
                 oxy.isFullscreen, oxy.toggleFullscreen, oxy.setClearColor, oxy.getClearColor,
@@ -59,7 +60,7 @@ TEST_F(ThreadWorlds, AWorldMadeOnAScriptThreadLeavesOutVideoAndEngineState) {
 }
 
 TEST_F(ThreadWorlds, AMainThreadWorldRefusesVideoCallsFromAnotherThread) {
-    auto world = luaUnit::LuaContext::create(true, luaUnit::kMainWorldMask);
+    auto world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     world->runString("assert(oxy.clipboard.getText and oxy.sdl.getWindowSize and oxy.setClearColor)");
     const engine::Color before = engine::core::getClearColor();
     const std::string failure = onOtherThread([&] {

@@ -8,6 +8,7 @@
 #include "base/script_stop.h"
 #include "lua/kit/lua_exception.h"
 #include "lua/world/lua_context.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override { stop::clear(); }
     void TearDown() override { stop::clear(); }
 
-    std::shared_ptr<luaUnit::LuaContext> world = luaUnit::LuaContext::create(true, 2);
+    std::shared_ptr<luaUnit::LuaContext> world = luaUnit::testing::createWorld(true, 2);
     lua_State* L = world->state();
 };
 

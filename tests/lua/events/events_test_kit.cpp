@@ -20,7 +20,7 @@
 #include "lua/world/base_lua_class.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
-#include "lua/world/world_bindings.h"
+#include "lua/world/host_bindings.h"
 
 namespace events_test {
 namespace {
@@ -205,9 +205,9 @@ public:
     }
 };
 
-namespace {
-// After every class it uses (its parent "Tween" comes after TweensHolder).
-const luaUnit::LuaClassRegistrar<EventsTestKit> kRegistrar("zEventsTestKit", "Tween", luaUnit::kMainWorldMask);
+void registerEventsTestKit(luaUnit::LuaClassRegistry& registry) {
+    // After every class it uses (its parent "Tween" comes after TweensHolder).
+    registry.addClass<EventsTestKit>("zEventsTestKit", "Tween", luaUnit::kMainWorldMask);
 }
 
 }  // namespace events_test

@@ -13,6 +13,7 @@
 #include "lua/events/event_dispatcher_lua.h"
 #include "lua/world/lua_instance.h"
 #include "tests/lua/events/world_helpers.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ TEST(WorldRelease, TweensStillInAQueueKeepTheirListeners) {
 }
 
 TEST(HostWindowEvents, ReachTheWorldsListenersThroughTheInstance) {
+    luaUnit::testing::useTestWorldBindings();
     LuaInstance instance(luaUnit::kMainWorldMask, luaUnit::currentScriptSource());
     ASSERT_NE(instance.appEvents(), nullptr);
     auto& world = *instance.context();

@@ -95,8 +95,8 @@ public:
     }
 };
 
-namespace {
-const luaUnit::LuaClassRegistrar<SceneTestKit> kRegistrar("SceneTest", "Stage", luaUnit::kMainWorldMask);
+void registerSceneTestKit(luaUnit::LuaClassRegistry& registry) {
+    registry.addClass<SceneTestKit>("SceneTest", "Stage", luaUnit::kMainWorldMask);
 }
 
 }  // namespace scene_test

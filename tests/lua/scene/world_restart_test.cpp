@@ -31,7 +31,7 @@ TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
         auto first = world();
         run(*first, "oxy.getStage():setObj({ 'first world' }):setEnabled(false)");
         ASSERT_NE(stageObject(), nullptr);
-        auto* binding = first->findClassAs<engine::engine__Actor>("Actor");
+        auto* binding = first->findClassAs<lua::scene::ActorClass>("Actor");
         EXPECT_EQ(stageObject()->owner, binding);
     }
     // Released with its world: no value, no owner; the enabled bit stays.
@@ -44,7 +44,7 @@ TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
     auto second = world();
     run(*second, "assert(oxy.getStage():getObj() == nil); assert(oxy.getStage():getEnabled() == false)");
     run(*second, "oxy.getStage():setObj('second world')");
-    auto* binding = second->findClassAs<engine::engine__Actor>("Actor");
+    auto* binding = second->findClassAs<lua::scene::ActorClass>("Actor");
     EXPECT_EQ(stageObject(), kept);
     EXPECT_EQ(kept->owner, binding);
     EXPECT_EQ(binding->attachedObjects.count(kept), 1u);
@@ -62,8 +62,8 @@ TEST_F(GlobalStageWorlds, TwoWorldsAtOnceNeverShareAValueReference) {
     run(*second, "oxy.getStage():setObj('two')");
     // The object moved to the second world; the first world's value was
     // released while its state was still open.
-    EXPECT_EQ(stageObject()->owner, second->findClassAs<engine::engine__Actor>("Actor"));
-    EXPECT_EQ(first->findClassAs<engine::engine__Actor>("Actor")->attachedObjects.size(), 0u);
+    EXPECT_EQ(stageObject()->owner, second->findClassAs<lua::scene::ActorClass>("Actor"));
+    EXPECT_EQ(first->findClassAs<lua::scene::ActorClass>("Actor")->attachedObjects.size(), 0u);
     run(*first, "assert(oxy.getStage():getObj() == nil)");
     first.reset();
     run(*second, "assert(oxy.getStage():getObj() == 'two')");

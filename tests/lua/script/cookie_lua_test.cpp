@@ -9,6 +9,7 @@
 #include "lua/world/lua_context.h"
 #include "script/cookie_store.h"
 #include "tests/script/cookie_home.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         store = std::make_shared<VekCookie>();
         VekCookie::setCurrent(store);
-        world = luaUnit::LuaContext::create(true, luaUnit::kMainWorldMask);
+        world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     }
     void TearDown() override {
         world.reset();
@@ -54,7 +55,6 @@ protected:
 };
 
 // Opening the module again (a second binding pass) keeps the one table.
-// Calling openCookieModule also links the unit whose registrar the worlds need.
 TEST_F(CookieModule, OpeningAgainReusesTheTable) {
     lua_State* L = world->state();
     engine::openCookieModule(L);
@@ -67,7 +67,7 @@ TEST_F(CookieModule, OpeningAgainReusesTheTable) {
 
 TEST_F(CookieModule, RegisteredForTheMainWorldOnly) {
     EXPECT_NE(world->findClass(engine::kCookieClassName), nullptr);
-    auto threadWorld = luaUnit::LuaContext::create(true, luaUnit::kThreadWorldMask);
+    auto threadWorld = luaUnit::testing::createWorld(true, luaUnit::kThreadWorldMask);
     EXPECT_EQ(threadWorld->findClass(engine::kCookieClassName), nullptr);
     EXPECT_EQ(run(*threadWorld, "return oxy == nil or oxy.Cookie == nil"), "true");
 }
@@ -104,7 +104,7 @@ TEST_F(CookieModule, SavedValueSurvivesAProcessRestart) {
     world.reset();
     // A new store and a new world, as after the process has started again.
     VekCookie::setCurrent(std::make_shared<VekCookie>());
-    world = luaUnit::LuaContext::create(true, luaUnit::kMainWorldMask);
+    world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     EXPECT_EQ(run(*world, "local v = oxy.Cookie.load() return v.a, v.b[1]"), "1|x");
 }
 

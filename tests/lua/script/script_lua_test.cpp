@@ -1,9 +1,11 @@
-#include "lua/script/script_lua.h"
+#include "lua/script/script_bindings.h"
 
 #include "lua/world/lua_context.h"
+#include "tests/support/test_world_bindings.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -21,16 +23,17 @@ std::string run(luaUnit::LuaContext& context, const std::string& code) {
 }
 
 TEST(ScriptBindings, RegisteredWithTheirMasks) {
-    const script_bindings::Registration* r = script_bindings::registrations();
-    ASSERT_STREQ(r[0].name, "LuaQmGameModule");
-    EXPECT_EQ(r[0].mask, 6);
-    ASSERT_STREQ(r[1].name, "LuaCryptoModule");
-    EXPECT_EQ(r[1].mask, 14);
-    EXPECT_EQ(r[2].name, nullptr);
+    luaUnit::LuaClassRegistry registry;
+    lua::script::registerScriptBindings(registry);
+    std::map<std::string, int> masks;
+    for (const luaUnit::LuaClassEntry& entry : *registry.ordered())
+        masks[entry.name] = entry.mask;
+    EXPECT_EQ(masks["LuaQmGameModule"], 6);
+    EXPECT_EQ(masks["LuaCryptoModule"], 14);
 }
 
 TEST(ScriptBindings, MainWorldHasUtf8QmGameAndCrypto) {
-    auto world = luaUnit::LuaContext::create(true, luaUnit::kMainWorldMask);
+    auto world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     EXPECT_EQ(run(*world, "return utf8.width('中') .. ' ' .. utf8.find('café', 'é')"), "2 4");
     EXPECT_EQ(run(*world, "return require('qm_game').card_make(3, 14)"), "52");
     EXPECT_EQ(run(*world, "return qm_game"), "nil");
@@ -40,7 +43,7 @@ TEST(ScriptBindings, MainWorldHasUtf8QmGameAndCrypto) {
 }
 
 TEST(ScriptBindings, ThreadWorldsHaveCryptoButNoCardGames) {
-    auto world = luaUnit::LuaContext::create(true, luaUnit::kThreadWorldMask);
+    auto world = luaUnit::testing::createWorld(true, luaUnit::kThreadWorldMask);
     EXPECT_EQ(run(*world, "return crypto.sum_md5('')"), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(world->findClass("LuaQmGameModule"), nullptr);
     EXPECT_EQ(run(*world, "return package.loaded.qm_game"), "nil");

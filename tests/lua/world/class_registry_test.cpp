@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "lua/world/lua_class_registry.h"
+#include "tests/support/test_world_bindings.h"
 #include "lua/world/lua_context.h"
 
 namespace {
@@ -166,15 +167,14 @@ TEST(ClassRegistryAdd, ALaterRegistrationJoinsTheNextWorldInParentOrder) {
     EXPECT_EQ(second.classes()[1].second, "Box9Sprite");
 }
 
-// Registration before main, as every binding unit does it.
+// Registration through the program's list, as every binding library does it.
 class Registered : public luaUnit::BaseLuaClass {
 public:
     void init() override { lua_pushboolean(state, 1), lua_setglobal(state, "registeredBeforeMain"); }
 };
-const luaUnit::LuaClassRegistrar<Registered> kRegistrar("RegistryTestClass", "", 2);
 
-TEST(ClassRegistryAdd, AStaticRegistrarReachesEveryNewWorld) {
-    auto world = luaUnit::LuaContext::create(true, luaUnit::kMainWorldMask);
+TEST(ClassRegistryAdd, AListedClassReachesEveryNewWorld) {
+    auto world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     EXPECT_NE(world->findClassAs<Registered>("RegistryTestClass"), nullptr);
     lua_getglobal(world->state(), "registeredBeforeMain");
     EXPECT_TRUE(lua_toboolean(world->state(), -1));
@@ -183,3 +183,7 @@ TEST(ClassRegistryAdd, AStaticRegistrarReachesEveryNewWorld) {
 }
 
 }  // namespace
+
+void registerRegistryTestClass(luaUnit::LuaClassRegistry& registry) {
+    registry.addClass<Registered>("RegistryTestClass", "", 2);
+}

@@ -11,6 +11,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
 #include "lua/world/script_error_handlers.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(LuaContextTest, BoundExceptionTextsReachScriptsUnchanged) {
 }
 
 TEST(LuaContextPanic, AnErrorOutsideAnyProtectedCallBecomesAnException) {
-    auto context = LuaContext::create(true, 0);
+    auto context = luaUnit::testing::createWorld(true, 0);
     lua_State* L = context->state();
     testing::internal::CaptureStdout();
     try {

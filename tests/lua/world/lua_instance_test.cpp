@@ -12,6 +12,7 @@
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_instance.h"
 #include "tests/lua/world/world_test_support.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -38,15 +39,12 @@ public:
     void onMove(int x, int y) override { calls().push_back("move " + std::to_string(x) + " " + std::to_string(y)); }
 };
 
-// The sound player reaches script-thread worlds too, the application events
-// only the main world.
-const luaUnit::LuaClassRegistrar<RecordingSoundPlayer> soundPlayerClass(
-    "SoundPlayer", "", luaUnit::kMainWorldMask | luaUnit::kThreadWorldMask);
-const luaUnit::LuaClassRegistrar<RecordingAppEvents> appEventsClass("AppEvents", "", luaUnit::kMainWorldMask);
-
 class LuaInstanceTest : public testing::Test {
 protected:
-    void SetUp() override { calls().clear(); }
+    void SetUp() override {
+        luaUnit::testing::useTestWorldBindings();
+        calls().clear();
+    }
 };
 
 TEST_F(LuaInstanceTest, TheMainWorldStepsSoundThenEventsAndForwardsWindowEvents) {
@@ -175,3 +173,10 @@ TEST_F(WorldScriptsTest, ANewWorldReadsFromTheCurrentSource) {
 }
 
 }  // namespace
+
+void registerInstanceTestClasses(luaUnit::LuaClassRegistry& registry) {
+    // The sound player reaches script-thread worlds too, the application
+    // events only the main world.
+    registry.addClass<RecordingSoundPlayer>("SoundPlayer", "", luaUnit::kMainWorldMask | luaUnit::kThreadWorldMask);
+    registry.addClass<RecordingAppEvents>("AppEvents", "", luaUnit::kMainWorldMask);
+}

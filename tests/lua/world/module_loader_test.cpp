@@ -8,6 +8,7 @@
 
 #include "lua/world/lua_context.h"
 #include "tests/lua/world/world_test_support.h"
+#include "tests/support/test_world_bindings.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using worldtest::RecordingLoader;
 
 class ModuleLoaderTest : public testing::Test {
 protected:
-    std::shared_ptr<LuaContext> world = LuaContext::create(true, luaUnit::kMainWorldMask);
+    std::shared_ptr<LuaContext> world = luaUnit::testing::createWorld(true, luaUnit::kMainWorldMask);
     lua_State* L = world->state();
 
     // Runs the script (with its result kept) and returns the result as text.
@@ -111,6 +112,7 @@ TEST(ModuleLoaderInit, OneSearcherAndTheLibrarysRequireAsRequireLua) {
     const int libraryRequire = luaL_ref(L, LUA_REGISTRYINDEX);
 
     // Twice: a second init must not take the host's require for the library's.
+    luaUnit::testing::useTestWorldBindings();
     context.init(luaUnit::kMainWorldMask);
     context.init(luaUnit::kMainWorldMask);
 
@@ -128,7 +130,7 @@ TEST(ModuleLoaderInit, OneSearcherAndTheLibrarysRequireAsRequireLua) {
 }
 
 TEST(ModuleLoaderInit, AWorldWithoutTheStandardLibrariesHasNoRequire) {
-    auto world = LuaContext::create(false, luaUnit::kMainWorldMask);
+    auto world = luaUnit::testing::createWorld(false, luaUnit::kMainWorldMask);
     lua_State* L = world->state();
     EXPECT_EQ(lua_getglobal(L, "require"), LUA_TNIL);
     EXPECT_EQ(lua_getglobal(L, "require_lua"), LUA_TNIL);

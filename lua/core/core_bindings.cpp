@@ -1,6 +1,8 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
 // to string and math, and the operator's stop check.
+#include "lua/core/core_bindings.h"
+
 #include <lua.hpp>
 
 #include "lua/core/main_thread_only.h"
@@ -11,13 +13,7 @@
 #include "lua/core/utils_lua.h"
 #include "lua/kit/lua_ref.h"
 #include "lua/world/bind_module.h"
-#include "lua/world/core_api.h"
 #include "lua/world/lua_context.h"
-
-// Referenced from the link options of lua_core (see its CMakeLists.txt), so
-// that this object file, which nothing calls, is linked into every program
-// and its registrars run; it pulls in the units it installs.
-extern "C" void luaUnit_coreLuaAnchor() {}
 
 namespace luaUnit {
 namespace {
@@ -34,9 +30,16 @@ void installOxyModules(LuaContext& context) {
     lua_settop(L, top);
 }
 
-const CoreApiRegistrar oxyEntry(CoreApiStep::OxyModules, "oxy", &installOxyModules);
-const CoreApiRegistrar stringAndMathEntry(CoreApiStep::StringAndMath, "string and math", &installStringAndMath);
-const CoreApiRegistrar stopCheckEntry(CoreApiStep::StopCheck, "stop check", &installStopCheck);
-
 }  // namespace
 }  // namespace luaUnit
+
+namespace lua::core {
+
+void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
+    using luaUnit::CoreApiStep;
+    registry.addCoreApi(CoreApiStep::OxyModules, "oxy", &luaUnit::installOxyModules);
+    registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &luaUnit::installStringAndMath);
+    registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &luaUnit::installStopCheck);
+}
+
+}  // namespace lua::core

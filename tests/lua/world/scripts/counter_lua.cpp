@@ -1,5 +1,5 @@
 // A small binding class for the script tests, written the way every
-// binding unit of the system is: a registrar, a factory and an init that
+// binding unit of the system is: a registration function, a factory and an init that
 // reads like a table of names and member pointers.
 #include <stdexcept>
 
@@ -31,7 +31,7 @@ public:
     int _step = 5;
 };
 
-class test__Counter : public luaUnit::BaseLuaClass {
+class CounterClass : public luaUnit::BaseLuaClass {
 public:
     void init() override {
         LuaIntf::LuaBinding(state)
@@ -48,7 +48,7 @@ public:
     }
 };
 
-class test__StepCounter : public luaUnit::BaseLuaClass {
+class StepCounterClass : public luaUnit::BaseLuaClass {
 public:
     void init() override {
         LuaIntf::LuaBinding(state)
@@ -62,7 +62,9 @@ public:
     }
 };
 
-const luaUnit::LuaClassRegistrar<test__StepCounter> kStepCounter("StepCounter", "Counter", luaUnit::kMainWorldMask);
-const luaUnit::LuaClassRegistrar<test__Counter> kCounter("Counter", "", luaUnit::kMainWorldMask);
-
 }  // namespace
+
+void registerCounterClasses(luaUnit::LuaClassRegistry& registry) {
+    registry.addClass<CounterClass>("Counter", "", luaUnit::kMainWorldMask);
+    registry.addClass<StepCounterClass>("StepCounter", "Counter", luaUnit::kMainWorldMask);
+}
