@@ -40,8 +40,8 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
         "Clock", "Color", "Cookie", "Event", "EventDispatcher", "KeyEvent", "Loader", "LuaCryptoModule",
-        "LuaQmGameModule", "RectF", "Run", "Timer", "TouchEvent", "TweenEventLoop", "TweenEventUpdate",
-        "TweensHolder", "Actor", "AppEvents", "ClipRectActor", "Stage", "Tween", "TweenQueue", "VStyleActor",
+        "LuaQmGameModule", "PlayOptions", "RectF", "ResSound", "Run", "SoundInstance", "SoundPlayer", "Timer",
+        "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "ClipRectActor", "Stage", "Tween", "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
     EXPECT_EQ(classNames(world), expected);
 }
