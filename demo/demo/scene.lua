@@ -78,7 +78,8 @@ function scene.build()
     local counter = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
 
     local touches = 0
-    local click = sound.load("sounds/click.ogg")
+    -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".
+    local click = sound.load("sounds/click.")
     button.make(panel, w - 320, 120, 200, 80, "touch me", function(b)
         touches = touches + 1
         oxy.log("demo: button touched, ", touches, " touches")
