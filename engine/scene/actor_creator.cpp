@@ -16,7 +16,12 @@ namespace engine {
 namespace {
 
 std::map<std::string, ActorMaker>& registry() {
-    static std::map<std::string, ActorMaker> makers;
+    static std::map<std::string, ActorMaker> makers = [] {
+        std::map<std::string, ActorMaker> standard;
+        for (const ActorClassEntry& entry : standardActorClasses())
+            standard[entry.className] = entry.maker;
+        return standard;
+    }();
     return makers;
 }
 

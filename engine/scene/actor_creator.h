@@ -5,10 +5,9 @@
 // registered name, compared exactly. Derived creators resolve the resources
 // (animations, fonts) that the drawing classes ask for while they read.
 //
-// Registration is explicit (registerActorClass, usually from the class's own
-// source through a static ActorClassRegistration): a static registrar in a
-// library source is linked only when something references that source, so a
-// program that reads classes it never names must register them itself.
+// The scene's own drawing classes are known from the start (listed in
+// standard_actor_classes.cpp); other classes are registered explicitly with
+// registerActorClass.
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,11 +38,13 @@ spActor makeActorOf() {
     return spActor(new T());
 }
 
-// Registers a class at static-initialisation time:
-//   static ActorClassRegistration reg("Sprite", makeActorOf<Sprite>);
-struct ActorClassRegistration {
-    ActorClassRegistration(const char* className, ActorMaker maker) { registerActorClass(className, maker); }
+// The scene's drawing classes and their makers, in the order they are
+// listed (parents before the classes derived from them).
+struct ActorClassEntry {
+    const char* className;
+    ActorMaker maker;
 };
+const std::vector<ActorClassEntry>& standardActorClasses();
 
 class creator {
 public:

@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-const ActorClassRegistration registration("Box9Sprite", makeActorOf<Box9Sprite>);
-
 const char* modeName(int mode) {
     switch (mode) {
         case Box9Sprite::TILING: return "tiling";

@@ -6,10 +6,6 @@
 
 namespace engine {
 
-namespace {
-const ActorClassRegistration registration("ClipRectActor", makeActorOf<ClipRectActor>);
-}  // namespace
-
 spActor ClipRectActor::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void ClipRectActor::copyFrom(const ClipRectActor& source, copyOptions options) {

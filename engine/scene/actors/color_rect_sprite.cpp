@@ -5,10 +5,6 @@
 
 namespace engine {
 
-namespace {
-const ActorClassRegistration registration("ColorRectSprite", makeActorOf<ColorRectSprite>);
-}  // namespace
-
 spActor ColorRectSprite::clone(copyOptions options) const { return cloneActor(*this, options); }
 
 void ColorRectSprite::copyFrom(const ColorRectSprite& source, copyOptions options) {

@@ -6,10 +6,6 @@
 
 namespace engine {
 
-namespace {
-const ActorClassRegistration registration("MaskedSprite", makeActorOf<MaskedSprite>);
-}  // namespace
-
 void MaskedSprite::setMask(const spSprite& mask, bool useRChannel) {
     _mask = mask;
     _useRChannel = useRChannel;

@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-const ActorClassRegistration registration("Sprite", makeActorOf<Sprite>);
-
 // The layer modes whose colour Sprite premultiplies itself (L_BLEND not).
 bool premultipliesItself(blend_mode mode) {
     return uint32_t(mode) >= uint32_t(blend_layer_alpha) && uint32_t(mode) <= uint32_t(blend_layer_replace);

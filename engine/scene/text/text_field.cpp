@@ -19,8 +19,6 @@ namespace engine {
 
 namespace {
 
-const ActorClassRegistration registration("TextField", makeActorOf<TextField>);
-
 // Truncation toward zero that stays defined for sizes an int cannot hold.
 int truncateSize(float value) {
     if (!(value > -2147483648.0f && value < 2147483648.0f))
