@@ -24,8 +24,7 @@ constexpr uint32_t kUnknownDuration = uint32_t(-1);
 
 VekResSound::VekResSound() = default;
 
-// The sound goes first: deleting it stops the channels that still read it.
-VekResSound::~VekResSound() { _sound.reset(); }
+VekResSound::~VekResSound() = default;
 
 CachedFileInfoSound* VekResSound::soundRecord(CompiledResInfoItem& item) {
     if (!item.info) {
@@ -70,7 +69,6 @@ engine::intrusive_ptr<engine::ResSound> VekResSound::obtain(engine::Resources& c
 
 void VekResSound::initFromItem(const std::shared_ptr<CompiledResInfoItem>& item, bool streaming) {
     _item = item;
-    _streaming = streaming;
     if (_item)
         init(ResCollector::instance().getCacheFileName(*_item), streaming);
     load();

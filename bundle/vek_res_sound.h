@@ -42,8 +42,9 @@ public:
     // item is kept then, so that a later call tries again.
     engine::Sound* getSound() override;
 
-    // The loader's completion: keeps the item and the flag, sets the
-    // engine's path and flag, counts a load and decodes when it can.
+    // The loader's completion: keeps the item, sets the engine's path and
+    // streaming flag (recorded only: every sound here is decoded whole),
+    // counts a load and decodes when it can.
     void initFromItem(const std::shared_ptr<CompiledResInfoItem>& item, bool streaming);
 
     // The bundle's length of the sound in ms; -1 when the bundle gives none.
@@ -55,7 +56,6 @@ public:
 
     // The bundle item while the sound is not decoded; null once it is.
     const std::shared_ptr<CompiledResInfoItem>& getItem() const { return _item; }
-    bool isStreamingRequested() const { return _streaming; }
 
 private:
     // The item's sound record, made empty (no length known) when the item
@@ -64,7 +64,6 @@ private:
 
     std::unique_ptr<engine::Sound> _sound;
     std::shared_ptr<CompiledResInfoItem> _item;
-    bool _streaming = false;
     int32_t _duration = -1;
     engine::PlayOptions _options;
 };

@@ -70,7 +70,6 @@ TEST_F(BundleSoundTest, OneResourcePerItemNamedAfterItsCacheFile) {
     // call's is not used.
     ASSERT_TRUE(loadAllItems());
     EXPECT_TRUE(first->isStreaming());
-    EXPECT_TRUE(asBundleSound(first)->isStreamingRequested());
 }
 
 TEST_F(BundleSoundTest, TheKeyIsTheNameFollowedByOggWithoutADot) {
