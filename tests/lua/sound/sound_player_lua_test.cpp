@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/sound/sound_player.h"
+#include "lua/world/lua_instance.h"
 #include "lua/sound/sound_player_lua.h"
 #include "sound_world.h"
 #include "tests/support/stdout_capture.h"
@@ -82,6 +83,22 @@ TEST_F(SoundPlayerLua, ReleasingTheWorldStopsItsSoundsWithoutHandlers) {
     world.reset();
     for (int n = 0; n < 3; ++n)
         EXPECT_FALSE(system.channel(n).busy) << n;
+}
+
+TEST_F(SoundPlayerLua, TheHostsFrameStepAdvancesTheFades) {
+    // The world as the host holds it, which finds its player by name.
+    LuaInstance host(luaUnit::kMainWorldMask);
+    ASSERT_NE(dynamic_cast<luaUnit::OxySoundPlayer*>(host.soundPlayer()), nullptr);
+    host.context()->runString("calls = 0\n"
+                              "oxy.getSoundPlayer():play(oxy.ResSound('sfx/long.'), oxy.PlayOptions():fade(0, 300))\n"
+                              "  :setDoneCallback(function() calls = calls + 1 end)");
+    for (int ms = 0; ms < 700; ms += 100) {
+        clock.advance(100);
+        host.update();
+    }
+    lua_getglobal(host.state(), "calls");
+    EXPECT_EQ(lua_tointeger(host.state(), -1), 1);
+    lua_settop(host.state(), 0);
 }
 
 }  // namespace
