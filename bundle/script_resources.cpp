@@ -8,27 +8,12 @@
 #include "bundle/vek_res_anim.h"
 
 namespace bundle {
-namespace {
 
 void requireKind(const CompiledResInfoItem& item, uint8_t kind, const std::string& fullName) {
     if (item.kind != kind)
         throw std::runtime_error("resource '" + fullName + "' is " + itemKindText(item.kind) + ", not " +
                                  itemKindText(kind));
 }
-
-// The resource under the key when it is of type T; null when there is none.
-template <class T>
-T* sharedAs(engine::Resources& collection, const std::string& key, uint8_t kind) {
-    engine::Resource* found = collection.get(key, engine::Silent);
-    if (!found)
-        return nullptr;
-    T* typed = dynamic_cast<T*>(found);
-    if (!typed)
-        throw std::runtime_error("resource '" + key + "' of the collection is not " + itemKindText(kind));
-    return typed;
-}
-
-}  // namespace
 
 std::string itemKindText(uint8_t kind) {
     switch (kind) {

@@ -10,6 +10,8 @@
 // asked kind and a resource found under the key of the asked type, else
 // std::runtime_error ("resource 'x.ogg' is a sound, not a bitmap font").
 // Bundle misses throw as the collector's lookups do (std::logic_error "res").
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "bundle/atlas_desc.h"
@@ -33,5 +35,22 @@ engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std
 
 // The words an error uses for a kind of item ("a sound").
 std::string itemKindText(uint8_t kind);
+
+// std::runtime_error unless the bundle item is of the kind: "resource
+// 'x.ogg' is a sound, not a bitmap font", fullName being the looked-up name.
+void requireKind(const CompiledResInfoItem& item, uint8_t kind, const std::string& fullName);
+
+// The resource kept under the key when it is of type T; null when there is
+// none; std::runtime_error when the one there is of another type.
+template <class T>
+T* sharedAs(engine::Resources& collection, const std::string& key, uint8_t kind) {
+    engine::Resource* found = collection.get(key, engine::Silent);
+    if (!found)
+        return nullptr;
+    T* typed = dynamic_cast<T*>(found);
+    if (!typed)
+        throw std::runtime_error("resource '" + key + "' of the collection is not " + itemKindText(kind));
+    return typed;
+}
 
 }  // namespace bundle

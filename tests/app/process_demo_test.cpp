@@ -63,6 +63,10 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     if (countLines(r.out, "scene classes are not part of this build") == 0)
         EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
+    // The touch plays the click: the bundle's "sounds/click.ogg" is found
+    // under the name the scripts use, and the player takes it.
+    EXPECT_EQ(countLines(r.out, "demo: sound '"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "demo: click not played"), 0) << r.out;
 }
 
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
