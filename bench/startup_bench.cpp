@@ -2,7 +2,8 @@
 // program's own build with the frame probe, build/app/quva_probe): the time
 // from process start to its first presented frame of the demo scene, and
 // the frame time and heap allocations of steady frames of that scene.
-// Run from the build tree; the demo is copied into a temporary folder.
+// Run from the build tree; the demo as the build publishes it (<build>/demo)
+// is copied into a temporary folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -16,7 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -30,10 +30,6 @@ uint64_t monotonicNs() {
 
 fs::path buildTree() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-fs::path sourceTree() {
-    return test_support::sourceDir();
-}
-
 struct Run {
     bool ok = false;
     uint64_t startNs = 0;
@@ -46,7 +42,7 @@ Run runDemo(const std::string& probe, int frames) {
     std::string folder = (fs::temp_directory_path() / "quva-bench-XXXXXX").string();
     if (!mkdtemp(folder.data()))
         return result;
-    fs::copy(sourceTree() / "demo", folder, fs::copy_options::recursive);
+    fs::copy(buildTree() / "demo", folder, fs::copy_options::recursive);
     const fs::path outPath = fs::path(folder) / "run.out";
     const std::string program = (buildTree() / "app" / "quva_probe").string();
     result.startNs = monotonicNs();

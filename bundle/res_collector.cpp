@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "base/cached_data.h"
 #include "base/murmur_hash.h"
@@ -10,6 +11,7 @@
 #include "bundle/res_async_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "engine/fs/file.h"
 
 namespace bundle {
 
@@ -34,6 +36,16 @@ ResCollector& ResCollector::instance() {
 }
 
 void logPrint(const std::string& text) { engine::log::messageLine(text); }
+
+void logPrintf(const char* format, const std::string& text) {
+    const int length = std::snprintf(nullptr, 0, format, text.c_str());
+    if (length < 0)
+        throw std::runtime_error("Error during formatting.");
+    std::string line(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(line.data(), line.size(), format, text.c_str());
+    line.resize(static_cast<size_t>(length));
+    engine::log::messageLine(line);
+}
 
 bool bundleKeyFromName(std::string_view name, uint64_t& key) {
     uint64_t value = 0;
@@ -111,6 +123,23 @@ int ResCollector::verifyCachedFile(const CompiledResInfoItem& item, std::vector<
         logPrint(std::string("error: ") + e.what());
         return -1;
     }
+}
+
+bool ResCollector::readCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& plain,
+                                  engine::ErrorPolicy policy) {
+    plain.clear();
+    const std::string name = getCacheFileName(item);
+    const std::string path = isLocalMode() ? getBaseLocation(true) + name : dataFolder + "/" + name;
+    engine::file::ByteBuffer read;
+    if (!engine::file::readFile(path, read, policy))
+        return false;
+    std::vector<uint8_t> bytes(read.begin(), read.end());
+    if (bytes.size() != item.size || bytes.empty() || verifyCachedFile(item, bytes) != 1) {
+        engine::log::error("resource file '" + path + "' is damaged");
+        return false;
+    }
+    plain.swap(bytes);
+    return true;
 }
 
 std::shared_ptr<CompiledScripts> ResCollector::bundle() const { return _compiled; }

@@ -13,6 +13,7 @@
 
 #include "bundle/compiled_bundle.h"
 #include "bundle/res_collector_prop.h"
+#include "engine/core/log.h"
 
 namespace bundle {
 
@@ -56,6 +57,12 @@ public:
     // Checks and deciphers a cache file's bytes in place: 1 accepted, -1
     // rejected. A damaged zlib stream is a rejection, never an exception.
     static int verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes);
+    // Reads an item's content file again from where the loader fetches it
+    // (the base location in local mode, the data folder otherwise) and checks
+    // it: true with the plain content in `plain`; false, and `plain` empty,
+    // when it cannot be read (reported under `policy`) or fails its check
+    // (logged), so that a damaged file counts as a missing one.
+    bool readCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& plain, engine::ErrorPolicy policy);
 
     // The current bundle (null when none). Only the main thread replaces it,
     // and it does so under scriptMutex, which script readers on other threads hold.
@@ -107,6 +114,10 @@ private:
 
 // The loader's own logging: one line to the engine log.
 void logPrint(const std::string& text);
+// The resource bindings' logging: the format with its one "%s" filled by
+// `text`, as one line. A format that cannot be filled throws
+// std::runtime_error("Error during formatting.").
+void logPrintf(const char* format, const std::string& text);
 
 // The leading hexadecimal digits of a bundle name as its 64-bit key; false
 // when there is none or the value does not fit 64 bits.

@@ -30,4 +30,14 @@ std::string ResCollectorProp::key() const {
            "?" + resPropScaleText(scale) + "?" + std::to_string(background) + "?";
 }
 
+const ResCollectorProp& ResCollectorProp::pageOptions() {
+    static const ResCollectorProp options = [] {
+        ResCollectorProp fixed;
+        fixed.trim = 0;
+        fixed.lossless = true;
+        return fixed;
+    }();
+    return options;
+}
+
 }  // namespace bundle

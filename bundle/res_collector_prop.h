@@ -16,6 +16,11 @@ struct ResCollectorProp {
 
     // "?<trim><lossless><alpha><maskRed>?<scale>?<background>?", e.g. "?1010?1?0?".
     std::string key() const;
+
+    // The fixed options under which the bundle lists the page images of
+    // fonts: never trimmed, lossless, unscaled ("?0110?1?0?"). Script-made
+    // options differ (trim 1, lossy), so a page is never found by accident.
+    static const ResCollectorProp& pageOptions();
 };
 
 // The scale as the key writes it: at most four decimals, rounded half up,

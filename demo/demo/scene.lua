@@ -1,7 +1,10 @@
--- The demo scene: a panel with spinning and sliding sprites, a title, a
--- counter and a button that reacts to touches with a tween and a sound.
--- Each part is built only when its Lua classes are part of this build, so
--- the demo runs (with less to show) on any build of the terminal.
+-- The demo scene: a panel with a spinning and a sliding sprite, a row of
+-- stones and a turning coin from the atlas that the build packed, the title
+-- in the bundle's bitmap font, a counter and a button that reacts to
+-- touches with a tween and a sound. Each part is built only when its Lua
+-- classes (and resources) are part of this build, so the demo runs (with
+-- less to show) on any build of the terminal.
+local art = require("art")
 local button = require("button")
 local sound = require("sound")
 
@@ -40,7 +43,7 @@ local function text(parent, x, y, w, h, content, size)
     return t
 end
 
--- Tweens that run for ever: a spinning square and one that slides to and fro.
+-- Tweens that run for ever: a spinning actor and one that slides to and fro.
 local function animate(spinner, slider, width)
     local spin = oxy.Actor.TweenRotationDegrees(360)
     spin:setDuration(3000)
@@ -52,6 +55,34 @@ local function animate(spinner, slider, width)
     slide:setLoops(-1)
     slide:setTwoSides(true)
     slider:addTween(slide)
+end
+
+-- Where the parts from the bundle go, in the panel's coordinates.
+scene.TITLE = {x = 20, y = 10}
+scene.STONES = {x = 200, y = 260, step = 90}
+scene.COIN = {x = 620, y = 268}
+
+-- The parts that come from the bundle, once it has arrived.
+local function showArt(panel, spinner, slider, a)
+    -- The spinning and the sliding sprite show stones now.
+    a.sprite(spinner, 1, 8, 8)
+    a.sprite(slider, 2, -2, -12)
+    for i, id in ipairs(a.layout.gems) do
+        a.sprite(panel, id, scene.STONES.x + (i - 1) * scene.STONES.step, scene.STONES.y)
+    end
+    local coin = a.sprite(panel, a.layout.coin.first, scene.COIN.x, scene.COIN.y)
+    coin:setName("coin")
+    a.spin(coin, 4)
+    local title = oxy.TextField():setFont(a.font):setFontSize(a.layout.fontSize)
+    title:setPosition(scene.TITLE.x, scene.TITLE.y)
+    title:setSize(900, 60)
+    if oxy.HAlign and title.setAlign then
+        title:setAlign(oxy.VAlign.TOP, oxy.HAlign.LEFT)
+    end
+    title:setText("QUVA TERMINAL DEMO")
+    title:setName("title")
+    title:setParent(panel)
+    oxy.log("demo: pictures and title from the bundle shown")
 end
 
 function scene.build()
@@ -74,11 +105,11 @@ function scene.build()
         animate(spinner, slider, w - 80)
     end
 
-    text(panel, 20, 16, w - 120, 40, "QUVA terminal demo", 36)
     local counter = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
 
     local touches = 0
-    local click = sound.load("sounds/click.ogg")
+    -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".
+    local click = sound.load("sounds/click.")
     button.make(panel, w - 320, 120, 200, 80, "touch me", function(b)
         touches = touches + 1
         oxy.log("demo: button touched, ", touches, " touches")
@@ -87,6 +118,10 @@ function scene.build()
         end
         sound.play(click)
     end)
+
+    if available("Sprite", "TextField") then
+        art.load(function(a) showArt(panel, spinner, slider, a) end)
+    end
 end
 
 return scene

@@ -1,9 +1,14 @@
--- The click sound, when this build can load and play sounds from the
--- script tree; otherwise the demo stays silent.
+-- The click sound: a sound of the compiled bundle, played through the
+-- world's sound player with a short fade in and out. Without the sound
+-- classes or the item the demo stays silent.
 local sound = {}
 
+-- Fades in ms: a soft attack, and a tail that starts this long before the end.
+local FADE_IN = 10
+local FADE_OUT = 60
+
 function sound.load(name)
-    if not oxy.ResSound then
+    if not (oxy.ResSound and oxy.getSoundPlayer) then
         return nil
     end
     local ok, res = pcall(oxy.ResSound, name)
@@ -16,7 +21,11 @@ end
 
 function sound.play(res)
     if res then
-        pcall(res.play, res)
+        local options = oxy.PlayOptions():fade(FADE_IN, FADE_OUT)
+        local ok, err = pcall(oxy.getSoundPlayer().play, oxy.getSoundPlayer(), res, options)
+        if not ok then
+            oxy.log("demo: click not played: ", tostring(err))
+        end
     end
 end
 

@@ -77,6 +77,13 @@ public:
         _ref = LUA_NOREF;
     }
 
+    // Forgets the reference without touching its state: for a holder that
+    // outlives a closed state, which has let go of every reference already.
+    void abandon() noexcept {
+        _state = nullptr;
+        _ref = LUA_NOREF;
+    }
+
     // The main thread of the value's state (null for an empty reference).
     lua_State* state() const { return _state; }
     int ref() const { return _ref; }

@@ -146,6 +146,22 @@ inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, co
     detail::raiseClassMismatch(L, index);
 }
 
+// Whether the value at `index` is an object of the class under `classKey`
+// or below it, or (with `constKey`) a read-only one; never raises, so that
+// an argument can be told apart from others before it is fetched.
+inline bool isObjectOf(lua_State* L, int index, const void* classKey, const void* constKey = nullptr) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    bool found = lua_rawgetp(L, -1, classKey) != LUA_TNIL;
+    lua_pop(L, 1);
+    if (!found && constKey) {
+        found = lua_rawgetp(L, -1, constKey) != LUA_TNIL;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
 template <class T>
 T* fetchObject(lua_State* L, int index, bool allowConst) {
     using U = std::remove_const_t<T>;

@@ -4,36 +4,19 @@
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
+#include "lua/scene/anim_frame_value.h"
 #include "lua/scene/box9_sprite_lua.h"
 #include "lua/scene/vstyle_actor_lua.h"
 
 namespace luaUnit {
 
-namespace {
-
-// Whether the userdata at `index` is of oxy.ResAnim or below it, read-only
-// or writable. A world without resource classes has no such values, so the
-// test never raises.
-bool isResAnimValue(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return false;
-    bool found = lua_rawgetp(L, -1, LuaIntf::classKeyOf<engine::ResAnim>()) != LUA_TNIL;
-    lua_pop(L, 1);
-    if (!found) {
-        found = lua_rawgetp(L, -1, LuaIntf::constKeyOf<engine::ResAnim>()) != LUA_TNIL;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return found;
-}
-
-}  // namespace
-
 FrameSource frameSourceArgument(lua_State* L, int index) {
     FrameSource source;
     if (lua_isnoneornil(L, index))
         return source;
-    if (isResAnimValue(L, index)) {
+    // Of oxy.ResAnim or below it, read-only or writable; a world without
+    // resource classes has no such values.
+    if (LuaIntf::isObjectOf(L, index, LuaIntf::classKeyOf<engine::ResAnim>(), LuaIntf::constKeyOf<engine::ResAnim>())) {
         source.kind = FrameSource::resource;
         source.resAnim = LuaIntf::CppObject::fetch<const engine::ResAnim>(L, index, true);
         return source;
@@ -90,7 +73,7 @@ int setAnimFrame(lua_State* L) {
 
 int getAnimFrame(lua_State* L) {
     const Sprite* sprite = luaUnit::spriteArgument(L, 1);
-    LuaIntf::pushValueCopy<AnimationFrame>(L, sprite->getAnimFrame());
+    luaUnit::pushAnimFrame(L, sprite->getAnimFrame());
     return 1;
 }
 

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace engine {
+class Resources;
+}
+
 namespace luaUnit {
 
 class LuaContext;
@@ -35,6 +39,8 @@ class BaseLuaResClass : public BaseLuaClass {
 public:
     // Null when the world has no such binding.
     BaseLuaClass* resourcesBinding();
+    // The world's resource collection; null when the world has none.
+    engine::Resources* getResources();
 
 private:
     BaseLuaClass* _resources = nullptr;

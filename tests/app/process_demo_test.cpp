@@ -1,5 +1,6 @@
-// The bundled demo: it runs for a few hundred frames without an error line,
-// and a frame read back shows its scene.
+// The demo as the build publishes it: it runs for a few hundred frames
+// without an error line, and a frame read back shows its scene, with the
+// atlas's pictures and the bitmap font's glyphs where the scene puts them.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,7 +17,7 @@ bool hasErrorLine(const std::string& out) {
 
 TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
     WorkFolder folder;
-    folder.copyFrom(sourceDir() / "demo");
+    folder.copyFrom(publishedDemo());
     const ProcessResult r = run(folder, {"demo_exit_after_frames=300"}, std::chrono::seconds(120));
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -26,7 +27,7 @@ TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
 
 TEST(ProcessDemo, RunsAsTheReadmeStartsIt) {
     WorkFolder folder;
-    folder.copyFrom(sourceDir() / "demo");
+    folder.copyFrom(publishedDemo());
     // No parameters: the frame probe ends the run with a quit request once
     // it has timed its frames.
     const ProcessResult r = run(folder, {}, std::chrono::seconds(120), "quva_probe",
@@ -53,7 +54,7 @@ std::vector<int> pixelAt(const std::string& out, const std::string& point) {
 
 TEST(ProcessDemo, ButtonReactsToATouch) {
     WorkFolder folder;
-    folder.copyFrom(sourceDir() / "demo");
+    folder.copyFrom(publishedDemo());
     // The button's centre in stage coordinates: the panel's origin (40, 40)
     // plus the button's place (stage width - 320, 120) plus half its size;
     // the stage is the offscreen display's 1024 x 768.
@@ -62,6 +63,10 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     if (countLines(r.out, "scene classes are not part of this build") == 0)
         EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
+    // The touch plays the click: the bundle's "sounds/click.ogg" is found
+    // under the name the scripts use, and the player takes it.
+    EXPECT_EQ(countLines(r.out, "demo: sound '"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "demo: click not played"), 0) << r.out;
 }
 
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
@@ -71,7 +76,7 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
     // placed off the window reports no pixel at all.
     for (const std::string flipped : {"false", "true"}) {
         WorkFolder folder;
-        folder.copyFrom(sourceDir() / "demo");
+        folder.copyFrom(publishedDemo());
         const ProcessResult r =
             run(folder, {"demo_exit_after_frames=60", "screen_flipped=" + flipped}, std::chrono::seconds(120),
                 "quva_probe",
@@ -81,6 +86,38 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
         if (countLines(r.out, "scene classes are not part of this build") == 0)
             EXPECT_EQ(pixelAt(r.out, "60,380"), (std::vector<int>{0x2E, 0x4A, 0x7A}))
                 << "flipped=" << flipped << "\n" << r.out;
+    }
+}
+
+TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    // Stage coordinates (the panel is at 40, 40): the middle of each stone
+    // of the row (panel 200 + 90 i, 260, 64 x 64) and the gap after the
+    // first; in the title (panel 20, 10, the font at its own size, each
+    // letter 5 x 7 cells of 6 pixels whose first row lies 42 above the
+    // baseline at 48) the middle of the Q's top cell and the gap between Q
+    // and U.
+    const std::string points = "272,332;362,332;452,332;542,332;317,332;75,59;93,71";
+    const ProcessResult r =
+        run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
+            {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    ASSERT_EQ(countLines(r.out, "demo: pictures and title from the bundle shown"), 1) << r.out;
+    const std::vector<int> panel = {0x2E, 0x4A, 0x7A};
+    const struct Expected {
+        const char* point;
+        std::vector<int> colour;
+    } expected[] = {
+        {"272,332", {0xD6, 0x30, 0x4A}}, {"362,332", {0x2E, 0xBD, 0x6B}}, {"452,332", {0x3A, 0x6F, 0xE0}},
+        {"542,332", {0x9B, 0x4F, 0xD6}}, {"317,332", panel},             {"75,59", {0xFF, 0xFF, 0xFF}},
+        {"93,71", panel},
+    };
+    for (const Expected& e : expected) {
+        const std::vector<int> drawn = pixelAt(r.out, e.point);
+        ASSERT_EQ(drawn.size(), 3u) << e.point << "\n" << r.out;
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(drawn[c], e.colour[c], 3) << e.point << " channel " << c;
     }
 }
 

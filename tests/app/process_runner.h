@@ -59,6 +59,10 @@ inline fs::path sourceDir() {
     return test_support::sourceDir();
 }
 
+// The demo as the build publishes it (its configuration and compiled
+// bundle): <build>/demo beside <build>/app.
+inline fs::path publishedDemo() { return programPath().parent_path().parent_path() / "demo"; }
+
 // A temporary working folder, removed with the object.
 class WorkFolder {
 public:

@@ -1,55 +1,13 @@
 #pragma once
-// The test-side writer of compiled bundles and item content files, in the
-// format (and with the cipher) the collector reads.
-#include <cstdint>
-#include <string>
-#include <vector>
+// The tests' names for the bundle writer's pieces.
+#include "tools/bundle_writer/bundle_writer.h"
 
 namespace loader_test {
 
-// Little-endian fields and 16-bit-counted strings.
-class ByteWriter {
-public:
-    ByteWriter& u8(uint8_t v);
-    ByteWriter& u16(uint16_t v);
-    ByteWriter& u32(uint32_t v);
-    ByteWriter& u64(uint64_t v);
-    ByteWriter& str(const std::string& text);
-    std::vector<uint8_t> bytes;
-};
-
-struct TestItem {
-    std::string name;  // the full lookup name
-    uint64_t nameHash = 0;
-    std::string content;  // the plain content
-    int8_t block = 1;
-    uint8_t kind = 6;
-    std::vector<std::string> names;
-    bool deflate = false;
-    uint32_t duration = 0;  // kind 2
-    uint16_t width = 0;     // kind 1
-    uint16_t height = 0;
-
-    // The enciphered content file and its size as the bundle lists it.
-    std::vector<uint8_t> cacheFile() const;
-    std::string cacheName() const;  // "<16 hex digits>.1"
-};
-
-struct TestBundle {
-    std::string mainScript;
-    std::vector<std::pair<std::string, std::string>> scripts;  // "/" path -> text
-    std::vector<TestItem> items;
-    std::string mainScriptSrv;
-
-    std::vector<uint8_t> plain() const;
-    std::vector<uint8_t> enciphered(uint64_t key) const;
-    // Writes the enciphered bundle as <folder>/<bundleName> and every item's
-    // content file as <folder>/<cache name>.
-    void writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const;
-};
-
-// Host file helpers.
-void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readHostFile(const std::string& path);
+using bundle_writer::ByteWriter;
+using bundle_writer::readHostFile;
+using bundle_writer::writeHostFile;
+using TestItem = bundle_writer::BundleItem;
+using TestBundle = bundle_writer::BundleFile;
 
 }  // namespace loader_test

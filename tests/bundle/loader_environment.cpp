@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "base/logging.h"
 
@@ -88,6 +90,18 @@ void installBundle(const TestBundle& bundle) {
     compiled->read(bundle.plain());
     bundle::ResCollector::instance().setBundle(compiled);
     bundle::ResCollector::instance().setFlatCache();
+}
+
+bool loadAllItems() {
+    bundle::ResAsyncLoader::start(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        bundle::ResAsyncLoader::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace loader_test

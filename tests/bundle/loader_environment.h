@@ -49,6 +49,11 @@ constexpr uint64_t kBundleKey = 0xb0001;
 // Installs the bundle straight into the collector (no file, no download).
 void installBundle(const TestBundle& bundle);
 
+// Starts the collector's loader and delivers frame by frame until every
+// queued item has arrived; false when that did not happen within 15 s (a
+// bound for a broken test, not a timing check).
+bool loadAllItems();
+
 // A test against the local base location "local:bundles" in a scratch tree
 // of its own, with the loader state put back before and after.
 class LocalSuite : public ::testing::Test {

@@ -47,12 +47,7 @@ protected:
         engine::registerSoundResourceType();
         audio = std::make_unique<DiskAudio>(dir.path("out.raw"), _diskDelayMs);
         ASSERT_TRUE(audio->ok());
-        StdoutCapture quiet;
-        system.init(16, 0);
-        ASSERT_TRUE(system.isAvailable());
-        engine::SoundSystem::instance = &system;
-        engine::setTimeFactor(1);
-        engine::updateTimeMS();
+        ASSERT_TRUE(startSoundSystem(system));
         player = std::make_unique<engine::SoundPlayer>();
     }
     void TearDown() override {

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <regex>
 
+#include "engine/core/engine_time.h"
+#include "engine/sound/sound_system.h"
+
 namespace sound_test {
 
 TempDir::TempDir() {
@@ -135,6 +138,19 @@ AudioDriver::~AudioDriver() {
     if (_ok)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_Quit();
+}
+
+bool startSoundSystem(engine::SoundSystemSDL& system) {
+    {
+        StdoutCapture quiet;
+        system.init(16, 0);
+    }
+    if (!system.isAvailable())
+        return false;
+    engine::SoundSystem::instance = &system;
+    engine::setTimeFactor(1);
+    engine::updateTimeMS();
+    return true;
 }
 
 bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& condition) {

@@ -79,6 +79,11 @@ private:
     bool _ok = false;
 };
 
+// Opens the system quietly on the audio driver that is up (16 channels) and
+// makes it the process's sound system, with the engine time running 1:1
+// from now; false when no device opened.
+bool startSoundSystem(engine::SoundSystemSDL& system);
+
 // Calls update() until the condition holds or about 20 s have passed;
 // returns whether it held. A bound for hung tests, not a timing check.
 bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& condition);

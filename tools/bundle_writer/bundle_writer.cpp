@@ -1,4 +1,4 @@
-#include "bundle_writer.h"
+#include "tools/bundle_writer/bundle_writer.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include "base/cached_item_builder.h"
 #include "base/murmur_hash.h"
 
-namespace loader_test {
+namespace bundle_writer {
 
 ByteWriter& ByteWriter::u8(uint8_t v) {
     bytes.push_back(v);
@@ -33,28 +33,30 @@ uint32_t key32(const std::string& name) {
 
 }  // namespace
 
-std::vector<uint8_t> TestItem::cacheFile() const {
+std::vector<uint8_t> BundleItem::cacheFile() const {
     const std::span<const uint8_t> payload(reinterpret_cast<const uint8_t*>(content.data()), content.size());
     return base::buildCachedItem(payload, nameHash, deflate);
 }
 
-std::string TestItem::cacheName() const {
+std::string BundleItem::cacheName() const {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(nameHash));
     return std::string(hex) + ".1";
 }
 
-std::vector<uint8_t> TestBundle::plain() const {
+std::vector<uint8_t> BundleFile::plain() const {
     ByteWriter w;
     w.u16(1).str(mainScript).u32(static_cast<uint32_t>(scripts.size()));
     for (const auto& [path, text] : scripts)
         w.u32(key32(path)).str(text);
     w.u32(static_cast<uint32_t>(items.size()));
-    for (const TestItem& item : items) {
+    for (const BundleItem& item : items) {
         w.u32(key32(item.name)).u16(0).u64(item.nameHash).u32(static_cast<uint32_t>(item.cacheFile().size()));
         w.u8(static_cast<uint8_t>(item.block)).u8(item.kind);
         if (item.kind == 1)
-            w.u16(0).u8(7).u16(item.width).u16(item.height).u16(0).u16(0).u16(item.width).u16(item.height);
+            w.u16(0).u8(7).u16(item.width).u16(item.height).u16(uint16_t(item.offsetX)).u16(uint16_t(item.offsetY))
+                .u16(item.displayWidth ? item.displayWidth : item.width)
+                .u16(item.displayHeight ? item.displayHeight : item.height);
         else if (item.kind == 2)
             w.u16(0).u32(item.duration);
         w.u16(static_cast<uint16_t>(item.names.size()));
@@ -65,14 +67,14 @@ std::vector<uint8_t> TestBundle::plain() const {
     return w.bytes;
 }
 
-std::vector<uint8_t> TestBundle::enciphered(uint64_t key) const {
+std::vector<uint8_t> BundleFile::enciphered(uint64_t key) const {
     const std::vector<uint8_t> bytes = plain();
     return base::buildCachedItem(bytes, key, true);
 }
 
-void TestBundle::writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const {
+void BundleFile::writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const {
     writeHostFile(folder + "/" + bundleName, enciphered(key));
-    for (const TestItem& item : items)
+    for (const BundleItem& item : items)
         writeHostFile(folder + "/" + item.cacheName(), item.cacheFile());
 }
 
@@ -86,4 +88,4 @@ std::vector<uint8_t> readHostFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-}  // namespace loader_test
+}  // namespace bundle_writer

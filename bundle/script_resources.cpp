@@ -1,0 +1,111 @@
+#include "bundle/script_resources.h"
+
+#include <stdexcept>
+
+#include "bundle/res_async_loader.h"
+#include "bundle/res_collector.h"
+#include "bundle/res_hit_test.h"
+#include "bundle/vek_res_anim.h"
+
+namespace bundle {
+
+void requireKind(const CompiledResInfoItem& item, uint8_t kind, const std::string& fullName) {
+    if (item.kind != kind)
+        throw std::runtime_error("resource '" + fullName + "' is " + itemKindText(item.kind) + ", not " +
+                                 itemKindText(kind));
+}
+
+std::string itemKindText(uint8_t kind) {
+    switch (kind) {
+    case kResKindImage: return "an image";
+    case kResKindSound: return "a sound";
+    case kResKindHitTest: return "a hit-test mask";
+    case kResKindFont: return "a bitmap font";
+    case kResKindFontVek: return "a text font";
+    case kResKindBinary: return "a binary file";
+    default: return "an item without content";
+    }
+}
+
+engine::spResAnim obtainImage(engine::Resources& collection, const std::string& name, ResCollectorProp options,
+                              float worldScale) {
+    ResCollector& collector = ResCollector::instance();
+    const float scale = worldScale * options.scale;
+    options.scale = 1.0f / scale;
+    const std::shared_ptr<CompiledResInfoItem> item = collector.findImage(name, options);
+    requireKind(*item, kResKindImage, name + options.key());
+    const std::string key = collector.getCacheFileName(*item);
+    if (VekResAnim* shared = sharedAs<VekResAnim>(collection, key, kResKindImage))
+        return shared;
+    spVekResAnim anim(new VekResAnim());
+    anim->setName(key);
+    // Run at once when the item was delivered before: then an image that
+    // cannot be built leaves nothing in the collection.
+    ResAsyncLoader::requestItem(item, [anim](std::shared_ptr<CompiledResInfoItem> delivered) {
+        anim->initFromItem(delivered);
+        anim->load(nullptr);
+    });
+    collection.add(anim.get(), false);
+    return anim;
+}
+
+engine::spResAnim obtainMask(engine::Resources& collection, const std::string& name, float worldScale, float scale) {
+    ResCollector& collector = ResCollector::instance();
+    const float p = worldScale * scale;
+    const std::shared_ptr<CompiledResInfoItem> item = collector.findMask(name);
+    requireKind(*item, kResKindHitTest, name + ".mask");
+    const std::string key = collector.getCacheFileName(*item);
+    if (ResHitTest* shared = sharedAs<ResHitTest>(collection, key, kResKindHitTest))
+        return shared;
+    spResHitTest mask(new ResHitTest());
+    mask->setName(key);
+    ResAsyncLoader::requestItem(item, [mask, p](std::shared_ptr<CompiledResInfoItem> delivered) {
+        mask->initFromItem(delivered, p);
+    });
+    collection.add(mask.get(), false);
+    return mask;
+}
+
+engine::spResAnim obtainAtlas(engine::Resources& collection, const OxyAtlasDesc& description) {
+    const std::string name = description.name();
+    // Only checked: the atlas animation is filled by the scripts.
+    ResCollector::instance().findAtlas(name);
+    engine::Resource* found = collection.get(name, engine::Silent);
+    if (found) {
+        auto* anim = dynamic_cast<VekResAnim*>(found);
+        if (!anim)
+            throw std::runtime_error("resource '" + name + "' of the collection is not an atlas");
+        return anim;
+    }
+    spVekResAnim anim(new VekResAnim());
+    anim->setName(name);
+    collection.add(anim.get(), false);
+    anim->load(nullptr);
+    return anim;
+}
+
+engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std::string& name) {
+    ResCollector& collector = ResCollector::instance();
+    const std::shared_ptr<CompiledResInfoItem> item = collector.findFont(name);
+    requireKind(*item, kResKindFont, name);
+    const std::string key = collector.getCacheFileName(*item);
+    if (engine::VekResFontBM* shared = sharedAs<engine::VekResFontBM>(collection, key, kResKindFont))
+        return shared;
+    engine::spVekResFontBM font(new engine::VekResFontBM());
+    font->beforeLoad(item);
+    font->setName(key);
+    ResAsyncLoader::requestItem(item, [font](std::shared_ptr<CompiledResInfoItem> delivered) {
+        font->loadFromItem(delivered);
+        font->load(nullptr);
+        // An item prepared before this font (by another world) keeps its lists.
+        if (delivered->names.empty())
+            delivered->names = font->getPageFiles();
+        if (delivered->dependencies.empty())
+            for (const engine::VekResFontBM::Page& page : font->getPages())
+                delivered->dependencies.push_back(page.item);
+    });
+    collection.add(font.get(), false);
+    return font;
+}
+
+}  // namespace bundle

@@ -1,0 +1,22 @@
+// Every script of scripts/ in a main world of its own against the fixture
+// bundle: a script passes when it runs to its end.
+#include "tests/lua/res/res_world.h"
+#include "tests/support/lua_script_test.h"
+
+namespace {
+
+class ResScripts : public res_test::ResWorld, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ResScripts, Runs) {
+    makeWorld();
+    try {
+        world->runFile("/" + GetParam(), false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LuaScripts, ResScripts, ::testing::ValuesIn(luaUnit::testing::listScripts(VEK_RES_SCRIPTS)),
+                         luaUnit::testing::scriptCaseName);
+
+}  // namespace

@@ -1,0 +1,18 @@
+-- oxy.ResFont and oxy.ResFontBM: bundle fonts by name, only fonts, and a
+-- bitmap font arriving as its own class wherever a font is handed out.
+local f = oxy.ResFontBM("fonts/f.fnt")
+assert(getmetatable(f).___type == "class<oxy.ResFontBM>")
+deliver()
+local t = oxy.TextField():setFont(f)
+assert(getmetatable(t:getFont()).___type == "const_class<oxy.ResFontBM>")
+
+expect_error(function() oxy.ResFont() end, "attempt to call")
+local errors = {
+    {function() oxy.ResFontBM("x.ogg") end, "resource 'x.ogg' is a sound, not a bitmap font"},
+    {function() oxy.ResFontBM("fonts/none.fnt") end, "res"},
+    {function() oxy.ResFontBM({}) end, "string expected, got table"},
+    {function() oxy.ResFontBM() end, "string expected, got no value"},
+}
+for _, e in ipairs(errors) do expect_error(e[1], e[2]) end
+-- A font class is no animation.
+expect_error(function() oxy.Sprite():setAnimFrame(f) end, "class<oxy.AnimFrame> expected, got class<oxy.ResFontBM>")
