@@ -298,7 +298,7 @@ TEST_F(HttpWorker, ASecondStartWhileTheTransferRunsIsRefused) {
     TaskProbe probe(*task, pump);
     task->run();
     ASSERT_TRUE(pump->runUntil([&] { return !probe.progress().empty(); }));
-    task->run();
+    EXPECT_FALSE(task->run()) << "the refusal is told to the caller";
     pump->runFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(task->isBusy());
     EXPECT_EQ(server->count("/stall"), 1);
