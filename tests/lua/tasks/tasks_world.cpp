@@ -3,7 +3,6 @@
 #include <lua.hpp>
 
 #include "lua/kit/raw_api.h"
-#include "lua/world/lua_class_registry.h"
 #include "net/http/http_request_task.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
@@ -92,10 +91,7 @@ void TasksWorld::TearDown() { world.reset(); }
 http_test::MainThreadPump& TasksWorld::mainThread() { return *pump; }
 
 std::shared_ptr<luaUnit::LuaContext> TasksWorld::makeWorld(unsigned mask) {
-    luaUnit::testing::useTestWorldBindings();
-    auto made = luaUnit::LuaContext::create(true, mask);
-    made->moduleLoader = luaUnit::testing::folderLoader(VEK_TASKS_SCRIPTS);
-    made->runString(luaUnit::testing::kScriptPrelude);
+    auto made = luaUnit::testing::makeHeadlessWorld(VEK_TASKS_SCRIPTS, mask);
     lua_State* L = made->state();
     lua_register(L, "http_url", &httpUrl);
     lua_register(L, "https_url", &httpsUrl);
