@@ -84,7 +84,7 @@ void ChildReaper::run() {
         }
         if (descriptors[0].revents != 0) {
             uint64_t count = 0;
-            [[maybe_unused]] const ssize_t read_ = read(_wakeFd, &count, sizeof(count));
+            [[maybe_unused]] const ssize_t drained = read(_wakeFd, &count, sizeof(count));
         }
         std::vector<ChildRecord*> reaped;
         for (size_t i = 1; i < descriptors.size(); ++i) {

@@ -164,6 +164,15 @@ TEST(ChildDescriptors, OnlyTheStandardThreeReachTheChild) {
         close(fd);
 }
 
+TEST(ChildOutput, GoesToTheHostsOwnStandardOutput) {
+    testing::internal::CaptureStdout();
+    ChildProcess child(shellCommand("echo from-the-child", ""));
+    const std::optional<int> status = awaitExit(child);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(output.find("from-the-child\n"), std::string::npos) << output;
+}
+
 TEST(ChildStart, AProgramThatCannotRunNeverStarts) {
     testing::internal::CaptureStdout();
     ChildProcess missing({"/no/such/program"});

@@ -13,7 +13,12 @@ assert(r:setUrl(http_url("/bytes/1000")) == r)
 assert(r:getResponse() == "", "nothing before the run")
 
 local calls = {}
-local function first(data, event) calls[#calls + 1] = {"first", data, event:getType(), r:getStatus()} end
+local function first(data, event)
+    calls[#calls + 1] = {"first", data, event:getType(), r:getStatus()}
+    -- The target reaches Lua as the request it is.
+    local target = event:getTarget()
+    assert(target:getStatus() == oxy.AsyncTask.status_completed and target:getResponse() == r:getResponse())
+end
 local function second(data, event) calls[#calls + 1] = {"second", data, event:getType()} end
 local self, id = r:addOnComplete(first)
 assert(self == r and math.type(id) == "integer")
