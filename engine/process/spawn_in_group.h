@@ -18,7 +18,9 @@ struct SpawnOutcome {
 };
 
 // Runs argv[0] (a path: nothing is looked up on PATH) with argv. An empty
-// argv is refused with EINVAL.
+// argv is refused with EINVAL. A program that cannot be run is a failure
+// here, with its errno; only on a C library without posix_spawn's close-from
+// action (older than glibc 2.34) is it a started child that ends with status 1.
 SpawnOutcome spawnInNewGroup(const std::vector<std::string>& argv);
 
 }  // namespace engine::process
