@@ -53,15 +53,16 @@ void AsyncTask::postToMainThread(int tag, void* first, void* second) {
     }
 }
 
-void AsyncTask::run() {
+bool AsyncTask::run() {
     if (!canStart())
-        return;
+        return false;
     beforeRun();
     setStatus(status_inprogress);
     if (mustHandOff())
         postToMainThread(tasks::MSG_RUN);
     else
         doRun();
+    return true;
 }
 
 void AsyncTask::stop() {

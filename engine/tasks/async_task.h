@@ -32,7 +32,9 @@ public:
 
     // Starts (or restarts) the task; callable from any thread. The status is
     // 1 on return, also when the start itself waits for the main thread.
-    void run();
+    // False, with nothing changed, when the task refuses to start now
+    // (canStart).
+    bool run();
     // Asks the work to stop; callable from any thread.
     void stop();
 

@@ -34,6 +34,11 @@ void HttpRequestTask::swapResponse(std::vector<uint8_t>& bytes) {
     _response.swap(bytes);
 }
 
+std::vector<uint8_t> HttpRequestTask::copyResponse() const {
+    std::lock_guard<std::mutex> lock(_responseLock);
+    return _response;
+}
+
 void HttpRequestTask::appendResponse(const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     std::lock_guard<std::mutex> lock(_responseLock);

@@ -50,7 +50,8 @@ public:
     // An equal URL changes nothing; a different one is stored and announced.
     void setUrl(const std::string& url);
     std::string getUrl() const { return _url; }
-    // The request body; empty means a GET. It must not change while a transfer runs.
+    // The request body; empty means a GET. Each run sends a copy taken at its
+    // start, so a change while a transfer runs takes effect at the next run.
     void setPostData(const std::vector<uint8_t>& data);
     const std::vector<uint8_t>& getPostData() const { return _postData; }
     // When set, the response goes to this file (engine file layer) instead of memory.
@@ -59,6 +60,9 @@ public:
 
     // Unlocked: read it only while no transfer runs.
     const std::vector<uint8_t>& getResponse() const { return _response; }
+    // A copy of the bytes received so far, taken under the response lock:
+    // safe on any thread while the transfer goes on appending.
+    std::vector<uint8_t> copyResponse() const;
     // Exchanges the caller's vector with the bytes received since the last
     // exchange or start; the transfer goes on appending to the vector handed
     // in, so pass an empty one. This lets a reader stream a running response.
@@ -96,7 +100,7 @@ private:
     int _progressLoaded = 0;
     std::string _url;
     std::string _targetFile;
-    std::mutex _responseLock;
+    mutable std::mutex _responseLock;
     std::vector<uint8_t> _response;
     std::vector<uint8_t> _postData;
     std::atomic<int> _transferResult{-1};

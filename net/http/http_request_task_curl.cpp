@@ -121,9 +121,11 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
         _headerList = curl_slist_append(nullptr, "Content-Type: text/plain");
         if (!_headerList)
             return CURLE_OUT_OF_MEMORY;
-        // Not copied: the body must stay unchanged until the transfer ends.
-        options.set(CURLOPT_POSTFIELDS, static_cast<const void*>(body.data()));
+        // libcurl keeps its own copy for this run: the owner may replace the
+        // body while the transfer still sends it. The size comes first, so
+        // that the copy takes every byte, zero bytes included.
         options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        options.set(CURLOPT_COPYPOSTFIELDS, static_cast<const void*>(body.data()));
     } else {
         options.set(CURLOPT_HTTPGET, 1L);
     }

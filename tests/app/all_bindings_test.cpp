@@ -40,10 +40,10 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
         "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "Event", "EventDispatcher",
-        "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "PlayOptions", "RectF", "ResAnim", "ResFont",
-        "ResFontBM", "ResProp", "ResSound", "Resources", "Run", "SoundInstance", "SoundPlayer", "Timer",
-        "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "ClipRectActor",
-        "Stage", "Tween", "TweenQueue", "VStyleActor",
+        "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "PlayOptions", "RectF", "ResAnim",
+        "ResFont", "ResFontBM", "ResProp", "ResSound", "Resources", "Run", "SoundInstance", "SoundPlayer", "Timer",
+        "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "AsyncTask",
+        "ClipRectActor", "HttpRequestTask", "Stage", "Tween", "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
     EXPECT_EQ(classNames(world), expected);
 }

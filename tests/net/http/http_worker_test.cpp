@@ -122,6 +122,24 @@ TEST_F(HttpWorker, ABodyMakesAPlainTextPostAndNoBodyAGetAgain) {
     EXPECT_NE(get.find("\"connection\": \"keep-alive\""), std::string::npos) << get;
 }
 
+TEST_F(HttpWorker, ABodyReplacedWhileItsTransferRunsIsSentAsItWasAtTheStart) {
+    auto task = request(server->url("/echo"));
+    // Long enough to be still on its way when the owner replaces it.
+    const std::string first(4 << 20, 'a');
+    task->setPostData(std::vector<uint8_t>(first.begin(), first.end()));
+    task->run();
+    task->setPostData({'b', 'c'});
+    ASSERT_TRUE(finish(*task));
+    ASSERT_EQ(task->getStatus(), engine::AsyncTask::status_completed);
+    const std::string echo = responseText(*task);
+    EXPECT_NE(echo.find("\"content-length\": \"4194304\""), std::string::npos) << echo.substr(0, 300);
+    EXPECT_NE(echo.find("\"body\": \"" + first + "\""), std::string::npos) << echo.substr(0, 300);
+
+    task->run();
+    ASSERT_TRUE(finish(*task));
+    EXPECT_NE(responseText(*task).find("\"body\": \"bc\""), std::string::npos) << "the next run sends the new body";
+}
+
 TEST_F(HttpWorker, SequentialRequestsShareOneConnection) {
     auto first = request(server->url("/bytes/10"));
     auto second = request(server->url("/status/404"));
@@ -280,7 +298,7 @@ TEST_F(HttpWorker, ASecondStartWhileTheTransferRunsIsRefused) {
     TaskProbe probe(*task, pump);
     task->run();
     ASSERT_TRUE(pump->runUntil([&] { return !probe.progress().empty(); }));
-    task->run();
+    EXPECT_FALSE(task->run()) << "the refusal is told to the caller";
     pump->runFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(task->isBusy());
     EXPECT_EQ(server->count("/stall"), 1);

@@ -1,0 +1,26 @@
+#pragma once
+// Where the application updater answers the scripts' two update questions.
+// The updater sits above this layer and installs itself here while it
+// exists; the script API asks through this seam and never names it. While
+// none is installed, current() is null and the scripts are told so.
+#include <memory>
+
+namespace base {
+
+class UpdateService {
+public:
+    virtual ~UpdateService() = default;
+
+    // True once a new version has been downloaded and verified.
+    virtual bool updateReady() = 0;
+    // Launches a staged new version as a separate process when one checks
+    // out; false when there is nothing to launch. The host goes on running.
+    virtual bool tryStartUpdate() = 0;
+
+    // The installed updater, or null. Any thread.
+    static std::shared_ptr<UpdateService> current();
+    // Installs the updater (null: none any more).
+    static void setCurrent(std::shared_ptr<UpdateService> service);
+};
+
+}  // namespace base

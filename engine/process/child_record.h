@@ -1,0 +1,53 @@
+#pragma once
+// What the host knows of one started child: its id, a pidfd that refers to
+// exactly this process, and, once it has ended, its exit status. The child is
+// reaped at most once, under the record's mutex, by whoever notices its end
+// first (a poll of its owner or the reaper thread); the status is kept from
+// then on and reported as often as asked.
+//
+// The id names this child only until it is reaped: from then on the system
+// may give it to any new process. So every signal is sent under the same
+// mutex and only while the child is not yet reaped, and no wait ever names
+// the id again.
+#include <sys/types.h>
+
+#include <mutex>
+#include <optional>
+
+namespace engine::process {
+
+class ChildRecord {
+public:
+    // Takes over the pidfd (closed by the destructor).
+    ChildRecord(pid_t pid, int pidfd);
+    ~ChildRecord();
+    ChildRecord(const ChildRecord&) = delete;
+    ChildRecord& operator=(const ChildRecord&) = delete;
+
+    pid_t pid() const { return _pid; }
+    int pidfd() const { return _pidfd; }
+
+    // The exit status when the child has ended (reaping it now if it has
+    // ended since the last look), else nothing. Never waits. A child that
+    // exited with code n gives n; one ended by signal s gives s, plus 128
+    // when it left a core image.
+    std::optional<int> exitStatus();
+    // True once reaped.
+    bool ended();
+
+    // Sends the signal to the child's process group while the child is not
+    // yet reaped; true when it was sent.
+    bool signalGroup(int signal);
+
+private:
+    // With _mutex held.
+    void reapIfEnded();
+
+    const pid_t _pid;
+    const int _pidfd;
+    std::mutex _mutex;
+    bool _ended = false;
+    int _status = 0;
+};
+
+}  // namespace engine::process

@@ -1,0 +1,136 @@
+#include "engine/process/spawn_in_group.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace engine::process {
+namespace {
+
+// Signals that a host commonly ignores or handles (the operator's stop, a
+// broken pipe of the network code) and that a child's own programs expect to
+// act by default; SIGINT is also how the host interrupts a child's group.
+constexpr int kDefaultSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2};
+
+std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+
+// Frees what posix_spawn's attributes and actions hold, however the start ends.
+class SpawnSettings {
+public:
+    SpawnSettings() {
+        _attributesReady = posix_spawnattr_init(&attributes) == 0;
+        _actionsReady = posix_spawn_file_actions_init(&actions) == 0;
+    }
+    ~SpawnSettings() {
+        if (_actionsReady)
+            posix_spawn_file_actions_destroy(&actions);
+        if (_attributesReady)
+            posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    bool ready() const { return _attributesReady && _actionsReady; }
+
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+
+private:
+    bool _attributesReady = false;
+    bool _actionsReady = false;
+};
+
+int configure(SpawnSettings& settings) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : kDefaultSignals)
+        sigaddset(&defaults, signal);
+    int error = posix_spawnattr_setflags(&settings.attributes,
+                                         POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error == 0)
+        error = posix_spawnattr_setpgroup(&settings.attributes, 0);
+    if (error == 0)
+        error = posix_spawnattr_setsigmask(&settings.attributes, &none);
+    if (error == 0)
+        error = posix_spawnattr_setsigdefault(&settings.attributes, &defaults);
+    // In the child, at once: no descriptor opened by any thread of the host
+    // at any time slips through, which a list taken beforehand could not promise.
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions, 3);
+    return error;
+}
+
+SpawnOutcome spawn(const std::vector<std::string>& argv) {
+    SpawnSettings settings;
+    if (!settings.ready())
+        return {-1, ENOMEM};
+    if (const int error = configure(settings); error != 0)
+        return {-1, error};
+    std::vector<char*> arguments = argumentPointers(argv);
+    pid_t child = -1;
+    // glibc reports a failed exec here (and reaps that child itself).
+    const int error = posix_spawn(&child, arguments[0], &settings.actions, &settings.attributes, arguments.data(), environ);
+    if (error != 0)
+        return {-1, error};
+    return {child, 0};
+}
+
+#else
+
+// Without posix_spawn's close-from action: fork, and in the child only calls
+// that are safe between fork and exec. The descriptor limit is read before
+// the fork for that reason. A program that cannot be run ends the child with
+// status 1.
+SpawnOutcome spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> arguments = argumentPointers(argv);
+    const long limit = sysconf(_SC_OPEN_MAX);
+    const int lastDescriptor = limit > 0 ? static_cast<int>(limit) : 1024;
+    const pid_t child = fork();
+    if (child < 0)
+        return {-1, errno};
+    if (child == 0) {
+        setpgid(0, 0);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (int signal : kDefaultSignals)
+            sigaction(signal, &byDefault, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int fd = 3; fd < lastDescriptor; ++fd)
+            close(fd);
+        execve(arguments[0], arguments.data(), environ);
+        _exit(1);
+    }
+    // Also from this side: a signal to the group right after the start must
+    // not find the child still in the host's group.
+    setpgid(child, child);
+    return {child, 0};
+}
+
+#endif
+
+}  // namespace
+
+SpawnOutcome spawnInNewGroup(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return {-1, EINVAL};
+    return spawn(argv);
+}
+
+}  // namespace engine::process
