@@ -129,6 +129,24 @@ local waiting = P.TweenUniform("absent", 1):setDelay(100)
 bare:addTween(waiting)
 expect_error(function() bare:removeTweens(true) end, "uniform not found")
 
+-- With a delay the missing uniform is read when the delay has passed: the
+-- update that starts it fails, and the tween is dropped.
+local lateStart = P():addTween(P.TweenUniform("absent", 1):setDelay(10))
+local lateActor = oxy.Actor():setShaderBasePre(lateStart)
+expect_error(function() scenetest.update(lateActor, 20) end, "uniform not found")
+scenetest.update(lateActor, 20)
+
+-- A piece that only an actor holds lives on and runs its tweens.
+local keeper = oxy.Actor()
+local kept = P.TweenUniform("u", 1)
+do
+    keeper:setShaderBasePre(P():setUniform("u", 0):addTween(kept))
+end
+collectgarbage()
+collectgarbage()
+scenetest.update(keeper, 50)
+assert(near(kept:getClient():getUniform("u"), 0.5))
+
 -- Names: a uniform tween is unnamed until the script names it; getTween of
 -- an absent name gives no value.
 local byName = P():setUniform("u", 0)
