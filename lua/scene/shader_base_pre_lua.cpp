@@ -24,9 +24,6 @@ struct ShaderBasePreName {
 // Refused by actors: on them it would run its time and move nothing.
 using CheckedTweenUniform = luaUnit::CheckedTween<TweenUniform, ShaderTweens, ShaderBasePreName>;
 
-ShaderBasePre* piece(ShaderTweens* tweens) { return tweens->piece(); }
-const ShaderBasePre* piece(const ShaderTweens* tweens) { return tweens->piece(); }
-
 }  // namespace
 }  // namespace engine
 
@@ -39,22 +36,23 @@ void ShaderBasePreClass::init() {
     LuaIntf::Class<ShaderTweens> c = oxy.beginExtendClass<ShaderTweens, TweensHolder>("ShaderBasePre");
     // Extra arguments are ignored.
     c.addConstructor([] { return intrusive_ptr<ShaderTweens>(new ShaderTweens); })
-        .addChained("setEnabled", [](ShaderTweens* t, bool on) { piece(t)->setEnabled(on); })
-        .addFunction("isEnabled", [](const ShaderTweens* t) { return piece(t)->isEnabled(); })
+        .addChained("setEnabled", [](ShaderTweens* t, bool on) { t->piece()->setEnabled(on); })
+        .addFunction("isEnabled", [](const ShaderTweens* t) { return t->piece()->isEnabled(); })
         .addFunction("setSource",
                      [](lua_State* L) -> int {
                          ShaderTweens* t = LuaIntf::CppObject::fetch<ShaderTweens>(L, 1);
                          // Nil or nothing is the empty text.
                          const std::string text =
                              lua_isnoneornil(L, 2) ? std::string() : std::string(LuaIntf::checkText(L, 2));
-                         piece(t)->setSource(text);
+                         t->piece()->setSource(text);
                          lua_settop(L, 1);
                          return 1;
                      })
-        .addFunction("getSource", [](const ShaderTweens* t) { return piece(t)->getSource(); })
+        .addFunction("getSource", [](const ShaderTweens* t) { return t->piece()->getSource(); })
         .addChained("setUniform",
-                    [](ShaderTweens* t, std::string name, float value) { piece(t)->setUniform(name, value); })
-        .addFunction("getUniform", [](const ShaderTweens* t, std::string name) { return piece(t)->getUniform(name); })
+                    [](ShaderTweens* t, std::string name, float value) { t->piece()->setUniform(name, value); })
+        .addFunction("getUniform",
+                     [](const ShaderTweens* t, std::string name) { return t->piece()->getUniform(name); })
         .addStaticFunction("TweenUniform", [](std::string name, float value) {
             return lua::events::withDefaults(new CheckedTweenUniform(std::move(name), value));
         });
