@@ -1,4 +1,5 @@
--- The demo scene: a panel with a spinning and a sliding sprite, a row of
+-- The demo scene: a panel with a spinning sprite whose colour breathes
+-- through a shader piece and a sliding sprite, a row of
 -- stones and a turning coin from the atlas that the build packed, the title
 -- in the bundle's bitmap font, a counter and a button that reacts to
 -- touches with a tween and a sound. Each part is built only when its Lua
@@ -57,6 +58,23 @@ local function animate(spinner, slider, width)
     slider:addTween(slide)
 end
 
+-- A shader piece that lets the actor's own colour breathe: its "glow"
+-- parameter goes from 1 down to 0.55 and back, for ever.
+local function breathe(actor)
+    local piece = oxy.ShaderBasePre()
+    piece:setSource([[
+uniform mediump float glow;
+lowp vec4 modify_base_pre(lowp vec4 base) { return vec4(base.rgb * glow, base.a); }
+]])
+    piece:setUniform("glow", 1)
+    local glow = oxy.ShaderBasePre.TweenUniform("glow", 0.55)
+    glow:setDuration(1500)
+    glow:setLoops(-1)
+    glow:setTwoSides(true)
+    piece:addTween(glow)
+    actor:setShaderBasePre(piece)
+end
+
 -- Where the parts from the bundle go, in the panel's coordinates.
 scene.TITLE = {x = 20, y = 10}
 scene.STONES = {x = 200, y = 260, step = 90}
@@ -103,6 +121,11 @@ function scene.build()
     slider:setName("slider")
     if available("Actor") and oxy.Actor.TweenX then
         animate(spinner, slider, w - 80)
+    end
+    if available("ShaderBasePre") then
+        breathe(spinner)
+    else
+        oxy.log("demo: no shader pieces in this build; the spinner keeps its colour")
     end
 
     local counter = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)

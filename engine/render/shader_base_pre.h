@@ -3,7 +3,8 @@
 // defining `lowp vec4 modify_base_pre(lowp vec4 base)`, named float
 // parameters, an enabled switch, and the custom shader's own uber-shader variants.
 // The uber shader compiles the custom shader into the variants it builds for it; the
-// renderer sends the parameters before every batch drawn with it.
+// renderer sends the parameters before every batch drawn with those variants
+// (a switched-off piece draws with the shared ones and sends nothing).
 //
 // The piece knows nothing of time: its parameters are tweened through the
 // scene's ShaderTweens (engine/scene/draw/shader_tweens.h), which holds the

@@ -265,7 +265,7 @@ void STDRenderer::prepareDraw() {
     ShaderProgram* program = nullptr;
     if (_uberShader) {
         try {
-            program = _uberShader->getShaderProgram(_shaderFlags, _sbp);
+            program = _uberShader->getShaderProgram(_shaderFlags, _sbp.get());
         } catch (...) {
             _sbp = nullptr;
             throw;
@@ -282,7 +282,9 @@ void STDRenderer::setShaderProgram(ShaderProgram* program) {
         _driver->setUniformMatrix("mat", _vp);
     }
     _program = program;
-    if (program && _sbp && _driver) {
+    // A switched-off piece draws with the shared plain variant; its values
+    // would stay in that program for every actor drawn with it afterwards.
+    if (program && _sbp && _sbp->isEnabled() && _driver) {
         for (const auto& [name, value] : _sbp->getUniforms())
             _driver->setUniformFloat(name.c_str(), value);
     }
@@ -355,7 +357,7 @@ void STDRenderer::setBlendMode(blend_mode mode) {
 }
 
 void STDRenderer::setShaderBasePre(ShaderBasePre* custom) {
-    if (custom == _sbp)
+    if (custom == _sbp.get())
         return;
     flush();
     _sbp = custom;
@@ -369,7 +371,7 @@ void STDRenderer::setUberShaderProgram(UberShaderProgram* program) {
 }
 
 void STDRenderer::setShaderFlags(int flags) {
-    setShaderProgram(_uberShader ? _uberShader->getShaderProgram(flags, _sbp) : nullptr);
+    setShaderProgram(_uberShader ? _uberShader->getShaderProgram(flags, _sbp.get()) : nullptr);
 }
 
 void STDRenderer::setCustomIndices(bool on) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/geometry.h"
+#include "engine/core/object.h"
 #include "engine/render/blend_mode.h"
 #include "engine/render/element_renderer.h"
 #include "engine/render/native_texture.h"
@@ -81,6 +82,9 @@ public:
     void setTextures(const spNativeTexture& base, const spNativeTexture& alpha, bool basePremultiplied = true);
     void useSingleTexture(bool premultiplied = true);
     void setBlendMode(blend_mode mode);
+    // Holds a reference to the piece until another replaces it: the actor
+    // that handed it over may go, and the piece with it, before the batch
+    // drawn with it is.
     void setShaderBasePre(ShaderBasePre* custom);
     void setUberShaderProgram(UberShaderProgram* program);
     // Makes the variant of the flags (with the current custom shader) current; the
@@ -108,7 +112,7 @@ public:
     const spNativeTexture& getBaseTexture() const { return _base; }
     const spNativeTexture& getAlphaTexture() const { return _alpha; }
     int getShaderFlags() const { return _shaderFlags; }
-    ShaderBasePre* getShaderBasePre() const { return _sbp; }
+    ShaderBasePre* getShaderBasePre() const { return _sbp.get(); }
     UberShaderProgram* getUberShaderProgram() const { return _uberShader; }
     ShaderProgram* getCurrentProgram() const { return _program; }
     bool isCustomIndices() const { return _customIndices; }
@@ -153,7 +157,7 @@ private:
     spNativeTexture _alpha;
     blend_mode _blend = blend_disabled;
     UberShaderProgram* _uberShader = nullptr;
-    ShaderBasePre* _sbp = nullptr;
+    intrusive_ptr<ShaderBasePre> _sbp;
 };
 
 }  // namespace engine

@@ -1,15 +1,18 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
-// to string and math, and the operator's stop check.
+// to string and math, and the operator's stop check; and the main world's
+// oxy.thread and oxy.DebugVar.
 #include "lua/core/core_bindings.h"
 
 #include <lua.hpp>
 
+#include "lua/core/debug_var_lua.h"
 #include "lua/core/main_thread_only.h"
 #include "lua/core/oxy_lua.h"
 #include "lua/core/script_stop_lua.h"
 #include "lua/core/sdl_lua.h"
 #include "lua/core/string_math_lua.h"
+#include "lua/core/thread_lua.h"
 #include "lua/core/utils_lua.h"
 #include "lua/kit/lua_ref.h"
 #include "lua/world/bind_module.h"
@@ -40,6 +43,8 @@ void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
     registry.addCoreApi(CoreApiStep::OxyModules, "oxy", &luaUnit::installOxyModules);
     registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &luaUnit::installStringAndMath);
     registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &luaUnit::installStopCheck);
+    registry.addClass<LuaThreadModuleClass>("LuaThreadModule", "", luaUnit::kMainWorldMask);
+    registry.addClass<LuaDebugVarClass>("DebugVar", "", luaUnit::kMainWorldMask);
 }
 
 }  // namespace lua::core

@@ -29,18 +29,8 @@ struct ListenerTable {
     // Tweens with listeners of this owner, with the number of those listeners.
     std::map<engine::Tween*, int> tweens;
 
-    // The coroutine the script chose as current, when calling into it is
-    // valid: not running or resumed into another (it has active frames),
-    // not suspended by a yield, not finished and not failed. Else the main state.
-    lua_State* callState() const {
-        lua_State* co = context ? context->currentCoroutine : nullptr;
-        if (!co || co == mainState)
-            return mainState;
-        lua_Debug frame;
-        if (lua_status(co) != LUA_OK || lua_getstack(co, 0, &frame) || lua_gettop(co) == 0)
-            return mainState;
-        return co;
-    }
+    // Where a listener runs: the world's current state.
+    lua_State* callState() const { return context ? context->currentState() : mainState; }
 };
 
 // One Lua listener. Owned only by the engine listener's callback (and the

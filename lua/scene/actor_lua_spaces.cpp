@@ -1,7 +1,7 @@
 // oxy.Actor: its own clock and shader, its transform, and the conversion
 // of points between the coordinate spaces of two actors.
-#include "engine/render/shader_base_pre.h"
 #include "engine/scene/clock.h"
+#include "engine/scene/draw/shader_tweens.h"
 #include "engine/scene/stage.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
@@ -51,7 +51,9 @@ void bindActorSpaces(ActorLuaClass& c) {
         return luaUnit::returnSelf(L);
     });
     c.addFunction("getClock", [](Actor* a) { return a->getClock(); });
-    c.addChained("setShaderBasePre", [](Actor* a, ShaderBasePre* shader) { a->setShaderBasePre(shader); });
+    // An oxy.ShaderBasePre is the piece with its tweens: the actor draws with
+    // the piece and runs its tweens from its own update. Nil detaches both.
+    c.addChained("setShaderBasePre", [](Actor* a, ShaderTweens* piece) { a->setShaderTweens(piece); });
     c.addFunction("local2actor", &local2actor);
     c.addFunction("actor2local", &actor2local);
     c.addFunction("getTransform", [](Actor* a) { return AffineTransform(a->getTransform()); });

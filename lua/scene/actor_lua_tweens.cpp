@@ -6,18 +6,14 @@
 
 #include "engine/scene/actor_tweens.h"
 #include "engine/scene/tween.h"
+#include "lua/events/tweens_holder_members.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
 
 namespace engine {
 namespace {
 
-// The factories' defaults: 100 ms, one loop, one-sided, no delay, linear.
-intrusive_ptr<Tween> withDefaults(Tween* made) {
-    intrusive_ptr<Tween> tween(made);
-    tween->init(100, 1, false, 0, Tween::ease_linear);
-    return tween;
-}
+using lua::events::withDefaults;
 
 template <class T>
 intrusive_ptr<Tween> makeFloatTween(float target) {
@@ -36,36 +32,10 @@ intrusive_ptr<Tween> makeWrappedTween(lua_State* L, const char* name) {
     return withDefaults(new T(target, low, high));
 }
 
-Tween* tweenArgument(lua_State* L, int index) { return LuaIntf::CppObject::fetch<Tween>(L, index); }
-
 }  // namespace
 
 void bindActorTweens(ActorLuaClass& c) {
-    c.addFunction("getTween", [](lua_State* L) -> int {
-        Actor* a = luaUnit::actorArgument(L, 1);
-        const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
-        intrusive_ptr<Tween> tween = a->getTween(name, Silent);
-        if (!tween)
-            return 0;
-        LuaIntf::pushObjectPointer(L, tween.get());
-        return 1;
-    });
-    c.addFunction("addTween", [](lua_State* L) -> int {
-        spActor a(luaUnit::actorArgument(L, 1));
-        intrusive_ptr<Tween> tween(tweenArgument(L, 2));
-        luaUnit::refuseMismatchedTween(L, tween.get(), a.get(), "addTween");
-        a->addTween(tween);
-        return luaUnit::returnSelf(L);
-    });
-    c.addFunction("removeTween", [](lua_State* L) -> int {
-        spActor a(luaUnit::actorArgument(L, 1));
-        intrusive_ptr<Tween> tween(tweenArgument(L, 2));
-        a->removeTween(tween);
-        return luaUnit::returnSelf(L);
-    });
-    c.addChained("removeTweensByName",
-                 [](Actor* a, std::string name, bool complete) { a->removeTweensByName(name, complete); });
-    c.addChained("removeTweens", [](Actor* a, bool complete) { a->removeTweens(complete); });
+    lua::events::bindHolderTweens(c);
 
     c.addStaticFunction("TweenPosition",
                         [](float x, float y) { return withDefaults(new TweenPosition(Vector2(x, y))); });

@@ -1,12 +1,14 @@
 #include "lua/scene/scene_bindings.h"
 
 #include "lua/scene/actor_lua.h"
+#include "lua/scene/affine_transform_lua.h"
 #include "lua/scene/box9_sprite_lua.h"
 #include "lua/scene/clip_rect_lua.h"
 #include "lua/scene/color_lua.h"
 #include "lua/scene/color_rect_lua.h"
 #include "lua/scene/masked_sprite_lua.h"
 #include "lua/scene/rect_lua.h"
+#include "lua/scene/shader_base_pre_lua.h"
 #include "lua/scene/sprite_lua.h"
 #include "lua/scene/stage_lua.h"
 #include "lua/scene/text_field_lua.h"
@@ -18,8 +20,10 @@ void registerSceneBindings(luaUnit::LuaClassRegistry& registry) {
     using luaUnit::kMainWorldMask;
     registry.addClass<RectFClass>("RectF", "", kMainWorldMask);
     registry.addClass<ColorClass>("Color", "", kMainWorldMask);
+    registry.addClass<AffineTransformClass>("AffineTransform", "", kMainWorldMask);
     // TweensHolder comes from the events library.
     registry.addClass<ActorClass>("Actor", "TweensHolder", kMainWorldMask);
+    registry.addClass<ShaderBasePreClass>("ShaderBasePre", "TweensHolder", kMainWorldMask);
     registry.addClass<VStyleActorClass>("VStyleActor", "Actor", kMainWorldMask);
     registry.addClass<StageClass>("Stage", "Actor", kMainWorldMask);
     registry.addClass<ClipRectActorClass>("ClipRectActor", "Actor", kMainWorldMask);

@@ -5,11 +5,7 @@
 
 namespace luaUnit {
 
-lua_State* BaseLuaClass::currentState() const {
-    if (context && context->currentCoroutine)
-        return context->currentCoroutine;
-    return state;
-}
+lua_State* BaseLuaClass::currentState() const { return context ? context->currentState() : state; }
 
 BaseLuaClass* BaseLuaResClass::resourcesBinding() {
     if (!_resources && context)

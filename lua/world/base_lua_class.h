@@ -23,8 +23,8 @@ public:
     // the place to release every Lua value the binding still references.
     virtual void teardown() {}
 
-    // The coroutine that the world treats as current, else the main state;
-    // for bindings that call back into Lua.
+    // Where bindings that call back into Lua from native code make the call
+    // (LuaContext::currentState).
     lua_State* currentState() const;
 
     // Set by the creating context before init.

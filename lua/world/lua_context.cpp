@@ -38,6 +38,8 @@ LuaContext::~LuaContext() {
     } catch (const std::exception& error) {
         engine::log::error(std::string("binding teardown failed: ") + error.what());
     }
+    // Closing the state frees the chosen coroutine with everything else.
+    _chosenCoroutine = nullptr;
     // Finalisers may still require modules or call the sleep hook.
     closeState();
     sleepHook = nullptr;

@@ -74,17 +74,31 @@ public:
 
     const std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>>& classes() const { return _classes; }
 
+    // The coroutine the script chose for the calls that native code makes
+    // into Lua (the listeners of engine events): the thread value at `index`
+    // of L, a state of this world; nil or nothing clears the choice. The
+    // chosen coroutine is kept referenced until the choice changes, so it
+    // cannot be collected while chosen.
+    void chooseCoroutine(lua_State* L, int index);
+    // The chosen coroutine, or null.
+    lua_State* chosenCoroutine() const { return _chosenCoroutine; }
+    // Where native code calls a Lua function: the chosen coroutine while it
+    // can take a call (not yet started, or waiting in a resume of another
+    // coroutine), else the main state. A coroutine that is running, suspended
+    // by a yield, finished or failed is not used.
+    lua_State* currentState() const;
+
     // While false the script error handler stays silent and runFile ignores a
     // failed call (a script thread asked to stop).
     bool reportErrors = true;
-    // The coroutine that bindings treat as current; null for the main state.
-    lua_State* currentCoroutine = nullptr;
     ModuleLoader moduleLoader;
     // Called by oxy.sleep before every sleep.
     std::function<void()> sleepHook;
 
 private:
     std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>> _classes;
+    lua_State* _chosenCoroutine = nullptr;
+    int _chosenCoroutineRef = LUA_NOREF;
 };
 
 }  // namespace luaUnit

@@ -39,11 +39,11 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
-        "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "Event", "EventDispatcher",
-        "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "PlayOptions", "RectF", "ResAnim",
-        "ResFont", "ResFontBM", "ResProp", "ResSound", "Resources", "Run", "SoundInstance", "SoundPlayer", "Timer",
-        "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "AsyncTask",
-        "ClipRectActor", "HttpRequestTask", "Stage", "Tween", "TweenQueue", "VStyleActor",
+        "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
+        "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "LuaThreadModule",
+        "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp", "ResSound", "Resources", "Run",
+        "SoundInstance", "SoundPlayer", "Timer", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder",
+        "Actor", "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween", "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
     EXPECT_EQ(classNames(world), expected);
 }

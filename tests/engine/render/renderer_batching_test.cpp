@@ -382,6 +382,51 @@ TEST_F(RendererBatching, CustomShaderParametersAreSentWithEveryBatch) {
     renderer.setShaderBasePre(nullptr);
 }
 
+// The actor that handed the renderer its custom shader may be dropped, with
+// the last outside reference to the piece, before the batch it drew is.
+TEST_F(RendererBatching, ThePendingBatchKeepsItsCustomShaderAlive) {
+    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
+    custom->setSource(
+        "uniform mediump float amount;\n"
+        "lowp vec4 modify_base_pre(lowp vec4 base) { return base * amount; }");
+    custom->setUniform("amount", 0.25f);
+    renderer.setShaderBasePre(custom.get());
+    addQuads(1);
+    const ShaderBasePre* held = custom.get();
+    custom = nullptr;
+    renderer.flush();
+    ASSERT_EQ(draws(), 1u);
+    EXPECT_EQ(recorder.getUniform("amount"), std::vector<float>({0.25f}));
+    EXPECT_EQ(renderer.getShaderBasePre(), held);
+    renderer.setShaderBasePre(nullptr);
+}
+
+// A switched-off piece draws with the shared plain variant, which every
+// other actor draws with too: a value set there would stay in that program.
+TEST_F(RendererBatching, ADisabledCustomShaderSendsNoParametersToTheSharedVariant) {
+    intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
+    custom->setSource(
+        "uniform mediump float amount;\n"
+        "lowp vec4 modify_base_pre(lowp vec4 base) { return base * amount; }");
+    custom->setUniform("amount", 0.25f);
+    custom->setUniform("sdf_params", 3.0f);
+    custom->setEnabled(false);
+    renderer.setShaderBasePre(custom.get());
+    addQuads(1);
+    renderer.flush();
+    ASSERT_EQ(draws(), 1u);
+    EXPECT_EQ(recorder.getDraws()[0].program,
+              UberShaderProgram::instance().getShaderProgram(renderer.getShaderFlags(), nullptr));
+    EXPECT_TRUE(recorder.getUniform("amount").empty());
+    EXPECT_TRUE(recorder.getUniform("sdf_params").empty());
+
+    custom->setEnabled(true);
+    addQuads(1);
+    renderer.flush();
+    EXPECT_EQ(recorder.getUniform("amount"), std::vector<float>({0.25f})) << "enabled again: its own variant";
+    renderer.setShaderBasePre(nullptr);
+}
+
 TEST_F(RendererBatching, AVariantThatFailsToBuildMakesTheRendererForgetItsCustomShader) {
     intrusive_ptr<ShaderBasePre> custom(new ShaderBasePre);
     custom->setSource("not glsl at all");

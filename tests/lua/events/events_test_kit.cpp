@@ -192,7 +192,7 @@ public:
             .addFunction("liveTweens", [] { return engine::Tween::getLiveCount(); })
             .addFunction("setCurrentCo",
                          [world](lua_State* L) -> int {
-                             world->currentCoroutine = lua_isthread(L, 1) ? lua_tothread(L, 1) : nullptr;
+                             world->chooseCoroutine(L, 1);
                              return 0;
                          })
             .endModule();

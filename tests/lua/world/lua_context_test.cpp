@@ -281,7 +281,9 @@ TEST(LuaContextClasses, CurrentStateIsTheCurrentCoroutineWhenSet) {
     luaUnit::BaseLuaClass* binding = context.findClass("A");
     EXPECT_EQ(binding->currentState(), context.state());
     lua_State* thread = lua_newthread(context.state());
-    context.currentCoroutine = thread;
+    // A coroutine not yet started: its function waits on its stack.
+    lua_pushcfunction(thread, [](lua_State*) { return 0; });
+    context.chooseCoroutine(context.state(), -1);
     EXPECT_EQ(binding->currentState(), thread);
 }
 
