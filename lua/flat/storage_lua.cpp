@@ -127,7 +127,7 @@ void bindStorage(LuaIntf::Module& module) {
         .addFunction("load_file", &loadFile)
         .addFunction("create_Map", [](FlatStorage* self) { return self->root->createMap(); })
         .addFunction("create_Array", &createArray)
-        .addFunction("create_String", [](FlatStorage* self, int64_t size) { return self->root->createString(size); })
+        .addFunction("create_String", [](FlatStorage* self, int64_t size) -> spValue { return self->root->createString(size); })
         .addFunction("create_Queue", &createQueue)
         .addFunction("create_Log", &createLog)
         .addFunction("create", [](FlatStorage* self, const std::string& type) { return self->root->create(type); })
