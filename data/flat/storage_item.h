@@ -4,9 +4,10 @@
 // until the process ends, so that a restarted world finds its bytes again.
 //
 // Every access to an image's bytes holds its lock (ImageLock), a recursive
-// mutex with a depth count: the holder of the outermost hold is the one that
-// reports the image's changes (ItemRoot::lock). The bytes only grow, under
-// the lock, so a span that was inside the image stays inside it.
+// mutex with a depth count that serves waiting threads in turn: the holder
+// of the outermost hold is the one that reports the image's changes
+// (ItemRoot::lock). The bytes only grow, under the lock, so a span that was
+// inside the image stays inside it.
 //
 // Lock order: a script's LOCK holds an image lock while the script runs, and
 // that script may take the store lock of the shared structures
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "data/flat/fair_recursive_mutex.h"
 
 namespace flat_memory {
 
@@ -82,7 +85,7 @@ private:
 
     const std::string _name;
     std::vector<uint8_t> _data;
-    std::recursive_mutex _mutex;
+    FairRecursiveMutex _mutex;
     std::atomic<int32_t> _lockDepth{0};
     bool _dirty = false;
 };

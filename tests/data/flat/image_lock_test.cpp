@@ -126,3 +126,31 @@ TEST(FlatImageLock, HoldsMakeReadModifyWriteWholeAcrossThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A holder that lets go and asks again at once comes after the threads that
+// were waiting, so a script thread looping over LOCK cannot starve the main thread.
+TEST(FlatImageLock, WaitingThreadsAreServedInTurn) {
+    flat_memory::FairRecursiveMutex mutex;
+    std::vector<int> order;
+    mutex.lock();
+    mutex.lock();  // nested holds count as one
+    std::thread waiter([&] {
+        mutex.lock();
+        order.push_back(2);
+        mutex.unlock();
+    });
+    while (mutex.waiting() != 1)
+        std::this_thread::yield();
+    mutex.unlock();
+    order.push_back(1);
+    mutex.unlock();
+    mutex.lock();
+    order.push_back(3);
+    mutex.unlock();
+    waiter.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
