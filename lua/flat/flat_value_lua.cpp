@@ -24,19 +24,6 @@ int64_t toInteger(lua_State* L, int index) {
     throw std::runtime_error("number expected, got " + typeName(L, index));
 }
 
-// A string, or a number in its Lua text form; the value on the stack stays as it is.
-std::string toText(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        throw std::runtime_error("string expected, got " + typeName(L, index));
-    lua_pushvalue(L, index);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    std::string result(text, length);
-    lua_pop(L, 1);
-    return result;
-}
-
 template <class V>
 void pushShared(lua_State* L, const spValue& value) {
     LuaIntf::pushValue(L, std::static_pointer_cast<V>(value));
@@ -84,7 +71,7 @@ void assignMap(lua_State* L, int index, ValueMap& map) {
         const int type = lua_type(L, -2);
         if (type != LUA_TSTRING && type != LUA_TNUMBER)
             throw std::runtime_error("field name expected, got " + typeName(L, -2));
-        const std::string name = toText(L, -2);
+        const std::string name = textOf(L, -2);
         const spValue field = map.find(name);
         if (!field)
             throw std::runtime_error("unknown field " + name);
@@ -94,6 +81,18 @@ void assignMap(lua_State* L, int index, ValueMap& map) {
 }
 
 }  // namespace
+
+std::string textOf(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        throw std::runtime_error("string expected, got " + typeName(L, index));
+    lua_pushvalue(L, index);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string result(text, length);
+    lua_pop(L, 1);
+    return result;
+}
 
 void pushValue(lua_State* L, const spValue& value) {
     switch (value->kind()) {
@@ -170,7 +169,7 @@ void assignValue(lua_State* L, int index, ValueBase& value) {
         static_cast<ValueUint64&>(value).assign(toInteger(L, index));
         return;
     case ValueKind::String:
-        static_cast<ValueString&>(value).assign(toText(L, index));
+        static_cast<ValueString&>(value).assign(textOf(L, index));
         return;
     case ValueKind::Map:
     case ValueKind::Array:

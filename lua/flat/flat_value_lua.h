@@ -8,9 +8,16 @@
 // image locks they pass (Lua errors are C++ exceptions in this build).
 #include <lua.hpp>
 
+#include <string>
+
 #include "data/flat/value_base.h"
 
 namespace lua::flat {
+
+// A string, or a number in its Lua text form, read from a copy so that the
+// value itself stays as it is (keys of a table walk among them);
+// std::runtime_error "string expected, got <type>" for anything else.
+std::string textOf(lua_State* L, int index);
 
 // The value as a Lua value: scalars as booleans, integers and strings,
 // containers as objects that share the container (used in place).

@@ -12,20 +12,6 @@ namespace {
 
 using namespace flat_memory;
 
-// A key in its Lua text form (numbers included), read from a copy so that
-// the key itself stays as it is.
-std::string keyText(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        luaL_typeerror(L, index, "string");
-    lua_pushvalue(L, index);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    std::string key(text, length);
-    lua_pop(L, 1);
-    return key;
-}
-
 template <class F>
 void pushBound(lua_State* L, F function) {
     LuaIntf::pushFunction(L, std::move(function));
@@ -64,7 +50,7 @@ bool pushSpecial(lua_State* L, const std::string& key, const spValue& value) {
 
 int mapIndex(lua_State* L) {
     auto* map = LuaIntf::CppObject::fetch<ValueMap>(L, 1);
-    const std::string key = keyText(L, 2);
+    const std::string key = textOf(L, 2);
     if (const spValue field = map->find(key)) {
         pushValue(L, field);
         return 1;
@@ -75,7 +61,7 @@ int mapIndex(lua_State* L) {
 // A userdata declares a field; any other value is stored into the field.
 int mapNewIndex(lua_State* L) {
     auto* map = LuaIntf::CppObject::fetch<ValueMap>(L, 1);
-    const std::string key = keyText(L, 2);
+    const std::string key = textOf(L, 2);
     if (lua_type(L, 3) == LUA_TUSERDATA) {
         map->declare(key, toValue(L, 3));
         return 0;
