@@ -42,7 +42,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "Event", "EventDispatcher",
         "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "PlayOptions", "RectF", "ResAnim", "ResFont",
         "ResFontBM", "ResProp", "ResSound", "Resources", "Run", "SoundInstance", "SoundPlayer", "Timer",
-        "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "ClipRectActor",
+        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "ClipRectActor",
         "Stage", "Tween", "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
     EXPECT_EQ(classNames(world), expected);
@@ -51,7 +51,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
 TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
-    EXPECT_EQ(classNames(world), (std::vector<std::string>{"LuaCryptoModule", "Timer"}));
+    EXPECT_EQ(classNames(world), (std::vector<std::string>{"LuaCryptoModule", "Timer", "TmpEepromMemory22"}));
 }
 
 TEST_F(AllBindings, EveryWorldGetsTheWholeCoreApi) {
