@@ -12,8 +12,10 @@
 // Lock order: a script's LOCK holds an image lock while the script runs, and
 // that script may take the store lock of the shared structures
 // (oxy.share.lock); code that holds the shared structures' store lock must
-// not wait for an image lock. Nothing here takes any other lock while it
-// holds an image lock, and the registry lock is held only to find an image.
+// not wait for an image lock. Scripts that hold two images' locks at once
+// (a LOCK inside another image's LOCK) must nest them in the same order on
+// every thread. Nothing here takes any other lock while it holds an image
+// lock, and the registry lock is held only to find an image.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
