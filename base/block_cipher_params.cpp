@@ -1,5 +1,7 @@
-// The built-in constants of the block cipher's two users.
+// The built-in constants of the block cipher's users, and of the sealed
+// flat-memory files, whose cipher has the same half-rounds.
 #include "base/block_decipher.h"
+#include "base/params_settings.h"
 
 namespace base {
 
@@ -16,6 +18,15 @@ const BlockCipherParams& defaultConfigFileCipherParams() {
          0x76A2F57A, 0xE95F3F20, 0xC7E8A3FC, 0xA4E585E9, 0xAB06E2F8, 0x4991611C, 0x9885C4D1, 0xBC27FB36},
         0xFA3F366B,
         0x5C20E981};
+    return params;
+}
+
+const SealedFileParams& defaultSealedFileParams() {
+    static const SealedFileParams params{
+        0x0228566C,
+        0xB843D26A,
+        {0xF1059EF8, 0xFECA0692, 0x7AD70919, 0xD949FBD2, 0xC3DD3195, 0x9480D8AF, 0xBF59F9B5, 0xFC95B962, 0x0F6656B1,
+         0x945332EA}};
     return params;
 }
 

@@ -41,6 +41,7 @@ ParamsSettings ParamsSettings::builtIn() {
     s.zCipher = defaultConfigFileCipherParams();
     // Four characters that Lua reads as blank, so the marker may stay in the text.
     s.zEndMarker = std::string(" \t\r\n");
+    s.sealedFiles = defaultSealedFileParams();
     return s;
 }
 

@@ -3,17 +3,33 @@
 // parameters that are read through the hidden-name getters, the prefix that
 // marks a base location as a local folder, the built-in base location, the
 // configuration names that are always read from local files, and the key set
-// and end marker of enciphered ".z" configuration files.
+// and end marker of enciphered ".z" configuration files, and the constants
+// of the sealed side files of flat-memory images.
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
 // a deployment can replace them; nothing here is ever logged.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/block_decipher.h"
 
 namespace base {
+
+// The sealed files of flat-memory images: the seed of the trailer hash over
+// the enciphered bytes, the first chaining word (the second is the script's
+// key) and the ten half-round constants K1 to K10 of their block cipher.
+// Files sealed with other values cannot be read back.
+struct SealedFileParams {
+    uint32_t trailerSeed = 0;
+    uint32_t chainWord = 0;
+    std::array<uint32_t, 10> rounds{};
+};
+
+// Today's constants of the sealed files.
+const SealedFileParams& defaultSealedFileParams();
 
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
@@ -30,6 +46,8 @@ struct ParamsSettings {
     // Decipher parameters of ".z" files and the blank text that ends them.
     BlockCipherParams zCipher;
     std::string zEndMarker;
+    // Constants of the sealed flat-memory files.
+    SealedFileParams sealedFiles;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();

@@ -2,11 +2,13 @@
 -- through a shader piece and a sliding sprite, a row of
 -- stones and a turning coin from the atlas that the build packed, the title
 -- in the bundle's bitmap font, a counter and a button that reacts to
--- touches with a tween and a sound. Each part is built only when its Lua
+-- touches with a tween and a sound, and the touches of all runs, kept in
+-- flat memory. Each part is built only when its Lua
 -- classes (and resources) are part of this build, so the demo runs (with
 -- less to show) on any build of the terminal.
 local art = require("art")
 local button = require("button")
+local counter = require("counter")
 local sound = require("sound")
 
 local scene = {}
@@ -128,7 +130,9 @@ function scene.build()
         oxy.log("demo: no shader pieces in this build; the spinner keeps its colour")
     end
 
-    local counter = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
+    local touchText = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
+    local kept = counter.open()
+    local keptText = kept and text(panel, 20, 90, w - 120, 30, "all runs: " .. kept.total(), 18)
 
     local touches = 0
     -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".
@@ -136,8 +140,15 @@ function scene.build()
     button.make(panel, w - 320, 120, 200, 80, "touch me", function(b)
         touches = touches + 1
         oxy.log("demo: button touched, ", touches, " touches")
-        if counter then
-            counter:setText("touches: " .. touches)
+        if touchText then
+            touchText:setText("touches: " .. touches)
+        end
+        if kept then
+            local total = kept.add()
+            oxy.log("demo: ", total, " touches over all runs")
+            if keptText then
+                keptText:setText("all runs: " .. total)
+            end
         end
         sound.play(click)
     end)

@@ -69,6 +69,21 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
     EXPECT_EQ(countLines(r.out, "demo: click not played"), 0) << r.out;
 }
 
+// The demo keeps its touches in a flat-memory image whose file is in the
+// data folder: the next process on the same folder counts on from there.
+TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
+                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "844,200"}});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        if (countLines(r.out, "scene classes are not part of this build") > 0)
+            GTEST_SKIP() << "no scene to touch";
+        EXPECT_EQ(countLines(r.out, "demo: " + std::to_string(runNumber) + " touches over all runs"), 1) << r.out;
+    }
+}
+
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
     // A corner outside the panel, and a point of the panel that no other
     // part of the scene covers, both given in stage coordinates: the probe

@@ -1,0 +1,66 @@
+#include "data/flat/image_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/fs/file.h"
+#include "script/private_file.h"
+
+namespace flat_memory::image_files {
+namespace {
+
+// Images hold game data that other users of the machine have no business
+// reading or changing.
+constexpr mode_t kFileMode = 0600;
+
+}  // namespace
+
+std::string folder() { return engine::file::getWritableFileSystem().getPath(); }
+
+SaveResult replace(const std::string& name, std::string_view bytes) {
+    SaveResult result;
+    result.ok = script::private_file::writeAtomically(folder(), name, bytes, kFileMode, &result.error);
+    return result;
+}
+
+bool remove(const std::string& name) { return ::unlink((folder() + name).c_str()) == 0; }
+
+bool readPrefix(const std::string& name, size_t limit, std::string& bytes) {
+    bytes.clear();
+    const std::string path = folder() + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes.resize(limit);
+    size_t got = 0;
+    while (got < limit) {
+        const ssize_t count = ::read(fd, bytes.data() + got, limit - got);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(fd);
+            bytes.clear();
+            return false;
+        }
+        if (count == 0)
+            break;
+        got += static_cast<size_t>(count);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return true;
+}
+
+bool readWhole(const std::string& name, size_t limit, std::string& bytes) {
+    return script::private_file::readBounded(folder() + name, limit, bytes) == script::private_file::ReadStatus::Ok;
+}
+
+}  // namespace flat_memory::image_files

@@ -1,0 +1,31 @@
+#pragma once
+// The files of flat-memory images in the writable data folder: replaced
+// atomically (a temporary file, flushed, renamed over the old one, and the
+// folder flushed), so that a crash at any moment leaves the old or the new
+// file, and read with a bound on their size before anything is allocated.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "data/flat/storage_item.h"
+
+namespace flat_memory::image_files {
+
+// The writable data folder of the file layer, with its final "/" ("" when
+// none has been set up: the current directory).
+std::string folder();
+
+// Replaces the named file in the data folder with the bytes.
+SaveResult replace(const std::string& name, std::string_view bytes);
+
+// Deletes the named file; false when there was none or it could not be deleted.
+bool remove(const std::string& name);
+
+// At most `limit` bytes from the start of the named file; false (and no
+// bytes) when it is missing or unreadable.
+bool readPrefix(const std::string& name, size_t limit, std::string& bytes);
+// The whole file; false (and no bytes) when it is missing, unreadable or
+// longer than `limit`.
+bool readWhole(const std::string& name, size_t limit, std::string& bytes);
+
+}  // namespace flat_memory::image_files

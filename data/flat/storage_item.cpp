@@ -1,0 +1,108 @@
+#include "data/flat/storage_item.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "data/flat/image_files.h"
+#include "data/flat/sealed_file.h"
+#include "engine/core/log.h"
+
+namespace flat_memory {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<StorageItem>> images;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+void requireAcceptableName(const std::string& name, const char* what) {
+    if (!isAcceptableImageName(name))
+        throw std::invalid_argument(std::string("bad ") + what + " name");
+}
+
+SaveResult reportFailure(SaveResult result) {
+    if (!result.ok)
+        engine::log::error(result.error);
+    return result;
+}
+
+}  // namespace
+
+bool isAcceptableImageName(std::string_view name) {
+    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+std::shared_ptr<StorageItem> StorageItem::get(const std::string& name) {
+    requireAcceptableName(name, "image");
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    std::shared_ptr<StorageItem>& image = r.images[name];
+    if (!image)
+        image = std::make_shared<StorageItem>(name);
+    return image;
+}
+
+StorageItem::StorageItem(std::string name) : _name(std::move(name)) { _data.reserve(kReservedImageSize); }
+
+void StorageItem::growTo(size_t size) {
+    if (size > kMaxImageSize)
+        throw std::length_error("flat memory image passes 65535 bytes");
+    if (size > _data.size())
+        _data.resize(size, 0);
+}
+
+std::span<uint8_t> StorageItem::span(size_t begin, size_t end) {
+    if (begin >= _data.size() || end > _data.size() || end < begin)
+        throw std::out_of_range("flat memory value lies outside its image");
+    return {_data.data() + begin, end - begin};
+}
+
+SaveResult StorageItem::save() {
+    ImageLock hold(*this);
+    const std::string_view bytes(reinterpret_cast<const char*>(_data.data()), _data.size());
+    return reportFailure(image_files::replace(_name, bytes));
+}
+
+void StorageItem::load() {
+    ImageLock hold(*this);
+    std::string bytes;
+    if (!image_files::readPrefix(_name, _data.size(), bytes) || bytes.empty())
+        return;
+    std::memcpy(_data.data(), bytes.data(), bytes.size());
+    std::fill(_data.begin() + static_cast<std::ptrdiff_t>(bytes.size()), _data.end(), 0);
+}
+
+SaveResult StorageItem::saveFile(const std::string& name, std::string_view text, uint32_t key) {
+    requireAcceptableName(name, "file");
+    const std::string fileName = _name + "-" + name;
+    if (text.empty()) {
+        ImageLock hold(*this);
+        if (!image_files::remove(fileName))
+            engine::log::warning("can't delete file: %s", fileName.c_str());
+        return {};
+    }
+    // The sealing works on a copy of the caller's text; only the write
+    // needs the image, so that it never interleaves with another write.
+    const std::string sealed = sealText(text, key, currentSealedFileParams());
+    ImageLock hold(*this);
+    return reportFailure(image_files::replace(fileName, sealed));
+}
+
+std::string StorageItem::loadFile(const std::string& name, uint32_t key) const {
+    requireAcceptableName(name, "file");
+    // Files are replaced by renaming, so a read sees a whole old or new file.
+    std::string file;
+    if (!image_files::readWhole(_name + "-" + name, kMaxSealedFile, file))
+        return {};
+    return unsealText(file, key, currentSealedFileParams()).value_or(std::string());
+}
+
+}  // namespace flat_memory

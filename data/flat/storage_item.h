@@ -1,0 +1,117 @@
+#pragma once
+// Flat-memory images: named byte arrays, one per name in the process, shared
+// by every script world (the main world and the script threads) and kept
+// until the process ends, so that a restarted world finds its bytes again.
+//
+// Every access to an image's bytes holds its lock (ImageLock), a recursive
+// mutex with a depth count that serves waiting threads in turn: the holder
+// of the outermost hold is the one that reports the image's changes
+// (ItemRoot::lock). The bytes only grow, under the lock, so a span that was
+// inside the image stays inside it.
+//
+// Lock order: a script's LOCK holds an image lock while the script runs, and
+// that script may take the store lock of the shared structures
+// (oxy.share.lock); code that holds the shared structures' store lock must
+// not wait for an image lock. Scripts that hold two images' locks at once
+// (a LOCK inside another image's LOCK) must nest them in the same order on
+// every thread. Nothing here takes any other lock while it holds an image
+// lock, and the registry lock is held only to find an image.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/flat/fair_recursive_mutex.h"
+
+namespace flat_memory {
+
+// Offsets into an image are 16 bits wide.
+inline constexpr size_t kMaxImageSize = 65535;
+// Room reserved at creation, so that start-up layouts do not reallocate.
+inline constexpr size_t kReservedImageSize = 32768;
+
+// What a save reports: ok, or why the file could not be written.
+struct SaveResult {
+    bool ok = true;
+    std::string error;
+};
+
+class StorageItem {
+public:
+    // The image of the name, made empty on first request. The name must be a
+    // plain file name (isAcceptableImageName); std::invalid_argument otherwise.
+    static std::shared_ptr<StorageItem> get(const std::string& name);
+
+    explicit StorageItem(std::string name);
+    StorageItem(const StorageItem&) = delete;
+    StorageItem& operator=(const StorageItem&) = delete;
+
+    const std::string& name() const { return _name; }
+
+    // --- for holders of the lock (ImageLock) only.
+    size_t size() const { return _data.size(); }
+    // Grows the image with zero bytes to `size` (never shrinks it).
+    void growTo(size_t size);
+    // The bytes [begin, end); std::out_of_range unless begin < size() and
+    // end <= size() (an empty span at or past the end is refused too).
+    std::span<uint8_t> span(size_t begin, size_t end);
+    bool isDirty() const { return _dirty; }
+    void setDirty() { _dirty = true; }
+    void clearDirty() { _dirty = false; }
+    int32_t lockDepth() const { return _lockDepth.load(std::memory_order_relaxed); }
+
+    // --- files in the data folder (image_files.h); each takes the lock.
+
+    // Replaces the file named by the image with all of its bytes: either the
+    // old or the new file survives a crash. A failure is logged and reported.
+    SaveResult save();
+    // Reads that file into the image, cut or zero-filled to the image's size;
+    // a missing or empty file changes nothing. Neither touches the dirty flag.
+    void load();
+
+    // Sealed side files (sealed_file.h), named by the image name, "-" and the
+    // given name. An empty text deletes the file. std::invalid_argument for a
+    // name that is not a plain file name, std::length_error for a text above
+    // kMaxSealedText.
+    SaveResult saveFile(const std::string& name, std::string_view text, uint32_t key);
+    // The text, or empty when the file is missing or fails any check.
+    std::string loadFile(const std::string& name, uint32_t key) const;
+
+private:
+    friend class ImageLock;
+
+    const std::string _name;
+    std::vector<uint8_t> _data;
+    FairRecursiveMutex _mutex;
+    std::atomic<int32_t> _lockDepth{0};
+    bool _dirty = false;
+};
+
+// The scoped hold on an image's bytes; one thread may nest holds.
+class ImageLock {
+public:
+    explicit ImageLock(StorageItem& item) : _item(item) {
+        _item._mutex.lock();
+        _item._lockDepth.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~ImageLock() {
+        _item._lockDepth.fetch_sub(1, std::memory_order_relaxed);
+        _item._mutex.unlock();
+    }
+    ImageLock(const ImageLock&) = delete;
+    ImageLock& operator=(const ImageLock&) = delete;
+
+private:
+    StorageItem& _item;
+};
+
+// Image and side-file names reach the data folder unchanged, so they must
+// name a file in it: no "/", "\", ".." or zero byte, and not empty.
+bool isAcceptableImageName(std::string_view name);
+
+}  // namespace flat_memory

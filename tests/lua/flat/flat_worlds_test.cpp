@@ -1,0 +1,78 @@
+// Images outlive and cross script worlds: a thread world gets
+// oxy.flat_memory too, a new world declaring the same tree reads what the
+// old one left, and worlds on their own threads keep a counter exact under
+// LOCK.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lua/world/lua_class_registry.h"
+#include "tests/support/lua_script_test.h"
+
+namespace {
+
+// The same declarations in every world, then `rest`.
+std::string onCounterTree(const std::string& image, const std::string& rest) {
+    return "storage = oxy.flat_memory.Storage('" + image + "')\n"
+           "tree = storage:create_Map()\n"
+           "tree.count = storage:create('uint32')\n"
+           "tree.name = storage:create_String(8)\n" +
+           rest;
+}
+
+std::shared_ptr<luaUnit::LuaContext> world(unsigned mask) { return luaUnit::testing::makeHeadlessWorld("/", mask); }
+
+// "" when the chunk ran, else its error.
+std::string run(luaUnit::LuaContext& context, const std::string& chunk) {
+    try {
+        context.runString(chunk);
+        return {};
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+TEST(FlatWorlds, ThreadWorldSeesTheMainWorldsBytes) {
+    auto main = world(luaUnit::kMainWorldMask);
+    auto thread = world(luaUnit::kThreadWorldMask);
+    EXPECT_EQ(run(*main, onCounterTree("worlds_masks", "tree.count = 41 tree.name = 'main'")), "");
+    EXPECT_EQ(run(*thread, onCounterTree("worlds_masks", "assert(tree.count == 41 and tree.name == 'main') tree.count = 42")),
+              "");
+    EXPECT_EQ(run(*main, "assert(tree.count == 42)"), "");
+}
+
+TEST(FlatWorlds, ANewWorldDeclaringTheSameTreeReadsWhatTheOldOneLeft) {
+    {
+        auto first = world(luaUnit::kMainWorldMask);
+        EXPECT_EQ(run(*first, onCounterTree("worlds_restart", "tree.count = 7 tree.name = 'before'")), "");
+    }
+    auto second = world(luaUnit::kMainWorldMask);
+    EXPECT_EQ(run(*second, onCounterTree("worlds_restart", "assert(tree.count == 7 and tree.name == 'before')")), "");
+}
+
+TEST(FlatWorlds, WorldsOnTheirOwnThreadsCountExactlyUnderLock) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 500;
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            auto own = world(luaUnit::kThreadWorldMask);
+            failures[t] = run(*own, onCounterTree("worlds_threads", "for i = 1, " + std::to_string(kRounds) +
+                                                                       " do storage:LOCK(function() tree.count = "
+                                                                       "tree.count + 1 end) end"));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    auto reader = world(luaUnit::kMainWorldMask);
+    EXPECT_EQ(run(*reader, onCounterTree("worlds_threads", "assert(tree.count == " +
+                                                               std::to_string(kThreads * kRounds) + ")")),
+              "");
+}
+
+}  // namespace
