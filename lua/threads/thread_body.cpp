@@ -83,6 +83,8 @@ void ThreadJobImp::execute(std::shared_ptr<ThreadJobImp> self) {
     currentThreadJob.reset();
     forgetThread(self->path, self->id);
     self->markEnded();
+    self.reset();
+    noteBodyEnded();
 }
 
 }  // namespace lua::threads

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<uint64_t> lastJobId{0};
 std::atomic<int64_t> stopWaitMs{2000};
+std::atomic<int> runningThreads{0};
 
 }  // namespace
 
@@ -25,7 +26,13 @@ ThreadJob::ThreadJob(PassKey, std::string path) : _path(std::move(path)), _id(++
 std::shared_ptr<ThreadJob> ThreadJob::start(std::string path) {
     auto job = std::make_shared<ThreadJob>(PassKey{}, std::move(path));
     auto imp = std::make_shared<ThreadJobImp>(job, job->_path, job->_id);
-    imp->thread = std::thread(&ThreadJobImp::execute, imp);
+    ++runningThreads;
+    try {
+        imp->thread = std::thread(&ThreadJobImp::execute, imp);
+    } catch (...) {
+        --runningThreads;
+        throw;
+    }
     job->_imp = std::move(imp);
     return job;
 }
@@ -78,6 +85,10 @@ void ThreadJob::stop() {
 }
 
 std::shared_ptr<ThreadJob> ThreadJob::current() { return currentThreadJob.lock(); }
+
+int ThreadJob::running() { return runningThreads; }
+
+void ThreadJobImp::noteBodyEnded() { --runningThreads; }
 
 void ThreadJob::setStopWait(std::chrono::milliseconds wait) { stopWaitMs = wait.count(); }
 

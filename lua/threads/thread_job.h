@@ -63,6 +63,10 @@ public:
     // The job of the script thread that calls; null on any other thread.
     static std::shared_ptr<ThreadJob> current();
 
+    // Script threads whose body has not ended yet, those left to end by
+    // themselves included.
+    static int running();
+
     // How long a stop waits for a thread to end; 2 s unless changed.
     static void setStopWait(std::chrono::milliseconds wait);
     static std::chrono::milliseconds stopWait();

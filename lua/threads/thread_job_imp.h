@@ -52,6 +52,8 @@ public:
     // Sleeps up to `pause`, or until a stop.
     void pauseUnlessStopped(std::chrono::milliseconds pause);
     void markEnded();
+    // The very last step of the body.
+    static void noteBodyEnded();
 
 private:
 
