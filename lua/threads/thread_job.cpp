@@ -26,14 +26,20 @@ ThreadJob::ThreadJob(PassKey, std::string path) : _path(std::move(path)), _id(++
 std::shared_ptr<ThreadJob> ThreadJob::start(std::string path) {
     auto job = std::make_shared<ThreadJob>(PassKey{}, std::move(path));
     auto imp = std::make_shared<ThreadJobImp>(job, job->_path, job->_id);
+    {
+        // In place before the thread starts: its script reaches the job at
+        // once (thisThread).
+        std::lock_guard<std::mutex> lock(job->_impMutex);
+        job->_imp = imp;
+    }
     ++runningThreads;
     try {
         imp->thread = std::thread(&ThreadJobImp::execute, imp);
     } catch (...) {
         --runningThreads;
+        imp->alive = false;
         throw;
     }
-    job->_imp = std::move(imp);
     return job;
 }
 
