@@ -1,12 +1,13 @@
 -- The demo scene: a panel with a spinning and a sliding sprite, a row of
 -- stones and a turning coin from the atlas that the build packed, the title
--- in the bundle's bitmap font, a counter and a button that reacts to
--- touches with a tween and a sound. Each part is built only when its Lua
--- classes (and resources) are part of this build, so the demo runs (with
--- less to show) on any build of the terminal.
+-- in the bundle's bitmap font, a counter, a button that reacts to touches
+-- with a tween and a sound, and the count of a script thread. Each part is
+-- built only when its Lua classes (and resources) are part of this build, so
+-- the demo runs (with less to show) on any build of the terminal.
 local art = require("art")
 local button = require("button")
 local sound = require("sound")
+local worker = require("worker")
 
 local scene = {}
 
@@ -106,6 +107,7 @@ function scene.build()
     end
 
     local counter = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
+    worker.show(text(panel, 20, 200, w - 120, 30, "", 20))
 
     local touches = 0
     -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".
