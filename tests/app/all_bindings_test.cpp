@@ -40,8 +40,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
         "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "Event", "EventDispatcher",
-        "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "PlayOptions", "RectF", "ResAnim", "ResFont",
-        "ResFontBM", "ResProp", "ResSound", "Resources", "Run", "SoundInstance", "SoundPlayer", "Timer",
+        "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "OsThread", "PlayOptions", "RectF", "ResAnim",
+        "ResFont", "ResFontBM", "ResProp", "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance",
+        "SoundPlayer", "Timer",
         "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor", "AppEvents", "ClipRectActor",
         "Stage", "Tween", "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
@@ -51,7 +52,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
 TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
-    EXPECT_EQ(classNames(world), (std::vector<std::string>{"LuaCryptoModule", "Timer"}));
+    EXPECT_EQ(classNames(world), (std::vector<std::string>{"LuaCryptoModule", "OsThread", "ShareStructItem", "Timer"}));
 }
 
 TEST_F(AllBindings, EveryWorldGetsTheWholeCoreApi) {
