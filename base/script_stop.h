@@ -11,6 +11,8 @@
 // (see lua/core/script_stop_lua.h); the parameter store's state does not.
 #include <lua.hpp>
 
+#include <functional>
+
 namespace base::script_stop {
 
 // Lua instructions between two checks of the request while none is pending.
@@ -34,6 +36,14 @@ void beginEnding() noexcept;
 
 // Installs the stop check on the state (replacing any hook of that coroutine).
 void watch(lua_State* L);
+
+// A stop of one state's own beside the operator's (a script thread asked to
+// end): the check also ends the state's scripts, in every coroutine, while
+// `stopped()` answers true, with kOwnStopMessage. `stopped` runs on the
+// state's own thread, inside the check; the caller keeps it alive until the
+// state is closed. Call on the state's thread, before its scripts run.
+constexpr const char* kOwnStopMessage = "script stopped: its thread is stopping";
+void watchOwnStop(lua_State* L, const std::function<bool()>* stopped);
 
 // True when the state's hook is the stop check.
 bool isWatching(lua_State* L);

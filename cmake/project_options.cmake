@@ -3,7 +3,16 @@ add_library(vek_options INTERFACE)
 target_compile_options(vek_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_include_directories(vek_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-if(VEK_SANITIZE OR VEK_FUZZ)
+# VEK_SANITIZE=thread builds with ThreadSanitizer instead (a build of its
+# own: it cannot be combined with AddressSanitizer or the fuzzers).
+if(VEK_SANITIZE STREQUAL "thread")
+  if(VEK_FUZZ)
+    message(FATAL_ERROR "VEK_SANITIZE=thread does not go with VEK_FUZZ")
+  endif()
+  set(_san -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(vek_options INTERFACE ${_san})
+  target_link_options(vek_options INTERFACE ${_san})
+elseif(VEK_SANITIZE OR VEK_FUZZ)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_compile_options(vek_options INTERFACE ${_san})
   target_link_options(vek_options INTERFACE ${_san})

@@ -2,14 +2,15 @@
 -- through a shader piece and a sliding sprite, a row of
 -- stones and a turning coin from the atlas that the build packed, the title
 -- in the bundle's bitmap font, a counter and a button that reacts to
--- touches with a tween and a sound, and the touches of all runs, kept in
--- flat memory. Each part is built only when its Lua
--- classes (and resources) are part of this build, so the demo runs (with
+-- touches with a tween and a sound, the touches of all runs, kept in flat
+-- memory, and the count of a script thread. Each part is built only when its
+-- Lua classes (and resources) are part of this build, so the demo runs (with
 -- less to show) on any build of the terminal.
 local art = require("art")
 local button = require("button")
 local counter = require("counter")
 local sound = require("sound")
+local worker = require("worker")
 
 local scene = {}
 
@@ -133,6 +134,7 @@ function scene.build()
     local touchText = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
     local kept = counter.open()
     local keptText = kept and text(panel, 20, 90, w - 120, 30, "all runs: " .. kept.total(), 18)
+    worker.show(text(panel, 20, 200, w - 120, 30, "", 20))
 
     local touches = 0
     -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".

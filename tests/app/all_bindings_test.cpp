@@ -40,11 +40,12 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
         "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
-        "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "LuaThreadModule",
-        "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp", "ResSound", "Resources", "Run",
-        "SoundInstance", "SoundPlayer", "Timer", "TmpEepromMemory22",
-        "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder",
-        "Actor", "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween", "TweenQueue", "VStyleActor",
+        "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
+        "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
+        "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
+        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor",
+        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween",
+        "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
     EXPECT_EQ(classNames(world), expected);
 }
@@ -52,7 +53,8 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
 TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
-    EXPECT_EQ(classNames(world), (std::vector<std::string>{"LuaCryptoModule", "Timer", "TmpEepromMemory22"}));
+    EXPECT_EQ(classNames(world),
+              (std::vector<std::string>{"LuaCryptoModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22"}));
 }
 
 TEST_F(AllBindings, EveryWorldGetsTheWholeCoreApi) {

@@ -23,6 +23,11 @@ TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "demo: 300 frames drawn, exiting"), 1) << r.out;
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    // Its script thread ran beside it and was stopped at the release.
+    if (countLines(r.out, "scene classes are not part of this build") == 0) {
+        EXPECT_EQ(countLines(r.out, "demo: script thread started"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, ";INFO;thread stop script: /demo/primes.lua"), 1) << r.out;
+    }
 }
 
 TEST(ProcessDemo, RunsAsTheReadmeStartsIt) {

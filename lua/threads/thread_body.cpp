@@ -1,0 +1,90 @@
+// The body of a script thread: its own script world, made and used on this
+// thread only, runs the job's script until the script returns or the job is
+// stopped; a script that fails runs again after a pause, in the same world.
+#include <lua.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/logging.h"
+#include "base/script_stop.h"
+#include "base/vek_params.h"
+#include "lua/threads/thread_job.h"
+#include "lua/threads/thread_job_imp.h"
+#include "lua/threads/thread_registry.h"
+#include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_instance.h"
+
+namespace lua::threads {
+namespace {
+
+constexpr std::chrono::milliseconds kRetryPause{500};
+
+bool realMode() {
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
+    return !params || params->getString("build", "").empty();
+}
+
+void runScript(ThreadJobImp& job) {
+    // Declared before the world: finalisers run while the world closes may
+    // still reach the stop checks.
+    std::function<bool()> stopped;
+    std::unique_ptr<LuaInstance> world = std::make_unique<LuaInstance>(luaUnit::kThreadWorldMask);
+    luaUnit::LuaContext& context = *world->context();
+    lua_State* L = context.state();
+    lua_pushboolean(L, realMode());
+    lua_setglobal(L, "REAL_MODE");
+
+    // Once the job is stopping, the script's next oxy.sleep, or the count
+    // hook within a few thousand instructions, ends it with an error that
+    // nothing reports.
+    stopped = [&job, &context] {
+        if (job.alive)
+            return false;
+        context.reportErrors = false;
+        return true;
+    };
+    context.sleepHook = [&stopped] {
+        if (stopped())
+            throw ThrowStopScript();
+    };
+    base::script_stop::watchOwnStop(L, &stopped);
+
+    while (job.alive) {
+        try {
+            context.runFile(job.path, false);
+            break;
+        } catch (const std::exception&) {
+            // runFile has reported it.
+            if (!job.alive)
+                break;
+            job.pauseUnlessStopped(kRetryPause);
+        }
+    }
+    world.reset();
+}
+
+}  // namespace
+
+void ThreadJobImp::execute(std::shared_ptr<ThreadJobImp> self) {
+    currentThreadJob = self->owner;
+    try {
+        runScript(*self);
+    } catch (const std::exception& error) {
+        LOG_ERROR << "thread script " << self->path << ": " << error.what();
+    } catch (...) {
+        LOG_ERROR << "thread script " << self->path << ": unknown error";
+    }
+    LOG_INFO << "thread stop script: " << self->path;
+    // Nobody will receive what is still queued, nor what comes later.
+    self->endQueue();
+    currentThreadJob.reset();
+    forgetThread(self->path, self->id);
+    self->markEnded();
+    self.reset();
+    noteBodyEnded();
+}
+
+}  // namespace lua::threads

@@ -1,0 +1,89 @@
+#pragma once
+// A script thread as its callers see it (the front object): the script at
+// one path runs in an operating-system thread and a script world of its
+// own, and takes the queries that send queues, oldest first. Nothing here
+// blocks but the stop, which waits a bounded time for the thread to end.
+//
+// Always held by std::shared_ptr: by the registry (thread_registry.h) while
+// its thread runs the script, and by every Lua object of it. The last
+// reference stops the job; dropped on the job's own thread, it lets the
+// thread end by itself instead of waiting for itself.
+//
+// Locks, where two are held, in this order: the front mutex (held by stop
+// across the wait), the queue mutex, a query's mutex. None is held while the
+// thread's script runs, and none while a job calls into the registry.
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lua/threads/thread_job_query.h"
+
+namespace lua::threads {
+
+class ThreadJobImp;
+
+// Thrown into a script thread's script when its job stops (it leaves the
+// script as a Lua error that is not reported).
+class ThrowStopScript : public std::exception {
+public:
+    const char* what() const noexcept override;
+};
+
+class ThreadJob : public std::enable_shared_from_this<ThreadJob> {
+public:
+    // A running job for the script path (absolute, ending in ".lua"); its
+    // thread starts at once. The registry's getOsThread is the way to one.
+    static std::shared_ptr<ThreadJob> start(std::string path);
+    ~ThreadJob();
+    ThreadJob(const ThreadJob&) = delete;
+    ThreadJob& operator=(const ThreadJob&) = delete;
+
+    const std::string& path() const { return _path; }
+    // Unique in the process: tells a job from a later one at the same path.
+    uint64_t id() const { return _id; }
+
+    // A new query, queued while the job runs; a job that is stopping, stopped
+    // or finished (its script returned) refuses it: the query comes back
+    // failed, without an argument.
+    std::shared_ptr<ThreadJobQuery> send(std::string bytes);
+    // The oldest queued query, taken off the queue; null when none is queued.
+    std::shared_ptr<ThreadJobQuery> receive();
+
+    // Asks the script to end (it notices at its next oxy.sleep, or within a
+    // few thousand Lua instructions) and waits for its thread up to the stop
+    // wait; a thread that has not ended by then (a script stuck in a native
+    // call) is logged and left to end by itself, and the registry forgets
+    // the job. Queries still queued fail; a query already received and not
+    // answered stays busy. Does nothing on a stopped job.
+    void stop();
+
+    // The job of the script thread that calls; null on any other thread.
+    static std::shared_ptr<ThreadJob> current();
+
+    // Script threads whose body has not ended yet, those left to end by
+    // themselves included.
+    static int running();
+
+    // How long a stop waits for a thread to end; 2 s unless changed.
+    static void setStopWait(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds stopWait();
+
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+    ThreadJob(PassKey, std::string path);
+
+private:
+    std::shared_ptr<ThreadJobImp> imp() const;
+
+    const std::string _path;
+    const uint64_t _id;
+    std::mutex _mutex;               // held by stop for its whole run
+    mutable std::mutex _impMutex;    // guards only the pointer below
+    std::shared_ptr<ThreadJobImp> _imp;  // null once stopped
+};
+
+}  // namespace lua::threads

@@ -1,0 +1,67 @@
+#pragma once
+// The running part of a script thread, shared by its front object and by the
+// thread itself, so that a stop that gives up waiting can release its side
+// while the thread still runs, and send never meets a released queue.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lua/threads/thread_job_query.h"
+
+namespace lua::threads {
+
+class ThreadJob;
+
+// The job of the script thread that runs on this thread; empty elsewhere.
+extern thread_local std::weak_ptr<ThreadJob> currentThreadJob;
+
+class ThreadJobImp {
+public:
+    ThreadJobImp(std::weak_ptr<ThreadJob> owner, std::string path, uint64_t id)
+        : owner(std::move(owner)), path(std::move(path)), id(id) {}
+
+    // A new query of the argument, queued while alive; null (nothing
+    // queued) otherwise.
+    std::shared_ptr<ThreadJobQuery> enqueue(std::string argument);
+    std::shared_ptr<ThreadJobQuery> dequeue();
+    // Clears alive and fails every queued query, as one step against enqueue.
+    void endQueue();
+
+    // Clears alive and wakes the thread from its pause between runs.
+    void requestStop();
+    // True once the thread body has ended, within `wait`.
+    bool waitEnded(std::chrono::milliseconds wait);
+
+    // The thread body (thread_body.cpp); `self` keeps this alive to its end.
+    static void execute(std::shared_ptr<ThreadJobImp> self);
+
+    std::thread thread;
+    const std::weak_ptr<ThreadJob> owner;
+    const std::string path;
+    const uint64_t id;
+    // Set before the thread starts; cleared once, by a stop or by the end of
+    // the script. Read without a lock by the script's stop checks.
+    std::atomic<bool> alive{true};
+
+    // Sleeps up to `pause`, or until a stop.
+    void pauseUnlessStopped(std::chrono::milliseconds pause);
+    void markEnded();
+    // The very last step of the body.
+    static void noteBodyEnded();
+
+private:
+
+    std::mutex _queueMutex;
+    std::deque<std::shared_ptr<ThreadJobQuery>> _queue;
+    std::mutex _stateMutex;
+    std::condition_variable _stateChanged;
+    bool _ended = false;
+};
+
+}  // namespace lua::threads

@@ -1,0 +1,81 @@
+#include "lua/threads/thread_registry.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "base/hook_list.h"
+
+namespace lua::threads {
+namespace {
+
+class ThreadRegistry {
+public:
+    ~ThreadRegistry() {
+        // Jobs still registered at exit are stopped outside the lock: their
+        // threads take it to leave the registry.
+        std::map<std::string, std::shared_ptr<ThreadJob>> left;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            left.swap(jobs);
+        }
+    }
+
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<ThreadJob>> jobs;
+};
+
+ThreadRegistry& registry() {
+    static ThreadRegistry instance;
+    return instance;
+}
+
+void addReleaseHook() {
+    // The first job is always asked for by the main world, on the main
+    // thread, which also runs the hooks.
+    static std::once_flag added;
+    std::call_once(added, [] { base::MainInitList::instance()->add()->onRelease = &stopAllThreads; });
+}
+
+}  // namespace
+
+std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
+    addReleaseHook();
+    ThreadRegistry& threads = registry();
+    // Held until the entry is in place: the new thread's own removal of it
+    // can only come after.
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    const auto found = threads.jobs.find(path);
+    if (found != threads.jobs.end())
+        return found->second;
+    std::shared_ptr<ThreadJob> job = ThreadJob::start(path);
+    threads.jobs.emplace(path, job);
+    return job;
+}
+
+void stopAllThreads() {
+    std::map<std::string, std::shared_ptr<ThreadJob>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        jobs = registry().jobs;
+    }
+    for (const auto& [path, job] : jobs)
+        job->stop();
+}
+
+void forgetThread(const std::string& path, uint64_t id) {
+    std::shared_ptr<ThreadJob> forgotten;
+    {
+        ThreadRegistry& threads = registry();
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        const auto found = threads.jobs.find(path);
+        if (found == threads.jobs.end() || found->second->id() != id)
+            return;
+        forgotten = std::move(found->second);
+        threads.jobs.erase(found);
+    }
+    // The last reference may go here, which stops the job: never under the
+    // registry's lock.
+}
+
+}  // namespace lua::threads

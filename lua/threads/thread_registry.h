@@ -1,0 +1,29 @@
+#pragma once
+// The process-wide registry of script threads: at most one job per script
+// path. A job is registered while its thread runs the script, so it outlives
+// the world that started it: a run-state restart of the main world leaves
+// every job and its queue in place, and the restarted scripts find them by
+// name. The host's release (its release hooks, at process end and before a
+// failed world is built again) stops them all.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lua/threads/thread_job.h"
+
+namespace lua::threads {
+
+// The job registered under the path, or a new one started and registered
+// under it; never null. The first call also adds the stop of every job to
+// the host's release hooks (base::MainInitList).
+std::shared_ptr<ThreadJob> getOsThread(const std::string& path);
+
+// Stops every registered job, one after another in path order; each ended
+// job has left the registry by the time its stop returns.
+void stopAllThreads();
+
+// Removes the entry of the path while it is the job `id` (a later job at the
+// same path keeps its entry).
+void forgetThread(const std::string& path, uint64_t id);
+
+}  // namespace lua::threads

@@ -1,0 +1,196 @@
+// Script threads in real worlds: main worlds on the test thread start jobs
+// whose scripts (scripts/) run in worlds of their own, share maps and
+// queues with them, exchange queries, and are stopped as the host's release
+// stops them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/hook_list.h"
+#include "base/logging.h"
+#include "engine/core/core_state.h"
+#include "lua/threads/thread_job.h"
+#include "lua/threads/thread_registry.h"
+#include "lua/world/lua_context.h"
+#include "tests/lua/threads/thread_test_kit.h"
+#include "tests/support/lua_script_test.h"
+#include "tests/support/stdout_capture.h"
+
+namespace {
+
+using lua::threads::ThreadJob;
+
+constexpr const char* kScripts = THREADS_TEST_SCRIPTS;
+
+// Polls until every script thread's body has ended (a bound, not a timing:
+// a thread that never ends fails the case after 20 s).
+bool allThreadsEnded() {
+    for (int i = 0; i < 20000 && ThreadJob::running() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ThreadJob::running() == 0;
+}
+
+class ScriptThreads : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::core::markMainThread();
+        static const bool logging = (base::logging::setUp(), true);
+        (void)logging;
+        threads_test::useScriptFolder(kScripts);
+    }
+
+    void TearDown() override {
+        lua::threads::stopAllThreads();
+        EXPECT_TRUE(allThreadsEnded());
+        ThreadJob::setStopWait(std::chrono::milliseconds(2000));
+        threads_test::openGate();
+    }
+
+    static std::shared_ptr<luaUnit::LuaContext> mainWorld() { return luaUnit::testing::makeHeadlessWorld(kScripts); }
+
+    static void run(const std::shared_ptr<luaUnit::LuaContext>& world, const std::string& script) {
+        world->runFile(script, false);
+    }
+
+    // The host's release: its release hooks, the stop of every job among them.
+    static void release() { base::MainInitList::instance()->runRelease(); }
+};
+
+TEST_F(ScriptThreads, FourThreadsEachWithItsOwnWorldShareMapsAndQueues) {
+    run(mainWorld(), "/main_sharing.lua");
+}
+
+TEST_F(ScriptThreads, QueriesFromSeveralSenderThreadsArriveInTheOrderSent) {
+    run(mainWorld(), "/main_fifo.lua");
+}
+
+TEST_F(ScriptThreads, NamesResolveAgainstTheCallingScriptAndValuesCrossAsCopies) {
+    run(mainWorld(), "/game/main_api.lua");
+}
+
+TEST_F(ScriptThreads, AJobAndItsQueueOutliveARestartOfTheMainWorld) {
+    // A run-state restart destroys the main world and builds a new one
+    // without running the release hooks.
+    auto first = mainWorld();
+    run(first, "/main_restart_1.lua");
+    first.reset();
+    run(mainWorld(), "/main_restart_2.lua");
+}
+
+TEST_F(ScriptThreads, AFinishedJobFailsItsQueueRefusesQueriesAndMakesWayForANewOne) {
+    run(mainWorld(), "/main_finished.lua");
+}
+
+TEST_F(ScriptThreads, TheLastReferenceDroppedOnTheJobsOwnThreadLetsItEnd) {
+    auto world = mainWorld();
+    test_support::StdoutCapture capture;
+    for (int round = 1; round <= 5; ++round) {
+        // The main world lets go of the job before the script ends, so the
+        // registry's reference, dropped by the thread itself, is the last.
+        world->runString(R"(
+            local board = oxy.share.get("quick")
+            board.go = false
+            oxy.os.Thread("quick")
+            collectgarbage()
+            collectgarbage()
+            board.go = true
+        )");
+        ASSERT_TRUE(allThreadsEnded()) << round;
+    }
+    // A thread waiting for itself would only end through the stop's wait.
+    EXPECT_EQ(capture.text().find("did not end"), std::string::npos) << capture.text();
+    world->runString("assert(oxy.share.get('quick').runs == 5)");
+}
+
+TEST_F(ScriptThreads, AFailingScriptRunsAgainInTheSameWorldUntilStopped) {
+    auto world = mainWorld();
+    world->runString(R"(
+        oxy.os.Thread("failing")
+        require("wait")(function() return oxy.share.get("failing").runs_here == 2 end, "a second run")
+    )");
+    release();
+    EXPECT_EQ(ThreadJob::running(), 0);
+}
+
+TEST_F(ScriptThreads, AStopEndsAScriptAtItsNextSleepWithoutAnErrorReport) {
+    auto world = mainWorld();
+    std::string output;
+    {
+        test_support::StdoutCapture capture;
+        run(world, "/main_sleeper.lua");
+        release();
+        output = capture.text();
+    }
+    EXPECT_EQ(ThreadJob::running(), 0);
+    EXPECT_NE(output.find(";INFO;thread stop script: /sleeper.lua"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Error:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("lua call error"), std::string::npos) << output;
+    world->runString(R"(
+        assert(held:busy(), "a query received and not answered stays busy")
+        for _, q in ipairs(queued) do
+            assert(not q:busy() and select("#", q:getResult()) == 0, "a queued query fails at the stop")
+        end
+        local late = job:send("late")
+        assert(not late:busy() and select("#", late:getResult()) == 0, "a stopped job refuses queries")
+        assert(select("#", job:receive()) == 0)
+        -- The stopped job has left the registry: the name starts a new one.
+        oxy.os.Thread("sleeper")
+        require("wait")(function() return oxy.share.get("sleeper").starts == 2 end, "a new job")
+    )");
+}
+
+// Scripts that never sleep, or catch the stop's error, are ended by the
+// count hook, well within the stop's wait.
+class StubbornScripts : public ScriptThreads, public testing::WithParamInterface<const char*> {};
+
+TEST_P(StubbornScripts, AStopEndsAScriptThatNeverReachesASleep) {
+    auto world = mainWorld();
+    const std::string name = GetParam();
+    world->runString("oxy.os.Thread('" + name + "') require('wait')(function() return oxy.share.get('stubborn')." +
+                     name + " end, 'the script running')");
+    std::string output;
+    {
+        test_support::StdoutCapture capture;
+        release();
+        output = capture.text();
+    }
+    EXPECT_EQ(ThreadJob::running(), 0);
+    EXPECT_NE(output.find("thread stop script: /" + name + ".lua"), std::string::npos) << output;
+    EXPECT_EQ(output.find("did not end"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Error:"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall"));
+
+TEST_F(ScriptThreads, AScriptStuckInANativeCallIsLoggedLeftToEndAndForgotten) {
+    ThreadJob::setStopWait(std::chrono::milliseconds(100));
+    threads_test::shutGate();
+    auto world = mainWorld();
+    world->runString(R"(
+        oxy.os.Thread("stuck")
+        require("wait")(function() return oxy.share.get("stuck").starts == 1 end, "the script running")
+    )");
+    std::string output;
+    {
+        test_support::StdoutCapture capture;
+        release();
+        output = capture.text();
+    }
+    EXPECT_NE(output.find("thread stop script: /stuck.lua did not end within 100 ms"), std::string::npos) << output;
+    EXPECT_EQ(ThreadJob::running(), 1);
+    // The registry forgot it: the name starts a new job beside the old one.
+    world->runString(R"(
+        oxy.os.Thread("stuck")
+        require("wait")(function() return oxy.share.get("stuck").starts == 2 end, "a new job")
+    )");
+    // Once its native call returns, the old script meets its stop.
+    threads_test::openGate();
+    for (int i = 0; i < 20000 && ThreadJob::running() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ThreadJob::running(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+require("fifo_sender")

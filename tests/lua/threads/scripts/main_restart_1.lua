@@ -1,0 +1,1 @@
+oxy.os.Thread("service"):send("from the first world")

@@ -1,0 +1,2 @@
+oxy.share.get("stubborn").spin = true
+while true do end

@@ -1,0 +1,1 @@
+oxy.share.get("paths")[debug.getinfo(1, "S").source] = true
