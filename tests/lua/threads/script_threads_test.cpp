@@ -63,6 +63,13 @@ TEST_F(ScriptThreads, FourThreadsEachWithItsOwnWorldShareMapsAndQueues) {
     run(mainWorld(), "/main_sharing.lua");
 }
 
+// The documented lock order (a flat-memory image lock before the shared
+// structures' store lock, never the other way round) holds with the main
+// world and three script threads nesting both at once.
+TEST_F(ScriptThreads, FlatMemoryLockAndTheStoreLockInTheirDocumentedOrderNeverDeadlock) {
+    run(mainWorld(), "/main_lock_order.lua");
+}
+
 TEST_F(ScriptThreads, QueriesFromSeveralSenderThreadsArriveInTheOrderSent) {
     run(mainWorld(), "/main_fifo.lua");
 }
