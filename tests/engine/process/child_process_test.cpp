@@ -52,6 +52,7 @@ TEST(ChildSignals, InterruptDuringSleepEndsTheShellAndWhatItStarted) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(pollUntil([&] { return readFile(pidFile).find('\n') != std::string::npos; }));
     const pid_t sleeper = static_cast<pid_t>(std::atoi(readFile(pidFile).c_str()));
+    ASSERT_TRUE(process_test::awaitProgram(sleeper, "sleep"));
     EXPECT_EQ(child.exitStatus(), std::nullopt) << "still sleeping";
     EXPECT_EQ(getpgid(child.id()), child.id()) << "the child leads a group of its own";
     EXPECT_NE(getpgid(child.id()), getpgrp());
@@ -76,6 +77,7 @@ TEST(ChildSignals, AHostThatIgnoresAndBlocksInterruptsDoesNotPassThatOn) {
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     sigaction(SIGINT, &before, nullptr);
     ASSERT_TRUE(child.started());
+    ASSERT_TRUE(process_test::awaitProgram(child.id(), "sleep"));
     EXPECT_TRUE(child.signalGroup(SIGINT));
     EXPECT_EQ(awaitExit(child), SIGINT);
 }

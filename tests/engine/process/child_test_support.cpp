@@ -27,6 +27,10 @@ std::optional<int> awaitExit(engine::process::ChildProcess& child) {
     return status;
 }
 
+bool awaitProgram(pid_t pid, const std::string& program) {
+    return pollUntil([&] { return readFile("/proc/" + std::to_string(pid) + "/comm") == program + "\n"; });
+}
+
 std::string makeScratchFolder(const std::string& leaf) {
     static int counter = 0;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /

@@ -23,6 +23,12 @@ void removeScratchFolder(const std::string& folder);
 
 std::string readFile(const std::string& path);
 
+// Polls until the process of that id runs `program` (its exec has happened);
+// false when the limit passed first. A shell catches SIGINT until it execs,
+// and an interrupt it takes in that moment is lost, so tests that interrupt
+// a sleeping child wait for the sleep itself.
+bool awaitProgram(pid_t pid, const std::string& program);
+
 // True while a process of that id exists and has not ended (a zombie counts as ended).
 bool processAlive(pid_t pid);
 

@@ -20,8 +20,17 @@ end
 local sleeper = oxy.HostProcess("sleep 30; exit 7")
 assert(select("#", sleeper:getExitStatus()) == 0, "no value while it sleeps")
 assert(select("#", sleeper:kill()) == 0)
+-- A shell catches SIGINT until its sleep has started, and an interrupt that
+-- arrives in that moment is lost; so the interrupt is sent again now and
+-- then until the child has ended.
 local status
-poll_until(function() status = sleeper:getExitStatus() return status ~= nil end)
+local polls = 0
+poll_until(function()
+    status = sleeper:getExitStatus()
+    polls = polls + 1
+    if status == nil and polls % 50 == 0 then sleeper:kill() end
+    return status ~= nil
+end)
 assert(status == 2, "ended by the interrupt: " .. tostring(status))
 sleeper:kill()
 assert(sleeper:getExitStatus() == 2)
