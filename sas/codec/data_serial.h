@@ -1,0 +1,74 @@
+#pragma once
+// The field visitor of the SAS messages. A message lists its fields once, in
+// wire order, to a visitor (its serialize operation); the visitor decides
+// what happens to each value: the byte writer and reader below turn them into
+// frame bytes and back, other visitors move them to and from script tables.
+// Every numeric field is passed as a uint64_t whatever its wire width, every
+// text as a std::string; name is the key under which scripts see the field.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sas {
+
+class data_serial_t {
+public:
+    explicit data_serial_t(bool writing) : writing(writing) {}
+    virtual ~data_serial_t() = default;
+
+    // True when the visitor takes the values out of the message (frames and
+    // tables written from it), false when it puts values into the message.
+    const bool writing;
+
+    // Field bytes left before the CRC (readers); 0 for writers.
+    virtual size_t left_size();
+    // Whether the source of the values holds the named optional field.
+    virtual bool has_field(const char* name);
+
+    // BCD of N bytes: 2N digits, most significant byte first, tens digit in
+    // the high nibble.
+    virtual data_serial_t& bcd1(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd2(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd3(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd4(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd5(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd6(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd7(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd8(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bcd9(const char* name, uint64_t& value) = 0;
+    // BCD with a leading byte count; max and min bound the count.
+    virtual data_serial_t& bcd_n(const char* name, uint64_t& value, int max, int min) = 0;
+    // Unsigned integers, least significant byte first.
+    virtual data_serial_t& bin8(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bin16(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bin24(const char* name, uint64_t& value) = 0;
+    virtual data_serial_t& bin32(const char* name, uint64_t& value) = 0;
+    // Text without a length byte: a negative min means exactly max
+    // characters; otherwise a reader takes every field byte left.
+    virtual data_serial_t& ascii(const char* name, std::string& value, int max, int min) = 0;
+    // Text after a length byte.
+    virtual data_serial_t& ascii_n(const char* name, std::string& value, int max, int min) = 0;
+
+    // A named list of sub-records: the message passes the number of items it
+    // holds, a visitor may change it, and the message resizes its list to
+    // what the visitor leaves. Item i's fields follow vector_item(i).
+    virtual void begin_vector(const char* name, size_t& count);
+    virtual void vector_item(unsigned index);
+    virtual void end_vector();
+
+    // A BCD field whose width is known at run time (a meter's width from the
+    // meter dictionary): 0 visits nothing, 1 to 9 visit bcd1 to bcd9, any
+    // other width throws std::logic_error "BCD size X".
+    data_serial_t& serialize_bcd(const char* name, uint64_t& value, size_t bytes);
+    // An optional counted text. Writing: an absent value is skipped unless
+    // has_field answers true (then it is written empty). Reading: present
+    // exactly when field bytes are left.
+    data_serial_t& serialize_optional_string(const char* name, std::optional<std::string>& value, int max, int min);
+};
+
+// Appends one BCD byte holding the two decimal digits of value mod 100.
+void append_bcd_pair(std::vector<uint8_t>& out, uint64_t value);
+
+}  // namespace sas
