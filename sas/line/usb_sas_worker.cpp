@@ -39,6 +39,11 @@ void UsbSasModuleImp::checkRunning() const {
 }
 
 void UsbSasModuleImp::execute() {
+    // SDL keeps an error text per thread and frees it only for its own
+    // threads: this one returns it when it ends.
+    struct SdlThreadState {
+        ~SdlThreadState() { SDL_TLSCleanup(); }
+    } sdlThreadState;
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     unsigned credit = 0;
     while (_running) {
