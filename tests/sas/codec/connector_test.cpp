@@ -1,0 +1,30 @@
+// The plain connector: its hooks do nothing and every data operation says it
+// is not provided, so a message made with it never touches machine data.
+#include <gtest/gtest.h>
+
+#include "sas/codec/data_connector.h"
+#include "sas/codec/errors.h"
+
+namespace {
+
+TEST(SasConnector, HooksDoNothing) {
+    sas::default_connector.hook0();
+    sas::default_connector.hook1();
+    sas::default_connector.hook2();
+    sas::default_connector.hook3();
+}
+
+TEST(SasConnector, DataOperationsAreNotProvided) {
+    sas::data_connector_t& c = sas::default_connector;
+    uint8_t size = 4;
+    EXPECT_THROW(c.execute_command(1), sas::error_not_implemented);
+    EXPECT_THROW(c.read_meter(0, 0, size), sas::error_not_implemented);
+    EXPECT_THROW(c.write_meter(0, 0, 1, 4), sas::error_not_implemented);
+    EXPECT_THROW(c.enable_game(1, true), sas::error_not_implemented);
+    EXPECT_THROW(c.read_signature_seed(), sas::error_not_implemented);
+    EXPECT_THROW(c.write_signature(7), sas::error_not_implemented);
+    EXPECT_THROW(c.delay_game(10), sas::error_not_implemented);
+    EXPECT_THROW(c.reserved_4(), sas::error_not_implemented);
+}
+
+}  // namespace
