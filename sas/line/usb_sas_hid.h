@@ -48,4 +48,10 @@ public:
 // The HID layer of SDL, shared by every line.
 UsbSasHid& sdlUsbSasHid();
 
+// The HID layer that lines made without naming one use: SDL's, unless a
+// simulated board was put in its place (null puts SDL's back). Lines keep
+// the layer they were made with.
+UsbSasHid& currentUsbSasHid();
+void setCurrentUsbSasHid(UsbSasHid* hid);
+
 }  // namespace sas

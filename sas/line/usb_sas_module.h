@@ -22,14 +22,14 @@ class UsbSasModuleImp;
 
 class UsbSasModule {
 public:
-    explicit UsbSasModule(std::string serialFilter, UsbSasHid& hid = sdlUsbSasHid());
+    explicit UsbSasModule(std::string serialFilter, UsbSasHid& hid = currentUsbSasHid());
     // Stops the worker, closes the board; queued items are discarded.
     ~UsbSasModule();
     UsbSasModule(const UsbSasModule&) = delete;
     UsbSasModule& operator=(const UsbSasModule&) = delete;
 
     // Every attached board; needs no object and leaves open boards alone.
-    static std::vector<UsbSasDeviceInfo> getAvailableDevices(UsbSasHid& hid = sdlUsbSasHid());
+    static std::vector<UsbSasDeviceInfo> getAvailableDevices(UsbSasHid& hid = currentUsbSasHid());
 
     // Queues one character with the next sequence number (1 after
     // construction, 63 then 0 again).
