@@ -4,7 +4,8 @@
 
 namespace sas {
 
-data_connector_t default_connector;
+// Constant-initialised, so that it is ready before any dynamic initialisation.
+constinit data_connector_t default_connector;
 
 namespace {
 [[noreturn]] void notImplemented() {

@@ -54,4 +54,11 @@ void append_bcd_pair(std::vector<uint8_t>& out, uint64_t value) {
     out.push_back(uint8_t(((pair / 10) << 4) | (pair % 10)));
 }
 
+uint64_t bcd_limit(unsigned bytes) {
+    uint64_t limit = 1;
+    while (bytes--)
+        limit *= 100;
+    return limit;
+}
+
 }  // namespace sas

@@ -71,4 +71,8 @@ public:
 // Appends one BCD byte holding the two decimal digits of value mod 100.
 void append_bcd_pair(std::vector<uint8_t>& out, uint64_t value);
 
+// 100 to the power bytes: one more than the largest value a BCD field of
+// that many bytes carries (bytes at most 9).
+uint64_t bcd_limit(unsigned bytes);
+
 }  // namespace sas

@@ -8,13 +8,6 @@ namespace sas {
 
 namespace {
 
-uint64_t power100(unsigned k) {
-    uint64_t p = 1;
-    while (k--)
-        p *= 100;
-    return p;
-}
-
 unsigned decimal_digits(uint64_t value) {
     unsigned digits = 0;
     for (; value != 0; value /= 10)
@@ -26,7 +19,7 @@ unsigned decimal_digits(uint64_t value) {
 
 void data_serial_pack_t::bcd(uint64_t value, unsigned bytes) {
     for (unsigned k = bytes; k-- > 0;)
-        append_bcd_pair(*out, value / power100(k));
+        append_bcd_pair(*out, value / bcd_limit(k));
 }
 
 data_serial_t& data_serial_pack_t::bcd1(const char*, uint64_t& value) { bcd(value, 1); return *this; }

@@ -54,13 +54,6 @@ constexpr meter_answer_t meter_answers[] = {
     {0x2A, fields_2A}, {0x2B, fields_2B}, {0x2C, fields_2C},
 };
 
-uint64_t power100(unsigned k) {
-    uint64_t p = 1;
-    while (k--)
-        p *= 100;
-    return p;
-}
-
 }  // namespace
 
 std::span<const meter_field_t> meter_fields_of(uint8_t code) {
@@ -75,7 +68,7 @@ void meter_fields_response_t::serialize(data_serial_t& visitor) {
         visitor.serialize_bcd(fields[i].name, values[i], fields[i].width);
         // A narrow field holds only what its own width carries.
         if (fields[i].width < 4)
-            values[i] %= power100(fields[i].width);
+            values[i] %= bcd_limit(fields[i].width);
     }
 }
 
@@ -84,7 +77,7 @@ void meter_fields_response_t::read_connector() {
         data_connector_t& source = connected();
         uint8_t size = find_meter(fields[i].meter).size;
         const uint64_t value = source.read_meter(fields[i].meter, 0, size);
-        values[i] = fields[i].width < 4 ? value % power100(fields[i].width) : value;
+        values[i] = fields[i].width < 4 ? value % bcd_limit(fields[i].width) : value;
     }
 }
 
