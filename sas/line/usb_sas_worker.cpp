@@ -47,6 +47,7 @@ void UsbSasModuleImp::execute() {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     unsigned credit = 0;
     while (_running) {
+        bool failed = false;
         try {
             pass(credit);
         } catch (const UsbSasModuleStopException&) {
@@ -54,6 +55,15 @@ void UsbSasModuleImp::execute() {
         } catch (const std::exception&) {
             // A failed allocation or string conversion costs one pass; an
             // open board stays open and the credit stays as it was.
+            failed = true;
+        }
+        // An open that keeps failing so is retried at the pace of any other.
+        if (failed && !_board) {
+            try {
+                waitBeforeReopening();
+            } catch (const UsbSasModuleStopException&) {
+                return;
+            }
         }
     }
 }

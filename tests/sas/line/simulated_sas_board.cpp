@@ -80,6 +80,11 @@ size_t SimulatedSasBoard::opens() {
     return _opens;
 }
 
+size_t SimulatedSasBoard::openAttempts() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _openAttempts;
+}
+
 size_t SimulatedSasBoard::deliveredReports() {
     std::lock_guard<std::mutex> lock(_mutex);
     return _delivered;
@@ -94,6 +99,9 @@ std::vector<UsbSasDeviceInfo> SimulatedSasBoard::enumerate() {
 
 std::unique_ptr<UsbSasHidBoard> SimulatedSasBoard::open(const std::string& serialFilter) {
     std::lock_guard<std::mutex> lock(_mutex);
+    ++_openAttempts;
+    if (openThrows)
+        throw std::runtime_error("simulated board: string conversion");
     if (!_attached || (!serialFilter.empty() && serialFilter != serial))
         return nullptr;
     ++_opens;

@@ -4,6 +4,7 @@
 // line items at the times the test schedules them, records every output
 // report, and (unless told not to) acknowledges each data item it transmits
 // with a code-9 item that carries the item's sequence number.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
     std::optional<std::string> manufacturer = "Line Works";
     std::optional<std::string> product = "SAS Interface";
 
+    // Opening throws, as a failed string conversion of the HID layer does.
+    std::atomic<bool> openThrows{false};
+
     // Attached boards open and answer; detached ones fail every read.
     void attach();
     void detach();
@@ -44,6 +48,8 @@ public:
     std::vector<std::vector<UsbSasItem>> written();
     size_t writtenItems();
     size_t opens();
+    // Every call of open, failed ones included.
+    size_t openAttempts();
     size_t deliveredReports();
 
     std::vector<UsbSasDeviceInfo> enumerate() override;
@@ -66,6 +72,7 @@ private:
     bool _acknowledging = true;
     unsigned _credit = 0;
     size_t _opens = 0;
+    size_t _openAttempts = 0;
     size_t _delivered = 0;
     std::deque<Pending> _pending;
     std::vector<std::vector<UsbSasItem>> _written;

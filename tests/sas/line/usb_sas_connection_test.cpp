@@ -87,6 +87,17 @@ TEST(LineConnection, ALineWithoutABoardStaysClosedAndStopsPromptly) {
     EXPECT_FALSE(line.getDeviceInfo());
 }
 
+TEST(LineConnection, AnOpenThatThrowsIsRetriedAtThePaceOfAFailedOne) {
+    SimulatedSasBoard board;
+    board.openThrows = true;
+    UsbSasModule line("", board);
+    ASSERT_TRUE(eventually([&] { return board.openAttempts() >= 2; }));
+    // 100 ms lie between attempts: not a loop that spins on the failure.
+    EXPECT_LE(board.openAttempts(), 3u);
+    board.openThrows = false;
+    ASSERT_TRUE(eventually([&] { return line.isConnected(); }));
+}
+
 TEST(SdlHidLayer, WithNoBoardAttachedThereIsNoDeviceAndNoConnection) {
     EXPECT_TRUE(UsbSasModule::getAvailableDevices().empty());
     UsbSasModule line("");
