@@ -10,14 +10,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/heap_allocation_count.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
 
 namespace {
-
-std::atomic<long long> gHeapAllocations{0};
 
 struct LuaAllocations {
     long long count = 0;
@@ -69,7 +68,7 @@ void BM_LuaListenerCalls(benchmark::State& state) {
         lua_gc(L, LUA_GCCOLLECT, 0);
 
         long long frames = 0;
-        const long long heapBefore = gHeapAllocations.load();
+        const long long heapBefore = bench::heapAllocations.load();
         const LuaAllocations luaBefore = lua;
         for (auto _ : state) {
             engine::Event event(kEventId);
@@ -81,7 +80,7 @@ void BM_LuaListenerCalls(benchmark::State& state) {
         state.SetItemsProcessed(static_cast<int64_t>(calls));
         state.counters["ns_per_call"] =
             benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["heap_allocs_per_call"] = double(gHeapAllocations.load() - heapBefore) / calls;
+        state.counters["heap_allocs_per_call"] = double(bench::heapAllocations.load() - heapBefore) / calls;
         state.counters["lua_allocs_per_call"] = double(lua.count - luaBefore.count) / calls;
         state.counters["lua_bytes_per_frame"] = double(lua.bytes - luaBefore.bytes) / double(frames);
         owner.teardown();
@@ -91,22 +90,3 @@ void BM_LuaListenerCalls(benchmark::State& state) {
 BENCHMARK(BM_LuaListenerCalls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Every C++ heap allocation of the process is counted.
-void* operator new(std::size_t size) {
-    gHeapAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    gHeapAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    if (void* block = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }

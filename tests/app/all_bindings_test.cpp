@@ -41,9 +41,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     const std::vector<std::string> expected = {
         "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
-        "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
+        "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
-        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor",
+        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween",
         "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
@@ -54,7 +54,8 @@ TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
     EXPECT_EQ(classNames(world),
-              (std::vector<std::string>{"LuaCryptoModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22"}));
+              (std::vector<std::string>{"LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
+                                        "UsbSasDevice"}));
 }
 
 TEST_F(AllBindings, EveryWorldGetsTheWholeCoreApi) {

@@ -1,0 +1,118 @@
+// Opening, losing and reopening the board; what it says of itself; and the
+// SDL HID layer itself with no board attached.
+#include <gtest/gtest.h>
+
+#include "sas/line/usb_sas_module.h"
+#include "tests/sas/line/simulated_sas_board.h"
+
+namespace sas {
+namespace {
+
+using testing::eventually;
+using testing::SimulatedSasBoard;
+
+TEST(LineConnection, AnOpenBoardReportsWhatItSaidOfItselfOnOpening) {
+    SimulatedSasBoard board;
+    board.manufacturer.reset();  // a string query that fails leaves its field empty
+    UsbSasModule line("", board);
+    ASSERT_TRUE(eventually([&] { return line.isConnected(); }));
+    const std::optional<UsbSasDeviceInfo> info = line.getDeviceInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->serial_number, "SN-0001");
+    EXPECT_EQ(info->manufacturer_string, "");
+    EXPECT_EQ(info->product_string, "SAS Interface");
+    EXPECT_EQ(info->path, "");
+    EXPECT_EQ(info->release_number, 0);
+}
+
+TEST(LineConnection, UnpluggingClosesAndPluggingInReopensWithTheQueuesKept) {
+    SimulatedSasBoard board;
+    board.setAcknowledging(false);
+    UsbSasModule line("", board);
+    ASSERT_TRUE(eventually([&] { return line.isConnected(); }));
+    board.deliver({UsbSasItem::data(0x81, true, 0)});
+    ASSERT_TRUE(eventually([&] { return board.deliveredReports() == 1; }));
+
+    board.detach();
+    ASSERT_TRUE(eventually([&] { return !line.isConnected(); }));
+    EXPECT_FALSE(line.getDeviceInfo());
+    line.sendFrame("\x01\x02");
+
+    board.attach();
+    ASSERT_TRUE(eventually([&] { return line.isConnected(); }));
+    EXPECT_EQ(board.opens(), 2u);
+    ASSERT_TRUE(line.getDeviceInfo());
+    // The new board's credit starts at 0: what was queued goes once it grants.
+    board.grant(10);
+    ASSERT_TRUE(eventually([&] { return board.writtenItems() == 2; }));
+    EXPECT_EQ(board.written()[0][0], UsbSasItem::data(0x01, true, 1));
+    EXPECT_EQ(line.recv(0).value, 0x81);
+}
+
+TEST(LineConnection, ASerialFilterOpensOnlyTheBoardWithThatSerialNumber) {
+    SimulatedSasBoard board;
+    {
+        UsbSasModule other("SN-0002", board);
+        UsbSasModule any("", board);
+        UsbSasModule same("SN-0001", board);
+        ASSERT_TRUE(eventually([&] { return any.isConnected() && same.isConnected(); }));
+        EXPECT_FALSE(other.isConnected());
+    }
+    EXPECT_EQ(board.opens(), 2u);
+}
+
+TEST(LineConnection, TwoLinesOnOneKindOfBoardEachRunTheirOwnWorker) {
+    SimulatedSasBoard board;
+    board.setAcknowledging(false);
+    UsbSasModule first("", board);
+    UsbSasModule second("", board);
+    ASSERT_TRUE(eventually([&] { return first.isConnected() && second.isConnected(); }));
+    first.send(0x11, true);
+    second.send(0x22, true);
+    // Each report of the one simulated board reaches whichever line reads it.
+    EXPECT_TRUE(eventually([&] {
+        board.grant(10);
+        return board.writtenItems() == 2;
+    }));
+}
+
+TEST(LineConnection, ALineWithoutABoardStaysClosedAndStopsPromptly) {
+    SimulatedSasBoard board;
+    board.detach();
+    UsbSasModule line("", board);
+    ASSERT_TRUE(eventually([&] { return board.opens() == 0 && !line.isConnected(); }));
+    line.sendFrame("\x01");
+    EXPECT_EQ(line.recv(0).kind, UsbSasReceivedKind::Nothing);
+    EXPECT_FALSE(line.recvTxComplete(0));
+    EXPECT_FALSE(line.getDeviceInfo());
+}
+
+TEST(LineConnection, AnOpenThatThrowsIsRetriedAtThePaceOfAFailedOne) {
+    SimulatedSasBoard board;
+    board.openThrows = true;
+    UsbSasModule line("", board);
+    ASSERT_TRUE(eventually([&] { return board.openAttempts() >= 2; }));
+    // 100 ms lie between attempts: not a loop that spins on the failure.
+    EXPECT_LE(board.openAttempts(), 3u);
+    board.openThrows = false;
+    ASSERT_TRUE(eventually([&] { return line.isConnected(); }));
+}
+
+TEST(SdlHidLayer, WithNoBoardAttachedThereIsNoDeviceAndNoConnection) {
+    EXPECT_TRUE(UsbSasModule::getAvailableDevices().empty());
+    UsbSasModule line("");
+    EXPECT_FALSE(line.isConnected());
+    EXPECT_FALSE(line.getDeviceInfo());
+    EXPECT_FALSE(line.recvTxComplete(0));
+}
+
+TEST(SimulatedHidLayer, EnumerationListsTheAttachedBoard) {
+    SimulatedSasBoard board;
+    const std::vector<UsbSasDeviceInfo> devices = UsbSasModule::getAvailableDevices(board);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].serial_number, "SN-0001");
+    EXPECT_EQ(devices[0].release_number, 0x0102);
+}
+
+}  // namespace
+}  // namespace sas
