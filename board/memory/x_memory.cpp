@@ -22,6 +22,10 @@ namespace {
 constexpr const char* kImageFileName = "accounting.img";
 constexpr mode_t kSavesMode = 0700;
 
+// The memory exists before main, so that its start-up hook is in the
+// host's list before the host runs the list.
+[[maybe_unused]] const bool kMadeBeforeMain = (XMemory::instance(), true);
+
 bool paramBool(const char* name) {
     const auto params = base::VekParams::current();
     return params && params->getBool(name, false);
@@ -186,6 +190,11 @@ uint8_t XMemory::getMode() const {
     if (!hasBoard())
         return local ? 1 : 0;
     return local ? 2 : 3;
+}
+
+std::string XMemory::lastSaveError() const {
+    std::lock_guard hold(_mutex);
+    return _lastSaveError;
 }
 
 bool XMemory::refusedBeforeAcceptance() const { return !_checking && !_initialised && hasBoard(); }

@@ -124,6 +124,11 @@ std::string killBookerRepeatedly(const std::string& folder, int runs, unsigned s
 
 // The kills are shared by a few launchers side by side, each on a folder of its own.
 TEST(MemoryCrash, KilledBookerLeavesOneWholeBooking) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "about processes, not threads: left to the test command's build";
+#endif
+#endif
     constexpr int kLaunchers = 4;
     const int runsEach = (crashRuns() + kLaunchers - 1) / kLaunchers;
     std::vector<std::unique_ptr<memory_test::TempFolder>> folders;
