@@ -69,10 +69,18 @@ bool XMemory::tryLockMutex() {
 
 void XMemory::releaseMutex() { _mutex.unlock(); }
 
+namespace {
+
+// The memory whose hand-over this thread is in, until its mutex is released.
+// Per thread: once released, another thread may begin a hand-over of its own.
+thread_local XMemory* handOverPending = nullptr;
+
+}  // namespace
+
 void XMemory::releaseHandOver() {
-    if (_handOverReleased)
+    if (handOverPending != this)
         return;
-    _handOverReleased = true;
+    handOverPending = nullptr;
     _mutex.unlock();
 }
 
@@ -122,7 +130,7 @@ bool XMemory::unlock(bool commit) {
         releaseMutex();
         throw std::runtime_error("mem !init");
     }
-    _handOverReleased = false;
+    handOverPending = this;
     try {
         connected->memEncrypt(*this);
     } catch (...) {

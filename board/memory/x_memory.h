@@ -242,7 +242,6 @@ private:
     mutable std::recursive_mutex _mutex;
     mutable std::mutex _boardMutex;
     std::shared_ptr<XMemoryBoard> _board;
-    bool _handOverReleased = false;
     bool _checking = false;  // checkImage prepares the image before it is accepted
     MemoryError _memoryError;
     uint8_t _billIndex = 0;
