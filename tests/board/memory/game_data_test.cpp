@@ -180,6 +180,21 @@ TEST(MemoryGameData, FailedFileKeepsTheOldTableEntry) {
     std::filesystem::rename(m.folder.path().substr(0, m.folder.path().size() - 1) + ".moved", m.folder.path());
 }
 
+TEST(MemoryGameData, FullSlotTableRefusesTheSwitch) {
+    FileMemory m;
+    m->setGameData(5, "five");
+    for (size_t i = 0; i < game::kSlotEntries; ++i) {
+        memory_test::setU16(*m, kGame, game::kSlotTable + 2 * i, static_cast<uint16_t>(1000 + i));
+        memory_test::setU32(*m, kGame, game::kSlotWords + 4 * i, 0x00010001);
+    }
+    const std::string before(reinterpret_cast<const char*>(m->image()), kImageSize);
+    EXPECT_THROW(m->setGameData(6, "six"), std::runtime_error);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m->image()), kImageSize).substr(kGame.offset, kGame.size),
+              before.substr(kGame.offset, kGame.size));
+    EXPECT_EQ(m->getGameData(5), "five");
+    EXPECT_FALSE(std::filesystem::exists(m.slotPath(5)));
+}
+
 TEST(MemoryGameData, CrashBetweenSlotFileAndImageLosesNothing) {
     FileMemory m;
     m->setGameData(1, "one");
