@@ -90,11 +90,6 @@ bool XMemory::checksumsMatch() const {
     });
 }
 
-void XMemory::storeChecksums() {
-    for (const auto& r : layout::kRegions)
-        layout::put<uint32_t>(_image.data(), r.sum(), adler32FromZero({_image.data() + r.offset, r.size}));
-}
-
 bool XMemory::unlock(bool commit) {
     if (_depth < 1)
         throw std::runtime_error("mem unlock");
@@ -104,17 +99,27 @@ bool XMemory::unlock(bool commit) {
         return true;
     }
     const uint32_t tick = nowTick();
-    if (checksumsMatch()) {
-        if (tick - _lastHandOver < kHandOverMs) {
-            --_depth;
-            releaseMutex();
-            return true;
-        }
+    // Each region is summed once; only the log region, where the on-time
+    // refresh writes, is summed again.
+    std::array<uint32_t, 4> sums{};
+    bool unchanged = true;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const layout::Region& r = layout::kRegions[i];
+        sums[i] = adler32FromZero({_image.data() + r.offset, r.size});
+        unchanged = unchanged && sums[i] == layout::get<uint32_t>(_image.data(), r.sum());
+    }
+    if (unchanged && tick - _lastHandOver < kHandOverMs) {
+        --_depth;
+        releaseMutex();
+        return true;
     }
     updatePowerTime();
     updateSessionTime();
     _lastHandOver = nowTick();
-    storeChecksums();
+    static_assert(layout::kRegions[2].offset == layout::kLog.offset);
+    sums[2] = adler32FromZero({_image.data() + layout::kLog.offset, layout::kLog.size});
+    for (size_t i = 0; i < sums.size(); ++i)
+        layout::put<uint32_t>(_image.data(), layout::kRegions[i].sum(), sums[i]);
     --_depth;
     std::shared_ptr<XMemoryBoard> connected;
     {

@@ -218,7 +218,6 @@ private:
     void ramClear();
     void writeSettingsDefaults();
     bool checksumsMatch() const;
-    void storeChecksums();
     void resetRegion(const layout::Region& region);
     bool refusedBeforeAcceptance() const;
     bool handOver();
