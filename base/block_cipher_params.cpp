@@ -1,5 +1,6 @@
 // The built-in constants of the block cipher's users, and of the sealed
-// flat-memory files, whose cipher has the same half-rounds.
+// flat-memory files, whose cipher has the same half-rounds, and the key
+// material of the accounting memory's slot files.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -27,6 +28,11 @@ const SealedFileParams& defaultSealedFileParams() {
         0xB843D26A,
         {0xF1059EF8, 0xFECA0692, 0x7AD70919, 0xD949FBD2, 0xC3DD3195, 0x9480D8AF, 0xBF59F9B5, 0xFC95B962, 0x0F6656B1,
          0x945332EA}};
+    return params;
+}
+
+const SlotFileParams& defaultSlotFileParams() {
+    static const SlotFileParams params{{0x5E1A7C93, 0xC40B2D68, 0x9F36E185, 0x2B7D40CE}, 0x71C3A59E, ".gsd"};
     return params;
 }
 

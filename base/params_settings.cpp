@@ -42,6 +42,7 @@ ParamsSettings ParamsSettings::builtIn() {
     // Four characters that Lua reads as blank, so the marker may stay in the text.
     s.zEndMarker = std::string(" \t\r\n");
     s.sealedFiles = defaultSealedFileParams();
+    s.slotFiles = defaultSlotFileParams();
     return s;
 }
 

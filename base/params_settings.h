@@ -3,8 +3,9 @@
 // parameters that are read through the hidden-name getters, the prefix that
 // marks a base location as a local folder, the built-in base location, the
 // configuration names that are always read from local files, and the key set
-// and end marker of enciphered ".z" configuration files, and the constants
-// of the sealed side files of flat-memory images.
+// and end marker of enciphered ".z" configuration files, the constants
+// of the sealed side files of flat-memory images and the key material of the
+// accounting memory's slot files.
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
@@ -31,6 +32,19 @@ struct SealedFileParams {
 // Today's constants of the sealed files.
 const SealedFileParams& defaultSealedFileParams();
 
+// The game-data slot files of the accounting memory: the 128-bit XTEA key,
+// the second word of the first chaining value (the first is the slot's
+// word) and the file-name suffix. Files written with other values cannot be
+// read back.
+struct SlotFileParams {
+    std::array<uint32_t, 4> key{};
+    uint32_t chainConstant = 0;
+    std::string suffix;
+};
+
+// Today's values of the slot files.
+const SlotFileParams& defaultSlotFileParams();
+
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
     std::string locationName;     // base locations (getHiddenLocation)
@@ -48,6 +62,8 @@ struct ParamsSettings {
     std::string zEndMarker;
     // Constants of the sealed flat-memory files.
     SealedFileParams sealedFiles;
+    // Key material of the accounting memory's slot files.
+    SlotFileParams slotFiles;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();

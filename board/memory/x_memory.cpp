@@ -1,0 +1,230 @@
+// The lock, the hand-over at the outermost committing unlock, and where the
+// image lives.
+#include "board/memory/x_memory.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/hook_list.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "board/memory/adler32_from_zero.h"
+#include "board/memory/memory_board.h"
+#include "board/memory/time_base.h"
+#include "engine/fs/file.h"
+#include "engine/fs/std_file_system.h"
+#include "script/private_file.h"
+
+namespace board {
+namespace {
+
+// The file-mode image inside the "saves" folder.
+constexpr const char* kImageFileName = "accounting.img";
+constexpr mode_t kSavesMode = 0700;
+
+// The memory exists before main, so that its start-up hook is in the
+// host's list before the host runs the list.
+[[maybe_unused]] const bool kMadeBeforeMain = (XMemory::instance(), true);
+
+bool paramBool(const char* name) {
+    const auto params = base::VekParams::current();
+    return params && params->getBool(name, false);
+}
+
+}  // namespace
+
+XMemory::XMemory(MemoryClock clock) : _clock(std::move(clock)) { _lastHandOver = nowTick(); }
+
+XMemory::~XMemory() = default;
+
+XMemory& XMemory::instance() {
+    static XMemory* memory = [] {
+        auto* made = new XMemory();  // lives until exit: hooks and threads may reach it late
+        base::MainInitList::instance()->add()->onInit = [made] { made->initStorage(); };
+        return made;
+    }();
+    return *memory;
+}
+
+uint32_t XMemory::nowTick() const {
+    const uint32_t tick = _clock.tickMs();
+    return tick == 0 ? 0xFFFFFFFF : tick;
+}
+
+uint32_t XMemory::timeNow() const { return toMemoryTime(_clock.unixSeconds()); }
+
+int64_t XMemory::toUnixTime(uint32_t memoryTime) { return board::toUnixTime(memoryTime); }
+
+void XMemory::lockMutex() {
+    _mutex.lock();
+    ++_depth;
+}
+
+bool XMemory::tryLockMutex() {
+    if (!_mutex.try_lock())
+        return false;
+    ++_depth;
+    return true;
+}
+
+void XMemory::releaseMutex() { _mutex.unlock(); }
+
+namespace {
+
+// The memory whose hand-over this thread is in, until its mutex is released.
+// Per thread: once released, another thread may begin a hand-over of its own.
+thread_local XMemory* handOverPending = nullptr;
+
+}  // namespace
+
+void XMemory::releaseHandOver() {
+    if (handOverPending != this)
+        return;
+    handOverPending = nullptr;
+    _mutex.unlock();
+}
+
+bool XMemory::checksumsMatch() const {
+    return std::all_of(std::begin(layout::kRegions), std::end(layout::kRegions), [this](const layout::Region& r) {
+        return adler32FromZero({_image.data() + r.offset, r.size}) == layout::get<uint32_t>(_image.data(), r.sum());
+    });
+}
+
+bool XMemory::unlock(bool commit) {
+    if (_depth < 1)
+        throw std::runtime_error("mem unlock");
+    if (_depth > 1 || !commit) {
+        --_depth;
+        releaseMutex();
+        return true;
+    }
+    const uint32_t tick = nowTick();
+    // Each region is summed once; only the log region, where the on-time
+    // refresh writes, is summed again.
+    std::array<uint32_t, 4> sums{};
+    bool unchanged = true;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const layout::Region& r = layout::kRegions[i];
+        sums[i] = adler32FromZero({_image.data() + r.offset, r.size});
+        unchanged = unchanged && sums[i] == layout::get<uint32_t>(_image.data(), r.sum());
+    }
+    if (unchanged && tick - _lastHandOver < kHandOverMs) {
+        --_depth;
+        releaseMutex();
+        return true;
+    }
+    updatePowerTime();
+    updateSessionTime();
+    _lastHandOver = nowTick();
+    static_assert(layout::kRegions[2].offset == layout::kLog.offset);
+    sums[2] = adler32FromZero({_image.data() + layout::kLog.offset, layout::kLog.size});
+    for (size_t i = 0; i < sums.size(); ++i)
+        layout::put<uint32_t>(_image.data(), layout::kRegions[i].sum(), sums[i]);
+    --_depth;
+    std::shared_ptr<XMemoryBoard> connected;
+    {
+        std::lock_guard guard(_boardMutex);
+        connected = _board;
+    }
+    if (!connected) {
+        const bool stored = !(_imageFile && _initialised) || handOver();
+        releaseMutex();
+        return stored;
+    }
+    if (!_initialised) {
+        releaseMutex();
+        throw std::runtime_error("mem !init");
+    }
+    handOverPending = this;
+    try {
+        connected->memEncrypt(*this);
+    } catch (...) {
+        releaseHandOver();
+        throw;
+    }
+    releaseHandOver();
+    return true;
+}
+
+// File mode: the image goes to its file while the lock is still held, so
+// that no later image can overtake it. When the file cannot be replaced the
+// image goes back to what the file holds: what a caller was told is booked
+// is exactly what survives a crash.
+bool XMemory::handOver() {
+    std::string error;
+    if (_imageFile->save({_image.data(), _image.size()}, error)) {
+        _stored = _image;
+        _lastSaveError.clear();
+        return true;
+    }
+    _image = _stored;
+    _lastSaveError = error;
+    base::logging::logFormattedError("save error %s", error.c_str());
+    return false;
+}
+
+void XMemory::initStorage() {
+    if (paramBool("keyboard_usb_zgb2"))
+        return;  // the board loads the image
+    std::string folder = engine::file::getWritableFileSystem().getPath() + "/saves/";
+    folder.erase(std::unique(folder.begin(), folder.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+                 folder.end());
+    const auto params = base::VekParams::current();
+    openStorage(folder, params ? params->settings().slotFiles : base::defaultSlotFileParams());
+}
+
+void XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params) {
+    std::string error;
+    if (!script::private_file::ensureFolder(savesFolder, kSavesMode, &error))
+        throw std::runtime_error("saves folder " + savesFolder + ": " + error);
+    {
+        std::lock_guard hold(_mutex);
+        _slotParams = params;
+        _imageFile = std::make_unique<ImageFile>(savesFolder, kImageFileName);
+        _imageFile->load({_image.data(), _image.size()});
+        _stored = _image;
+    }
+    checkImage();
+    loadFiles(savesFolder);
+}
+
+void XMemory::setBoard(std::shared_ptr<XMemoryBoard> board) {
+    std::lock_guard guard(_boardMutex);
+    _board = std::move(board);
+}
+
+bool XMemory::hasBoard() const {
+    std::lock_guard guard(_boardMutex);
+    return _board != nullptr;
+}
+
+uint8_t XMemory::getMode() const {
+    const bool local = paramBool("localServer");
+    if (!hasBoard())
+        return local ? 1 : 0;
+    return local ? 2 : 3;
+}
+
+std::string XMemory::lastSaveError() const {
+    std::lock_guard hold(_mutex);
+    return _lastSaveError;
+}
+
+bool XMemory::refusedBeforeAcceptance() const { return !_checking && !_initialised && hasBoard(); }
+
+void XMemory::setMemoryError(uint8_t code, std::string text, int32_t value) {
+    std::lock_guard hold(_mutex);
+    _memoryError = {code, std::move(text), value};
+}
+
+bool XMemory::hasMemoryError() const {
+    std::lock_guard hold(_mutex);
+    return _memoryError.code != 0;
+}
+
+MemoryError XMemory::memoryError() const {
+    std::lock_guard hold(_mutex);
+    return _memoryError;
+}
+
+}  // namespace board

@@ -1,0 +1,144 @@
+// The load-time check of a freshly loaded image and the first-start clear.
+#include <algorithm>
+#include <cstring>
+
+#include "board/memory/adler32_from_zero.h"
+#include "board/memory/error_states.h"
+#include "board/memory/x_memory.h"
+#include "board/memory/x_memory_lock.h"
+#include "engine/platform/key_devices.h"
+#include "engine/platform/touch_calibration.h"
+
+namespace board {
+namespace {
+
+using namespace layout;
+
+template <typename T>
+void putSetting(uint8_t* image, size_t at, T value) {
+    put<T>(image, kSettings.at(at), value);
+}
+
+uint32_t storedSum(const uint8_t* image, const Region& region) { return get<uint32_t>(image, region.sum()); }
+uint32_t actualSum(const uint8_t* image, const Region& region) {
+    return adler32FromZero({image + region.offset, region.size});
+}
+
+}  // namespace
+
+void XMemory::writeSettingsDefaults() {
+    uint8_t* image = _image.data();
+    std::memset(image + kSettings.offset, 0, kSettings.size + 4);
+    putSetting<uint8_t>(image, 0, kSettings.format);
+    putSetting<uint16_t>(image, 31, 500);
+    putSetting<uint8_t>(image, 37, 1);
+    putSetting<uint8_t>(image, 38, 2);
+    putSetting<uint8_t>(image, 69, 7);
+    putSetting<uint16_t>(image, 186, 100);
+    constexpr uint16_t kValueList[] = {1, 2, 5, 10, 20, 50, 100, 200};
+    for (size_t i = 0; i < 8; ++i)
+        putSetting<uint16_t>(image, 188 + 2 * i, kValueList[i]);
+    putSetting<uint8_t>(image, settings::kAcceptMark, 2);
+    putSetting<uint16_t>(image, 251, 100);
+    putSetting<uint16_t>(image, 253, 1);
+    put<uint32_t>(image, kSettings.sum(), actualSum(image, kSettings));
+}
+
+void XMemory::resetRegion(const Region& region) {
+    std::memset(_image.data() + region.offset, 0, region.size + 4);
+    _image[region.offset] = region.format;
+    put<uint32_t>(_image.data(), region.sum(), actualSum(_image.data(), region));
+}
+
+void XMemory::checkImage() {
+    // The board guards its keys with its own lock, always taken before this one.
+    const bool doorDown = engine::platform::keyIsPressed(kDoorKey);
+    XMemoryLock hold(*this, true);
+    _checking = true;
+    uint8_t* image = _image.data();
+
+    bool blank = std::all_of(_image.begin(), _image.end(), [](uint8_t b) { return b == 0; });
+    if (!blank && actualSum(image, kGame) != storedSum(image, kGame)) {
+        _image.fill(0);
+        blank = true;
+    }
+    if (image[kSettings.offset] == 0)
+        writeSettingsDefaults();
+    if (image[kCredit.offset] == 0)
+        resetRegion(kCredit);
+    if (image[kLog.offset] <= 1)
+        resetRegion(kLog);
+    if (image[kGame.offset] == 0)
+        resetRegion(kGame);
+
+    if (!checksumsMatch()) {
+        _memoryError = {kErrorImageChecksum, "", 0};
+        _checking = false;
+        hold.unlock();
+        return;
+    }
+    if (blank)
+        ramClear();
+    bool epoch = false;
+    if (actualSum(image, kGame) != storedSum(image, kGame) ||
+        get<uint16_t>(image, kSettings.at(settings::kGameLayout)) != 1) {
+        putSetting<uint16_t>(image, settings::kGameLayout, 1);
+        resetRegion(kGame);
+        startSession();
+        epoch = true;
+    } else if (get<uint16_t>(image, kLog.at(log::kEpochCount)) == 0) {
+        startSession();
+        epoch = true;
+    }
+    putSetting<uint8_t>(image, settings::kAcceptMark, 2);
+    put<uint32_t>(image, kGame.at(game::kCheckWord), 0);
+    _initialised = true;
+    logPowerUp(!doorDown);
+    if (epoch)
+        logEvent(23, kBuildNumber);
+    _checking = false;
+
+    // Any stored calibration comes back, whatever its bounds: only a record
+    // of all zeros means none was stored.
+    const TouchRecord touch = touchCalibration();
+    if (touch != TouchRecord{}) {
+        engine::core::setTouchCalibration(touch.swapped, touch.x_min, touch.x_max, touch.y_min, touch.y_max);
+        engine::core::enableTouchCalibration(true);
+    }
+    if (!hold.unlock()) {
+        // The accepted image could not be stored: leave it unaccepted, so
+        // that nothing is booked that a restart would not find.
+        _initialised = false;
+        _memoryError = {1, _lastSaveError, 0};
+    }
+}
+
+void XMemory::ramClear() {
+    XMemoryLock hold(*this, true);
+    uint8_t* image = _image.data();
+    const uint32_t now = timeNow();
+    const uint16_t clears = get<uint16_t>(image, kLog.at(log::kClearCount));
+    put<uint32_t>(image, kLog.at(log::kClears + 4 * (clears % log::kClearSize)), now);
+    put<uint16_t>(image, kLog.at(log::kClearCount), static_cast<uint16_t>(clears + 1));
+
+    std::memset(image + kCredit.at(credit::kAdminBlock), 0, 2 * credit::kBlockBytes);
+    for (size_t at : {credit::kCredit, credit::kBank, credit::kBonus, size_t{33}, size_t{37}, size_t{41}, size_t{45},
+                      credit::kInsurance})
+        put<uint32_t>(image, kCredit.at(at), 0);
+    for (size_t i = 0; i < credit::kCounterCount; ++i)
+        put<uint32_t>(image, kCredit.at(credit::kCounters + 4 * i), 0);
+    put<uint16_t>(image, kCredit.at(113), 0);
+    put<uint16_t>(image, kCredit.at(115), 0);
+    std::memset(image + kCredit.at(credit::kVltRecord), 0, credit::kVltRecordBytes);
+    std::memset(image + kSettings.at(settings::kVltKey), 0, settings::kVltKeyBytes);
+    std::memset(image + kGame.offset, 0, kGame.size + 4);
+
+    const uint16_t epochs = get<uint16_t>(image, kLog.at(log::kEpochCount));
+    if (epochs != 0) {
+        const size_t newest = kLog.at(log::kEpochs + 8 * ((epochs + log::kEpochSize - 1) % log::kEpochSize));
+        put<uint32_t>(image, newest, now);
+        put<uint32_t>(image, newest + 4, 0);
+    }
+}
+
+}  // namespace board
