@@ -1,9 +1,13 @@
 #include "tests/lua/sram/sram_test_kit.h"
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "base/params_settings.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/memory_layout.h"
 #include "board/memory/x_memory.h"
@@ -20,6 +24,35 @@ namespace {
 namespace layout = board::layout;
 
 board::XMemory& memory() { return board::XMemory::instance(); }
+
+// The folder of the image file once a script has given the memory one; it
+// keeps it for the rest of the process, so the folder is made again before
+// every script and removed at the end.
+struct ImageFolder {
+    std::string path;
+    ~ImageFolder() {
+        if (!path.empty())
+            std::filesystem::remove_all(path);
+    }
+};
+ImageFolder g_imageFolder;
+
+void useImageFile() {
+    if (g_imageFolder.path.empty()) {
+        char folder[] = "/tmp/sram_test_XXXXXX";
+        if (!mkdtemp(folder))
+            throw std::runtime_error("no temporary folder");
+        g_imageFolder.path = std::string(folder) + "/";
+    }
+    memory().openStorage(g_imageFolder.path, base::defaultSlotFileParams());
+}
+
+// Takes the folder away, so that the next store of the image fails.
+void breakImageFile() { std::filesystem::remove_all(g_imageFolder.path); }
+void repairImageFile() {
+    if (!g_imageFolder.path.empty())
+        std::filesystem::create_directories(g_imageFolder.path);
+}
 
 layout::Region regionNamed(const std::string& name) {
     if (name == "settings")
@@ -103,7 +136,10 @@ public:
             .addFunction("setMemoryError", [](lua_Integer code) { memory().setMemoryError(uint8_t(code), "", 0); })
             .addFunction("engineCalibration", &engineCalibration)
             .addFunction("timeFactor", [] { return lua_Integer(engine::getTimeFactor()); })
-            .addFunction("checksumsMatch", &checksumsMatch);
+            .addFunction("checksumsMatch", &checksumsMatch)
+            .addFunction("useImageFile", &useImageFile)
+            .addFunction("breakImageFile", &breakImageFile)
+            .addFunction("repairImageFile", &repairImageFile);
     }
 };
 
@@ -114,6 +150,7 @@ void registerSramTestKit(luaUnit::LuaClassRegistry& registry) {
 }
 
 void freshMemory() {
+    repairImageFile();
     {
         board::XMemoryLock hold(false);
         std::memset(memory().image(), 0, board::XMemory::kImageSize);

@@ -15,6 +15,8 @@ namespace sram_test {
 //   engineCalibration()                 -- {swapped, x_min, x_max, y_min, y_max, enabled}
 //   timeFactor()                        -- the engine's time factor
 //   checksumsMatch()                    -- every region's stored Adler-32 is its own
+//   useImageFile()                      -- the memory keeps its image in a file of a test folder
+//   breakImageFile(), repairImageFile() -- take that folder away, give it back
 void registerSramTestKit(luaUnit::LuaClassRegistry& registry);
 
 // The process's memory as at a first start: a blank image checked and
