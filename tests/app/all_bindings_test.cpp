@@ -43,7 +43,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
-        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "Actor",
+        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween",
         "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
