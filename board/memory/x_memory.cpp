@@ -22,6 +22,10 @@ namespace {
 constexpr const char* kImageFileName = "accounting.img";
 constexpr mode_t kSavesMode = 0700;
 
+// The memory exists before main, so that its start-up hook is in the
+// host's list before the host runs the list.
+[[maybe_unused]] const bool kMadeBeforeMain = (XMemory::instance(), true);
+
 bool paramBool(const char* name) {
     const auto params = base::VekParams::current();
     return params && params->getBool(name, false);
@@ -65,10 +69,18 @@ bool XMemory::tryLockMutex() {
 
 void XMemory::releaseMutex() { _mutex.unlock(); }
 
+namespace {
+
+// The memory whose hand-over this thread is in, until its mutex is released.
+// Per thread: once released, another thread may begin a hand-over of its own.
+thread_local XMemory* handOverPending = nullptr;
+
+}  // namespace
+
 void XMemory::releaseHandOver() {
-    if (_handOverReleased)
+    if (handOverPending != this)
         return;
-    _handOverReleased = true;
+    handOverPending = nullptr;
     _mutex.unlock();
 }
 
@@ -118,7 +130,7 @@ bool XMemory::unlock(bool commit) {
         releaseMutex();
         throw std::runtime_error("mem !init");
     }
-    _handOverReleased = false;
+    handOverPending = this;
     try {
         connected->memEncrypt(*this);
     } catch (...) {
@@ -186,6 +198,11 @@ uint8_t XMemory::getMode() const {
     if (!hasBoard())
         return local ? 1 : 0;
     return local ? 2 : 3;
+}
+
+std::string XMemory::lastSaveError() const {
+    std::lock_guard hold(_mutex);
+    return _lastSaveError;
 }
 
 bool XMemory::refusedBeforeAcceptance() const { return !_checking && !_initialised && hasBoard(); }

@@ -10,6 +10,7 @@
 //
 // The process has one, XMemory::instance(); tests make their own.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -127,7 +128,8 @@ public:
     // 0 no board, localServer false; 1 no board, localServer; 2 board,
     // localServer; 3 board, no localServer.
     uint8_t getMode() const;
-    const std::string& lastSaveError() const { return _lastSaveError; }
+    // Why the last file-mode store failed; empty after a successful one.
+    std::string lastSaveError() const;
 
     // --- load ----------------------------------------------------------------
     // Validates and prepares a freshly loaded image (see checkImage.cpp).
@@ -236,11 +238,10 @@ private:
     uint32_t _lastHandOver;
     uint32_t _sessionReference = 0;
     std::array<uint8_t, kImageSize> _image{};
-    bool _initialised = false;
+    std::atomic<bool> _initialised{false};  // read without the lock
     mutable std::recursive_mutex _mutex;
     mutable std::mutex _boardMutex;
     std::shared_ptr<XMemoryBoard> _board;
-    bool _handOverReleased = false;
     bool _checking = false;  // checkImage prepares the image before it is accepted
     MemoryError _memoryError;
     uint8_t _billIndex = 0;

@@ -74,11 +74,10 @@ void XMemory::setGameData(uint16_t slot, std::string_view data) {
         const int target = oldEntry >= 0 ? oldEntry : freeEntry;
         if (target < 0)
             throw std::runtime_error("game data: no free slot entry for slot " + std::to_string(old));
-        // An entry that already names a file keeps its word: the file is
-        // replaced before the image is stored, and a crash in between must
-        // leave a file that the stored table can still read.
-        const uint32_t oldWord = get<uint32_t>(image, wordAt(target));
-        const uint32_t word = oldEntry >= 0 && oldWord != 0 ? oldWord : drawSlotWord();
+        // The file goes out before the image is stored. A crash in between
+        // loses nothing: the stored image still holds `old` as its current
+        // slot, and no stored entry names the file just written.
+        const uint32_t word = drawSlotWord();
         if (!saveFiles(old, word, oldData))
             throw std::runtime_error("game data: the file of slot " + std::to_string(old) + " could not be written");
         _slots[old] = oldData;

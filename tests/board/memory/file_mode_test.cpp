@@ -1,0 +1,106 @@
+// File mode: the image survives a restart in its file, a failed write keeps
+// the stored state, and a damaged file is never overwritten.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "board/memory/error_states.h"
+#include "memory_test_kit.h"
+
+namespace {
+
+using namespace board;
+using namespace board::layout;
+using memory_test::TempFolder;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+struct Cabinet {
+    TempFolder folder;
+    memory_test::ManualClock clocks;
+    std::unique_ptr<XMemory> memory;
+    Cabinet() { restart(); }
+    void restart() {
+        memory = std::make_unique<XMemory>(clocks.clock());
+        memory->openStorage(folder.path(), memory_test::slotParams());
+    }
+    std::string imagePath() const { return folder.path() + "accounting.img"; }
+    XMemory* operator->() { return memory.get(); }
+};
+
+TEST(MemoryFileMode, FiguresComeBackAfterARestart) {
+    Cabinet c;
+    EXPECT_EQ(readFile(c.imagePath()).size(), kImageSize);  // the first start is stored at once
+    ASSERT_TRUE(c->incCredit(300, TCreditFrom::CoinA));
+    ASSERT_TRUE(c->decCredit(20, TCreditFrom::Bet));
+    ASSERT_TRUE(c->setIdentityText("lane 4"));
+    c.clocks.advance(60);
+    c.restart();
+    EXPECT_TRUE(c->isInitialised());
+    EXPECT_EQ(c->getCredit(), 280u);
+    EXPECT_EQ(c->lifetimeMeters().eepromIn, 300u);
+    EXPECT_EQ(c->getIdentityText(), "lane 4");
+    EXPECT_EQ(memory_test::u16(*c.memory, kLog, log::kPowerUpCount), 2);
+    EXPECT_EQ(memory_test::u16(*c.memory, kLog, log::kClearCount), 1);
+}
+
+TEST(MemoryFileMode, EveryCommittedChangeIsInTheFile) {
+    Cabinet c;
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(c->incCredit(10, TCreditFrom::Key));
+        const std::string file = readFile(c.imagePath());
+        ASSERT_EQ(file.size(), kImageSize);
+        EXPECT_EQ(get<uint32_t>(reinterpret_cast<const uint8_t*>(file.data()), kCredit.at(credit::kCredit)),
+                  10u * i);
+    }
+}
+
+TEST(MemoryFileMode, FailedWriteKeepsTheStoredStateAndSaysSo) {
+    Cabinet c;
+    ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+    const std::string stored = readFile(c.imagePath());
+    // The folder gives way to a file: no temporary file can be made there.
+    const std::string folder = c.folder.path().substr(0, c.folder.path().size() - 1);
+    std::filesystem::rename(folder, folder + ".moved");
+    std::ofstream(folder) << "x";
+    EXPECT_FALSE(c->incCredit(50, TCreditFrom::Key));
+    EXPECT_FALSE(c->lastSaveError().empty());
+    EXPECT_EQ(c->getCredit(), 100u);  // back to what the file holds
+    EXPECT_EQ(c->lifetimeMeters().eepromIn, 100u);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".moved", folder);
+    EXPECT_EQ(readFile(c.imagePath()), stored);
+    ASSERT_TRUE(c->incCredit(50, TCreditFrom::Key));
+    EXPECT_TRUE(c->lastSaveError().empty());
+    c.restart();
+    EXPECT_EQ(c->getCredit(), 150u);
+}
+
+TEST(MemoryFileMode, DamagedFileIsReportedAndNeverOverwritten) {
+    Cabinet c;
+    ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+    std::string file = readFile(c.imagePath());
+    file[kCredit.at(credit::kCredit)] ^= 0x40;
+    std::ofstream(c.imagePath(), std::ios::binary | std::ios::trunc) << file;
+    c.restart();
+    EXPECT_FALSE(c->isInitialised());
+    EXPECT_EQ(c->memoryError().code, kErrorImageChecksum);
+    c->incCredit(5, TCreditFrom::Key);
+    c->logEvent(2, 1);
+    EXPECT_EQ(readFile(c.imagePath()), file);
+}
+
+TEST(MemoryFileMode, ShortFileStartsAfresh) {
+    Cabinet c;
+    ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+    std::ofstream(c.imagePath(), std::ios::binary | std::ios::trunc) << "short";
+    c.restart();
+    EXPECT_TRUE(c->isInitialised());
+    EXPECT_EQ(c->getCredit(), 0u);
+}
+
+}  // namespace

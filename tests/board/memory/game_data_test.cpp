@@ -1,0 +1,200 @@
+// Game-data slots: the current one in the image, the others in enciphered
+// files that the slot table names, and what a restart reads back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "board/memory/slot_file.h"
+#include "board/memory/xtea_pcbc.h"
+#include "memory_test_kit.h"
+
+namespace {
+
+using namespace board;
+using namespace board::layout;
+using memory_test::TempFolder;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A file-mode memory over a saves folder of its own.
+struct FileMemory {
+    TempFolder folder;
+    memory_test::ManualClock clocks;
+    std::unique_ptr<XMemory> memory;
+    FileMemory() { restart(); }
+    void restart() {
+        memory = std::make_unique<XMemory>(clocks.clock());
+        memory->openStorage(folder.path(), memory_test::slotParams());
+    }
+    XMemory* operator->() { return memory.get(); }
+    XMemory& operator*() { return *memory; }
+    std::string slotPath(uint16_t slot) const {
+        return folder.path() + slot_file::fileName(slot, memory_test::slotParams());
+    }
+    // The table entry that names `slot`, or -1.
+    int entryOf(uint16_t slot) {
+        for (size_t i = 0; i < game::kSlotEntries; ++i)
+            if (memory_test::u16(*memory, kGame, game::kSlotTable + 2 * i) == slot)
+                return static_cast<int>(i);
+        return -1;
+    }
+    uint32_t wordOf(int entry) { return memory_test::u32(*memory, kGame, game::kSlotWords + 4 * entry); }
+};
+
+TEST(MemorySlotFile, XteaMatchesThePublishedVectors) {
+    struct Row {
+        xtea::Key key;
+        uint32_t plain[2], cipher[2];
+    };
+    const Row rows[] = {
+        {{0x00010203, 0x04050607, 0x08090a0b, 0x0c0d0e0f}, {0x41424344, 0x45464748}, {0x497df3d0, 0x72612cb5}},
+        {{0, 0, 0, 0}, {0, 0}, {0xdee9d4d8, 0xf7131ed9}},
+    };
+    for (const Row& row : rows) {
+        uint8_t block[8];
+        put<uint32_t>(block, 0, row.plain[0]);
+        put<uint32_t>(block, 4, row.plain[1]);
+        xtea::encipherPcbc(block, row.key, 0, 0);  // the first block, chained from zero
+        EXPECT_EQ(get<uint32_t>(block, 0), row.cipher[0]);
+        EXPECT_EQ(get<uint32_t>(block, 4), row.cipher[1]);
+        xtea::decipherPcbc(block, row.key, 0, 0);
+        EXPECT_EQ(get<uint32_t>(block, 0), row.plain[0]);
+    }
+}
+
+TEST(MemorySlotFile, RoundTripAndEveryRefusal) {
+    const auto& params = memory_test::slotParams();
+    for (size_t size : {0, 1, 2, 3, 10, 4096}) {
+        const std::string data(size, 'q');
+        const std::string file = slot_file::encode(data, 0x00120034, params);
+        EXPECT_EQ(file.size() % 8, 0u);
+        EXPECT_GE(file.size(), size + 6);
+        EXPECT_EQ(slot_file::decode(file, 0x00120034, params), std::optional<std::string>(data)) << size;
+    }
+    const std::string file = slot_file::encode("payload", 0x00120034, params);
+    EXPECT_EQ(slot_file::decode(file, 0x00120035, params), std::nullopt);  // another word
+    EXPECT_EQ(slot_file::decode(file.substr(0, 8), 0x00120034, params), std::nullopt);
+    EXPECT_EQ(slot_file::decode(file.substr(0, file.size() - 1), 0x00120034, params), std::nullopt);
+    EXPECT_EQ(slot_file::decode("", 0x00120034, params), std::nullopt);
+    std::string damaged = file;
+    damaged[0] ^= 1;  // chaining spoils every later block, the check word too
+    EXPECT_EQ(slot_file::decode(damaged, 0x00120034, params), std::nullopt);
+    // A length field that claims more than the file holds.
+    std::string plain(16, '\0');
+    put<uint16_t>(reinterpret_cast<uint8_t*>(plain.data()), 0, 200);
+    xtea::encipherPcbc({reinterpret_cast<uint8_t*>(plain.data()), plain.size()}, params.key, 7, params.chainConstant);
+    EXPECT_EQ(slot_file::decode(plain, 7, params), std::nullopt);
+}
+
+TEST(MemoryGameData, CurrentSlotIsReplacedInPlace) {
+    FileMemory m;
+    m->setGameData(5, "first");
+    m->setGameData(5, "second");
+    EXPECT_EQ(m->getGameData(5), "second");
+    EXPECT_EQ(m.entryOf(5), -1);
+    EXPECT_FALSE(std::filesystem::exists(m.slotPath(5)));
+}
+
+TEST(MemoryGameData, SwitchingPutsTheOutgoingSlotIntoItsFile) {
+    FileMemory m;
+    m->setGameData(7, "seven");
+    m->setGameData(5, "five");  // 7 goes to its file and the cache
+    ASSERT_EQ(m->cachedSlots(), 1u);
+    EXPECT_EQ(m->getGameData(7), "seven");  // from the cache: 5 goes out, 7 comes in
+    const int five = m.entryOf(5);
+    ASSERT_GE(five, 0);
+    const uint32_t word = m.wordOf(five);
+    EXPECT_NE(word & 0xFFFF, 0u);
+    EXPECT_NE(word >> 16, 0u);
+    EXPECT_EQ(slot_file::decode(readFile(m.slotPath(5)), word, memory_test::slotParams()),
+              std::optional<std::string>("five"));
+    EXPECT_EQ(m.entryOf(7), -1);  // 7's entry is freed while it is current
+    EXPECT_EQ(memory_test::u16(*m, kGame, game::kCurrentSlot), 7);
+    EXPECT_EQ(m->getGameData(5), "five");
+}
+
+TEST(MemoryGameData, UnknownSlotGivesNothingAndKeepsTheCurrent) {
+    FileMemory m;
+    m->setGameData(3, "three");
+    EXPECT_EQ(m->getGameData(9), "");
+    EXPECT_EQ(memory_test::u16(*m, kGame, game::kCurrentSlot), 3);
+    EXPECT_EQ(m->getGameData(3), "three");
+}
+
+TEST(MemoryGameData, SizeLimit) {
+    FileMemory m;
+    EXPECT_NO_THROW(m->setGameData(1, std::string(4096, 'a')));
+    try {
+        m->setGameData(1, std::string(4097, 'b'));
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "game data size (4097) > memory size (4096)");
+    }
+    EXPECT_EQ(m->getGameData(1), std::string(4096, 'a'));
+}
+
+TEST(MemoryGameData, RestartReadsTheNamedFilesOnly) {
+    FileMemory m;
+    m->setGameData(1, "one");
+    m->setGameData(2, "two");
+    m->setGameData(3, "three");  // 1 and 2 in files, 3 current
+    m.restart();
+    EXPECT_EQ(m->cachedSlots(), 2u);
+    EXPECT_EQ(m->getGameData(3), "three");
+    EXPECT_EQ(m->getGameData(2), "two");
+    EXPECT_EQ(m->getGameData(1), "one");
+
+    // An entry with a zero word is never read, and neither is a damaged file.
+    const int two = m.entryOf(2), three = m.entryOf(3);
+    ASSERT_GE(two, 0);
+    ASSERT_GE(three, 0);
+    memory_test::setU32(*m, kGame, game::kSlotWords + 4 * two, 0);
+    std::ofstream(m.slotPath(3), std::ios::binary | std::ios::trunc) << "12345678";
+    m->loadFiles(m.folder.path());
+    EXPECT_EQ(m->cachedSlots(), 2u);  // what the cache held already stays
+    XMemory other(m.clocks.clock());
+    std::memcpy(other.image(), m->image(), kImageSize);
+    other.loadFiles(m.folder.path());
+    EXPECT_EQ(other.cachedSlots(), 0u);
+}
+
+TEST(MemoryGameData, FailedFileKeepsTheOldTableEntry) {
+    FileMemory m;
+    m->setGameData(1, "one");
+    m->setGameData(2, "two");  // 1 in its file
+    const int one = m.entryOf(1);
+    const uint32_t word = m.wordOf(one);
+    const std::string before(reinterpret_cast<const char*>(m->image()), kImageSize);
+    // The folder gives way to a file: nothing can be written there.
+    std::filesystem::rename(m.folder.path(), m.folder.path().substr(0, m.folder.path().size() - 1) + ".moved");
+    std::ofstream(m.folder.path().substr(0, m.folder.path().size() - 1)) << "x";
+    EXPECT_THROW(m->setGameData(3, "three"), std::runtime_error);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m->image()), kImageSize), before);
+    EXPECT_EQ(m.wordOf(one), word);
+    EXPECT_EQ(m->getGameData(2), "two");
+    std::filesystem::remove(m.folder.path().substr(0, m.folder.path().size() - 1));
+    std::filesystem::rename(m.folder.path().substr(0, m.folder.path().size() - 1) + ".moved", m.folder.path());
+}
+
+TEST(MemoryGameData, CrashBetweenSlotFileAndImageLosesNothing) {
+    FileMemory m;
+    m->setGameData(1, "one");
+    m->setGameData(2, "two");  // 1 in its file
+    m->setGameData(1, "one again");  // 2 in its file, 1 current
+    const std::string imagePath = m.folder.path() + "accounting.img";
+    const std::string stored = readFile(imagePath);
+    m->setGameData(3, "three");  // 1 goes out under a new word
+    // The image as it was before that switch, as if the process died after
+    // the slot file was written.
+    std::ofstream(imagePath, std::ios::binary | std::ios::trunc) << stored;
+    m.restart();
+    ASSERT_TRUE(m->isInitialised());
+    EXPECT_EQ(m->getGameData(1), "one again");
+    EXPECT_EQ(m->getGameData(2), "two");
+}
+
+}  // namespace
