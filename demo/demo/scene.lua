@@ -3,9 +3,11 @@
 -- stones and a turning coin from the atlas that the build packed, the title
 -- in the bundle's bitmap font, a counter and a button that reacts to
 -- touches with a tween and a sound, the touches of all runs, kept in flat
--- memory, and the count of a script thread. Each part is built only when its
+-- memory, the count of a script thread, and the credit with two meters from
+-- the accounting memory, with buttons that book a bill, a bet and a win. Each part is built only when its
 -- Lua classes (and resources) are part of this build, so the demo runs (with
 -- less to show) on any build of the terminal.
+local accounts = require("accounts")
 local art = require("art")
 local button = require("button")
 local counter = require("counter")
@@ -76,6 +78,33 @@ lowp vec4 modify_base_pre(lowp vec4 base) { return vec4(base.rgb * glow, base.a)
     glow:setTwoSides(true)
     piece:addTween(glow)
     actor:setShaderBasePre(piece)
+end
+
+-- The accounting buttons, in the panel's coordinates: a column right of the
+-- stones, below the touch button.
+scene.ACCOUNTS = {x = 300, y = 220, step = 80, w = 180, h = 60}
+
+-- The credit and its meters, and one button per booking.
+local function showAccounts(panel, w)
+    local kept = accounts.open()
+    if not kept then
+        return
+    end
+    local figures = text(panel, 180, 120, 520, 30, kept.describe(), 20)
+    local place = scene.ACCOUNTS
+    local buttons = {
+        {"insert", "insert " .. accounts.INSERT},
+        {"bet", "bet " .. accounts.BET},
+        {"win", "win " .. accounts.WIN},
+    }
+    for i, b in ipairs(buttons) do
+        button.make(panel, w - place.x, place.y + (i - 1) * place.step, place.w, place.h, b[2], function()
+            local now = kept.book(b[1])
+            if figures then
+                figures:setText(now)
+            end
+        end)
+    end
 end
 
 -- Where the parts from the bundle go, in the panel's coordinates.
@@ -154,6 +183,8 @@ function scene.build()
         end
         sound.play(click)
     end)
+
+    showAccounts(panel, w)
 
     if available("Sprite", "TextField") then
         art.load(function(a) showArt(panel, spinner, slider, a) end)

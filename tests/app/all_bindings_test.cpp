@@ -43,7 +43,8 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
-        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice", "Actor",
+        "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
+        "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween",
         "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};

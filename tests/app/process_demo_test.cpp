@@ -3,6 +3,9 @@
 // atlas's pictures and the bitmap font's glyphs where the scene puts them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <map>
 #include <sstream>
 
 #include "tests/app/process_runner.h"
@@ -86,6 +89,45 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
         if (countLines(r.out, "scene classes are not part of this build") > 0)
             GTEST_SKIP() << "no scene to touch";
         EXPECT_EQ(countLines(r.out, "demo: " + std::to_string(runNumber) + " touches over all runs"), 1) << r.out;
+    }
+}
+
+// The demo books a bill, a bet and a win in the accounting memory, one per
+// process on the same data folder: every process starts with the figures the
+// one before it left, also when that one was killed right after its booking.
+TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    // The buttons' centres in stage coordinates: the panel's origin (40, 40)
+    // plus the column's place (stage width - 300, 220 + 80 i) plus half of
+    // 180 x 60.
+    const struct Step {
+        const char* click;
+        bool killed;
+        const char* before;
+        const char* after;
+    } steps[] = {
+        {"854,290", false, "credit 0, bet meter 0, win meter 0", "booked insert: credit 100, bet meter 0, win meter 0"},
+        {"854,370", true, "credit 100, bet meter 0, win meter 0", "booked bet: credit 90, bet meter 10, win meter 0"},
+        {"854,450", false, "credit 90, bet meter 10, win meter 0", "booked win: credit 110, bet meter 10, win meter 20"},
+    };
+    for (const Step& step : steps) {
+        const std::map<std::string, std::string> env = {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", step.click}};
+        ProcessResult r;
+        if (step.killed) {
+            Child child(folder, {"demo_exit_after_frames=600"}, "quva_probe", env);
+            ASSERT_TRUE(child.waitForOutput(std::string("demo: ") + step.after, std::chrono::seconds(120)));
+            child.signal(SIGKILL);
+            r = child.wait();
+        } else {
+            r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe", env);
+            ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        }
+        if (countLines(r.out, "scene classes are not part of this build") > 0)
+            GTEST_SKIP() << "no scene to touch";
+        EXPECT_EQ(countLines(r.out, std::string("demo: kept figures: ") + step.before), 1) << step.click << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, std::string("demo: ") + step.after), 1) << step.click << "\n" << r.out;
+        EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
     }
 }
 
