@@ -12,25 +12,9 @@ namespace {
 
 using namespace board;
 using namespace board::layout;
+using memory_test::readFile;
 using memory_test::TempFolder;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-struct Cabinet {
-    TempFolder folder;
-    memory_test::ManualClock clocks;
-    std::unique_ptr<XMemory> memory;
-    Cabinet() { restart(); }
-    void restart() {
-        memory = std::make_unique<XMemory>(clocks.clock());
-        memory->openStorage(folder.path(), memory_test::slotParams());
-    }
-    std::string imagePath() const { return folder.path() + "accounting.img"; }
-    XMemory* operator->() { return memory.get(); }
-};
+using Cabinet = memory_test::FileMemory;
 
 TEST(MemoryFileMode, FiguresComeBackAfterARestart) {
     Cabinet c;

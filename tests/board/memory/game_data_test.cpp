@@ -13,25 +13,11 @@ namespace {
 
 using namespace board;
 using namespace board::layout;
+using memory_test::readFile;
 using memory_test::TempFolder;
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-// A file-mode memory over a saves folder of its own.
-struct FileMemory {
-    TempFolder folder;
-    memory_test::ManualClock clocks;
-    std::unique_ptr<XMemory> memory;
-    FileMemory() { restart(); }
-    void restart() {
-        memory = std::make_unique<XMemory>(clocks.clock());
-        memory->openStorage(folder.path(), memory_test::slotParams());
-    }
-    XMemory* operator->() { return memory.get(); }
-    XMemory& operator*() { return *memory; }
+// A file-mode memory with the slot table at hand.
+struct FileMemory : memory_test::FileMemory {
     std::string slotPath(uint16_t slot) const {
         return folder.path() + slot_file::fileName(slot, memory_test::slotParams());
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,6 +77,28 @@ inline uint32_t admin(board::XMemory& m, size_t at) {
 inline uint32_t owner(board::XMemory& m, size_t at) {
     return u32(m, board::layout::kCredit, board::layout::credit::kOwnerBlock + at);
 }
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A file-mode memory over a saves folder of its own; `restart` is the next
+// start of the process on the same folder.
+struct FileMemory {
+    TempFolder folder;
+    ManualClock clocks;
+    std::unique_ptr<board::XMemory> memory;
+    FileMemory() { restart(); }
+    void restart() {
+        memory = std::make_unique<board::XMemory>(clocks.clock());
+        memory->openStorage(folder.path(), slotParams());
+    }
+    std::string imagePath() const { return folder.path() + "accounting.img"; }
+    board::XMemory* operator->() { return memory.get(); }
+    board::XMemory& operator*() { return *memory; }
+};
 
 // A memory accepted as after a first start, in process memory only.
 struct FreshMemory {
