@@ -2,9 +2,9 @@
 // system, while the parent kills it at random moments; after every kill the
 // stored image must pass its check and hold every booking the child reported
 // done, plus at most the one it was making, with meters that agree with the
-// credit. MEMORY_CRASH_RUNS sets the number of kills: 250 by default, to keep
-// the test command short (a forked sanitized process costs about 40 ms of
-// CPU); set it to 1000 or 10000 for a longer hunt.
+// credit. MEMORY_CRASH_RUNS sets the number of kills: 1,000 by default (a
+// forked sanitized process costs about 40 ms of CPU, so the case takes some
+// 30 s of CPU); set it to 10000 for a longer hunt.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -82,7 +82,7 @@ std::string checkStored(const std::string& folder, uint32_t reported, uint32_t& 
 
 int crashRuns() {
     const char* text = std::getenv("MEMORY_CRASH_RUNS");
-    return text ? std::atoi(text) : 250;
+    return text ? std::atoi(text) : 1000;
 }
 
 // Kills a booker `runs` times in a row on one folder; "" or what went wrong.
