@@ -11,6 +11,13 @@ inline std::atomic<long long> heapAllocations{0};
 
 }  // namespace bench
 
+// The replaced operators take their blocks from malloc and give them back
+// to free, in pairs; GCC, seeing new and free meet once both are inlined,
+// takes that for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     bench::heapAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size ? size : 1))

@@ -113,13 +113,13 @@ private:
 
         bundle_writer::BundleFile bundle;
         bundle_writer::BundleItem image{.name = "atlas.tga?1010?1?0?", .nameHash = 0xA71A5, .content = atlasImage(),
-                                        .kind = bundle::kResKindImage};
+                                        .kind = bundle::kResKindImage, .names = {}};
         image.width = image.height = 256;
         bundle.items.push_back(image);
         bundle::OxyAtlasDesc description;
         for (int i = 1; i <= 16; ++i)
             description.imagesById[i] = "cell" + std::to_string(i) + ".tga";
-        bundle.items.push_back({.name = description.name() + ".atlas", .nameHash = 0xA71A6, .content = "atlas"});
+        bundle.items.push_back({.name = description.name() + ".atlas", .nameHash = 0xA71A6, .content = "atlas", .names = {}});
         bundle.writeFiles(_folder.string(), "00000000000a71a5", 0xa71a5);
         auto compiled = std::make_shared<bundle::CompiledScripts>();
         compiled->read(bundle.plain());
