@@ -41,15 +41,9 @@ void ItemRoot::lock(const std::function<void()>& body, const std::function<bool(
     body();
     if (_item->lockDepth() != 1)
         return;
-    bool dirty = false;
-    {
-        ImageLock nested(*_item);
-        dirty = _item->isDirty();
-    }
-    if (dirty && onUnlock && onUnlock()) {
-        ImageLock nested(*_item);
+    // Still under `hold`: the callback's own writes are not reported again.
+    if (_item->isDirty() && onUnlock && onUnlock())
         _item->clearDirty();
-    }
 }
 
 spValue ItemRoot::create(std::string_view typeName) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "base/vek_params.h"
 #include "data/flat/image_files.h"
 #include "data/flat/sealed_file.h"
 #include "engine/core/log.h"
@@ -35,9 +36,9 @@ SaveResult reportFailure(SaveResult result) {
 
 }  // namespace
 
+// The rule of configuration names: a plain name inside its folder.
 bool isAcceptableImageName(std::string_view name) {
-    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    return !name.empty() && base::VekParams::isAcceptableConfigName(name);
 }
 
 std::shared_ptr<StorageItem> StorageItem::get(const std::string& name) {

@@ -15,7 +15,7 @@
 
 namespace vek {
 
-class ShareStructMap : public std::enable_shared_from_this<ShareStructMap> {
+class ShareStructMap {
 public:
     // The item under the key, or nothing.
     std::optional<ShareStructItem> find(std::string_view key) const;

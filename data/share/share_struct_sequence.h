@@ -73,11 +73,9 @@ protected:
     Storage _items;
 };
 
-class ShareStructVector : public ShareStructSequence<std::vector<ShareStructItem>>,
-                          public std::enable_shared_from_this<ShareStructVector> {};
+class ShareStructVector : public ShareStructSequence<std::vector<ShareStructItem>> {};
 
-class ShareStructQueue : public ShareStructSequence<std::deque<ShareStructItem>>,
-                         public std::enable_shared_from_this<ShareStructQueue> {
+class ShareStructQueue : public ShareStructSequence<std::deque<ShareStructItem>> {
 public:
     void pushFront(ShareStructItem item) {
         ShareStoreGuard guard(shareStoreLock());

@@ -39,12 +39,14 @@ function accounts.open()
         -- Books one of "insert", "bet" and "win"; a refusal (a bet without
         -- the credit for it) changes nothing.
         book = function(what)
-            if bookings[what]() then
-                oxy.log("demo: booked ", what, ": ", accounts.describe())
+            local booked = bookings[what]()
+            local now = accounts.describe()
+            if booked then
+                oxy.log("demo: booked ", what, ": ", now)
             else
-                oxy.log("demo: ", what, " refused: ", accounts.describe())
+                oxy.log("demo: ", what, " refused: ", now)
             end
-            return accounts.describe()
+            return now
         end,
     }
 end

@@ -22,7 +22,7 @@ class ChildProcess {
 public:
     // Starts argv[0] (a path) with argv (spawn_in_group.h). When the start
     // fails, the handle never started: id() is -1, exitStatus() is nothing,
-    // interruptGroup() does nothing, and startError() tells why; an error
+    // signalGroup() does nothing, and startError() tells why; an error
     // line is logged.
     explicit ChildProcess(const std::vector<std::string>& argv);
     ~ChildProcess();

@@ -9,16 +9,9 @@
 namespace engine::process {
 namespace {
 
-int statusOf(const siginfo_t& info) {
-    switch (info.si_code) {
-        case CLD_EXITED:
-            return info.si_status;
-        case CLD_DUMPED:
-            return info.si_status + 128;
-        default:  // CLD_KILLED
-            return info.si_status;
-    }
-}
+// An exit code as it was given; a signal as its number, plus 128 when a
+// core image was written.
+int statusOf(const siginfo_t& info) { return info.si_code == CLD_DUMPED ? info.si_status + 128 : info.si_status; }
 
 }  // namespace
 

@@ -25,8 +25,6 @@ std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
     return pointers;
 }
 
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-
 // Frees what posix_spawn's attributes and actions hold, however the start ends.
 class SpawnSettings {
 public:
@@ -89,42 +87,6 @@ SpawnOutcome spawn(const std::vector<std::string>& argv) {
         return {-1, error};
     return {child, 0};
 }
-
-#else
-
-// Without posix_spawn's close-from action: fork, and in the child only calls
-// that are safe between fork and exec. The descriptor limit is read before
-// the fork for that reason. A program that cannot be run ends the child with
-// status 1.
-SpawnOutcome spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> arguments = argumentPointers(argv);
-    const long limit = sysconf(_SC_OPEN_MAX);
-    const int lastDescriptor = limit > 0 ? static_cast<int>(limit) : 1024;
-    const pid_t child = fork();
-    if (child < 0)
-        return {-1, errno};
-    if (child == 0) {
-        setpgid(0, 0);
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        for (int signal : kDefaultSignals)
-            sigaction(signal, &byDefault, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int fd = 3; fd < lastDescriptor; ++fd)
-            close(fd);
-        execve(arguments[0], arguments.data(), environ);
-        _exit(1);
-    }
-    // Also from this side: a signal to the group right after the start must
-    // not find the child still in the host's group.
-    setpgid(child, child);
-    return {child, 0};
-}
-
-#endif
-
 }  // namespace
 
 SpawnOutcome spawnInNewGroup(const std::vector<std::string>& argv) {

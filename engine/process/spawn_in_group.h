@@ -1,5 +1,5 @@
 #pragma once
-// The one place where the host starts a program: a new process whose group
+// Where the host starts the programs scripts ask for: a new process whose group
 // is its own (so that it and everything it starts can be signalled together),
 // that inherits none of the host's descriptors above 2 (the host's sockets,
 // lock files and pipes stay the host's), whose signal mask is empty and whose
@@ -19,8 +19,8 @@ struct SpawnOutcome {
 
 // Runs argv[0] (a path: nothing is looked up on PATH) with argv. An empty
 // argv is refused with EINVAL. A program that cannot be run is a failure
-// here, with its errno; only on a C library without posix_spawn's close-from
-// action (older than glibc 2.34) is it a started child that ends with status 1.
+// here, with its errno. Needs glibc 2.34 or later (posix_spawn's close-from
+// action), as the pidfd watch of the children needs 2.36.
 SpawnOutcome spawnInNewGroup(const std::vector<std::string>& argv);
 
 }  // namespace engine::process

@@ -3,7 +3,7 @@
 // unlinking never allocate. The list holds one counted reference to each of
 // its items; an item is in at most one list at a time and knows which.
 //
-// T must derive from intrusive_list_item<T> and be an engine::Object.
+// T must derive from IntrusiveListItem<T> and be an engine::Object.
 #include <cassert>
 
 namespace engine {
@@ -12,12 +12,12 @@ template <class T>
 class IntrusiveList;
 
 template <class T>
-class intrusive_list_item {
+class IntrusiveListItem {
 public:
-    intrusive_list_item() = default;
+    IntrusiveListItem() = default;
     // Links are never copied: a copy starts outside any list.
-    intrusive_list_item(const intrusive_list_item&) {}
-    intrusive_list_item& operator=(const intrusive_list_item&) { return *this; }
+    IntrusiveListItem(const IntrusiveListItem&) {}
+    IntrusiveListItem& operator=(const IntrusiveListItem&) { return *this; }
 
     T* nextInList() const { return _next; }
     T* prevInList() const { return _prev; }
@@ -87,9 +87,9 @@ public:
     }
 
 private:
-    static intrusive_list_item<T>& link(T* item) { return *static_cast<intrusive_list_item<T>*>(item); }
-    static const intrusive_list_item<T>& link(const T* item) {
-        return *static_cast<const intrusive_list_item<T>*>(item);
+    static IntrusiveListItem<T>& link(T* item) { return *static_cast<IntrusiveListItem<T>*>(item); }
+    static const IntrusiveListItem<T>& link(const T* item) {
+        return *static_cast<const IntrusiveListItem<T>*>(item);
     }
 
     T* _first = nullptr;

@@ -19,7 +19,7 @@ namespace engine {
 
 class TweensHolder;
 
-class Tween : public EventDispatcher, public intrusive_list_item<Tween> {
+class Tween : public EventDispatcher, public IntrusiveListItem<Tween> {
 public:
     enum EASE {
         ease_unknown = 0,

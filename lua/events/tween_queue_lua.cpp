@@ -13,11 +13,7 @@ namespace {
 // The tween held by the value at `index`, or null for anything that is not a
 // live object of oxy.Tween or a class below it.
 Tween* tweenOrNull(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return nullptr;
-    const bool isTween = lua_rawgetp(L, -1, LuaIntf::classKeyOf<Tween>()) != LUA_TNIL;
-    lua_pop(L, 2);
-    if (!isTween)
+    if (!LuaIntf::isObjectOf(L, index, LuaIntf::classKeyOf<Tween>()))
         return nullptr;
     auto* wrapper = static_cast<LuaIntf::CppObject*>(lua_touserdata(L, index));
     return static_cast<Tween*>(wrapper->objectPtr());

@@ -14,11 +14,7 @@ namespace lua::process {
 namespace {
 
 int osExecute(lua_State* L) {
-    const std::string_view text = LuaIntf::checkText(L, 1);
-    // The opener would see the text cut at the zero byte: another document.
-    if (text.find('\0') != std::string_view::npos)
-        LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition, "osExecute: the text holds a zero byte");
-    engine::core::osExecute(std::string(text).c_str());
+    engine::core::osExecute(wholeText(L, 1, "osExecute: the text").c_str());
     return 0;
 }
 

@@ -21,20 +21,10 @@ namespace {
 
 using engine::process::ChildProcess;
 
-// A zero byte would end the text early for the system: the child would run
-// something other than what the script gave.
-std::string wholeText(lua_State* L, int index, const char* what) {
-    const std::string_view text = LuaIntf::checkText(L, index);
-    if (text.find('\0') != std::string_view::npos)
-        LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition,
-                           std::string("HostProcess: the ") + what + " holds a zero byte");
-    return std::string(text);
-}
-
 int makeHostProcess(lua_State* L) {
     // Slot 1 is the class table.
-    const std::string command = wholeText(L, 2, "command");
-    const std::string folder = lua_isnoneornil(L, 3) ? std::string() : wholeText(L, 3, "folder");
+    const std::string command = wholeText(L, 2, "HostProcess: the command");
+    const std::string folder = lua_isnoneornil(L, 3) ? std::string() : wholeText(L, 3, "HostProcess: the folder");
     auto child = std::make_shared<ChildProcess>(engine::process::shellCommand(command, folder));
     LuaIntf::LuaValue<std::shared_ptr<ChildProcess>>::push(L, child);
     return 1;
@@ -54,6 +44,15 @@ int kill(lua_State* L) {
 }
 
 }  // namespace
+
+// A zero byte would end the text early for the system: the child would run,
+// or the opener open, something other than what the script gave.
+std::string wholeText(lua_State* L, int index, const std::string& what) {
+    const std::string_view text = LuaIntf::checkText(L, index);
+    if (text.find('\0') != std::string_view::npos)
+        LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition, what + " holds a zero byte");
+    return std::string(text);
+}
 
 void HostProcessClass::init() {
     bindHostFunctions(state);

@@ -45,8 +45,6 @@ auto addListenerFor(luaUnit::OxyEventDispatcher* listeners, int eventType) {
     return [listeners, eventType](lua_State* L) -> int {
         HttpRequestTask* request = requestArgument(L);
         luaL_checktype(L, 2, LUA_TFUNCTION);
-        if (!listeners)
-            throw std::logic_error("HttpRequestTask: this world has no event listeners");
         return listeners->setTouchEvent(eventType, request, L, LuaIntf::LuaRef::fromStack(L, 2),
                                         LuaIntf::LuaRef::fromStack(L, 3));
     };
@@ -56,6 +54,8 @@ auto addListenerFor(luaUnit::OxyEventDispatcher* listeners, int eventType) {
 
 void HttpRequestTaskClass::init() {
     _listeners = context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className());
+    if (!_listeners)
+        throw std::logic_error("HttpRequestTask: this world has no event listeners");
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<HttpRequestTask, engine::AsyncTask>("HttpRequestTask")

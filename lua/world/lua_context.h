@@ -80,8 +80,6 @@ public:
     // chosen coroutine is kept referenced until the choice changes, so it
     // cannot be collected while chosen.
     void chooseCoroutine(lua_State* L, int index);
-    // The chosen coroutine, or null.
-    lua_State* chosenCoroutine() const { return _chosenCoroutine; }
     // Where native code calls a Lua function: the chosen coroutine while it
     // can take a call (not yet started, or waiting in a resume of another
     // coroutine), else the main state. A coroutine that is running, suspended

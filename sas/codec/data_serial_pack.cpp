@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sas/codec/format_text.h"
+#include "engine/core/format_text.h"
 
 namespace sas {
 
@@ -37,7 +37,7 @@ data_serial_t& data_serial_pack_t::bcd_n(const char* name, uint64_t& value, int 
     if (n < min)
         n = min;
     else if (n > max)
-        throw std::logic_error(format_text("parameter '%s' write BCD, max length %d<>%d", name, max, n));
+        throw std::logic_error(engine::formatText("parameter '%s' write BCD, max length %d<>%d", name, max, n));
     out->push_back(uint8_t(n));
     // Through the visitor's own slot, so that a derived writer sees the field.
     if (n > 9)
@@ -61,7 +61,7 @@ data_serial_t& data_serial_pack_t::ascii(const char* name, std::string& value, i
     const int minimum = min < 0 ? max : min;
     const int64_t length = int64_t(value.size());
     if (length < minimum)
-        throw std::logic_error(format_text("parameter '%s' write ascii, min length %d<>%d", name, minimum, int(length)));
+        throw std::logic_error(engine::formatText("parameter '%s' write ascii, min length %d<>%d", name, minimum, int(length)));
     if (length > max)
         throw std::logic_error("write ascii, length");
     out->insert(out->end(), value.begin(), value.end());
