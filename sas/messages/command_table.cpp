@@ -7,6 +7,7 @@
 #include "sas/codec/denomination_table.h"
 #include "sas/codec/exception_table.h"
 #include "sas/messages/bill_config_08.h"
+#include "sas/messages/command_classes.h"
 #include "sas/messages/meter_polls.h"
 
 namespace sas {
@@ -145,17 +146,6 @@ constexpr command_row_t command_rows[] = {
     {0xB5, poll_type_game, 6, 0, "7-25 Send extended game n information  See Section 7.23"},
     {0xFF, poll_type_set, 2, 0, "12-1 Event response to long poll  See Section 12.5"},
 };
-
-struct command_classes_t {
-    uint8_t code;
-    message_factory_t poll;
-    message_factory_t response;
-};
-
-template <class P, class R>
-command_classes_t classes(uint8_t code) {
-    return {code, &create<P>, &create<R>};
-}
 
 // The classes built so far; the other known codes keep empty factories.
 std::vector<command_classes_t> built_classes() {
