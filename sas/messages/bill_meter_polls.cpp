@@ -55,12 +55,7 @@ void last_accept_bill_info_48_t::write_connector() {
 void current_hopper_status_response_4F_t::serialize(data_serial_t& visitor) {
     visit_bin8(visitor, "status", status);
     visit_bin8(visitor, "full", full);
-    const bool present = visitor.writing ? level.has_value() || visitor.has_field("Level") : visitor.left_size() != 0;
-    if (!present)
-        return;
-    uint32_t value = level.value_or(0);
-    visit_bcd(visitor, "Level", value, 4);
-    level = value;
+    visit_optional(visitor, "Level", level, &data_serial_t::bcd4);
 }
 
 void current_hopper_status_response_4F_t::read_connector() {

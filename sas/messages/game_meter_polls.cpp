@@ -3,7 +3,6 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/meter_table.h"
 #include "sas/messages/field_copy.h"
-#include "sas/messages/record_list.h"
 
 namespace sas {
 
@@ -50,12 +49,13 @@ void send_game_n_meters_response_52_t::write_connector() {
 
 void send_extended_meters_for_game_6F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visit_record_list(visitor, "game_meters", meter_ids, max_extended_meters, [&](unsigned short& id) { visit_bin16(visitor, "meter_id", id); });
+    visit_list(visitor, "game_meters", meter_ids, max_extended_meters,
+               [&](unsigned short& id) { visit_bin16(visitor, "meter_id", id); });
 }
 
 void send_extended_meters_for_game_response_6F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visit_record_list(visitor, "game_meters", meters, max_extended_meters, [&](extended_meter_t& meter) {
+    visit_list(visitor, "game_meters", meters, max_extended_meters, [&](extended_meter_t& meter) {
         visit_bin16(visitor, "meter_code", std::get<0>(meter));
         visit_bin8(visitor, "meter_size", std::get<1>(meter));
         const size_t size = std::get<1>(meter);

@@ -1,9 +1,10 @@
 #include "sas/messages/meter_polls.h"
 
+#include <stdexcept>
+
 #include "sas/codec/data_connector.h"
 #include "sas/codec/meter_table.h"
 #include "sas/messages/field_copy.h"
-#include "sas/messages/record_list.h"
 
 namespace sas {
 
@@ -140,13 +141,13 @@ void delay_game_response_2E_t::write_connector() {
 
 void meters_for_game_2F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visit_record_list(visitor, "game_meter", meter_codes, max_meters_for_game,
-                      [&](uint8_t& code) { visit_bin8(visitor, "meter_code", code); });
+    visit_list(visitor, "game_meter", meter_codes, max_meters_for_game,
+               [&](uint8_t& code) { visit_bin8(visitor, "meter_code", code); });
 }
 
 void meters_for_game_response_2F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visit_record_list(visitor, "game_meter", meters, max_meters_for_game, [&](std::pair<uint8_t, uint64_t>& meter) {
+    visit_list(visitor, "game_meter", meters, max_meters_for_game, [&](std::pair<uint8_t, uint64_t>& meter) {
         visit_bin8(visitor, "meter_code", meter.first);
         visitor.serialize_bcd("meter_value", meter.second, find_meter(meter.first).size);
     });
