@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "lua/sas/lua_data_serial_pack.h"
 #include "lua/sas/lua_data_serial_unpack.h"
 #include "sas/codec/data_connector.h"
 #include "sas/codec/data_serial_pack.h"
 #include "sas/codec/meter_table.h"
 #include "sas/messages/command_table.h"
 #include "sas/messages/real_time_events.h"
+#include "tests/lua/sas/table_packing.h"
 #include "tests/sas/codec/frame_bytes.h"
 
 namespace {
@@ -93,33 +93,6 @@ protected:
         message.serialize(visitor);
     }
 
-    // Fills the message from the table on top of the stack (popped) and
-    // returns the field bytes written, or the failure's text.
-    std::string from_table(sas::sas_data_t& message, std::vector<uint8_t>& out) {
-        struct Call {
-            sas::sas_data_t* message;
-            std::vector<uint8_t>* out;
-            std::string failure;
-        } call{&message, &out, {}};
-        lua_pushcfunction(L, [](lua_State* S) -> int {
-            auto* c = static_cast<Call*>(lua_touserdata(S, 2));
-            try {
-                lua::sas::lua_data_serial_pack_t visitor(*c->out, S, 1);
-                c->message->serialize(visitor);
-            } catch (const std::exception& e) {
-                c->failure = e.what();
-            }
-            return 0;
-        });
-        lua_insert(L, -2);
-        lua_pushlightuserdata(L, &call);
-        if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-            call.failure = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        return call.failure;
-    }
-
     lua_State* L = luaL_newstate();
 };
 
@@ -165,7 +138,7 @@ TEST_F(SasEveryClassThroughLua, RandomFieldsSurviveFrameAndTable) {
                 to_table(*received);
                 const auto rebuilt = make(entry, answer, asked, event);
                 std::vector<uint8_t> from_lua;
-                ASSERT_EQ(from_table(*rebuilt, from_lua), "") << int(entry.command) << " answer " << answer;
+                ASSERT_EQ(sas_test::pack_from_table(L, *rebuilt, from_lua), "") << int(entry.command) << " answer " << answer;
                 EXPECT_EQ(hex(from_lua), hex(fields)) << int(entry.command) << " answer " << answer;
                 std::vector<uint8_t> again;
                 rebuilt->pack(again);
