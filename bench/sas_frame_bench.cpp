@@ -1,7 +1,8 @@
 // Microseconds per SAS frame decoded (unpack into a message made by the
 // command table's factory) and encoded (pack of a filled message), for the
-// current credits answer 1A and the selected meters answer 2F with ten
-// meters; and the one build of every SAS table at start-up.
+// current credits answer 1A, the selected meters answer 2F with ten meters
+// and the extended meters answer 6F with twenty; and the one build of every
+// SAS table at start-up.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "sas/codec/exception_table.h"
 #include "sas/codec/meter_table.h"
 #include "sas/messages/command_table.h"
+#include "sas/messages/game_meter_polls.h"
 #include "sas/messages/meter_polls.h"
 
 namespace {
@@ -36,6 +38,11 @@ std::shared_ptr<sas::sas_data_t> filled_answer(uint8_t code) {
         const uint8_t codes[10] = {0x00, 0x01, 0x02, 0x05, 0x06, 0x0C, 0x0D, 0x0E, 0x80, 0x86};
         for (uint8_t code : codes)
             meters->meters.emplace_back(code, 1234567890);
+    }
+    if (auto* extended = dynamic_cast<sas::send_extended_meters_for_game_response_6F_t*>(answer.get())) {
+        extended->game_number = 1;
+        for (unsigned short code = 0; code < 20; ++code)
+            extended->meters.emplace_back(code, code % 2 ? 5 : 4, 12345678);
     }
     return answer;
 }
@@ -67,5 +74,5 @@ void BM_SasDecodeAnswer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SasBuildAllTables)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SasEncodeAnswer)->Arg(0x1A)->Arg(0x2F)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SasDecodeAnswer)->Arg(0x1A)->Arg(0x2F)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SasEncodeAnswer)->Arg(0x1A)->Arg(0x2F)->Arg(0x6F)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SasDecodeAnswer)->Arg(0x1A)->Arg(0x2F)->Arg(0x6F)->Unit(benchmark::kMicrosecond);

@@ -49,13 +49,15 @@ bool decodable(const command_info_t& entry, bool answer) {
     return entry.known() && (answer ? bool(entry.response_factory) : bool(entry.poll_factory));
 }
 
-// The size and CRC checks before the message reads a byte.
-Failure checkFrame(const std::string_view frame, uint8_t fixedLength, bool hasCrc) {
+// The size and CRC checks before the message reads a byte. A variable frame
+// without a length byte (the event answer, whose length is its event's) is
+// measured by the message's own reading.
+Failure checkFrame(const std::string_view frame, uint8_t fixedLength, bool hasLength, bool hasCrc) {
     const size_t n = frame.size();
     if (fixedLength != 0) {
         if (n != fixedLength)
             return "pack size = " + std::to_string(n) + " <> " + std::to_string(fixedLength);
-    } else {
+    } else if (hasLength) {
         if (n < 3)
             return std::string("short packet, size < 3");
         const size_t expected = static_cast<uint8_t>(frame[2]) + (hasCrc ? 5u : 3u);
@@ -179,7 +181,8 @@ int unpackFrame(lua_State* L, std::string_view frame, bool answer) {
         message = entry.poll_factory(::sas::default_connector);
         broadcast = pollBroadcast(*message);
     }
-    Failure failure = checkFrame(frame, answer ? entry.response_length : entry.poll_length, message->has_crc);
+    Failure failure = checkFrame(frame, answer ? entry.response_length : entry.poll_length, message->has_length,
+                                 message->has_crc);
     if (!failure)
         failure = unpackMessage(*message, frame);
     if (!failure)

@@ -7,7 +7,13 @@
 #include "sas/codec/denomination_table.h"
 #include "sas/codec/exception_table.h"
 #include "sas/messages/bill_config_08.h"
+#include "sas/messages/bill_meter_polls.h"
+#include "sas/messages/command_classes.h"
+#include "sas/messages/date_time_polls.h"
+#include "sas/messages/game_meter_polls.h"
+#include "sas/messages/machine_control_polls.h"
 #include "sas/messages/meter_polls.h"
+#include "sas/messages/real_time_events.h"
 
 namespace sas {
 
@@ -146,20 +152,14 @@ constexpr command_row_t command_rows[] = {
     {0xFF, poll_type_set, 2, 0, "12-1 Event response to long poll  See Section 12.5"},
 };
 
-struct command_classes_t {
-    uint8_t code;
-    message_factory_t poll;
-    message_factory_t response;
-};
-
-template <class P, class R>
-command_classes_t classes(uint8_t code) {
-    return {code, &create<P>, &create<R>};
+// The classes built so far; the other known codes keep empty factories.
+void append(std::vector<command_classes_t>& built, std::vector<command_classes_t> family) {
+    for (command_classes_t& classes : family)
+        built.push_back(std::move(classes));
 }
 
-// The classes built so far; the other known codes keep empty factories.
 std::vector<command_classes_t> built_classes() {
-    return {
+    std::vector<command_classes_t> built = {
         classes<config_bill_den_08_t, config_bill_den_response_08_t>(0x08),
         classes<sas_data_pool_0F_t, sas_data_response_0F_t>(0x0F),
         classes<sas_data_pool_10_t, sas_data_response_10_t>(0x10),
@@ -184,6 +184,12 @@ std::vector<command_classes_t> built_classes() {
         classes<delay_game_2E_t, delay_game_response_2E_t>(0x2E),
         classes<meters_for_game_2F_t, meters_for_game_response_2F_t>(0x2F),
     };
+    append(built, machine_control_polls_classes());
+    append(built, bill_meter_polls_classes());
+    append(built, game_meter_polls_classes());
+    append(built, real_time_events_classes());
+    append(built, date_time_polls_classes());
+    return built;
 }
 
 uint8_t frame_length(size_t count) {
@@ -193,21 +199,21 @@ uint8_t frame_length(size_t count) {
 }
 
 // The frame length of a class without a length byte, from a sample with its
-// starting values; an answer sample answers a sample poll of its code.
+// starting values; an answer sample answers a sample poll of its code. A
+// sample that cannot be written leaves its length at 0 and stops the
+// measuring there (the poll's length stays when only the answer fails).
 void measure(command_info_t& entry) {
+    entry.poll_length = 0;
+    entry.response_length = 0;
     const std::shared_ptr<sas_data_t> poll = entry.poll_factory(default_connector);
-    if (poll->has_length) {
-        entry.poll_length = 0;
-    } else {
+    if (!poll->has_length) {
         std::vector<uint8_t> frame;
         poll->pack(frame);
         entry.poll_length = frame_length(frame.size());
     }
     const std::shared_ptr<sas_data_t> response = entry.response_factory(default_connector);
-    if (response->has_length) {
-        entry.response_length = 0;
+    if (response->has_length)
         return;
-    }
     if (auto* answer = dynamic_cast<sas_data_response_t*>(response.get()))
         answer->query = dynamic_cast<sas_data_pool_t*>(poll.get());
     std::vector<uint8_t> frame;
@@ -229,12 +235,9 @@ command_table_t build_command_table() {
         command_info_t& entry = table[built.code];
         entry.poll_factory = std::move(built.poll);
         entry.response_factory = std::move(built.response);
-        // A sample that cannot be written leaves its lengths at 0.
         try {
             measure(entry);
         } catch (...) {
-            entry.poll_length = 0;
-            entry.response_length = 0;
         }
     }
     return table;

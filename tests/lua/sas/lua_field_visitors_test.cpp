@@ -13,6 +13,7 @@
 #include "lua/sas/lua_data_serial_pack.h"
 #include "lua/sas/lua_data_serial_unpack.h"
 #include "sas/codec/sas_data.h"
+#include "tests/lua/sas/table_packing.h"
 
 namespace {
 
@@ -64,30 +65,8 @@ protected:
         if (luaL_dostring(L, ("return " + data).c_str()) != LUA_OK)
             throw std::runtime_error(lua_tostring(L, -1));
         std::vector<uint8_t> out;
-        struct Call {
-            every_kind_t* message;
-            std::vector<uint8_t>* out;
-            std::string failure;
-        } call{&message, &out, {}};
-        lua_pushcfunction(L, [](lua_State* S) -> int {
-            auto* c = static_cast<Call*>(lua_touserdata(S, 2));
-            try {
-                lua::sas::lua_data_serial_pack_t visitor(*c->out, S, 1);
-                c->message->serialize(visitor);
-            } catch (const std::exception& e) {
-                c->failure = std::string("std: ") + e.what();
-            }
-            return 0;
-        });
-        lua_insert(L, -2);
-        lua_pushlightuserdata(L, &call);
         Packed result;
-        if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-            result.error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        } else {
-            result.error = call.failure;
-        }
+        result.error = sas_test::pack_from_table(L, message, out);
         for (uint8_t b : out) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02X ", b);

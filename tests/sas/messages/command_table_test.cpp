@@ -23,18 +23,18 @@ struct Row {
 
 // Every known code; all others are empty.
 const Row known_rows[] = {
-    {0x01, 1, 4, 1, false, "7-4 Shutdown (lock out play)"},
-    {0x02, 1, 4, 1, false, "7-4 Startup (enable play)"},
-    {0x03, 1, 4, 1, false, "7-4 Sound off (all sounds disabled)"},
-    {0x04, 1, 4, 1, false, "7-4 Sound on (all sounds enabled)"},
-    {0x05, 1, 4, 1, false, "7-4 Reel spin or game play sounds disabled"},
-    {0x06, 1, 4, 1, false, "7-4 Enable bill acceptor"},
-    {0x07, 1, 4, 1, false, "7-4 Disable bill acceptor"},
+    {0x01, 1, 4, 1, true, "7-4 Shutdown (lock out play)"},
+    {0x02, 1, 4, 1, true, "7-4 Startup (enable play)"},
+    {0x03, 1, 4, 1, true, "7-4 Sound off (all sounds disabled)"},
+    {0x04, 1, 4, 1, true, "7-4 Sound on (all sounds enabled)"},
+    {0x05, 1, 4, 1, true, "7-4 Reel spin or game play sounds disabled"},
+    {0x06, 1, 4, 1, true, "7-4 Enable bill acceptor"},
+    {0x07, 1, 4, 1, true, "7-4 Disable bill acceptor"},
     {0x08, 1, 9, 1, true, "7-5 Configure bill denominations"},
-    {0x09, 3, 7, 1, false, "7-6 Enable/disable game n"},
-    {0x0A, 1, 4, 1, false, "7-4 Enter maintenance mode"},
-    {0x0B, 1, 4, 1, false, "7-4 Exit maintenance mode"},
-    {0x0E, 1, 5, 1, false, "12-1 Enable/disable real time event reporting"},
+    {0x09, 3, 7, 1, true, "7-6 Enable/disable game n"},
+    {0x0A, 1, 4, 1, true, "7-4 Enter maintenance mode"},
+    {0x0B, 1, 4, 1, true, "7-4 Exit maintenance mode"},
+    {0x0E, 1, 5, 1, true, "12-1 Enable/disable real time event reporting"},
     {0x0F, 2, 2, 28, true, "7-1 Send meters 10 through 15"},
     {0x10, 2, 2, 8, true, "7-1 Send total cancelled credits meter"},
     {0x11, 2, 2, 8, true, "7-1 Send total coin in meter"},
@@ -59,38 +59,38 @@ const Row known_rows[] = {
     {0x2D, 3, 6, 10, true, "7-7 Send total hand paid cancelled credits"},
     {0x2E, 1, 6, 1, true, "13-5 Delay game"},
     {0x2F, 3, 0, 0, true, "7-3 Send selected meters for game n"},
-    {0x31, 2, 2, 8, false, "7-1 Send $1.00 bills in meter"},
-    {0x32, 2, 2, 8, false, "7-1 Send $2.00 bills in meter"},
-    {0x33, 2, 2, 8, false, "7-1 Send $5.00 bills in meter"},
-    {0x34, 2, 2, 8, false, "7-1 Send $10.00 bills in meter"},
-    {0x35, 2, 2, 8, false, "7-1 Send $20.00 bills in meter"},
-    {0x36, 2, 2, 8, false, "7-1 Send $50.00 bills in meter."},
-    {0x37, 2, 2, 8, false, "7-1 Send $100.00 bills in meter"},
-    {0x38, 2, 2, 8, false, "7-1 Send $500.00 bills in meter"},
-    {0x39, 2, 2, 8, false, "7-1 Send $1,000.00 bills in meter"},
-    {0x3A, 2, 2, 8, false, "7-1 Send $200.00 bills in meter"},
-    {0x3B, 2, 2, 8, false, "7-1 Send $25.00 bills in meter"},
-    {0x3C, 2, 2, 8, false, "7-1 Send $2,000.00 bills in meter"},
+    {0x31, 2, 2, 8, true, "7-1 Send $1.00 bills in meter"},
+    {0x32, 2, 2, 8, true, "7-1 Send $2.00 bills in meter"},
+    {0x33, 2, 2, 8, true, "7-1 Send $5.00 bills in meter"},
+    {0x34, 2, 2, 8, true, "7-1 Send $10.00 bills in meter"},
+    {0x35, 2, 2, 8, true, "7-1 Send $20.00 bills in meter"},
+    {0x36, 2, 2, 8, true, "7-1 Send $50.00 bills in meter."},
+    {0x37, 2, 2, 8, true, "7-1 Send $100.00 bills in meter"},
+    {0x38, 2, 2, 8, true, "7-1 Send $500.00 bills in meter"},
+    {0x39, 2, 2, 8, true, "7-1 Send $1,000.00 bills in meter"},
+    {0x3A, 2, 2, 8, true, "7-1 Send $200.00 bills in meter"},
+    {0x3B, 2, 2, 8, true, "7-1 Send $25.00 bills in meter"},
+    {0x3C, 2, 2, 8, true, "7-1 Send $2,000.00 bills in meter"},
     {0x3D, 2, 2, 13, false, "15-10 Send cash out ticket information"},
-    {0x3E, 2, 2, 8, false, "7-1 Send $2,500.00 bills in meter."},
-    {0x3F, 2, 2, 8, false, "7-1 Send $5,000.00 bills in meter"},
-    {0x40, 2, 2, 8, false, "7-1 Send $10,000.00 bills in meter"},
-    {0x41, 2, 2, 8, false, "7-1 Send $20,000.00 bills in meter"},
-    {0x42, 2, 2, 8, false, "7-1 Send $25,000.00 bills in meter"},
-    {0x43, 2, 2, 8, false, "7-1 Send $50,000.00 bills in meter"},
-    {0x44, 2, 2, 8, false, "7-1 Send $100,000.00 bills in meter"},
-    {0x45, 2, 2, 8, false, "7-1 Send $250.00 bills in meter"},
-    {0x46, 2, 2, 8, false, "7-1 Send credit amount of all bills accepted"},
-    {0x47, 2, 2, 8, false, "7-1 Send coin amount accepted from an external coin acceptor"},
-    {0x48, 2, 2, 10, false, "7-15 Send last accepted bill information"},
-    {0x49, 2, 2, 8, false, "7-1 Send number of bills currently in the stacker"},
-    {0x4A, 2, 2, 8, false, "7-1 Send total credit amount of all bills currently in the stacker"},
+    {0x3E, 2, 2, 8, true, "7-1 Send $2,500.00 bills in meter."},
+    {0x3F, 2, 2, 8, true, "7-1 Send $5,000.00 bills in meter"},
+    {0x40, 2, 2, 8, true, "7-1 Send $10,000.00 bills in meter"},
+    {0x41, 2, 2, 8, true, "7-1 Send $20,000.00 bills in meter"},
+    {0x42, 2, 2, 8, true, "7-1 Send $25,000.00 bills in meter"},
+    {0x43, 2, 2, 8, true, "7-1 Send $50,000.00 bills in meter"},
+    {0x44, 2, 2, 8, true, "7-1 Send $100,000.00 bills in meter"},
+    {0x45, 2, 2, 8, true, "7-1 Send $250.00 bills in meter"},
+    {0x46, 2, 2, 8, true, "7-1 Send credit amount of all bills accepted"},
+    {0x47, 2, 2, 8, true, "7-1 Send coin amount accepted from an external coin acceptor"},
+    {0x48, 2, 2, 10, true, "7-15 Send last accepted bill information"},
+    {0x49, 2, 2, 8, true, "7-1 Send number of bills currently in the stacker"},
+    {0x4A, 2, 2, 8, true, "7-1 Send total credit amount of all bills currently in the stacker"},
     {0x4C, 1, 10, 10, false, "15-10 Set secure enhanced validation ID  See Section 15.6"},
     {0x4D, 1, 5, 35, false, "15-15 Send enhanced validation information See Section 15.10"},
-    {0x4F, 2, 2, 0, false, "7-21 Send current hopper status"},
-    {0x50, 1, 5, 14, false, "15-23 Send validation meters"},
-    {0x51, 2, 2, 6, false, "7-8 Send total number of games implemented"},
-    {0x52, 3, 6, 22, false, "7-8 Send game n meters"},
+    {0x4F, 2, 2, 0, true, "7-21 Send current hopper status"},
+    {0x50, 1, 5, 14, true, "15-23 Send validation meters"},
+    {0x51, 2, 2, 6, true, "7-8 Send total number of games implemented"},
+    {0x52, 3, 6, 22, true, "7-8 Send game n meters"},
     {0x53, 3, 6, 26, false, "7-9 Send game n configuration"},
     {0x54, 2, 2, 0, false, "7-19 Send SAS version ID and gaming machine serial number"},
     {0x55, 2, 2, 6, false, "7-10 Send selected game number"},
@@ -98,7 +98,7 @@ const Row known_rows[] = {
     {0x57, 2, 2, 10, false, "15-11 Send pending cashout information"},
     {0x58, 1, 13, 5, false, "15-12 Receive validation number"},
     {0x6E, 1, 0, 0, false, "17-1 Send authentication info  See Section 17.1"},
-    {0x6F, 3, 0, 0, false, "7-23 Send extended meters for game n"},
+    {0x6F, 3, 0, 0, true, "7-23 Send extended meters for game n"},
     {0x70, 2, 2, 0, false, "15-17 Send ticket validation data"},
     {0x71, 1, 0, 0, false, "15-18 Redeem ticket  See Section 15.12"},
     {0x72, 1, 0, 0, false, "8-8 AFT transfer funds  See Section 8.3"},
@@ -109,8 +109,8 @@ const Row known_rows[] = {
     {0x7B, 4, 0, 0, false, "15-3 Extended validation status  See Section 15.2"},
     {0x7C, 4, 0, 5, false, "15-7 Set extended ticket data  See Section 15.3"},
     {0x7D, 4, 0, 5, false, "15-8 Set ticket data  See Section 15.4"},
-    {0x7E, 2, 2, 11, false, "7-21 Send current date and time"},
-    {0x7F, 4, 11, 1, false, "7-21 Receive date and time  N/A"},
+    {0x7E, 2, 2, 11, true, "7-21 Send current date and time"},
+    {0x7F, 4, 11, 1, true, "7-21 Receive date and time  N/A"},
     {0x80, 4, 11, 1, false, "10-1 Receive progressive amount  N/A"},
     {0x83, 3, 6, 10, false, "10-4 Send cumulative progressive wins"},
     {0x84, 2, 2, 11, false, "10-2 Send progressive win amount"},
@@ -134,14 +134,14 @@ const Row known_rows[] = {
     {0xA4, 3, 6, 8, false, "7-20 Send cash out limit"},
     {0xA8, 1, 5, 5, false, "14-1 Enable jackpot handpay reset method"},
     {0xAA, 1, 5, 1, false, "7-23 Enable/disable game auto rebet"},
-    {0xAF, 3, 0, 0, false, "7-23 Send extended meters for game n (alternate)"},
+    {0xAF, 3, 0, 0, true, "7-23 Send extended meters for game n (alternate)"},
     {0xB0, 1, 0, 0, false, "16-1 Multi-denom preamble  See Section 16.1"},
     {0xB1, 2, 2, 5, false, "16-6 Send current player denomination"},
     {0xB2, 2, 2, 0, false, "16-6 Send enabled player denominations"},
     {0xB3, 2, 2, 0, false, "7-25 Send token denomination"},
     {0xB4, 3, 8, 0, false, "7-28 Send wager category information  See Section 7.24"},
     {0xB5, 3, 6, 0, false, "7-25 Send extended game n information  See Section 7.23"},
-    {0xFF, 1, 2, 0, false, "12-1 Event response to long poll  See Section 12.5"},
+    {0xFF, 1, 2, 0, true, "12-1 Event response to long poll  See Section 12.5"},
 };
 
 TEST(SasCommandTable, EveryRowAsKnown) {
@@ -185,17 +185,21 @@ TEST(SasCommandTable, FactoriesMakeTheClassesOfTheirCode) {
             continue;
         const auto poll = entry.poll_factory(sas::default_connector);
         const auto response = entry.response_factory(sas::default_connector);
-        EXPECT_EQ(poll->command, entry.command);
+        // The event answer FF has no poll of its own: its placeholder has
+        // code 0 and no CRC.
+        const bool event = entry.command == 0xFF;
+        EXPECT_EQ(poll->command, event ? 0 : entry.command);
         EXPECT_EQ(response->command, entry.command);
         EXPECT_EQ(poll->connector, &sas::default_connector);
         EXPECT_EQ(poll->address, 0);
         ASSERT_NE(dynamic_cast<sas::sas_data_pool_t*>(poll.get()), nullptr) << int(entry.command);
-        EXPECT_FALSE(dynamic_cast<sas::sas_data_pool_t&>(*poll).broadcast);
+        // Only the date and time may be sent to every machine at once.
+        EXPECT_EQ(dynamic_cast<sas::sas_data_pool_t&>(*poll).broadcast, entry.command == 0x7F) << int(entry.command);
         auto* answer = dynamic_cast<sas::sas_data_response_t*>(response.get());
         ASSERT_NE(answer, nullptr) << int(entry.command);
         EXPECT_EQ(answer->query, nullptr);
         // A read poll has neither CRC nor length byte, everything else a CRC.
-        EXPECT_EQ(poll->has_crc, entry.poll_type != sas::poll_type_read) << int(entry.command);
+        EXPECT_EQ(poll->has_crc, entry.poll_type != sas::poll_type_read && !event) << int(entry.command);
         EXPECT_TRUE(response->has_crc || dynamic_cast<sas::sas_data_responce_ack_nack_t*>(answer))
             << int(entry.command);
     }

@@ -10,6 +10,7 @@
 #include "sas/codec/crc16.h"
 #include "sas/codec/data_connector.h"
 #include "sas/messages/command_table.h"
+#include "sas/messages/real_time_events.h"
 #include "tests/sas/codec/frame_bytes.h"
 #include "tests/sas/messages/message_probe.h"
 
@@ -24,6 +25,10 @@ void check_round_trip(const sas::command_info_t& entry, bool answer, sas::sas_da
                               : entry.poll_factory(sas::default_connector);
         if (auto* response = dynamic_cast<sas::sas_data_response_t*>(message.get()))
             response->query = poll;
+        // The event answer's fields are those of its record: give it the
+        // record with the most of them.
+        if (auto* event = dynamic_cast<sas::event_response_FF_t*>(message.get()))
+            event->event_data = sas::make_event_data(0x7C);
         return message;
     };
     const auto message = make();
@@ -37,7 +42,9 @@ void check_round_trip(const sas::command_info_t& entry, bool answer, sas::sas_da
         ASSERT_GE(frame.size(), 3u);
         EXPECT_EQ(frame[2], frame.size() - 3 - (message->has_crc ? 2 : 0)) << int(entry.command);
         EXPECT_EQ(fixed, 0);
-    } else {
+    } else if (!(answer && entry.command == 0xFF)) {
+        // (The event answer has no length byte, yet its length is the
+        // event's: the table leaves it unmeasured.)
         EXPECT_EQ(frame.size(), fixed) << int(entry.command) << " answer " << answer;
     }
     if (message->has_crc)
@@ -62,7 +69,7 @@ TEST(SasEveryClass, PacksAndUnpacksItsFullestFrame) {
         check_round_trip(entry, true, dynamic_cast<sas::sas_data_pool_t*>(poll.get()));
         classes += 2;
     }
-    EXPECT_EQ(classes, 46);
+    EXPECT_EQ(classes, 136);
 }
 
 // Values a writing visitor leaves in the message are the values packed:
@@ -95,6 +102,31 @@ TEST(SasEveryClass, ListsItsFieldsInWireOrder) {
         {0x2F, false, {"game_number", "meter_code", "meter_code", "meter_code"}},
         {0x2F, true,
          {"game_number", "meter_code", "meter_value", "meter_code", "meter_value", "meter_code", "meter_value"}},
+        {0x01, false, {}},
+        {0x01, true, {}},
+        {0x09, false, {"game_number", "enable"}},
+        {0x0E, false, {"f_enable"}},
+        {0x31, true, {"meter_bill_1"}},
+        {0x4A, true, {"meter_bill_1"}},
+        {0x48, true, {"country_code", "denomination_code", "bill_meter"}},
+        {0x4F, true, {"status", "full", "Level"}},
+        {0x50, false, {"validation_type"}},
+        {0x50, true, {"validation_type", "total_validations", "cumulative_amount"}},
+        {0x51, true, {"number_of_games"}},
+        {0x52, false, {"game_number"}},
+        {0x52, true, {"game_number", "total_coin_in", "total_coin_out", "total_jackpot", "games_played"}},
+        {0x6F, false, {"game_number", "meter_id", "meter_id", "meter_id"}},
+        {0xAF, false, {"game_number", "meter_id", "meter_id", "meter_id"}},
+        {0x6F, true,
+         {"game_number", "meter_code", "meter_size", "meter_value", "meter_code", "meter_size", "meter_code",
+          "meter_size", "meter_value"}},
+        {0xAF, true,
+         {"game_number", "meter_code", "meter_size", "meter_value", "meter_code", "meter_size", "meter_code",
+          "meter_size", "meter_value"}},
+        {0x7E, true, {"date", "time"}},
+        {0x7F, false, {"date", "time"}},
+        {0x7F, true, {}},
+        {0xFF, false, {}},
     };
     for (const Case& c : cases) {
         const sas::command_info_t& entry = sas::get_command_table()[c.code];

@@ -16,6 +16,7 @@
 #include "sas/messages/command_table.h"
 #include "sas/messages/meter_polls.h"
 #include "tests/sas/codec/frame_bytes.h"
+#include "tests/sas/messages/frame_vectors.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace {
@@ -23,46 +24,11 @@ namespace {
 using sas_test::bytes;
 using sas_test::error_text;
 using sas_test::hex;
-
-// The quoted body followed by its CRC, low byte first.
-std::string with_crc(const char* body) {
-    std::vector<uint8_t> frame = bytes(body);
-    const uint16_t crc = sas::crc16(frame.data(), frame.size());
-    frame.push_back(uint8_t(crc));
-    frame.push_back(uint8_t(crc >> 8));
-    return hex(frame);
-}
-
-std::shared_ptr<sas::sas_data_t> make(uint8_t code, bool answer) {
-    const sas::command_info_t& entry = sas::get_command_table()[code];
-    return answer ? entry.response_factory(sas::default_connector) : entry.poll_factory(sas::default_connector);
-}
-
-template <class T>
-T& as(const std::shared_ptr<sas::sas_data_t>& message) {
-    return dynamic_cast<T&>(*message);
-}
-
-struct Vector {
-    const char* what;
-    uint8_t code;
-    bool answer;
-    std::function<void(sas::sas_data_t&)> fill;
-    std::string frame;
-};
-
-// A poll of address 1 to answer.
-sas::sas_data_pool_t* poll_of_address_1() {
-    static auto poll = [] {
-        auto p = sas::create<sas::sas_data_pool_1A_t>(sas::default_connector);
-        p->address = 0x01;
-        return p;
-    }();
-    return poll.get();
-}
+using sas_test::make;
+using sas_test::with_crc;
 
 TEST(SasFrameVectors, PackAndUnpackAsQuoted) {
-    const std::vector<Vector> vectors = {
+    const std::vector<sas_test::frame_vector_t> vectors = {
         {"08 poll, all zero", 0x08, false, [](auto&) {}, "01 08 00 00 00 00 00 8D BE"},
         {"08 poll, first byte and flag", 0x08, false,
          [](auto& m) {
@@ -138,25 +104,7 @@ TEST(SasFrameVectors, PackAndUnpackAsQuoted) {
          },
          with_crc("01 2F 0D 00 01 00 00 00 01 00 0D 01 23 45 67 89")},
     };
-    for (const Vector& v : vectors) {
-        const auto message = make(v.code, v.answer);
-        message->address = 0x01;
-        if (auto* answer = dynamic_cast<sas::sas_data_response_t*>(message.get()))
-            answer->query = poll_of_address_1();
-        v.fill(*message);
-        std::vector<uint8_t> out;
-        message->pack(out);
-        EXPECT_EQ(hex(out), v.frame) << v.what;
-
-        const auto read = make(v.code, v.answer);
-        sas::unpack_buffer_t in{bytes(v.frame), 0};
-        EXPECT_EQ(error_text([&] { read->unpack(in); }), "") << v.what;
-        if (auto* answer = dynamic_cast<sas::sas_data_response_t*>(read.get()))
-            answer->query = poll_of_address_1();
-        std::vector<uint8_t> again;
-        read->pack(again);
-        EXPECT_EQ(hex(again), v.frame) << v.what;
-    }
+    sas_test::check_frame_vectors(vectors);
 }
 
 TEST(SasFrameVectors, HandpayFillerIsNeverKept) {

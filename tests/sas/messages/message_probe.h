@@ -39,6 +39,13 @@ public:
             fields.push_back(n);
             return *this;
         }
+        // A BCD width the visitor can write: 4, none, the widest.
+        if (std::string(n) == "meter_size") {
+            static const uint8_t sizes[] = {4, 0, 9};
+            v = sizes[meter_sizes++ % 3];
+            fields.push_back(n);
+            return *this;
+        }
         return bin(n, v, 1);
     }
     sas::data_serial_t& bin16(const char* n, uint64_t& v) override { return bin(n, v, 2); }
@@ -53,6 +60,8 @@ public:
         return ascii(n, v, max, min);
     }
     void begin_vector(const char*, size_t& count) override { count = 3; }
+    // Every optional field is held.
+    bool has_field(const char*) override { return true; }
 
     std::vector<std::string> fields;  // every field visited, in order
 
@@ -70,6 +79,7 @@ private:
         return *this;
     }
     unsigned meter_codes = 0;
+    unsigned meter_sizes = 0;
 };
 
 // Records each call; meters answer from `meters` (missing ones are 0), and

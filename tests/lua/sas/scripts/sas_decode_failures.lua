@@ -53,4 +53,4 @@ assert(sas.unpack_cmd("\x02\x1a").address == 2)
 expect_error(function() sas.unpack_cmd({}) end, "string expected")
 expect_error(function() sas.unpack_ans(nil) end, "string expected")
 -- A number is its text.
-f.fails(false, "unknown command = 0x32", sas.unpack_cmd(12))
+f.fails(false, "unknown command = 0x30", sas.unpack_cmd(10))
