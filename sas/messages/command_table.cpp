@@ -7,8 +7,12 @@
 #include "sas/codec/denomination_table.h"
 #include "sas/codec/exception_table.h"
 #include "sas/messages/bill_config_08.h"
+#include "sas/messages/bonus_tournament_polls.h"
 #include "sas/messages/command_classes.h"
+#include "sas/messages/feature_polls.h"
 #include "sas/messages/meter_polls.h"
+#include "sas/messages/multi_denom_polls.h"
+#include "sas/messages/progressive_polls.h"
 
 namespace sas {
 
@@ -149,7 +153,7 @@ constexpr command_row_t command_rows[] = {
 
 // The classes built so far; the other known codes keep empty factories.
 std::vector<command_classes_t> built_classes() {
-    return {
+    std::vector<command_classes_t> built = {
         classes<config_bill_den_08_t, config_bill_den_response_08_t>(0x08),
         classes<sas_data_pool_0F_t, sas_data_response_0F_t>(0x0F),
         classes<sas_data_pool_10_t, sas_data_response_10_t>(0x10),
@@ -174,6 +178,14 @@ std::vector<command_classes_t> built_classes() {
         classes<delay_game_2E_t, delay_game_response_2E_t>(0x2E),
         classes<meters_for_game_2F_t, meters_for_game_response_2F_t>(0x2F),
     };
+    for (const std::vector<command_classes_t>& family : {
+             progressive_polls_classes(),
+             bonus_tournament_polls_classes(),
+             feature_polls_classes(),
+             multi_denom_polls_classes(),
+         })
+        built.insert(built.end(), family.begin(), family.end());
+    return built;
 }
 
 uint8_t frame_length(size_t count) {

@@ -5,6 +5,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/meter_table.h"
 #include "sas/messages/field_copy.h"
+#include "sas/messages/record_list.h"
 
 namespace sas {
 
@@ -141,20 +142,14 @@ void delay_game_response_2E_t::write_connector() {
 
 namespace {
 
-// Announces a list to the visitor and resizes it to the count it leaves.
 template <class List>
 void begin_list(data_serial_t& visitor, List& list) {
-    size_t count = list.size();
-    visitor.begin_vector("game_meter", count);
-    list.resize(count);
-    if (visitor.writing && list.size() > max_meters_for_game)
-        throw std::logic_error("pack vector size");
+    begin_record_list(visitor, "game_meter", list, max_meters_for_game);
 }
 
 template <class List>
 void check_room(const List& list) {
-    if (list.size() >= max_meters_for_game)
-        throw std::logic_error("unpack vector size");
+    check_record_room(list, max_meters_for_game);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "sas/codec/sas_data.h"
 #include "sas/messages/message_kinds.h"
+#include "sas/messages/record_list.h"
 
 namespace sas {
 
@@ -157,7 +158,7 @@ public:
 };
 
 // The in-memory list of {meter code, value} records.
-using meter_records_t = std::vector<std::pair<uint8_t, uint64_t>>;
+using meter_records_t = code_value_records_t;
 
 class meters_for_game_response_2F_t final : public sas_data_response_t {
 public:
