@@ -38,19 +38,19 @@ data_serial_t& data_serial_t::serialize_bcd(const char* name, uint64_t& value, s
 
 data_serial_t& data_serial_t::serialize_optional_string(const char* name, std::optional<std::string>& value,
                                                         int max, int min) {
-    if (writing) {
-        if (!value && has_field(name))
-            value.emplace();
-        if (value)
-            ascii_n(name, *value, max, min);
-        return *this;
-    }
-    if (left_size() != 0) {
-        std::string text;
-        ascii_n(name, text, max, min);
-        value = std::move(text);
-    }
-    return *this;
+    return serialize_optional(name, value, [&](std::string& text) { ascii_n(name, text, max, min); });
+}
+
+data_serial_t& data_serial_t::serialize_optional_u8(const char* name, std::optional<uint8_t>& field) {
+    return serialize_optional(name, field, [&](uint8_t& byte) {
+        uint64_t value = byte;
+        bin8(name, value);
+        byte = uint8_t(value);
+    });
+}
+
+data_serial_t& data_serial_t::serialize_optional_bcd5(const char* name, std::optional<uint64_t>& field) {
+    return serialize_optional(name, field, [&](uint64_t& value) { bcd5(name, value); });
 }
 
 void append_bcd_pair(std::vector<uint8_t>& out, uint64_t value) {

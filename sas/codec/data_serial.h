@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sas {
@@ -67,11 +68,41 @@ public:
     // meter dictionary): 0 visits nothing, 1 to 9 visit bcd1 to bcd9, any
     // other width throws std::logic_error "BCD size X".
     data_serial_t& serialize_bcd(const char* name, uint64_t& value, size_t bytes);
-    // An optional counted text. Writing: an absent value is skipped unless
-    // has_field answers true (then it is written empty). Reading: present
-    // exactly when field bytes are left.
+    // The presence rule of every optional field; visit(Field&) runs the
+    // field's own encoding. Writing: a held value is visited; an absent one
+    // is skipped unless has_field answers true, and then it starts as
+    // Field{} (0, empty text) and takes what the visit leaves. Reading: the
+    // field is there exactly when field bytes are left, and is then read
+    // into a fresh value; otherwise the member stays as it was. Each field
+    // is tested on its own, so only trailing fields can be left out without
+    // a reader giving their bytes to an earlier one.
+    template <class Field, class Visit>
+    data_serial_t& serialize_optional(const char* name, std::optional<Field>& field, Visit visit);
+    // An optional counted text.
     data_serial_t& serialize_optional_string(const char* name, std::optional<std::string>& value, int max, int min);
+    // An optional u8 and an optional BCD of five bytes.
+    data_serial_t& serialize_optional_u8(const char* name, std::optional<uint8_t>& field);
+    data_serial_t& serialize_optional_bcd5(const char* name, std::optional<uint64_t>& field);
 };
+
+template <class Field, class Visit>
+data_serial_t& data_serial_t::serialize_optional(const char* name, std::optional<Field>& field, Visit visit) {
+    if (writing) {
+        if (!field) {
+            if (!has_field(name))
+                return *this;
+            field.emplace();
+        }
+        visit(*field);
+        return *this;
+    }
+    if (left_size() != 0) {
+        Field fresh{};
+        visit(fresh);
+        field = std::move(fresh);
+    }
+    return *this;
+}
 
 // Appends one BCD byte holding the two decimal digits of value mod 100.
 void append_bcd_pair(std::vector<uint8_t>& out, uint64_t value);

@@ -5,7 +5,6 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/meter_table.h"
 #include "sas/messages/field_copy.h"
-#include "sas/messages/record_list.h"
 
 namespace sas {
 
@@ -140,61 +139,18 @@ void delay_game_response_2E_t::write_connector() {
     connected().delay_game(delay);
 }
 
-namespace {
-
-template <class List>
-void begin_list(data_serial_t& visitor, List& list) {
-    begin_record_list(visitor, "game_meter", list, max_meters_for_game);
-}
-
-template <class List>
-void check_room(const List& list) {
-    check_record_room(list, max_meters_for_game);
-}
-
-}  // namespace
-
 void meters_for_game_2F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    begin_list(visitor, meter_codes);
-    if (visitor.writing) {
-        for (size_t i = 0; i < meter_codes.size(); ++i) {
-            visitor.vector_item(unsigned(i));
-            visit_bin8(visitor, "meter_code", meter_codes[i]);
-        }
-    } else {
-        while (visitor.left_size() != 0) {
-            check_room(meter_codes);
-            visitor.vector_item(unsigned(meter_codes.size()));
-            uint8_t code = 0;
-            visit_bin8(visitor, "meter_code", code);
-            meter_codes.push_back(code);
-        }
-    }
-    visitor.end_vector();
+    visit_list(visitor, "game_meter", meter_codes, max_meters_for_game,
+               [&](uint8_t& code) { visit_bin8(visitor, "meter_code", code); });
 }
 
 void meters_for_game_response_2F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    begin_list(visitor, meters);
-    if (visitor.writing) {
-        for (size_t i = 0; i < meters.size(); ++i) {
-            visitor.vector_item(unsigned(i));
-            visit_bin8(visitor, "meter_code", meters[i].first);
-            visitor.serialize_bcd("meter_value", meters[i].second, find_meter(meters[i].first).size);
-        }
-    } else {
-        while (visitor.left_size() != 0) {
-            check_room(meters);
-            visitor.vector_item(unsigned(meters.size()));
-            uint8_t code = 0;
-            visit_bin8(visitor, "meter_code", code);
-            uint64_t value = 0;
-            visitor.serialize_bcd("meter_value", value, find_meter(code).size);
-            meters.emplace_back(code, value);
-        }
-    }
-    visitor.end_vector();
+    visit_list(visitor, "game_meter", meters, max_meters_for_game, [&](std::pair<uint8_t, uint64_t>& meter) {
+        visit_bin8(visitor, "meter_code", meter.first);
+        visitor.serialize_bcd("meter_value", meter.second, find_meter(meter.first).size);
+    });
 }
 
 void meters_for_game_response_2F_t::read_connector() {

@@ -10,7 +10,6 @@
 
 #include "sas/codec/sas_data.h"
 #include "sas/messages/message_kinds.h"
-#include "sas/messages/record_list.h"
 
 namespace sas {
 
@@ -157,7 +156,9 @@ public:
     std::vector<uint8_t> meter_codes;
 };
 
-// The in-memory list of {meter code, value} records.
+// The in-memory list of {code, value} records: the meters asked for here,
+// the progressive levels of 86 and 87.
+using code_value_records_t = std::vector<std::pair<uint8_t, uint64_t>>;
 using meter_records_t = code_value_records_t;
 
 class meters_for_game_response_2F_t final : public sas_data_response_t {

@@ -10,21 +10,6 @@ constexpr int max_preamble_data = 255;
 constexpr int max_player_denominations = 127;
 constexpr int max_game_info_name = 20;
 
-// An optional BCD 2 field: written only when held (or when the source of
-// the values holds it), read only when field bytes are left.
-void visit_optional_bcd2(data_serial_t& visitor, const char* name, std::optional<uint16_t>& field) {
-    if (visitor.writing) {
-        if (!field && visitor.has_field(name))
-            field = 0;
-        if (field)
-            visit_bcd(visitor, name, *field, 2);
-    } else if (visitor.left_size() != 0) {
-        uint16_t value = 0;
-        visit_bcd(visitor, name, value, 2);
-        field = value;
-    }
-}
-
 }  // namespace
 
 void multi_denom_preamble_fields_t::serialize_preamble(data_serial_t& visitor) {
@@ -70,7 +55,7 @@ void send_ext_game_info_response_B5_t::serialize(data_serial_t& visitor) {
     visit_field(progressive_levels, [&](uint64_t& v) { visitor.bin32("progressive_levels", v); });
     visitor.serialize_optional_string("game_name", game_name, max_game_info_name, 0);
     visitor.serialize_optional_string("paytable_name", paytable_name, max_game_info_name, 0);
-    visit_optional_bcd2(visitor, "wager_categories", wager_categories);
+    visit_optional(visitor, "wager_categories", wager_categories, &data_serial_t::bcd2);
 }
 
 std::vector<command_classes_t> multi_denom_polls_classes() {

@@ -29,33 +29,12 @@ void visit_level(data_serial_t& visitor, std::pair<uint8_t, uint64_t>& record) {
     visitor.bcd5("value", record.second);
 }
 
-void write_levels(data_serial_t& visitor, code_value_records_t& records) {
-    for (size_t i = 0; i < records.size(); ++i) {
-        visitor.vector_item(unsigned(i));
-        visit_level(visitor, records[i]);
-    }
-}
-
-void read_level(data_serial_t& visitor, code_value_records_t& records) {
-    check_record_room(records, max_progressive_levels);
-    visitor.vector_item(unsigned(records.size()));
-    std::pair<uint8_t, uint64_t> record{0, 0};
-    visit_level(visitor, record);
-    records.push_back(record);
-}
-
 }  // namespace
 
 void receive_multiple_progressive_amount_86_t::serialize(data_serial_t& visitor) {
     visit_bin8(visitor, "group", group);
-    begin_record_list(visitor, "data_element", levels, max_progressive_levels);
-    if (visitor.writing) {
-        write_levels(visitor, levels);
-    } else {
-        while (visitor.left_size() != 0)
-            read_level(visitor, levels);
-    }
-    visitor.end_vector();
+    visit_list(visitor, "data_element", levels, max_progressive_levels,
+               [&](std::pair<uint8_t, uint64_t>& record) { visit_level(visitor, record); });
 }
 
 void receive_multiple_progressive_amount_response_86_t::write_connector() {
@@ -65,20 +44,32 @@ void receive_multiple_progressive_amount_response_86_t::write_connector() {
 
 void send_multiple_sas_prog_win_response_87_t::serialize(data_serial_t& visitor) {
     visit_bin8(visitor, "group", group);
-    begin_record_list(visitor, "data_element", wins, max_progressive_levels);
+    size_t listed = wins.size();
+    visitor.begin_vector("data_element", listed);
+    wins.resize(listed);
     if (visitor.writing) {
+        if (wins.size() > max_progressive_levels)
+            throw std::logic_error("pack vector size");
         // The records written decide the count, so a frame never announces
         // records it does not carry.
         uint64_t count = wins.size();
         visitor.bin8_count("count", count);
-        write_levels(visitor, wins);
+        for (size_t i = 0; i < wins.size(); ++i) {
+            visitor.vector_item(unsigned(i));
+            visit_level(visitor, wins[i]);
+        }
     } else {
         uint64_t count = 0;
         visitor.bin8_count("count", count);
         for (uint64_t i = 0; i < count; ++i) {
             if (visitor.left_size() == 0)
                 throw std::logic_error("unpack map size 1");
-            read_level(visitor, wins);
+            if (wins.size() >= max_progressive_levels)
+                throw std::logic_error("unpack vector size");
+            visitor.vector_item(unsigned(wins.size()));
+            std::pair<uint8_t, uint64_t> record{0, 0};
+            visit_level(visitor, record);
+            wins.push_back(record);
         }
     }
     visitor.end_vector();

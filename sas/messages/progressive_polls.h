@@ -9,7 +9,7 @@
 #include "sas/codec/sas_data.h"
 #include "sas/messages/command_classes.h"
 #include "sas/messages/message_kinds.h"
-#include "sas/messages/record_list.h"
+#include "sas/messages/meter_polls.h"
 #include "sas/messages/whole_message_handlers.h"
 
 namespace sas {

@@ -7,7 +7,7 @@
 
 #include "sas/codec/errors.h"
 #include "sas/messages/feature_polls.h"
-#include "tests/sas/messages/family_frames.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/whole_message_recorder.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "sas/messages/feature_polls.h"
 #include "sas/messages/multi_denom_polls.h"
 #include "sas/messages/progressive_polls.h"
-#include "tests/sas/messages/family_frames.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace sas_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sas/messages/command_table.h"
-#include "tests/sas/messages/family_frames.h"
+#include "tests/sas/messages/frame_cases.h"
 
 namespace {
 
