@@ -64,6 +64,10 @@ VEK_SAS_NUMBER_FIELD(bin24)
 VEK_SAS_NUMBER_FIELD(bin32)
 #undef VEK_SAS_NUMBER_FIELD
 
+::sas::data_serial_t& lua_data_serial_pack_t::bin8_count(const char* name, uint64_t& value) {
+    return data_serial_pack_t::bin8(name, value);
+}
+
 // Lua's number conversion first (a numeric text passes it); the digits are
 // then written through this visitor's bcdN, which reads the entry again by
 // the number rule.

@@ -40,6 +40,8 @@ public:
     ::sas::data_serial_t& bin16(const char* name, uint64_t& value) override;
     ::sas::data_serial_t& bin24(const char* name, uint64_t& value) override;
     ::sas::data_serial_t& bin32(const char* name, uint64_t& value) override;
+    // Written as the message gives it; the table's entry is not read.
+    ::sas::data_serial_t& bin8_count(const char* name, uint64_t& value) override;
     ::sas::data_serial_t& ascii(const char* name, std::string& value, int max, int min) override;
     ::sas::data_serial_t& ascii_n(const char* name, std::string& value, int max, int min) override;
 

@@ -12,6 +12,10 @@ bool data_serial_t::has_field(const char*) {
     return false;
 }
 
+data_serial_t& data_serial_t::bin8_count(const char* name, uint64_t& value) {
+    return bin8(name, value);
+}
+
 void data_serial_t::begin_vector(const char*, size_t&) {}
 void data_serial_t::vector_item(unsigned) {}
 void data_serial_t::end_vector() {}

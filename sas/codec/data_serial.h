@@ -46,6 +46,11 @@ public:
     virtual data_serial_t& bin16(const char* name, uint64_t& value) = 0;
     virtual data_serial_t& bin24(const char* name, uint64_t& value) = 0;
     virtual data_serial_t& bin32(const char* name, uint64_t& value) = 0;
+    // A count that the message works out from what it holds (the records
+    // of its list): readers read it like bin8; writers write the value they
+    // are given, whatever the source of the other values holds under the
+    // name. The base visits it as bin8.
+    virtual data_serial_t& bin8_count(const char* name, uint64_t& value);
     // Text without a length byte: a negative min means exactly max
     // characters; otherwise a reader takes every field byte left.
     virtual data_serial_t& ascii(const char* name, std::string& value, int max, int min) = 0;

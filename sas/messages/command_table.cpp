@@ -8,11 +8,15 @@
 #include "sas/codec/exception_table.h"
 #include "sas/messages/bill_config_08.h"
 #include "sas/messages/bill_meter_polls.h"
+#include "sas/messages/bonus_tournament_polls.h"
 #include "sas/messages/command_classes.h"
 #include "sas/messages/date_time_polls.h"
+#include "sas/messages/feature_polls.h"
 #include "sas/messages/game_meter_polls.h"
 #include "sas/messages/machine_control_polls.h"
 #include "sas/messages/meter_polls.h"
+#include "sas/messages/multi_denom_polls.h"
+#include "sas/messages/progressive_polls.h"
 #include "sas/messages/real_time_events.h"
 
 namespace sas {
@@ -189,6 +193,10 @@ std::vector<command_classes_t> built_classes() {
     append(built, game_meter_polls_classes());
     append(built, real_time_events_classes());
     append(built, date_time_polls_classes());
+    append(built, progressive_polls_classes());
+    append(built, bonus_tournament_polls_classes());
+    append(built, feature_polls_classes());
+    append(built, multi_denom_polls_classes());
     return built;
 }
 

@@ -156,8 +156,10 @@ public:
     std::vector<uint8_t> meter_codes;
 };
 
-// The in-memory list of {meter code, value} records.
-using meter_records_t = std::vector<std::pair<uint8_t, uint64_t>>;
+// The in-memory list of {code, value} records: the meters asked for here,
+// the progressive levels of 86 and 87.
+using code_value_records_t = std::vector<std::pair<uint8_t, uint64_t>>;
+using meter_records_t = code_value_records_t;
 
 class meters_for_game_response_2F_t final : public sas_data_response_t {
 public:

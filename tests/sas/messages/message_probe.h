@@ -2,6 +2,7 @@
 // Test tools for the message classes: a visitor that gives every field a
 // value of its full width, and a connector that records what the handlers
 // ask of it.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -46,13 +47,21 @@ public:
             fields.push_back(n);
             return *this;
         }
+        // The widest meter that a size byte may announce.
+        if (std::string(n) == "coin_in_meter_size") {
+            v = 9;
+            fields.push_back(n);
+            return *this;
+        }
         return bin(n, v, 1);
     }
     sas::data_serial_t& bin16(const char* n, uint64_t& v) override { return bin(n, v, 2); }
     sas::data_serial_t& bin24(const char* n, uint64_t& v) override { return bin(n, v, 3); }
     sas::data_serial_t& bin32(const char* n, uint64_t& v) override { return bin(n, v, 4); }
     sas::data_serial_t& ascii(const char* n, std::string& v, int max, int) override {
-        v.assign(size_t(max < 0 ? 0 : max), 'A');
+        // A length byte counts at most 255 bytes, and the longest text (B0's
+        // 255) shares them with two other fields.
+        v.assign(size_t(max < 0 ? 0 : std::min(max, 253)), 'A');
         fields.push_back(n);
         return *this;
     }

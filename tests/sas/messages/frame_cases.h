@@ -1,0 +1,131 @@
+#pragma once
+// Frame cases of the message families: a message made by the command
+// table's factory and filled by the case packs to the quoted bytes; the
+// bytes unpack into a fresh message of the class with the same fields, one
+// by one, and that message packs to the same bytes again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sas/codec/crc16.h"
+#include "sas/codec/data_connector.h"
+#include "sas/messages/command_table.h"
+#include "tests/sas/codec/frame_bytes.h"
+#include "tests/sas/messages/message_probe.h"
+
+namespace sas_test {
+
+// Appends the CRC of the frame's bytes, low byte first.
+inline void seal(std::vector<uint8_t>& frame) {
+    const uint16_t crc = sas::crc16(frame.data(), frame.size());
+    frame.push_back(uint8_t(crc));
+    frame.push_back(uint8_t(crc >> 8));
+}
+
+// The quoted body followed by its CRC.
+inline std::string sealed(const char* body) {
+    std::vector<uint8_t> frame = bytes(body);
+    seal(frame);
+    return hex(frame);
+}
+
+inline std::shared_ptr<sas::sas_data_t> make(uint8_t code, bool answer,
+                                             sas::data_connector_t& connector = sas::default_connector) {
+    const sas::command_info_t& entry = sas::get_command_table()[code];
+    return answer ? entry.response_factory(connector) : entry.poll_factory(connector);
+}
+
+template <class T>
+T& as(const std::shared_ptr<sas::sas_data_t>& message) {
+    return dynamic_cast<T&>(*message);
+}
+
+// Every field a writing visitor is shown, as "name=value" (texts quoted in
+// hex), lists as "name[", "#i" per item and "]".
+class field_dump_t : public sas::data_serial_t {
+public:
+    field_dump_t() : data_serial_t(true) {}
+
+#define VEK_DUMP_NUMBER(kind) \
+    sas::data_serial_t& kind(const char* n, uint64_t& v) override { return number(n, v); }
+    VEK_DUMP_NUMBER(bcd1)
+    VEK_DUMP_NUMBER(bcd2)
+    VEK_DUMP_NUMBER(bcd3)
+    VEK_DUMP_NUMBER(bcd4)
+    VEK_DUMP_NUMBER(bcd5)
+    VEK_DUMP_NUMBER(bcd6)
+    VEK_DUMP_NUMBER(bcd7)
+    VEK_DUMP_NUMBER(bcd8)
+    VEK_DUMP_NUMBER(bcd9)
+    VEK_DUMP_NUMBER(bin8)
+    VEK_DUMP_NUMBER(bin16)
+    VEK_DUMP_NUMBER(bin24)
+    VEK_DUMP_NUMBER(bin32)
+#undef VEK_DUMP_NUMBER
+    sas::data_serial_t& bcd_n(const char* n, uint64_t& v, int, int) override { return number(n, v); }
+    sas::data_serial_t& ascii(const char* n, std::string& v, int, int) override {
+        fields.push_back(std::string(n) + "='" + hex(std::vector<uint8_t>(v.begin(), v.end())) + "'");
+        return *this;
+    }
+    sas::data_serial_t& ascii_n(const char* n, std::string& v, int max, int min) override {
+        return ascii(n, v, max, min);
+    }
+    void begin_vector(const char* n, size_t&) override { fields.push_back(std::string(n) + "["); }
+    void vector_item(unsigned index) override { fields.push_back("#" + std::to_string(index)); }
+    void end_vector() override { fields.push_back("]"); }
+
+    std::vector<std::string> fields;
+
+private:
+    sas::data_serial_t& number(const char* n, uint64_t& v) {
+        fields.push_back(std::string(n) + "=" + std::to_string(v));
+        return *this;
+    }
+};
+
+inline std::vector<std::string> dump(sas::sas_data_t& message) {
+    field_dump_t visitor;
+    message.serialize(visitor);
+    return visitor.fields;
+}
+
+struct frame_case_t {
+    const char* what;
+    uint8_t code;
+    bool answer;
+    std::function<void(sas::sas_data_t&)> fill;
+    std::string frame;
+};
+
+// Answers are paired with a poll of their code at address 1.
+inline void check_frame_case(const frame_case_t& c) {
+    const auto poll = make(c.code, false);
+    poll->address = 0x01;
+    const auto fresh = [&] {
+        auto message = make(c.code, c.answer);
+        if (auto* answer = dynamic_cast<sas::sas_data_response_t*>(message.get()))
+            answer->query = dynamic_cast<sas::sas_data_pool_t*>(poll.get());
+        return message;
+    };
+    const auto message = fresh();
+    message->address = 0x01;
+    c.fill(*message);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(error_text([&] { message->pack(out); }), "") << c.what;
+    EXPECT_EQ(hex(out), c.frame) << c.what;
+
+    const auto read = fresh();
+    sas::unpack_buffer_t in{bytes(c.frame), 0};
+    ASSERT_EQ(error_text([&] { read->unpack(in); }), "") << c.what;
+    EXPECT_EQ(read->address, 0x01) << c.what;
+    EXPECT_EQ(dump(*read), dump(*message)) << c.what;
+    std::vector<uint8_t> again;
+    read->pack(again);
+    EXPECT_EQ(hex(again), c.frame) << c.what;
+}
+
+}  // namespace sas_test
