@@ -3,13 +3,15 @@
 // from process start to its first presented frame of the demo scene, and
 // the frame time and heap allocations of steady frames of that scene.
 // Run from the build tree; the demo as the build publishes it (<build>/demo)
-// is copied into a temporary folder.
+// is copied into a temporary folder. The start is also set beside an empty
+// LOVE game's when a `love` program is on PATH.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,18 +82,121 @@ double valueOf(const std::string& out, const std::string& key) {
     return at == std::string::npos ? -1.0 : std::strtod(out.c_str() + at + key.size() + 1, nullptr);
 }
 
+// One run of the demo: milliseconds from its process start to its first
+// presented frame, or a negative value when it did not run.
+double demoStartMs() {
+    const Run run = runDemo("frames", 10);
+    const double presented = valueOf(run.out, "first-frame-presented-ns");
+    if (!run.ok || presented < 0)
+        return -1;
+    return (presented - double(run.startNs)) / 1e6;
+}
+
 void BM_StartToFirstPresentedFrame(benchmark::State& state) {
     for (auto _ : state) {
-        const Run run = runDemo("frames", 10);
-        const double presented = valueOf(run.out, "first-frame-presented-ns");
-        if (!run.ok || presented < 0) {
+        const double ms = demoStartMs();
+        if (ms < 0) {
             state.SkipWithError("the demo did not run");
             return;
         }
-        state.SetIterationTime((presented - double(run.startNs)) / 1e9);
+        state.SetIterationTime(ms / 1e3);
     }
 }
 BENCHMARK(BM_StartToFirstPresentedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An empty LOVE game on the same machine, when a `love` program happens to be
+// on PATH (it is never a dependency): the time from its process start to its
+// first presented frame, seen as the line its present hook writes.
+std::string lovePath() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((fs::path(folder) / "love").c_str(), X_OK) == 0)
+            return (fs::path(folder) / "love").string();
+    return "";
+}
+
+double loveStartMs(const std::string& love) {
+    std::string folder = (fs::temp_directory_path() / "quva-bench-love-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        return -1;
+    std::ofstream(fs::path(folder) / "main.lua") << R"(
+        local present = love.graphics.present
+        love.graphics.present = function(...)
+            present(...)
+            io.write('presented\n') io.flush()
+            love.event.quit()
+        end
+    )";
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const uint64_t start = monotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
+        execl(love.c_str(), love.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    close(pipeEnds[1]);
+    double ms = -1;
+    char line[64];
+    if (read(pipeEnds[0], line, sizeof line) > 0)
+        ms = double(monotonicNs() - start) / 1e6;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::remove_all(folder);
+    return ms;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The start-up goal: at most 0.8 of an empty LOVE game's start on the same
+// machine. Without `love` the target is the one measured on the machine the
+// goal was set on (0.8 of 257 ms); it is machine-relative, so the comparison
+// only means something there. Runs alternate to share the machine's moods.
+void BM_StartAgainstEmptyLoveGame(benchmark::State& state) {
+    const std::string love = lovePath();
+    constexpr double kReferenceLoveMs = 257;
+    for (auto _ : state) {
+        std::vector<double> ours;
+        std::vector<double> theirs;
+        for (int round = 0; round < 7; ++round) {
+            const double ms = demoStartMs();
+            if (ms < 0) {
+                state.SkipWithError("the demo did not run");
+                return;
+            }
+            ours.push_back(ms);
+            if (!love.empty()) {
+                const double ms = loveStartMs(love);
+                if (ms < 0) {
+                    state.SkipWithError("the empty LOVE game did not present a frame");
+                    return;
+                }
+                theirs.push_back(ms);
+            }
+        }
+        const double oursMs = median(ours);
+        const double loveMs = theirs.empty() ? kReferenceLoveMs : median(theirs);
+        state.SetIterationTime(oursMs / 1e3);
+        state.counters["ours_ms"] = oursMs;
+        state.counters["love_ms"] = loveMs;
+        state.counters["love_measured"] = theirs.empty() ? 0 : 1;
+        state.counters["target_ms"] = 0.8 * loveMs;
+        state.counters["ratio"] = oursMs / loveMs;
+    }
+}
+BENCHMARK(BM_StartAgainstEmptyLoveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SteadyDemoFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -105,6 +210,8 @@ void BM_SteadyDemoFrame(benchmark::State& state) {
         state.counters["median_us"] = median;
         state.counters["p99_us"] = valueOf(run.out, "p99-us");
         state.counters["allocs_per_frame"] = valueOf(run.out, "allocations-per-frame");
+        // Of those, the ones the GL driver makes for its own draws.
+        state.counters["gl_driver_allocs"] = valueOf(run.out, "gl-driver-allocations-per-frame");
     }
 }
 BENCHMARK(BM_SteadyDemoFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);

@@ -118,7 +118,7 @@ void TextFieldClass::init() {
                          return luaUnit::returnSelf(L);
                      })
         .addFunction("getFont", &getFont)
-        .addChained("setText", [](TextField* t, const std::string& text) { t->setText(text); })
+        .addChained("setText", [](TextField* t, std::string_view text) { t->setText(text); })
         .addFunction("getText", [](TextField* t) { return t->getText(); })
         .addChained("setVAlign", [](TextField* t, lua_Integer a) { t->setVAlign(vAlignOf(a)); })
         .addFunction("getVAlign", [](TextField* t) { return unsignedOf(t->getVAlign()); })

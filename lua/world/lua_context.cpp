@@ -4,13 +4,16 @@
 
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
+#include "lua/world/lua_block_arena.h"
 #include "lua/world/script_error_handlers.h"
 
 namespace luaUnit {
 namespace {
 
+// A world's steady frames reuse the blocks its collector freed instead of
+// reaching the heap.
 lua_State* newState() {
-    lua_State* L = luaL_newstate();
+    lua_State* L = newPooledLuaState();
     if (!L)
         throw LuaIntf::LuaException("can not allocate new lua state");
     return L;

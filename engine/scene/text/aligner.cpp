@@ -10,7 +10,10 @@
 
 namespace engine::text {
 
-Aligner::Aligner(const TextStyle& style) : _style(style) {
+Aligner::Aligner(const TextStyle& style) : Aligner(style, _ownLine) {}
+
+Aligner::Aligner(const TextStyle& style, AlignerLine& line) : _style(style), _line(line) {
+    _line.clear();
     _line.reserve(50);
     if (_style.font)
         _font = _style.font->getFont(nullptr, _style.fontSize);

@@ -17,11 +17,17 @@ namespace text {
 
 struct Symbol;
 
+// The aligner's list of the symbols on the current line. A text field keeps
+// it from one rebuild to the next, so that laying out a new text reuses it.
+using AlignerLine = std::vector<Symbol*>;
+
 class Aligner {
 public:
     // Throws std::runtime_error "aligner: no font" when the style's font
     // resource gives no font for its size.
     explicit Aligner(const TextStyle& style);
+    // The same with the line list the caller keeps (its contents are replaced).
+    Aligner(const TextStyle& style, AlignerLine& line);
 
     // The layout area in text-field pixels; set before begin.
     void setArea(int width, int height) {
@@ -55,7 +61,8 @@ private:
     float _scale = 1.0f;
     float _x = 0.0f;
     float _y = 0.0f;
-    std::vector<Symbol*> _line;
+    AlignerLine _ownLine;
+    AlignerLine& _line;
     float _lineWidth = 0.0f;
 };
 

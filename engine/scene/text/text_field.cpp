@@ -45,9 +45,10 @@ TextField::~TextField() { destroyTree(); }
 void TextField::destroyTree() {
     delete _root;
     _root = nullptr;
+    _plainRoot = false;
 }
 
-void TextField::setText(const std::string& text) {
+void TextField::setText(std::string_view text) {
     setFlag(kFlagHtml, false);
     if (_text != text) {
         _text = text;
@@ -131,14 +132,20 @@ void TextField::setStyle(const TextStyle& style) {
 void TextField::rebuild() {
     if (!hasFlag(kFlagRebuild) || !_style.font)
         return;
-    destroyTree();
     setFlag(kFlagRebuild, false);
 
+    // A plain text after a plain text keeps its node and the node's symbol
+    // storage, so that a field whose text changes every frame stops allocating.
     if (hasFlag(kFlagHtml)) {
+        destroyTree();
         text::TextBuilder builder;
         _root = builder.parse(_text);
+    } else if (_root && _plainRoot) {
+        static_cast<text::TextNode*>(_root)->setText(_text.c_str());
     } else {
+        destroyTree();
         _root = new text::TextNode(_text.c_str());
+        _plainRoot = true;
     }
 
     // A font resource whose description could not be read has no font. The
@@ -154,7 +161,7 @@ void TextField::rebuild() {
         return;
     }
 
-    text::Aligner aligner(_style);
+    text::Aligner aligner(_style, _alignerLine);
     aligner.setArea(truncateSize(getWidth()), truncateSize(getHeight()));
     aligner.begin();
     _root->resizeTree(aligner);

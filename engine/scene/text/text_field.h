@@ -5,9 +5,11 @@
 // rebuilt the next time drawing, a hit test or a query needs them.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/rect.h"
 #include "engine/scene/actors/vstyle_actor.h"
+#include "engine/scene/text/aligner.h"
 #include "engine/scene/text/text_style.h"
 
 namespace engine {
@@ -31,7 +33,7 @@ public:
     ~TextField() override;
 
     // Plain text; a rebuild only when the text differs.
-    void setText(const std::string& text);
+    void setText(std::string_view text);
     void setText(const std::wstring& text);
     // Markup text; a rebuild only when the text differs.
     void setHtmlText(const std::string& text);
@@ -97,6 +99,10 @@ private:
     std::string _text;
     TextStyle _style;
     text::Node* _root = nullptr;
+    // The root is a plain text node, which a new plain text refills in place.
+    bool _plainRoot = false;
+    // The aligner's line list, kept for the next rebuild.
+    text::AlignerLine _alignerLine;
     Rect _textRect;
     // A font resource without a font is reported once, not every frame.
     bool _reportedNoFont = false;

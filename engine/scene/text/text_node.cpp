@@ -67,10 +67,14 @@ void Node::finalizeTree(Aligner& aligner) {
         child->finalizeTree(aligner);
 }
 
-TextNode::TextNode(const char* text) {
+TextNode::TextNode(const char* text) { setText(text); }
+
+void TextNode::setText(const char* text) {
+    _symbols.clear();
     if (!text)
         return;
-    // At most one symbol per byte: a single allocation.
+    // At most one symbol per byte: a single allocation, none for a text no
+    // longer than one laid out before.
     _symbols.reserve(std::strlen(text));
     const char* position = text;
     while (*position) {

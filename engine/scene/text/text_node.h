@@ -87,6 +87,8 @@ public:
     // One symbol per UTF-8 character of the text (a sequence cut short by
     // the end of the text takes what remains).
     explicit TextNode(const char* text);
+    // The same for another text, in the storage the symbols already have.
+    void setText(const char* text);
 
     Symbol* getSymbol(int& index) override;
     void draw(DrawContext& context) override;

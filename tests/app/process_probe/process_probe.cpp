@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 
 #include <dirent.h>
+#include <link.h>
 #include <time.h>
 
 #include <algorithm>
@@ -152,9 +153,52 @@ void readbackStep() {
 }
 
 // Heap allocations, counted while a steady frame runs. Under AddressSanitizer
-// the allocator is its own and nothing is counted.
+// the allocator is its own and nothing is counted. Those whose caller lies in
+// the GL driver's own libraries (llvmpipe allocates for its draws) are also
+// counted apart, so that the figure of the process's own code can be told.
 std::atomic<bool> countAllocations{false};
 std::atomic<uint64_t> allocations{0};
+std::atomic<uint64_t> driverAllocations{0};
+
+struct CodeRange {
+    uintptr_t begin = 0, end = 0;
+};
+CodeRange driverRanges[8];
+std::atomic<int> driverRangeCount{0};
+
+// The loaded segments of the GL driver's libraries (Mesa's DRI drivers and
+// the LLVM they generate code with), found once before counting starts.
+void findDriverRanges() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") == std::string::npos && name.find("libgallium") == std::string::npos &&
+                name.find("libLLVM") == std::string::npos)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum && driverRangeCount < 8; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X)) {
+                    const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+                    driverRanges[driverRangeCount] = CodeRange{begin, begin + segment.p_memsz};
+                    ++driverRangeCount;
+                }
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+void countAllocation(const void* caller) {
+    if (!countAllocations.load(std::memory_order_relaxed))
+        return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto at = reinterpret_cast<uintptr_t>(caller);
+    for (int i = 0; i < driverRangeCount.load(std::memory_order_relaxed); ++i)
+        if (at >= driverRanges[i].begin && at < driverRanges[i].end) {
+            driverAllocations.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+}
 
 uint64_t monotonicNs() {
     timespec now{};
@@ -175,9 +219,14 @@ void framesStep() {
     static uint64_t last = 0;
     static std::vector<double> intervals;
     static std::vector<uint64_t> perFrame;
+    static uint64_t driverTotal = 0;
     const uint64_t now = monotonicNs();
     if (mainFrame < 0 && host::isMainStarted()) {
         mainFrame = frame;
+        // Grown here, so that the probe's own records are not counted as the frames' allocations.
+        intervals.reserve(size_t(measured) + 1);
+        perFrame.reserve(size_t(measured) + 1);
+        findDriverRanges();
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
         std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
         std::fflush(stdout);
@@ -188,9 +237,11 @@ void framesStep() {
     if (steady > 0) {
         intervals.push_back(double(now - last) / 1000.0);
         perFrame.push_back(allocations.exchange(0));
+        driverTotal += driverAllocations.exchange(0);
     }
     last = now;
     allocations = 0;
+    driverAllocations = 0;
     countAllocations = steady >= 0;
     if (steady == measured) {
         countAllocations = false;
@@ -198,9 +249,11 @@ void framesStep() {
         uint64_t total = 0;
         for (uint64_t n : perFrame)
             total += n;
-        std::printf("probe: frames=%zu median-us=%.1f p99-us=%.1f allocations-per-frame=%.2f\n", intervals.size(),
-                    intervals[intervals.size() / 2], intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)],
-                    double(total) / double(perFrame.size()));
+        std::printf("probe: frames=%zu median-us=%.1f p99-us=%.1f allocations-per-frame=%.2f "
+                    "gl-driver-allocations-per-frame=%.2f\n",
+                    intervals.size(), intervals[intervals.size() / 2],
+                    intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)],
+                    double(total) / double(perFrame.size()), double(driverTotal) / double(perFrame.size()));
         std::fflush(stdout);
         engine::core::requestQuit();
     }
@@ -254,18 +307,15 @@ void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
 
 void* malloc(size_t size) {
-    if (countAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-    if (countAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 void* realloc(void* block, size_t size) {
-    if (countAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation(__builtin_return_address(0));
     return __libc_realloc(block, size);
 }
 }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -131,6 +134,58 @@ TEST_F(TextFieldTest, TextRectIsTheLaidOutBlock) {
     EXPECT_TRUE(field->getOwnBounds(bounds));
     EXPECT_EQ(bounds, engine::RectF(70.0f, 0.0f, 30.0f, 24.0f));
 }
+
+// A field whose text changes lays each text out exactly as a new field
+// given only that text would: the plain node it refills keeps nothing of the
+// texts before, and a change of mode never reuses the other mode's tree.
+struct TextChange {
+    const char* name;
+    std::vector<std::pair<bool, std::string>> texts;  // (markup, text) in order; the last is compared
+};
+
+class TextFieldChange : public TextFieldTest, public ::testing::WithParamInterface<TextChange> {};
+
+TEST_P(TextFieldChange, EachTextIsLaidOutAsInANewField) {
+    engine::intrusive_ptr<TextField> fresh(new TextField());
+    fresh->setFont(&font);
+    fresh->setSize(engine::Vector2(100.0f, 40.0f));
+    field->setMultiline(true);
+    fresh->setMultiline(true);
+    for (const auto& [markup, text] : GetParam().texts) {
+        if (markup)
+            field->setHtmlText(text);
+        else
+            field->setText(text);
+        field->getTextRect();
+    }
+    const auto& [markup, text] = GetParam().texts.back();
+    if (markup)
+        fresh->setHtmlText(text);
+    else
+        fresh->setText(text);
+    EXPECT_EQ(field->getTextRect(), fresh->getTextRect());
+    for (int i = 0;; ++i) {
+        const engine::text::Symbol* ours = field->getSymbol(i);
+        const engine::text::Symbol* theirs = fresh->getSymbol(i);
+        ASSERT_EQ(ours == nullptr, theirs == nullptr) << "symbol " << i;
+        if (!ours)
+            break;
+        EXPECT_EQ(ours->code, theirs->code) << "symbol " << i;
+        EXPECT_EQ(ours->x, theirs->x) << "symbol " << i;
+        EXPECT_EQ(ours->y, theirs->y) << "symbol " << i;
+        EXPECT_EQ(ours->destRect, theirs->destRect) << "symbol " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TextFieldChange,
+    ::testing::Values(TextChange{"LongerAfterShorter", {{false, "ab"}, {false, "abcdef ghij klmnop"}}},
+                      TextChange{"ShorterAfterLonger", {{false, "abcdef ghij klmnop"}, {false, "xy"}}},
+                      TextChange{"WrappedAfterLines", {{false, "a\nb\nc"}, {false, "abcd efgh ijkl"}}},
+                      TextChange{"EmptyAfterText", {{false, "abc"}, {false, ""}}},
+                      TextChange{"PlainAfterMarkup", {{false, "ab"}, {true, "<div>cd</div>e"}, {false, "fg"}}},
+                      TextChange{"MarkupAfterPlain", {{false, "ab"}, {true, "c<div>de</div>"}}}),
+    [](const ::testing::TestParamInfo<TextChange>& info) { return std::string(info.param.name); });
 
 struct HitCase {
     float x, y;
