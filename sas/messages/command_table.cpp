@@ -6,9 +6,12 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/denomination_table.h"
 #include "sas/codec/exception_table.h"
+#include "sas/messages/aft_polls.h"
 #include "sas/messages/bill_config_08.h"
 #include "sas/messages/command_classes.h"
+#include "sas/messages/game_identity_polls.h"
 #include "sas/messages/meter_polls.h"
+#include "sas/messages/ticket_polls.h"
 
 namespace sas {
 
@@ -148,8 +151,13 @@ constexpr command_row_t command_rows[] = {
 };
 
 // The classes built so far; the other known codes keep empty factories.
+void append(std::vector<command_classes_t>& built, std::vector<command_classes_t> family) {
+    for (command_classes_t& classes : family)
+        built.push_back(std::move(classes));
+}
+
 std::vector<command_classes_t> built_classes() {
-    return {
+    std::vector<command_classes_t> built = {
         classes<config_bill_den_08_t, config_bill_den_response_08_t>(0x08),
         classes<sas_data_pool_0F_t, sas_data_response_0F_t>(0x0F),
         classes<sas_data_pool_10_t, sas_data_response_10_t>(0x10),
@@ -174,6 +182,10 @@ std::vector<command_classes_t> built_classes() {
         classes<delay_game_2E_t, delay_game_response_2E_t>(0x2E),
         classes<meters_for_game_2F_t, meters_for_game_response_2F_t>(0x2F),
     };
+    append(built, aft_polls_classes());
+    append(built, ticket_polls_classes());
+    append(built, game_identity_polls_classes());
+    return built;
 }
 
 uint8_t frame_length(size_t count) {

@@ -62,7 +62,7 @@ TEST(SasEveryClass, PacksAndUnpacksItsFullestFrame) {
         check_round_trip(entry, true, dynamic_cast<sas::sas_data_pool_t*>(poll.get()));
         classes += 2;
     }
-    EXPECT_EQ(classes, 46);
+    EXPECT_EQ(classes, 90);
 }
 
 // Values a writing visitor leaves in the message are the values packed:

@@ -17,7 +17,8 @@ namespace sas_test {
 
 // Takes the place of a script table: every number gets the widest value its
 // encoding carries (meter codes cycle through codes the meter dictionary
-// holds, of both widths), every list three items, every text its longest.
+// holds, of both widths; parsing codes 0), every list three items, every
+// text its longest.
 class field_filler_t : public sas::data_serial_t {
 public:
     field_filler_t() : data_serial_t(true) {}
@@ -36,6 +37,12 @@ public:
         if (std::string(n) == "meter_code") {
             static const uint8_t codes[] = {0x00, 0x0D, 0x05};
             v = codes[meter_codes++ % 3];
+            fields.push_back(n);
+            return *this;
+        }
+        // The one ticket layout that is known is that of parsing code 0.
+        if (std::string(n) == "parsing_code") {
+            v = 0;
             fields.push_back(n);
             return *this;
         }
