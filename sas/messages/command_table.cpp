@@ -6,18 +6,21 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/denomination_table.h"
 #include "sas/codec/exception_table.h"
+#include "sas/messages/aft_polls.h"
 #include "sas/messages/bill_config_08.h"
 #include "sas/messages/bill_meter_polls.h"
 #include "sas/messages/bonus_tournament_polls.h"
 #include "sas/messages/command_classes.h"
 #include "sas/messages/date_time_polls.h"
 #include "sas/messages/feature_polls.h"
+#include "sas/messages/game_identity_polls.h"
 #include "sas/messages/game_meter_polls.h"
 #include "sas/messages/machine_control_polls.h"
 #include "sas/messages/meter_polls.h"
 #include "sas/messages/multi_denom_polls.h"
 #include "sas/messages/progressive_polls.h"
 #include "sas/messages/real_time_events.h"
+#include "sas/messages/ticket_polls.h"
 
 namespace sas {
 
@@ -197,6 +200,9 @@ std::vector<command_classes_t> built_classes() {
     append(built, bonus_tournament_polls_classes());
     append(built, feature_polls_classes());
     append(built, multi_denom_polls_classes());
+    append(built, aft_polls_classes());
+    append(built, ticket_polls_classes());
+    append(built, game_identity_polls_classes());
     return built;
 }
 

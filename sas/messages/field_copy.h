@@ -40,13 +40,17 @@ void visit_bcd(data_serial_t& visitor, const char* name, Field& field, size_t by
 // One of the visitor's numeric encodings (bin8, bcd4, ...).
 using number_encoding_t = data_serial_t& (data_serial_t::*)(const char*, uint64_t&);
 
+// A numeric field of any unsigned width through the given encoding.
+template <class Field>
+void visit_as(data_serial_t& visitor, const char* name, Field& field, number_encoding_t encoding) {
+    visit_field(field, [&](uint64_t& v) { (visitor.*encoding)(name, v); });
+}
+
 // An optional numeric field of any unsigned width, under the presence rule
 // of data_serial_t::serialize_optional, through the given encoding.
 template <class Field>
 void visit_optional(data_serial_t& visitor, const char* name, std::optional<Field>& field, number_encoding_t encoding) {
-    visitor.serialize_optional(name, field, [&](Field& held) {
-        visit_field(held, [&](uint64_t& v) { (visitor.*encoding)(name, v); });
-    });
+    visitor.serialize_optional(name, field, [&](Field& held) { visit_as(visitor, name, held, encoding); });
 }
 
 // An optional text without a length byte: exactly `length` characters.

@@ -69,7 +69,7 @@ TEST(SasEveryClass, PacksAndUnpacksItsFullestFrame) {
         check_round_trip(entry, true, dynamic_cast<sas::sas_data_pool_t*>(poll.get()));
         classes += 2;
     }
-    EXPECT_EQ(classes, 194);
+    EXPECT_EQ(classes, 238);
 }
 
 // Values a writing visitor leaves in the message are the values packed:

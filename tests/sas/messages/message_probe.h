@@ -18,7 +18,8 @@ namespace sas_test {
 
 // Takes the place of a script table: every number gets the widest value its
 // encoding carries (meter codes cycle through codes the meter dictionary
-// holds, of both widths), every list three items, every text its longest.
+// holds, of both widths; parsing codes 0), every list three items, every
+// text its longest.
 class field_filler_t : public sas::data_serial_t {
 public:
     field_filler_t() : data_serial_t(true) {}
@@ -50,6 +51,12 @@ public:
         // The widest meter that a size byte may announce.
         if (std::string(n) == "coin_in_meter_size") {
             v = 9;
+            fields.push_back(n);
+            return *this;
+        }
+        // The one ticket layout that is known is that of parsing code 0.
+        if (std::string(n) == "parsing_code") {
+            v = 0;
             fields.push_back(n);
             return *this;
         }

@@ -38,8 +38,8 @@ expect_error(function() sas.pack_cmd{address = 1, command = 8} end, "index")
 expect_error(function() sas.pack_cmd{address = 1, command = 0x2F, data = {game_number = 1, game_meter = {[0] = 5}}} end, "index")
 -- BCD keeps the low digits of its width.
 assert(sas.pack_ans{address = 1, command = 0x1A, data = {credit_meter = 912345678}}:sub(3, 6) == "\x12\x34\x56\x78")
--- A code the table knows whose classes are not built cannot be made.
-f.fails(false, "bad pack bad_function_call", sas.pack_cmd{address = 1, command = 0x1F})
+-- A known read poll packs without a data table.
+assert(sas.pack_cmd{address = 1, command = 0x1F} == "\x01\x1f")
 
 -- Address and command are Lua integers.
 expect_error(function() sas.pack_cmd{command = 8} end, "number expected")
