@@ -1,7 +1,6 @@
 // Every known long poll makes its poll and its answer.
 #include <gtest/gtest.h>
 
-
 #include "sas/messages/command_table.h"
 
 namespace {
