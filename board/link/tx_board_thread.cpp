@@ -312,6 +312,11 @@ void TX_Board::handleAnswer(Turn& turn, std::span<const uint8_t> payload) {
 }
 
 bool TX_Board::imageWritesPending() const {
+    {
+        std::lock_guard waiting(_snapshotMutex);
+        if (_snapshotWaiting || _snapshotTaken)
+            return true;
+    }
     std::lock_guard hold(_mutex);
     return std::any_of(_queue.begin(), _queue.end(), [](const spTX_BoardQuery& q) {
         return q->_request[0] == packet::kImage && q->_request.size() > 2;
