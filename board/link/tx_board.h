@@ -15,7 +15,10 @@
 // other way round. The thread takes the memory lock without the board mutex
 // only by try-lock (the tick), and the hand-over (memEncrypt) releases the
 // memory lock before it touches anything of the board. The SAS lock is a
-// lock of its own; the thread never holds it with the board mutex.
+// lock of its own; the thread never holds it with the board mutex. So code
+// that holds the memory lock (a tick slot, a booking) may read only what is
+// atomic here (getSerialNumber, isConnected, outputWord, setOutputBits),
+// never a status call that takes the board mutex.
 #include <array>
 #include <atomic>
 #include <cstdint>

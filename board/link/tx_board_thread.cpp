@@ -5,6 +5,7 @@
 
 #include "board/link/board_packet.h"
 #include "board/link/tx_board.h"
+#include "board/memory/memory_layout.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -22,12 +23,8 @@ constexpr uint32_t kConnectionPauseMs = 5;
 constexpr int32_t kIdleCeiling = 999999;
 constexpr uint32_t kInputBits = 0xFFFFFF;
 
-uint32_t le32(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
-
-void putLe32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(v >> (8 * i));
-}
+uint32_t le32(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
+void putLe32(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
 }  // namespace
 
