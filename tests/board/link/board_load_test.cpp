@@ -23,7 +23,7 @@ TEST_F(BoardLoad, AFormattedBoardLoadsAndTheCheckedImageGoesBack) {
     EXPECT_TRUE(memory->isInitialised());
     EXPECT_EQ(sim->imageWrites() > 0, true);  // the first start's defaults were saved
     EXPECT_TRUE(boardHoldsMemory());
-    EXPECT_EQ(sim->bankGeneration(1), 0);  // bank B (the damaged one) was written: generation of A + 1
+    EXPECT_EQ(sim->bankGeneration(1), 0);  // the damaged bank B was written: A's generation 2 + 1, wrapped
 }
 
 TEST_F(BoardLoad, BanksWithGenerationsTwoAndZeroLoadBAndTheNextSaveGoesToA) {
