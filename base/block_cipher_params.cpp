@@ -1,6 +1,7 @@
 // The built-in constants of the block cipher's users, and of the sealed
 // flat-memory files, whose cipher has the same half-rounds, and the key
-// material of the accounting memory's slot files.
+// material of the accounting memory's slot files and the constants of the
+// back-office messages, whose ciphers have the same half-rounds.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -33,6 +34,15 @@ const SealedFileParams& defaultSealedFileParams() {
 
 const SlotFileParams& defaultSlotFileParams() {
     static const SlotFileParams params{{0x5E1A7C93, 0xC40B2D68, 0x9F36E185, 0x2B7D40CE}, 0x71C3A59E, ".gsd"};
+    return params;
+}
+
+const BackOfficeCipherParams& defaultBackOfficeCipherParams() {
+    static const BackOfficeCipherParams params{
+        {0x58AC85D7, 0xA8B9A7B5, 0x45796FF2, 0x5DBD912D, 0xCB446713, 0x301BA4F2},
+        {0xE92E571F, 0xE3182271, 0x62243EAB, 0x34599359, 0xCE408910, 0xE8CF7067, 0xC4083FAA, 0xA03AAC9D},
+        0xD2B021B8,
+        0x33028DBB};
     return params;
 }
 
