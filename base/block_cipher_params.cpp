@@ -1,6 +1,6 @@
-// The built-in constants of the block cipher's users, and of the sealed
-// flat-memory files, whose cipher has the same half-rounds, and the key
-// material of the accounting memory's slot files and of the game board.
+// The built-in constants of the block cipher's users: the sealed flat-memory
+// files, the accounting memory's slot files, the game board and the
+// back-office messages, whose ciphers share the same half-rounds.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -39,6 +39,15 @@ const SlotFileParams& defaultSlotFileParams() {
 const BoardLinkParams& defaultBoardLinkParams() {
     static const BoardLinkParams params{{0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C},
                                         {0x1F83, 0xD9AB, 0x5BE0, 0xCD19}};
+    return params;
+}
+
+const BackOfficeCipherParams& defaultBackOfficeCipherParams() {
+    static const BackOfficeCipherParams params{
+        {0x58AC85D7, 0xA8B9A7B5, 0x45796FF2, 0x5DBD912D, 0xCB446713, 0x301BA4F2},
+        {0xE92E571F, 0xE3182271, 0x62243EAB, 0x34599359, 0xCE408910, 0xE8CF7067, 0xC4083FAA, 0xA03AAC9D},
+        0xD2B021B8,
+        0x33028DBB};
     return params;
 }
 

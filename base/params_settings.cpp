@@ -44,6 +44,7 @@ ParamsSettings ParamsSettings::builtIn() {
     s.sealedFiles = defaultSealedFileParams();
     s.slotFiles = defaultSlotFileParams();
     s.boardLink = defaultBoardLinkParams();
+    s.backOffice = defaultBackOfficeCipherParams();
     return s;
 }
 

@@ -4,8 +4,8 @@
 // marks a base location as a local folder, the built-in base location, the
 // configuration names that are always read from local files, and the key set
 // and end marker of enciphered ".z" configuration files, the constants
-// of the sealed side files of flat-memory images and the key material of the
-// accounting memory's slot files.
+// of the sealed side files of flat-memory images, the key material of the
+// accounting memory's slot files and the back-office message constants.
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
@@ -57,6 +57,19 @@ struct BoardLinkParams {
 // Today's values of the game board.
 const BoardLinkParams& defaultBoardLinkParams();
 
+// The back-office messages: the six half-round constants K1 to K6 of the
+// request cipher, the eight R1 to R8 of the reply cipher and the two chaining
+// start words of both. The server must hold the same values.
+struct BackOfficeCipherParams {
+    std::array<uint32_t, 6> request{};
+    std::array<uint32_t, 8> reply{};
+    uint32_t chainA = 0;
+    uint32_t chainB = 0;
+};
+
+// Today's constants of the back-office messages.
+const BackOfficeCipherParams& defaultBackOfficeCipherParams();
+
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
     std::string locationName;     // base locations (getHiddenLocation)
@@ -78,6 +91,8 @@ struct ParamsSettings {
     SlotFileParams slotFiles;
     // Key material of the game board's packets and RAM.
     BoardLinkParams boardLink;
+    // Constants of the back-office messages.
+    BackOfficeCipherParams backOffice;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();
