@@ -126,8 +126,11 @@ bool XMemory::unlock(bool commit) {
         std::lock_guard guard(_boardMutex);
         connected = _board;
     }
-    if (!connected) {
-        const bool stored = !(_imageFile && _initialised) || handOver();
+    // In file mode the file stays the image's home with a board connected
+    // too: the board gets a mirror of what the file holds, never an image the
+    // file refused.
+    const bool stored = !(_imageFile && _initialised) || handOver();
+    if (!connected || !stored) {
         releaseMutex();
         return stored;
     }

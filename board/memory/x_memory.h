@@ -4,9 +4,9 @@
 // meters, logs, game data), changed only under one recursive lock. The
 // outermost committing unlock checksums the four regions and, when the image
 // changed or 10 s have passed since the last hand-over, refreshes the
-// on-time logs and hands the image over: to the game board when one is
-// connected (XMemoryBoard), otherwise to the image file of file mode, so
-// that nothing booked is lost on a crash or a power cut.
+// on-time logs and hands the image over: in file mode to the image file
+// and then, as a mirror, to a connected game board; otherwise to the board
+// (XMemoryBoard), so that nothing booked is lost on a crash or a power cut.
 //
 // The process has one, XMemory::instance(); tests make their own.
 #include <array>

@@ -88,3 +88,49 @@ TEST(MemoryFileMode, ShortFileStartsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board that keeps every image it is handed.
+class MirrorBoard : public board::XMemoryBoard {
+public:
+    void memEncrypt(board::XMemory& memory) override {
+        images.emplace_back(memory.image(), memory.image() + board::XMemory::kImageSize);
+        memory.releaseHandOver();
+    }
+    std::vector<std::vector<uint8_t>> images;
+};
+
+// A game board started on a file-mode cabinet (as a script's board start on
+// a machine without the board setting) must not take the bookings away from
+// the file: they would be lost at the next start.
+TEST(MemoryFileMode, AConnectedBoardMirrorsTheFileAndNeverReplacesIt) {
+    Cabinet c;
+    auto mirror = std::make_shared<MirrorBoard>();
+    c->setBoard(mirror);
+    ASSERT_TRUE(c->incCredit(300, TCreditFrom::CoinA));
+    const std::string file = readFile(c.imagePath());
+    ASSERT_EQ(mirror->images.size(), 1u);
+    EXPECT_EQ(std::string(mirror->images.back().begin(), mirror->images.back().end()), file);
+    c->setBoard(nullptr);
+    c.restart();
+    EXPECT_EQ(c->getCredit(), 300u);
+}
+
+TEST(MemoryFileMode, ABookingTheFileRefusesNeverReachesTheBoard) {
+    Cabinet c;
+    auto mirror = std::make_shared<MirrorBoard>();
+    c->setBoard(mirror);
+    ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+    const std::string folder = c.folder.path().substr(0, c.folder.path().size() - 1);
+    std::filesystem::rename(folder, folder + ".moved");
+    std::ofstream(folder) << "x";
+    EXPECT_FALSE(c->incCredit(50, TCreditFrom::Key));
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".moved", folder);
+    ASSERT_EQ(mirror->images.size(), 1u);
+    EXPECT_EQ(c->getCredit(), 100u);
+    c->setBoard(nullptr);
+}
+
+}  // namespace
