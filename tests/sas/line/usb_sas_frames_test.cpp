@@ -64,7 +64,11 @@ TEST_F(LineFrames, APauseInTheLineEndsTheCall) {
 }
 
 TEST_F(LineFrames, AfterABreakOnlyWhatIsQueuedIsTaken) {
+    // The character after the break is scheduled only once the line holds
+    // the break's report, so a slow test thread cannot find it queued too.
+    const size_t before = board.deliveredReports();
     board.deliver({wake(0x01), UsbSasItem::control(1, 0), wake(0x02)});
+    ASSERT_TRUE(eventually([&] { return board.deliveredReports() > before; }));
     board.deliver({plain(0x03)}, milliseconds(5));
     EXPECT_EQ(collectUsbSasFrames(line, 100), (std::vector<UsbSasFrame>{{"\x01", true}, {"\x02", true}}));
     EXPECT_EQ(collectUsbSasFrames(line, 100), (std::vector<UsbSasFrame>{{"\x03", false}}));
