@@ -23,13 +23,16 @@ constexpr std::array<ChannelPlace, 4> kChannelPlaces{{
 
 }  // namespace
 
-XCounterIO::XCounterIO(XMemory& memory, std::function<uint32_t()> tickMs)
-    : _memory(memory), _tickMs(tickMs ? std::move(tickMs) : std::function<uint32_t()>(script::getTickMs)) {}
+XCounterIO::XCounterIO(XMemory& memory, std::function<uint32_t()> tickMs, OutputSink output)
+    : _memory(memory),
+      _tickMs(tickMs ? std::move(tickMs) : std::function<uint32_t()>(script::getTickMs)),
+      _output(std::move(output)) {}
 
 void XCounterIO::connect(engine::Signal<>& tick) {
     disconnect();
     _channels = {};
-    _outputBits = 0;
+    for (const ChannelPlace& place : kChannelPlaces)
+        setBit(1u << place.outputBit, false);
     _connection = tick.connect([this] { onTick(); });
 }
 
@@ -51,6 +54,12 @@ uint32_t XCounterIO::unit() const {
     }
 }
 
+void XCounterIO::setBit(uint32_t bit, bool on) {
+    _outputBits = on ? _outputBits | bit : _outputBits & ~bit;
+    if (_output)
+        _output(bit, on);
+}
+
 void XCounterIO::onTick() {
     const uint32_t u = unit();
     const uint32_t t = now();
@@ -64,17 +73,17 @@ void XCounterIO::onTick() {
             const uint32_t count = layout::get<uint32_t>(image, at);
             if (count >= u) {
                 layout::put<uint32_t>(image, at, count - u);
-                _countsChanged = true;
+                _countsTaken = true;
                 channel.on = true;
                 channel.phaseStart = t;
-                _outputBits |= bit;
+                setBit(bit, true);
             }
         }
         if (channel.phaseStart && t - *channel.phaseStart >= kPhaseMs) {
             if (channel.on) {
                 channel.on = false;
                 channel.phaseStart = t;
-                _outputBits &= ~bit;
+                setBit(bit, false);
             } else {
                 channel.phaseStart.reset();
             }
@@ -82,25 +91,12 @@ void XCounterIO::onTick() {
     }
 }
 
-bool XCounterIO::takeCommit() {
-    if (!_countsChanged)
+bool XCounterIO::commitTakenCounts() {
+    if (!_countsTaken.exchange(false))
         return false;
-    const uint32_t t = now();
-    if (_lastCommit && t - *_lastCommit < kCommitGapMs)
-        return false;
-    _countsChanged = false;
-    _lastCommit = t;
-    return true;
-}
-
-bool emitBoardTick(XMemory& memory, const engine::Signal<>& tick, XCounterIO& counters) {
-    if (tick.slotCount() == 0)
-        return false;
-    XMemoryLock hold(memory, false, true);
-    if (!hold.try_lock())
-        return false;
-    tick.emit();
-    hold.unlock(counters.takeCommit());
+    // An empty committing hold: its release finds the counts changed and
+    // hands the image over.
+    XMemoryLock hold(_memory, true);
     return true;
 }
 

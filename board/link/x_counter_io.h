@@ -4,11 +4,14 @@
 // image: each unit of count becomes one pulse of at least 80 ms followed by a
 // gap of at least 80 ms, rounded up to the board's turns.
 //
-// It runs on the board thread, as a slot of the board's tick signal, while
-// that thread holds the accounting memory lock (taken by try-lock). A pulse
-// count it takes from is committed in the same hold, at most once per commit
-// gap, so that a power cut does not give the same pulses again after reload.
+// onTick runs on the board thread, as a slot of the board's tick signal,
+// while that thread holds the accounting memory lock (taken by try-lock and
+// released without a commit). The counts it takes from are committed by
+// commitTakenCounts on the main thread once per frame, so that a power cut
+// does not give the same pulses again after the image is reloaded, and no
+// more often than the frames come.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,13 +25,15 @@ class XMemory;
 class XCounterIO {
 public:
     static constexpr uint32_t kPhaseMs = 80;
-    // Commits of changed counts come at most this often; a change inside the
-    // gap is committed by the first tick after it.
-    static constexpr uint32_t kCommitGapMs = 40;
+    // The output bits of the four meters.
+    static constexpr uint32_t kMeterBits = (1u << 12) | (1u << 11) | (1u << 14) | (1u << 20);
 
-    // `tickMs` is the millisecond clock of the phases (the process tick by
-    // default; 0 is read as 0xFFFFFFFF).
-    explicit XCounterIO(XMemory& memory, std::function<uint32_t()> tickMs = {});
+    // Told every change of a meter bit: (bit, lit).
+    using OutputSink = std::function<void(uint32_t bit, bool on)>;
+
+    // `tickMs` is the millisecond clock of the phases (the process tick when
+    // empty; 0 is read as 0xFFFFFFFF).
+    XCounterIO(XMemory& memory, std::function<uint32_t()> tickMs = {}, OutputSink output = {});
     XCounterIO(const XCounterIO&) = delete;
     XCounterIO& operator=(const XCounterIO&) = delete;
 
@@ -40,11 +45,13 @@ public:
 
     // One step of the four channels; the memory lock must be held.
     void onTick();
-    // The meter bits of the output word (12, 11, 14, 20).
+    // The meter bits lit now.
     uint32_t outputBits() const { return _outputBits; }
-    // Whether the hold that ran onTick should release with a commit; true
-    // once per change, no sooner than the commit gap after the last one.
-    bool takeCommit();
+
+    // Commits the image when a tick took from a count since the last call;
+    // takes the memory lock, so the caller must hold no board lock. True
+    // when it committed.
+    bool commitTakenCounts();
 
 private:
     struct Channel {
@@ -54,21 +61,15 @@ private:
 
     uint32_t now() const;
     uint32_t unit() const;
+    void setBit(uint32_t bit, bool on);
 
     XMemory& _memory;
     std::function<uint32_t()> _tickMs;
+    OutputSink _output;
     std::array<Channel, 4> _channels;
     uint32_t _outputBits = 0;
-    bool _countsChanged = false;
-    std::optional<uint32_t> _lastCommit;
+    std::atomic<bool> _countsTaken{false};  // set on the board thread, taken on the main thread
     engine::Connection _connection;
 };
-
-// Turn step of the board thread: when a slot is connected to `tick` and the
-// accounting memory lock is free, emits the signal inside one hold of it and
-// releases that hold committing only when the counter driver asks for it.
-// False when the lock was busy (the tick is skipped this turn) or no slot is
-// connected.
-bool emitBoardTick(XMemory& memory, const engine::Signal<>& tick, XCounterIO& counters);
 
 }  // namespace board

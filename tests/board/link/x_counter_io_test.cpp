@@ -1,10 +1,9 @@
-// The meter pulse driver on a hand-stepped clock: pulse shapes, units, the
-// four channels, and the commits of the counts it takes from.
+// The meter pulse driver on a hand-stepped clock, ticked the way the board
+// thread does (inside an uncommitted hold of the memory lock): pulse shapes,
+// units, the four channels, and the commits of the counts it takes from.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "board/link/x_counter_io.h"
@@ -66,7 +65,8 @@ struct MeterRig {
     // One board turn `ms` after the last one.
     void turn(uint32_t ms) {
         tick += ms;
-        emitBoardTick(memory, signal, counters);
+        XMemoryLock hold(memory, false);
+        signal.emit();
     }
 };
 
@@ -157,46 +157,38 @@ TEST(MeterPulses, FourChannelsEachDriveTheirOwnBit) {
         EXPECT_EQ(rig.count(place), 0u);
 }
 
-TEST(MeterPulses, ATakenCountIsCommittedAtOnceAndThrottledAfterwards) {
+TEST(MeterPulses, ATakenCountIsCommittedByTheNextFrame) {
     MeterRig rig;
     rig.setCount(credit::kMeterLeftIn, 1);
     rig.setCount(credit::kMeterLeftWin, 1);
     const int before = rig.board->handOvers;
+    EXPECT_FALSE(rig.counters.commitTakenCounts()) << "nothing taken yet";
 
-    rig.turn(10);  // both pulses start: one commit carries both counts
+    rig.turn(10);  // both pulses start; the tick's own hold commits nothing
+    EXPECT_EQ(rig.board->handOvers, before);
+    EXPECT_TRUE(rig.counters.commitTakenCounts());  // one commit carries both counts
     EXPECT_EQ(rig.board->handOvers, before + 1);
     EXPECT_EQ(rig.storedCount(credit::kMeterLeftIn), 0u);
     EXPECT_EQ(rig.storedCount(credit::kMeterLeftWin), 0u);
 
-    // Turns without a change commit nothing.
-    for (int i = 0; i < 30; ++i)
+    // Frames after turns that took nothing commit nothing.
+    for (int i = 0; i < 30; ++i) {
         rig.turn(10);
+        EXPECT_FALSE(rig.counters.commitTakenCounts());
+    }
     EXPECT_EQ(rig.board->handOvers, before + 1);
-
-    // Two changes inside the commit gap: the second waits for the gap's end.
-    rig.setCount(credit::kMeterLeftOut, 1);
-    const int afterSet = rig.board->handOvers;
-    rig.turn(1);
-    EXPECT_EQ(rig.board->handOvers, afterSet + 1);
-    rig.setCount(credit::kMeterLeftBet, 1);
-    const int afterSecondSet = rig.board->handOvers;
-    rig.turn(1);
-    EXPECT_EQ(rig.board->handOvers, afterSecondSet) << "inside the gap";
-    EXPECT_EQ(rig.count(credit::kMeterLeftBet), 0u);
-    rig.turn(XCounterIO::kCommitGapMs);
-    EXPECT_EQ(rig.board->handOvers, afterSecondSet + 1);
-    EXPECT_EQ(rig.storedCount(credit::kMeterLeftBet), 0u);
 }
 
 TEST(MeterPulses, AReloadOfTheStoredImageGivesNoPulseTwice) {
-    // What the board's RAM holds right after a pulse began is what a power
-    // cut leaves: the count must already be the one after that pulse.
+    // What the board's RAM holds one frame after a pulse began is what a
+    // power cut leaves: the count must already be the one after that pulse.
     MeterRig rig;
     rig.setCount(credit::kMeterLeftIn, 2);
     int pulses = 0;
-    for (int i = 0; i < 40 && rig.count(credit::kMeterLeftIn) + pulses == 2; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const bool wasOn = rig.counters.outputBits() & kInBit;
         rig.turn(10);
+        rig.counters.commitTakenCounts();
         if (!wasOn && (rig.counters.outputBits() & kInBit)) {
             ++pulses;
             EXPECT_EQ(rig.storedCount(credit::kMeterLeftIn), 2u - pulses) << "pulse " << pulses;
@@ -205,25 +197,28 @@ TEST(MeterPulses, AReloadOfTheStoredImageGivesNoPulseTwice) {
     EXPECT_EQ(pulses, 2);
 }
 
-TEST(MeterPulses, ABusyMemorySkipsTheTick) {
-    MeterRig rig;
-    rig.setCount(credit::kMeterLeftIn, 1);
-    std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-        XMemoryLock hold(rig.memory, false);
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-    });
-    while (!held)
-        std::this_thread::yield();
-    rig.tick += 10;
-    EXPECT_FALSE(emitBoardTick(rig.memory, rig.signal, rig.counters));
-    EXPECT_EQ(rig.counters.outputBits(), 0u);
-    release = true;
-    holder.join();
-    EXPECT_TRUE(emitBoardTick(rig.memory, rig.signal, rig.counters));
-    EXPECT_EQ(rig.counters.outputBits(), kInBit);
+TEST(MeterPulses, TheOutputSinkHearsEveryBitChange) {
+    uint32_t tick = 1000;
+    XMemory memory{MemoryClock{[&] { return tick; }, [] { return int64_t{1700000000}; }}};
+    memory.checkImage();
+    std::vector<std::pair<uint32_t, bool>> heard;
+    XCounterIO counters(memory, [&] { return tick; }, [&](uint32_t bit, bool on) { heard.emplace_back(bit, on); });
+    engine::Signal<> signal;
+    counters.connect(signal);
+    ASSERT_EQ(heard.size(), 4u) << "connecting clears the four bits";
+    heard.clear();
+    {
+        XMemoryLock hold(memory, false);
+        memory.image()[kSettings.at(settings::kMeterUnit)] &= ~0x07;
+        put<uint32_t>(memory.image(), kCredit.at(credit::kMeterLeftWin), 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        XMemoryLock hold(memory, false);
+        signal.emit();
+        tick += 80;
+    }
+    const std::vector<std::pair<uint32_t, bool>> expected{{kWinBit, true}, {kWinBit, false}};
+    EXPECT_EQ(heard, expected);
 }
 
 TEST(MeterPulses, ReconnectingStartsIdleAndNoSlotMeansNoTick) {
@@ -236,8 +231,8 @@ TEST(MeterPulses, ReconnectingStartsIdleAndNoSlotMeansNoTick) {
     EXPECT_EQ(rig.signal.slotCount(), 1u);
 
     rig.counters.disconnect();
-    rig.tick += 10;
-    EXPECT_FALSE(emitBoardTick(rig.memory, rig.signal, rig.counters));
+    rig.turn(10);
+    EXPECT_EQ(rig.signal.slotCount(), 0u);
     EXPECT_EQ(rig.count(credit::kMeterLeftIn), 4u);
 }
 
