@@ -45,6 +45,18 @@ struct SlotFileParams {
 // Today's values of the slot files.
 const SlotFileParams& defaultSlotFileParams();
 
+// The game board's key material: the four half-round constants K1 to K4 of
+// the packet cipher shared with the board, and the four key words of the
+// cipher of the board's RAM. A board written with other values cannot be
+// read back.
+struct BoardLinkParams {
+    std::array<uint32_t, 4> packetRounds{};
+    std::array<uint16_t, 4> ramKeyWords{};
+};
+
+// Today's values of the game board.
+const BoardLinkParams& defaultBoardLinkParams();
+
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
     std::string locationName;     // base locations (getHiddenLocation)
@@ -64,6 +76,8 @@ struct ParamsSettings {
     SealedFileParams sealedFiles;
     // Key material of the accounting memory's slot files.
     SlotFileParams slotFiles;
+    // Key material of the game board's packets and RAM.
+    BoardLinkParams boardLink;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();
