@@ -78,7 +78,7 @@ int pushQuery(lua_State* L, const std::shared_ptr<TX_BoardQuery>& query) {
 }
 
 int pushDebugQuery(lua_State* L, bool result) {
-    LuaIntf::LuaValue<std::shared_ptr<TX_BoardQueryDebug>>::push(L, std::make_shared<TX_BoardQueryDebug>(result));
+    LuaIntf::LuaValue<std::shared_ptr<TX_BoardQueryDebug>>::push(L, std::make_shared<TX_BoardQueryDebug>(TX_BoardQueryDebug{result}));
     return 1;
 }
 

@@ -42,7 +42,7 @@ int getStatus(lua_State* L) {
     return 1;
 }
 
-int init(lua_State*) {
+int initBoard(lua_State*) {
     ::board::createGlobalXBoard();
     return 0;
 }
@@ -98,7 +98,7 @@ int vltRegResult(lua_State*) { return 0; }
 void XBoardClass::init() {
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
     LuaIntf::Module xBoard = oxy.beginModule("x_board");
-    xBoard.addFunction("init", &init)
+    xBoard.addFunction("init", &initBoard)
         .addFunction("getStatus", &getStatus)
         .addFunction("isConnected", &isConnected)
         .addFunction("getSerialNumber", &getSerialNumber)
