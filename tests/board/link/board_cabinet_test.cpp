@@ -129,6 +129,9 @@ TEST_F(CabinetOnBoard, ABlinkingLampFollowsTheBoardsClock) {
     startReady();
     engine::platform::keyLampOn(1638, 4, 0x0F0F0F0F);
     const uint32_t whiteBit = 1u << 10;
+    // Packets composed before the request carry no lamp: judge from the
+    // first lit one on.
+    ASSERT_TRUE(outputs(whiteBit, true));
     bool sawLit = false, sawDark = false;
     ASSERT_TRUE(waitFor([&] {
         const uint32_t before = sim->fakeClock().now();

@@ -154,6 +154,7 @@ public:
             .addFunction("setSilent", [](bool on) { sim().setSilent(on); })
             .addFunction("setEchoSameSequence", [](bool on) { sim().setEchoSameSequence(on); })
             .addFunction("setCorruptCrc", [](bool on) { sim().setCorruptCrc(on); })
+            .addFunction("setExtraAnswer", [](bool on) { sim().setExtraAnswer(on); })
             .addFunction("setPassword",
                          [](lua_Integer slot, lua_Integer value) { sim().setPassword(uint8_t(slot), uint32_t(value)); })
             .addFunction("password", [](lua_Integer slot) { return lua_Integer(sim().password(uint8_t(slot))); })

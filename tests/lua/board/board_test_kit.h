@@ -11,12 +11,14 @@ namespace board_test {
 //   simulate()                 -- the next x_board.init runs against a new simulated board
 //   release()                  -- the host's release: the global board stops and is dropped
 //   waitReady(), waitError(code), turns(n)  -- wait for the board thread (false when it never came)
-//   setAttached(b), setSilent(b), setEchoSameSequence(b), setCorruptCrc(b)
+//   setAttached(b), setSilent(b), setEchoSameSequence(b), setCorruptCrc(b), setExtraAnswer(b)
 //   setPassword(slot, n), password(slot)    -- the board's slots 0 to 2
 //   setSasCredit(n), deliverSas(bytes, wake)  -- wake: table of 1-based positions set to true
 //   sasFromHost()              -- the bytes the board received, and their wake table
 //   hold(), holdOnSas(), resume()  -- stop the board thread in its next tick (holdOnSas:
-//                                 in the first tick that finds received SAS items), and go on
+//                                 in the first tick that finds received SAS items), and go on;
+//                                 the held thread keeps the memory lock, so a held script
+//                                 touches neither the memory nor events()
 //   events()                   -- the count of accounting events and the last one's kind
 void registerBoardTestKit(luaUnit::LuaClassRegistry& registry);
 

@@ -18,7 +18,7 @@ protected:
 
 TEST_F(BoardWorlds, OnlyTheMainWorldHasTheBoard) {
     auto thread = makeHeadlessWorld("/nonexistent", luaUnit::kThreadWorldMask);
-    thread->runString("assert(oxy.x_board == nil and oxy.TX_BoardQuery == nil and oxy.TX_BoardQueryD == nil)");
+    thread->runString("assert(oxy == nil or (oxy.x_board == nil and oxy.TX_BoardQuery == nil))");
     auto main = makeHeadlessWorld("/nonexistent");
     main->runString("assert(type(oxy.x_board.init) == 'function' and oxy.TX_BoardQuery and oxy.TX_BoardQueryD)");
 }

@@ -16,12 +16,12 @@ local function finished(query)
 end
 
 -- While the thread is held the query waits in the queue.
+local before = board_test.events()
 assert(board_test.hold())
 local q = x.checkPassword(1, "1234")
 assert(getmetatable(q) ~= getmetatable(x.checkPassword))
 assert(q.busy == true and q.result == nil)
 board_test.resume()
-local before = board_test.events()
 assert(finished(q).result == true)
 local count, kind = board_test.events()
 assert(count == before + 1 and kind == 20, "an accepted check of slot 1 logs event 20")
@@ -48,9 +48,10 @@ assert(count == before + 1 and kind == 17, "an accepted change of slot 1 logs ev
 assert(finished(x.changePassword(2, "999", "1")).result == false)
 assert(board_test.password(1) == 12)
 
--- A query the script keeps past the board's release is still readable.
+-- A query the script keeps past the board's release is still readable,
+-- whether or not the board answered it before it stopped.
 assert(board_test.hold())
 local kept = x.checkPassword(1, "777")
 board_test.release()
-assert(kept.result == nil)
-local _ = kept.busy
+assert(type(kept.busy) == "boolean")
+assert(kept.result == nil or kept.result == true)

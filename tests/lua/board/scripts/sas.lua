@@ -45,6 +45,7 @@ assert(#kept == 1000 and kept == many:sub(201), #kept)
 -- sas_clear empties both queues.
 board_test.deliverSas("\7")
 board_test.setSasCredit(0)
+assert(board_test.turns(5), "the board's last credit reached the host")
 assert(x.sas_write("\6") == true)
 assert(board_test.turns(20))
 assert(select("#", x.sas_clear()) == 0)
@@ -55,6 +56,7 @@ assert(board_test.sasFromHost() == sent, "the cleared byte never went out")
 
 -- A board that takes nothing: the queue fills, and the next write gives up.
 board_test.setSasCredit(0)
+assert(board_test.turns(5))
 assert(x.sas_write(string.rep("\0", 512)) == true)
 assert(x.sas_write("\1") == false)
 x.sas_clear()

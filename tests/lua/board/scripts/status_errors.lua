@@ -1,39 +1,56 @@
 -- The error is reported before anything else, with the stored message when
--- there is one and the code alone when not.
+-- there is one and the code alone when not. After the first load an error
+-- stays until the board object is made anew, so the script can read it.
 local x = oxy.x_board
 
--- No board on the bus: the identification's text with its code 17; the
--- board then answers identification but nothing else (code 2), and the
--- message stays that of the last exception.
+local function loaded()
+    board_test.simulate()
+    x.init()
+    assert(board_test.waitReady())
+end
+
+-- No board on the bus at first: identification fails with its text (code
+-- 17) and is tried again until the board is there and loads. A code of 0
+-- shows no error, although the text is kept.
 board_test.simulate()
 board_test.setAttached(false)
 x.init()
 assert(board_test.waitError(17))
-assert(x.getStatus().error == "Game board not found.(17)", x.getStatus().error)
-assert(x.getStatus().progress == 0 and x.getStatus().info == nil)
-assert(select("#", x.vlt_reg_query()) == 0)
-board_test.setSilent(true)
 board_test.setAttached(true)
+assert(board_test.waitReady())
+local status = x.getStatus()
+assert(status.error == nil and status.info == "loading" and status.ready == true)
+-- Then the board falls silent (code 2): the kept text with the new code.
+board_test.setSilent(true)
 assert(board_test.waitError(2))
-assert(x.getStatus().error == "Game board not found.(2)", x.getStatus().error)
+status = x.getStatus()
+assert(status.error == "Game board not found.(2)", status.error)
+assert(status.progress == 0 and status.info == nil and status.ready == nil)
+assert(select("#", x.vlt_reg_query()) == 0)
+assert(select("#", x.sas_write("\1")) == 0, "a board in error is not ready")
 board_test.release()
 
 -- A heartbeat echoed without the increment, no exception text ever stored.
-board_test.simulate()
+loaded()
 board_test.setEchoSameSequence(true)
-x.init()
 assert(board_test.waitError(3))
-local status = x.getStatus()
-assert(status.error == "code=3" and status.progress == 0, status.error)
-assert(x.isConnected() ~= nil)
+assert(x.getStatus().error == "code=3", x.getStatus().error)
 board_test.release()
 
 -- A reply with a bad CRC.
-board_test.simulate()
+loaded()
 board_test.setCorruptCrc(true)
-x.init()
 assert(board_test.waitError(2))
 assert(x.getStatus().error == "code=2", x.getStatus().error)
+board_test.release()
+
+-- An answer that no query waits for: the exception's text and code 17.
+loaded()
+board_test.setExtraAnswer(true)
+x.checkPassword(1, "1")
+assert(board_test.waitError(17))
+local text = x.getStatus().error
+assert(text:find("%(17%)$") and not text:find("code=", 1, true) and #text > 4, text)
 board_test.release()
 
 -- After the release the board object is gone again.
