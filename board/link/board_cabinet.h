@@ -45,7 +45,9 @@ private:
 // frame hook counts lamps down, and the engine's key API reaches the board.
 // Call before board->start().
 std::shared_ptr<BoardCabinet> attachBoardCabinet(const std::shared_ptr<TX_Board>& board);
-// Disconnects the engine's key API from the board (the release hook).
+// Disconnects the engine's key API from the board (the release hook, once
+// the board thread has stopped: the thread asks the key API for the door at
+// its load's end).
 void detachBoardCabinet();
 
 }  // namespace board

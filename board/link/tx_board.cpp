@@ -288,9 +288,9 @@ void releaseGlobalXBoard() {
         std::lock_guard hold(g_globalMutex);
         board.swap(g_global);
     }
-    detachBoardCabinet();
     if (board)
         board->stop();
+    detachBoardCabinet();
 }
 
 void setGlobalBoardSetup(std::shared_ptr<const BoardSetup> setup) {
