@@ -164,7 +164,10 @@ public:
             .addFunction("hold", [] { armHold(false); return waitParked(); })
             .addFunction("holdOnSas", [] { armHold(true); return waitParked(); })
             .addFunction("resume", &resume)
-            .addFunction("events", &events);
+            .addFunction("events", &events)
+            .addFunction("setInputWord", [](lua_Integer word) { sim().setInputWord(uint32_t(word)); })
+            .addFunction("outputWord", [] { return lua_Integer(sim().outputWord()); })
+            .addFunction("frame", [] { liveBoard()->frameUpdate(); });
     }
 };
 

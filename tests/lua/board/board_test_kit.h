@@ -20,6 +20,8 @@ namespace board_test {
 //                                 the held thread keeps the memory lock, so a held script
 //                                 touches neither the memory nor events()
 //   events()                   -- the count of accounting events and the last one's kind
+//   setInputWord(w), outputWord()  -- the board's 24 inputs; the outputs it was sent last
+//   frame()                    -- the host's per-frame hook of the board
 void registerBoardTestKit(luaUnit::LuaClassRegistry& registry);
 
 // No global board, nothing held, the process's memory blank and accepted.

@@ -16,6 +16,16 @@ board_test.simulate()
 board_test.setAttached(false)
 x.init()
 assert(board_test.waitError(17))
+-- Between two tries the board has no error and no serial number yet.
+local waiting
+for _ = 1, 1000000 do
+    local s = x.getStatus()
+    if s.info == "waiting for connection" then
+        waiting = s
+        break
+    end
+end
+assert(waiting and waiting.progress == 0 and waiting.error == nil and waiting.ready == nil)
 board_test.setAttached(true)
 assert(board_test.waitReady())
 local status = x.getStatus()
