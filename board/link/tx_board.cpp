@@ -6,6 +6,7 @@
 
 #include "base/hook_list.h"
 #include "base/vek_params.h"
+#include "board/link/board_cabinet.h"
 #include "board/link/board_packet.h"
 #include "board/memory/x_memory.h"
 
@@ -260,6 +261,7 @@ spTX_Board createGlobalXBoard() {
     g_global = board;
     const bool hook = !std::exchange(g_hooked, true);
     hold.unlock();
+    attachBoardCabinet(board);
     board->start();
     if (hook) {
         // One item for the process: every release stops whatever board is
@@ -288,6 +290,7 @@ void releaseGlobalXBoard() {
     }
     if (board)
         board->stop();
+    detachBoardCabinet();
 }
 
 void setGlobalBoardSetup(std::shared_ptr<const BoardSetup> setup) {

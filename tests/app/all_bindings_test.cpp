@@ -44,7 +44,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
-        "XMemory", "Actor",
+        "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween",
         "TweenQueue", "VStyleActor",
         "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
