@@ -1,6 +1,7 @@
 // The built-in constants of the block cipher's users, and of the sealed
 // flat-memory files, whose cipher has the same half-rounds, and the key
-// material of the accounting memory's slot files.
+// material of the accounting memory's slot files and the kiosk credit's
+// data blocks.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -33,6 +34,19 @@ const SealedFileParams& defaultSealedFileParams() {
 
 const SlotFileParams& defaultSlotFileParams() {
     static const SlotFileParams params{{0x5E1A7C93, 0xC40B2D68, 0x9F36E185, 0x2B7D40CE}, 0x71C3A59E, ".gsd"};
+    return params;
+}
+
+const BlockCipherParams& defaultKioskCipherParams() {
+    static const BlockCipherParams params{
+        {
+         0xDBEDE3C6, 0x2EDFF1A5, 0xDBAD9AB1, 0xEDD4C795, 0x851DFFE7, 0x8897F8B5, 0xED3CE1E7, 0x80AE8427,
+         0x02FBC56C, 0xB20A8524, 0xF33F12D5, 0xE7FB0B64, 0x6A34CCF8, 0x483C8C86, 0xAD8BE98D, 0x5CB9B948,
+         0x9343F6AC, 0x17F1FDD7, 0x8B34D88D, 0xB1FFF2F3, 0xD3E34F31, 0xCCCD78B2, 0xDA4C474E, 0x453D9628,
+         0x8ABE8F90, 0x7AD42320, 0xA5BAEE75, 0xD4B355CE, 0x8A733DC6, 0xA42E8164, 0x6FB3928E, 0xE7F3DA31
+        },
+        0,
+        0};
     return params;
 }
 

@@ -4,8 +4,9 @@
 // marks a base location as a local folder, the built-in base location, the
 // configuration names that are always read from local files, and the key set
 // and end marker of enciphered ".z" configuration files, the constants
-// of the sealed side files of flat-memory images and the key material of the
-// accounting memory's slot files.
+// of the sealed side files of flat-memory images, the key material of the
+// accounting memory's slot files and the constants of the kiosk credit's
+// data blocks.
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
@@ -64,6 +65,8 @@ struct ParamsSettings {
     SealedFileParams sealedFiles;
     // Key material of the accounting memory's slot files.
     SlotFileParams slotFiles;
+    // The half-round constants of the kiosk credit's data blocks.
+    BlockCipherParams kioskCipher;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();
