@@ -1,7 +1,8 @@
 // The built-in constants of the block cipher's users, and of the sealed
 // flat-memory files, whose cipher has the same half-rounds, and the key
-// material of the accounting memory's slot files and the kiosk credit's
-// data blocks.
+// material of the accounting memory's slot files, the constants of the
+// back-office messages, whose ciphers have the same half-rounds, and those
+// of the kiosk credit's data blocks.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -39,14 +40,21 @@ const SlotFileParams& defaultSlotFileParams() {
 
 const BlockCipherParams& defaultKioskCipherParams() {
     static const BlockCipherParams params{
-        {
-         0xDBEDE3C6, 0x2EDFF1A5, 0xDBAD9AB1, 0xEDD4C795, 0x851DFFE7, 0x8897F8B5, 0xED3CE1E7, 0x80AE8427,
+        {0xDBEDE3C6, 0x2EDFF1A5, 0xDBAD9AB1, 0xEDD4C795, 0x851DFFE7, 0x8897F8B5, 0xED3CE1E7, 0x80AE8427,
          0x02FBC56C, 0xB20A8524, 0xF33F12D5, 0xE7FB0B64, 0x6A34CCF8, 0x483C8C86, 0xAD8BE98D, 0x5CB9B948,
          0x9343F6AC, 0x17F1FDD7, 0x8B34D88D, 0xB1FFF2F3, 0xD3E34F31, 0xCCCD78B2, 0xDA4C474E, 0x453D9628,
-         0x8ABE8F90, 0x7AD42320, 0xA5BAEE75, 0xD4B355CE, 0x8A733DC6, 0xA42E8164, 0x6FB3928E, 0xE7F3DA31
-        },
+         0x8ABE8F90, 0x7AD42320, 0xA5BAEE75, 0xD4B355CE, 0x8A733DC6, 0xA42E8164, 0x6FB3928E, 0xE7F3DA31},
         0,
         0};
+    return params;
+}
+
+const BackOfficeCipherParams& defaultBackOfficeCipherParams() {
+    static const BackOfficeCipherParams params{
+        {0x58AC85D7, 0xA8B9A7B5, 0x45796FF2, 0x5DBD912D, 0xCB446713, 0x301BA4F2},
+        {0xE92E571F, 0xE3182271, 0x62243EAB, 0x34599359, 0xCE408910, 0xE8CF7067, 0xC4083FAA, 0xA03AAC9D},
+        0xD2B021B8,
+        0x33028DBB};
     return params;
 }
 

@@ -5,8 +5,8 @@
 // configuration names that are always read from local files, and the key set
 // and end marker of enciphered ".z" configuration files, the constants
 // of the sealed side files of flat-memory images, the key material of the
-// accounting memory's slot files and the constants of the kiosk credit's
-// data blocks.
+// accounting memory's slot files, the back-office message constants and
+// the constants of the kiosk credit's data blocks.
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
@@ -46,6 +46,19 @@ struct SlotFileParams {
 // Today's values of the slot files.
 const SlotFileParams& defaultSlotFileParams();
 
+// The back-office messages: the six half-round constants K1 to K6 of the
+// request cipher, the eight R1 to R8 of the reply cipher and the two chaining
+// start words of both. The server must hold the same values.
+struct BackOfficeCipherParams {
+    std::array<uint32_t, 6> request{};
+    std::array<uint32_t, 8> reply{};
+    uint32_t chainA = 0;
+    uint32_t chainB = 0;
+};
+
+// Today's constants of the back-office messages.
+const BackOfficeCipherParams& defaultBackOfficeCipherParams();
+
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
     std::string locationName;     // base locations (getHiddenLocation)
@@ -65,6 +78,8 @@ struct ParamsSettings {
     SealedFileParams sealedFiles;
     // Key material of the accounting memory's slot files.
     SlotFileParams slotFiles;
+    // Constants of the back-office messages.
+    BackOfficeCipherParams backOffice;
     // The half-round constants of the kiosk credit's data blocks.
     BlockCipherParams kioskCipher;
 

@@ -1,0 +1,142 @@
+#include "net/backoffice/backoffice_message.h"
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "base/block_decipher.h"
+#include "script/crypto.h"
+#include "script/tree_codec.h"
+
+namespace vek {
+
+namespace {
+
+constexpr size_t kBlock = 8;
+constexpr uint8_t kPadCountMask = 0x1C;  // bits 2-4 of the last byte
+
+// The shared block cipher runs its deciphering half-rounds from the first
+// constant and its enciphering ones from the last: a request enciphered with
+// K1 first therefore takes the constants backwards, and so does a reply
+// deciphered from R8 down to R1.
+template <size_t N>
+std::array<uint32_t, N> reversed(const std::array<uint32_t, N>& constants) {
+    std::array<uint32_t, N> out{};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = constants[N - 1 - i];
+    return out;
+}
+
+enum class Direction { Encipher, Decipher };
+
+template <size_t N>
+void runCipher(std::span<uint8_t> blocks, const std::array<uint32_t, N>& constants,
+               const base::BackOfficeCipherParams& params, Direction direction) {
+    const std::array<uint32_t, N> backwards = reversed(constants);
+    if (direction == Direction::Encipher)
+        base::blockEncipher(blocks, backwards, params.chainA, params.chainB);
+    else
+        base::blockDecipher(blocks, backwards, params.chainA, params.chainB);
+}
+
+std::span<uint8_t> bytesOf(std::string& text) {
+    return {reinterpret_cast<uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+uint8_t libraryPadByte() { return static_cast<uint8_t>(std::rand() & 0xFF); }
+
+void padMessage(std::string& bytes, const PadSource& pad) {
+    size_t added = 0;
+    do {
+        bytes.push_back(static_cast<char>(pad()));
+        ++added;
+    } while (bytes.size() % kBlock != 0);
+    uint8_t& last = reinterpret_cast<uint8_t&>(bytes.back());
+    last = static_cast<uint8_t>((last & ~kPadCountMask) | ((added - 1) << 2));
+}
+
+std::optional<size_t> unpaddedLength(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() % kBlock != 0)
+        return std::nullopt;
+    const size_t padCount = ((static_cast<uint8_t>(bytes.back()) >> 2) & 7) + 1;
+    if (bytes.size() <= padCount)
+        return std::nullopt;
+    return bytes.size() - padCount;
+}
+
+void encipherRequest(std::span<uint8_t> blocks, const base::BackOfficeCipherParams& params) {
+    runCipher(blocks, params.request, params, Direction::Encipher);
+}
+
+void decipherRequest(std::span<uint8_t> blocks, const base::BackOfficeCipherParams& params) {
+    runCipher(blocks, params.request, params, Direction::Decipher);
+}
+
+void encipherReply(std::span<uint8_t> blocks, const base::BackOfficeCipherParams& params) {
+    runCipher(blocks, params.reply, params, Direction::Encipher);
+}
+
+void decipherReply(std::span<uint8_t> blocks, const base::BackOfficeCipherParams& params) {
+    runCipher(blocks, params.reply, params, Direction::Decipher);
+}
+
+std::string encodeRequest(const qm2::tree_var_t& request, const base::BackOfficeCipherParams& params,
+                          const PadSource& pad) {
+    std::string bytes = qm2::serialize(request);
+    padMessage(bytes, pad);
+    encipherRequest(bytesOf(bytes), params);
+    return crypto::toHex(bytes);
+}
+
+DecodedReply decodeReply(std::string& body, const base::BackOfficeCipherParams& params) {
+    DecodedReply out;
+    if (body.empty() || body.size() % kBlock != 0) {
+        out.fault = ReplyFault::Unusable;
+        return out;
+    }
+    decipherReply(bytesOf(body), params);
+    const std::optional<size_t> length = unpaddedLength(body);
+    if (!length) {
+        out.fault = ReplyFault::Unusable;
+        return out;
+    }
+    try {
+        out.tree = qm2::unserialize(std::string_view(body).substr(0, *length));
+    } catch (const std::exception& e) {
+        out.fault = ReplyFault::Undecodable;
+        out.detail = e.what();
+        return out;
+    }
+    if (!out.tree.isMap()) {
+        out.fault = ReplyFault::NotMap;
+        out.tree = qm2::tree_var_t();
+    }
+    return out;
+}
+
+std::optional<qm2::tree_var_t> decodeRequest(std::string_view body, const base::BackOfficeCipherParams& params) {
+    std::optional<std::string> bytes = crypto::fromHex(body);
+    if (!bytes || bytes->empty() || bytes->size() % kBlock != 0)
+        return std::nullopt;
+    decipherRequest(bytesOf(*bytes), params);
+    const std::optional<size_t> length = unpaddedLength(*bytes);
+    if (!length)
+        return std::nullopt;
+    try {
+        return qm2::unserialize(std::string_view(*bytes).substr(0, *length));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string encodeReply(const qm2::tree_var_t& reply, const base::BackOfficeCipherParams& params,
+                        const PadSource& pad) {
+    std::string bytes = qm2::serialize(reply);
+    padMessage(bytes, pad);
+    encipherReply(bytesOf(bytes), params);
+    return bytes;
+}
+
+}  // namespace vek

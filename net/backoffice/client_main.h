@@ -1,0 +1,166 @@
+#pragma once
+// The terminal's one link to the back-office server. Queries handed in from
+// any thread wait in a queue; the per-frame update on the main thread sends
+// the waiting ones as one batch (one HTTP POST over one reused task, in the
+// enciphered message format of backoffice_message.h), and when the reply has
+// arrived gives each query of the batch its result or its error and calls its
+// done callback. Along the way it keeps the session id the server hands out,
+// an estimate of the server clock, a sticky error for scripts to poll, and a
+// mirror of the money and jackpot figures the server reports.
+//
+// Errors of the client itself: 11 "sid wrong", 28 "no connection to server",
+// 30 "bad rx data"; every other code comes from the server.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/params_settings.h"
+#include "engine/core/object.h"
+#include "net/backoffice/client_query.h"
+
+namespace base {
+class VekParams;
+}
+
+namespace engine {
+class Event;
+class HttpRequestTask;
+}  // namespace engine
+
+namespace vek {
+
+class ClientMain : public std::enable_shared_from_this<ClientMain> {
+public:
+    static constexpr int32_t kSidWrong = 11;
+    static constexpr int32_t kNoConnection = 28;
+    static constexpr int32_t kBadRxData = 30;
+
+    struct Settings {
+        // Minimum age in engine ms before a query is sent ("ping_ms").
+        int32_t pingMs = 0;
+        // A printf format with one "%s" for the terminal index; empty: no
+        // server, no task, nothing is ever sent.
+        std::string urlTemplate;
+        base::BackOfficeCipherParams cipher = base::defaultBackOfficeCipherParams();
+        // The engine time; the engine clock unless a test gives its own.
+        std::function<int32_t()> engineTime;
+
+        // From the parameter store: "ping_ms", the URL template and the
+        // store's back-office constants.
+        static Settings fromParams(base::VekParams& params);
+    };
+
+    struct Info {
+        int64_t credit = 0;
+        int64_t insurance = 0;
+        int64_t bank = 0;
+        int64_t den = 2;
+        int64_t jackpotWin = 0;
+        uint32_t status = 0;
+        int32_t jackpotIdx = 0;
+    };
+
+    struct Exchange {
+        enum State : uint8_t { Idle = 0, Sent = 1, Done = 2 };
+        uint8_t state = Idle;
+        bool transportFailed = false;
+        std::vector<std::shared_ptr<ClientQuery>> queries;  // the batch, in request order
+        std::string reply;
+        int64_t sentTick = 0;
+        int64_t replyTick = 0;
+    };
+
+    explicit ClientMain(Settings settings);
+    ~ClientMain();
+    ClientMain(const ClientMain&) = delete;
+    ClientMain& operator=(const ClientMain&) = delete;
+
+    // --- the process-wide client, made by the host before the main world's
+    // scripts run and released at the host's release.
+    // Null while none is made.
+    static std::shared_ptr<ClientMain> instance();
+    // Makes the client from the current parameter store when there is none;
+    // returns the one that exists.
+    static std::shared_ptr<ClientMain> makeInstance();
+    // Installs a client made elsewhere (tests); null releases it.
+    static void setInstance(std::shared_ptr<ClientMain> client);
+
+    // Queues a query; any thread. The query's owner becomes this client.
+    void addQuery(std::shared_ptr<ClientQuery> query);
+    // Makes and queues a query (busy, created now by the engine time).
+    std::shared_ptr<ClientQuery> query(int32_t app, std::string func, std::string par,
+                                       ClientQuery::DoneFunction done = {});
+
+    // The per-frame step: processes an arrived reply, then sends the next
+    // batch. Main thread only. Done callbacks run inside it; an exception
+    // from one leaves it (the client is left consistent: the batch is
+    // released and nothing more is sent in this call).
+    void update();
+
+    // The terminal's index in the URL ("*" at first; "" once a URL template exists).
+    void setIndex(const std::string& index);
+    std::string getIndex() const;
+    std::string getUrl() const;
+
+    std::string getSid() const;
+    void setSid(const std::string& sid);
+    void clearSid();
+
+    // The server clock now in ms, or 0 before the first synchronisation.
+    int64_t getServerTime() const;
+    bool useServerTime() const { return true; }
+
+    // The sticky client error: the first since the last reset, except that a
+    // failed transfer always overwrites it.
+    bool hasError() const;
+    int32_t getErrorCode() const;
+    std::string getErrorText() const;
+    // Clears the flag only; code and text stay.
+    void resetError();
+
+    Info getInfo() const;
+    void setInfo(const Info& info);
+
+    // Drops the done callback of every waiting and batched query (a script
+    // world that made them is going away).
+    void dropDoneFunctions();
+
+    // The client's recursive mutex, for readers of query state off the main
+    // thread.
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(_mutex); }
+
+    // Waiting queries and the state of the exchange (tests, diagnostics).
+    size_t pendingCount() const;
+    uint8_t exchangeState() const;
+    bool hasTask() const { return static_cast<bool>(_task); }
+
+private:
+    void buildRequest(Exchange& exchange);
+    void parseReply(Exchange& exchange);
+    void onHttpComplete(engine::Event* event);
+    void onHttpError(engine::Event* event);
+    void chooseBatch();
+    void synchroniseClock(int64_t time, int64_t dur);
+    void setError(int32_t code, const std::string& text, bool overwrite);
+    void endAll(int32_t code, const std::string& text);
+
+    Settings _settings;
+    mutable std::recursive_mutex _mutex;
+    std::vector<std::shared_ptr<ClientQuery>> _pending;
+    Exchange _exchange;
+    bool _hasError = false;
+    int32_t _errorCode = 0;
+    std::string _errorText;
+    engine::intrusive_ptr<engine::HttpRequestTask> _task;
+    std::string _sid;
+    std::string _index = "*";
+    int64_t _serverTime = 0;
+    int64_t _syncLag = 0;
+    int64_t _syncTick = 0;
+    Info _info;
+};
+
+}  // namespace vek

@@ -1,0 +1,137 @@
+#include "net/backoffice/reply_reader.h"
+
+#include <cmath>
+
+#include "net/backoffice/query_values.h"
+
+namespace vek {
+
+namespace {
+
+const qm2::tree_var_t kNull;
+
+const qm2::tree_var_t& field(const qm2::tree_var_t& map, const char* key) {
+    const qm2::tree_var_t* value = map.find(std::string(key));
+    return value ? *value : kNull;
+}
+
+// A missing key reads as null, which converts to neither: "type cast".
+ReplyError readError(const qm2::tree_var_t& map) {
+    asMap(map);
+    return {field(map, "id").asInteger(), field(map, "text").asString()};
+}
+
+ReplyInfo readInfo(const qm2::tree_var_t& map) {
+    asMap(map);
+    ReplyInfo info;
+    if (const qm2::tree_var_t* v = map.find(std::string("credit")))
+        info.credit = v->asInteger64();
+    if (const qm2::tree_var_t* v = map.find(std::string("insurance")))
+        info.insurance = v->asInteger64();
+    if (const qm2::tree_var_t* v = map.find(std::string("bank")))
+        info.bank = v->asInteger64();
+    if (const qm2::tree_var_t* v = map.find(std::string("status")))
+        info.status = asStatus(*v);
+    if (const qm2::tree_var_t* v = map.find(std::string("jackpot_win")))
+        info.jackpotWin = v->asInteger64();
+    if (const qm2::tree_var_t* v = map.find(std::string("jackpot_idx")))
+        info.jackpotIdx = static_cast<int32_t>(v->asInteger64());
+    return info;
+}
+
+ReadResult readResult(const qm2::tree_var_t& element) {
+    asMap(element);
+    ReadResult result;
+    if (const qm2::tree_var_t* error = element.find(std::string("error"))) {
+        result.error = readError(*error);
+        return result;
+    }
+    if (const qm2::tree_var_t* data = element.find(std::string("data")))
+        result.data = data->asString();
+    if (const qm2::tree_var_t* info = element.find(std::string("info")))
+        result.info = readInfo(*info);
+    return result;
+}
+
+}  // namespace
+
+void ReplyInfo::applyTo(ClientMain::Info& target) const {
+    if (credit)
+        target.credit = *credit;
+    if (insurance)
+        target.insurance = *insurance;
+    if (bank)
+        target.bank = *bank;
+    if (status)
+        target.status = *status;
+    if (jackpotWin)
+        target.jackpotWin = *jackpotWin;
+    if (jackpotIdx)
+        target.jackpotIdx = *jackpotIdx;
+}
+
+uint32_t asStatus(const qm2::tree_var_t& value) {
+    using Kind = qm2::tree_var_t::Kind;
+    switch (value.kind()) {
+        case Kind::Boolean: return std::get<bool>(value.storage()) ? 1 : 0;
+        case Kind::Integer32: return static_cast<uint32_t>(std::get<int32_t>(value.storage()));
+        case Kind::Integer64: {
+            const int64_t number = std::get<int64_t>(value.storage());
+            if (number < 0 || number > 0xFFFFFFFFLL)
+                throw qm2::tree_var_cast_error("numeric cast");
+            return static_cast<uint32_t>(number);
+        }
+        case Kind::Double: {
+            const double number = std::get<double>(value.storage());
+            if (!(number >= 0 && number <= 4294967295.0) || std::trunc(number) != number)
+                throw qm2::tree_var_cast_error("numeric cast");
+            return static_cast<uint32_t>(number);
+        }
+        default: throw qm2::tree_var_cast_error("type cast");
+    }
+}
+
+ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize) {
+    ReadReply reply;
+    const qm2::tree_var_t* list = nullptr;
+    try {
+        asMap(root);
+        if (const qm2::tree_var_t* sid = root.find(std::string("sid")))
+            reply.sid = sid->asString();
+        if (const qm2::tree_var_t* time = root.find(std::string("time")))
+            reply.time = time->asInteger64();
+        if (const qm2::tree_var_t* dur = root.find(std::string("dur")))
+            reply.dur = dur->asInteger64();
+        list = root.find(std::string("result"));
+        if (list && !list->isVector())
+            throw qm2::tree_var_cast_error("type is not vector");
+        if (!list || list->vector().empty()) {
+            const qm2::tree_var_t* error = root.find(std::string("error"));
+            reply.batchError = readError(error ? *error : kNull);
+        }
+    } catch (const std::exception& e) {
+        reply.problem = e.what();
+        return reply;
+    }
+    reply.headerRead = true;
+    if (reply.batchError)
+        return reply;
+    const qm2::TreeVarVector& elements = list->vector();
+    for (size_t i = 0; i < batchSize; ++i) {
+        if (i >= elements.size()) {
+            reply.problem = "fewer results than queries";
+            break;
+        }
+        try {
+            reply.results.push_back(readResult(elements[i]));
+        } catch (const std::exception& e) {
+            reply.problem = e.what();
+            break;
+        }
+        if (reply.results.back().error)
+            break;
+    }
+    return reply;
+}
+
+}  // namespace vek

@@ -1,0 +1,58 @@
+#pragma once
+// Reads a decoded reply tree into plain values before the client applies any
+// of it, so that a tree of the wrong shape is found out without leaving half
+// of a reply applied. The result elements are read in batch order up to the
+// first one that carries an error; a malformed element ends the reading
+// there, and the elements read before it stay usable.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/backoffice/client_main.h"
+#include "script/tree_var.h"
+
+namespace vek {
+
+struct ReplyError {
+    int32_t code = 0;
+    std::string text;
+};
+
+struct ReplyInfo {
+    std::optional<int64_t> credit, insurance, bank, jackpotWin;
+    std::optional<uint32_t> status;
+    std::optional<int32_t> jackpotIdx;
+
+    void applyTo(ClientMain::Info& info) const;
+};
+
+struct ReadResult {
+    std::optional<ReplyError> error;  // when set, nothing else of the element was read
+    std::string data;
+    std::optional<ReplyInfo> info;
+};
+
+struct ReadReply {
+    // False when the root's own fields could not be read; nothing else holds then.
+    bool headerRead = false;
+    // What made the reading stop early (the root's fields, or a malformed element).
+    std::string problem;
+    std::string sid;
+    int64_t time = 0;
+    int64_t dur = 0;
+    // The batch's error, when "result" is empty or missing.
+    std::optional<ReplyError> batchError;
+    // At most `batchSize` elements; fewer when the reply ends early, breaks off
+    // in a malformed element or an element carries an error (it is the last).
+    std::vector<ReadResult> results;
+};
+
+ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize);
+
+// The unsigned 32-bit reading of "status": booleans, 32-bit integers as their
+// bit pattern, and wider integers or doubles that equal a value from 0 to
+// 2^32 - 1 ("numeric cast" otherwise, "type cast" for what is not a number).
+uint32_t asStatus(const qm2::tree_var_t& value);
+
+}  // namespace vek
