@@ -6,6 +6,7 @@
 #include "board/kiosk/kiosk_data_block.h"
 #include "board/memory/error_states.h"
 #include "board/memory/x_memory_lock.h"
+#include "net/backoffice/query_values.h"
 #include "script/rng.h"
 
 namespace board {
@@ -154,11 +155,11 @@ void TKioskCreditImp::handleReply() {
     if (!_current)
         throw std::logic_error("no result");
     if (_current->busy()) {
-        base::logging::logFormattedError("%s", "no result");
+        vek::logError("no result");
         throw std::logic_error("no result");
     }
     if (_current->failed()) {
-        base::logging::logFormattedError("%s", "query error");
+        vek::logError("query error");
         throw std::logic_error("query error");
     }
     _reply = decodeKioskReply(_current->resultData());

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "net/backoffice/query_values.h"
 #include "script/tree_codec.h"
 #include "script/tree_var.h"
 
@@ -10,12 +11,6 @@ namespace {
 
 using qm2::tree_var_t;
 using Kind = tree_var_t::Kind;
-
-const qm2::TreeVarMap& asMap(const tree_var_t& value) {
-    if (!value.isMap())
-        throw qm2::tree_var_cast_error("type is not map");
-    return value.map();
-}
 
 const tree_var_t* find(const qm2::TreeVarMap& map, const char* key) {
     const auto found = map.find(std::string(key));
@@ -75,7 +70,7 @@ std::string encodeKioskParameter(const KioskTransfer& transfer) {
 
 KioskReply decodeKioskReply(std::string_view data) {
     const tree_var_t root = qm2::unserialize(data);
-    const qm2::TreeVarMap& ret = asMap(required(asMap(root), "ret"));
+    const qm2::TreeVarMap& ret = *vek::asMap(required(*vek::asMap(root), "ret"));
     KioskReply reply;
     if (const tree_var_t* in = find(ret, "inCredit"))
         reply.in = asUnsigned32(*in);

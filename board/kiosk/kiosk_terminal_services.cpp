@@ -3,11 +3,13 @@
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 #include "base/vek_params.h"
+#include "board/kiosk/backoffice_query_sink.h"
 
 namespace board {
 
 KioskServices terminalKioskServices() {
     KioskServices services;
+    services.sink = std::make_shared<BackOfficeQuerySink>();
     const auto params = base::VekParams::current();
     if (params)
         services.cipherConstants = params->settings().kioskCipher.constants;
