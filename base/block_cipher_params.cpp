@@ -1,8 +1,8 @@
 // The built-in constants of the block cipher's users, and of the sealed
 // flat-memory files, whose cipher has the same half-rounds, and the key
-// material of the accounting memory's slot files, the constants of the
-// back-office messages, whose ciphers have the same half-rounds, and those
-// of the kiosk credit's data blocks.
+// material of the accounting memory's slot files and of the game board,
+// the constants of the back-office messages, whose ciphers have the same
+// half-rounds, and those of the kiosk credit's data blocks.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -35,6 +35,12 @@ const SealedFileParams& defaultSealedFileParams() {
 
 const SlotFileParams& defaultSlotFileParams() {
     static const SlotFileParams params{{0x5E1A7C93, 0xC40B2D68, 0x9F36E185, 0x2B7D40CE}, 0x71C3A59E, ".gsd"};
+    return params;
+}
+
+const BoardLinkParams& defaultBoardLinkParams() {
+    static const BoardLinkParams params{{0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C},
+                                        {0x1F83, 0xD9AB, 0x5BE0, 0xCD19}};
     return params;
 }
 

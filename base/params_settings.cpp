@@ -43,6 +43,7 @@ ParamsSettings ParamsSettings::builtIn() {
     s.zEndMarker = std::string(" \t\r\n");
     s.sealedFiles = defaultSealedFileParams();
     s.slotFiles = defaultSlotFileParams();
+    s.boardLink = defaultBoardLinkParams();
     s.backOffice = defaultBackOfficeCipherParams();
     s.kioskCipher = defaultKioskCipherParams();
     return s;

@@ -46,6 +46,18 @@ struct SlotFileParams {
 // Today's values of the slot files.
 const SlotFileParams& defaultSlotFileParams();
 
+// The game board's key material: the four half-round constants K1 to K4 of
+// the packet cipher shared with the board, and the four key words of the
+// cipher of the board's RAM. A board written with other values cannot be
+// read back.
+struct BoardLinkParams {
+    std::array<uint32_t, 4> packetRounds{};
+    std::array<uint16_t, 4> ramKeyWords{};
+};
+
+// Today's values of the game board.
+const BoardLinkParams& defaultBoardLinkParams();
+
 // The back-office messages: the six half-round constants K1 to K6 of the
 // request cipher, the eight R1 to R8 of the reply cipher and the two chaining
 // start words of both. The server must hold the same values.
@@ -78,6 +90,8 @@ struct ParamsSettings {
     SealedFileParams sealedFiles;
     // Key material of the accounting memory's slot files.
     SlotFileParams slotFiles;
+    // Key material of the game board's packets and RAM.
+    BoardLinkParams boardLink;
     // Constants of the back-office messages.
     BackOfficeCipherParams backOffice;
     // The half-round constants of the kiosk credit's data blocks.

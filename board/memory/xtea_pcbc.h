@@ -11,6 +11,12 @@ namespace board::xtea {
 
 using Key = std::array<uint32_t, 4>;
 
+inline constexpr int kPcbcCycles = 32;
+
+// One block of two words with the standard delta and `cycles` cycles.
+void encipherBlock(uint32_t& v0, uint32_t& v1, const Key& key, int cycles);
+void decipherBlock(uint32_t& v0, uint32_t& v1, const Key& key, int cycles);
+
 // In place; the length must be a multiple of 8 (std::invalid_argument otherwise).
 void encipherPcbc(std::span<uint8_t> data, const Key& key, uint32_t chainA, uint32_t chainB);
 void decipherPcbc(std::span<uint8_t> data, const Key& key, uint32_t chainA, uint32_t chainB);
