@@ -4,12 +4,19 @@
 #include "base/params_settings.h"
 #include "base/vek_params.h"
 #include "board/kiosk/backoffice_query_sink.h"
+#include "board/link/tx_board.h"
 
 namespace board {
 
 KioskServices terminalKioskServices() {
     KioskServices services;
     services.sink = std::make_shared<BackOfficeQuerySink>();
+    // The board keeps its serial number atomic: reading it never waits for
+    // the board's mutex.
+    services.boardSerial = [] {
+        const spTX_Board board = globalXBoard();
+        return board ? static_cast<int32_t>(board->getSerialNumber()) : 0;
+    };
     const auto params = base::VekParams::current();
     if (params)
         services.cipherConstants = params->settings().kioskCipher.constants;

@@ -32,11 +32,13 @@ struct KioskCabinet {
 
     std::shared_ptr<RamBoard> board = std::make_shared<RamBoard>();
     std::shared_ptr<FakeKioskService> service = std::make_shared<FakeKioskService>();
+    std::shared_ptr<board::KioskQuerySink> sink;
     std::unique_ptr<board::XMemory> memory;
     std::shared_ptr<board::TKioskCredit> kiosk;
     int32_t serial = kSerial;
 
-    KioskCabinet() {
+    // The kiosk credit's queries go to the fake service unless another sink is given.
+    explicit KioskCabinet(std::shared_ptr<board::KioskQuerySink> sink = nullptr) : sink(std::move(sink)) {
         memory = std::make_unique<board::XMemory>();
         memory->checkImage();
         start();
@@ -51,7 +53,7 @@ struct KioskCabinet {
     }
 
     board::KioskServices services() {
-        return {memory.get(), service, [this] { return serial; }, constants()};
+        return {memory.get(), sink ? sink : service, [this] { return serial; }, constants()};
     }
     static std::vector<uint32_t> constants() { return base::defaultKioskCipherParams().constants; }
 

@@ -33,17 +33,17 @@ std::shared_ptr<board::KioskQuery> FakeKioskService::queue(std::string parameter
 
 qm2::tree_var_t FakeKioskService::parameterOf(const FakeQuery& query) { return qm2::unserialize(query.parameter); }
 
-std::string FakeKioskService::plainBytes(const FakeQuery& query, const board::VltKey& key, int32_t serial,
+std::string FakeKioskService::plainBytes(const qm2::tree_var_t& sent, const board::VltKey& key, int32_t serial,
                                          const std::vector<uint32_t>& constants) {
-    std::string bytes = parameterOf(query)["data"].asString();
+    std::string bytes = sent["data"].asString();
     base::blockDecipher({reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()}, constants,
                         board::kioskChainA(key), board::kioskChainB(key, serial));
     return bytes;
 }
 
-PlainBlock FakeKioskService::plainBlock(const FakeQuery& query, const board::VltKey& key, int32_t serial,
+PlainBlock FakeKioskService::plainBlock(const qm2::tree_var_t& sent, const board::VltKey& key, int32_t serial,
                                         const std::vector<uint32_t>& constants) {
-    const std::string bytes = plainBytes(query, key, serial, constants);
+    const std::string bytes = plainBytes(sent, key, serial, constants);
     PlainBlock plain;
     size_t at = 0;
     plain.version = take<uint16_t>(bytes, at);
@@ -58,8 +58,7 @@ PlainBlock FakeKioskService::plainBlock(const FakeQuery& query, const board::Vlt
     return plain;
 }
 
-qm2::tree_var_t FakeKioskService::echo(const FakeQuery& query, int64_t result) {
-    const qm2::tree_var_t sent = parameterOf(query);
+qm2::tree_var_t FakeKioskService::echo(const qm2::tree_var_t& sent, int64_t result) {
     qm2::tree_var_t ret(qm2::makeMap());
     ret["result"] = qm2::tree_var_t(result);
     for (const char* key : {"inCredit", "outCredit", "check", "from"})

@@ -48,13 +48,23 @@ public:
     static qm2::tree_var_t parameterOf(const FakeQuery& query);
     // Its data block deciphered with the key words and serial number given:
     // the bytes, and the record read from them.
-    static std::string plainBytes(const FakeQuery& query, const board::VltKey& key, int32_t serial,
+    // A parameter map stands for its query wherever the query came another way.
+    static std::string plainBytes(const qm2::tree_var_t& sent, const board::VltKey& key, int32_t serial,
                                   const std::vector<uint32_t>& constants);
-    static PlainBlock plainBlock(const FakeQuery& query, const board::VltKey& key, int32_t serial,
+    static PlainBlock plainBlock(const qm2::tree_var_t& sent, const board::VltKey& key, int32_t serial,
                                  const std::vector<uint32_t>& constants);
+    static std::string plainBytes(const FakeQuery& query, const board::VltKey& key, int32_t serial,
+                                  const std::vector<uint32_t>& constants) {
+        return plainBytes(parameterOf(query), key, serial, constants);
+    }
+    static PlainBlock plainBlock(const FakeQuery& query, const board::VltKey& key, int32_t serial,
+                                 const std::vector<uint32_t>& constants) {
+        return plainBlock(parameterOf(query), key, serial, constants);
+    }
 
     // The "ret" map echoing the query's fields with the result given.
-    static qm2::tree_var_t echo(const FakeQuery& query, int64_t result);
+    static qm2::tree_var_t echo(const qm2::tree_var_t& sent, int64_t result);
+    static qm2::tree_var_t echo(const FakeQuery& query, int64_t result) { return echo(parameterOf(query), result); }
     // Ends the query's exchange with `ret` as the reply data ("ret" = ret)
     // and calls its reply function.
     static void answer(FakeQuery& query, const qm2::tree_var_t& ret);
