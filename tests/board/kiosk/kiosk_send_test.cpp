@@ -3,6 +3,8 @@
 // the amounts of each direction, and re-sends of the open transfer.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/vek_params.h"
 #include "board/kiosk/kiosk_data_block.h"
 #include "kiosk_cabinet.h"
@@ -193,6 +195,37 @@ TEST_F(KioskLocalModes, NoBoardAndNoLocalServerRefuses) {
     EXPECT_FALSE(c.kiosk->SendChanges(300, 0, TCreditFrom::Key));
     EXPECT_EQ(c.memory->getCredit(), 0u);
     EXPECT_TRUE(c.service->queries.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The board thread takes the memory lock while it may hold its own mutex:
+// the serial number must be read while the memory lock is free, or the two
+// threads could wait for each other.
+TEST(KioskSend, TheSerialNumberIsReadWithoutTheMemoryLock) {
+    KioskCabinet c;
+    int reads = 0, underLock = 0;
+    board::KioskServices services = c.services();
+    services.boardSerial = [&] {
+        ++reads;
+        bool free = false;
+        std::thread other([&] {
+            free = c.memory->tryLockMutex();
+            if (free)
+                c.memory->unlock(false);
+        });
+        other.join();
+        underLock += free ? 0 : 1;
+        return KioskCabinet::kSerial;
+    };
+    c.kiosk = board::TKioskCredit::create(services);
+    ASSERT_TRUE(c.kiosk->SendChanges(10, 0, TCreditFrom::Key));
+    FakeKioskService::fail(c.service->last());
+    ASSERT_EQ(c.kiosk->SendWaited(), 1);
+    EXPECT_GE(reads, 2);
+    EXPECT_EQ(underLock, 0);
 }
 
 }  // namespace
