@@ -2,7 +2,11 @@
 // the echo checks, missing and malformed fields, bookings the memory
 // refuses, and the open transfer across a restart.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+
+#include "base/params_settings.h"
 #include "board/memory/error_states.h"
 #include "script/tree_codec.h"
 #include "kiosk_cabinet.h"
@@ -223,6 +227,48 @@ TEST(KioskReply, OpenTransferSurvivesARestartAndIsSentAgain) {
     FakeKioskService::answer(c.service->last(), FakeKioskService::echo(c.service->last(), 3));
     EXPECT_EQ(c.record(), (board::VltRecord{18, 2, 0, 0}));
     EXPECT_FALSE(c.memory->hasErrorState());
+}
+
+// The image file keeps the open transfer too: the board goes away, the
+// next committed change stores the image in file mode, and the next start
+// reads the transfer back from the file and sends it again.
+TEST(KioskReply, OpenTransferSurvivesInTheImageFile) {
+    char pattern[] = "/tmp/kiosk-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const std::unique_ptr<const char, void (*)(const char*)> removeFolder(
+        pattern, [](const char* path) { std::filesystem::remove_all(path); });
+    KioskCabinet c;
+    c.memory = std::make_unique<board::XMemory>();
+    c.memory->openStorage(folder, base::defaultSlotFileParams());
+    c.memory->setBoard(c.board);
+    c.kiosk = board::TKioskCredit::create(c.services());
+    ASSERT_TRUE(c.kiosk->SendChanges(45, 0, TCreditFrom::Key));
+    c.memory->setBoard(nullptr);
+    ASSERT_TRUE(c.memory->incCredit(5, TCreditFrom::CoinA));
+
+    c.kiosk.reset();
+    c.memory = std::make_unique<board::XMemory>();
+    c.memory->openStorage(folder, base::defaultSlotFileParams());
+    EXPECT_EQ(c.record(), (board::VltRecord{2, 1, 45, 0}));
+    c.memory->setBoard(c.board);
+    c.kiosk = board::TKioskCredit::create(c.services());
+    ASSERT_EQ(c.kiosk->SendWaited(), 1);
+    EXPECT_TRUE(c.sent()["check"].asBool());
+    EXPECT_EQ(c.sent()["inCredit"].asInteger(), 45);
+    FakeKioskService::answer(c.service->last(), FakeKioskService::echo(c.service->last(), 1));
+    EXPECT_EQ(c.memory->lifetimeMeters().eepromIn, 50u);
+}
+
+TEST(KioskReply, OutAmountOtherThanSentIsRefused) {
+    KioskCabinet c;
+    ASSERT_TRUE(c.memory->incCredit(100, TCreditFrom::CoinA));
+    ASSERT_TRUE(c.kiosk->SendChanges(0, 30, TCreditFrom::Key));
+    tree_var_t ret = FakeKioskService::echo(c.service->last(), 1);
+    ret["outCredit"] = tree_var_t(int32_t(31));
+    FakeKioskService::answer(c.service->last(), ret);
+    EXPECT_EQ(c.record(), (board::VltRecord{2, 1, 0, 30}));
+    EXPECT_TRUE(c.memory->isErrorState(board::kErrorVltInternal));
 }
 
 // A query still queued when the kiosk credit is gone answers into nothing.
