@@ -1,11 +1,12 @@
 // Services of subsystems that are not part of this build yet keep their
 // place in the host's order here: the software cursor, the debug overlay,
-// the USB key panel and RFID reader, the updater, the back-office client and
-// the accounting memory. Each is replaced by the call into its subsystem
+// the USB key panel and RFID reader, the updater and the accounting memory. Each is replaced by the call into its subsystem
 // when that lands.
 #include "app/host_services.h"
 
+#include "base/hook_list.h"
 #include "engine/res/system_resources.h"
+#include "net/backoffice/client_main.h"
 
 namespace host {
 
@@ -25,7 +26,21 @@ void dropDeviceSingletons() {}
 
 bool startUpdaterOrUpdate() { return false; }
 void dropUpdater() {}
-void dropBackOffice() {}
+void startBackOffice() {
+    static bool pumped = false;
+    vek::ClientMain::makeInstance();
+    if (pumped)
+        return;
+    pumped = true;
+    // The client's own exceptions never leave update; a done callback's do,
+    // and the frame loop then restarts the world as for any failing frame.
+    base::MainInitList::instance()->add()->onUpdate = [] {
+        if (const std::shared_ptr<vek::ClientMain> client = vek::ClientMain::instance())
+            client->update();
+    };
+}
+
+void dropBackOffice() { vek::ClientMain::setInstance(nullptr); }
 
 int accountingScreenOrientation() { return 0; }
 

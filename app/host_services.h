@@ -29,7 +29,11 @@ void dropDeviceSingletons();
 // there is one (true: the process must end) or else its thread.
 bool startUpdaterOrUpdate();
 void dropUpdater();
-// The back-office client singleton.
+// The back-office client: made from the parameter store before the first
+// main world's scripts run (kept across restarts, so queued queries are
+// still sent), updated once per frame through the hook list, and released
+// at the end.
+void startBackOffice();
 void dropBackOffice();
 
 // The accounting memory's screen-orientation value (bits 5 and 6 of its

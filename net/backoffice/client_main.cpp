@@ -1,7 +1,5 @@
 #include "net/backoffice/client_main.h"
 
-#include <atomic>
-#include <limits>
 #include <stdexcept>
 
 #include "base/logging.h"
@@ -9,6 +7,7 @@
 #include "engine/core/engine_time.h"
 #include "net/backoffice/backoffice_message.h"
 #include "net/backoffice/reply_reader.h"
+#include "net/backoffice/request_tree.h"
 #include "net/http/http_request_task.h"
 #include "script/clock.h"
 
@@ -28,16 +27,6 @@ std::mutex& instanceMutex() {
 std::shared_ptr<ClientMain>& instanceSlot() {
     static std::shared_ptr<ClientMain> client;
     return client;
-}
-
-// The running query number of every request of the process: never reset.
-std::atomic<uint64_t> nextQueryId{0};
-
-int64_t takeQueryId() {
-    const uint64_t id = nextQueryId.fetch_add(1);
-    if (id > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        throw std::overflow_error("conversion");
-    return static_cast<int64_t>(id);
 }
 
 // The template with its "%s" replaced by the index ("%%" stands for "%";
@@ -172,7 +161,6 @@ void ClientMain::update() {
     for (const std::shared_ptr<ClientQuery>& query : _exchange.queries)
         query->error = false;
     _exchange.transportFailed = false;
-    _exchange.state = Exchange::Sent;
     buildRequest(_exchange);
 }
 
@@ -192,22 +180,8 @@ void ClientMain::chooseBatch() {
 }
 
 void ClientMain::buildRequest(Exchange& exchange) {
-    qm2::tree_var_t request(qm2::makeMap());
-    if (!_sid.empty())
-        request["sid"] = _sid;
-    qm2::tree_var_t list(qm2::makeVector());
-    for (const std::shared_ptr<ClientQuery>& query : exchange.queries) {
-        qm2::tree_var_t element(qm2::makeMap());
-        element["func"] = query->func;
-        element["id"] = takeQueryId();
-        if (!query->par.empty())
-            element["par"] = query->par;
-        if (query->app != 0)
-            element["app"] = query->app;
-        list.push_back(element);
-    }
-    request["query"] = list;
-    const std::string body = encodeRequest(request, _settings.cipher);
+    const std::string body = encodeRequest(makeRequestTree(exchange.queries, _sid), _settings.cipher);
+    exchange.state = Exchange::Sent;
     exchange.sentTick = script::getTickMs64();
     _task->setPostData(std::vector<uint8_t>(body.begin(), body.end()));
     if (!_task->run()) {

@@ -24,18 +24,17 @@ ReplyError readError(const qm2::tree_var_t& map) {
 ReplyInfo readInfo(const qm2::tree_var_t& map) {
     asMap(map);
     ReplyInfo info;
-    if (const qm2::tree_var_t* v = map.find(std::string("credit")))
-        info.credit = v->asInteger64();
-    if (const qm2::tree_var_t* v = map.find(std::string("insurance")))
-        info.insurance = v->asInteger64();
-    if (const qm2::tree_var_t* v = map.find(std::string("bank")))
-        info.bank = v->asInteger64();
-    if (const qm2::tree_var_t* v = map.find(std::string("status")))
-        info.status = asStatus(*v);
-    if (const qm2::tree_var_t* v = map.find(std::string("jackpot_win")))
-        info.jackpotWin = v->asInteger64();
-    if (const qm2::tree_var_t* v = map.find(std::string("jackpot_idx")))
-        info.jackpotIdx = static_cast<int32_t>(v->asInteger64());
+    const auto take = [&map](const char* name, auto& slot, auto convert) {
+        if (const qm2::tree_var_t* value = map.find(std::string(name)))
+            slot = convert(*value);
+    };
+    const auto wide = [](const qm2::tree_var_t& v) { return v.asInteger64(); };
+    take("credit", info.credit, wide);
+    take("insurance", info.insurance, wide);
+    take("bank", info.bank, wide);
+    take("status", info.status, asStatus);
+    take("jackpot_win", info.jackpotWin, wide);
+    take("jackpot_idx", info.jackpotIdx, [](const qm2::tree_var_t& v) { return static_cast<int32_t>(v.asInteger64()); });
     return info;
 }
 

@@ -75,7 +75,7 @@ TEST_F(ClientSuite, DoneCallbacksRunOnceAndMayQueueFurtherQueries) {
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(followUp);
     EXPECT_EQ(client->pendingCount(), 0u) << "the follow-up went out in the same update";
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     client->update();
     client->update();
     EXPECT_EQ(calls, 1);
@@ -88,7 +88,7 @@ TEST_F(ClientSuite, ADoneCallbackThatThrowsLeavesTheClientUsable) {
     client->query(0, "f", {}, [](const std::shared_ptr<vek::ClientQuery>&) { throw std::runtime_error("script failed"); });
     auto after = ask("f");
     client->update();
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     EXPECT_THROW(client->update(), std::runtime_error);
     EXPECT_EQ(client->exchangeState(), vek::ClientMain::Exchange::Idle);
     EXPECT_FALSE(after->busy);
@@ -106,12 +106,12 @@ TEST_F(ClientSuite, QueriesQueuedWhileABatchIsUnderWayWaitForItsReply) {
     auto second = ask("f");
     client->update();
     EXPECT_EQ(client->pendingCount(), 1u) << "one batch at a time";
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     client->update();  // processes the first reply and sends the second batch
     EXPECT_FALSE(first->busy);
     EXPECT_TRUE(second->busy);
     EXPECT_EQ(client->exchangeState(), vek::ClientMain::Exchange::Sent);
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     client->update();
     EXPECT_FALSE(second->busy);
     EXPECT_EQ(server->requests().size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(ClientSuite, PingMsHoldsQueriesUntilTheyAreOldEnough) {
     client->update();
     EXPECT_EQ(client->exchangeState(), vek::ClientMain::Exchange::Sent);
     EXPECT_EQ(client->pendingCount(), 1u) << "the younger query waits behind the older one";
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     now = 1699;
     client->update();
     EXPECT_FALSE(older->busy);
@@ -150,9 +150,9 @@ TEST_F(ClientSuite, DroppedDoneFunctionsAreNeverCalled) {
     client->update();
     auto waiting = ask("f");
     client->dropDoneFunctions();
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     client->update();
-    ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+    awaitReply();
     client->update();
     EXPECT_FALSE(sent->busy);
     EXPECT_FALSE(waiting->busy);

@@ -67,8 +67,12 @@ protected:
     void exchange() {
         client->update();
         ASSERT_EQ(client->exchangeState(), vek::ClientMain::Exchange::Sent) << "nothing was sent";
-        ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
+        awaitReply();
         client->update();
+    }
+    // Frames until the batch under way has its reply (or failure).
+    void awaitReply() {
+        ASSERT_TRUE(pump->runUntil([&] { return client->exchangeState() == vek::ClientMain::Exchange::Done; }));
     }
 
     // The answer of one exchange: the reply tree enciphered, or raw bytes.

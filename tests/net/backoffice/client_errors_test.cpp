@@ -1,0 +1,263 @@
+// Every way an exchange can end badly: the session check, a lost connection,
+// an unreadable reply, server errors for the batch or for one query, and
+// the sticky client error that scripts poll.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include "base/logging.h"
+#include "net/backoffice/backoffice_message.h"
+#include "script/tree_codec.h"
+#include "tests/net/backoffice/client_suite.h"
+#include "tests/support/stdout_capture.h"
+
+namespace backoffice_test {
+namespace {
+
+// The application log's lines as they reach standard output.
+struct LogCapture {
+    LogCapture() { logger.addAppender(&lines); }
+    bool contains(const std::string& part) const { return output.contains(part); }
+    std::string text() const { return output.text(); }
+
+    base::logging::Logger logger{base::logging::kDebug};
+    base::logging::LineAppender lines;
+    test_support::StdoutCapture output;
+};
+
+void expectEnded(const vek::ClientQuery& query, int32_t code, const std::string& text) {
+    EXPECT_FALSE(query.busy);
+    EXPECT_TRUE(query.error);
+    EXPECT_EQ(query.errorCode, code);
+    EXPECT_EQ(query.errorText, text);
+    EXPECT_TRUE(query.data.empty());
+    EXPECT_FALSE(query.done) << "the done callback of a failed query is dropped";
+}
+
+// A URL template whose port nobody listens on.
+std::string closedPortTemplate() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/bo/%s";
+}
+
+qm2::tree_var_t errorMap(int32_t code, const std::string& text) {
+    qm2::tree_var_t error(qm2::makeMap());
+    error["id"] = code;
+    error["text"] = text;
+    return error;
+}
+
+TEST_F(ClientSuite, AReplyUnderAnotherSessionFailsEveryQueryWithSidWrong) {
+    makeClient();
+    client->setSid("S1");
+    server->setSid("S2");
+    server->onQuery("f", echoParameter);
+    auto a = ask("f");
+    auto b = ask("f");
+    exchange();
+    EXPECT_EQ(server->requests().at(0).find(std::string("sid"))->asString(), "S1");
+    expectEnded(*a, 11, "sid wrong");
+    expectEnded(*b, 11, "sid wrong");
+    EXPECT_EQ(doneCalls(0) + doneCalls(1), 0);
+    EXPECT_TRUE(client->hasError());
+    EXPECT_EQ(client->getErrorCode(), 11);
+    EXPECT_EQ(client->getSid(), "S1") << "a mismatch keeps the session the client holds";
+
+    server->setSid("S1");
+    auto c = ask("f");
+    exchange();
+    EXPECT_FALSE(c->error) << "the matching session is accepted";
+    EXPECT_EQ(doneCalls(2), 1);
+}
+
+TEST_F(ClientSuite, ALoginBatchAdoptsTheRepliedSessionEvenWhenEmpty) {
+    makeClient();
+    server->onQuery("login", echoParameter);
+    for (const std::string sid : {"fresh", ""}) {
+        client->setSid("old");
+        server->setSid(sid);
+        auto login = ask("login", 1000);
+        exchange();
+        EXPECT_FALSE(login->error) << sid;
+        EXPECT_EQ(client->getSid(), sid);
+    }
+    // The same function under another application is no login.
+    client->setSid("old");
+    server->setSid("other");
+    auto notLogin = ask("login", 5);
+    exchange();
+    expectEnded(*notLogin, 11, "sid wrong");
+}
+
+TEST_F(ClientSuite, ASessionExpiredAtTheServerEmptiesTheSessionId) {
+    makeClient();
+    client->setSid("S1");
+    qm2::tree_var_t reply = replyOf("S1", {});
+    reply["error"] = errorMap(11, "session expired");
+    answerWith(reply);
+    auto a = ask("f");
+    auto b = ask("f");
+    exchange();
+    expectEnded(*a, 11, "session expired");
+    expectEnded(*b, 11, "session expired");
+    EXPECT_EQ(client->getSid(), "");
+    EXPECT_EQ(client->getErrorText(), "session expired");
+}
+
+TEST_F(ClientSuite, ABatchErrorEndsEveryQueryWithTheServersCodeAndText) {
+    makeClient();
+    qm2::tree_var_t reply(qm2::makeMap());  // no "result" at all
+    reply["error"] = errorMap(77, "maintenance");
+    answerWith(reply);
+    auto a = ask("f");
+    exchange();
+    expectEnded(*a, 77, "maintenance");
+    EXPECT_EQ(client->getSid(), "") << "only code 11 touches the session";
+}
+
+TEST_F(ClientSuite, AnElementErrorStopsTheReplyThere) {
+    makeClient();
+    answerWith(replyOf("", {resultWithData("first"), resultWithError(5, "refused"), resultWithData("third")}));
+    auto first = ask("f");
+    auto second = ask("f");
+    auto third = ask("f");
+    exchange();
+    EXPECT_FALSE(first->error);
+    EXPECT_EQ(qm2::unserialize(first->data).asString(), "first");
+    EXPECT_EQ(doneCalls(0), 1);
+    expectEnded(*second, 5, "refused");
+    EXPECT_FALSE(third->busy);
+    EXPECT_FALSE(third->error);
+    EXPECT_TRUE(third->data.empty());
+    EXPECT_EQ(doneCalls(2), 0);
+    EXPECT_EQ(client->getErrorCode(), 5);
+}
+
+TEST_F(ClientSuite, NoConnectionEndsTheBatchWithCode28AndLogsTheTransfer) {
+    vek::ClientMain::Settings s = settings();
+    s.urlTemplate = closedPortTemplate();
+    makeClient(s);
+    auto a = ask("f");
+    LogCapture log;
+    exchange();
+    expectEnded(*a, 28, "no connection to server");
+    EXPECT_EQ(doneCalls(0), 0);
+    EXPECT_EQ(client->getErrorCode(), 28);
+    EXPECT_TRUE(log.contains("http rx error=7 code=0 url=http://127.0.0.1:")) << log.text();
+}
+
+TEST_F(ClientSuite, AnHttpErrorStatusIsNoConnectionToo) {
+    makeClient();
+    answerWithBody("busy", 503);
+    auto a = ask("f");
+    LogCapture log;
+    exchange();
+    expectEnded(*a, 28, "no connection to server");
+    EXPECT_TRUE(log.contains(" code=503 url=")) << log.text();
+}
+
+TEST_F(ClientSuite, UnreadableRepliesAreBadRxDataAndNeverThrow) {
+    std::string notMap = qm2::serialize(qm2::tree_var_t(int32_t(3)));
+    vek::padMessage(notMap, vek::libraryPadByte);
+    vek::encipherReply({reinterpret_cast<uint8_t*>(notMap.data()), notMap.size()},
+                       base::defaultBackOfficeCipherParams());
+
+    qm2::tree_var_t resultNotVector = replyOf("", {});
+    resultNotVector["result"] = "text";
+    qm2::tree_var_t elementNotMap = replyOf("", {qm2::tree_var_t(int32_t(1))});
+    qm2::tree_var_t infoNotMap = replyOf("", {resultWithData(int32_t(1))});
+    infoNotMap["result"].vector()[0]["info"] = int32_t(4);
+    qm2::tree_var_t badCredit = replyOf("", {resultWithData(int32_t(1))});
+    qm2::tree_var_t info(qm2::makeMap());
+    info["credit"] = "a lot";
+    badCredit["result"].vector()[0]["info"] = info;
+    qm2::tree_var_t errorWithoutText = replyOf("", {});
+    qm2::tree_var_t partial(qm2::makeMap());
+    partial["id"] = int32_t(3);
+    errorWithoutText["error"] = partial;
+    qm2::tree_var_t fractionalTime = replyOf("", {resultWithData(int32_t(1))});
+    fractionalTime["time"] = 1.5;
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> body;
+        qm2::tree_var_t reply;
+    };
+    const std::vector<Case> cases = {
+        {"empty body", std::string(), {}},
+        {"12 bytes", std::string(12, 'x'), {}},
+        {"noise in whole blocks", std::string(64, '\x5A'), {}},
+        {"a number at the root", notMap, {}},
+        {"\"result\" not a vector", std::nullopt, resultNotVector},
+        {"an element that is not a map", std::nullopt, elementNotMap},
+        {"\"info\" not a map", std::nullopt, infoNotMap},
+        {"a credit that is text", std::nullopt, badCredit},
+        {"a batch error without text", std::nullopt, errorWithoutText},
+        {"a fractional time", std::nullopt, fractionalTime},
+    };
+    makeClient();
+    for (const Case& c : cases) {
+        if (c.body)
+            answerWithBody(*c.body);
+        else
+            answerWith(c.reply);
+        client->resetError();
+        auto a = ask("f");
+        test_support::StdoutCapture log;
+        ASSERT_NO_THROW(exchange()) << c.what;
+        expectEnded(*a, 30, "bad rx data");
+        EXPECT_EQ(doneCalls(doneCounts.size() - 1), 0) << c.what;
+        EXPECT_EQ(client->getErrorCode(), 30) << c.what;
+        EXPECT_EQ(client->getInfo().credit, 0) << c.what << ": nothing of a bad reply is applied";
+    }
+}
+
+TEST_F(ClientSuite, AReplyShorterThanItsBatchAnswersTheFirstQueriesOnly) {
+    makeClient();
+    answerWith(replyOf("", {resultWithData("only")}));
+    auto first = ask("f");
+    auto second = ask("f");
+    exchange();
+    EXPECT_FALSE(first->error);
+    EXPECT_EQ(doneCalls(0), 1);
+    expectEnded(*second, 30, "bad rx data");
+}
+
+TEST_F(ClientSuite, TheClientErrorKeepsTheFirstUntilResetButALostConnectionOverwrites) {
+    makeClient();
+    answerWithBody("");
+    ask("f");
+    exchange();
+    EXPECT_EQ(client->getErrorCode(), 30);
+
+    answerWith(replyOf("", {resultWithError(9, "later")}));
+    ask("f");
+    exchange();
+    EXPECT_EQ(client->getErrorCode(), 30) << "the first error since the reset is kept";
+
+    client->resetError();
+    EXPECT_FALSE(client->hasError());
+    EXPECT_EQ(client->getErrorCode(), 30) << "a reset clears the flag only";
+
+    answerWithBody("");
+    ask("f");
+    exchange();
+    answerWithBody("down", 500);
+    ask("f");
+    exchange();
+    EXPECT_TRUE(client->hasError());
+    EXPECT_EQ(client->getErrorCode(), 28);
+    EXPECT_EQ(client->getErrorText(), "no connection to server");
+}
+
+}  // namespace
+}  // namespace backoffice_test

@@ -1,0 +1,143 @@
+// What the client keeps besides the queries: the figures mirrored from
+// "info", the server clock, the URL made from the template and the index,
+// and the process-wide instance.
+#include <gtest/gtest.h>
+
+#include "base/vek_params.h"
+#include "script/clock.h"
+#include "tests/net/backoffice/client_suite.h"
+
+namespace backoffice_test {
+namespace {
+
+qm2::tree_var_t withInfo(qm2::tree_var_t element, std::initializer_list<std::pair<const char*, qm2::tree_var_t>> info) {
+    qm2::tree_var_t map(qm2::makeMap());
+    for (const auto& [name, value] : info)
+        map[std::string(name)] = value;
+    element["info"] = map;
+    return element;
+}
+
+TEST_F(ClientSuite, InfoBlocksAreMirroredAndALaterOneOverwrites) {
+    makeClient();
+    EXPECT_EQ(client->getInfo().den, 2);
+    answerWith(replyOf("", {withInfo(resultWithData(int32_t(1)), {{"credit", int64_t(500)},
+                                                                   {"bank", int32_t(7)},
+                                                                   {"status", int32_t(-1)},
+                                                                   {"jackpot_idx", int64_t(0x100000005)}}),
+                            withInfo(resultWithData(int32_t(2)), {{"credit", 250.0},
+                                                                   {"insurance", true},
+                                                                   {"jackpot_win", int64_t(9000000000)}})}));
+    ask("f");
+    ask("f");
+    exchange();
+    const vek::ClientMain::Info info = client->getInfo();
+    EXPECT_EQ(info.credit, 250);
+    EXPECT_EQ(info.insurance, 1);
+    EXPECT_EQ(info.bank, 7);
+    EXPECT_EQ(info.status, 0xFFFFFFFFu) << "a 32-bit integer keeps its bit pattern";
+    EXPECT_EQ(info.jackpotWin, 9000000000);
+    EXPECT_EQ(info.jackpotIdx, 5) << "the low 32 bits of the index";
+    EXPECT_EQ(info.den, 2) << "not a server figure";
+}
+
+TEST_F(ClientSuite, StatusTakesOnlyValuesOfAnUnsigned32BitNumber) {
+    struct Case {
+        qm2::tree_var_t value;
+        bool accepted;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {true, true, 1},
+        {int64_t(4294967295), true, 4294967295u},
+        {4294967295.0, true, 4294967295u},
+        {int64_t(4294967296), false, 0},
+        // The encoding brings small numbers back as 32-bit integers, which
+        // keep their bit pattern; wider negative ones come back 64-bit.
+        {int32_t(-1), true, 0xFFFFFFFFu},
+        {int64_t(-100000), false, 0},
+        {2.5, false, 0},
+        {"3", false, 0},
+    };
+    makeClient();
+    for (const Case& c : cases) {
+        client->setInfo({});
+        answerWith(replyOf("", {withInfo(resultWithData(int32_t(1)), {{"status", c.value}})}));
+        auto query = ask("f");
+        exchange();
+        EXPECT_EQ(!query->error, c.accepted) << qm2::tree_var_t(c.value).asString();
+        EXPECT_EQ(client->getInfo().status, c.expected) << qm2::tree_var_t(c.value).asString();
+    }
+}
+
+TEST_F(ClientSuite, TheServerClockFollowsTheRepliedTime) {
+    makeClient();
+    server->onQuery("f", echoParameter);
+    ask("f");
+    exchange();
+    EXPECT_EQ(client->getServerTime(), 0) << "replies without \"time\" never synchronise";
+
+    const int64_t serverTime = 1700000000000;
+    qm2::tree_var_t reply = replyOf("", {resultWithData(int32_t(1))});
+    reply["time"] = serverTime;
+    reply["dur"] = int64_t(0);
+    answerWith(reply);
+    const int64_t before = script::getTickMs64();
+    ask("f");
+    exchange();
+    const int64_t elapsed = script::getTickMs64() - before;
+    const int64_t estimate = client->getServerTime();
+    EXPECT_GE(estimate, serverTime);
+    EXPECT_LE(estimate, serverTime + 2 * elapsed + 1) << "the server time plus at most the local time since";
+}
+
+TEST_F(ClientSuite, TheUrlIsTheTemplateWithTheIndexCutToFifteenMoreCharacters) {
+    vek::ClientMain::Settings s = settings();
+    s.urlTemplate = "http://h/%s/q%%";
+    makeClient(s);
+    EXPECT_EQ(client->getIndex(), "");
+    EXPECT_EQ(client->getUrl(), "http://h//q%");
+    client->setIndex("7");
+    EXPECT_EQ(client->getUrl(), "http://h/7/q%");
+    client->setIndex("0123456789ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(client->getUrl(), "http://h/0123456789ABCDEFGHIJK") << "the template's 15 characters plus 15";
+    client->setIndex("%d%n");
+    EXPECT_EQ(client->getUrl(), "http://h/%d%n/q%") << "the index is text, never a format";
+}
+
+TEST_F(ClientSuite, WithoutATemplateNothingIsEverSent) {
+    vek::ClientMain::Settings s = settings();
+    s.urlTemplate.clear();
+    makeClient(s);
+    EXPECT_FALSE(client->hasTask());
+    EXPECT_EQ(client->getIndex(), "*");
+    client->setIndex("3");
+    EXPECT_EQ(client->getIndex(), "3");
+    EXPECT_EQ(client->getUrl(), "");
+    auto query = ask("f");
+    client->update();
+    EXPECT_EQ(client->exchangeState(), vek::ClientMain::Exchange::Idle);
+    EXPECT_TRUE(query->busy) << "queries wait for a server that may be configured later";
+    EXPECT_EQ(client->pendingCount(), 1u);
+}
+
+TEST(ClientInstance, MadeOnceFromTheParameterStoreAndReleased) {
+    auto params = std::make_shared<base::VekParams>();
+    ASSERT_TRUE(params->runChunk("ping_ms = 250"));
+    base::VekParams::setCurrent(params);
+    std::shared_ptr<vek::ClientMain> made = vek::ClientMain::makeInstance();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(vek::ClientMain::makeInstance(), made);
+    EXPECT_EQ(vek::ClientMain::instance(), made);
+    EXPECT_FALSE(made->hasTask()) << "no URL template is configured";
+
+    auto query = made->query(0, "f", {});
+    EXPECT_EQ(query->owner.lock(), made);
+    vek::ClientMain::setInstance(nullptr);
+    EXPECT_FALSE(vek::ClientMain::instance());
+    base::VekParams::setCurrent(nullptr);
+    EXPECT_EQ(vek::ClientMain::Settings::fromParams(*params).pingMs, 250);
+}
+
+}  // namespace
+}  // namespace backoffice_test
