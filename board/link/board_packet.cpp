@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/memory/memory_layout.h"
 #include "sas/codec/crc16.h"
 
 namespace board::packet {
@@ -15,13 +16,8 @@ constexpr size_t kGroupData = 8;
 
 uint32_t half(uint32_t x) { return x + ((x << 4) ^ (x >> 5)); }
 
-uint32_t load(const uint8_t* at) {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
-void store(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+uint32_t load(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
+void store(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
 // The chaining between neighbouring 4-byte groups: bytes 0-1 of each group
 // carry the group before it forward, bytes 2-3 the group after it backward,

@@ -18,13 +18,19 @@ constexpr int kRecordCycles = 16;
 constexpr uint8_t kGenerations = 3;
 constexpr size_t kRecordCount = BoardRam::kSize / BoardRam::kRecord;
 
-uint32_t word(const uint8_t* at) {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
+uint32_t word(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
+void putWord(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
-void putWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+// Each 8-byte half of a record through one block step.
+template <typename Step>
+void eachHalf(std::span<uint8_t, 16> r, Step step) {
+    for (size_t at = 0; at < BoardRam::kRecord; at += 8) {
+        uint32_t a = word(&r[at]), b = word(&r[at + 4]);
+        step(a, b);
+        putWord(&r[at], a);
+        putWord(&r[at + 4], b);
+    }
+}
 
 // The 128-bit key: each word pairs two of the four key words, so that every
 // key word reaches both halves of the key schedule.
@@ -55,22 +61,12 @@ void BoardRam::encipherRecord(std::span<uint8_t, 16> r, uint32_t offset, const R
     for (size_t i = 4; i < kRecord; ++i)
         r[i] ^= r[i - 4] ^ kMix[i];
     const xtea::Key k = xteaKey(key);
-    for (size_t at = 0; at < kRecord; at += 8) {
-        uint32_t a = word(&r[at]), b = word(&r[at + 4]);
-        xtea::encipherBlock(a, b, k, kRecordCycles);
-        putWord(&r[at], a);
-        putWord(&r[at + 4], b);
-    }
+    eachHalf(r, [&](uint32_t& a, uint32_t& b) { xtea::encipherBlock(a, b, k, kRecordCycles); });
 }
 
 void BoardRam::decipherRecord(std::span<uint8_t, 16> r, uint32_t offset, const RamKey& key) {
     const xtea::Key k = xteaKey(key);
-    for (size_t at = 0; at < kRecord; at += 8) {
-        uint32_t a = word(&r[at]), b = word(&r[at + 4]);
-        xtea::decipherBlock(a, b, k, kRecordCycles);
-        putWord(&r[at], a);
-        putWord(&r[at + 4], b);
-    }
+    eachHalf(r, [&](uint32_t& a, uint32_t& b) { xtea::decipherBlock(a, b, k, kRecordCycles); });
     for (size_t i = kRecord; i-- > 4;)
         r[i] ^= r[i - 4] ^ kMix[i];
     putWord(r.data(), word(r.data()) ^ (key.serial + offset));

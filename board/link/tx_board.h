@@ -15,7 +15,10 @@
 // other way round. The thread takes the memory lock without the board mutex
 // only by try-lock (the tick), and the hand-over (memEncrypt) releases the
 // memory lock before it touches anything of the board. The SAS lock is a
-// lock of its own; the thread never holds it with the board mutex.
+// lock of its own; the thread never holds it with the board mutex. So code
+// that holds the memory lock (a tick slot, a booking) may read only what is
+// atomic here (getSerialNumber, isConnected, outputWord, setOutputBits),
+// never a status call that takes the board mutex.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -111,6 +114,9 @@ public:
     spTX_BoardQuery changePassword(uint8_t slot, uint32_t first, uint32_t second);
     // Queries waiting to be sent.
     size_t queuedQueries() const;
+    // A committed image not yet turned into record writes, or record writes
+    // not yet sent.
+    bool imageWritesPending() const;
 
     // --- status (each under the board mutex unless said) ---------------------
     // The serial number is atomic: it may be read while holding the memory lock.
@@ -192,7 +198,6 @@ private:
     RamKey ramKey() const;
     void takeSnapshot();
     void flushAtStop(TX_BoardLink& link, Turn& turn);
-    bool imageWritesPending() const;
     void storeError(int32_t code, const std::string* message);
     uint32_t tick() const;
 
@@ -225,9 +230,10 @@ private:
     enum class Format : uint8_t { Unknown, Formatted, NotFormatted, Malformed } _format = Format::Unknown;
 
     // The hand-over's copy, waiting for the board thread (latest wins).
-    std::mutex _snapshotMutex;
+    mutable std::mutex _snapshotMutex;
     std::vector<uint8_t> _snapshot;
     bool _snapshotWaiting = false;
+    bool _snapshotTaken = false;  // taken, its writes not yet queued
     std::atomic<bool> _loaded{false};  // the RAM image is loaded: hand-overs count
 
     std::thread _thread;

@@ -95,9 +95,12 @@ void TX_Board::takeSnapshot() {
             return;
         image.swap(_snapshot);
         _snapshotWaiting = false;
+        _snapshotTaken = true;
     }
     for (const RamRecordWrite& write : _ram.commit(image, ramKey()))
         addImageWrite(write.offset, write.bytes);
+    std::lock_guard hold(_snapshotMutex);
+    _snapshotTaken = false;
 }
 
 }  // namespace board

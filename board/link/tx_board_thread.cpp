@@ -5,6 +5,7 @@
 
 #include "board/link/board_packet.h"
 #include "board/link/tx_board.h"
+#include "board/memory/memory_layout.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -22,12 +23,8 @@ constexpr uint32_t kConnectionPauseMs = 5;
 constexpr int32_t kIdleCeiling = 999999;
 constexpr uint32_t kInputBits = 0xFFFFFF;
 
-uint32_t le32(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
-
-void putLe32(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(v >> (8 * i));
-}
+uint32_t le32(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
+void putLe32(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
 }  // namespace
 
@@ -312,6 +309,11 @@ void TX_Board::handleAnswer(Turn& turn, std::span<const uint8_t> payload) {
 }
 
 bool TX_Board::imageWritesPending() const {
+    {
+        std::lock_guard waiting(_snapshotMutex);
+        if (_snapshotWaiting || _snapshotTaken)
+            return true;
+    }
     std::lock_guard hold(_mutex);
     return std::any_of(_queue.begin(), _queue.end(), [](const spTX_BoardQuery& q) {
         return q->_request[0] == packet::kImage && q->_request.size() > 2;

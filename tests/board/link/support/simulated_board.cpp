@@ -16,9 +16,7 @@ constexpr size_t kChunk = 128;       // RAM bytes per streamed chunk
 constexpr size_t kSasPerReply = 16;  // two groups
 constexpr uint32_t kTurnMs = 2;      // what one USB turn costs on the fake clock
 
-uint32_t le32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
+uint32_t le32(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
 
 void putLe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
