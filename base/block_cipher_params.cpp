@@ -1,6 +1,7 @@
 // The built-in constants of the block cipher's users: the sealed flat-memory
-// files, the accounting memory's slot files, the game board and the
-// back-office messages, whose ciphers share the same half-rounds.
+// files, the accounting memory's slot files, the game board, the back-office
+// messages and the kiosk credit's data blocks, whose ciphers share the same
+// half-rounds.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -39,6 +40,17 @@ const SlotFileParams& defaultSlotFileParams() {
 const BoardLinkParams& defaultBoardLinkParams() {
     static const BoardLinkParams params{{0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C},
                                         {0x1F83, 0xD9AB, 0x5BE0, 0xCD19}};
+    return params;
+}
+
+const BlockCipherParams& defaultKioskCipherParams() {
+    static const BlockCipherParams params{
+        {0xDBEDE3C6, 0x2EDFF1A5, 0xDBAD9AB1, 0xEDD4C795, 0x851DFFE7, 0x8897F8B5, 0xED3CE1E7, 0x80AE8427,
+         0x02FBC56C, 0xB20A8524, 0xF33F12D5, 0xE7FB0B64, 0x6A34CCF8, 0x483C8C86, 0xAD8BE98D, 0x5CB9B948,
+         0x9343F6AC, 0x17F1FDD7, 0x8B34D88D, 0xB1FFF2F3, 0xD3E34F31, 0xCCCD78B2, 0xDA4C474E, 0x453D9628,
+         0x8ABE8F90, 0x7AD42320, 0xA5BAEE75, 0xD4B355CE, 0x8A733DC6, 0xA42E8164, 0x6FB3928E, 0xE7F3DA31},
+        0,
+        0};
     return params;
 }
 

@@ -27,6 +27,10 @@ struct BlockCipherParams {
 const BlockCipherParams& defaultCachedDataCipherParams();
 // ".z" configuration files: thirty-two half-rounds and two fixed chaining words.
 const BlockCipherParams& defaultConfigFileCipherParams();
+// The kiosk credit's data blocks: thirty-two half-rounds agreed with the
+// kiosk service. Their chaining words come from the terminal's kiosk key
+// words and the board serial number, so initA and initB are not used.
+const BlockCipherParams& defaultKioskCipherParams();
 
 // Deciphers `data` in place with one half-round per constant, chaining from
 // (chainA, chainB). The length must be a multiple of 8 and at least one

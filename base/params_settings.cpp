@@ -45,6 +45,7 @@ ParamsSettings ParamsSettings::builtIn() {
     s.slotFiles = defaultSlotFileParams();
     s.boardLink = defaultBoardLinkParams();
     s.backOffice = defaultBackOfficeCipherParams();
+    s.kioskCipher = defaultKioskCipherParams();
     return s;
 }
 

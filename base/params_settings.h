@@ -5,7 +5,8 @@
 // configuration names that are always read from local files, and the key set
 // and end marker of enciphered ".z" configuration files, the constants
 // of the sealed side files of flat-memory images, the key material of the
-// accounting memory's slot files and the back-office message constants.
+// accounting memory's slot files, the back-office message constants and
+// the constants of the kiosk credit's data blocks.
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
@@ -93,6 +94,8 @@ struct ParamsSettings {
     BoardLinkParams boardLink;
     // Constants of the back-office messages.
     BackOfficeCipherParams backOffice;
+    // The half-round constants of the kiosk credit's data blocks.
+    BlockCipherParams kioskCipher;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();

@@ -56,6 +56,16 @@ struct MeterEntry {
 
 enum class MeterBlock { Admin, Owner };
 
+// The open kiosk transfer as the image keeps it.
+struct VltRecord {
+    uint8_t pendingFrom = 0;
+    int32_t sequence = 0;     // even while no transfer is open, odd while one is
+    uint32_t pendingIn = 0;   // 0 for none
+    uint32_t pendingOut = 0;  // 0 for none, 0xFFFFFFFF for all credit
+    bool operator==(const VltRecord&) const = default;
+};
+using VltKey = std::array<uint16_t, 4>;
+
 // The lifetime totals and the pulse counts still to go out.
 struct LifetimeMeters {
     uint32_t eepromIn, eepromOut, jackpotIn, jackpotOut, meterLeftIn, meterLeftOut;
@@ -185,6 +195,12 @@ public:
     std::string getIdentityText();
     // False, and the old text kept, for a text over 18 bytes.
     bool setIdentityText(std::string_view text);
+
+    // --- the kiosk transfer: under the caller's hold, committing to write ----
+    VltRecord vltRecord() const;
+    void setVltRecord(const VltRecord& record);
+    VltKey vltKey() const;
+    void setVltKey(const VltKey& key);
 
     // --- settings and touch calibration ---------------------------------------
     uint32_t setting(const SettingField& field);

@@ -47,6 +47,7 @@ void SramClass::init() {
     bindLogs(sram);
     bindMeters(sram);
     bindTouchCalibration(sram);
+    bindKiosk(sram);
     bindSettings(sram);
 }
 

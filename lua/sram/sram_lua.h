@@ -20,6 +20,7 @@ void bindCredit(LuaIntf::Module& module);
 void bindLogs(LuaIntf::Module& module);
 void bindMeters(LuaIntf::Module& module);
 void bindTouchCalibration(LuaIntf::Module& module);
+void bindKiosk(LuaIntf::Module& module);
 void bindSettings(LuaIntf::Module& module);
 
 class SramClass : public luaUnit::BaseLuaClass {

@@ -16,6 +16,7 @@
 #include "engine/platform/touch_calibration.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
+#include "tests/lua/sram/kiosk_test_kit.h"
 
 namespace sram_test {
 
@@ -147,9 +148,11 @@ public:
 
 void registerSramTestKit(luaUnit::LuaClassRegistry& registry) {
     registry.addClass<SramTestKit>("SramTestKit", "", luaUnit::kMainWorldMask);
+    registerKioskTestKit(registry);
 }
 
 void freshMemory() {
+    resetKiosk();
     repairImageFile();
     {
         board::XMemoryLock hold(false);

@@ -14,9 +14,8 @@ end
 for _, name in ipairs({ "getCredit", "loaded", "setCredit", "incCredit", "canCreditInc", "decCredit",
                         "getInsurance", "getBonus", "getBank", "logEvents", "logEventName", "logErrors",
                         "getErrorState", "clearErrorState", "statAdmin", "statAdminClear", "statOwner",
-                        "getMeters", "getTouchCalib", "setTouchCalib", "setIdentity", "getIdentity",
+                        "getMeters", "getTouchCalib", "setTouchCalib", "sendCreditVLT", "busyCreditVLT",
+                        "checkCreditVLT", "isErrorCreditVLT", "clrErrorCreditVLT", "setIdentity", "getIdentity",
                         "getCounters" }) do
     assert(type(sram[name]) == "function", name)
 end
--- The kiosk functions come with the kiosk credit.
-assert(sram.sendCreditVLT == nil and sram.busyCreditVLT == nil)

@@ -1,0 +1,86 @@
+// The kiosk credit of sram: sending a change, asking whether a query is under
+// way, sending the open transfer again, and the two kiosk error states.
+#include <stdexcept>
+#include <string_view>
+
+#include "board/kiosk/kiosk_credit.h"
+#include "board/memory/error_states.h"
+#include "lua/sram/sram_hold.h"
+#include "lua/sram/sram_lua.h"
+
+namespace lua::sram {
+
+namespace {
+
+using board::TCreditFrom;
+
+struct KioskChange {
+    uint32_t in = 0, out = 0;
+    TCreditFrom source = TCreditFrom::Key;
+};
+
+// A whole number n is credit in (n >= 0) or out (n < 0) of its low 32 bits;
+// "out_all" is all credit out; "register" the empty transfer.
+KioskChange checkKioskChange(lua_State* L) {
+    switch (lua_type(L, 1)) {
+        case LUA_TNUMBER: {
+            const auto n = static_cast<uint64_t>(luaL_checkinteger(L, 1));
+            const auto asInt = static_cast<int64_t>(n);
+            if (asInt >= 0)
+                return {static_cast<uint32_t>(n), 0};
+            return {0, static_cast<uint32_t>(0 - n)};
+        }
+        case LUA_TSTRING: {
+            const std::string_view text = lua_tostring(L, 1);
+            if (text == "out_all")
+                return {0, 0xFFFFFFFF};
+            if (text == "register")
+                return {0, 0, TCreditFrom::Empty};
+            throw std::invalid_argument("wrong arg str");
+        }
+        default: throw std::invalid_argument("wrong arg type");
+    }
+}
+
+board::TKioskCredit& kiosk() {
+    board::checkVltCreditCreate();
+    return *board::TKioskCredit::instance();
+}
+
+// true, 0 sent; false, 1 a query is under way; false, 2 refused.
+int sendCreditVLT(lua_State* L) {
+    const KioskChange change = checkKioskChange(L);
+    board::TKioskCredit& credit = kiosk();
+    int code = 1;
+    if (!credit.isBusy())
+        code = credit.SendChanges(change.in, change.out, change.source) ? 0 : 2;
+    lua_pushboolean(L, code == 0);
+    lua_pushinteger(L, code);
+    return 2;
+}
+
+bool isErrorCreditVLT() {
+    kiosk();
+    board::XMemoryLock hold(false);
+    return memory().isErrorState(board::kErrorKioskSendIn) || memory().isErrorState(board::kErrorKioskSendOut);
+}
+
+void clrErrorCreditVLT() {
+    kiosk();
+    underLock(true, [](board::XMemory& m) {
+        m.clearErrorState(board::kErrorKioskSendIn);
+        m.clearErrorState(board::kErrorKioskSendOut);
+    });
+}
+
+}  // namespace
+
+void bindKiosk(LuaIntf::Module& sram) {
+    sram.addFunction("sendCreditVLT", &sendCreditVLT)
+        .addFunction("busyCreditVLT", [] { return kiosk().isBusy(); })
+        .addFunction("checkCreditVLT", [] { return lua_Integer(kiosk().SendWaited()); })
+        .addFunction("isErrorCreditVLT", &isErrorCreditVLT)
+        .addFunction("clrErrorCreditVLT", &clrErrorCreditVLT);
+}
+
+}  // namespace lua::sram
