@@ -3,8 +3,9 @@
 -- stones and a turning coin from the atlas that the build packed, the title
 -- in the bundle's bitmap font, a counter and a button that reacts to
 -- touches with a tween and a sound, the touches of all runs, kept in flat
--- memory, the count of a script thread, and the credit with two meters from
--- the accounting memory, with buttons that book a bill, a bet and a win. Each part is built only when its
+-- memory, the count of a script thread, the credit with two meters from
+-- the accounting memory, with buttons that book a bill, a bet and a win, and
+-- the game board's state. Each part is built only when its
 -- Lua classes (and resources) are part of this build, so the demo runs (with
 -- less to show) on any build of the terminal.
 local accounts = require("accounts")
@@ -83,6 +84,36 @@ end
 -- The accounting buttons, in the panel's coordinates: a column right of the
 -- stones, below the touch button.
 scene.ACCOUNTS = {x = 300, y = 220, step = 80, w = 180, h = 60}
+
+-- The game board's state in one line; on a machine without the board it
+-- says that the board is not found. Between two tries to find it the board
+-- is only waiting, so the last failure stays on the line until it connects.
+local function showBoard(panel, w)
+    if not (oxy.x_board and oxy.getAppEvents) then
+        return
+    end
+    oxy.x_board.init()
+    local line = text(panel, 20, 230, w - 120, 30, "game board: waiting for connection", 18)
+    local shown, failed
+    oxy.getAppEvents():addOnUpdate(function()
+        local status = oxy.x_board.getStatus()
+        if status.info == "waiting for connection" and failed then
+            return
+        end
+        local now = "game board: " .. (status.error or status.info)
+        if now == shown then
+            return
+        end
+        if status.error and not failed then
+            oxy.log("demo: ", now)
+        end
+        failed = status.error ~= nil
+        shown = now
+        if line then
+            line:setText(now)
+        end
+    end)
+end
 
 -- The credit and its meters, and one button per booking.
 local function showAccounts(panel, w)
@@ -185,6 +216,7 @@ function scene.build()
     end)
 
     showAccounts(panel, w)
+    showBoard(panel, w)
 
     if available("Sprite", "TextField") then
         art.load(function(a) showArt(panel, spinner, slider, a) end)
