@@ -187,7 +187,7 @@ TEST(BackOfficeMessage, UnusableReplyBodiesAreFaultsNotExceptions) {
 }
 
 TEST(BackOfficeMessage, RequestBodiesTheServerCannotRead) {
-    for (const std::string body : {std::string(), std::string("0A6F5B1020ADE3C"), std::string("zz6F5B1020ADE3C6"),
+    for (const std::string& body : {std::string(), std::string("0A6F5B1020ADE3C"), std::string("zz6F5B1020ADE3C6"),
                                    std::string("0A6F5B10")}) {
         EXPECT_FALSE(vek::decodeRequest(body, testCipher())) << body;
     }
