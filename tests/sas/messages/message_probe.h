@@ -65,10 +65,13 @@ public:
     sas::data_serial_t& bin16(const char* n, uint64_t& v) override { return bin(n, v, 2); }
     sas::data_serial_t& bin24(const char* n, uint64_t& v) override { return bin(n, v, 3); }
     sas::data_serial_t& bin32(const char* n, uint64_t& v) override { return bin(n, v, 4); }
-    sas::data_serial_t& ascii(const char* n, std::string& v, int max, int) override {
-        // A length byte counts at most 255 bytes, and the longest text (B0's
-        // 255) shares them with two other fields.
-        v.assign(size_t(max < 0 ? 0 : std::min(max, 253)), 'A');
+    sas::data_serial_t& ascii(const char* n, std::string& v, int max, int min) override {
+        // A length byte counts at most 255 bytes: the longest text (B0's 255)
+        // shares them with two other fields, and the texts of one message
+        // (72's three) together with the fields before them.
+        const int left = min < 0 ? 253 : std::max(253 - int(used), min);
+        v.assign(size_t(max < 0 ? 0 : std::min(max, left)), 'A');
+        used += v.size() + 1;
         fields.push_back(n);
         return *this;
     }
@@ -86,16 +89,19 @@ private:
         v = 0;
         for (unsigned i = 0; i < 2 * bytes && i < 19; ++i)
             v = v * 10 + (9 - i % 10);
+        used += bytes;
         fields.push_back(n);
         return *this;
     }
     sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) {
         v = (uint64_t(1) << (8 * bytes)) - 1;
+        used += bytes;
         fields.push_back(n);
         return *this;
     }
     unsigned meter_codes = 0;
     unsigned meter_sizes = 0;
+    size_t used = 0;  // bytes of the fields so far, at their widest
 };
 
 // Records each call; meters answer from `meters` (missing ones are 0), and
