@@ -17,6 +17,7 @@
 #include "sas/messages/command_table.h"
 #include "tests/sas/codec/frame_bytes.h"
 #include "tests/sas/messages/message_probe.h"
+#include "tests/sas/messages/width_visitor.h"
 
 namespace sas_test {
 
@@ -47,33 +48,12 @@ T& as(const std::shared_ptr<sas::sas_data_t>& message) {
 
 // Every field a writing visitor is shown, as "name=value" (texts quoted in
 // hex), lists as "name[", "#i" per item and "]".
-class field_dump_t : public sas::data_serial_t {
+class field_dump_t : public width_visitor_t {
 public:
-    field_dump_t() : data_serial_t(true) {}
-
-#define VEK_DUMP_NUMBER(kind) \
-    sas::data_serial_t& kind(const char* n, uint64_t& v) override { return number(n, v); }
-    VEK_DUMP_NUMBER(bcd1)
-    VEK_DUMP_NUMBER(bcd2)
-    VEK_DUMP_NUMBER(bcd3)
-    VEK_DUMP_NUMBER(bcd4)
-    VEK_DUMP_NUMBER(bcd5)
-    VEK_DUMP_NUMBER(bcd6)
-    VEK_DUMP_NUMBER(bcd7)
-    VEK_DUMP_NUMBER(bcd8)
-    VEK_DUMP_NUMBER(bcd9)
-    VEK_DUMP_NUMBER(bin8)
-    VEK_DUMP_NUMBER(bin16)
-    VEK_DUMP_NUMBER(bin24)
-    VEK_DUMP_NUMBER(bin32)
-#undef VEK_DUMP_NUMBER
     sas::data_serial_t& bcd_n(const char* n, uint64_t& v, int, int) override { return number(n, v); }
     sas::data_serial_t& ascii(const char* n, std::string& v, int, int) override {
         fields.push_back(std::string(n) + "='" + hex(std::vector<uint8_t>(v.begin(), v.end())) + "'");
         return *this;
-    }
-    sas::data_serial_t& ascii_n(const char* n, std::string& v, int max, int min) override {
-        return ascii(n, v, max, min);
     }
     void begin_vector(const char* n, size_t&) override { fields.push_back(std::string(n) + "["); }
     void vector_item(unsigned index) override { fields.push_back("#" + std::to_string(index)); }
@@ -82,6 +62,8 @@ public:
     std::vector<std::string> fields;
 
 private:
+    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned) override { return number(n, v); }
+    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned) override { return number(n, v); }
     sas::data_serial_t& number(const char* n, uint64_t& v) {
         fields.push_back(std::string(n) + "=" + std::to_string(v));
         return *this;

@@ -13,6 +13,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/data_serial.h"
 #include "sas/messages/meter_polls.h"
+#include "tests/sas/messages/width_visitor.h"
 
 namespace sas_test {
 
@@ -20,19 +21,8 @@ namespace sas_test {
 // encoding carries (meter codes cycle through codes the meter dictionary
 // holds, of both widths; parsing codes 0), every list three items, every
 // text its longest.
-class field_filler_t : public sas::data_serial_t {
+class field_filler_t : public width_visitor_t {
 public:
-    field_filler_t() : data_serial_t(true) {}
-
-    sas::data_serial_t& bcd1(const char* n, uint64_t& v) override { return bcd(n, v, 1); }
-    sas::data_serial_t& bcd2(const char* n, uint64_t& v) override { return bcd(n, v, 2); }
-    sas::data_serial_t& bcd3(const char* n, uint64_t& v) override { return bcd(n, v, 3); }
-    sas::data_serial_t& bcd4(const char* n, uint64_t& v) override { return bcd(n, v, 4); }
-    sas::data_serial_t& bcd5(const char* n, uint64_t& v) override { return bcd(n, v, 5); }
-    sas::data_serial_t& bcd6(const char* n, uint64_t& v) override { return bcd(n, v, 6); }
-    sas::data_serial_t& bcd7(const char* n, uint64_t& v) override { return bcd(n, v, 7); }
-    sas::data_serial_t& bcd8(const char* n, uint64_t& v) override { return bcd(n, v, 8); }
-    sas::data_serial_t& bcd9(const char* n, uint64_t& v) override { return bcd(n, v, 9); }
     sas::data_serial_t& bcd_n(const char* n, uint64_t& v, int max, int) override { return bcd(n, v, unsigned(max)); }
     sas::data_serial_t& bin8(const char* n, uint64_t& v) override {
         if (std::string(n) == "meter_code") {
@@ -62,9 +52,6 @@ public:
         }
         return bin(n, v, 1);
     }
-    sas::data_serial_t& bin16(const char* n, uint64_t& v) override { return bin(n, v, 2); }
-    sas::data_serial_t& bin24(const char* n, uint64_t& v) override { return bin(n, v, 3); }
-    sas::data_serial_t& bin32(const char* n, uint64_t& v) override { return bin(n, v, 4); }
     sas::data_serial_t& ascii(const char* n, std::string& v, int max, int min) override {
         // A length byte counts at most 255 bytes: the longest text (B0's 255)
         // shares them with two other fields, and the texts of one message
@@ -75,9 +62,6 @@ public:
         fields.push_back(n);
         return *this;
     }
-    sas::data_serial_t& ascii_n(const char* n, std::string& v, int max, int min) override {
-        return ascii(n, v, max, min);
-    }
     void begin_vector(const char*, size_t& count) override { count = 3; }
     // Every optional field is held.
     bool has_field(const char*) override { return true; }
@@ -85,7 +69,7 @@ public:
     std::vector<std::string> fields;  // every field visited, in order
 
 private:
-    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned bytes) {
+    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned bytes) override {
         v = 0;
         for (unsigned i = 0; i < 2 * bytes && i < 19; ++i)
             v = v * 10 + (9 - i % 10);
@@ -93,7 +77,7 @@ private:
         fields.push_back(n);
         return *this;
     }
-    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) {
+    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) override {
         v = (uint64_t(1) << (8 * bytes)) - 1;
         used += bytes;
         fields.push_back(n);

@@ -14,6 +14,7 @@
 #include "sas/codec/data_serial.h"
 #include "sas/messages/command_table.h"
 #include "sas/messages/real_time_events.h"
+#include "tests/sas/messages/width_visitor.h"
 
 namespace sas_test {
 
@@ -66,24 +67,14 @@ inline fill_rules_t rules_of(uint8_t code) {
 // Plays the part of a script table with random contents. Optional fields
 // are held up to a random point and absent after it: only a message whose
 // absent optional fields all come last reads back as it was written.
-class random_filler_t : public sas::data_serial_t {
+class random_filler_t : public width_visitor_t {
 public:
-    random_filler_t(std::mt19937_64& random, const fill_rules_t& rules)
-        : data_serial_t(true), random(random), rules(rules) {}
+    random_filler_t(std::mt19937_64& random, const fill_rules_t& rules) : random(random), rules(rules) {}
 
     bool has_field(const char*) override {
         optionals_held = optionals_held && coin();
         return optionals_held;
     }
-    sas::data_serial_t& bcd1(const char* n, uint64_t& v) override { return bcd(n, v, 1); }
-    sas::data_serial_t& bcd2(const char* n, uint64_t& v) override { return bcd(n, v, 2); }
-    sas::data_serial_t& bcd3(const char* n, uint64_t& v) override { return bcd(n, v, 3); }
-    sas::data_serial_t& bcd4(const char* n, uint64_t& v) override { return bcd(n, v, 4); }
-    sas::data_serial_t& bcd5(const char* n, uint64_t& v) override { return bcd(n, v, 5); }
-    sas::data_serial_t& bcd6(const char* n, uint64_t& v) override { return bcd(n, v, 6); }
-    sas::data_serial_t& bcd7(const char* n, uint64_t& v) override { return bcd(n, v, 7); }
-    sas::data_serial_t& bcd8(const char* n, uint64_t& v) override { return bcd(n, v, 8); }
-    sas::data_serial_t& bcd9(const char* n, uint64_t& v) override { return bcd(n, v, 9); }
     // Any number of digits the width holds, up to what a uint64_t carries.
     sas::data_serial_t& bcd_n(const char* n, uint64_t& v, int max, int) override {
         if (chosen(n, v))
@@ -94,10 +85,6 @@ public:
         v = below(limit);
         return *this;
     }
-    sas::data_serial_t& bin8(const char* n, uint64_t& v) override { return bin(n, v, 1); }
-    sas::data_serial_t& bin16(const char* n, uint64_t& v) override { return bin(n, v, 2); }
-    sas::data_serial_t& bin24(const char* n, uint64_t& v) override { return bin(n, v, 3); }
-    sas::data_serial_t& bin32(const char* n, uint64_t& v) override { return bin(n, v, 4); }
     sas::data_serial_t& ascii(const char*, std::string& v, int max, int min) override {
         const int longest = std::max(0, std::min(max, rules.longest_text));
         size_t length = size_t(longest);
@@ -107,9 +94,6 @@ public:
         for (size_t i = 0; i < length; ++i)
             v.push_back(char(below(256)));
         return *this;
-    }
-    sas::data_serial_t& ascii_n(const char* n, std::string& v, int max, int min) override {
-        return ascii(n, v, max, min);
     }
     void begin_vector(const char*, size_t& count) override { count = size_t(below(rules.list_limit + 1)); }
 
@@ -123,12 +107,12 @@ private:
         v = found->second[below(found->second.size())];
         return true;
     }
-    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned bytes) {
+    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned bytes) override {
         if (!chosen(n, v))
             v = below(sas::bcd_limit(bytes));
         return *this;
     }
-    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) {
+    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) override {
         if (!chosen(n, v))
             v = below(uint64_t(1) << (8 * bytes));
         return *this;
