@@ -28,6 +28,10 @@ lua_data_serial_pack_t::lua_data_serial_pack_t(std::vector<uint8_t>& out, lua_St
     : data_serial_pack_t(out), _at(L, values) {}
 
 bool lua_data_serial_pack_t::has_field(const char* name) {
+    // No data at all holds no optional field: a decoded message whose
+    // fields were all absent has no data key, and packs back as it came.
+    if (lua_isnil(_at.L, _at.current))
+        return false;
     lua_getfield(_at.L, _at.current, name);
     const bool present = !lua_isnil(_at.L, -1);
     lua_pop(_at.L, 1);

@@ -4,7 +4,9 @@
 // byte writer's encoding. A list of sub-records is read from a table keyed
 // 0, 1, 2 ... of item tables. Missing or mistyped values are
 // std::invalid_argument "argument <name> is not number" for the number kinds
-// and Lua errors from Lua's own checks for texts and counted BCD.
+// and Lua errors from Lua's own checks for texts and counted BCD. An
+// optional field is held when the table has its key; a nil value stands for
+// a table that holds none (a decoded message without fields has no data).
 #include <lua.hpp>
 
 #include <vector>

@@ -210,6 +210,11 @@ int packFrame(lua_State* L, bool answer) {
     } catch (const std::exception& error) {
         return fail(L, std::string("bad pack ") + error.what());
     }
+    // A poll class standing in for another code (FF's, whose event answers
+    // the machine sends unasked) has no frame of this code: the host never
+    // sends one.
+    if (!answer && message->command != code)
+        return fail(L, "command = " + to_hex_code(code) + " has no poll");
     if (answer && address == 0)
         return fail(L, "command = " + to_hex_code(code) + " address = 0");
     std::vector<uint8_t> out{address, code};

@@ -12,7 +12,7 @@
 
 #include "sas/codec/sas_data.h"
 #include "sas/messages/command_classes.h"
-#include "sas/messages/connected_answer.h"
+#include "sas/messages/whole_message_handlers.h"
 #include "sas/messages/data_elements.h"
 
 namespace sas {
@@ -55,9 +55,9 @@ public:
 
 // 72 answer: the transfer's state; the connector reaches the request
 // through query.
-class aft_transfer_inter_response_72_t final : public connected_answer_t<aft_transfer_inter_response_72_t> {
+class aft_transfer_inter_response_72_t final : public whole_message_handlers_t<aft_transfer_inter_response_72_t, sas_data_response_t> {
 public:
-    aft_transfer_inter_response_72_t() : connected_answer_t(0x72, true) {}
+    aft_transfer_inter_response_72_t() : whole_message_handlers_t(0x72, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t transaction_buffer_position = 0;
@@ -87,9 +87,9 @@ public:
     std::optional<uint32_t> pos_id;
 };
 
-class aft_register_machine_response_73_t final : public connected_answer_t<aft_register_machine_response_73_t> {
+class aft_register_machine_response_73_t final : public whole_message_handlers_t<aft_register_machine_response_73_t, sas_data_response_t> {
 public:
-    aft_register_machine_response_73_t() : connected_answer_t(0x73, true) {}
+    aft_register_machine_response_73_t() : whole_message_handlers_t(0x73, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t reg_status = 0;
@@ -109,9 +109,9 @@ public:
     uint16_t lock_timeout = 0;  // BCD 2
 };
 
-class aft_lock_response_74_t final : public connected_answer_t<aft_lock_response_74_t> {
+class aft_lock_response_74_t final : public whole_message_handlers_t<aft_lock_response_74_t, sas_data_response_t> {
 public:
-    aft_lock_response_74_t() : connected_answer_t(0x74, true) {}
+    aft_lock_response_74_t() : whole_message_handlers_t(0x74, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint32_t asset_number = 0;
@@ -160,9 +160,9 @@ public:
     data_elements_t data_element;
 };
 
-class aft_set_ticket_data_response_76_t final : public connected_answer_t<aft_set_ticket_data_response_76_t> {
+class aft_set_ticket_data_response_76_t final : public whole_message_handlers_t<aft_set_ticket_data_response_76_t, sas_data_response_t> {
 public:
-    aft_set_ticket_data_response_76_t() : connected_answer_t(0x76, true) {}
+    aft_set_ticket_data_response_76_t() : whole_message_handlers_t(0x76, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     std::vector<uint8_t> data_element;  // element codes ("key")

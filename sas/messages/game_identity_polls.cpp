@@ -73,7 +73,7 @@ void send_game_n_configuration_response_53_t::serialize(data_serial_t& visitor) 
 
 void send_game_n_configuration_response_53_t::read_connector() {
     game_number = query_as<send_game_n_configuration_53_t>().game_number;
-    connected_answer_t::read_connector();
+    whole_message_handlers_t::read_connector();
 }
 
 void sas_version_serial_response_54_t::serialize(data_serial_t& visitor) {

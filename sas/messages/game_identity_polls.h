@@ -9,7 +9,7 @@
 
 #include "sas/codec/sas_data.h"
 #include "sas/messages/command_classes.h"
-#include "sas/messages/connected_answer.h"
+#include "sas/messages/whole_message_handlers.h"
 #include "sas/messages/message_kinds.h"
 
 namespace sas {
@@ -33,9 +33,9 @@ struct game_identity_t {
 };
 
 // 1F: the machine's identity.
-class game_id_info_1F_t final : public connected_answer_t<game_id_info_1F_t> {
+class game_id_info_1F_t final : public whole_message_handlers_t<game_id_info_1F_t, sas_data_response_t> {
 public:
-    game_id_info_1F_t() : connected_answer_t(0x1F, false) {}
+    game_id_info_1F_t() : whole_message_handlers_t(0x1F, true, false) {}
     // "game_ID", "additional_ID", "denomination", "max_bet",
     // "progressive_group", "game_options", "paytable_ID", "base_percentage".
     void serialize(data_serial_t& visitor) override;
@@ -75,9 +75,9 @@ public:
 };
 
 class send_game_n_configuration_response_53_t final
-    : public connected_answer_t<send_game_n_configuration_response_53_t> {
+    : public whole_message_handlers_t<send_game_n_configuration_response_53_t, sas_data_response_t> {
 public:
-    send_game_n_configuration_response_53_t() : connected_answer_t(0x53, false) {}
+    send_game_n_configuration_response_53_t() : whole_message_handlers_t(0x53, true, false) {}
     // "game_number", then the 1F fields under the names "game_N_ID",
     // "additional_ID", ..., "paytable", "base_percent".
     void serialize(data_serial_t& visitor) override;
@@ -92,9 +92,9 @@ public:
 // 54: SAS version (three characters) and the machine's serial number.
 inline constexpr int max_machine_serial_number = 40;
 
-class sas_version_serial_response_54_t final : public connected_answer_t<sas_version_serial_response_54_t> {
+class sas_version_serial_response_54_t final : public whole_message_handlers_t<sas_version_serial_response_54_t, sas_data_response_t> {
 public:
-    sas_version_serial_response_54_t() : connected_answer_t(0x54, true) {}
+    sas_version_serial_response_54_t() : whole_message_handlers_t(0x54, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     std::string sas_version;            // exactly 3 characters
@@ -117,9 +117,9 @@ public:
 // check against the list; the list runs to the end of the frame.
 inline constexpr size_t max_enabled_games = 127;
 
-class enabled_games_response_56_t final : public connected_answer_t<enabled_games_response_56_t> {
+class enabled_games_response_56_t final : public whole_message_handlers_t<enabled_games_response_56_t, sas_data_response_t> {
 public:
-    enabled_games_response_56_t() : connected_answer_t(0x56, true) {}
+    enabled_games_response_56_t() : whole_message_handlers_t(0x56, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t number_of_games = 0;
@@ -145,9 +145,9 @@ public:
 };
 
 class send_authentication_info_response_6E_t final
-    : public connected_answer_t<send_authentication_info_response_6E_t> {
+    : public whole_message_handlers_t<send_authentication_info_response_6E_t, sas_data_response_t> {
 public:
-    send_authentication_info_response_6E_t() : connected_answer_t(0x6E, true) {}
+    send_authentication_info_response_6E_t() : whole_message_handlers_t(0x6E, true, true) {}
     // "component_list_CRC", "status"; for status 1 "name", "size",
     // "available_methods"; for 0x40 and 0x41 "method",
     // "authentication_data".

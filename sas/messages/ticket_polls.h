@@ -13,7 +13,7 @@
 
 #include "sas/codec/sas_data.h"
 #include "sas/messages/command_classes.h"
-#include "sas/messages/connected_answer.h"
+#include "sas/messages/whole_message_handlers.h"
 #include "sas/messages/data_elements.h"
 #include "sas/messages/field_copy.h"
 #include "sas/messages/message_kinds.h"
@@ -25,9 +25,9 @@ using sas_data_pool_57_t = sas_data_pool_R_code_t<0x57>;
 using sas_data_pool_70_t = sas_data_pool_R_code_t<0x70>;
 
 // 3D: the last cash out ticket.
-class cash_out_ticket_info_3D_t final : public connected_answer_t<cash_out_ticket_info_3D_t> {
+class cash_out_ticket_info_3D_t final : public whole_message_handlers_t<cash_out_ticket_info_3D_t, sas_data_response_t> {
 public:
-    cash_out_ticket_info_3D_t() : connected_answer_t(0x3D, false) {}
+    cash_out_ticket_info_3D_t() : whole_message_handlers_t(0x3D, true, false) {}
     void serialize(data_serial_t& visitor) override;
 
     uint32_t validation_number = 0;  // BCD 4
@@ -86,9 +86,9 @@ public:
 };
 
 // 57: the cashout waiting for a validation number.
-class pending_cashout_info_response_57_t final : public connected_answer_t<pending_cashout_info_response_57_t> {
+class pending_cashout_info_response_57_t final : public whole_message_handlers_t<pending_cashout_info_response_57_t, sas_data_response_t> {
 public:
-    pending_cashout_info_response_57_t() : connected_answer_t(0x57, false) {}
+    pending_cashout_info_response_57_t() : whole_message_handlers_t(0x57, true, false) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t cashout_type = 0;
@@ -106,9 +106,9 @@ public:
 };
 
 class receive_validation_number_response_58_t final
-    : public connected_answer_t<receive_validation_number_response_58_t> {
+    : public whole_message_handlers_t<receive_validation_number_response_58_t, sas_data_response_t> {
 public:
-    receive_validation_number_response_58_t() : connected_answer_t(0x58, false) {}
+    receive_validation_number_response_58_t() : whole_message_handlers_t(0x58, true, false) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t status = 0;
@@ -117,9 +117,9 @@ public:
 // 70: the ticket in the acceptor, its data to the end of the frame.
 inline constexpr int max_ticket_validation_data = 32;
 
-class ticket_validation_data_response_70_t final : public connected_answer_t<ticket_validation_data_response_70_t> {
+class ticket_validation_data_response_70_t final : public whole_message_handlers_t<ticket_validation_data_response_70_t, sas_data_response_t> {
 public:
-    ticket_validation_data_response_70_t() : connected_answer_t(0x70, true) {}
+    ticket_validation_data_response_70_t() : whole_message_handlers_t(0x70, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t ticket_status = 0;
@@ -144,9 +144,9 @@ public:
     uint16_t pool_id = 0;                // "pool_ID"
 };
 
-class redeem_ticket_response_71_t final : public connected_answer_t<redeem_ticket_response_71_t> {
+class redeem_ticket_response_71_t final : public whole_message_handlers_t<redeem_ticket_response_71_t, sas_data_response_t> {
 public:
-    redeem_ticket_response_71_t() : connected_answer_t(0x71, true) {}
+    redeem_ticket_response_71_t() : whole_message_handlers_t(0x71, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint8_t machine_status = 0;
@@ -168,9 +168,9 @@ public:
 };
 
 class aft_set_extended_validation_status_response_7B_t final
-    : public connected_answer_t<aft_set_extended_validation_status_response_7B_t> {
+    : public whole_message_handlers_t<aft_set_extended_validation_status_response_7B_t, sas_data_response_t> {
 public:
-    aft_set_extended_validation_status_response_7B_t() : connected_answer_t(0x7B, true) {}
+    aft_set_extended_validation_status_response_7B_t() : whole_message_handlers_t(0x7B, true, true) {}
     void serialize(data_serial_t& visitor) override;
 
     uint32_t asset_number = 0;
@@ -192,9 +192,9 @@ public:
 
 // The answers of 7C and 7D: one status byte.
 template <class Self>
-class ticket_data_status_response_t : public connected_answer_t<Self> {
+class ticket_data_status_response_t : public whole_message_handlers_t<Self, sas_data_response_t> {
 public:
-    explicit ticket_data_status_response_t(uint8_t command) : connected_answer_t<Self>(command, false) {}
+    explicit ticket_data_status_response_t(uint8_t command) : whole_message_handlers_t<Self, sas_data_response_t>(command, true, false) {}
     void serialize(data_serial_t& visitor) override {
         visit_bin8(visitor, "ticket_data_status_flag", ticket_data_status_flag);
     }

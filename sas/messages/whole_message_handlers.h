@@ -4,7 +4,10 @@
 // own class, its write_connector to the write of it ("data = null" without
 // a connector). What the answered poll asked is for the connector to find
 // through the answer's query.
+#include <cstdint>
+
 #include "sas/codec/data_connector.h"
+#include "sas/codec/sas_data.h"
 
 namespace sas {
 
@@ -15,6 +18,17 @@ public:
 
     void read_connector() override { this->connected().read(static_cast<Self&>(*this)); }
     void write_connector() override { this->connected().write(static_cast<Self&>(*this)); }
+};
+
+// An answer the connector serves through one operation for both ways: read
+// and write hand it to the connector's exchange for its class.
+template <class Self>
+class exchanged_answer_t : public sas_data_response_t {
+public:
+    explicit exchanged_answer_t(uint8_t command) : sas_data_response_t(command, true, false) {}
+
+    void read_connector() override { connected().exchange(static_cast<Self&>(*this)); }
+    void write_connector() override { connected().exchange(static_cast<Self&>(*this)); }
 };
 
 // An acknowledgement that applies the poll it answers, of class Poll, through

@@ -1,7 +1,10 @@
 // Every class the command table can make, filled with random values inside
-// each field's limits: its frame unpacks into a fresh message, that message
-// goes into a Lua table, and the table packs a third message to the same
-// field bytes and the same frame.
+// each field's limits, through Lua both ways:
+// - its frame unpacks into a fresh message, that message goes into a Lua
+//   table, and the table packs a third message to the same field bytes and
+//   the same frame;
+// - oxy.sas decodes the frame into its table, and packing that table gives
+//   the frame back.
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -10,76 +13,18 @@
 #include <vector>
 
 #include "lua/sas/lua_data_serial_unpack.h"
-#include "sas/codec/data_connector.h"
+#include "lua/sas/sas_frames_lua.h"
 #include "sas/codec/data_serial_pack.h"
-#include "sas/codec/meter_table.h"
 #include "sas/messages/command_table.h"
-#include "sas/messages/real_time_events.h"
 #include "tests/lua/sas/table_packing.h"
 #include "tests/sas/codec/frame_bytes.h"
+#include "tests/sas/messages/random_fields.h"
 
 namespace {
 
 using sas_test::hex;
 
-// Takes the place of a script table: every number a random value its
-// encoding carries, every list up to three items, every text a random
-// length within its bounds, every optional field held or not at random.
-class random_filler_t : public sas::data_serial_t {
-public:
-    explicit random_filler_t(std::mt19937_64& random) : data_serial_t(true), random(random) {}
-
-    bool has_field(const char*) override { return pick(2) == 1; }
-    sas::data_serial_t& bcd1(const char*, uint64_t& v) override { return bcd(v, 1); }
-    sas::data_serial_t& bcd2(const char*, uint64_t& v) override { return bcd(v, 2); }
-    sas::data_serial_t& bcd3(const char*, uint64_t& v) override { return bcd(v, 3); }
-    sas::data_serial_t& bcd4(const char*, uint64_t& v) override { return bcd(v, 4); }
-    sas::data_serial_t& bcd5(const char*, uint64_t& v) override { return bcd(v, 5); }
-    sas::data_serial_t& bcd6(const char*, uint64_t& v) override { return bcd(v, 6); }
-    sas::data_serial_t& bcd7(const char*, uint64_t& v) override { return bcd(v, 7); }
-    sas::data_serial_t& bcd8(const char*, uint64_t& v) override { return bcd(v, 8); }
-    sas::data_serial_t& bcd9(const char*, uint64_t& v) override { return bcd(v, 9); }
-    sas::data_serial_t& bcd_n(const char*, uint64_t& v, int max, int) override { return bcd(v, unsigned(max)); }
-    sas::data_serial_t& bin8(const char* n, uint64_t& v) override {
-        const std::string name = n;
-        if (name == "meter_code") {
-            // A code the meter dictionary holds, of either width.
-            static const uint8_t codes[] = {0x00, 0x05, 0x0D, 0x0E};
-            v = codes[pick(4)];
-        } else if (name == "meter_size") {
-            v = pick(10);
-        } else {
-            v = pick(0x100);
-        }
-        return *this;
-    }
-    sas::data_serial_t& bin16(const char*, uint64_t& v) override { return bin(v, 2); }
-    sas::data_serial_t& bin24(const char*, uint64_t& v) override { return bin(v, 3); }
-    sas::data_serial_t& bin32(const char*, uint64_t& v) override { return bin(v, 4); }
-    sas::data_serial_t& ascii(const char*, std::string& v, int max, int min) override { return text(v, max, min); }
-    sas::data_serial_t& ascii_n(const char*, std::string& v, int max, int min) override { return text(v, max, min); }
-    void begin_vector(const char*, size_t& count) override { count = pick(4); }
-
-private:
-    uint64_t pick(uint64_t below) { return std::uniform_int_distribution<uint64_t>(0, below - 1)(random); }
-    sas::data_serial_t& bcd(uint64_t& v, unsigned bytes) {
-        v = pick(sas::bcd_limit(bytes));
-        return *this;
-    }
-    sas::data_serial_t& bin(uint64_t& v, unsigned bytes) {
-        v = pick(uint64_t(1) << (8 * bytes));
-        return *this;
-    }
-    sas::data_serial_t& text(std::string& v, int max, int min) {
-        const size_t longest = size_t(max < 0 ? 8 : max);
-        const size_t length = min < 0 ? longest : size_t(min) + pick(longest - size_t(min) + 1);
-        v.clear();
-        for (size_t i = 0; i < length; ++i)
-            v.push_back(char(' ' + pick(95)));
-        return *this;
-    }
-    std::mt19937_64& random;
-};
+constexpr int rounds = 16;
 
 class SasEveryClassThroughLua : public ::testing::Test {
 protected:
@@ -93,62 +38,114 @@ protected:
         message.serialize(visitor);
     }
 
+    // Calls one of oxy.sas's frame functions on the value on top (taken);
+    // its result stays on top. Returns "" when it gave a result, else the
+    // failure text it returned or the Lua error it raised.
+    std::string call(lua_CFunction function) {
+        lua_pushcfunction(L, function);
+        lua_insert(L, -2);
+        if (lua_pcall(L, 1, 2, 0) != LUA_OK) {
+            std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return "error: " + error;
+        }
+        if (lua_toboolean(L, -2)) {
+            lua_pop(L, 1);
+            return "";
+        }
+        std::string failure = lua_isstring(L, -1) ? lua_tostring(L, -1) : "no text";
+        lua_pop(L, 2);
+        return failure;
+    }
+
+    // oxy.sas's decoding of the frame, packed again by oxy.sas: "" when it
+    // gives the frame back, else what went wrong.
+    std::string decode_and_pack(const std::vector<uint8_t>& frame, bool answer) {
+        lua_pushlstring(L, reinterpret_cast<const char*>(frame.data()), frame.size());
+        std::string failure = call(answer ? lua::sas::unpackAnswer : lua::sas::unpackCommand);
+        if (!failure.empty())
+            return "decoding: " + failure;
+        failure = call(answer ? lua::sas::packAnswer : lua::sas::packCommand);
+        if (!failure.empty())
+            return "packing: " + failure;
+        size_t size = 0;
+        const char* bytes = lua_tolstring(L, -1, &size);
+        const std::vector<uint8_t> packed(bytes, bytes + size);
+        lua_pop(L, 1);
+        return packed == frame ? "" : "packed " + hex(packed);
+    }
+
+    // oxy.sas packing a table of the code's address and command only.
+    std::string pack_bare(uint8_t address, uint8_t code, bool answer) {
+        lua_createtable(L, 0, 2);
+        lua_pushinteger(L, address);
+        lua_setfield(L, -2, "address");
+        lua_pushinteger(L, code);
+        lua_setfield(L, -2, "command");
+        const std::string failure = call(answer ? lua::sas::packAnswer : lua::sas::packCommand);
+        if (failure.empty())
+            lua_pop(L, 1);
+        return failure;
+    }
+
     lua_State* L = luaL_newstate();
 };
 
-std::shared_ptr<sas::sas_data_t> make(const sas::command_info_t& entry, bool answer, sas::sas_data_pool_t* poll,
-                                      uint8_t event) {
-    auto message = answer ? entry.response_factory(sas::default_connector) : entry.poll_factory(sas::default_connector);
-    message->address = 0x11;
-    if (auto* response = dynamic_cast<sas::sas_data_response_t*>(message.get()))
-        response->query = poll;
-    // An event answer's fields are those of its record.
-    if (auto* events = dynamic_cast<sas::event_response_FF_t*>(message.get()))
-        events->event_data = sas::make_event_data(event);
-    return message;
-}
-
 TEST_F(SasEveryClassThroughLua, RandomFieldsSurviveFrameAndTable) {
-    const uint8_t events[] = {0x4F, 0x7C, 0x7E, 0x7F, 0x88, 0x8A, 0x8B, 0x8C};
     std::mt19937_64 random(25);
     int checked = 0;
     for (const sas::command_info_t& entry : sas::get_command_table()) {
         if (!entry.has_classes())
             continue;
-        const auto poll = entry.poll_factory(sas::default_connector);
-        poll->address = 0x11;
-        auto* asked = dynamic_cast<sas::sas_data_pool_t*>(poll.get());
         for (const bool answer : {false, true}) {
-            for (int round = 0; round < 16; ++round) {
-                const uint8_t event = events[round % 8];
-                const auto sent = make(entry, answer, asked, event);
-                random_filler_t filler(random);
-                sent->serialize(filler);
+            for (int round = 0; round < rounds; ++round) {
+                // Answers are never sent to the global address 0.
+                const auto poll = entry.poll_factory(sas::default_connector);
+                poll->address = uint8_t(1 + random() % 0x7F);
+                const auto sent = sas_test::round_message(entry.command, answer, *poll, round);
+                sas_test::fill_at_random(*sent, random);
                 std::vector<uint8_t> frame;
                 sent->pack(frame);
+                const std::string what = hex(std::vector<uint8_t>{entry.command}) + (answer ? " answer " : " poll ") +
+                                         hex(frame);
 
-                const auto received = make(entry, answer, asked, event);
+                const auto received = sas_test::round_message(entry.command, answer, *poll, round);
                 sas::unpack_buffer_t in{frame, 0};
-                ASSERT_EQ(sas_test::error_text([&] { received->unpack(in); }), "")
-                    << int(entry.command) << " answer " << answer << " " << hex(frame);
+                ASSERT_EQ(sas_test::error_text([&] { received->unpack(in); }), "") << what;
                 std::vector<uint8_t> fields;
                 sas::data_serial_pack_t writer(fields);
                 received->serialize(writer);
 
                 to_table(*received);
-                const auto rebuilt = make(entry, answer, asked, event);
+                const auto rebuilt = sas_test::round_message(entry.command, answer, *poll, round);
                 std::vector<uint8_t> from_lua;
-                ASSERT_EQ(sas_test::pack_from_table(L, *rebuilt, from_lua), "") << int(entry.command) << " answer " << answer;
-                EXPECT_EQ(hex(from_lua), hex(fields)) << int(entry.command) << " answer " << answer;
+                ASSERT_EQ(sas_test::pack_from_table(L, *rebuilt, from_lua), "") << what;
+                EXPECT_EQ(hex(from_lua), hex(fields)) << what;
                 std::vector<uint8_t> again;
                 rebuilt->pack(again);
-                EXPECT_EQ(hex(again), hex(frame)) << int(entry.command) << " answer " << answer;
-                EXPECT_EQ(lua_gettop(L), 0);
+                EXPECT_EQ(hex(again), hex(frame)) << what;
+
+                if (!answer && sent->command != entry.command) {
+                    // The stand-in poll of the event answers is never sent.
+                    EXPECT_EQ(entry.command, 0xFF) << what;
+                    EXPECT_EQ(pack_bare(poll->address, entry.command, false), "command = 0xff has no poll") << what;
+                } else if (frame.size() == 1) {
+                    // A one-byte acknowledgement: oxy.sas reads a single byte
+                    // as an exception code and builds frames of address and
+                    // command only.
+                } else if (answer && entry.command == 0xFF) {
+                    // An event answer decodes, but a table cannot give it its
+                    // record.
+                    EXPECT_EQ(decode_and_pack(frame, true), "packing: bad serial no event data") << what;
+                } else {
+                    EXPECT_EQ(decode_and_pack(frame, answer), "") << what;
+                }
+                EXPECT_EQ(lua_gettop(L), 0) << what;
             }
             ++checked;
         }
     }
-    EXPECT_GE(checked, 136);
+    EXPECT_GE(checked, 2 * 119);
 }
 
 }  // namespace

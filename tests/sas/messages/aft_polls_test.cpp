@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sas/messages/aft_polls.h"
-#include "tests/sas/messages/family_frames.h"
-#include "tests/sas/messages/identity_transfer_recorder.h"
+#include "tests/sas/messages/frame_cases.h"
+#include "tests/sas/messages/whole_message_recorder.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST(SasAftReceiptAndTicketData, ListsStopAtTheirLimits) {
 }
 
 TEST(SasAftHandlers, EachAnswerHasItsConnectorOperation) {
-    sas_test::expect_handlers<sas_test::identity_transfer_recorder_t>({
+    sas_test::expect_handlers<sas_test::whole_message_recorder_t>({
         {0x72, true, {"read 72"}},
         {0x72, false, {"write 72"}},
         {0x73, true, {"read 73"}},
@@ -284,7 +284,7 @@ TEST(SasAftHandlers, EachAnswerHasItsConnectorOperation) {
 }
 
 TEST(SasAftHandlers, ReceiptDataAcknowledgementAppliesItsPoll) {
-    sas_test::identity_transfer_recorder_t connector;
+    sas_test::whole_message_recorder_t connector;
     auto answer = sas::create<sas::aft_set_receipt_data_response_75_t>(connector);
     answer->connector = nullptr;
     EXPECT_EQ(error_text([&] { answer->write_connector(); }), "query = null");

@@ -9,7 +9,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/errors.h"
 #include "sas/messages/bill_meter_polls.h"
-#include "tests/sas/messages/frame_vectors.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace {
@@ -76,12 +76,12 @@ TEST(SasBillMeters, FramesAsQuoted) {
             r.level = level;
         };
     };
-    sas_test::check_frame_vectors({
+    sas_test::check_frame_cases({
         {"31 poll", 0x31, false, [](auto&) {}, "01 31"},
         {"48 poll", 0x48, false, [](auto&) {}, "01 48"},
         {"4F poll", 0x4F, false, [](auto&) {}, "01 4F"},
         {"31 answer", 0x31, true, meter(1234), "01 31 00 00 12 34 38 0A"},
-        {"eight digits kept", 0x45, true, meter(123456789), with_crc("01 45 23 45 67 89")},
+        {"eight digits kept", 0x45, true, meter(123456789), with_crc("01 45 23 45 67 89"), false},
         {"48 answer", 0x48, true,
          [](auto& m) {
              auto& r = dynamic_cast<sas::last_accept_bill_info_48_t&>(m);

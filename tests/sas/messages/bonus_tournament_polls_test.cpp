@@ -30,7 +30,7 @@ TEST(SasBonusTournamentFrames, PackAndUnpackAsQuoted) {
              p.bonus_amount = 1500;
              p.tax_status = 1;
          },
-         sealed("01 8A 00 00 15 00 01")},
+         with_crc("01 8A 00 00 15 00 01")},
         {"8A acknowledgement", 0x8A, true, [](auto&) {}, "01"},
         {"8B poll", 0x8B, false,
          [](auto& m) {
@@ -41,7 +41,7 @@ TEST(SasBonusTournamentFrames, PackAndUnpackAsQuoted) {
              p.enable = 1;
              p.wager_type = 0xFF;
          },
-         sealed("01 8B 00 00 01 00 99 99 99 99 02 01 FF")},
+         with_crc("01 8B 00 00 01 00 99 99 99 99 02 01 FF")},
         {"8B refusal", 0x8B, true,
          [](auto& m) { dynamic_cast<sas::sas_data_responce_ack_nack_t&>(m).ack = sas::ack_state_t::nack; }, "81"},
         {"8C poll", 0x8C, false,
@@ -52,7 +52,7 @@ TEST(SasBonusTournamentFrames, PackAndUnpackAsQuoted) {
              p.credits = 5000;
              p.pulses = 1;
          },
-         sealed("01 8C 00 03 12 30 00 00 50 00 01")},
+         with_crc("01 8C 00 03 12 30 00 00 50 00 01")},
         {"8C acknowledgement", 0x8C, true, [](auto&) {}, "01"},
         {"90 poll", 0x90, false, [](auto&) {}, "01 90"},
         {"90 answer", 0x90, true,
@@ -63,31 +63,31 @@ TEST(SasBonusTournamentFrames, PackAndUnpackAsQuoted) {
              r.tax_status = 2;
              r.bonus = 900;
          },
-         sealed("01 90 0A 12 34 56 78 02 00 00 09 00")},
+         with_crc("01 90 0A 12 34 56 78 02 00 00 09 00")},
         {"95 poll", 0x95, false, [](auto& m) { dynamic_cast<sas::sas_data_pool_M_game_t&>(m).game_number = 1; },
-         sealed("01 95 00 01")},
+         with_crc("01 95 00 01")},
         {"95 answer", 0x95, true,
          [](auto& m) { fill_meters<sas::send_tournament_games_played_response_95_t>(m, 1, {5}); },
-         sealed("01 95 00 01 00 00 00 05")},
+         with_crc("01 95 00 01 00 00 00 05")},
         {"96 answer", 0x96, true,
          [](auto& m) { fill_meters<sas::send_tournament_games_won_response_96_t>(m, 2, {2}); },
-         sealed("01 96 00 02 00 00 00 02")},
+         with_crc("01 96 00 02 00 00 00 02")},
         {"97 answer", 0x97, true,
          [](auto& m) { fill_meters<sas::send_tournament_credits_wagered_response_97_t>(m, 9999, {100}); },
-         sealed("01 97 99 99 00 00 01 00")},
+         with_crc("01 97 99 99 00 00 01 00")},
         {"98 answer", 0x98, true,
          [](auto& m) { fill_meters<sas::send_tournament_credits_won_response_98_t>(m, 1, {80}); },
-         sealed("01 98 00 01 00 00 00 80")},
+         with_crc("01 98 00 01 00 00 00 80")},
         {"99 poll", 0x99, false, [](auto& m) { dynamic_cast<sas::sas_data_pool_M_game_t&>(m).game_number = 1; },
-         sealed("01 99 00 01")},
+         with_crc("01 99 00 01")},
         {"99 answer, meters of 95 to 98 in order", 0x99, true,
          [](auto& m) { fill_meters<sas::send_tournament_meters_response_99_t>(m, 1, {5, 2, 100, 80}); },
-         sealed("01 99 00 01 00 00 00 05 00 00 00 02 00 00 01 00 00 00 00 80")},
+         with_crc("01 99 00 01 00 00 00 05 00 00 00 02 00 00 01 00 00 00 00 80")},
         {"9A poll", 0x9A, false, [](auto& m) { dynamic_cast<sas::sas_data_pool_M_game_t&>(m).game_number = 12; },
-         sealed("01 9A 00 12")},
+         with_crc("01 9A 00 12")},
         {"9A answer", 0x9A, true,
          [](auto& m) { fill_meters<sas::send_legacy_bonus_meters_response_9A_t>(m, 12, {1, 22, 333}); },
-         sealed("01 9A 00 12 00 00 00 01 00 00 00 22 00 00 03 33")},
+         with_crc("01 9A 00 12 00 00 00 01 00 00 00 22 00 00 03 33")},
     };
     for (const frame_case_t& c : cases)
         check_frame_case(c);

@@ -24,7 +24,7 @@ TEST(SasFeatureFrames, PackAndUnpackAsQuoted) {
              for (uint8_t i = 0; i < 5; ++i)
                  r.hand[i] = uint8_t(0x10 + i);
          },
-         sealed("01 8E 01 10 11 12 13 14")},
+         with_crc("01 8E 01 10 11 12 13 14")},
         {"8F poll", 0x8F, false, [](auto&) {}, "01 8F"},
         {"8F answer, stops 0 to 8 in order", 0x8F, true,
          [](auto& m) {
@@ -32,12 +32,12 @@ TEST(SasFeatureFrames, PackAndUnpackAsQuoted) {
              for (uint8_t i = 0; i < 9; ++i)
                  r.stops[i] = uint8_t(i + 1);
          },
-         sealed("01 8F 01 02 03 04 05 06 07 08 09")},
-        {"94 poll, no fields", 0x94, false, [](auto&) {}, sealed("01 94")},
+         with_crc("01 8F 01 02 03 04 05 06 07 08 09")},
+        {"94 poll, no fields", 0x94, false, [](auto&) {}, with_crc("01 94")},
         {"94 answer", 0x94, true, [](auto& m) { dynamic_cast<sas::remote_handpay_reset_response_94_t&>(m).reset_code = 2; },
-         sealed("01 94 02")},
+         with_crc("01 94 02")},
         {"A0 poll", 0xA0, false, [](auto& m) { dynamic_cast<sas::sas_data_pool_M_game_t&>(m).game_number = 7; },
-         sealed("01 A0 00 07")},
+         with_crc("01 A0 00 07")},
         {"A0 answer", 0xA0, true,
          [](auto& m) {
              auto& r = dynamic_cast<sas::send_enabled_features_response_A0_t&>(m);
@@ -46,24 +46,24 @@ TEST(SasFeatureFrames, PackAndUnpackAsQuoted) {
              r.features[1] = 0x42;
              r.features[2] = 0x03;
          },
-         sealed("01 A0 00 07 81 42 03 00 00 00")},
+         with_crc("01 A0 00 07 81 42 03 00 00 00")},
         {"A4 poll", 0xA4, false, [](auto& m) { dynamic_cast<sas::sas_data_pool_M_game_t&>(m).game_number = 3; },
-         sealed("01 A4 00 03")},
+         with_crc("01 A4 00 03")},
         {"A4 answer", 0xA4, true,
          [](auto& m) {
              auto& r = dynamic_cast<sas::send_cash_out_limit_response_A4_t&>(m);
              r.game_number = 3;
              r.cash_out_limit = 1200;
          },
-         sealed("01 A4 00 03 12 00")},
+         with_crc("01 A4 00 03 12 00")},
         {"A8 poll", 0xA8, false,
          [](auto& m) { dynamic_cast<sas::jackpot_handpay_reset_method_A8_t&>(m).reset_method = 12; },
-         sealed("01 A8 12")},
+         with_crc("01 A8 12")},
         {"A8 answer", 0xA8, true,
          [](auto& m) { dynamic_cast<sas::jackpot_handpay_reset_method_response_A8_t&>(m).ack_code = 0xFF; },
-         sealed("01 A8 FF")},
+         with_crc("01 A8 FF")},
         {"AA poll", 0xAA, false, [](auto& m) { dynamic_cast<sas::enable_game_auto_rebet_AA_t&>(m).enable = 1; },
-         sealed("01 AA 01")},
+         with_crc("01 AA 01")},
         {"AA acknowledgement", 0xAA, true, [](auto&) {}, "01"},
     };
     for (const frame_case_t& c : cases)

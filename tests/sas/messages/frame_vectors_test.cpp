@@ -16,7 +16,7 @@
 #include "sas/messages/command_table.h"
 #include "sas/messages/meter_polls.h"
 #include "tests/sas/codec/frame_bytes.h"
-#include "tests/sas/messages/frame_vectors.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace {
@@ -28,7 +28,7 @@ using sas_test::make;
 using sas_test::with_crc;
 
 TEST(SasFrameVectors, PackAndUnpackAsQuoted) {
-    const std::vector<sas_test::frame_vector_t> vectors = {
+    const std::vector<sas_test::frame_case_t> vectors = {
         {"08 poll, all zero", 0x08, false, [](auto&) {}, "01 08 00 00 00 00 00 8D BE"},
         {"08 poll, first byte and flag", 0x08, false,
          [](auto& m) {
@@ -44,7 +44,7 @@ TEST(SasFrameVectors, PackAndUnpackAsQuoted) {
         {"0F poll", 0x0F, false, [](auto&) {}, "01 0F"},
         {"single meter keeps eight digits", 0x10, true,
          [](auto& m) { dynamic_cast<sas::meter_fields_response_t&>(m).values[0] = 123456789; },
-         with_crc("01 10 23 45 67 89")},
+         with_crc("01 10 23 45 67 89"), false},
         {"current credits", 0x1A, true,
          [](auto& m) { dynamic_cast<sas::meter_fields_response_t&>(m).values[0] = 1500; },
          with_crc("01 1A 00 00 15 00")},
@@ -104,7 +104,7 @@ TEST(SasFrameVectors, PackAndUnpackAsQuoted) {
          },
          with_crc("01 2F 0D 00 01 00 00 00 01 00 0D 01 23 45 67 89")},
     };
-    sas_test::check_frame_vectors(vectors);
+    sas_test::check_frame_cases(vectors);
 }
 
 TEST(SasFrameVectors, HandpayFillerIsNeverKept) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sas/messages/game_identity_polls.h"
-#include "tests/sas/messages/family_frames.h"
-#include "tests/sas/messages/identity_transfer_recorder.h"
+#include "tests/sas/messages/frame_cases.h"
+#include "tests/sas/messages/whole_message_recorder.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST(SasGameIdentityFrames, AuthenticationAnswerCarriesWhatItsStatusCallsFor) {
 }
 
 TEST(SasGameIdentityHandlers, EachAnswerHasItsConnectorOperation) {
-    sas_test::expect_handlers<sas_test::identity_transfer_recorder_t>({
+    sas_test::expect_handlers<sas_test::whole_message_recorder_t>({
         {0x1F, true, {"read 1F"}},
         {0x1F, false, {"write 1F"}},
         {0x21, true, {"read_signature"}},
@@ -194,7 +194,7 @@ TEST(SasGameIdentityHandlers, EachAnswerHasItsConnectorOperation) {
 }
 
 TEST(SasGameIdentityHandlers, SignatureValuesTravelBare) {
-    sas_test::identity_transfer_recorder_t connector;
+    sas_test::whole_message_recorder_t connector;
     auto poll = sas::create<sas::rom_signature_21_t>(connector);
     poll->read_connector();
     EXPECT_EQ(poll->seed, 0xABCD);
@@ -213,7 +213,7 @@ TEST(SasGameIdentityHandlers, SignatureValuesTravelBare) {
 }
 
 TEST(SasGameIdentityHandlers, GameConfigurationAnswersTheGameAsked) {
-    sas_test::identity_transfer_recorder_t connector;
+    sas_test::whole_message_recorder_t connector;
     auto answer = sas::create<sas::send_game_n_configuration_response_53_t>(connector);
     answer->connector = nullptr;
     EXPECT_EQ(error_text([&] { answer->read_connector(); }), "query = null");
@@ -232,7 +232,7 @@ TEST(SasGameIdentityHandlers, GameConfigurationAnswersTheGameAsked) {
 }
 
 TEST(SasGameIdentityHandlers, SelectedGameKeepsFourDigits) {
-    sas_test::identity_transfer_recorder_t connector;
+    sas_test::whole_message_recorder_t connector;
     connector.meters = {{0x1055, 12345}};
     auto answer = sas::create<sas::sas_data_response_55_t>(connector);
     answer->read_connector();

@@ -8,7 +8,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/errors.h"
 #include "sas/messages/game_meter_polls.h"
-#include "tests/sas/messages/frame_vectors.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(SasGameMeters, FramesAsQuoted) {
             r.meters = meters;
         };
     };
-    sas_test::check_frame_vectors({
+    sas_test::check_frame_cases({
         {"51 poll", 0x51, false, [](auto&) {}, "01 51"},
         {"51 answer", 0x51, true, [](auto& m) { dynamic_cast<sas::meter_fields_response_t&>(m).values[0] = 5; },
          "01 51 00 05 29 92"},

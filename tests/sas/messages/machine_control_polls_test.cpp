@@ -10,7 +10,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/errors.h"
 #include "sas/messages/machine_control_polls.h"
-#include "tests/sas/messages/frame_vectors.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace {
@@ -27,7 +27,7 @@ struct control_connector_t : sas_test::recording_connector_t {
 };
 
 TEST(SasMachineControl, FramesAsQuoted) {
-    std::vector<sas_test::frame_vector_t> vectors = {
+    std::vector<sas_test::frame_case_t> vectors = {
         {"01 poll", 0x01, false, [](auto&) {}, "01 01 51 08"},
         {"02 poll", 0x02, false, [](auto&) {}, "01 02 CA 3A"},
         {"09 poll, game 1 on", 0x09, false,
@@ -38,7 +38,7 @@ TEST(SasMachineControl, FramesAsQuoted) {
          },
          "01 09 00 01 01 76 FA"},
         {"09 poll keeps four digits of the game", 0x09, false,
-         [](auto& m) { dynamic_cast<sas::enable_game_09_t&>(m).game_number = 12345; }, with_crc("01 09 23 45 00")},
+         [](auto& m) { dynamic_cast<sas::enable_game_09_t&>(m).game_number = 12345; }, with_crc("01 09 23 45 00"), false},
         {"0E poll, on", 0x0E, false, [](auto& m) { dynamic_cast<sas::enable_real_time_events_0E_t&>(m).f_enable = 1; },
          "01 0E 01 45 D1"},
         {"0E acknowledgement", 0x0E, true, [](auto&) {}, "01"},
@@ -51,7 +51,7 @@ TEST(SasMachineControl, FramesAsQuoted) {
         vectors.push_back({"order", code, false, [](auto&) {}, with_crc(sas_test::hex({0x01, code}).c_str())});
         vectors.push_back({"order acknowledged", code, true, [](auto&) {}, "01"});
     }
-    sas_test::check_frame_vectors(vectors);
+    sas_test::check_frame_cases(vectors);
 }
 
 TEST(SasMachineControl, EachAcknowledgementHandsItsOrderOver) {

@@ -13,6 +13,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/data_serial.h"
 #include "sas/messages/meter_polls.h"
+#include "tests/sas/messages/width_visitor.h"
 
 namespace sas_test {
 
@@ -20,19 +21,8 @@ namespace sas_test {
 // encoding carries (meter codes cycle through codes the meter dictionary
 // holds, of both widths; parsing codes 0), every list three items, every
 // text its longest.
-class field_filler_t : public sas::data_serial_t {
+class field_filler_t : public width_visitor_t {
 public:
-    field_filler_t() : data_serial_t(true) {}
-
-    sas::data_serial_t& bcd1(const char* n, uint64_t& v) override { return bcd(n, v, 1); }
-    sas::data_serial_t& bcd2(const char* n, uint64_t& v) override { return bcd(n, v, 2); }
-    sas::data_serial_t& bcd3(const char* n, uint64_t& v) override { return bcd(n, v, 3); }
-    sas::data_serial_t& bcd4(const char* n, uint64_t& v) override { return bcd(n, v, 4); }
-    sas::data_serial_t& bcd5(const char* n, uint64_t& v) override { return bcd(n, v, 5); }
-    sas::data_serial_t& bcd6(const char* n, uint64_t& v) override { return bcd(n, v, 6); }
-    sas::data_serial_t& bcd7(const char* n, uint64_t& v) override { return bcd(n, v, 7); }
-    sas::data_serial_t& bcd8(const char* n, uint64_t& v) override { return bcd(n, v, 8); }
-    sas::data_serial_t& bcd9(const char* n, uint64_t& v) override { return bcd(n, v, 9); }
     sas::data_serial_t& bcd_n(const char* n, uint64_t& v, int max, int) override { return bcd(n, v, unsigned(max)); }
     sas::data_serial_t& bin8(const char* n, uint64_t& v) override {
         if (std::string(n) == "meter_code") {
@@ -62,18 +52,15 @@ public:
         }
         return bin(n, v, 1);
     }
-    sas::data_serial_t& bin16(const char* n, uint64_t& v) override { return bin(n, v, 2); }
-    sas::data_serial_t& bin24(const char* n, uint64_t& v) override { return bin(n, v, 3); }
-    sas::data_serial_t& bin32(const char* n, uint64_t& v) override { return bin(n, v, 4); }
-    sas::data_serial_t& ascii(const char* n, std::string& v, int max, int) override {
-        // A length byte counts at most 255 bytes, and the longest text (B0's
-        // 255) shares them with two other fields.
-        v.assign(size_t(max < 0 ? 0 : std::min(max, 253)), 'A');
+    sas::data_serial_t& ascii(const char* n, std::string& v, int max, int min) override {
+        // A length byte counts at most 255 bytes: the longest text (B0's 255)
+        // shares them with two other fields, and the texts of one message
+        // (72's three) together with the fields before them.
+        const int left = min < 0 ? 253 : std::max(253 - int(used), min);
+        v.assign(size_t(max < 0 ? 0 : std::min(max, left)), 'A');
+        used += v.size() + 1;
         fields.push_back(n);
         return *this;
-    }
-    sas::data_serial_t& ascii_n(const char* n, std::string& v, int max, int min) override {
-        return ascii(n, v, max, min);
     }
     void begin_vector(const char*, size_t& count) override { count = 3; }
     // Every optional field is held.
@@ -82,20 +69,23 @@ public:
     std::vector<std::string> fields;  // every field visited, in order
 
 private:
-    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned bytes) {
+    sas::data_serial_t& bcd(const char* n, uint64_t& v, unsigned bytes) override {
         v = 0;
         for (unsigned i = 0; i < 2 * bytes && i < 19; ++i)
             v = v * 10 + (9 - i % 10);
+        used += bytes;
         fields.push_back(n);
         return *this;
     }
-    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) {
+    sas::data_serial_t& bin(const char* n, uint64_t& v, unsigned bytes) override {
         v = (uint64_t(1) << (8 * bytes)) - 1;
+        used += bytes;
         fields.push_back(n);
         return *this;
     }
     unsigned meter_codes = 0;
     unsigned meter_sizes = 0;
+    size_t used = 0;  // bytes of the fields so far, at their widest
 };
 
 // Records each call; meters answer from `meters` (missing ones are 0), and

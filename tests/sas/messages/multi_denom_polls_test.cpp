@@ -47,10 +47,10 @@ TEST(SasMultiDenomFrames, PackAndUnpackAsQuoted) {
              p.base_command = 0x2F;
              p.data_varies = std::string("\x03\x00\x01\x0C\x0D", 5);
          },
-         sealed("01 B0 07 01 2F 03 00 01 0C 0D")},
+         with_crc("01 B0 07 01 2F 03 00 01 0C 0D")},
         {"B0 poll without data", 0xB0, false,
          [](auto& m) { dynamic_cast<sas::multi_denom_preamble_B0_t&>(m).base_command = 0x1A; },
-         sealed("01 B0 02 00 1A")},
+         with_crc("01 B0 02 00 1A")},
         {"B0 answer", 0xB0, true,
          [](auto& m) {
              auto& r = dynamic_cast<sas::multi_denom_preamble_response_B0_t&>(m);
@@ -58,46 +58,46 @@ TEST(SasMultiDenomFrames, PackAndUnpackAsQuoted) {
              r.base_command = 0x1A;
              r.data_varies = std::string("\x00\x00\x15\x00", 4);
          },
-         sealed("01 B0 06 02 1A 00 00 15 00")},
+         with_crc("01 B0 06 02 1A 00 00 15 00")},
         {"B1 poll", 0xB1, false, [](auto&) {}, "01 B1"},
         {"B1 answer", 0xB1, true,
          [](auto& m) { dynamic_cast<sas::current_player_denomination_response_B1_t&>(m).current_player_denomination = 3; },
-         sealed("01 B1 03")},
+         with_crc("01 B1 03")},
         {"B2 answer, three codes", 0xB2, true,
          [](auto& m) {
              auto& r = dynamic_cast<sas::enabled_player_donominations_response_B2_t&>(m);
              r.number_of_denominations = 3;
              r.player_denomination = "\x01\x02\x03";
          },
-         sealed("01 B2 04 03 01 02 03")},
+         with_crc("01 B2 04 03 01 02 03")},
         {"B2 answer, count and codes apart", 0xB2, true,
          [](auto& m) { dynamic_cast<sas::enabled_player_donominations_response_B2_t&>(m).number_of_denominations = 9; },
-         sealed("01 B2 01 09")},
+         with_crc("01 B2 01 09")},
         {"B3 poll", 0xB3, false, [](auto&) {}, "01 B3"},
         {"B3 answer", 0xB3, true,
          [](auto& m) { dynamic_cast<sas::token_denomination_response_B3_t&>(m).token_denomination = 0x17; },
-         sealed("01 B3 01 17")},
+         with_crc("01 B3 01 17")},
         {"B4 poll", 0xB4, false,
          [](auto& m) {
              auto& p = dynamic_cast<sas::send_wager_category_info_B4_t&>(m);
              p.game_number = 1;
              p.wager_category = 2;
          },
-         sealed("01 B4 00 01 00 02")},
+         with_crc("01 B4 00 01 00 02")},
         {"B4 answer without meter", 0xB4, true, [](auto& m) { fill_b4(m, "9550", 0, 0); },
-         sealed("01 B4 09 00 01 00 02 39 35 35 30 00")},
+         with_crc("01 B4 09 00 01 00 02 39 35 35 30 00")},
         {"B4 answer, meter of four bytes", 0xB4, true, [](auto& m) { fill_b4(m, "9550", 4, 12345); },
-         sealed("01 B4 0D 00 01 00 02 39 35 35 30 04 00 01 23 45")},
+         with_crc("01 B4 0D 00 01 00 02 39 35 35 30 04 00 01 23 45")},
         {"B4 answer, meter of nine bytes", 0xB4, true, [](auto& m) { fill_b4(m, "0875", 9, 123456789012345678); },
-         sealed("01 B4 12 00 01 00 02 30 38 37 35 09 12 34 56 78 90 12 34 56 78")},
+         with_crc("01 B4 12 00 01 00 02 30 38 37 35 09 12 34 56 78 90 12 34 56 78")},
         {"B5 poll", 0xB5, false, [](auto& m) { dynamic_cast<sas::send_ext_game_info_B5_t&>(m).game_number = 5; },
-         sealed("01 B5 00 05")},
+         with_crc("01 B5 00 05")},
         {"B5 answer without optional fields", 0xB5, true, [](auto& m) { fill_b5(m, 0); },
-         sealed("01 B5 09 00 05 02 50 01 03 00 00 00")},
+         with_crc("01 B5 09 00 05 02 50 01 03 00 00 00")},
         {"B5 answer with a game name", 0xB5, true, [](auto& m) { fill_b5(m, 1); },
-         sealed("01 B5 0F 00 05 02 50 01 03 00 00 00 05 50 4F 4B 45 52")},
+         with_crc("01 B5 0F 00 05 02 50 01 03 00 00 00 05 50 4F 4B 45 52")},
         {"B5 answer with all three", 0xB5, true, [](auto& m) { fill_b5(m, 3); },
-         sealed("01 B5 12 00 05 02 50 01 03 00 00 00 05 50 4F 4B 45 52 00 00 12")},
+         with_crc("01 B5 12 00 05 02 50 01 03 00 00 00 05 50 4F 4B 45 52 00 00 12")},
     };
     for (const frame_case_t& c : cases)
         check_frame_case(c);
@@ -168,7 +168,7 @@ TEST(SasMultiDenomFrames, OptionalFieldsAreReadOnlyWhileBytesAreLeft) {
     EXPECT_FALSE(r.wager_categories);
 
     const auto bad = make(0xB5, true);
-    sas::unpack_buffer_t long_name{bytes(sealed("01 B5 1F 00 05 02 50 01 03 00 00 00 15 41 41 41 41 41 41 41 41 41 41 41 "
+    sas::unpack_buffer_t long_name{bytes(with_crc("01 B5 1F 00 05 02 50 01 03 00 00 00 15 41 41 41 41 41 41 41 41 41 41 41 "
                                                 "41 41 41 41 41 41 41 41 41 41")),
                                    0};
     EXPECT_EQ(error_text([&] { bad->unpack(long_name); }), "read ascii n, length");
@@ -176,13 +176,13 @@ TEST(SasMultiDenomFrames, OptionalFieldsAreReadOnlyWhileBytesAreLeft) {
 
 TEST(SasMultiDenomFrames, ReadingTakesTheMeterWidthFromTheFrame) {
     const auto answer = make(0xB4, true);
-    sas::unpack_buffer_t in{bytes(sealed("01 B4 0B 00 01 00 02 39 35 35 30 02 12 34")), 0};
+    sas::unpack_buffer_t in{bytes(with_crc("01 B4 0B 00 01 00 02 39 35 35 30 02 12 34")), 0};
     answer->unpack(in);
     auto& r = as<sas::send_wager_category_info_response_B4_t>(answer);
     EXPECT_EQ(r.coin_in_meter_size, 2);
     EXPECT_EQ(r.coin_in_meter_value, 1234u);
     const auto wide = make(0xB4, true);
-    sas::unpack_buffer_t too_wide{bytes(sealed("01 B4 0A 00 01 00 02 39 35 35 30 0A 12")), 0};
+    sas::unpack_buffer_t too_wide{bytes(with_crc("01 B4 0A 00 01 00 02 39 35 35 30 0A 12")), 0};
     EXPECT_EQ(error_text([&] { wide->unpack(too_wide); }), "BCD size X");
 }
 

@@ -32,20 +32,20 @@ TEST(SasProgressiveFrames, PackAndUnpackAsQuoted) {
              p.level = 3;
              p.amount = 123456;
          },
-         sealed("01 80 0C 03 00 00 12 34 56")},
+         with_crc("01 80 0C 03 00 00 12 34 56")},
         {"80 acknowledgement", 0x80, true, [](auto&) {}, "01"},
         {"80 refusal", 0x80, true,
          [](auto& m) { dynamic_cast<sas::sas_data_responce_ack_nack_t&>(m).ack = sas::ack_state_t::nack; }, "81"},
         {"83 poll", 0x83, false,
          [](auto& m) { dynamic_cast<sas::send_cumulative_progressive_wins_83_t&>(m).game_number = 42; },
-         sealed("01 83 00 42")},
+         with_crc("01 83 00 42")},
         {"83 answer", 0x83, true,
          [](auto& m) {
              auto& r = dynamic_cast<sas::send_cumulative_progressive_wins_response_83_t&>(m);
              r.game_number = 42;
              r.cumulative_progressive_wins = 98765432;
          },
-         sealed("01 83 00 42 98 76 54 32")},
+         with_crc("01 83 00 42 98 76 54 32")},
         {"84 poll, address and command only", 0x84, false, [](auto&) {}, "01 84"},
         {"84 answer, ten digits of amount", 0x84, true,
          [](auto& m) {
@@ -54,7 +54,7 @@ TEST(SasProgressiveFrames, PackAndUnpackAsQuoted) {
              r.level = 2;
              r.amount = 1234567890;
          },
-         sealed("01 84 01 02 12 34 56 78 90")},
+         with_crc("01 84 01 02 12 34 56 78 90")},
         {"85 poll", 0x85, false, [](auto&) {}, "01 85"},
         {"85 answer", 0x85, true,
          [](auto& m) {
@@ -63,17 +63,17 @@ TEST(SasProgressiveFrames, PackAndUnpackAsQuoted) {
              r.level = 32;
              r.amount = 5;
          },
-         sealed("01 85 FF 20 00 00 00 00 05")},
+         with_crc("01 85 FF 20 00 00 00 00 05")},
         {"86 poll without records", 0x86, false,
          [](auto& m) { dynamic_cast<sas::receive_multiple_progressive_amount_86_t&>(m).group = 7; },
-         sealed("01 86 01 07")},
+         with_crc("01 86 01 07")},
         {"86 poll with two records", 0x86, false,
          [](auto& m) {
              auto& p = dynamic_cast<sas::receive_multiple_progressive_amount_86_t&>(m);
              p.group = 7;
              p.levels = {{1, 100}, {2, 2500}};
          },
-         sealed("01 86 0D 07 01 00 00 00 01 00 02 00 00 00 25 00")},
+         with_crc("01 86 0D 07 01 00 00 00 01 00 02 00 00 00 25 00")},
         {"86 acknowledgement", 0x86, true, [](auto&) {}, "01"},
         {"87 poll", 0x87, false, [](auto&) {}, "01 87"},
         {"87 answer with two records", 0x87, true,
@@ -82,10 +82,10 @@ TEST(SasProgressiveFrames, PackAndUnpackAsQuoted) {
              r.group = 3;
              r.wins = {{1, 100}, {2, 2500}};
          },
-         sealed("01 87 0E 03 02 01 00 00 00 01 00 02 00 00 00 25 00")},
+         with_crc("01 87 0E 03 02 01 00 00 00 01 00 02 00 00 00 25 00")},
         {"87 answer without records", 0x87, true,
          [](auto& m) { dynamic_cast<sas::send_multiple_sas_prog_win_response_87_t&>(m).group = 3; },
-         sealed("01 87 02 03 00")},
+         with_crc("01 87 02 03 00")},
     };
     for (const frame_case_t& c : cases)
         check_frame_case(c);

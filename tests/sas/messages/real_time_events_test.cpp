@@ -9,7 +9,7 @@
 #include "sas/codec/data_connector.h"
 #include "sas/codec/errors.h"
 #include "sas/messages/real_time_events.h"
-#include "tests/sas/messages/frame_vectors.h"
+#include "tests/sas/messages/frame_cases.h"
 #include "tests/sas/messages/message_probe.h"
 
 namespace {
@@ -29,7 +29,7 @@ std::function<void(sas::sas_data_t&)> event(std::function<void(Record&)> fill) {
 
 TEST(SasRealTimeEvents, FramesAsQuoted) {
     using namespace sas;
-    sas_test::check_frame_vectors({
+    sas_test::check_frame_cases({
         {"bill accepted", 0xFF, true, event<event_response_FF_4F_t>([](auto& r) {
              r.country_code = 1;
              r.denomination_code = 5;

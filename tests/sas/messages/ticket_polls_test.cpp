@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sas/messages/ticket_polls.h"
-#include "tests/sas/messages/family_frames.h"
-#include "tests/sas/messages/identity_transfer_recorder.h"
+#include "tests/sas/messages/frame_cases.h"
+#include "tests/sas/messages/whole_message_recorder.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ TEST(SasTicketFrames, TicketDataTextsAreEachOptional) {
 }
 
 TEST(SasTicketHandlers, EachAnswerHasItsConnectorOperation) {
-    sas_test::expect_handlers<sas_test::identity_transfer_recorder_t>({
+    sas_test::expect_handlers<sas_test::whole_message_recorder_t>({
         {0x3D, true, {"read 3D"}},
         {0x3D, false, {"write 3D"}},
         {0x4C, true, {"exchange 4C"}},
@@ -245,7 +245,7 @@ TEST(SasTicketHandlers, EachAnswerHasItsConnectorOperation) {
     });
     sas_test::expect_polls_without_handlers({0x3D, 0x4C, 0x4D, 0x57, 0x58, 0x70, 0x71, 0x7B, 0x7C, 0x7D});
 
-    sas_test::identity_transfer_recorder_t connector;
+    sas_test::whole_message_recorder_t connector;
     auto answer = sas::create<sas::set_ticket_data_long_response_7D_t>(connector);
     answer->read_connector();
     EXPECT_EQ(answer->ticket_data_status_flag, 0x7D);

@@ -80,8 +80,11 @@ roundTrip(sas.pack_ans, sas.unpack_ans, {address = 1, command = 0x7C, data = {ti
 -- Ticket data: each text optional, an empty poll allowed.
 frame = sas.pack_cmd{address = 1, command = 0x7D, data = {}}
 assert(frame == f.bytes("01 7D 00 60 1A"), f.hex(frame))
--- Nothing held: the decoded table has no data at all.
-assert(sas.unpack_cmd(frame).data == nil)
+-- Nothing held: the decoded table has no data at all, and packs back to
+-- the same frame.
+local empty = sas.unpack_cmd(frame)
+assert(empty.data == nil)
+assert(sas.pack_cmd(empty) == frame)
 roundTrip(sas.pack_cmd, sas.unpack_cmd, {address = 1, command = 0x7D, data = {
     host_ID = 0x0201, location_data = "Casino", address_1_data = "", address_2_data = string.rep("A", 40)}})
 frame = sas.pack_cmd{address = 1, command = 0x7D, data = {location_data = "\0"}}
