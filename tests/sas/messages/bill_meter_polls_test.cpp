@@ -21,6 +21,8 @@ using sas_test::with_crc;
 using Calls = std::vector<std::string>;
 
 struct bill_connector_t : sas_test::recording_connector_t {
+    using sas_test::recording_connector_t::read;
+    using sas_test::recording_connector_t::write;
     void read(sas::last_accept_bill_info_48_t& m) override {
         calls.push_back("read 48");
         m.bill_meter = 12;

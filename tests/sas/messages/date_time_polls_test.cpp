@@ -19,6 +19,8 @@ using sas_test::with_crc;
 using Calls = std::vector<std::string>;
 
 struct clock_connector_t : sas_test::recording_connector_t {
+    using sas_test::recording_connector_t::read;
+    using sas_test::recording_connector_t::write;
     void read(sas::send_current_date_time_response_7E_t& m) override {
         calls.push_back("read 7E");
         m.date = 12312023;
