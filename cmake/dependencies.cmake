@@ -15,3 +15,38 @@ endif()
 if(VEK_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The program takes these libraries from their archives where the package
+# installs one: every shared library is one more file that the dynamic loader
+# maps and relocates before main, and the time to the first frame pays for
+# each. Only the libraries that nothing else in the process loads anyway are
+# worth it (zlib, libogg, SDL2 and libcurl come in through other libraries).
+function(vek_link_archive target)
+  set(_properties INTERFACE_LINK_LIBRARIES IMPORTED_LOCATION IMPORTED_LOCATION_RELEASE
+      IMPORTED_LOCATION_DEBUG IMPORTED_LOCATION_NONE)
+  foreach(_property IN LISTS _properties)
+    get_target_property(_values ${target} ${_property})
+    if(NOT _values)
+      continue()
+    endif()
+    set(_linked)
+    foreach(_value IN LISTS _values)
+      file(REAL_PATH "${_value}" _real)
+      foreach(_candidate "${_value}" "${_real}")
+        string(REGEX REPLACE "\\.so(\\.[0-9.]+)?$" ".a" _archive "${_candidate}")
+        if(NOT _archive STREQUAL _candidate AND EXISTS "${_archive}")
+          set(_value "${_archive}")
+          break()
+        endif()
+      endforeach()
+      list(APPEND _linked "${_value}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES ${_property} "${_linked}")
+  endforeach()
+endfunction()
+vek_link_archive(PkgConfig::LUA)
+vek_link_archive(PkgConfig::MINIZIP)
+vek_link_archive(PNG::PNG)
+if(TARGET pugixml::static)
+  set_target_properties(pugixml::pugixml PROPERTIES INTERFACE_LINK_LIBRARIES pugixml::static)
+endif()
