@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lua/script/json_lua.h"
+#include "lua/script/lua_call_guards.h"
 #include "script/json_tree.h"
 #include "script/tree_key.h"
 #include "script/value_encoding.h"
@@ -210,17 +211,8 @@ int fromJSON(lua_State* L, const char* text) {
     lua_pushcfunction(L, parseProtected);
     lua_pushlightuserdata(L, &call);
     const int status = lua_pcall(L, 1, 1, 0);
-    if (status != LUA_OK) {
-        if (status == LUA_ERRMEM) {
-            lua_pop(L, 1);
-            throw std::bad_alloc();
-        }
-        std::string message(encoding::kReadErrorPrefix);
-        const char* error = lua_tostring(L, -1);
-        message += error ? error : "lua error";
-        lua_pop(L, 1);
-        throw std::runtime_error(message);
-    }
+    if (status != LUA_OK)
+        throwReadFailure(L, status);
     // The call left one value, nil unless it returned the parsed one.
     if (call.failure || builder.stopped) {
         lua_pop(L, 1);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lua/script/json_lua.h"
+#include "lua/script/lua_call_guards.h"
 #include "lua/script/json_tree_lua.h"
 #include "script/json_tree.h"
 #include "script/tree_var.h"
@@ -177,26 +178,6 @@ private:
     std::vector<std::unique_ptr<KeyLists>> _keyLists;
     std::unordered_set<const void*> _tables;
     int _depth = 0;
-};
-
-// Keeps the collector from running while the writer holds views into the
-// keys of the tables it is writing.
-class CollectorPause {
-public:
-    explicit CollectorPause(lua_State* L) : L(L), _wasRunning(lua_gc(L, LUA_GCISRUNNING) == 1) {
-        if (_wasRunning)
-            lua_gc(L, LUA_GCSTOP);
-    }
-    ~CollectorPause() {
-        if (_wasRunning)
-            lua_gc(L, LUA_GCRESTART);
-    }
-    CollectorPause(const CollectorPause&) = delete;
-    CollectorPause& operator=(const CollectorPause&) = delete;
-
-private:
-    lua_State* L;
-    bool _wasRunning;
 };
 
 template <class Writer>
