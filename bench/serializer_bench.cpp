@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "lua/script/json_lua.h"
+#include "lua/script/json_tree_lua.h"
 #include "lua/script/lua_serializer.h"
 #include "script/tree_codec.h"
 
@@ -39,6 +40,8 @@ struct Fixture {
         lua_getglobal(L, "data");
         message = qm2::serializeLua(L, -1, false);
         json = qm2::toJSON(L, -1, false);
+        if (json != qm2::toJSONThroughTree(L, -1, false))
+            throw std::runtime_error("the direct JSON text differs from the tree's");
         lua_pop(L, 1);
     }
     ~Fixture() { lua_close(L); }
@@ -86,27 +89,36 @@ void UnserializeTree(benchmark::State& state) {
 }
 BENCHMARK(UnserializeTree)->Unit(benchmark::kMillisecond);
 
-// JSON: the Lua side and the tree included, bytes counted as JSON text.
-void ToJsonFromLua(benchmark::State& state) {
+// JSON: the Lua side included, bytes counted as JSON text. The direct paths
+// of the script functions, and the way through the value tree that they
+// replaced (and are tested against), measured in the same run.
+void encodeJson(benchmark::State& state, std::string (*encode)(lua_State*, int, bool)) {
     Fixture& f = fixture();
     lua_getglobal(f.L, "data");
     for (auto _ : state)
-        benchmark::DoNotOptimize(qm2::toJSON(f.L, -1, false));
+        benchmark::DoNotOptimize(encode(f.L, -1, false));
     lua_pop(f.L, 1);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
 }
-BENCHMARK(ToJsonFromLua)->Unit(benchmark::kMillisecond);
 
-void FromJsonToLua(benchmark::State& state) {
+void decodeJson(benchmark::State& state, int (*decode)(lua_State*, const char*)) {
     Fixture& f = fixture();
     for (auto _ : state) {
         lua_settop(f.L, 0);
-        qm2::fromJSON(f.L, f.json.c_str());
+        decode(f.L, f.json.c_str());
     }
     lua_settop(f.L, 0);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
 }
+
+void ToJsonFromLua(benchmark::State& state) { encodeJson(state, qm2::toJSON); }
+BENCHMARK(ToJsonFromLua)->Unit(benchmark::kMillisecond);
+void FromJsonToLua(benchmark::State& state) { decodeJson(state, qm2::fromJSON); }
 BENCHMARK(FromJsonToLua)->Unit(benchmark::kMillisecond);
+void ToJsonThroughTree(benchmark::State& state) { encodeJson(state, qm2::toJSONThroughTree); }
+BENCHMARK(ToJsonThroughTree)->Unit(benchmark::kMillisecond);
+void FromJsonThroughTree(benchmark::State& state) { decodeJson(state, qm2::fromJSONThroughTree); }
+BENCHMARK(FromJsonThroughTree)->Unit(benchmark::kMillisecond);
 
 // RapidJSON alone on the same text: writing a parsed document, and parsing.
 void RapidJsonWrite(benchmark::State& state) {

@@ -37,9 +37,7 @@ double nearestDouble(const char* text) {
 
 // Passes every parse event on to the document and stops the parse when
 // arrays and objects nest deeper than the binary readers would accept.
-// Numbers come as their text (NUL-terminated, already checked against the
-// JSON grammar): integers keep their 64-bit forms, anything else becomes the
-// nearest double.
+// Numbers come as their text and are read by readJsonNumber.
 struct DepthLimitedHandler {
     rapidjson::Document& document;
     int depth = 0;
@@ -52,16 +50,13 @@ struct DepthLimitedHandler {
     bool Uint64(uint64_t u) { return document.Uint64(u); }
     bool Double(double d) { return document.Double(d); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-        const char* end = s + n;
-        if (std::none_of(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
-            int64_t integer = 0;
-            if (const auto read = std::from_chars(s, end, integer); read.ec == std::errc() && read.ptr == end)
-                return document.Int64(integer);
-            uint64_t unsignedInteger = 0;
-            if (const auto read = std::from_chars(s, end, unsignedInteger); read.ec == std::errc() && read.ptr == end)
-                return document.Uint64(unsignedInteger);
+        const JsonNumber read = readJsonNumber(s, n);
+        switch (read.kind) {
+            case JsonNumber::Kind::Signed: return document.Int64(read.integer);
+            case JsonNumber::Kind::Unsigned: return document.Uint64(read.unsignedInteger);
+            case JsonNumber::Kind::Double: break;
         }
-        return document.Double(nearestDouble(s));
+        return document.Double(read.number);
     }
     bool String(const char* s, rapidjson::SizeType n, bool copy) { return document.String(s, n, copy); }
     bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document.Key(s, n, copy); }
@@ -190,13 +185,26 @@ private:
 
 }  // namespace
 
+JsonNumber readJsonNumber(const char* text, size_t length) {
+    const char* end = text + length;
+    if (std::none_of(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
+        int64_t integer = 0;
+        if (const auto read = std::from_chars(text, end, integer); read.ec == std::errc() && read.ptr == end)
+            return {JsonNumber::Kind::Signed, integer, 0, 0};
+        uint64_t unsignedInteger = 0;
+        if (const auto read = std::from_chars(text, end, unsignedInteger); read.ec == std::errc() && read.ptr == end)
+            return {JsonNumber::Kind::Unsigned, 0, unsignedInteger, 0};
+    }
+    return {JsonNumber::Kind::Double, 0, 0, nearestDouble(text)};
+}
+
 bool parseJson(const char* text, rapidjson::Document& document, size_t& errorOffset) {
     rapidjson::Reader reader;
     rapidjson::StringStream stream(text);
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document& target) {
         DepthLimitedHandler handler{target};
-        result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, handler);
+        result = reader.Parse<kJsonParseFlags>(stream, handler);
         return !result.IsError();
     };
     document.Populate(generate);

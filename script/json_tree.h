@@ -2,6 +2,7 @@
 // JSON text and the value tree, through RapidJSON.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "script/rapidjson_headers.h"
@@ -51,6 +52,25 @@ inline void PutUnsafe(Json_OutputStringStream& stream, char c) { stream.PutUnche
 
 using JsonWriter = rapidjson::Writer<detail::Json_OutputStringStream>;
 using JsonPrettyWriter = rapidjson::PrettyWriter<detail::Json_OutputStringStream>;
+
+// The reader options of every JSON parse here: iterative, so that no input
+// can exhaust the stack, and numbers as their text, read by readJsonNumber.
+constexpr unsigned kJsonParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// A number of JSON text as the parser reads it: a 64-bit integer when the text
+// has no fraction or exponent and fits (signed first, then unsigned), else the
+// double nearest to its decimal value.
+struct JsonNumber {
+    enum class Kind : uint8_t { Signed, Unsigned, Double };
+    Kind kind;
+    int64_t integer;
+    uint64_t unsignedInteger;
+    double number;
+};
+
+// Reads the number text of length bytes, which must be NUL-terminated and
+// already checked against the JSON grammar (the parser hands it over so).
+JsonNumber readJsonNumber(const char* text, size_t length);
 
 // Parses strict JSON from text up to its first NUL into document. Nesting is
 // bounded like the binary readers' and parsing is iterative, so no input can

@@ -17,8 +17,8 @@ tree_var_t fromInteger(int64_t value) {
 
 // False for texts that neither strtol nor strtod could read as a number, so
 // that ordinary names skip the two conversions.
-bool mayBeNumber(const std::string& text) {
-    if (text.empty())
+bool mayBeNumber(const char* text, size_t length) {
+    if (length == 0)
         return false;
     const auto first = static_cast<unsigned char>(text[0]);
     return std::isspace(first) || std::isdigit(first) || first == '+' || first == '-' || first == '.' ||
@@ -27,13 +27,15 @@ bool mayBeNumber(const std::string& text) {
 
 }  // namespace
 
-std::optional<tree_var_t> keyTextNumber(const std::string& text) {
-    if (!mayBeNumber(text))
+std::optional<tree_var_t> keyTextNumber(const std::string& text) { return keyTextNumber(text.c_str(), text.size()); }
+
+std::optional<tree_var_t> keyTextNumber(const char* text, size_t length) {
+    if (!mayBeNumber(text, length))
         return std::nullopt;
-    const char* begin = text.c_str();
+    const char* begin = text;
     // An embedded NUL ends the C conversions early, so such a text never
     // reaches the end and stays a text.
-    const char* end = begin + text.size();
+    const char* end = begin + length;
     char* stop = nullptr;
     errno = 0;
     const long long integer = std::strtoll(begin, &stop, 10);

@@ -15,6 +15,8 @@ namespace qm2 {
 // text. Nothing when the text stays a text, which includes a text that reads
 // as NaN: a NaN key could be stored by no reader, so the entry would be lost.
 std::optional<tree_var_t> keyTextNumber(const std::string& text);
+// The same for the length bytes at text, which must be followed by a NUL.
+std::optional<tree_var_t> keyTextNumber(const char* text, size_t length);
 
 // The key as a tree value: its number as above, else its text. A double key
 // goes through its stream text (six significant digits, so 1234567.5 becomes

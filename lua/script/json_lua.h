@@ -1,7 +1,8 @@
 #pragma once
-// The JSON functions of the script API: Lua values to JSON text and back,
-// always through the value tree and the compact binary value encoding, so
-// that JSON, the tree and Lua agree on one set of conversions.
+// The JSON functions of the script API: Lua values to JSON text and back.
+// JSON, the tree and Lua agree on one set of conversions: the results are
+// those of the way through the value tree and the compact binary value
+// encoding ("lua/script/json_tree_lua.h"), which the direct paths here keep.
 #include <string>
 
 #include <lua.hpp>

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "lua/script/lua_call_guards.h"
 #include "lua/script/lua_serializer.h"
 #include "script/value_encoding.h"
 
@@ -174,17 +175,8 @@ void unserializeLuaPush(lua_State* L, std::string_view data, size_t& pos, uint8_
     lua_pushcfunction(L, readProtected);
     lua_pushlightuserdata(L, &call);
     const int status = lua_pcall(L, 1, 1, 0);
-    if (status != LUA_OK) {
-        if (status == LUA_ERRMEM) {
-            lua_pop(L, 1);
-            throw std::bad_alloc();
-        }
-        std::string text(kReadErrorPrefix);
-        const char* message = lua_tostring(L, -1);
-        text += message ? message : "lua error";
-        lua_pop(L, 1);
-        throw std::runtime_error(text);
-    }
+    if (status != LUA_OK)
+        throwReadFailure(L, status);
     if (call.failure) {
         lua_pop(L, 1);
         std::rethrow_exception(call.failure);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lua/script/lua_call_guards.h"
 #include "lua/script/lua_serializer.h"
 #include "script/value_encoding.h"
 
@@ -14,26 +15,6 @@ namespace qm2 {
 namespace {
 
 using namespace encoding;
-
-// Keeps the collector from running while the writer holds views into Lua
-// strings (weak tables could otherwise drop a string still in the string list).
-class CollectorPause {
-public:
-    explicit CollectorPause(lua_State* L) : L(L), _wasRunning(lua_gc(L, LUA_GCISRUNNING) == 1) {
-        if (_wasRunning)
-            lua_gc(L, LUA_GCSTOP);
-    }
-    ~CollectorPause() {
-        if (_wasRunning)
-            lua_gc(L, LUA_GCRESTART);
-    }
-    CollectorPause(const CollectorPause&) = delete;
-    CollectorPause& operator=(const CollectorPause&) = delete;
-
-private:
-    lua_State* L;
-    bool _wasRunning;
-};
 
 // A number key outside the array range, kept exactly for sorting and lookup.
 struct NumberKey {

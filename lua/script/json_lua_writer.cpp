@@ -1,0 +1,211 @@
+// toJSON's direct path: the JSON text written straight from the Lua values.
+// It takes the values that JSON data is made of: tables reached once each,
+// keys that are texts, whole numbers up to 2^53 or numbers with a fraction,
+// and at most 200 levels. Anything else (a shared or cyclic table, boolean or
+// table keys, keys that could meet in one JSON name, values that fail) is
+// handed to the way through the value tree, which knows what becomes of it.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "lua/script/json_lua.h"
+#include "lua/script/lua_call_guards.h"
+#include "lua/script/json_tree_lua.h"
+#include "script/json_tree.h"
+#include "script/tree_var.h"
+#include "script/value_encoding.h"
+
+namespace qm2 {
+
+namespace {
+
+constexpr double kTwoTo53 = 9007199254740992.0;
+
+// Thrown inside the writer when the value needs the way through the tree.
+struct NeedsTree {};
+
+// A number key: whole (up to 2^53 in magnitude) or with a fraction.
+struct NumberKey {
+    bool whole;
+    lua_Integer integer;
+    double number;
+
+    double value() const { return whole ? static_cast<double>(integer) : number; }
+};
+
+template <class Writer>
+class LuaJsonWriter {
+public:
+    LuaJsonWriter(lua_State* L, Writer& writer) : L(L), _writer(writer) {}
+
+    void write(int index, bool strict) {
+        switch (lua_type(L, index)) {
+            case LUA_TNIL: _writer.Null(); break;
+            case LUA_TBOOLEAN: _writer.Bool(lua_toboolean(L, index) != 0); break;
+            case LUA_TNUMBER: writeNumber(index); break;
+            case LUA_TSTRING: {
+                size_t length = 0;
+                const char* text = lua_tolstring(L, index, &length);
+                _writer.String(text, checkedLength(length));
+                break;
+            }
+            case LUA_TTABLE: writeTable(index, strict); break;
+            default:
+                // Functions, userdata, threads and no value: null where
+                // lenient, a failure in a table's run of keys 1, 2, 3 ...
+                if (strict)
+                    throw NeedsTree();
+                _writer.Null();
+                break;
+        }
+    }
+
+private:
+    // Every number travels as a double; whole ones up to 2^53 are integers
+    // in the text, those that JSON cannot hold are null.
+    void writeNumber(int index) {
+        const double number = lua_isinteger(L, index) ? static_cast<double>(lua_tointeger(L, index))
+                                                      : static_cast<double>(lua_tonumber(L, index));
+        if (std::trunc(number) == number && std::fabs(number) <= kTwoTo53)
+            _writer.Int64(static_cast<int64_t>(number));
+        else if (std::isfinite(number))
+            _writer.Double(number);
+        else
+            _writer.Null();
+    }
+
+    static rapidjson::SizeType checkedLength(size_t length) {
+        if (length > std::numeric_limits<rapidjson::SizeType>::max())
+            throw NeedsTree();
+        return static_cast<rapidjson::SizeType>(length);
+    }
+
+    struct KeyLists {
+        std::vector<NumberKey> numbers;
+        std::vector<std::string_view> texts;
+    };
+
+    // One set of lists per level, reused from table to table; behind
+    // pointers so that a deeper level leaves the references above it valid.
+    KeyLists& keyLists(size_t level) {
+        while (_keyLists.size() <= level)
+            _keyLists.push_back(std::make_unique<KeyLists>());
+        return *_keyLists[level];
+    }
+
+    // A strict table holds data only, in every value; so does the run of
+    // keys 1, 2, 3 ... of every table.
+    void writeTable(int table, bool strict) {
+        if (_depth >= encoding::kMaxNestingDepth || !lua_checkstack(L, 4))
+            throw NeedsTree();
+        if (!_tables.insert(lua_topointer(L, table)).second)
+            throw NeedsTree();  // reached twice: shared, or a cycle
+        KeyLists& keys = keyLists(static_cast<size_t>(_depth));
+        ++_depth;
+        std::vector<NumberKey>& numbers = keys.numbers;
+        std::vector<std::string_view>& texts = keys.texts;
+        numbers.clear();
+        texts.clear();
+        lua_pushnil(L);
+        while (lua_next(L, table) != 0) {
+            lua_pop(L, 1);
+            if (lua_type(L, -1) == LUA_TSTRING) {
+                size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                texts.emplace_back(text, length);
+            } else if (lua_isinteger(L, -1)) {
+                const lua_Integer key = lua_tointeger(L, -1);
+                if (key < -9007199254740992ll || key > 9007199254740992ll)
+                    throw NeedsTree();  // may meet another key in one double
+                numbers.push_back({true, key, 0});
+            } else if (lua_type(L, -1) == LUA_TNUMBER) {
+                const double key = lua_tonumber(L, -1);
+                if (std::trunc(key) == key)
+                    throw NeedsTree();  // beyond the 64-bit integers, or infinite
+                numbers.push_back({false, 0, key});
+            } else {
+                throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
+            }
+        }
+        std::sort(numbers.begin(), numbers.end(),
+                  [](const NumberKey& a, const NumberKey& b) { return a.value() < b.value(); });
+        std::sort(texts.begin(), texts.end());
+
+        // The keys 1, 2, 3 ... in one run hold values that must be data.
+        lua_Integer run = 0;
+        for (const NumberKey& key : numbers) {
+            if (!key.whole || key.integer < 1)
+                continue;
+            if (key.integer != run + 1)
+                break;
+            run = key.integer;
+        }
+        _writer.StartObject();
+        for (const NumberKey& key : numbers) {
+            if (key.whole) {
+                char digits[24];
+                const char* end = std::to_chars(digits, digits + sizeof digits, key.integer).ptr;
+                _writer.Key(digits, static_cast<rapidjson::SizeType>(end - digits), true);
+                lua_rawgeti(L, table, key.integer);
+            } else {
+                const std::string text = streamText(key.number);
+                _writer.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), true);
+                lua_pushnumber(L, key.number);
+                lua_rawget(L, table);
+            }
+            write(lua_gettop(L), strict || (key.whole && key.integer >= 1 && key.integer <= run));
+            lua_pop(L, 1);
+        }
+        for (const std::string_view key : texts) {
+            _writer.Key(key.data(), checkedLength(key.size()), true);
+            lua_pushlstring(L, key.data(), key.size());
+            lua_rawget(L, table);
+            write(lua_gettop(L), strict);
+            lua_pop(L, 1);
+        }
+        _writer.EndObject();
+        --_depth;
+    }
+
+    lua_State* L;
+    Writer& _writer;
+    std::vector<std::unique_ptr<KeyLists>> _keyLists;
+    std::unordered_set<const void*> _tables;
+    int _depth = 0;
+};
+
+template <class Writer>
+void writeDirect(lua_State* L, int index, Writer& writer) {
+    LuaJsonWriter<Writer>(L, writer).write(index, false);
+}
+
+}  // namespace
+
+std::string toJSON(lua_State* L, int index, bool pretty) {
+    const int top = lua_gettop(L);
+    const int absolute = lua_absindex(L, index);
+    try {
+        CollectorPause pause(L);
+        detail::Json_OutputStringStream stream;
+        if (pretty) {
+            JsonPrettyWriter writer(stream);
+            writer.SetIndent(' ', 4);
+            writeDirect(L, absolute, writer);
+        } else {
+            JsonWriter writer(stream);
+            writeDirect(L, absolute, writer);
+        }
+        return stream.take();
+    } catch (const NeedsTree&) {
+        lua_settop(L, top);
+    }
+    return toJSONThroughTree(L, absolute, pretty);
+}
+
+}  // namespace qm2
