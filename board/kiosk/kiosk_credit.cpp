@@ -1,5 +1,7 @@
 #include "board/kiosk/kiosk_credit.h"
 
+#include <mutex>
+
 #include "base/hook_list.h"
 #include "board/kiosk/kiosk_credit_imp.h"
 #include "board/kiosk/kiosk_terminal_services.h"
@@ -42,7 +44,10 @@ void checkVltCreditCreate() {
     if (g_instance)
         return;
     g_instance = TKioskCredit::create(g_factory ? g_factory() : terminalKioskServices());
-    base::MainInitList::instance()->add()->onRelease = [] { g_instance.reset(); };
+    // One release hook for the process: the hook list never forgets an item,
+    // and the instance is made again after every release.
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { base::MainInitList::instance()->add()->onRelease = [] { g_instance.reset(); }; });
 }
 
 void setKioskServicesFactory(std::function<KioskServices()> factory) { g_factory = std::move(factory); }

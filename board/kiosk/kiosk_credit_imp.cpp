@@ -105,7 +105,7 @@ int TKioskCreditImp::sendWaited() {
         return 2;
     const int32_t serial = _services.boardSerial ? _services.boardSerial() : 0;
     XMemory& m = memory();
-    XMemoryLock hold(m, true);
+    XMemoryLock hold(m, false);  // a re-send only reads the open transfer
     const VltRecord record = m.vltRecord();
     if (record.pendingIn == 0 && record.pendingOut == 0 && record.sequence % 2 == 0)
         return 0;

@@ -28,8 +28,10 @@ enum : uint8_t {
 };
 
 inline constexpr size_t kMaxArea = 56;      // record bytes in a packet before padding
-inline constexpr size_t kMaxPacket = 59;    // one 64-byte USB packet
 inline constexpr size_t kMaxReply = 208;
+// Every packet starts with the heartbeat (8 bytes) and the outputs (3 bytes),
+// each behind its type and length bytes; requests share what is left.
+inline constexpr size_t kFixedRecords = (2 + 8) + (2 + 3);
 
 // Appends one record to an area.
 void appendRecord(std::vector<uint8_t>& area, uint8_t type, std::span<const uint8_t> payload);

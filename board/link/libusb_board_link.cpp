@@ -45,7 +45,6 @@ public:
             int got = 0;
             libusb_bulk_transfer(_handle, kIn, junk, sizeof junk, &got, kFlushTimeoutMs);
         }
-        _open = true;
         return true;
     }
 
@@ -61,7 +60,6 @@ public:
             libusb_exit(nullptr);
             _contextOpen = false;
         }
-        _open = false;
     }
 
     size_t bulkWrite(const uint8_t* bytes, size_t length) override {
@@ -87,7 +85,6 @@ private:
     libusb_device_handle* _handle = nullptr;
     bool _contextOpen = false;
     bool _claimed = false;
-    bool _open = false;
 };
 
 }  // namespace

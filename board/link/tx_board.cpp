@@ -13,7 +13,9 @@
 namespace board {
 namespace {
 
-constexpr size_t kMaxPayload = TX_Board::kRecordArea - 2;
+// A larger request could never leave the front of the queue and would hold
+// back every request behind it, image writes included.
+constexpr size_t kMaxPayload = packet::kMaxArea - packet::kFixedRecords - 2;
 constexpr uint8_t kPasswordCheck = 0, kPasswordChange = 1;
 constexpr uint8_t kPasswordSlots = 3;
 constexpr uint8_t kCheckEvent = 20, kChangeEvent = 17;
@@ -220,11 +222,8 @@ std::vector<uint16_t> TX_Board::sasRead(size_t max) {
 }
 
 void TX_Board::sasClear() {
-    {
-        std::lock_guard hold(_sasLock);
-        _sasReceive.clear();
-    }
     std::lock_guard hold(_sasLock);
+    _sasReceive.clear();
     _sasTransmit.clear();
 }
 

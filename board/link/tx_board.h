@@ -78,7 +78,6 @@ enum class SasWriteResult { Queued, NotReady, TimedOut };
 
 class TX_Board : public XMemoryBoard, public std::enable_shared_from_this<TX_Board> {
 public:
-    static constexpr size_t kRecordArea = 56;      // bytes of records per packet
     static constexpr size_t kReceiveKept = 1000;   // SAS items kept unread
     static constexpr size_t kTransmitRoom = 512;   // SAS items waiting to go out
     static constexpr int32_t kIdleStart = 1000000; // receive idle time at connection

@@ -154,7 +154,7 @@ bool TX_Board::runTurn(TX_BoardLink& link, Turn& turn) {
     }
 
     std::vector<uint8_t> area;
-    area.reserve(kRecordArea);
+    area.reserve(packet::kMaxArea);
     ++_sequence;
     turn.sentTime = _setup.clock.sdlTicks();
     uint8_t heartbeat[8];
@@ -198,7 +198,7 @@ bool TX_Board::runTurn(TX_BoardLink& link, Turn& turn) {
     float progress = -1;
     {
         std::lock_guard hold(_mutex);
-        while (!_queue.empty() && area.size() + _queue.front()->_request.size() <= kRecordArea) {
+        while (!_queue.empty() && area.size() + _queue.front()->_request.size() <= packet::kMaxArea) {
             spTX_BoardQuery query = std::move(_queue.front());
             _queue.pop_front();
             query->_state = TX_BoardQuery::kSent;

@@ -25,8 +25,6 @@ class XMemory;
 class XCounterIO {
 public:
     static constexpr uint32_t kPhaseMs = 80;
-    // The output bits of the four meters.
-    static constexpr uint32_t kMeterBits = (1u << 12) | (1u << 11) | (1u << 14) | (1u << 20);
 
     // Told every change of a meter bit: (bit, lit).
     using OutputSink = std::function<void(uint32_t bit, bool on)>;

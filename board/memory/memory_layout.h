@@ -52,7 +52,7 @@ inline constexpr size_t kCounterCount = 9;
 inline constexpr size_t kMeterLeftIn = 53, kMeterLeftOut = 57, kMeterLeftBet = 61, kMeterLeftWin = 65;
 inline constexpr size_t kVltRecord = 88;  // 21 bytes up to offset 108
 inline constexpr size_t kVltRecordBytes = 21;
-inline constexpr size_t kVltPendingFrom = 88;  // uint8
+inline constexpr size_t kVltPendingFrom = kVltRecord;  // uint8
 inline constexpr size_t kVltSequence = 89;     // int32: odd while a transfer is open
 inline constexpr size_t kVltPendingIn = 93, kVltPendingOut = 97;  // uint32
 inline constexpr size_t kPowerUpCounter = 111;  // uint16

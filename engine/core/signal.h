@@ -58,10 +58,15 @@ public:
     // Destroying the signal disconnects every slot; their handles stay valid
     // and do nothing.
     ~Signal() {
-        std::lock_guard lock(state_->mutex);
-        for (const auto& slot : state_->slots)
-            slot->connected = false;
-        state_->slots.clear();
+        std::vector<std::shared_ptr<Slot>> gone;
+        {
+            std::lock_guard lock(state_->mutex);
+            for (const auto& slot : state_->slots)
+                slot->connected = false;
+            gone.swap(state_->slots);
+        }
+        // The slots' functions end outside the lock: one may hold a handle
+        // to another slot of this signal, whose detach takes the lock.
     }
 
     [[nodiscard]] Connection connect(SlotFunction function) {
@@ -106,7 +111,7 @@ private:
         std::atomic<bool> connected{true};
     };
     struct State {
-        mutable std::recursive_mutex mutex;
+        mutable std::mutex mutex;
         std::vector<std::shared_ptr<Slot>> slots;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();

@@ -26,6 +26,7 @@ namespace qm2 {
 namespace {
 
 constexpr double kTwoTo53 = 9007199254740992.0;
+constexpr lua_Integer kTwoTo53Integer = lua_Integer(1) << 53;
 
 // Thrown inside the writer when the value needs the way through the tree.
 struct NeedsTree {};
@@ -121,7 +122,7 @@ private:
                 texts.emplace_back(text, length);
             } else if (lua_isinteger(L, -1)) {
                 const lua_Integer key = lua_tointeger(L, -1);
-                if (key < -9007199254740992ll || key > 9007199254740992ll)
+                if (key < -kTwoTo53Integer || key > kTwoTo53Integer)
                     throw NeedsTree();  // may meet another key in one double
                 numbers.push_back({true, key, 0});
             } else if (lua_type(L, -1) == LUA_TNUMBER) {

@@ -37,8 +37,9 @@ TEST_F(BoardTurns, RequestsGoOutWhileTheyFit) {
 
 TEST_F(BoardTurns, ARequestThatCouldNeverBeSentIsRefused) {
     board = makeBoard();
-    EXPECT_THROW(board->addQuery(3, std::vector<uint8_t>(55, 0)), std::invalid_argument);
-    EXPECT_NO_THROW(board->addQuery(3, std::vector<uint8_t>(54, 0)));
+    // Beside the heartbeat and the outputs, 39 payload bytes fit in a packet.
+    EXPECT_THROW(board->addQuery(3, std::vector<uint8_t>(40, 0)), std::invalid_argument);
+    EXPECT_NO_THROW(board->addQuery(3, std::vector<uint8_t>(39, 0)));
 }
 
 // After the load an error is final for the board object: the code stays, the

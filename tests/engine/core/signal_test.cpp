@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ TEST(Signal, HandlesOutliveTheirSignal) {
     }
     connection.disconnect();
     EXPECT_FALSE(connection.connected());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Signal, ASignalMayGoAwayWhileASlotHoldsAHandleToAnotherSlot) {
+    engine::Connection holder;
+    int calls = 0;
+    {
+        engine::Signal<> signal;
+        auto other = std::make_shared<engine::Connection>(signal.connect([&] { ++calls; }));
+        holder = signal.connect([other] {});
+        other.reset();  // the first slot's handle lives on only inside the second slot
+        signal.emit();
+    }
+    EXPECT_EQ(calls, 1);
+    holder.disconnect();
 }
 
 }  // namespace
