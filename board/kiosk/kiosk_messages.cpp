@@ -10,7 +10,6 @@ namespace board {
 namespace {
 
 using qm2::tree_var_t;
-using Kind = tree_var_t::Kind;
 
 const tree_var_t* find(const qm2::TreeVarMap& map, const char* key) {
     const auto found = map.find(std::string(key));
@@ -21,28 +20,6 @@ const tree_var_t& required(const qm2::TreeVarMap& map, const char* key) {
     if (const tree_var_t* value = find(map, key))
         return *value;
     throw std::logic_error(std::string("key ") + key + " not found");
-}
-
-// The service's amounts are unsigned 32-bit: a wider or fractional number is
-// no amount, while a 32-bit integer is taken as its bit pattern.
-uint32_t asUnsigned32(const tree_var_t& value) {
-    switch (value.kind()) {
-        case Kind::Boolean: return value.asBool() ? 1 : 0;
-        case Kind::Integer32: return static_cast<uint32_t>(std::get<int32_t>(value.storage()));
-        case Kind::Integer64: {
-            const int64_t v = std::get<int64_t>(value.storage());
-            if (v < 0 || v > int64_t(UINT32_MAX))
-                throw qm2::tree_var_cast_error("numeric cast");
-            return static_cast<uint32_t>(v);
-        }
-        case Kind::Double: {
-            const double v = std::get<double>(value.storage());
-            if (!(v >= 0 && v <= double(UINT32_MAX)) || static_cast<double>(static_cast<uint32_t>(v)) != v)
-                throw qm2::tree_var_cast_error("numeric cast");
-            return static_cast<uint32_t>(v);
-        }
-        default: throw qm2::tree_var_cast_error("type cast");
-    }
 }
 
 uint8_t lowByte(const tree_var_t& value) { return static_cast<uint8_t>(value.asInteger() & 0xFF); }
@@ -73,9 +50,9 @@ KioskReply decodeKioskReply(std::string_view data) {
     const qm2::TreeVarMap& ret = *vek::asMap(required(*vek::asMap(root), "ret"));
     KioskReply reply;
     if (const tree_var_t* in = find(ret, "inCredit"))
-        reply.in = asUnsigned32(*in);
+        reply.in = vek::asUnsigned32(*in);
     if (const tree_var_t* out = find(ret, "outCredit"))
-        reply.out = asUnsigned32(*out);
+        reply.out = vek::asUnsigned32(*out);
     if (const tree_var_t* check = find(ret, "check"))
         reply.check = check->asBool();
     if (const tree_var_t* from = find(ret, "from"))

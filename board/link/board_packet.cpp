@@ -16,8 +16,6 @@ constexpr size_t kGroupData = 8;
 
 uint32_t half(uint32_t x) { return x + ((x << 4) ^ (x >> 5)); }
 
-uint32_t load(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
-void store(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
 // The chaining between neighbouring 4-byte groups: bytes 0-1 of each group
 // carry the group before it forward, bytes 2-3 the group after it backward,
@@ -68,25 +66,25 @@ void encipherArea(std::span<uint8_t> area, const Rounds& k) {
     chainForward(area);
     chainBackward(area);
     for (size_t at = 0; at + kBlock <= area.size(); at += kBlock) {
-        uint32_t left = load(&area[at]), right = load(&area[at + 4]);
+        uint32_t left = layout::getLe32(&area[at]), right = layout::getLe32(&area[at + 4]);
         left += half(right) ^ k[0];
         right += half(left) ^ k[1];
         left += half(right) ^ k[2];
         right += half(left) ^ k[3];
-        store(&area[at], left);
-        store(&area[at + 4], right);
+        layout::putLe32(&area[at], left);
+        layout::putLe32(&area[at + 4], right);
     }
 }
 
 void decipherArea(std::span<uint8_t> area, const Rounds& k) {
     for (size_t at = 0; at + kBlock <= area.size(); at += kBlock) {
-        uint32_t left = load(&area[at]), right = load(&area[at + 4]);
+        uint32_t left = layout::getLe32(&area[at]), right = layout::getLe32(&area[at + 4]);
         right -= half(left) ^ k[3];
         left -= half(right) ^ k[2];
         right -= half(left) ^ k[1];
         left -= half(right) ^ k[0];
-        store(&area[at], left);
-        store(&area[at + 4], right);
+        layout::putLe32(&area[at], left);
+        layout::putLe32(&area[at + 4], right);
     }
     unchainBackward(area);
     unchainForward(area);

@@ -18,17 +18,15 @@ constexpr int kRecordCycles = 16;
 constexpr uint8_t kGenerations = 3;
 constexpr size_t kRecordCount = BoardRam::kSize / BoardRam::kRecord;
 
-uint32_t word(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
-void putWord(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
 // Each 8-byte half of a record through one block step.
 template <typename Step>
 void eachHalf(std::span<uint8_t, 16> r, Step step) {
     for (size_t at = 0; at < BoardRam::kRecord; at += 8) {
-        uint32_t a = word(&r[at]), b = word(&r[at + 4]);
+        uint32_t a = layout::getLe32(&r[at]), b = layout::getLe32(&r[at + 4]);
         step(a, b);
-        putWord(&r[at], a);
-        putWord(&r[at + 4], b);
+        layout::putLe32(&r[at], a);
+        layout::putLe32(&r[at + 4], b);
     }
 }
 
@@ -55,7 +53,7 @@ void BoardRam::storeChunk(size_t offset, std::span<const uint8_t> bytes) {
 }
 
 void BoardRam::encipherRecord(std::span<uint8_t, 16> r, uint32_t offset, const RamKey& key) {
-    putWord(r.data(), word(r.data()) ^ (key.serial + offset));
+    layout::putLe32(r.data(), layout::getLe32(r.data()) ^ (key.serial + offset));
     // Each byte from the second column on carries the byte four places
     // before it (already mixed), so a change spreads through its row.
     for (size_t i = 4; i < kRecord; ++i)
@@ -69,14 +67,14 @@ void BoardRam::decipherRecord(std::span<uint8_t, 16> r, uint32_t offset, const R
     eachHalf(r, [&](uint32_t& a, uint32_t& b) { xtea::decipherBlock(a, b, k, kRecordCycles); });
     for (size_t i = kRecord; i-- > 4;)
         r[i] ^= r[i - 4] ^ kMix[i];
-    putWord(r.data(), word(r.data()) ^ (key.serial + offset));
+    layout::putLe32(r.data(), layout::getLe32(r.data()) ^ (key.serial + offset));
 }
 
 uint32_t BoardRam::bankSum(int bank) const {
     return adler32FromZero({_plain.data() + bank * kBankSize + kSumBytes, kBankSize - kSumBytes});
 }
 
-uint32_t BoardRam::storedSum(int bank) const { return word(_plain.data() + bank * kBankSize); }
+uint32_t BoardRam::storedSum(int bank) const { return layout::getLe32(_plain.data() + bank * kBankSize); }
 
 uint8_t BoardRam::generation(int bank) const { return _plain[bank * kBankSize + kGenerationAt]; }
 
@@ -116,7 +114,7 @@ RamRecordWrite BoardRam::enciphered(size_t offset, const RamKey& key) const {
 std::vector<RamRecordWrite> BoardRam::format(const RamKey& key) {
     std::fill(_plain.begin(), _plain.end(), 0);
     for (int bank = 0; bank < 2; ++bank)
-        putWord(_plain.data() + bank * kBankSize, bankSum(bank));
+        layout::putLe32(_plain.data() + bank * kBankSize, bankSum(bank));
     _writeBank = 1;
     std::vector<RamRecordWrite> writes;
     writes.reserve(kRecordCount);
@@ -145,9 +143,9 @@ std::vector<RamRecordWrite> BoardRam::commit(std::span<const uint8_t> image, con
         return writes;
     const int other = 1 - _writeBank;
     uint8_t* header = _plain.data() + bank;
-    putWord(header + kSaveCounterAt, word(header + kSaveCounterAt) + 1);
+    layout::putLe32(header + kSaveCounterAt, layout::getLe32(header + kSaveCounterAt) + 1);
     header[kGenerationAt] = uint8_t((generation(other) + 1) % kGenerations);
-    putWord(header, bankSum(_writeBank));
+    layout::putLe32(header, bankSum(_writeBank));
     writes.push_back(enciphered(bank, key));
     _writeBank = uint8_t(other);
     return writes;

@@ -23,8 +23,6 @@ constexpr uint32_t kConnectionPauseMs = 5;
 constexpr int32_t kIdleCeiling = 999999;
 constexpr uint32_t kInputBits = 0xFFFFFF;
 
-uint32_t le32(const uint8_t* at) { return layout::get<uint32_t>(at, 0); }
-void putLe32(uint8_t* at, uint32_t v) { layout::put<uint32_t>(at, 0, v); }
 
 }  // namespace
 
@@ -158,8 +156,8 @@ bool TX_Board::runTurn(TX_BoardLink& link, Turn& turn) {
     ++_sequence;
     turn.sentTime = _setup.clock.sdlTicks();
     uint8_t heartbeat[8];
-    putLe32(heartbeat, _sequence);
-    putLe32(heartbeat + 4, turn.sentTime);
+    layout::putLe32(heartbeat, _sequence);
+    layout::putLe32(heartbeat + 4, turn.sentTime);
     packet::appendRecord(area, packet::kHeartbeat, heartbeat);
 
     if (ready && _tick.slotCount() > 0) {
@@ -272,8 +270,8 @@ void TX_Board::handleRecords(Turn& turn, std::span<const uint8_t> area) {
             handleAnswer(turn, payload);
             break;
         case packet::kHeartbeat:
-            if (payload.size() == 8 && le32(payload.data()) == _sequence + 1 && le32(payload.data() + 4) == turn.sentTime) {
-                _sequence = le32(payload.data());
+            if (payload.size() == 8 && layout::getLe32(payload.data()) == _sequence + 1 && layout::getLe32(payload.data() + 4) == turn.sentTime) {
+                _sequence = layout::getLe32(payload.data());
                 turn.heartbeat = true;
             } else {
                 _sequence = 0;

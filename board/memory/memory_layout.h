@@ -104,6 +104,9 @@ template <typename T>
 void put(uint8_t* image, size_t at, T value) {
     std::memcpy(image + at, &value, sizeof(T));
 }
+// A little-endian uint32 at a byte pointer.
+inline uint32_t getLe32(const uint8_t* at) { return get<uint32_t>(at, 0); }
+inline void putLe32(uint8_t* at, uint32_t v) { put<uint32_t>(at, 0, v); }
 static_assert(std::endian::native == std::endian::little, "the image is little-endian, like the host");
 
 }  // namespace board::layout

@@ -1,7 +1,5 @@
 #include "net/backoffice/reply_reader.h"
 
-#include <cmath>
-
 #include "net/backoffice/query_values.h"
 
 namespace vek {
@@ -32,7 +30,7 @@ ReplyInfo readInfo(const qm2::tree_var_t& map) {
     take("credit", info.credit, wide);
     take("insurance", info.insurance, wide);
     take("bank", info.bank, wide);
-    take("status", info.status, asStatus);
+    take("status", info.status, asUnsigned32);
     take("jackpot_win", info.jackpotWin, wide);
     take("jackpot_idx", info.jackpotIdx, [](const qm2::tree_var_t& v) { return static_cast<int32_t>(v.asInteger64()); });
     return info;
@@ -67,27 +65,6 @@ void ReplyInfo::applyTo(ClientMain::Info& target) const {
         target.jackpotWin = *jackpotWin;
     if (jackpotIdx)
         target.jackpotIdx = *jackpotIdx;
-}
-
-uint32_t asStatus(const qm2::tree_var_t& value) {
-    using Kind = qm2::tree_var_t::Kind;
-    switch (value.kind()) {
-        case Kind::Boolean: return std::get<bool>(value.storage()) ? 1 : 0;
-        case Kind::Integer32: return static_cast<uint32_t>(std::get<int32_t>(value.storage()));
-        case Kind::Integer64: {
-            const int64_t number = std::get<int64_t>(value.storage());
-            if (number < 0 || number > 0xFFFFFFFFLL)
-                throw qm2::tree_var_cast_error("numeric cast");
-            return static_cast<uint32_t>(number);
-        }
-        case Kind::Double: {
-            const double number = std::get<double>(value.storage());
-            if (!(number >= 0 && number <= 4294967295.0) || std::trunc(number) != number)
-                throw qm2::tree_var_cast_error("numeric cast");
-            return static_cast<uint32_t>(number);
-        }
-        default: throw qm2::tree_var_cast_error("type cast");
-    }
 }
 
 ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize) {

@@ -50,9 +50,4 @@ struct ReadReply {
 
 ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize);
 
-// The unsigned 32-bit reading of "status": booleans, 32-bit integers as their
-// bit pattern, and wider integers or doubles that equal a value from 0 to
-// 2^32 - 1 ("numeric cast" otherwise, "type cast" for what is not a number).
-uint32_t asStatus(const qm2::tree_var_t& value);
-
 }  // namespace vek
