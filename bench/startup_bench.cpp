@@ -3,8 +3,9 @@
 // from process start to its first presented frame of the demo scene, and
 // the frame time and heap allocations of steady frames of that scene.
 // Run from the build tree; the demo as the build publishes it (<build>/demo)
-// is copied into a temporary folder. The start is also set beside an empty
-// LOVE game's when a `love` program is on PATH.
+// is copied into a temporary folder. The start is also set beside a bare
+// SDL + GL program's (startup_floor) and an empty LOVE game's when a `love`
+// program is on PATH.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -117,6 +118,40 @@ std::string lovePath() {
     return "";
 }
 
+// Runs a program with the display settings of the runs above and times it
+// from its process start until the first line it writes: the line a program
+// writes once its first frame is presented.
+double msToFirstLine(const std::string& program, const std::string& argument, const std::string& folder) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const uint64_t start = monotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
+        if (argument.empty())
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    close(pipeEnds[1]);
+    double ms = -1;
+    char line[64];
+    if (read(pipeEnds[0], line, sizeof line) > 0)
+        ms = double(monotonicNs() - start) / 1e6;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ms = -1;
+    return ms;
+}
+
 double loveStartMs(const std::string& love) {
     std::string folder = (fs::temp_directory_path() / "quva-bench-love-XXXXXX").string();
     if (!mkdtemp(folder.data()))
@@ -129,30 +164,15 @@ double loveStartMs(const std::string& love) {
             love.event.quit()
         end
     )";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const uint64_t start = monotonicNs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeEnds[1], 1);
-        close(pipeEnds[0]);
-        setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-        execl(love.c_str(), love.c_str(), folder.c_str(), static_cast<char*>(nullptr));
-        _exit(122);
-    }
-    close(pipeEnds[1]);
-    double ms = -1;
-    char line[64];
-    if (read(pipeEnds[0], line, sizeof line) > 0)
-        ms = double(monotonicNs() - start) / 1e6;
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const double ms = msToFirstLine(love, folder, folder);
     fs::remove_all(folder);
     return ms;
+}
+
+// The bare SDL + GL program beside this benchmark (startup_floor.cpp): what
+// any game pays on this machine before its first drawn frame shows.
+double floorStartMs() {
+    return msToFirstLine((buildTree() / "bench" / "startup_floor").string(), "", fs::temp_directory_path().string());
 }
 
 double median(std::vector<double> values) {
@@ -170,13 +190,16 @@ void BM_StartAgainstEmptyLoveGame(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> ours;
         std::vector<double> theirs;
+        std::vector<double> floorRuns;
         for (int round = 0; round < 7; ++round) {
             const double ms = demoStartMs();
-            if (ms < 0) {
-                state.SkipWithError("the demo did not run");
+            const double floorMs = floorStartMs();
+            if (ms < 0 || floorMs < 0) {
+                state.SkipWithError(ms < 0 ? "the demo did not run" : "the bare SDL + GL program did not run");
                 return;
             }
             ours.push_back(ms);
+            floorRuns.push_back(floorMs);
             if (!love.empty()) {
                 const double ms = loveStartMs(love);
                 if (ms < 0) {
@@ -194,6 +217,11 @@ void BM_StartAgainstEmptyLoveGame(benchmark::State& state) {
         state.counters["love_measured"] = theirs.empty() ? 0 : 1;
         state.counters["target_ms"] = 0.8 * loveMs;
         state.counters["ratio"] = oursMs / loveMs;
+        // The floor: the bare program's start on the same machine, and how
+        // much of ours lies above it.
+        const double floorMs = median(floorRuns);
+        state.counters["floor_ms"] = floorMs;
+        state.counters["above_floor_ms"] = oursMs - floorMs;
     }
 }
 BENCHMARK(BM_StartAgainstEmptyLoveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -148,8 +148,18 @@ std::string TX_Board::errorMessage() const {
 }
 
 BoardStatus TX_Board::status() const {
+    BoardStatus status;
+    readStatus(status);
+    return status;
+}
+
+void TX_Board::readStatus(BoardStatus& into) const {
     std::lock_guard hold(_mutex);
-    return {_errorCode, _errorMessage, _serial.load(), _loadProgress, _ready};
+    into.errorCode = _errorCode;
+    into.errorMessage.assign(_errorMessage);
+    into.serialNumber = _serial.load();
+    into.loadProgress = _loadProgress;
+    into.ready = _ready;
 }
 
 void TX_Board::setError(int32_t code) {

@@ -127,6 +127,9 @@ public:
     int32_t errorCode() const;
     std::string errorMessage() const;
     BoardStatus status() const;
+    // The same into a kept status: a caller polling every frame reuses the
+    // message's storage instead of allocating a copy each time.
+    void readStatus(BoardStatus& into) const;
     // Stores the code; once ready, also the memory error (code 6, the
     // board's code as value).
     void setError(int32_t code);

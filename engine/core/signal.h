@@ -58,12 +58,13 @@ public:
     // Destroying the signal disconnects every slot; their handles stay valid
     // and do nothing.
     ~Signal() {
-        std::vector<std::shared_ptr<Slot>> gone;
+        std::shared_ptr<const SlotList> gone;
         {
             std::lock_guard lock(state_->mutex);
-            for (const auto& slot : state_->slots)
-                slot->connected = false;
-            gone.swap(state_->slots);
+            if (state_->slots)
+                for (const auto& slot : *state_->slots)
+                    slot->connected = false;
+            gone = std::move(state_->slots);
         }
         // The slots' functions end outside the lock: one may hold a handle
         // to another slot of this signal, whose detach takes the lock.
@@ -71,9 +72,14 @@ public:
 
     [[nodiscard]] Connection connect(SlotFunction function) {
         auto slot = std::make_shared<Slot>(std::move(function));
+        std::shared_ptr<const SlotList> old;
         {
             std::lock_guard lock(state_->mutex);
-            state_->slots.push_back(slot);
+            auto grown = std::make_shared<SlotList>();
+            if (state_->slots)
+                *grown = *state_->slots;
+            grown->push_back(slot);
+            old = std::exchange(state_->slots, std::move(grown));
         }
         std::weak_ptr<State> state = state_;
         std::weak_ptr<Slot> weakSlot = slot;
@@ -82,26 +88,38 @@ public:
             const auto target = weakSlot.lock();
             if (!live || !target)
                 return;
+            std::shared_ptr<const SlotList> old;  // released after the lock, as in the destructor
             std::lock_guard lock(live->mutex);
             target->connected = false;
-            std::erase(live->slots, target);
+            if (!live->slots)
+                return;
+            auto kept = std::make_shared<SlotList>();
+            kept->reserve(live->slots->size());
+            for (const auto& slot : *live->slots)
+                if (slot != target)
+                    kept->push_back(slot);
+            old = std::exchange(live->slots, kept->empty() ? nullptr : std::move(kept));
         });
     }
 
+    // The list is copied on connect and disconnect, never here: an emit
+    // only shares the current list, so emitting every frame or every turn
+    // allocates nothing.
     void emit(Args... args) const {
-        std::vector<std::shared_ptr<Slot>> current;
+        std::shared_ptr<const SlotList> current;
         {
             std::lock_guard lock(state_->mutex);
             current = state_->slots;
         }
-        for (const auto& slot : current)
-            if (slot->connected)
-                slot->function(args...);
+        if (current)
+            for (const auto& slot : *current)
+                if (slot->connected)
+                    slot->function(args...);
     }
 
     std::size_t slotCount() const {
         std::lock_guard lock(state_->mutex);
-        return state_->slots.size();
+        return state_->slots ? state_->slots->size() : 0;
     }
 
 private:
@@ -110,9 +128,10 @@ private:
         SlotFunction function;
         std::atomic<bool> connected{true};
     };
+    using SlotList = std::vector<std::shared_ptr<Slot>>;
     struct State {
         mutable std::mutex mutex;
-        std::vector<std::shared_ptr<Slot>> slots;
+        std::shared_ptr<const SlotList> slots;  // none connected: empty
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -9,12 +9,14 @@ namespace {
 
 using ::board::globalXBoard;
 
-void setText(lua_State* L, const char* key, const std::string& text) {
-    lua_pushlstring(L, text.data(), text.size());
+void setText(lua_State* L, const char* key, const char* text) {
+    lua_pushstring(L, text);
     lua_setfield(L, -2, key);
 }
 
 // The error is tested first: a board in error reports it even when connected.
+// Scripts poll this every frame, so the texts are made by Lua and the board's
+// message lands in a kept status: a steady frame allocates nothing here.
 int getStatus(lua_State* L) {
     lua_createtable(L, 0, 3);
     const auto board = globalXBoard();
@@ -24,10 +26,14 @@ int getStatus(lua_State* L) {
         lua_setfield(L, -2, "progress");
         return 1;
     }
-    const ::board::BoardStatus status = board->status();
+    static thread_local ::board::BoardStatus status;
+    board->readStatus(status);
     if (status.errorCode != 0) {
-        const std::string code = std::to_string(status.errorCode);
-        setText(L, "error", status.errorMessage.empty() ? "code=" + code : status.errorMessage + "(" + code + ")");
+        if (status.errorMessage.empty())
+            lua_pushfstring(L, "code=%d", int(status.errorCode));
+        else
+            lua_pushfstring(L, "%s(%d)", status.errorMessage.c_str(), int(status.errorCode));
+        lua_setfield(L, -2, "error");
         lua_pushinteger(L, 0);
     } else if (status.serialNumber == 0) {
         setText(L, "info", "waiting for connection");

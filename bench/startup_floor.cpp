@@ -1,0 +1,76 @@
+// The floor under the terminal's start-up: a bare program that does only what
+// any SDL game must before its first frame shows — a window, a GL ES 2
+// context, one shader program and one textured draw — and then presents it.
+// startup_bench runs it beside the demo, so that the share of the start that
+// is the terminal's own can be told from what the machine and its GL driver
+// cost. It prints CLOCK_MONOTONIC in nanoseconds once the frame is presented.
+#include <SDL2/SDL.h>
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const char* const kVertexShader =
+    "attribute vec4 position; attribute vec2 uv; varying vec2 v_uv;"
+    "void main() { v_uv = uv; gl_Position = position; }";
+const char* const kFragmentShader =
+    "precision mediump float; uniform sampler2D image; varying vec2 v_uv;"
+    "void main() { gl_FragColor = texture2D(image, v_uv); }";
+
+GLuint compile(GLenum type, const char* source) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_Window* window = SDL_CreateWindow("startup floor", 0, 0, 800, 480, SDL_WINDOW_OPENGL);
+    if (!window || !SDL_GL_CreateContext(window))
+        return 2;
+
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexShader));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "uv");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+        return 3;
+    glUseProgram(program);
+
+    const unsigned pixels[16] = {0xffffffffu};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+    const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, 0, 1, 0, 1};
+    const float uvs[] = {0, 0, 1, 0, 0, 1};
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uvs);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    SDL_GL_SwapWindow(window);
+
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
+    SDL_Quit();
+    return 0;
+}
