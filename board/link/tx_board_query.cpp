@@ -10,9 +10,7 @@ namespace board {
 TX_BoardQuery::TX_BoardQuery(TX_Board* owner, uint8_t type, std::vector<uint8_t> payload, float progress)
     : _owner(owner), _progress(progress) {
     _request.reserve(payload.size() + 2);
-    _request.push_back(type);
-    _request.push_back(static_cast<uint8_t>(payload.size()));
-    _request.insert(_request.end(), payload.begin(), payload.end());
+    packet::appendRecord(_request, type, payload);
 }
 
 bool TX_BoardQuery::expectsReply() const {
