@@ -71,6 +71,13 @@ bool appRelease(bool restart) {
     engine::core::release();
     base::VekParams::setCurrent(nullptr);
     engine::HttpRequestTask::release();
+    // Behind the worker, whose stop abandons a transfer still under way and
+    // gives back its reference: the client's task is idle then and goes with
+    // the client on this thread. Dropped earlier, the client would cancel
+    // its transfer, whose end, posted to the main queue, the engine's
+    // release may clear unhandled (a task never freed); and once that queue
+    // is unbound, a reply arriving at that moment would be dispatched on the
+    // worker thread to a client being destroyed.
     dropBackOffice();
     curl_global_cleanup();
     return true;

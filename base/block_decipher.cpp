@@ -26,9 +26,11 @@ void requireValidInput(std::span<uint8_t> data, std::span<const uint32_t> consta
         throw std::invalid_argument("block cipher needs at least one constant");
 }
 
+}  // namespace
+
 // Half-rounds 1..N in order; index i holds the constant of half-round i + 1,
 // so an even index is an odd half-round.
-inline void decipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants) {
+void decipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants) {
     for (size_t i = 0; i < constants.size(); ++i) {
         if (i % 2 == 0)
             b -= mix(a) ^ constants[i];
@@ -37,7 +39,7 @@ inline void decipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> co
     }
 }
 
-inline void encipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants) {
+void encipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants) {
     for (size_t i = constants.size(); i-- > 0;) {
         if (i % 2 == 0)
             b += mix(a) ^ constants[i];
@@ -45,8 +47,6 @@ inline void encipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> co
             a += mix(b) ^ constants[i];
     }
 }
-
-}  // namespace
 
 void blockDecipher(std::span<uint8_t> data, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB) {
     requireValidInput(data, constants);

@@ -39,6 +39,13 @@ void blockDecipher(std::span<uint8_t> data, std::span<const uint32_t> constants,
 // The same, chaining from the set's initial words.
 void blockDecipher(std::span<uint8_t> data, const BlockCipherParams& params);
 
+// One block of two words alone, without chaining (the game board's packets
+// chain their bytes in a way of their own): the half-rounds from the first
+// constant to the last when deciphering, from the last to the first when
+// enciphering.
+void decipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants);
+void encipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants);
+
 // The exact inverses, for the tools and tests that make enciphered fixtures.
 void blockEncipher(std::span<uint8_t> data, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB);
 void blockEncipher(std::span<uint8_t> data, const BlockCipherParams& params);

@@ -7,8 +7,12 @@
 // memory, so that a restart or a lost answer leaves it to be sent again
 // (SendWaited) until the service answers it.
 //
-// One process-wide instance (checkVltCreditCreate) on the main thread; the
-// host's release drops it, the next kiosk call makes a new one.
+// One process-wide instance (checkVltCreditCreate), main thread only: the
+// Lua API calls it, and the back-office client's per-frame update delivers
+// its replies. Its mutex comes before the client's (a query is queued and
+// read while it is held) and never behind it: the client calls a reply with
+// its own mutex free. The host's release drops the instance, the next kiosk
+// call makes a new one.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -171,6 +171,10 @@ void TKioskCreditImp::handleReply() {
             throw std::logic_error("vlt in");
         if (_sent.out != -1 && reply.out != static_cast<uint32_t>(_sent.out))
             throw std::logic_error("vlt out");
+        // The booking lends the balance the out-amount plus one; 0xFFFFFFFF
+        // (all credit's -1 sent back) is no amount and would wrap it to 0.
+        if (reply.out == kAllCredit)
+            throw std::logic_error("vlt out");
     }
     if (reply.check != _sent.check)
         throw std::logic_error("vlt check");

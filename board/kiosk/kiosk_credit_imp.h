@@ -1,8 +1,9 @@
 #pragma once
 // The state and the steps of the kiosk credit, behind TKioskCredit. Every
 // step holds the recursive mutex from start to end and takes the memory
-// lock only inside it; the board serial number is read before the memory
-// lock, so nothing here waits for the board while holding the memory.
+// lock and the query sink's lock only inside it; the board serial number is
+// read before the memory lock, so nothing here waits for the board while
+// holding the memory.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/block_decipher.h"
 #include "board/memory/memory_layout.h"
 #include "sas/codec/crc16.h"
 
@@ -14,8 +15,9 @@ constexpr size_t kGroup = 4;
 constexpr size_t kMaxSasRecord = 18;
 constexpr size_t kGroupData = 8;
 
-uint32_t half(uint32_t x) { return x + ((x << 4) ^ (x >> 5)); }
-
+// The board's four half-rounds are the block cipher's, K1 the first one
+// applied when enciphering: the cipher's own order of constants reversed.
+std::array<uint32_t, 4> halfRounds(const Rounds& k) { return {k[3], k[2], k[1], k[0]}; }
 
 // The chaining between neighbouring 4-byte groups: bytes 0-1 of each group
 // carry the group before it forward, bytes 2-3 the group after it backward,
@@ -65,24 +67,20 @@ void appendRecord(std::vector<uint8_t>& area, uint8_t type, std::span<const uint
 void encipherArea(std::span<uint8_t> area, const Rounds& k) {
     chainForward(area);
     chainBackward(area);
+    const std::array<uint32_t, 4> rounds = halfRounds(k);
     for (size_t at = 0; at + kBlock <= area.size(); at += kBlock) {
         uint32_t left = layout::getLe32(&area[at]), right = layout::getLe32(&area[at + 4]);
-        left += half(right) ^ k[0];
-        right += half(left) ^ k[1];
-        left += half(right) ^ k[2];
-        right += half(left) ^ k[3];
+        base::encipherBlock(left, right, rounds);
         layout::putLe32(&area[at], left);
         layout::putLe32(&area[at + 4], right);
     }
 }
 
 void decipherArea(std::span<uint8_t> area, const Rounds& k) {
+    const std::array<uint32_t, 4> rounds = halfRounds(k);
     for (size_t at = 0; at + kBlock <= area.size(); at += kBlock) {
         uint32_t left = layout::getLe32(&area[at]), right = layout::getLe32(&area[at + 4]);
-        right -= half(left) ^ k[3];
-        left -= half(right) ^ k[2];
-        right -= half(left) ^ k[1];
-        left -= half(right) ^ k[0];
+        base::decipherBlock(left, right, rounds);
         layout::putLe32(&area[at], left);
         layout::putLe32(&area[at + 4], right);
     }

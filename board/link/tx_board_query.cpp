@@ -2,31 +2,24 @@
 
 #include <mutex>
 
+#include "board/link/board_packet.h"
 #include "board/link/tx_board.h"
 
 namespace board {
-namespace {
-
-constexpr uint8_t kPassword = 5;
-constexpr uint8_t kRegister = 7;
-
-}  // namespace
 
 TX_BoardQuery::TX_BoardQuery(TX_Board* owner, uint8_t type, std::vector<uint8_t> payload, float progress)
     : _owner(owner), _progress(progress) {
     _request.reserve(payload.size() + 2);
-    _request.push_back(type);
-    _request.push_back(static_cast<uint8_t>(payload.size()));
-    _request.insert(_request.end(), payload.begin(), payload.end());
+    packet::appendRecord(_request, type, payload);
 }
 
 bool TX_BoardQuery::expectsReply() const {
     if (_request.size() < 4)
         return false;
-    if (_request[0] == kPassword)
+    if (_request[0] == packet::kPassword)
         return true;
     // Register records: number, operation (0 read, 1 write), ...
-    return _request[0] == kRegister && (_request[3] == 0 || _request[2] == 1 || _request[2] == 4);
+    return _request[0] == packet::kRegister && (_request[3] == 0 || _request[2] == 1 || _request[2] == 4);
 }
 
 bool TX_BoardQuery::isBusy() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/link/board_packet.h"
 #include "board/link/tx_board.h"
 #include "lua/board/x_board_lua.h"
 #include "lua/kit/raw_api.h"
@@ -60,7 +61,8 @@ int queryResult(lua_State* L) {
     const auto* query = LuaIntf::CppObject::fetch<TX_BoardQuery>(L, 1);
     const int answer = readQuery(*query, [](const TX_BoardQuery& q) {
         const auto& request = q.request();
-        const bool password = request.size() >= 3 && request[0] == 5 && (request[2] == 0 || request[2] == 1);
+        const bool password =
+            request.size() >= 3 && request[0] == ::board::packet::kPassword && (request[2] == 0 || request[2] == 1);
         const bool busy = q.state() == TX_BoardQuery::kQueued || q.state() == TX_BoardQuery::kSent;
         if (!password || busy || q.reply().empty())
             return -1;

@@ -1,6 +1,7 @@
 #include "net/backoffice/client_main.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "base/logging.h"
 #include "base/vek_params.h"
@@ -137,22 +138,38 @@ std::shared_ptr<ClientQuery> ClientMain::query(int32_t app, std::string func, st
 }
 
 void ClientMain::update() {
-    std::lock_guard lock(_mutex);
-    if (_exchange.state == Exchange::Done) {
-        if (_exchange.transportFailed)
-            setError(kNoConnection, kNoConnectionText, true);
-        _exchange.state = Exchange::Idle;
-        // The batch is let go however the processing ends, a done callback
-        // that throws included.
-        struct ReleaseBatch {
-            Exchange& exchange;
-            ~ReleaseBatch() {
-                exchange.queries.clear();
-                exchange.reply.clear();
-            }
-        } release{_exchange};
-        parseReply(_exchange);
+    std::vector<std::shared_ptr<ClientQuery>> answered;
+    {
+        std::lock_guard lock(_mutex);
+        if (_exchange.state == Exchange::Done) {
+            if (_exchange.transportFailed)
+                setError(kNoConnection, kNoConnectionText, true);
+            _exchange.state = Exchange::Idle;
+            // The batch is let go however the processing ends.
+            struct ReleaseBatch {
+                Exchange& exchange;
+                ~ReleaseBatch() {
+                    exchange.queries.clear();
+                    exchange.reply.clear();
+                }
+            } release{_exchange};
+            parseReply(_exchange, answered);
+        }
     }
+    // Outside the mutex: a callback may take a lock of its own and then come
+    // back to this client, and that order must be the only one. Each is taken
+    // only now, so that one dropped by an earlier callback is not called; one
+    // that throws leaves update before the next batch is sent.
+    for (const std::shared_ptr<ClientQuery>& query : answered) {
+        ClientQuery::DoneFunction done;
+        {
+            std::lock_guard lock(_mutex);
+            done = std::exchange(query->done, nullptr);
+        }
+        if (done)
+            done(query);
+    }
+    std::lock_guard lock(_mutex);
     if (_exchange.state != Exchange::Idle || _pending.empty() || !_task)
         return;
     chooseBatch();
@@ -216,7 +233,7 @@ void ClientMain::onHttpError(engine::Event*) {
     _exchange.state = Exchange::Done;
 }
 
-void ClientMain::parseReply(Exchange& exchange) {
+void ClientMain::parseReply(Exchange& exchange, std::vector<std::shared_ptr<ClientQuery>>& answered) {
     bool login = false;
     for (const std::shared_ptr<ClientQuery>& query : exchange.queries) {
         query->busy = false;
@@ -279,10 +296,7 @@ void ClientMain::parseReply(Exchange& exchange) {
         query->data = result.data;
         if (result.info)
             result.info->applyTo(_info);
-        ClientQuery::DoneFunction done = std::move(query->done);
-        query->done = nullptr;
-        if (done)
-            done(query);
+        answered.push_back(query);
     }
 }
 

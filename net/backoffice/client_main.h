@@ -95,9 +95,10 @@ public:
                                        ClientQuery::DoneFunction done = {});
 
     // The per-frame step: processes an arrived reply, then sends the next
-    // batch. Main thread only. Done callbacks run inside it; an exception
-    // from one leaves it (the client is left consistent: the batch is
-    // released and nothing more is sent in this call).
+    // batch. Main thread only. Done callbacks run inside it, between the two
+    // and with the client's mutex free; an exception from one leaves it (the
+    // client is left consistent: the batch is released and nothing more is
+    // sent in this call).
     void update();
 
     // The terminal's index in the URL ("*" at first; "" once a URL template exists).
@@ -139,7 +140,9 @@ public:
 
 private:
     void buildRequest(Exchange& exchange);
-    void parseReply(Exchange& exchange);
+    // Gives each query of the batch its result or error; those answered
+    // without error are added to `answered`, for their done callbacks.
+    void parseReply(Exchange& exchange, std::vector<std::shared_ptr<ClientQuery>>& answered);
     void onHttpComplete(engine::Event* event);
     void onHttpError(engine::Event* event);
     void chooseBatch();

@@ -7,7 +7,8 @@
 // The maker fills app, func, par, createdMs, owner and optionally done, then
 // hands the query to ClientMain::addQuery; from then on only the client writes
 // it, on the main thread, under its mutex (ClientMain::lock). Done callbacks
-// run under that mutex, so they read the query freely.
+// run on the main thread once the client has finished writing the query and
+// let go of its mutex, so they read the query freely.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,8 +1,13 @@
 // The release: every worker thread the process started (the HTTP worker,
 // the loader's threads, the audio thread, the random generator's cycler) is
-// stopped and joined, after a plain end and after restarts alike.
+// stopped and joined, after a plain end and after restarts alike, also with
+// a back-office transfer still under way.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "base/params_settings.h"
 #include "tests/app/process_runner.h"
 
 namespace {
@@ -30,6 +35,66 @@ TEST(ProcessRelease, OnlyTheMainThreadIsLeftAtExit) {
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.out << r.err;
         EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << c.name << "\n" << r.out;
     }
+}
+
+// A back-office server on loopback that takes the connection and never
+// answers: the kiosk credit's query is still under way when the script ends
+// the process.
+class SilentServer {
+public:
+    SilentServer() {
+        _fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(_fd, 4) == 0 &&
+            getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            _port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(_fd); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return _port; }
+    // The bytes of the first request that came (the connection is waiting
+    // in the listen queue), empty when none came.
+    std::string firstRequest() const {
+        const int client = accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK);
+        if (client < 0)
+            return {};
+        char bytes[4096];
+        const ssize_t got = recv(client, bytes, sizeof bytes, 0);
+        close(client);
+        return got > 0 ? std::string(bytes, size_t(got)) : std::string();
+    }
+
+private:
+    int _fd = -1;
+    int _port = 0;
+};
+
+TEST(ProcessRelease, ABackOfficeQueryUnderWayEndsWithTheProcess) {
+    SilentServer server;
+    ASSERT_GT(server.port(), 0);
+    WorkFolder folder;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/bo/%s";
+    // With a board object and no local server the kiosk credit goes to the
+    // back-office client, which sends it at the next frame.
+    writeScriptTree(folder,
+                    "oxy.x_board.init()\n"
+                    "print('kiosk sent', sram.sendCreditVLT(100))\n"
+                    "local n = 0\n"
+                    "oxy.getAppEvents():addOnUpdate(function()\n"
+                    "  n = n + 1\n"
+                    "  if n == 30 then oxy.Run('_exit')() end\n"
+                    "end)",
+                    "", base::ParamsSettings::builtIn().urlTemplateName + " = '" + url + "'\n");
+    const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "threads"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "kiosk sent\ttrue\t0"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << r.out;
+    EXPECT_NE(server.firstRequest().find("POST /bo/"), std::string::npos) << "the query was not under way";
 }
 
 }  // namespace

@@ -109,6 +109,27 @@ TEST(KioskReply, AllCreditOutBooksTheAmountTheServiceReports) {
     EXPECT_FALSE(c.memory->hasErrorState());
 }
 
+// An out-amount of 0xFFFFFFFF (the all-credit -1 echoed back, or the same
+// value unsigned) names no amount the balance could give: the reply is
+// refused before anything is booked, and the transfer stays open.
+TEST(KioskReply, AllCreditOutAnsweredWithTheLargestAmountBooksNothing) {
+    const tree_var_t answers[] = {tree_var_t(int32_t(-1)), tree_var_t(int64_t(0xFFFFFFFF))};
+    for (const tree_var_t& out : answers) {
+        SCOPED_TRACE(out.asInteger64());
+        KioskCabinet c;
+        ASSERT_TRUE(c.memory->incCredit(900, TCreditFrom::CoinA));
+        ASSERT_TRUE(c.kiosk->SendChanges(0, 0xFFFFFFFF, TCreditFrom::Key));
+        tree_var_t ret = FakeKioskService::echo(c.service->last(), 1);
+        ret["outCredit"] = out;
+        FakeKioskService::answer(c.service->last(), ret);
+        EXPECT_EQ(c.record(), (board::VltRecord{2, 1, 0, 0xFFFFFFFF}));
+        EXPECT_EQ(lastError(*c.memory), (std::pair<int, int64_t>{36, 1}));
+        EXPECT_FALSE(c.memory->isErrorState(board::kErrorKioskSendOut));
+        EXPECT_EQ(adminFigure(*c.memory, board::layout::block::kHandOut), 0u);
+        EXPECT_EQ(c.memory->getCredit(), 900u);
+    }
+}
+
 // A confirmed transfer whose booking the memory refuses: the service has
 // moved the money, so the transfer closes, and the refusal is kept as the
 // kiosk error state of its direction with the amount.

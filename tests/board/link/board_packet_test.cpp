@@ -38,6 +38,22 @@ TEST(BoardPacket, EveryAreaLengthComesBackAsItWent) {
     }
 }
 
+// The board deciphers with its own firmware: the bytes of a known area under
+// known constants must stay what they are.
+TEST(BoardPacket, CipherGivesTheBoardsBytes) {
+    const Rounds k{0x01234567u, 0x89ABCDEFu, 0xDEADBEEFu, 0x0BADF00Du};
+    std::vector<uint8_t> area(24);
+    for (size_t i = 0; i < area.size(); ++i)
+        area[i] = uint8_t(i * 7 + 1);
+    const std::vector<uint8_t> plain = area;
+    encipherArea(area, k);
+    const std::vector<uint8_t> expected = {0xB4, 0x1E, 0x13, 0xA8, 0x88, 0x30, 0x79, 0xF6, 0x79, 0xD7, 0x1E, 0x95,
+                                           0x04, 0xD5, 0x3D, 0x71, 0xF9, 0x88, 0x1D, 0x9F, 0x5D, 0x8F, 0xAD, 0xF1};
+    EXPECT_EQ(area, expected);
+    decipherArea(area, k);
+    EXPECT_EQ(area, plain);
+}
+
 TEST(BoardPacket, AnyFlippedBitFailsTheCrc) {
     std::vector<uint8_t> area(20, 0x42);
     const auto good = encode(area, rounds());

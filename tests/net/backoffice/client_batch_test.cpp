@@ -3,6 +3,9 @@
 // and nothing sent while a batch is under way.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 #include "script/tree_codec.h"
 #include "tests/net/backoffice/client_suite.h"
 
@@ -69,7 +72,7 @@ TEST_F(ClientSuite, DoneCallbacksRunOnceAndMayQueueFurtherQueries) {
     client->query(0, "f", {}, [&](const std::shared_ptr<vek::ClientQuery>& query) {
         ++calls;
         EXPECT_FALSE(query->busy);
-        followUp = client->query(0, "f", {});  // the client's mutex is taken again on this thread
+        followUp = client->query(0, "f", {});
     });
     exchange();
     EXPECT_EQ(calls, 1);
@@ -80,6 +83,26 @@ TEST_F(ClientSuite, DoneCallbacksRunOnceAndMayQueueFurtherQueries) {
     client->update();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(followUp->busy);
+}
+
+// What a done callback calls may hold a lock of its own and take the
+// client's behind it (the kiosk credit does): the client's mutex held
+// around the callback would make that order run both ways.
+TEST_F(ClientSuite, DoneCallbacksRunWithTheClientsMutexFree) {
+    makeClient();
+    server->onQuery("f", echoParameter);
+    std::recursive_mutex* clientMutex = client->lock().mutex();
+    bool freeInCallback = false;
+    client->query(0, "f", {}, [&](const std::shared_ptr<vek::ClientQuery>&) {
+        std::thread other([&] {
+            freeInCallback = clientMutex->try_lock();
+            if (freeInCallback)
+                clientMutex->unlock();
+        });
+        other.join();
+    });
+    exchange();
+    EXPECT_TRUE(freeInCallback);
 }
 
 TEST_F(ClientSuite, ADoneCallbackThatThrowsLeavesTheClientUsable) {
