@@ -3,7 +3,6 @@
 // worker thread the process started is stopped and joined here or by the
 // destructor of its owner called here.
 #include <SDL2/SDL.h>
-#include <curl/curl.h>
 
 #include "base/hook_list.h"
 #include "app/host_process.h"
@@ -72,7 +71,6 @@ bool appRelease(bool restart) {
     base::VekParams::setCurrent(nullptr);
     engine::HttpRequestTask::release();
     dropBackOffice();
-    curl_global_cleanup();
     return true;
 }
 
