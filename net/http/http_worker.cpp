@@ -125,7 +125,8 @@ using ActiveTransfers = std::unordered_map<HttpRequestTaskCURL*, CURL*>;
 // What the worker thread alone owns: libcurl's handles and the transfers.
 struct Transfers {
     int wakeFd = -1;
-    CURLM* multi = nullptr;  // null when libcurl is unusable: every transfer then fails
+    bool libraryOpened = false;  // tried already, usable or not
+    CURLM* multi = nullptr;      // null when libcurl is unusable: every transfer then fails
     ActiveTransfers active;
     // Easy handles of ended transfers, lent again to the next ones.
     std::vector<CURL*> idleHandles;
@@ -133,10 +134,15 @@ struct Transfers {
 
 const curl_library::Functions& curl() { return curl_library::functions(); }
 
-// Loads libcurl and makes the multi handle. When the library cannot be
-// loaded or initialised this says so once, and the worker goes on refusing
-// every transfer.
+// Loads libcurl and makes the multi handle, at the first transfer rather
+// than when the thread starts: the dynamic loader does one load at a time, so
+// loading libcurl while the main thread loads the GL driver at start-up would
+// hold the main thread up for as long. When the library cannot be loaded or
+// initialised this says so once, and the worker goes on refusing every transfer.
 void openLibrary(Transfers& transfers) {
+    if (transfers.libraryOpened)
+        return;
+    transfers.libraryOpened = true;
     std::string error;
     if (!curl_library::load(error)) {
         log::errorFormatted("http worker: %s; every HTTP request fails", error.c_str());
@@ -181,6 +187,7 @@ void takeHandleBack(Transfers& transfers, HttpRequestTaskCURL* task) {
 }
 
 void addTransfer(Transfers& transfers, HttpRequestTaskCURL* task) {
+    openLibrary(transfers);
     if (!transfers.multi) {
         finishTransfer(task, 0, CURLE_FAILED_INIT, false);
         return;
@@ -327,11 +334,8 @@ void abandonAll(Transfers& transfers) {
 }
 
 void workerLoop(ThreadMessageQueue* queue, int wakeFd) {
-    // Here, off the main thread: nothing there waits for the library, and
-    // transfers posted meanwhile wait in the queue.
     Transfers transfers;
     transfers.wakeFd = wakeFd;
-    openLibrary(transfers);
     for (;;) {
         try {
             if (!takeMessages(*queue, transfers))
