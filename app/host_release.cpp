@@ -3,7 +3,6 @@
 // worker thread the process started is stopped and joined here or by the
 // destructor of its owner called here.
 #include <SDL2/SDL.h>
-#include <curl/curl.h>
 
 #include "base/hook_list.h"
 #include "app/host_process.h"
@@ -79,7 +78,6 @@ bool appRelease(bool restart) {
     // is unbound, a reply arriving at that moment would be dispatched on the
     // worker thread to a client being destroyed.
     dropBackOffice();
-    curl_global_cleanup();
     return true;
 }
 

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/tasks/main_thread_link.h"
+#include "net/http/curl_library.h"
 #include "net/http/http_transfer_settings.h"
 #include "net/http/http_worker.h"
 
@@ -35,7 +37,7 @@ public:
 
     template <class Value>
     void set(CURLoption option, Value value) {
-        const CURLcode code = curl_easy_setopt(_easy, option, value);
+        const CURLcode code = curl_library::functions().easy_setopt(_easy, option, value);
         if (code != CURLE_OK && _first == CURLE_OK)
             _first = code;
     }
@@ -49,7 +51,6 @@ private:
 }  // namespace
 
 intrusive_ptr<HttpRequestTask> HttpRequestTask::create() {
-    http_worker::initialiseLibrary();
     return intrusive_ptr<HttpRequestTask>(new HttpRequestTaskCURL());
 }
 
@@ -63,14 +64,12 @@ void HttpRequestTask::setCertificateAuthority(const std::string& fileOrFolder) {
 
 std::string HttpRequestTask::getCertificateAuthority() { return http_settings::certificateAuthority(); }
 
-HttpRequestTaskCURL::HttpRequestTaskCURL() : _easyHandle(curl_easy_init()) {}
+HttpRequestTaskCURL::HttpRequestTaskCURL() = default;
 
+// No transfer holds the task any more: its handle and header list went back with endTransfer().
 HttpRequestTaskCURL::~HttpRequestTaskCURL() {
     if (_targetHandle)
         file::close(_targetHandle);
-    curl_slist_free_all(_headerList);
-    if (_easyHandle)
-        curl_easy_cleanup(_easyHandle);
 }
 
 bool HttpRequestTaskCURL::canStart() {
@@ -81,16 +80,25 @@ bool HttpRequestTaskCURL::canStart() {
     return true;
 }
 
-CURLcode HttpRequestTaskCURL::configureTransfer() {
-    // From a clean handle: nothing of an earlier run (its body, its CA
-    // setting) carries over. Connections stay cached in the worker.
-    curl_easy_reset(_easyHandle);
-    curl_slist_free_all(_headerList);
+CURLcode HttpRequestTaskCURL::beginTransfer(CURL* easy) {
+    _easyHandle = easy;
+    return configureTransfer();
+}
+
+CURL* HttpRequestTaskCURL::endTransfer() {
+    curl_library::functions().slist_free_all(_headerList);
     _headerList = nullptr;
+    return std::exchange(_easyHandle, nullptr);
+}
+
+CURLcode HttpRequestTaskCURL::configureTransfer() {
+    const curl_library::Functions& curl = curl_library::functions();
+    // From a clean handle: nothing of an earlier run, this task's or another
+    // one's, carries over. Connections stay cached in the worker.
+    curl.easy_reset(_easyHandle);
 
     OptionSetter options(_easyHandle);
-    const std::string url = getUrl();
-    options.set(CURLOPT_URL, url.c_str());
+    options.set(CURLOPT_URL, _sentUrl.c_str());
     options.set(CURLOPT_PRIVATE, static_cast<void*>(this));
     options.set(CURLOPT_WRITEFUNCTION, &HttpRequestTaskCURL::_cbWriteFunction);
     options.set(CURLOPT_WRITEDATA, static_cast<void*>(this));
@@ -99,12 +107,12 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_NOSIGNAL, 1L);
     options.set(CURLOPT_PROTOCOLS_STR, http_settings::kAllowedProtocols);
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, http_settings::redirectProtocolsFor(url));
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, http_settings::redirectProtocolsFor(_sentUrl));
     options.set(CURLOPT_FOLLOWLOCATION, 1L);
     options.set(CURLOPT_MAXREDIRS, http_settings::kMaxRedirects);
     options.set(CURLOPT_SSL_VERIFYPEER, 1L);
     options.set(CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string authority = http_settings::certificateAuthority();
+    const std::string& authority = _sentAuthority;
     if (!authority.empty()) {
         // Only what the setting names: libcurl's default bundle or folder
         // beside it would widen the trust.
@@ -116,21 +124,20 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_LOW_SPEED_LIMIT, http_settings::kLowSpeedBytesPerSecond);
     options.set(CURLOPT_LOW_SPEED_TIME, http_settings::kLowSpeedSeconds);
 
-    const std::vector<uint8_t>& body = getPostData();
+    const std::vector<uint8_t>& body = _sentBody;
     if (!body.empty()) {
-        _headerList = curl_slist_append(nullptr, "Content-Type: text/plain");
+        _headerList = curl.slist_append(nullptr, "Content-Type: text/plain");
         if (!_headerList)
             return CURLE_OUT_OF_MEMORY;
-        // libcurl keeps its own copy for this run: the owner may replace the
-        // body while the transfer still sends it. The size comes first, so
-        // that the copy takes every byte, zero bytes included.
+        // The run's own copy, which stays unchanged until the run ends; the
+        // size makes libcurl send every byte, zero bytes included.
         options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        options.set(CURLOPT_COPYPOSTFIELDS, static_cast<const void*>(body.data()));
+        options.set(CURLOPT_POSTFIELDS, static_cast<const void*>(body.data()));
     } else {
         options.set(CURLOPT_HTTPGET, 1L);
     }
     options.set(CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_slist* withKeepAlive = curl_slist_append(_headerList, "Connection: keep-alive");
+    curl_slist* withKeepAlive = curl.slist_append(_headerList, "Connection: keep-alive");
     if (!withKeepAlive)
         return CURLE_OUT_OF_MEMORY;
     _headerList = withKeepAlive;
@@ -141,16 +148,9 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
 
 void HttpRequestTaskCURL::startTransfer() {
     setTransferOutcome(-1, -1);
-    if (!_easyHandle) {
-        refuseTransfer(CURLE_FAILED_INIT);
-        return;
-    }
-    const CURLcode configured = configureTransfer();
-    if (configured != CURLE_OK) {
-        log::errorFormatted("http: request not sent: %s", curl_easy_strerror(configured));
-        refuseTransfer(configured);
-        return;
-    }
+    _sentUrl = getUrl();
+    _sentBody = getPostData();
+    _sentAuthority = http_settings::certificateAuthority();
     _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
     _progressQueued = false;
     _bodyStarted = false;
@@ -195,8 +195,6 @@ void HttpRequestTaskCURL::releaseTransfer(bool failed) {
         if (failed)
             file::deleteFile(getTargetFile(), ReportWarning);
     }
-    curl_slist_free_all(_headerList);
-    _headerList = nullptr;
 }
 
 bool HttpRequestTaskCURL::writeToTargetFile(const char* data, size_t bytes) {
@@ -213,7 +211,7 @@ bool HttpRequestTaskCURL::writeToTargetFile(const char* data, size_t bytes) {
 
 void HttpRequestTaskCURL::reserveForAnnouncedLength() {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(_easyHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+    if (curl_library::functions().easy_getinfo(_easyHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
         reserveResponse(static_cast<size_t>(std::min(length, kMaxReservedBody)));
 }
 

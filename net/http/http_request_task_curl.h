@@ -1,12 +1,16 @@
 #pragma once
-// The libcurl HTTP task. When run it configures its easy handle (kept and
-// reused by every run) and registers it with the HTTP worker, which performs
-// every registered transfer together on its one thread and ends the task when
-// its transfer ends or is cancelled.
+// The libcurl HTTP task. When run it takes a copy of what the run sends and
+// registers the task with the HTTP worker, which lends it an easy handle,
+// configures the transfer, performs every registered transfer together on its
+// one thread and ends the task when its transfer ends or is cancelled. No
+// libcurl call happens on the thread that runs the task: libcurl is loaded by
+// the worker, which a run must never wait for.
 #include <curl/curl.h>
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/fs/file_handle.h"
 #include "net/http/http_request_task.h"
@@ -20,7 +24,11 @@ public:
 
     // ---- used by the HTTP worker ----
 
-    CURL* easyHandle() const { return _easyHandle; }
+    // Takes the handle lent for this run and sets every option of the run;
+    // the first libcurl error, or CURLE_OK. The handle stays the worker's.
+    CURLcode beginTransfer(CURL* easy);
+    // Ends the run's use of the lent handle, which goes back to the worker.
+    CURL* endTransfer();
     // Whether the registered transfer hands its end and progress to the main
     // thread; fixed when the transfer starts.
     bool endsOnMainThread() const { return _endsOnMainThread.load(); }
@@ -46,7 +54,6 @@ private:
     void startTransfer();
     void cancelTransfer();
     void releaseTransfer(bool failed);
-    // Sets every option of this run; the first libcurl error, or CURLE_OK.
     CURLcode configureTransfer();
     // Fails the task at once, without a transfer.
     void refuseTransfer(int curlResult);
@@ -56,10 +63,17 @@ private:
     // At the first body bytes: room for the announced length, within reason.
     void reserveForAnnouncedLength();
 
-    file::fileHandle* _targetHandle = nullptr;  // worker thread while the transfer runs
-    CURL* _easyHandle = nullptr;
+    // What this run sends, copied at its start: the owner may change the URL
+    // or the body while the transfer runs. Read by the worker while registered.
+    std::string _sentUrl;
+    std::vector<uint8_t> _sentBody;
+    std::string _sentAuthority;
+
+    // Worker thread while the transfer runs.
+    file::fileHandle* _targetHandle = nullptr;
+    CURL* _easyHandle = nullptr;  // lent by the worker for this run
     curl_slist* _headerList = nullptr;
-    bool _bodyStarted = false;  // worker thread while the transfer runs
+    bool _bodyStarted = false;
 
     std::atomic<bool> _registered{false};
     std::atomic<bool> _endsOnMainThread{true};

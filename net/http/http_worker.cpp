@@ -3,38 +3,48 @@
 #include <SDL2/SDL_thread.h>
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/thread_message_queue.h"
 #include "engine/tasks/main_thread_link.h"
+#include "net/http/curl_library.h"
 #include "net/http/http_request_task_curl.h"
 
 namespace engine::http_worker {
 namespace {
 
+// The second word of each message is the task.
 enum WorkerMessage {
-    kAddTransfer = 0,  // easy handle, task (with the reference it took over)
+    kAddTransfer = 0,  // with the reference the worker took over
     kQuit = 1,
-    kCancelTransfer = 2,  // easy handle, task (no reference)
+    kCancelTransfer = 2,  // no reference
 };
 
 // Longest wait in curl_multi_poll; libcurl's own time-outs are usually shorter.
 constexpr int kMaxPollMs = 1000;
 
 struct WorkerState {
-    std::mutex lifecycle;  // guards accepting, thread, queue and multi against start/stop
+    std::mutex lifecycle;  // guards accepting, thread, queue and wakeFd against start/stop
     bool accepting = false;
     std::thread thread;
     std::unique_ptr<ThreadMessageQueue> queue;
-    CURLM* multi = nullptr;
+    // An eventfd that every post counts up: it wakes the worker also while it
+    // waits in libcurl for the sockets of its transfers.
+    int wakeFd = -1;
 
     // A worker left running at exit is stopped, so its thread is never
     // destroyed while joinable.
@@ -108,51 +118,145 @@ void finishTransfer(HttpRequestTaskCURL* task, long httpStatus, int curlResult, 
         task->onTransferDone(httpStatus, curlResult);
 }
 
-// Every entry holds one reference to its task; only the worker thread uses it.
-using ActiveTransfers = std::unordered_map<CURL*, HttpRequestTaskCURL*>;
+// Every entry holds one reference to its task, and the easy handle lent to
+// its transfer; only the worker thread uses it.
+using ActiveTransfers = std::unordered_map<HttpRequestTaskCURL*, CURL*>;
 
-void addTransfer(CURLM* multi, ActiveTransfers& active, HttpRequestTaskCURL* task) {
-    CURL* easy = task->easyHandle();
-    const CURLMcode added = curl_multi_add_handle(multi, easy);
+// What the worker thread alone owns: libcurl's handles and the transfers.
+struct Transfers {
+    int wakeFd = -1;
+    bool libraryOpened = false;  // tried already, usable or not
+    CURLM* multi = nullptr;      // null when libcurl is unusable: every transfer then fails
+    ActiveTransfers active;
+    // Easy handles of ended transfers, lent again to the next ones.
+    std::vector<CURL*> idleHandles;
+};
+
+const curl_library::Functions& curl() { return curl_library::functions(); }
+
+// Loads libcurl and makes the multi handle, at the first transfer rather
+// than when the thread starts: the dynamic loader does one load at a time, so
+// loading libcurl while the main thread loads the GL driver at start-up would
+// hold the main thread up for as long. When the library cannot be loaded or
+// initialised this says so once, and the worker goes on refusing every transfer.
+void openLibrary(Transfers& transfers) {
+    if (transfers.libraryOpened)
+        return;
+    transfers.libraryOpened = true;
+    std::string error;
+    if (!curl_library::load(error)) {
+        log::errorFormatted("http worker: %s; every HTTP request fails", error.c_str());
+        return;
+    }
+    if (curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        log::error("http worker: libcurl cannot be initialised; every HTTP request fails");
+        return;
+    }
+    transfers.multi = curl().multi_init();
+    if (!transfers.multi) {
+        curl().global_cleanup();
+        log::error("http worker: no multi handle; every HTTP request fails");
+    }
+}
+
+void closeLibrary(Transfers& transfers) {
+    if (!transfers.multi)
+        return;
+    for (CURL* easy : transfers.idleHandles)
+        curl().easy_cleanup(easy);
+    transfers.idleHandles.clear();
+    curl().multi_cleanup(std::exchange(transfers.multi, nullptr));
+    curl().global_cleanup();
+}
+
+CURL* lendHandle(Transfers& transfers) {
+    if (transfers.idleHandles.empty())
+        return curl().easy_init();
+    CURL* easy = transfers.idleHandles.back();
+    transfers.idleHandles.pop_back();
+    return easy;
+}
+
+void takeHandleBack(Transfers& transfers, HttpRequestTaskCURL* task) {
+    CURL* easy = task->endTransfer();
+    try {
+        transfers.idleHandles.push_back(easy);
+    } catch (...) {
+        curl().easy_cleanup(easy);
+    }
+}
+
+void addTransfer(Transfers& transfers, HttpRequestTaskCURL* task) {
+    openLibrary(transfers);
+    if (!transfers.multi) {
+        finishTransfer(task, 0, CURLE_FAILED_INIT, false);
+        return;
+    }
+    CURL* easy = lendHandle(transfers);
+    if (!easy) {
+        log::error("http worker: no easy handle; request not sent");
+        finishTransfer(task, 0, CURLE_FAILED_INIT, false);
+        return;
+    }
+    const CURLcode configured = task->beginTransfer(easy);
+    if (configured != CURLE_OK) {
+        log::errorFormatted("http: request not sent: %s", curl().easy_strerror(configured));
+        takeHandleBack(transfers, task);
+        finishTransfer(task, 0, configured, false);
+        return;
+    }
+    const CURLMcode added = curl().multi_add_handle(transfers.multi, easy);
     if (added != CURLM_OK) {
-        log::errorFormatted("http worker: cannot add a transfer: %s", curl_multi_strerror(added));
+        log::errorFormatted("http worker: cannot add a transfer: %s", curl().multi_strerror(added));
+        takeHandleBack(transfers, task);
         finishTransfer(task, 0, CURLE_FAILED_INIT, false);
         return;
     }
     try {
-        active.emplace(easy, task);
+        transfers.active.emplace(task, easy);
     } catch (...) {
-        curl_multi_remove_handle(multi, easy);
+        curl().multi_remove_handle(transfers.multi, easy);
+        takeHandleBack(transfers, task);
         finishTransfer(task, 0, CURLE_OUT_OF_MEMORY, false);
         throw;
     }
 }
 
-void cancelTransfer(CURLM* multi, ActiveTransfers& active, CURL* easy, HttpRequestTaskCURL* task) {
-    auto found = active.find(easy);
+// Takes the transfer out of libcurl and the bookkeeping and its handle back;
+// the worker's reference to the task stays with the caller.
+void removeTransfer(Transfers& transfers, ActiveTransfers::iterator found) {
+    HttpRequestTaskCURL* task = found->first;
+    CURL* easy = found->second;
+    transfers.active.erase(found);
+    curl().multi_remove_handle(transfers.multi, easy);
+    takeHandleBack(transfers, task);
+}
+
+void cancelTransfer(Transfers& transfers, HttpRequestTaskCURL* task) {
+    auto found = transfers.active.find(task);
     // Ended already, or cancelled twice: the task is no longer ours to touch.
-    if (found == active.end() || found->second != task)
+    if (found == transfers.active.end())
         return;
-    active.erase(found);
-    curl_multi_remove_handle(multi, easy);
+    removeTransfer(transfers, found);
     finishTransfer(task, -1, CURLE_OK, false);
 }
 
-void collectFinished(CURLM* multi, ActiveTransfers& active) {
+void collectFinished(Transfers& transfers) {
     int left = 0;
-    while (CURLMsg* done = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* done = curl().multi_info_read(transfers.multi, &left)) {
         if (done->msg != CURLMSG_DONE)
             continue;
         CURL* easy = done->easy_handle;
         const CURLcode result = done->data.result;
-        auto found = active.find(easy);
-        if (found == active.end())
+        void* owner = nullptr;
+        curl().easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+        auto found = transfers.active.find(static_cast<HttpRequestTaskCURL*>(owner));
+        if (found == transfers.active.end() || found->second != easy)
             continue;
-        HttpRequestTaskCURL* task = found->second;
-        active.erase(found);
-        curl_multi_remove_handle(multi, easy);
+        HttpRequestTaskCURL* task = found->first;
         long httpStatus = 0;  // libcurl reports 0 when no response arrived
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+        curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+        removeTransfer(transfers, found);
         try {
             finishTransfer(task, httpStatus, result, false);
         } catch (const std::exception& error) {
@@ -166,15 +270,15 @@ void collectFinished(CURLM* multi, ActiveTransfers& active) {
 }
 
 // Takes every queued message; false when the quit message came.
-bool takeMessages(ThreadMessageQueue& queue, CURLM* multi, ActiveTransfers& active) {
+bool takeMessages(ThreadMessageQueue& queue, Transfers& transfers) {
     ThreadMessageQueue::Message message;
     while (queue.get(message, 0)) {
         auto* task = static_cast<HttpRequestTaskCURL*>(message.second);
         try {
             switch (message.msgid) {
             case kQuit: return false;
-            case kAddTransfer: addTransfer(multi, active, task); break;
-            case kCancelTransfer: cancelTransfer(multi, active, static_cast<CURL*>(message.first), task); break;
+            case kAddTransfer: addTransfer(transfers, task); break;
+            case kCancelTransfer: cancelTransfer(transfers, task); break;
             default: break;
             }
         } catch (const std::exception& error) {
@@ -186,45 +290,62 @@ bool takeMessages(ThreadMessageQueue& queue, CURLM* multi, ActiveTransfers& acti
     return true;
 }
 
-void waitForWork(ThreadMessageQueue& queue, CURLM* multi, const ActiveTransfers& active) {
-    if (active.empty()) {
+// Clears the wake-ups posted so far; the queue is looked at right after.
+void takeWakeUps(int wakeFd) {
+    uint64_t count = 0;
+    while (::read(wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+    }
+}
+
+void wakeWorker(int wakeFd) {
+    const uint64_t one = 1;
+    // Fails only when the count is full, and then the worker wakes anyway.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+}
+
+void waitForWork(ThreadMessageQueue& queue, Transfers& transfers) {
+    if (transfers.active.empty()) {
         queue.wait(-1);
         return;
     }
+    takeWakeUps(transfers.wakeFd);
     if (!queue.empty())
         return;
     long timeoutMs = -1;
-    curl_multi_timeout(multi, &timeoutMs);
+    curl().multi_timeout(transfers.multi, &timeoutMs);
     if (timeoutMs < 0 || timeoutMs > kMaxPollMs)
         timeoutMs = kMaxPollMs;
-    // A message posted after the check above wakes this call through curl_multi_wakeup.
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeoutMs), nullptr);
+    // A message posted after the check above wakes this call through the wake-up descriptor.
+    curl_waitfd wake{transfers.wakeFd, CURL_WAIT_POLLIN, 0};
+    curl().multi_poll(transfers.multi, &wake, 1, static_cast<int>(timeoutMs), nullptr);
 }
 
-void abandonAll(CURLM* multi, ActiveTransfers& active) {
-    for (auto& [easy, task] : active) {
-        curl_multi_remove_handle(multi, easy);
+void abandonAll(Transfers& transfers) {
+    while (!transfers.active.empty()) {
+        auto found = transfers.active.begin();
+        HttpRequestTaskCURL* task = found->first;
+        removeTransfer(transfers, found);
         try {
             finishTransfer(task, -1, CURLE_OK, true);
         } catch (...) {
             log::error("http worker: a transfer could not be released");
         }
     }
-    active.clear();
 }
 
-void workerLoop(ThreadMessageQueue* queue, CURLM* multi) {
-    ActiveTransfers active;
+void workerLoop(ThreadMessageQueue* queue, int wakeFd) {
+    Transfers transfers;
+    transfers.wakeFd = wakeFd;
     for (;;) {
         try {
-            if (!takeMessages(*queue, multi, active))
+            if (!takeMessages(*queue, transfers))
                 break;
-            if (!active.empty()) {
+            if (!transfers.active.empty()) {
                 int running = 0;
-                curl_multi_perform(multi, &running);
-                collectFinished(multi, active);
+                curl().multi_perform(transfers.multi, &running);
+                collectFinished(transfers);
             }
-            waitForWork(*queue, multi, active);
+            waitForWork(*queue, transfers);
         } catch (const std::exception& error) {
             // Only bookkeeping can throw here (memory exhausted); the worker
             // stays for the other transfers.
@@ -233,17 +354,25 @@ void workerLoop(ThreadMessageQueue* queue, CURLM* multi) {
             log::error("http worker: unknown exception");
         }
     }
-    abandonAll(multi, active);
+    abandonAll(transfers);
+    closeLibrary(transfers);
     // Per-thread state of the libraries this thread used: OpenSSL's, and
     // SDL's error text, set when the file layer fails to open a target file.
     OPENSSL_thread_stop();
     SDL_TLSCleanup();
 }
 
+// Posts one message and wakes the worker, also from a wait in libcurl.
+// Caller holds the lifecycle lock.
+void postToWorker(WorkerState& worker, WorkerMessage id, HttpRequestTaskCURL* task) {
+    worker.queue->post(id, nullptr, task);
+    wakeWorker(worker.wakeFd);
+}
+
 void stopWorker(WorkerState& worker) {
     std::thread thread;
-    CURLM* multi = nullptr;
     std::unique_ptr<ThreadMessageQueue> queue;
+    int wakeFd = -1;
     {
         std::lock_guard<std::mutex> lock(worker.lifecycle);
         if (!worker.accepting)
@@ -255,15 +384,14 @@ void stopWorker(WorkerState& worker) {
         // After this no transfer is registered any more, so none is lost
         // behind the quit message.
         worker.accepting = false;
-        worker.queue->post(kQuit, nullptr, nullptr);
-        curl_multi_wakeup(worker.multi);
+        postToWorker(worker, kQuit, nullptr);
         // Taken out, so that a start during the join builds a worker of its own.
         thread = std::move(worker.thread);
-        multi = std::exchange(worker.multi, nullptr);
         queue = std::move(worker.queue);
+        wakeFd = std::exchange(worker.wakeFd, -1);
     }
     thread.join();
-    curl_multi_cleanup(multi);
+    ::close(wakeFd);
     // Nothing is queued behind the quit: every post after it was refused.
 }
 
@@ -271,37 +399,26 @@ WorkerState::~WorkerState() { stopWorker(*this); }
 
 }  // namespace
 
-bool initialiseLibrary() {
-    // Once for the process and never undone: task objects, each with its own
-    // easy handle, may outlive the worker.
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return initialised;
-}
-
 void start() {
     WorkerState& worker = state();
     std::lock_guard<std::mutex> lock(worker.lifecycle);
     if (worker.accepting)
         return;
-    if (!initialiseLibrary()) {
-        log::error("http worker: libcurl cannot be initialised");
-        return;
-    }
-    CURLM* multi = curl_multi_init();
-    if (!multi) {
-        log::error("http worker: no multi handle");
+    const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        log::errorFormatted("http worker: cannot start: %s", std::strerror(errno));
         return;
     }
     try {
         worker.queue = std::make_unique<ThreadMessageQueue>();
-        worker.thread = std::thread(workerLoop, worker.queue.get(), multi);
+        worker.thread = std::thread(workerLoop, worker.queue.get(), wakeFd);
     } catch (const std::exception& error) {
         worker.queue.reset();
-        curl_multi_cleanup(multi);
+        ::close(wakeFd);
         log::errorFormatted("http worker: cannot start: %s", error.what());
         return;
     }
-    worker.multi = multi;
+    worker.wakeFd = wakeFd;
     worker.accepting = true;
 }
 
@@ -318,8 +435,7 @@ bool submit(HttpRequestTaskCURL* task) {
     std::lock_guard<std::mutex> lock(worker.lifecycle);
     if (!worker.accepting)
         return false;
-    worker.queue->post(kAddTransfer, task->easyHandle(), task);
-    curl_multi_wakeup(worker.multi);
+    postToWorker(worker, kAddTransfer, task);
     return true;
 }
 
@@ -328,8 +444,7 @@ void cancel(HttpRequestTaskCURL* task) {
     std::lock_guard<std::mutex> lock(worker.lifecycle);
     if (!worker.accepting)
         return;
-    worker.queue->post(kCancelTransfer, task->easyHandle(), task);
-    curl_multi_wakeup(worker.multi);
+    postToWorker(worker, kCancelTransfer, task);
 }
 
 }  // namespace engine::http_worker

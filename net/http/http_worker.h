@@ -1,18 +1,19 @@
 #pragma once
 // The one thread that performs every HTTP transfer of the process through
-// libcurl's multi interface. It waits in curl_multi_poll and is woken by
-// curl_multi_wakeup whenever a transfer is registered or cancelled, so neither
-// waits behind a stalled transfer.
+// libcurl's multi interface. It loads libcurl itself, at its first transfer,
+// so that neither the program's start nor the thread that runs a request
+// waits for the library; requests posted meanwhile wait in its queue. It
+// waits in curl_multi_poll and is woken whenever a transfer is registered or
+// cancelled, so neither waits behind a stalled transfer.
 namespace engine {
 
 class HttpRequestTaskCURL;
 
 namespace http_worker {
 
-// Initialises libcurl for the process, once; true when it is usable.
-bool initialiseLibrary();
-
-// Initialises libcurl and starts the thread; a second start while running does nothing.
+// Starts the thread; a second start while running does nothing. When
+// libcurl cannot be loaded, the thread says so once and fails every transfer
+// of this start.
 void start();
 // Stops and joins the thread. Transfers still registered are abandoned
 // without events and their references released; start() may run again.
