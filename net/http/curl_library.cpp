@@ -1,8 +1,8 @@
 #include "net/http/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "engine/core/run_time_library.h"
 
 namespace engine::curl_library {
 namespace {
@@ -12,23 +12,6 @@ std::string libraryFileName = kDefaultFileName;
 
 // Written by a load on the worker thread; read on that thread only.
 Functions loaded;
-
-std::string loaderError() {
-    const char* text = dlerror();
-    return text ? text : "no reason given";
-}
-
-template <class Pointer>
-bool resolve(void* library, const char* name, Pointer& slot, const std::string& file, std::string& error) {
-    dlerror();
-    void* address = dlsym(library, name);
-    if (!address) {
-        error = "\"" + file + "\" lacks " + name + ": " + loaderError();
-        return false;
-    }
-    slot = reinterpret_cast<Pointer>(address);
-    return true;
-}
 
 }  // namespace
 
@@ -45,14 +28,12 @@ std::string fileName() {
 bool load(std::string& error) {
     const std::string file = fileName();
     // Never closed (see the header); opening it again only counts up.
-    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        error = "cannot load \"" + file + "\": " + loaderError();
+    void* library = run_time_library::open(file, error);
+    if (!library)
         return false;
-    }
     Functions table;
 #define VEK_CURL_RESOLVE(name)                                       \
-    if (!resolve(library, "curl_" #name, table.name, file, error)) \
+    if (!run_time_library::resolve(library, "curl_" #name, table.name, file, error)) \
         return false;
     VEK_CURL_FUNCTIONS(VEK_CURL_RESOLVE)
 #undef VEK_CURL_RESOLVE
