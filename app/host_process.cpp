@@ -4,7 +4,6 @@
 #include "app/host_process.h"
 
 #include <SDL2/SDL.h>
-#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "lua/world/lua_class_registry.h"
 #include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
+#include "script/crypto_library.h"
 
 namespace host {
 namespace {
@@ -188,7 +188,7 @@ int runProcess(int argc, char** argv) {
     registerAllBindings(luaUnit::LuaClassRegistry::instance());
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);
-    OPENSSL_cleanup();
+    crypto::library::cleanUp();
     if (build.buildMode)
         return build.built ? 1 : -1;
     return result;

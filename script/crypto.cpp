@@ -1,10 +1,5 @@
 #include "script/crypto.h"
 
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -14,21 +9,25 @@
 
 #include "engine/core/format_text.h"
 #include "engine/core/text.h"
+#include "script/crypto_library.h"
 
 namespace crypto {
 namespace {
 
+// libcrypto's functions, loaded at the first call (see crypto_library.h).
+const library::Functions& ssl() { return library::functions(); }
+
 struct BioFree {
-    void operator()(BIO* b) const { BIO_free_all(b); }
+    void operator()(BIO* b) const { ssl().BIO_free_all(b); }
 };
 struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    void operator()(EVP_PKEY* k) const { ssl().EVP_PKEY_free(k); }
 };
 struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+    void operator()(EVP_PKEY_CTX* c) const { ssl().EVP_PKEY_CTX_free(c); }
 };
 struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+    void operator()(EVP_CIPHER_CTX* c) const { ssl().EVP_CIPHER_CTX_free(c); }
 };
 using BioPtr = std::unique_ptr<BIO, BioFree>;
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
@@ -55,7 +54,7 @@ std::string hexOf(const unsigned char* bytes, size_t size) {
 std::optional<std::string> digest(const EVP_MD* md, std::string_view data, bool hex) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_Digest(data.data(), data.size(), out, &size, md, nullptr) != 1)
+    if (ssl().EVP_Digest(data.data(), data.size(), out, &size, md, nullptr) != 1)
         return std::nullopt;
     if (hex)
         return hexOf(out, size);
@@ -77,27 +76,27 @@ CipherResult success(const unsigned char* bytes, size_t size) {
 
 BioPtr readOnlyBio(std::string_view text) {
     text = upToFirstZero(text);
-    return BioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    return BioPtr(ssl().BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
 }
 
 // Never prompts on the terminal for a pass-phrase: an enciphered key simply fails to load.
 int noPassphrase(char*, int, int, void*) { return -1; }
 
-bool isRsa(EVP_PKEY* key) { return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA; }
+bool isRsa(EVP_PKEY* key) { return ssl().EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA; }
 
 // One RSA operation on a loaded key; `encrypt` selects the direction.
 CipherResult rsaApply(EVP_PKEY* key, std::string_view data, int padding, bool encrypt, const char* failFormat) {
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
+    PkeyCtxPtr ctx(ssl().EVP_PKEY_CTX_new(key, nullptr));
     if (!ctx)
         return failure(failFormat);
-    int ready = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
-    if (ready <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) <= 0)
+    int ready = encrypt ? ssl().EVP_PKEY_encrypt_init(ctx.get()) : ssl().EVP_PKEY_decrypt_init(ctx.get());
+    if (ready <= 0 || ssl().EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) <= 0)
         return failure(failFormat);
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     size_t outSize = 0;
     auto run = [&](unsigned char* out, size_t* size) {
-        return encrypt ? EVP_PKEY_encrypt(ctx.get(), out, size, in, data.size())
-                       : EVP_PKEY_decrypt(ctx.get(), out, size, in, data.size());
+        return encrypt ? ssl().EVP_PKEY_encrypt(ctx.get(), out, size, in, data.size())
+                       : ssl().EVP_PKEY_decrypt(ctx.get(), out, size, in, data.size());
     };
     if (run(nullptr, &outSize) <= 0)
         return failure(failFormat);
@@ -109,9 +108,9 @@ CipherResult rsaApply(EVP_PKEY* key, std::string_view data, int padding, bool en
 
 const EVP_CIPHER* aesCipherFor(size_t keyBits) {
     switch (keyBits) {
-        case 128: return EVP_aes_128_cbc();
-        case 192: return EVP_aes_192_cbc();
-        case 256: return EVP_aes_256_cbc();
+        case 128: return ssl().EVP_aes_128_cbc();
+        case 192: return ssl().EVP_aes_192_cbc();
+        case 256: return ssl().EVP_aes_256_cbc();
         default: return nullptr;
     }
 }
@@ -128,7 +127,7 @@ CipherResult aesApply(std::string_view key, std::string_view data, bool encrypt)
     static const AesSteps kDecrypt{"ERROR: EVP_DecryptInit: %s", "ERROR: EVP_DecryptUpdate: %s",
                                    "ERROR: EVP_DecryptFinal: %s"};
     const AesSteps& steps = encrypt ? kEncrypt : kDecrypt;
-    ERR_clear_error();
+    ssl().ERR_clear_error();
     long long bits = static_cast<long long>(key.size()) * 8;
     const EVP_CIPHER* cipher = aesCipherFor(static_cast<size_t>(bits));
     if (!cipher) {
@@ -141,13 +140,13 @@ CipherResult aesApply(std::string_view key, std::string_view data, bool encrypt)
         r.message = formatError(steps.updateMessage, "data too long");
         return r;
     }
-    CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    CipherCtxPtr ctx(ssl().EVP_CIPHER_CTX_new());
     if (!ctx)
         return failure(steps.initMessage);
     const unsigned char iv[16] = {};
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
-    int ready = encrypt ? EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, k, iv)
-                        : EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, k, iv);
+    int ready = encrypt ? ssl().EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, k, iv)
+                        : ssl().EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, k, iv);
     if (ready != 1)
         return failure(steps.initMessage);
     // Room for the data, one padding block and the block the decryptor holds back.
@@ -155,16 +154,16 @@ CipherResult aesApply(std::string_view key, std::string_view data, bool encrypt)
     int written = 0;
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     int inSize = static_cast<int>(data.size());
-    int updated = encrypt ? EVP_EncryptUpdate(ctx.get(), out.data(), &written, in, inSize)
-                          : EVP_DecryptUpdate(ctx.get(), out.data(), &written, in, inSize);
+    int updated = encrypt ? ssl().EVP_EncryptUpdate(ctx.get(), out.data(), &written, in, inSize)
+                          : ssl().EVP_DecryptUpdate(ctx.get(), out.data(), &written, in, inSize);
     if (updated != 1)
         return failure(steps.updateMessage);
     int tail = 0;
-    int finished = encrypt ? EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &tail)
-                           : EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &tail);
+    int finished = encrypt ? ssl().EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &tail)
+                           : ssl().EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &tail);
     if (finished != 1)
         return failure(steps.finalMessage);
-    EVP_CIPHER_CTX_reset(ctx.get());
+    ssl().EVP_CIPHER_CTX_reset(ctx.get());
     return success(out.data(), static_cast<size_t>(written + tail));
 }
 
@@ -178,36 +177,36 @@ std::string formatError(const char* format, long long value) {
 }
 
 std::string takeOpenSslError() {
-    unsigned long code = ERR_get_error();
+    unsigned long code = ssl().ERR_get_error();
     // A private buffer: ERR_error_string without one shares a static buffer between threads.
     char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    ERR_clear_error();
+    ssl().ERR_error_string_n(code, text, sizeof text);
+    ssl().ERR_clear_error();
     return text;
 }
 
 std::string toBase64(std::string_view data) {
     if (data.empty())
         return std::string();
-    BioPtr chain(BIO_new(BIO_f_base64()));
-    BIO* memory = BIO_new(BIO_s_mem());
+    BioPtr chain(ssl().BIO_new(ssl().BIO_f_base64()));
+    BIO* memory = ssl().BIO_new(ssl().BIO_s_mem());
     if (!chain || !memory) {
-        BIO_free(memory);
+        ssl().BIO_free(memory);
         throw std::runtime_error("toBase64: out of memory");
     }
-    BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
-    BIO_push(chain.get(), memory);
+    ssl().BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
+    ssl().BIO_push(chain.get(), memory);
     size_t done = 0;
     while (done < data.size()) {
         int chunk = static_cast<int>(std::min<size_t>(data.size() - done, 1 << 30));
-        int n = BIO_write(chain.get(), data.data() + done, chunk);
+        int n = ssl().BIO_write(chain.get(), data.data() + done, chunk);
         if (n <= 0)
             throw std::runtime_error("toBase64: write failed");
         done += static_cast<size_t>(n);
     }
-    (void)BIO_flush(chain.get());
+    (void)ssl().BIO_ctrl(chain.get(), BIO_CTRL_FLUSH, 0, nullptr);
     char* bytes = nullptr;
-    long size = BIO_get_mem_data(memory, &bytes);
+    long size = ssl().BIO_ctrl(memory, BIO_CTRL_INFO, 0, &bytes);
     return std::string(bytes, static_cast<size_t>(size));
 }
 
@@ -217,19 +216,19 @@ std::optional<std::string> fromBase64(std::string_view text) {
     text = upToFirstZero(text);
     if (text.empty())
         return std::nullopt;
-    BioPtr chain(BIO_new(BIO_f_base64()));
-    BIO* memory = BIO_new_mem_buf(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)));
+    BioPtr chain(ssl().BIO_new(ssl().BIO_f_base64()));
+    BIO* memory = ssl().BIO_new_mem_buf(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)));
     if (!chain || !memory) {
-        BIO_free(memory);
+        ssl().BIO_free(memory);
         return std::nullopt;
     }
-    BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
-    BIO_push(chain.get(), memory);
+    ssl().BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
+    ssl().BIO_push(chain.get(), memory);
     std::string out(text.size() / 4 * 3 + 3, '\0');
     size_t got = 0;
     // Read until the end: a single read may stop short of a long text.
     while (got < out.size()) {
-        int n = BIO_read(chain.get(), out.data() + got, static_cast<int>(out.size() - got));
+        int n = ssl().BIO_read(chain.get(), out.data() + got, static_cast<int>(out.size() - got));
         if (n < 0 && got == 0)
             return std::nullopt;
         if (n <= 0)
@@ -260,15 +259,15 @@ std::optional<std::string> fromHex(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> sumSha256(std::string_view data, bool hex) { return digest(EVP_sha256(), data, hex); }
+std::optional<std::string> sumSha256(std::string_view data, bool hex) { return digest(ssl().EVP_sha256(), data, hex); }
 
-std::optional<std::string> sumMd5(std::string_view data, bool hex) { return digest(EVP_md5(), data, hex); }
+std::optional<std::string> sumMd5(std::string_view data, bool hex) { return digest(ssl().EVP_md5(), data, hex); }
 
 CipherResult rsaEncrypt(std::string_view publicKeyPem, std::string_view data, int padding) {
     static const char kLoad[] = "ERROR: Could not load PUBLIC KEY!  PEM_read_bio_RSA_PUBKEY FAILED: %s";
-    ERR_clear_error();
+    ssl().ERR_clear_error();
     BioPtr bio = readOnlyBio(publicKeyPem);
-    PkeyPtr key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
+    PkeyPtr key(bio ? ssl().PEM_read_bio_PUBKEY(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
     if (!key || !isRsa(key.get()))
         return failure(kLoad);
     return rsaApply(key.get(), data, padding, true, "ERROR: RSA_public_encrypt: %s\n");
@@ -276,9 +275,9 @@ CipherResult rsaEncrypt(std::string_view publicKeyPem, std::string_view data, in
 
 CipherResult rsaDecrypt(std::string_view privateKeyPem, std::string_view data, int padding) {
     static const char kLoad[] = "ERROR: Could not load PRIVATE KEY!  PEM_read_bio_RSAPrivateKey FAILED: %s";
-    ERR_clear_error();
+    ssl().ERR_clear_error();
     BioPtr bio = readOnlyBio(privateKeyPem);
-    PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
+    PkeyPtr key(bio ? ssl().PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
     if (!key || !isRsa(key.get()))
         return failure(kLoad);
     return rsaApply(key.get(), data, padding, false, "ERROR: RSA_private_decrypt: %s");

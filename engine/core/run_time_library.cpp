@@ -21,6 +21,8 @@ void* open(const std::string& file, std::string& error) {
     return library;
 }
 
+void* openIfLoaded(const std::string& file) { return dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_LOCAL); }
+
 void* find(void* library, const char* name, const std::string& file, std::string& error) {
     dlerror();
     void* address = dlsym(library, name);

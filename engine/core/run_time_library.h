@@ -13,6 +13,10 @@ namespace engine::run_time_library {
 // file's name and the loader's own text in `error`.
 void* open(const std::string& file, std::string& error);
 
+// The file when some part of the process has loaded it already, else null
+// (never loads it).
+void* openIfLoaded(const std::string& file);
+
 // The address of `name` in an opened library (or one it brought in), or null
 // with the file's name, the missing name and the loader's text in `error`.
 void* find(void* library, const char* name, const std::string& file, std::string& error);

@@ -12,6 +12,8 @@ std::string libraryFileName = kDefaultFileName;
 
 // Written by a load on the worker thread; read on that thread only.
 Functions loaded;
+// Found through libcurl's own dependencies; null when they hold no OpenSSL.
+void (*threadStop)() = nullptr;
 
 }  // namespace
 
@@ -38,9 +40,17 @@ bool load(std::string& error) {
     VEK_CURL_FUNCTIONS(VEK_CURL_RESOLVE)
 #undef VEK_CURL_RESOLVE
     loaded = table;
+    std::string noOpenSsl;
+    if (!run_time_library::resolve(library, "OPENSSL_thread_stop", threadStop, file, noOpenSsl))
+        threadStop = nullptr;
     return true;
 }
 
 const Functions& functions() { return loaded; }
+
+void releaseThreadState() {
+    if (threadStop)
+        threadStop();
+}
 
 }  // namespace engine::curl_library

@@ -54,4 +54,8 @@ bool load(std::string& error);
 // The table of the last successful load.
 const Functions& functions();
 
+// At the end of a thread that made transfers: the per-thread state of the
+// TLS library the loaded libcurl brought in (OpenSSL's), when it has one.
+void releaseThreadState();
+
 }  // namespace engine::curl_library

@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL_thread.h>
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -358,7 +357,7 @@ void workerLoop(ThreadMessageQueue* queue, int wakeFd) {
     closeLibrary(transfers);
     // Per-thread state of the libraries this thread used: OpenSSL's, and
     // SDL's error text, set when the file layer fails to open a target file.
-    OPENSSL_thread_stop();
+    curl_library::releaseThreadState();
     SDL_TLSCleanup();
 }
 
