@@ -1,6 +1,7 @@
 // fromJSON's direct path: the parser's events build the Lua values as they
 // come, with no document, tree or binary message in between. Every number,
 // key and error comes out as the path through the value tree gives it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -38,7 +39,7 @@ double exactNumber(int64_t integer) { return tree_var_t(integer).asNumber(); }
 
 class LuaJsonBuilder {
 public:
-    explicit LuaJsonBuilder(lua_State* L) : L(L) { _levels.reserve(encoding::kMaxNestingDepth + 1); }
+    explicit LuaJsonBuilder(lua_State* L) : L(L) {}
 
     // The first conversion failure. The parse goes on after it, because a
     // text that does not parse reports its parse error instead.
@@ -47,6 +48,8 @@ public:
     bool stopped = false;
 
     bool Null() {
+        if (_depth > 0 && _levels[_depth - 1].presized && !_levels[_depth - 1].object)
+            unsize(_levels[_depth - 1]);
         lua_pushnil(L);
         return stored();
     }
@@ -80,14 +83,27 @@ public:
     bool EndArray(rapidjson::SizeType) { return close(); }
 
 private:
+    // One per depth, kept from table to table through the parse.
     struct Level {
-        bool object;
-        lua_Integer next;  // arrays: the index of the next element
-        bool keep;  // objects: whether the value after the current key is stored
+        bool object = false;
+        bool keep = true;  // objects: whether the value after the current key is stored
+        // Made at the size of the table closed before it at this depth.
+        bool presized = false;
+        lua_Integer next = 1;  // arrays: the index of the next element
+        int members = 0;  // objects: the names read
         // Objects: of the names that read as one number, the one whose value
         // stands, by number. The tree kept its members by name in name order,
         // and of names that meet in one number the last in that order won.
+        // Filled only for objects that have such names.
         std::unordered_map<double, std::string> numberNames;
+    };
+
+    // The sizes of the last array and of the last object closed at a depth:
+    // the records of an array tend to repeat their shape, and a table made
+    // at its final size is never grown on the way.
+    struct Shape {
+        int arrayLength = 0;
+        int objectMembers = 0;
     };
 
     void pushExact(int64_t integer) {
@@ -105,32 +121,73 @@ private:
     }
 
     bool open(bool object) {
-        if (_levels.size() >= static_cast<size_t>(encoding::kMaxNestingDepth))
+        if (_depth >= encoding::kMaxNestingDepth)
             return false;  // nested deeper than the binary readers accept: a parse error here
-        // A table, a key and a value per level, and a little to spare.
+        // A table, a key and a value per level, and room for unsize's copy.
         if (!lua_checkstack(L, 4)) {
             failure = std::make_exception_ptr(std::runtime_error(std::string(encoding::kReadErrorPrefix) + "stack"));
             stopped = true;
             return false;
         }
-        lua_newtable(L);
-        Level& level = _levels.emplace_back();
+        if (_levels.size() <= static_cast<size_t>(_depth)) {
+            _levels.emplace_back();
+            _shapes.emplace_back();
+        }
+        const Shape& shape = _shapes[_depth];
+        const int arrayLength = object ? 0 : shape.arrayLength;
+        const int objectMembers = object ? shape.objectMembers : 0;
+        lua_createtable(L, arrayLength, objectMembers);
+        Level& level = _levels[_depth++];
         level.object = object;
-        level.next = 1;
         level.keep = true;
+        level.presized = arrayLength + objectMembers > 0;
+        level.next = 1;
+        level.members = 0;
+        if (!level.numberNames.empty())
+            level.numberNames.clear();
         return true;
     }
 
     bool close() {
-        _levels.pop_back();
+        const Level& level = _levels[--_depth];
+        Shape& shape = _shapes[_depth];
+        if (level.object)
+            shape.objectMembers = level.members;
+        else
+            shape.arrayLength = static_cast<int>(std::min<lua_Integer>(level.next - 1, kLargestShapeHint));
         return stored();
+    }
+
+    // Where a table's border (#) depends on how the table grew (an array
+    // with a null, an object with a name that reads as a number), it must
+    // grow as it did before tables were made at a hinted size. Replaces the
+    // open table on top of the stack by a plain one with the same entries,
+    // stored in the order they were stored before.
+    void unsize(Level& level) {
+        const int old = lua_gettop(L);
+        lua_newtable(L);
+        if (!level.object) {
+            for (lua_Integer i = 1; i < level.next; ++i) {
+                lua_rawgeti(L, old, i);
+                lua_rawseti(L, -2, i);
+            }
+        } else {
+            lua_pushnil(L);
+            while (lua_next(L, old) != 0) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -4);
+            }
+        }
+        lua_replace(L, old);
+        level.presized = false;
     }
 
     // Puts the value on top of the stack into the open table, if any.
     bool stored() {
-        if (_levels.empty())
+        if (_depth == 0)
             return true;
-        Level& level = _levels.back();
+        Level& level = _levels[_depth - 1];
         if (!level.object) {
             lua_rawseti(L, -2, level.next++);
         } else if (level.keep) {
@@ -141,21 +198,31 @@ private:
         return true;
     }
 
+    // A longer array than this makes its successor at the default size: a
+    // wrong hint costs at most what the hinting table itself holds, and a
+    // long array is cheap to grow once.
+    static constexpr lua_Integer kLargestShapeHint = 1 << 16;
+
     lua_State* L;
+    int _depth = 0;
     std::vector<Level> _levels;
+    std::vector<Shape> _shapes;
 };
 
 bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
     // A name ends at its first NUL; the parser ends every name with one.
     const size_t length = strnlen(s, n);
-    Level& level = _levels.back();
+    Level& level = _levels[_depth - 1];
     level.keep = true;
+    ++level.members;
     std::optional<tree_var_t> number = keyTextNumber(s, length);
     if (!number) {
         // Only the same name again meets this key, and the later one stands.
         lua_pushlstring(L, s, length);
         return true;
     }
+    if (level.presized)
+        unsize(level);
     double key = 0;
     try {
         key = number->asNumber();

@@ -86,6 +86,12 @@ bool alike(lua_State* L, int a, int b, std::string& where) {
                 where = "the second table has other keys";
                 return false;
             }
+            // The border that # finds in a table with holes depends on how
+            // the table was made; scripts see it, so it must agree too.
+            if (lua_rawlen(L, a) != lua_rawlen(L, b)) {
+                where = "# is " + std::to_string(lua_rawlen(L, a)) + " against " + std::to_string(lua_rawlen(L, b));
+                return false;
+            }
             return true;
         }
         default: return lua_rawequal(L, a, b) != 0;
@@ -128,6 +134,12 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
         "{\"9007199254740993\": 1}", "{\"9007199254740993\": 1, \"x\": [", "{\"9223372036854775808\": 1}",
         "{\"4294967295\": 1, \"4294967296\": 2, \"4294967295.0\": 3}", "{\"1\": 1, \"1\": 2}", "{\"1\": 2, \"1\": 1}",
         "{\"3\": 3, \"1\": 1, \"2\": 2, \"x\": 0}",
+        // Tables after a sibling of another shape: where a hole or a name
+        // that reads as a number decides the border (#).
+        "[[1, 2, 3, 4, 5], [1, null, 3, null, 5]]", "[[1, 2, 3, 4, 5, 6, 7, 8], [1, null, 3]]",
+        "[{\"a\": 0, \"b\": 0, \"c\": 0, \"d\": 0, \"e\": 0, \"f\": 0},"
+        " {\"4\": 0, \"9\": 0, \"s4\": 0, \"1\": 0, \"3\": 0, \"7\": 0, \"s3\": 0}]",
+        "[[1], [1, 2, 3, 4, 5, 6]]", "[{\"a\": 1}, {\"a\": 1, \"b\": 2, \"c\": 3}]",
         // Texts that do not parse.
         "", " ", "[", "]", "{", "{\"a\"}", "{\"a\": }", "[1,]", "[1 2]", "nul", "tru", "01", "1.", ".5", "+1", "-",
         "1e", "\"\\x\"", "\"abc", "[1] x", "NaN", "Infinity", "-Infinity", "{1: 2}", "'a'", "[\"\\u12\"]",
