@@ -15,6 +15,7 @@
 #include "lua/script/lua_serializer.h"
 #include "lua/world/lua_block_arena.h"
 #include "script/tree_codec.h"
+#include "script/value_encoding.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ void pushDocumentValue(lua_State* L, const rapidjson::Value& value) {
         case rapidjson::kTrueType: lua_pushboolean(L, 1); break;
         case rapidjson::kStringType: lua_pushlstring(L, value.GetString(), value.GetStringLength()); break;
         case rapidjson::kNumberType:
-            if (value.IsInt() && value.GetInt() >= -25 && value.GetInt() <= 150)
+            if (value.IsInt() && value.GetInt() >= qm2::encoding::kSmallIntegerMin &&
+                value.GetInt() <= qm2::encoding::kSmallIntegerMax)
                 lua_pushinteger(L, value.GetInt());
             else
                 lua_pushnumber(L, value.GetDouble());

@@ -24,10 +24,10 @@ namespace qm2 {
 namespace {
 
 // Numbers reach Lua as the compact encoding hands them over: whole values
-// from -25 to 150 (its one-byte forms, -0 among them) as integers, every
-// other number as a float.
+// of its one-byte forms (-0 among them) as integers, every other number as
+// a float.
 void pushNumber(lua_State* L, double number) {
-    if (number >= -25 && number <= 150 && std::trunc(number) == number)
+    if (number >= encoding::kSmallIntegerMin && number <= encoding::kSmallIntegerMax && std::trunc(number) == number)
         lua_pushinteger(L, static_cast<lua_Integer>(number));
     else
         lua_pushnumber(L, number);
@@ -301,7 +301,10 @@ private:
 
 bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
     // A name ends at its first NUL; the parser ends every name with one.
-    const size_t length = strnlen(s, n);
+    // Names are short: a loop here beats a call.
+    size_t length = 0;
+    while (length < n && s[length] != '\0')
+        ++length;
     Level& level = _levels[_depth - 1];
     level.keep = true;
     ++level.members;

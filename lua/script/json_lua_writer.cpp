@@ -11,12 +11,13 @@
 #include <limits>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "lua/script/json_lua.h"
 #include "lua/script/lua_call_guards.h"
+#include "lua/script/lua_number_key.h"
 #include "lua/script/json_tree_lua.h"
+#include "lua/script/visited_tables.h"
 #include "script/json_tree.h"
 #include "script/tree_var.h"
 #include "script/value_encoding.h"
@@ -30,15 +31,6 @@ constexpr lua_Integer kTwoTo53Integer = lua_Integer(1) << 53;
 
 // Thrown inside the writer when the value needs the way through the tree.
 struct NeedsTree {};
-
-// A number key: whole (up to 2^53 in magnitude) or with a fraction.
-struct NumberKey {
-    bool whole;
-    lua_Integer integer;
-    double number;
-
-    double value() const { return whole ? static_cast<double>(integer) : number; }
-};
 
 template <class Writer>
 class LuaJsonWriter {
@@ -88,9 +80,32 @@ private:
     }
 
     struct KeyLists {
-        std::vector<NumberKey> numbers;
+        std::vector<NumberKey> numbers;  // here whole ones are up to 2^53 in magnitude
         std::vector<std::string_view> texts;
+        // The text keys of the last table at this depth as the table listed
+        // them, and the same sorted. Records of one shape list the same
+        // interned strings in the same order, so their sort is done once.
+        std::vector<std::string_view> listed;
+        std::vector<std::string_view> sorted;
     };
+
+    // Sorts the text keys, or takes the order of the last table at this
+    // depth when it listed the same strings (by address: the strings of
+    // tables being written stay alive) in the same order.
+    static const std::vector<std::string_view>& sortedTexts(KeyLists& keys) {
+        const std::vector<std::string_view>& texts = keys.texts;
+        const bool same = texts.size() == keys.listed.size() &&
+                          std::equal(texts.begin(), texts.end(), keys.listed.begin(),
+                                     [](std::string_view a, std::string_view b) {
+                                         return a.data() == b.data() && a.size() == b.size();
+                                     });
+        if (!same) {
+            keys.listed = texts;
+            keys.sorted = texts;
+            std::sort(keys.sorted.begin(), keys.sorted.end());
+        }
+        return keys.sorted;
+    }
 
     // One set of lists per level, reused from table to table; behind
     // pointers so that a deeper level leaves the references above it valid.
@@ -105,7 +120,7 @@ private:
     void writeTable(int table, bool strict) {
         if (_depth >= encoding::kMaxNestingDepth || !lua_checkstack(L, 4))
             throw NeedsTree();
-        if (!_tables.insert(lua_topointer(L, table)).second)
+        if (!_tables.insert(lua_topointer(L, table)))
             throw NeedsTree();  // reached twice: shared, or a cycle
         KeyLists& keys = keyLists(static_cast<size_t>(_depth));
         ++_depth;
@@ -135,13 +150,12 @@ private:
             }
         }
         std::sort(numbers.begin(), numbers.end(),
-                  [](const NumberKey& a, const NumberKey& b) { return a.value() < b.value(); });
-        std::sort(texts.begin(), texts.end());
+                  [](const NumberKey& a, const NumberKey& b) { return a.asDouble() < b.asDouble(); });
 
         // The keys 1, 2, 3 ... in one run hold values that must be data.
         lua_Integer run = 0;
         for (const NumberKey& key : numbers) {
-            if (!key.whole || key.integer < 1)
+            if (!key.isInteger || key.integer < 1)
                 continue;
             if (key.integer != run + 1)
                 break;
@@ -149,7 +163,7 @@ private:
         }
         _writer.StartObject();
         for (const NumberKey& key : numbers) {
-            if (key.whole) {
+            if (key.isInteger) {
                 char digits[24];
                 const char* end = std::to_chars(digits, digits + sizeof digits, key.integer).ptr;
                 _writer.Key(digits, static_cast<rapidjson::SizeType>(end - digits), true);
@@ -157,13 +171,13 @@ private:
             } else {
                 const std::string text = streamText(key.number);
                 _writer.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), true);
-                lua_pushnumber(L, key.number);
+                key.push(L);
                 lua_rawget(L, table);
             }
-            write(lua_gettop(L), strict || (key.whole && key.integer >= 1 && key.integer <= run));
+            write(lua_gettop(L), strict || (key.isInteger && key.integer >= 1 && key.integer <= run));
             lua_pop(L, 1);
         }
-        for (const std::string_view key : texts) {
+        for (const std::string_view key : sortedTexts(keys)) {
             _writer.Key(key.data(), checkedLength(key.size()), true);
             lua_pushlstring(L, key.data(), key.size());
             lua_rawget(L, table);
@@ -177,7 +191,7 @@ private:
     lua_State* L;
     Writer& _writer;
     std::vector<std::unique_ptr<KeyLists>> _keyLists;
-    std::unordered_set<const void*> _tables;
+    VisitedTables _tables;
     int _depth = 0;
 };
 

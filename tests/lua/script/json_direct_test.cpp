@@ -308,6 +308,9 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         "(function() local s = {} local t = s for i = 2, 150 do t = {t} end return {t, (function() local u = {t} for i = 1, 60 do u = {u} end return u end)()} end)()",
         "(function() local s = {} local t = s for i = 2, 150 do t = {t} end return {t, (function() local u = {t} for i = 1, 60 do u = {u} end return u end)(), {print}} end)()",
         "(function() local t = {} t.me = t return {t, {print}} end)()",
+        // A table reached again after many others; records of one shape and of others between them.
+        "(function() local t = {} for i = 1, 100 do t[i] = {i} end t[101] = t[3] return t end)()",
+        "{{a = 1, b = 2, c = 3}, {a = 4, b = 5, c = 6}, {c = 1, b = 2}, {b = 1, a = 2, c = 3}, {a = 1, b = 2, d = 3}}",
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
     };
