@@ -1,5 +1,7 @@
 // Throughput of the compact binary value encoding and of the JSON bridge on a
 // nested table of about 1 MB, against RapidJSON's own speed on the same JSON.
+// The JSON rows run twice: on a state with the default allocator, and on one
+// with a script world's block arena, which is what a game's call costs.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -11,17 +13,19 @@
 #include "lua/script/json_lua.h"
 #include "lua/script/json_tree_lua.h"
 #include "lua/script/lua_serializer.h"
+#include "lua/world/lua_block_arena.h"
 #include "script/tree_codec.h"
+#include "script/value_encoding.h"
 
 namespace {
 
 // One Lua state holding the test table in a global, built once.
 struct Fixture {
-    lua_State* L = luaL_newstate();
+    lua_State* L;
     std::string message;  // the table in the binary encoding
     std::string json;     // the table as JSON
 
-    Fixture() {
+    explicit Fixture(lua_State* state) : L(state) {
         luaL_openlibs(L);
         const char* build = R"(
             local players = {}
@@ -48,7 +52,12 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture f;
+    static Fixture f(luaL_newstate());
+    return f;
+}
+
+Fixture& arenaFixture() {
+    static Fixture f(luaUnit::newPooledLuaState());
     return f;
 }
 
@@ -92,8 +101,7 @@ BENCHMARK(UnserializeTree)->Unit(benchmark::kMillisecond);
 // JSON: the Lua side included, bytes counted as JSON text. The direct paths
 // of the script functions, and the way through the value tree that they
 // replaced (and are tested against), measured in the same run.
-void encodeJson(benchmark::State& state, std::string (*encode)(lua_State*, int, bool)) {
-    Fixture& f = fixture();
+void encodeJson(benchmark::State& state, std::string (*encode)(lua_State*, int, bool), Fixture& f = fixture()) {
     lua_getglobal(f.L, "data");
     for (auto _ : state)
         benchmark::DoNotOptimize(encode(f.L, -1, false));
@@ -101,8 +109,7 @@ void encodeJson(benchmark::State& state, std::string (*encode)(lua_State*, int, 
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
 }
 
-void decodeJson(benchmark::State& state, int (*decode)(lua_State*, const char*)) {
-    Fixture& f = fixture();
+void decodeJson(benchmark::State& state, int (*decode)(lua_State*, const char*), Fixture& f = fixture()) {
     for (auto _ : state) {
         lua_settop(f.L, 0);
         decode(f.L, f.json.c_str());
@@ -119,6 +126,85 @@ void ToJsonThroughTree(benchmark::State& state) { encodeJson(state, qm2::toJSONT
 BENCHMARK(ToJsonThroughTree)->Unit(benchmark::kMillisecond);
 void FromJsonThroughTree(benchmark::State& state) { decodeJson(state, qm2::fromJSONThroughTree); }
 BENCHMARK(FromJsonThroughTree)->Unit(benchmark::kMillisecond);
+void ToJsonFromLuaArena(benchmark::State& state) { encodeJson(state, qm2::toJSON, arenaFixture()); }
+BENCHMARK(ToJsonFromLuaArena)->Unit(benchmark::kMillisecond);
+void FromJsonToLuaArena(benchmark::State& state) { decodeJson(state, qm2::fromJSON, arenaFixture()); }
+BENCHMARK(FromJsonToLuaArena)->Unit(benchmark::kMillisecond);
+
+// The floor of decoding: the same Lua values made from a document parsed
+// beforehand, each table created at its final size, with no parsing, no
+// number reading and no key rules beyond names of whole numbers becoming
+// integer keys. What it costs is Lua's own work.
+bool wholeName(const rapidjson::Value& name, lua_Integer& value) {
+    const char* text = name.GetString();
+    const rapidjson::SizeType length = name.GetStringLength();
+    if (length == 0 || length > 15 || (text[0] == '0' && length > 1))
+        return false;
+    value = 0;
+    for (rapidjson::SizeType i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+void pushDocumentValue(lua_State* L, const rapidjson::Value& value) {
+    switch (value.GetType()) {
+        case rapidjson::kNullType: lua_pushnil(L); break;
+        case rapidjson::kFalseType: lua_pushboolean(L, 0); break;
+        case rapidjson::kTrueType: lua_pushboolean(L, 1); break;
+        case rapidjson::kStringType: lua_pushlstring(L, value.GetString(), value.GetStringLength()); break;
+        case rapidjson::kNumberType:
+            if (value.IsInt() && value.GetInt() >= qm2::encoding::kSmallIntegerMin &&
+                value.GetInt() <= qm2::encoding::kSmallIntegerMax)
+                lua_pushinteger(L, value.GetInt());
+            else
+                lua_pushnumber(L, value.GetDouble());
+            break;
+        case rapidjson::kArrayType: {
+            lua_createtable(L, static_cast<int>(value.Size()), 0);
+            lua_Integer index = 1;
+            for (const rapidjson::Value& element : value.GetArray()) {
+                pushDocumentValue(L, element);
+                lua_rawseti(L, -2, index++);
+            }
+            break;
+        }
+        case rapidjson::kObjectType: {
+            int run = 0;
+            lua_Integer key = 0;
+            for (const auto& member : value.GetObject())
+                if (wholeName(member.name, key) && key == run + 1)
+                    ++run;
+            lua_createtable(L, run, static_cast<int>(value.MemberCount()) - run);
+            for (const auto& member : value.GetObject()) {
+                if (wholeName(member.name, key))
+                    lua_pushinteger(L, key);
+                else
+                    lua_pushlstring(L, member.name.GetString(), member.name.GetStringLength());
+                pushDocumentValue(L, member.value);
+                lua_rawset(L, -3);
+            }
+            break;
+        }
+    }
+}
+
+void luaTablesFromDocument(benchmark::State& state, Fixture& f) {
+    rapidjson::Document document;
+    document.Parse(f.json.c_str());
+    for (auto _ : state) {
+        lua_settop(f.L, 0);
+        pushDocumentValue(f.L, document);
+    }
+    lua_settop(f.L, 0);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
+}
+void LuaTablesFromDocument(benchmark::State& state) { luaTablesFromDocument(state, fixture()); }
+BENCHMARK(LuaTablesFromDocument)->Unit(benchmark::kMillisecond);
+void LuaTablesFromDocumentArena(benchmark::State& state) { luaTablesFromDocument(state, arenaFixture()); }
+BENCHMARK(LuaTablesFromDocumentArena)->Unit(benchmark::kMillisecond);
 
 // RapidJSON alone on the same text: writing a parsed document, and parsing.
 void RapidJsonWrite(benchmark::State& state) {

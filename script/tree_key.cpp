@@ -15,14 +15,25 @@ tree_var_t fromInteger(int64_t value) {
     return tree_var_t(value);
 }
 
+// Whether the text starts with the three letters, in either case.
+bool startsWithLetters(const char* text, size_t length, const char* letters) {
+    if (length < 3)
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != letters[i])
+            return false;
+    return true;
+}
+
 // False for texts that neither strtol nor strtod could read as a number, so
-// that ordinary names skip the two conversions.
+// that ordinary names skip the two conversions. Of the texts that start with
+// a letter, strtod reads only infinities and NaNs.
 bool mayBeNumber(const char* text, size_t length) {
     if (length == 0)
         return false;
     const auto first = static_cast<unsigned char>(text[0]);
     return std::isspace(first) || std::isdigit(first) || first == '+' || first == '-' || first == '.' ||
-           first == 'i' || first == 'I' || first == 'n' || first == 'N';
+           startsWithLetters(text, length, "inf") || startsWithLetters(text, length, "nan");
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ void writeNumber(std::string& out, double value) {
         }
         if (value > 0) {
             const auto magnitude = static_cast<uint64_t>(value);
-            if (magnitude <= 150)
+            if (magnitude <= kSmallIntegerMax)
                 out.push_back(static_cast<char>(kSmallPositiveBase + magnitude));
             else
                 writeSized(out, kPositiveFirst - 1, magnitude);
         } else {
             const auto magnitude = static_cast<uint64_t>(-value);
-            if (magnitude <= 25)
+            if (magnitude <= -kSmallIntegerMin)
                 out.push_back(static_cast<char>(kSmallNegativeBase + magnitude));
             else
                 writeSized(out, kNegativeFirst - 1, magnitude);
@@ -109,10 +109,10 @@ Token TokenReader::next() {
     token.tag = tag;
     using Kind = Token::Kind;
 
-    if (tag > kSmallPositiveBase && tag <= kSmallPositiveBase + 150) {
+    if (tag > kSmallPositiveBase && tag <= kSmallPositiveBase + kSmallIntegerMax) {
         token.kind = Kind::SmallInteger;
         token.integer = tag - kSmallPositiveBase;
-    } else if (tag > kSmallNegativeBase && tag <= kSmallNegativeBase + 25) {
+    } else if (tag > kSmallNegativeBase && tag <= kSmallNegativeBase - kSmallIntegerMin) {
         token.kind = Kind::SmallInteger;
         token.integer = kSmallNegativeBase - tag;
     } else if (tag >= kPositiveFirst && tag < kPositiveFirst + 8) {

@@ -17,6 +17,10 @@ namespace qm2::encoding {
 // readers accept; deeper input fails instead of exhausting the stack.
 constexpr int kMaxNestingDepth = 200;
 
+// The whole numbers written in one tag byte (-0 among them, as 0).
+constexpr int kSmallIntegerMin = -25;
+constexpr int kSmallIntegerMax = 150;
+
 enum Tag : uint8_t {
     kUnassigned = 0,
     kNil = 1,
@@ -38,11 +42,11 @@ enum Tag : uint8_t {
     kShortStringBase = 39,  // 40..54: tag - 39 bytes follow
     kStringReferenceFirst = 55,  // 55..58: index of tag - 54 bytes
     kArrayTableFromZero = 59,
-    kSmallNegativeBase = 60,  // 61..85: the integer 60 - tag
+    kSmallNegativeBase = 60,  // 61..85: the integer 60 - tag, down to kSmallIntegerMin
     kArrayObject = 86,
     kEndOfArrayObject = 87,
     kEmptyArrayObject = 88,
-    kSmallPositiveBase = 100,  // 101..250: the integer tag - 100
+    kSmallPositiveBase = 100,  // 101..250: the integer tag - 100, up to kSmallIntegerMax
 };
 
 // The text every reader error starts with, followed by the failing part.
@@ -86,7 +90,7 @@ struct Token {
         Nil,
         True,
         False,  // also the markers 32, 38 and 87; the tag tells them apart
-        SmallInteger,  // 0, -1..-25 and 1..150, in `integer`
+        SmallInteger,  // kSmallIntegerMin..kSmallIntegerMax, in `integer`
         PositiveMagnitude,  // tags 5..12, in `magnitude`
         NegativeMagnitude,  // tags 13..20, in `magnitude`
         Double,

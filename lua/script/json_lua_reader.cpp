@@ -1,6 +1,7 @@
 // fromJSON's direct path: the parser's events build the Lua values as they
 // come, with no document, tree or binary message in between. Every number,
 // key and error comes out as the path through the value tree gives it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -23,10 +24,10 @@ namespace qm2 {
 namespace {
 
 // Numbers reach Lua as the compact encoding hands them over: whole values
-// from -25 to 150 (its one-byte forms, -0 among them) as integers, every
-// other number as a float.
+// of its one-byte forms (-0 among them) as integers, every other number as
+// a float.
 void pushNumber(lua_State* L, double number) {
-    if (number >= -25 && number <= 150 && std::trunc(number) == number)
+    if (number >= encoding::kSmallIntegerMin && number <= encoding::kSmallIntegerMax && std::trunc(number) == number)
         lua_pushinteger(L, static_cast<lua_Integer>(number));
     else
         lua_pushnumber(L, number);
@@ -36,9 +37,25 @@ void pushNumber(lua_State* L, double number) {
 // exactly fails with "numeric cast".
 double exactNumber(int64_t integer) { return tree_var_t(integer).asNumber(); }
 
+// The number of a name written as a whole number the way the number itself
+// is written ("7", "120"; not "07", "7.0" or " 7"), as the writer writes the
+// keys of arrays. No other text reads as this number.
+bool canonicalWholeName(const char* s, size_t length, int64_t& value) {
+    if (length == 0 || length > 15 || (s[0] == '0' && length > 1))
+        return false;
+    int64_t read = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        read = read * 10 + (s[i] - '0');
+    }
+    value = read;
+    return true;
+}
+
 class LuaJsonBuilder {
 public:
-    explicit LuaJsonBuilder(lua_State* L) : L(L) { _levels.reserve(encoding::kMaxNestingDepth + 1); }
+    explicit LuaJsonBuilder(lua_State* L) : L(L) {}
 
     // The first conversion failure. The parse goes on after it, because a
     // text that does not parse reports its parse error instead.
@@ -80,14 +97,47 @@ public:
     bool EndArray(rapidjson::SizeType) { return close(); }
 
 private:
+    // A member stored into an object made at a hinted size: its key (the
+    // name in the parsed text, which stays in place through the parse, or
+    // its number) and whether its value was null.
+    struct Store {
+        const char* text;  // null for a number key
+        size_t length;
+        double number;
+        bool null;
+    };
+
+    // One per depth, kept from table to table through the parse.
     struct Level {
-        bool object;
-        lua_Integer next;  // arrays: the index of the next element
-        bool keep;  // objects: whether the value after the current key is stored
+        bool object = false;
+        bool keep = true;  // objects: whether the value after the current key is stored
+        // Made at the size of the table closed before it at this depth, and
+        // so far holding what a plain table would give the same border (#).
+        bool presized = false;
+        // Arrays: the index of the next element. Objects: the next key of
+        // the run of names 1, 2, 3 ... from the first.
+        lua_Integer next = 1;
+        int members = 0;  // objects: the names read
+        Store key{};  // objects: the current key
+        bool keyInRun = false;  // objects: the current key continues the run
+        std::vector<Store> stores;  // presized objects: what was stored, in order
         // Objects: of the names that read as one number, the one whose value
         // stands, by number. The tree kept its members by name in name order,
         // and of names that meet in one number the last in that order won.
+        // Names written as their number meet no other such name; they are
+        // only listed, and mapped when the first other number name appears.
+        std::vector<int64_t> wholeNames;
+        bool namesMapped = false;
         std::unordered_map<double, std::string> numberNames;
+    };
+
+    // What the last array and the last object closed at a depth held: the
+    // records of an array tend to repeat their shape, and a table made at its
+    // final size is never grown on the way.
+    struct Shape {
+        int arrayLength = 0;
+        int objectRun = 0;  // the names 1, 2, 3 ... that went to the array part
+        int objectRest = 0;
     };
 
     void pushExact(int64_t integer) {
@@ -105,35 +155,105 @@ private:
     }
 
     bool open(bool object) {
-        if (_levels.size() >= static_cast<size_t>(encoding::kMaxNestingDepth))
+        if (_depth >= encoding::kMaxNestingDepth)
             return false;  // nested deeper than the binary readers accept: a parse error here
-        // A table, a key and a value per level, and a little to spare.
-        if (!lua_checkstack(L, 4)) {
+        // A table, a key and a value per level, and room for the plain copy
+        // that unsize makes beside them.
+        if (!lua_checkstack(L, 7)) {
             failure = std::make_exception_ptr(std::runtime_error(std::string(encoding::kReadErrorPrefix) + "stack"));
             stopped = true;
             return false;
         }
-        lua_newtable(L);
-        Level& level = _levels.emplace_back();
+        if (_levels.size() <= static_cast<size_t>(_depth)) {
+            _levels.emplace_back();
+            _shapes.emplace_back();
+        }
+        const Shape& shape = _shapes[_depth];
+        const int arrayPart = object ? shape.objectRun : shape.arrayLength;
+        const int hashPart = object ? shape.objectRest : 0;
+        lua_createtable(L, arrayPart, hashPart);
+        Level& level = _levels[_depth++];
         level.object = object;
-        level.next = 1;
         level.keep = true;
+        level.presized = arrayPart + hashPart > 0;
+        level.next = 1;
+        level.members = 0;
+        level.stores.clear();
+        level.wholeNames.clear();
+        level.namesMapped = false;
+        if (!level.numberNames.empty())
+            level.numberNames.clear();
         return true;
     }
 
     bool close() {
-        _levels.pop_back();
+        const Level& level = _levels[--_depth];
+        Shape& shape = _shapes[_depth];
+        const lua_Integer run = std::min<lua_Integer>(level.next - 1, kLargestShapeHint);
+        if (level.object) {
+            shape.objectRun = static_cast<int>(run);
+            shape.objectRest = std::min(level.members - shape.objectRun, static_cast<int>(kLargestShapeHint));
+        } else {
+            shape.arrayLength = static_cast<int>(run);
+        }
         return stored();
+    }
+
+    // Where a table's border (#) depends on how the table grew (an array
+    // with a null, an object with number names other than a run 1, 2, 3 ...
+    // of values), it must grow as a plain table did. Replaces the open
+    // table at the index by a plain one that went through the same stores.
+    void unsize(Level& level, int table) {
+        lua_newtable(L);
+        if (!level.object) {
+            for (lua_Integer i = 1; i < level.next; ++i) {
+                lua_rawgeti(L, table, i);
+                lua_rawseti(L, -2, i);
+            }
+        } else {
+            // Only a key's presence shapes a table, so the stores are
+            // repeated with a stand-in value, then the values are copied.
+            for (const Store& store : level.stores) {
+                if (store.text)
+                    lua_pushlstring(L, store.text, store.length);
+                else
+                    pushNumber(L, store.number);
+                if (store.null)
+                    lua_pushnil(L);
+                else
+                    lua_pushboolean(L, 1);
+                lua_rawset(L, -3);
+            }
+            lua_pushnil(L);
+            while (lua_next(L, table) != 0) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, -4);
+            }
+        }
+        lua_replace(L, table);
+        level.presized = false;
     }
 
     // Puts the value on top of the stack into the open table, if any.
     bool stored() {
-        if (_levels.empty())
+        if (_depth == 0)
             return true;
-        Level& level = _levels.back();
+        Level& level = _levels[_depth - 1];
+        const bool null = lua_isnil(L, -1);
         if (!level.object) {
+            if (null && level.presized)
+                unsize(level, lua_gettop(L) - 1);
             lua_rawseti(L, -2, level.next++);
         } else if (level.keep) {
+            if (level.presized) {
+                if (level.keyInRun && null)
+                    unsize(level, lua_gettop(L) - 2);
+                else
+                    level.stores.push_back({level.key.text, level.key.length, level.key.number, null});
+            }
+            if (level.keyInRun && !null)
+                ++level.next;
             lua_rawset(L, -3);
         } else {
             lua_pop(L, 2);
@@ -141,18 +261,67 @@ private:
         return true;
     }
 
+    // Records a number name with the one whose value stands so far.
+    void meetNumberName(Level& level, double key, const char* s, size_t length) {
+        if (!level.namesMapped) {
+            for (const int64_t whole : level.wholeNames)
+                level.numberNames.try_emplace(static_cast<double>(whole), std::to_string(whole));
+            level.namesMapped = true;
+        }
+        std::string name(s, length);
+        const auto [known, added] = level.numberNames.try_emplace(key, name);
+        if (!added) {
+            if (name.compare(known->second) < 0)
+                level.keep = false;
+            else
+                known->second = std::move(name);
+        }
+    }
+
+    // Pushes a number key; a presized object whose run it leaves goes plain.
+    void pushNumberKey(Level& level, double key) {
+        const bool whole = std::trunc(key) == key;
+        level.keyInRun = whole && key == static_cast<double>(level.next);
+        if (level.presized && !level.keyInRun && whole)
+            unsize(level, lua_gettop(L));
+        level.key = {nullptr, 0, key, false};
+        pushNumber(L, key);
+    }
+
+    // A longer run than this makes its successor at the default size: a
+    // wrong hint costs at most what the hinting table itself holds, and a
+    // long table is cheap to grow once.
+    static constexpr lua_Integer kLargestShapeHint = 1 << 16;
+
     lua_State* L;
+    int _depth = 0;
     std::vector<Level> _levels;
+    std::vector<Shape> _shapes;
 };
 
 bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
     // A name ends at its first NUL; the parser ends every name with one.
-    const size_t length = strnlen(s, n);
-    Level& level = _levels.back();
+    // Names are short: a loop here beats a call.
+    size_t length = 0;
+    while (length < n && s[length] != '\0')
+        ++length;
+    Level& level = _levels[_depth - 1];
     level.keep = true;
+    ++level.members;
+    int64_t whole = 0;
+    if (canonicalWholeName(s, length, whole)) {
+        if (level.namesMapped)
+            meetNumberName(level, static_cast<double>(whole), s, length);
+        else
+            level.wholeNames.push_back(whole);
+        pushNumberKey(level, static_cast<double>(whole));
+        return true;
+    }
     std::optional<tree_var_t> number = keyTextNumber(s, length);
     if (!number) {
         // Only the same name again meets this key, and the later one stands.
+        level.keyInRun = false;
+        level.key = {s, length, 0, false};
         lua_pushlstring(L, s, length);
         return true;
     }
@@ -165,20 +334,13 @@ bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
         lua_pushnil(L);
         return true;
     }
-    std::string name(s, length);
-    const auto [known, added] = level.numberNames.try_emplace(key, name);
-    if (!added) {
-        if (name.compare(known->second) < 0)
-            level.keep = false;
-        else
-            known->second = std::move(name);
-    }
-    pushNumber(L, key);
+    meetNumberName(level, key, s, length);
+    pushNumberKey(level, key);
     return true;
 }
 
 struct ParseCall {
-    const char* text;
+    char* text;  // a private copy, which the parser decodes strings into
     LuaJsonBuilder& builder;
     rapidjson::Reader& reader;
     rapidjson::ParseResult result;
@@ -191,8 +353,12 @@ struct ParseCall {
 int parseProtected(lua_State* L) {
     auto* call = static_cast<ParseCall*>(lua_touserdata(L, 1));
     try {
-        rapidjson::StringStream stream(call->text);
-        call->result = call->reader.Parse<kJsonParseFlags>(stream, call->builder);
+        // In place: strings are decoded where they stand instead of being
+        // copied out first. Offsets count in the text as before, a name still
+        // ends at its first NUL (each ends with one), and numbers are left
+        // as they are written.
+        rapidjson::InsituStringStream stream(call->text);
+        call->result = call->reader.Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
     } catch (const std::exception&) {
         call->failure = std::current_exception();
         return 0;
@@ -205,9 +371,10 @@ int parseProtected(lua_State* L) {
 int fromJSON(lua_State* L, const char* text) {
     if (!lua_checkstack(L, 3))
         encoding::failRead("stack");
+    std::string copy(text);
     rapidjson::Reader reader;
     LuaJsonBuilder builder(L);
-    ParseCall call{text, builder, reader, {}, nullptr};
+    ParseCall call{copy.data(), builder, reader, {}, nullptr};
     lua_pushcfunction(L, parseProtected);
     lua_pushlightuserdata(L, &call);
     const int status = lua_pcall(L, 1, 1, 0);

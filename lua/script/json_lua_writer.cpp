@@ -11,12 +11,13 @@
 #include <limits>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "lua/script/json_lua.h"
 #include "lua/script/lua_call_guards.h"
+#include "lua/script/lua_number_key.h"
 #include "lua/script/json_tree_lua.h"
+#include "lua/script/visited_tables.h"
 #include "script/json_tree.h"
 #include "script/tree_var.h"
 #include "script/value_encoding.h"
@@ -30,15 +31,6 @@ constexpr lua_Integer kTwoTo53Integer = lua_Integer(1) << 53;
 
 // Thrown inside the writer when the value needs the way through the tree.
 struct NeedsTree {};
-
-// A number key: whole (up to 2^53 in magnitude) or with a fraction.
-struct NumberKey {
-    bool whole;
-    lua_Integer integer;
-    double number;
-
-    double value() const { return whole ? static_cast<double>(integer) : number; }
-};
 
 template <class Writer>
 class LuaJsonWriter {
@@ -87,10 +79,48 @@ private:
         return static_cast<rapidjson::SizeType>(length);
     }
 
-    struct KeyLists {
-        std::vector<NumberKey> numbers;
-        std::vector<std::string_view> texts;
+    // A key and the stack index where its value waits.
+    struct NumberEntry {
+        NumberKey key;  // here whole ones are up to 2^53 in magnitude
+        int value;
     };
+    struct TextEntry {
+        std::string_view key;
+        int value;
+    };
+
+    struct KeyLists {
+        std::vector<NumberEntry> numbers;
+        std::vector<TextEntry> texts;
+        // The text keys of the last table at this depth as the table listed
+        // them, and the order that sorts them. Records of one shape list the
+        // same interned strings in the same order, so their sort is done once.
+        std::vector<std::string_view> listed;
+        std::vector<uint32_t> order;
+    };
+
+    // The order that sorts the text keys: that of the last table at this
+    // depth when it listed the same strings (by address: the strings of the
+    // tables being written stay alive) in the same order.
+    static const std::vector<uint32_t>& textOrder(KeyLists& keys) {
+        const std::vector<TextEntry>& texts = keys.texts;
+        const bool same = texts.size() == keys.listed.size() &&
+                          std::equal(texts.begin(), texts.end(), keys.listed.begin(),
+                                     [](const TextEntry& a, std::string_view b) {
+                                         return a.key.data() == b.data() && a.key.size() == b.size();
+                                     });
+        if (!same) {
+            keys.listed.clear();
+            keys.order.clear();
+            for (const TextEntry& entry : texts) {
+                keys.order.push_back(static_cast<uint32_t>(keys.listed.size()));
+                keys.listed.push_back(entry.key);
+            }
+            std::sort(keys.order.begin(), keys.order.end(),
+                      [&](uint32_t a, uint32_t b) { return keys.listed[a] < keys.listed[b]; });
+        }
+        return keys.order;
+    }
 
     // One set of lists per level, reused from table to table; behind
     // pointers so that a deeper level leaves the references above it valid.
@@ -101,83 +131,87 @@ private:
     }
 
     // A strict table holds data only, in every value; so does the run of
-    // keys 1, 2, 3 ... of every table.
+    // keys 1, 2, 3 ... of every table. The values wait on the stack, in the
+    // order the table lists them, until the keys are sorted: looking them up
+    // again costs more than keeping them.
     void writeTable(int table, bool strict) {
         if (_depth >= encoding::kMaxNestingDepth || !lua_checkstack(L, 4))
             throw NeedsTree();
-        if (!_tables.insert(lua_topointer(L, table)).second)
+        if (!_tables.insert(lua_topointer(L, table)))
             throw NeedsTree();  // reached twice: shared, or a cycle
         KeyLists& keys = keyLists(static_cast<size_t>(_depth));
         ++_depth;
-        std::vector<NumberKey>& numbers = keys.numbers;
-        std::vector<std::string_view>& texts = keys.texts;
+        std::vector<NumberEntry>& numbers = keys.numbers;
+        std::vector<TextEntry>& texts = keys.texts;
         numbers.clear();
         texts.clear();
+        const int base = lua_gettop(L);
         lua_pushnil(L);
         while (lua_next(L, table) != 0) {
-            lua_pop(L, 1);
+            // The value goes below the key, which lua_next needs on top. A
+            // table too large for the stack goes the way through the tree.
+            if (!lua_checkstack(L, 4))
+                throw NeedsTree();
+            lua_insert(L, -2);
+            const int value = lua_gettop(L) - 1;
             if (lua_type(L, -1) == LUA_TSTRING) {
                 size_t length = 0;
                 const char* text = lua_tolstring(L, -1, &length);
-                texts.emplace_back(text, length);
+                texts.push_back({{text, length}, value});
             } else if (lua_isinteger(L, -1)) {
                 const lua_Integer key = lua_tointeger(L, -1);
                 if (key < -kTwoTo53Integer || key > kTwoTo53Integer)
                     throw NeedsTree();  // may meet another key in one double
-                numbers.push_back({true, key, 0});
+                numbers.push_back({{true, key, 0}, value});
             } else if (lua_type(L, -1) == LUA_TNUMBER) {
                 const double key = lua_tonumber(L, -1);
                 if (std::trunc(key) == key)
                     throw NeedsTree();  // beyond the 64-bit integers, or infinite
-                numbers.push_back({false, 0, key});
+                numbers.push_back({{false, 0, key}, value});
             } else {
                 throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
             }
         }
-        std::sort(numbers.begin(), numbers.end(),
-                  [](const NumberKey& a, const NumberKey& b) { return a.value() < b.value(); });
-        std::sort(texts.begin(), texts.end());
+        std::sort(numbers.begin(), numbers.end(), [](const NumberEntry& a, const NumberEntry& b) {
+            return a.key.asDouble() < b.key.asDouble();
+        });
 
         // The keys 1, 2, 3 ... in one run hold values that must be data.
         lua_Integer run = 0;
-        for (const NumberKey& key : numbers) {
-            if (!key.whole || key.integer < 1)
+        for (const NumberEntry& entry : numbers) {
+            if (!entry.key.isInteger || entry.key.integer < 1)
                 continue;
-            if (key.integer != run + 1)
+            if (entry.key.integer != run + 1)
                 break;
-            run = key.integer;
+            run = entry.key.integer;
         }
         _writer.StartObject();
-        for (const NumberKey& key : numbers) {
-            if (key.whole) {
+        for (const NumberEntry& entry : numbers) {
+            const NumberKey& key = entry.key;
+            if (key.isInteger) {
                 char digits[24];
                 const char* end = std::to_chars(digits, digits + sizeof digits, key.integer).ptr;
                 _writer.Key(digits, static_cast<rapidjson::SizeType>(end - digits), true);
-                lua_rawgeti(L, table, key.integer);
             } else {
                 const std::string text = streamText(key.number);
                 _writer.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), true);
-                lua_pushnumber(L, key.number);
-                lua_rawget(L, table);
             }
-            write(lua_gettop(L), strict || (key.whole && key.integer >= 1 && key.integer <= run));
-            lua_pop(L, 1);
+            write(entry.value, strict || (key.isInteger && key.integer >= 1 && key.integer <= run));
         }
-        for (const std::string_view key : texts) {
-            _writer.Key(key.data(), checkedLength(key.size()), true);
-            lua_pushlstring(L, key.data(), key.size());
-            lua_rawget(L, table);
-            write(lua_gettop(L), strict);
-            lua_pop(L, 1);
+        for (const uint32_t index : textOrder(keys)) {
+            const TextEntry& entry = texts[index];
+            _writer.Key(entry.key.data(), checkedLength(entry.key.size()), true);
+            write(entry.value, strict);
         }
         _writer.EndObject();
+        lua_settop(L, base);
         --_depth;
     }
 
     lua_State* L;
     Writer& _writer;
     std::vector<std::unique_ptr<KeyLists>> _keyLists;
-    std::unordered_set<const void*> _tables;
+    VisitedTables _tables;
     int _depth = 0;
 };
 

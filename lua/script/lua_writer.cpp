@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lua/script/lua_call_guards.h"
+#include "lua/script/lua_number_key.h"
 #include "lua/script/lua_serializer.h"
 #include "script/value_encoding.h"
 
@@ -15,15 +16,6 @@ namespace qm2 {
 namespace {
 
 using namespace encoding;
-
-// A number key outside the array range, kept exactly for sorting and lookup.
-struct NumberKey {
-    bool isInteger;
-    lua_Integer integer;
-    double number;
-
-    double asDouble() const { return isInteger ? static_cast<double>(integer) : number; }
-};
 
 bool integerBelowFloat(lua_Integer i, double f) {
     // Every int64 lies in [-2^63, 2^63); compare against the float's floor
@@ -169,10 +161,7 @@ private:
         for (const NumberKey& key : numbers) {
             anyHash = true;
             writeNumber(_out, key.asDouble());
-            if (key.isInteger)
-                lua_pushinteger(L, key.integer);
-            else
-                lua_pushnumber(L, key.number);
+            key.push(L);
             lua_rawget(L, table);
             writeTop(lenient);
         }

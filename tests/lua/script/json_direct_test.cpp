@@ -86,6 +86,12 @@ bool alike(lua_State* L, int a, int b, std::string& where) {
                 where = "the second table has other keys";
                 return false;
             }
+            // The border that # finds in a table with holes depends on how
+            // the table was made; scripts see it, so it must agree too.
+            if (lua_rawlen(L, a) != lua_rawlen(L, b)) {
+                where = "# is " + std::to_string(lua_rawlen(L, a)) + " against " + std::to_string(lua_rawlen(L, b));
+                return false;
+            }
             return true;
         }
         default: return lua_rawequal(L, a, b) != 0;
@@ -128,6 +134,17 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
         "{\"9007199254740993\": 1}", "{\"9007199254740993\": 1, \"x\": [", "{\"9223372036854775808\": 1}",
         "{\"4294967295\": 1, \"4294967296\": 2, \"4294967295.0\": 3}", "{\"1\": 1, \"1\": 2}", "{\"1\": 2, \"1\": 1}",
         "{\"3\": 3, \"1\": 1, \"2\": 2, \"x\": 0}",
+        // Tables after a sibling of another shape: where a hole or a name
+        // that reads as a number decides the border (#).
+        "[[1, 2, 3, 4, 5], [1, null, 3, null, 5]]", "[[1, 2, 3, 4, 5, 6, 7, 8], [1, null, 3]]",
+        "[{\"a\": 0, \"b\": 0, \"c\": 0, \"d\": 0, \"e\": 0, \"f\": 0},"
+        " {\"4\": 0, \"9\": 0, \"s4\": 0, \"1\": 0, \"3\": 0, \"7\": 0, \"s3\": 0}]",
+        "[{\"1\": 1, \"2\": 2, \"3\": 3, \"4\": 4, \"5\": 5}, {\"1\": 1, \"2\": null, \"3\": 3, \"4\": null, \"5\": 5}]",
+        "[{\"1\": 1, \"2\": 2, \"3\": 3, \"4\": 4, \"5\": 5}, {\"1\": 1, \"3\": 3, \"5\": 5}]",
+        "[{\"1\": 0, \"2\": 0, \"3\": 0, \"4\": 0, \"5\": 0, \"6\": 0, \"7\": 0, \"8\": 0, \"a\": 0, \"b\": 0,"
+        " \"c\": 0, \"d\": 0, \"e\": 0}, {\"s1\": 0, \"1\": 0, \"s0\": 0, \"s3\": 0, \"2\": 0, \"s3\": 0, \"3\": null,"
+        " \"s0\": 0, \"4\": 0}]",
+        "[[1], [1, 2, 3, 4, 5, 6]]", "[{\"a\": 1}, {\"a\": 1, \"b\": 2, \"c\": 3}]",
         // Texts that do not parse.
         "", " ", "[", "]", "{", "{\"a\"}", "{\"a\": }", "[1,]", "[1 2]", "nul", "tru", "01", "1.", ".5", "+1", "-",
         "1e", "\"\\x\"", "\"abc", "[1] x", "NaN", "Infinity", "-Infinity", "{1: 2}", "'a'", "[\"\\u12\"]",
@@ -291,6 +308,9 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         "(function() local s = {} local t = s for i = 2, 150 do t = {t} end return {t, (function() local u = {t} for i = 1, 60 do u = {u} end return u end)()} end)()",
         "(function() local s = {} local t = s for i = 2, 150 do t = {t} end return {t, (function() local u = {t} for i = 1, 60 do u = {u} end return u end)(), {print}} end)()",
         "(function() local t = {} t.me = t return {t, {print}} end)()",
+        // A table reached again after many others; records of one shape and of others between them.
+        "(function() local t = {} for i = 1, 100 do t[i] = {i} end t[101] = t[3] return t end)()",
+        "{{a = 1, b = 2, c = 3}, {a = 4, b = 5, c = 6}, {c = 1, b = 2}, {b = 1, a = 2, c = 3}, {a = 1, b = 2, d = 3}}",
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
     };

@@ -1,0 +1,58 @@
+#pragma once
+// The tables a writer has reached, by address, so that a table reached twice
+// (shared, or a cycle) is known. One block of slots with linear probing: a
+// node per table, as a node-based set makes, cost more than writing the
+// tables' contents.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qm2 {
+
+class VisitedTables {
+public:
+    // Adds the address (never null); false when it was there already.
+    bool insert(const void* table) {
+        if ((_count + 1) * 2 > _slots.size())
+            grow();
+        const size_t mask = _slots.size() - 1;
+        for (size_t i = slot(table, mask);; i = (i + 1) & mask) {
+            if (_slots[i] == table)
+                return false;
+            if (_slots[i] == nullptr) {
+                _slots[i] = table;
+                ++_count;
+                return true;
+            }
+        }
+    }
+
+private:
+    static size_t slot(const void* table, size_t mask) {
+        // Blocks are aligned: mix the high bits down before masking.
+        uint64_t bits = reinterpret_cast<uintptr_t>(table);
+        bits ^= bits >> 33;
+        bits *= 0xff51afd7ed558ccdULL;
+        bits ^= bits >> 33;
+        return static_cast<size_t>(bits) & mask;
+    }
+
+    void grow() {
+        std::vector<const void*> old(_slots.empty() ? 64 : _slots.size() * 2, nullptr);
+        old.swap(_slots);
+        const size_t mask = _slots.size() - 1;
+        for (const void* table : old) {
+            if (table == nullptr)
+                continue;
+            size_t i = slot(table, mask);
+            while (_slots[i] != nullptr)
+                i = (i + 1) & mask;
+            _slots[i] = table;
+        }
+    }
+
+    std::vector<const void*> _slots;
+    size_t _count = 0;
+};
+
+}  // namespace qm2
