@@ -52,7 +52,9 @@ private:
     std::function<void(uint32_t ms)> _pause;
 };
 
-// The link over libusb's default context.
+// The link over libusb's default context. Its open loads libusb first
+// (usb_library.h) and throws, naming the file and the loader's reason, when
+// the library cannot be loaded.
 std::unique_ptr<TX_BoardLink> makeLibusbBoardLink();
 
 }  // namespace board

@@ -1,9 +1,14 @@
 // Identification against the simulated board, and the libusb link with no
-// board attached.
+// board attached or with no usable libusb to load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
+#include "board/link/usb_library.h"
+#include "tests/board/link/board_test_kit.h"
 #include "tests/board/link/support/simulated_board.h"
 
 namespace board::testing {
@@ -64,22 +69,103 @@ INSTANTIATE_TEST_SUITE_P(
         IdentCase{"Unplugged", bytes("ZEP game board v.2.3"), false, "Game board not found.", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The libusb link's identification, twice: the text of each failure, or
+// "identified" when a board answered.
+std::vector<std::string> identifyTwice(TX_BoardLink& link) {
+    std::vector<std::string> outcomes;
+    for (int i = 0; i < 2; ++i) {
+        try {
+            link.identify();
+            outcomes.push_back("identified");
+        } catch (const std::runtime_error& e) {
+            outcomes.push_back(e.what());
+        }
+    }
+    return outcomes;
+}
+
 // No board is attached to this machine: the real link says so, again and
 // again, without keeping a libusb context per attempt (the leak check sees it).
 TEST(LibusbLink, NoBoardIsNotFound) {
     auto link = makeLibusbBoardLink();
     link->setPause([](uint32_t) {});
-    for (int i = 0; i < 2; ++i) {
-        try {
-            link->identify();
-            FAIL() << "a board answered";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Game board not found.");
-        }
-    }
+    EXPECT_EQ(identifyTwice(*link), (std::vector<std::string>(2, "Game board not found.")));
     EXPECT_FALSE(link->open());
     link->close();
     link->close();
+}
+
+// The libusb link loads libusb at its first open. A library that cannot be
+// loaded or lacks a function fails every open with the file and the loader's
+// reason, and a board thread on that link reports it and keeps looking.
+class LibusbLoading : public BoardTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder);
+        std::ofstream(notALibrary) << std::string(200, 'x');
+    }
+    void TearDown() override {
+        BoardTest::TearDown();
+        usb_library::setFileName(usb_library::kDefaultFileName);
+        std::filesystem::remove_all(folder);
+    }
+
+    struct Unusable {
+        const char* name;
+        std::string file;                // what the loader is told to open
+        std::vector<std::string> parts;  // of the open's error
+    };
+    std::vector<Unusable> unusableLibraries() const {
+        return {
+            {"missing", "libvek-missing-usb.so.0",
+             {"cannot load \"libvek-missing-usb.so.0\"", "cannot open shared object file"}},
+            {"not a library", notALibrary, {"cannot load \"" + notALibrary + "\"", "invalid ELF header"}},
+            {"without libusb's functions", "libc.so.6",
+             {"\"libc.so.6\" lacks libusb_init", "undefined symbol: libusb_init"}},
+        };
+    }
+    static bool hasAll(const std::string& text, const std::vector<std::string>& parts) {
+        for (const std::string& part : parts)
+            if (text.find(part) == std::string::npos)
+                return false;
+        return true;
+    }
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vek-usb-loading-" + std::to_string(getpid()));
+    std::string notALibrary = (folder / "libnot-usb.so").string();
+};
+
+TEST_F(LibusbLoading, AnUnusableLibraryFailsEveryOpenWithTheFileAndTheReason) {
+    for (const Unusable& library : unusableLibraries()) {
+        SCOPED_TRACE(library.name);
+        usb_library::setFileName(library.file);
+        auto link = makeLibusbBoardLink();
+        link->setPause([](uint32_t) {});
+        for (const std::string& outcome : identifyTwice(*link))
+            EXPECT_TRUE(hasAll(outcome, library.parts)) << outcome;
+        link->close();
+    }
+}
+
+// Each unusable library in turn while the same board thread runs, then the
+// real one: the thread reports every failure and, still looking, loads the
+// real library and reports that no board is attached.
+TEST_F(LibusbLoading, TheBoardThreadReportsItAndKeepsLooking) {
+    const std::vector<Unusable> libraries = unusableLibraries();
+    usb_library::setFileName(libraries.front().file);
+    BoardSetup setup = sim->setup(*memory);
+    setup.makeLink = [] { return makeLibusbBoardLink(); };
+    board = std::make_shared<TX_Board>(setup);
+    board->start();
+    for (const Unusable& library : libraries) {
+        SCOPED_TRACE(library.name);
+        usb_library::setFileName(library.file);
+        ASSERT_TRUE(waitFor([&] { return hasAll(board->errorMessage(), library.parts); })) << board->errorMessage();
+        EXPECT_FALSE(board->isConnected());
+    }
+    usb_library::setFileName(usb_library::kDefaultFileName);
+    ASSERT_TRUE(waitFor([&] { return board->errorMessage() == "Game board not found."; })) << board->errorMessage();
 }
 
 }  // namespace
