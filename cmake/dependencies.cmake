@@ -20,7 +20,8 @@ endif()
 # installs one: every shared library is one more file that the dynamic loader
 # maps and relocates before main, and the time to the first frame pays for
 # each. Only the libraries that nothing else in the process loads anyway are
-# worth it (zlib, libogg, SDL2 and libcurl come in through other libraries).
+# worth it (zlib, libogg and SDL2 come in through other libraries; libcurl,
+# libcrypto and libusb are opened at run time by what calls them).
 function(vek_link_archive target)
   set(_properties INTERFACE_LINK_LIBRARIES IMPORTED_LOCATION IMPORTED_LOCATION_RELEASE
       IMPORTED_LOCATION_DEBUG IMPORTED_LOCATION_NONE)
