@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "script/rapidjson_headers.h"
@@ -12,34 +14,49 @@ namespace qm2 {
 
 namespace detail {
 
-// The text target of the JSON writers: collects the characters in a string.
+// The text target of the JSON writers: collects the characters in a buffer.
 // The writers reserve room before a run of characters and then put them
-// without checks, so the string is grown ahead and trimmed at the end.
+// without checks, so the buffer is grown ahead. It grows with realloc, which
+// neither fills the new room nor (for large buffers) copies the old text, and
+// the text is copied once into its string at the end.
 class Json_OutputStringStream {
 public:
     typedef char Ch;
+    Json_OutputStringStream() = default;
+    Json_OutputStringStream(const Json_OutputStringStream&) = delete;
+    Json_OutputStringStream& operator=(const Json_OutputStringStream&) = delete;
+    ~Json_OutputStringStream() { std::free(_text); }
+
     void Put(char c) {
-        if (_used == _text.size())
+        if (_used == _size)
             grow(1);
         _text[_used++] = c;
     }
     void PutUnchecked(char c) { _text[_used++] = c; }
     void Reserve(size_t count) {
-        if (_text.size() - _used < count)
+        if (_size - _used < count)
             grow(count);
     }
     void Flush() {}
     // The text written so far; the stream is empty afterwards.
     std::string take() {
-        _text.resize(_used);
+        std::string text(_text ? _text : "", _used);
         _used = 0;
-        return std::move(_text);
+        return text;
     }
 
 private:
-    void grow(size_t count) { _text.resize(std::max(_text.size() * 2, _used + count + 256)); }
+    void grow(size_t count) {
+        const size_t size = std::max(_size * 2, _used + count + 256);
+        void* grown = std::realloc(_text, size);
+        if (!grown)
+            throw std::bad_alloc();
+        _text = static_cast<char*>(grown);
+        _size = size;
+    }
 
-    std::string _text;
+    char* _text = nullptr;
+    size_t _size = 0;
     size_t _used = 0;
 };
 
