@@ -3,7 +3,7 @@
 // main: a library that only one subsystem calls, and that pulls in libraries
 // of its own, costs the process's start milliseconds of mapping and
 // relocation even when nothing calls it. Each such subsystem keeps one table
-// of the functions it calls and fills it through these two functions.
+// of the functions it calls and fills it through `open` and `resolve`.
 #include <string>
 
 namespace engine::run_time_library {

@@ -10,21 +10,23 @@ namespace {
 std::mutex fileNameMutex;
 std::string libraryFileName = kDefaultFileName;
 
-// Written by a load on the worker thread; read on that thread only.
-Functions loaded;
+// Each worker thread loads for itself and reads only its own table: a worker
+// started while the last one still ends (its join runs outside the worker's
+// lock) must not rewrite the table the ending one still calls through.
+thread_local Functions loaded;
 // Found through libcurl's own dependencies; null when they hold no OpenSSL.
-void (*threadStop)() = nullptr;
+thread_local void (*threadStop)() = nullptr;
+
+std::string fileName() {
+    std::lock_guard<std::mutex> lock(fileNameMutex);
+    return libraryFileName;
+}
 
 }  // namespace
 
 void setFileName(const std::string& fileName) {
     std::lock_guard<std::mutex> lock(fileNameMutex);
     libraryFileName = fileName;
-}
-
-std::string fileName() {
-    std::lock_guard<std::mutex> lock(fileNameMutex);
-    return libraryFileName;
 }
 
 bool load(std::string& error) {

@@ -43,7 +43,6 @@ constexpr const char* kDefaultFileName = "libcurl.so.4";
 
 // The file the next load opens; tests name a missing or unfit one.
 void setFileName(const std::string& fileName);
-std::string fileName();
 
 // Opens the library and resolves every function into the table. False when
 // the library cannot be opened or lacks a function, with the reason (the
@@ -51,7 +50,7 @@ std::string fileName();
 // earlier load then stays as it was. The library stays mapped for the life of
 // the process: OpenSSL, which it brings in, leaves exit handlers in it.
 bool load(std::string& error);
-// The table of the last successful load.
+// The table of this thread's last successful load.
 const Functions& functions();
 
 // At the end of a thread that made transfers: the per-thread state of the

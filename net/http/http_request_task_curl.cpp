@@ -112,27 +112,25 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_MAXREDIRS, http_settings::kMaxRedirects);
     options.set(CURLOPT_SSL_VERIFYPEER, 1L);
     options.set(CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string& authority = _sentAuthority;
-    if (!authority.empty()) {
+    if (!_sentAuthority.empty()) {
         // Only what the setting names: libcurl's default bundle or folder
         // beside it would widen the trust.
-        const bool folder = isFolder(authority);
-        options.set(CURLOPT_CAINFO, folder ? static_cast<const char*>(nullptr) : authority.c_str());
-        options.set(CURLOPT_CAPATH, folder ? authority.c_str() : static_cast<const char*>(nullptr));
+        const bool folder = isFolder(_sentAuthority);
+        options.set(CURLOPT_CAINFO, folder ? static_cast<const char*>(nullptr) : _sentAuthority.c_str());
+        options.set(CURLOPT_CAPATH, folder ? _sentAuthority.c_str() : static_cast<const char*>(nullptr));
     }
     options.set(CURLOPT_CONNECTTIMEOUT, http_settings::kConnectTimeoutSeconds);
     options.set(CURLOPT_LOW_SPEED_LIMIT, http_settings::kLowSpeedBytesPerSecond);
     options.set(CURLOPT_LOW_SPEED_TIME, http_settings::kLowSpeedSeconds);
 
-    const std::vector<uint8_t>& body = _sentBody;
-    if (!body.empty()) {
+    if (!_sentBody.empty()) {
         _headerList = curl.slist_append(nullptr, "Content-Type: text/plain");
         if (!_headerList)
             return CURLE_OUT_OF_MEMORY;
         // The run's own copy, which stays unchanged until the run ends; the
         // size makes libcurl send every byte, zero bytes included.
-        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        options.set(CURLOPT_POSTFIELDS, static_cast<const void*>(body.data()));
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_sentBody.size()));
+        options.set(CURLOPT_POSTFIELDS, static_cast<const void*>(_sentBody.data()));
     } else {
         options.set(CURLOPT_HTTPGET, 1L);
     }

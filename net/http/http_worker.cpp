@@ -289,11 +289,11 @@ bool takeMessages(ThreadMessageQueue& queue, Transfers& transfers) {
     return true;
 }
 
-// Clears the wake-ups posted so far; the queue is looked at right after.
+// Clears the wake-ups posted so far (one read takes the whole count); the
+// queue is looked at right after.
 void takeWakeUps(int wakeFd) {
     uint64_t count = 0;
-    while (::read(wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
-    }
+    [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &count, sizeof count);
 }
 
 void wakeWorker(int wakeFd) {
