@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -25,14 +26,26 @@ constexpr const char* kJsonContainsCycle = "json: structure contains a cycle";
 // mode still errs on very long ones), so that a written double would not read
 // back as itself; glibc's strtod rounds correctly. The locale is fixed to "C"
 // because a script may change the process's locale and with it the decimal point.
-double nearestDouble(const char* text) {
+// Reads exactly `length` bytes: a parser reading in place hands its numbers
+// over without a terminator, so strtod gets a terminated copy.
+double nearestDouble(const char* text, size_t length) {
     static const locale_t cLocale = [] {
         const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
         if (!made)
             throw std::bad_alloc();
         return made;
     }();
-    return strtod_l(text, nullptr, cLocale);
+    char shortCopy[64];
+    std::string longCopy;
+    const char* terminated = shortCopy;
+    if (length < sizeof shortCopy) {
+        std::memcpy(shortCopy, text, length);
+        shortCopy[length] = '\0';
+    } else {
+        longCopy.assign(text, length);
+        terminated = longCopy.c_str();
+    }
+    return strtod_l(terminated, nullptr, cLocale);
 }
 
 // Passes every parse event on to the document and stops the parse when
@@ -195,7 +208,7 @@ JsonNumber readJsonNumber(const char* text, size_t length) {
         if (const auto read = std::from_chars(text, end, unsignedInteger); read.ec == std::errc() && read.ptr == end)
             return {JsonNumber::Kind::Unsigned, 0, unsignedInteger, 0};
     }
-    return {JsonNumber::Kind::Double, 0, 0, nearestDouble(text)};
+    return {JsonNumber::Kind::Double, 0, 0, nearestDouble(text, length)};
 }
 
 bool parseJson(const char* text, rapidjson::Document& document, size_t& errorOffset) {

@@ -85,8 +85,8 @@ struct JsonNumber {
     double number;
 };
 
-// Reads the number text of length bytes, which must be NUL-terminated and
-// already checked against the JSON grammar (the parser hands it over so).
+// Reads the number text of length bytes (not read beyond them), already
+// checked against the JSON grammar (the parser hands it over so).
 JsonNumber readJsonNumber(const char* text, size_t length);
 
 // Parses strict JSON from text up to its first NUL into document. Nesting is

@@ -131,7 +131,7 @@ private:
     using SlotList = std::vector<std::shared_ptr<Slot>>;
     struct State {
         mutable std::mutex mutex;
-        std::shared_ptr<const SlotList> slots;  // none connected: empty
+        std::shared_ptr<const SlotList> slots;  // null while none is connected
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -15,8 +15,9 @@ void setText(lua_State* L, const char* key, const char* text) {
 }
 
 // The error is tested first: a board in error reports it even when connected.
-// Scripts poll this every frame, so the texts are made by Lua and the board's
-// message lands in a kept status: a steady frame allocates nothing here.
+// Scripts poll this every frame, so the texts are made by Lua (in the world's
+// own blocks) and the board's message lands in a kept status: nothing here
+// calls the heap for a steady poll.
 int getStatus(lua_State* L) {
     lua_createtable(L, 0, 3);
     const auto board = globalXBoard();
@@ -29,10 +30,13 @@ int getStatus(lua_State* L) {
     static thread_local ::board::BoardStatus status;
     board->readStatus(status);
     if (status.errorCode != 0) {
-        if (status.errorMessage.empty())
+        if (status.errorMessage.empty()) {
             lua_pushfstring(L, "code=%d", int(status.errorCode));
-        else
-            lua_pushfstring(L, "%s(%d)", status.errorMessage.c_str(), int(status.errorCode));
+        } else {
+            lua_pushlstring(L, status.errorMessage.data(), status.errorMessage.size());
+            lua_pushfstring(L, "(%d)", int(status.errorCode));
+            lua_concat(L, 2);
+        }
         lua_setfield(L, -2, "error");
         lua_pushinteger(L, 0);
     } else if (status.serialNumber == 0) {
