@@ -11,28 +11,12 @@
 #include "net/backoffice/client_main.h"
 #include "net/http/http_request_task.h"
 #include "tests/net/backoffice/support/backoffice_test_server.h"
-#include "tests/support/http/main_thread_pump.h"
+#include "tests/support/http/served_suite.h"
 
 namespace backoffice_test {
 
-class ClientSuite : public ::testing::Test {
+class ClientSuite : public http_test::ServedSuite<BackOfficeTestServer> {
 protected:
-    static void SetUpTestSuite() {
-        pump = new http_test::MainThreadPump();
-        engine::HttpRequestTask::init();
-        server = new BackOfficeTestServer();
-    }
-    static void TearDownTestSuite() {
-        engine::HttpRequestTask::release();
-        delete pump;
-        pump = nullptr;
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server->started()) << "the fake back-office server did not start";
-        server->reset();
-    }
     void TearDown() override {
         // A transfer still running must end before the next case.
         if (client && client->exchangeState() == vek::ClientMain::Exchange::Sent)
@@ -92,8 +76,6 @@ protected:
         });
     }
 
-    static inline http_test::MainThreadPump* pump = nullptr;
-    static inline BackOfficeTestServer* server = nullptr;
     int32_t now = 0;
     std::shared_ptr<vek::ClientMain> client;
     std::vector<std::shared_ptr<int>> doneCounts;

@@ -6,30 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/http/loopback_server.h"
-#include "tests/support/http/main_thread_pump.h"
 #include "net/http/http_request_task.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/served_suite.h"
 
 namespace http_test {
 
-class WorkerSuite : public ::testing::Test {
+class WorkerSuite : public ServedSuite<LoopbackServer> {
 protected:
-    static void SetUpTestSuite() {
-        pump = new MainThreadPump();
-        engine::HttpRequestTask::init();
-        server = new LoopbackServer();
-    }
-    static void TearDownTestSuite() {
-        engine::HttpRequestTask::release();
-        delete pump;
-        pump = nullptr;
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server->started()) << "the loopback server did not start";
-        server->reset();
-    }
 
     static engine::intrusive_ptr<engine::HttpRequestTask> request(const std::string& url) {
         engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
@@ -43,9 +27,6 @@ protected:
     static std::string responseText(const engine::HttpRequestTask& task) {
         return std::string(task.getResponse().begin(), task.getResponse().end());
     }
-
-    static inline MainThreadPump* pump = nullptr;
-    static inline LoopbackServer* server = nullptr;
 };
 
 // The bytes the server sends for /bytes/<n>.
