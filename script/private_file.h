@@ -23,6 +23,11 @@ bool ensureFolder(const std::string& folder, mode_t mode, std::string* error);
 bool writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
                      std::string* error);
 
+// Removes the temporary files that writes of `name` into `folder` left
+// behind when they were cut short by a crash. Only while no write of `name`
+// can be under way.
+void removeTemporaries(const std::string& folder, const std::string& name);
+
 enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 
 // The whole regular file at `path` when it holds at most maxBytes bytes.

@@ -1,6 +1,10 @@
 #include "board/memory/image_file.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "script/private_file.h"
 
@@ -14,18 +18,52 @@ constexpr mode_t kFileMode = 0600;
 
 ImageFile::ImageFile(std::string folder, std::string name) : _folder(std::move(folder)), _name(std::move(name)) {}
 
-bool ImageFile::load(std::span<uint8_t> image) const {
+ImageFile::Load ImageFile::load(std::span<uint8_t> image, std::string& problem) const {
+    using script::private_file::ReadStatus;
     std::string bytes;
-    if (script::private_file::readBounded(path(), image.size(), bytes) != script::private_file::ReadStatus::Ok ||
-        bytes.size() != image.size())
-        return false;
+    switch (script::private_file::readBounded(path(), image.size(), bytes)) {
+    case ReadStatus::Missing: return Load::Missing;
+    case ReadStatus::Failed: problem = "unreadable"; return Load::Damaged;
+    case ReadStatus::TooLarge: problem = "longer than " + std::to_string(image.size()) + " bytes"; return Load::Damaged;
+    case ReadStatus::Ok: break;
+    }
+    if (bytes.size() != image.size()) {
+        problem = std::to_string(bytes.size()) + " bytes of " + std::to_string(image.size());
+        return Load::Damaged;
+    }
     std::copy(bytes.begin(), bytes.end(), image.begin());
-    return true;
+    return Load::Loaded;
 }
 
 bool ImageFile::save(std::span<const uint8_t> image, std::string& error) const {
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     return script::private_file::writeAtomically(_folder, _name, bytes, kFileMode, &error);
 }
+
+std::string ImageFile::keepAside(std::string& error) const {
+    struct stat info {};
+    if (::lstat(path().c_str(), &info) != 0) {
+        error = "can't read the state of " + path();
+        return {};
+    }
+    // Named by the damaged file's own time: a file nobody has written since
+    // gets the same name at every start and is copied once.
+    const std::string aside = _name + ".damaged-" + std::to_string(info.st_mtim.tv_sec);
+    std::error_code failed;
+    namespace fs = std::filesystem;
+    if (fs::exists(_folder + aside, failed))
+        return aside;
+    if (S_ISREG(info.st_mode))
+        fs::copy_file(path(), _folder + aside, fs::copy_options::skip_existing, failed);
+    else
+        failed = std::make_error_code(std::errc::not_supported);
+    if (failed) {
+        error = "can't keep " + path() + " aside: " + failed.message();
+        return {};
+    }
+    return aside;
+}
+
+void ImageFile::removeStaleTemporaries() const { script::private_file::removeTemporaries(_folder, _name); }
 
 }  // namespace board

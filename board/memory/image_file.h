@@ -2,7 +2,9 @@
 // The accounting image of a cabinet without a game board: one file in the
 // "saves" folder, replaced at every hand-over through a flushed temporary
 // file, a rename and a flushed folder, so that a crash or a power cut leaves
-// the image before or after the last committed change, never a mix.
+// the image before or after the last committed change, never a mix. Only a
+// missing file is a first start: a file that exists but cannot be the image
+// is damage, and a copy of it is kept aside for the attendant.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,15 +13,28 @@ namespace board {
 
 class ImageFile {
 public:
+    enum class Load { Loaded, Missing, Damaged };
+
     // `folder` ends with "/".
     ImageFile(std::string folder, std::string name);
 
-    // The stored image when the file exists and has exactly `image.size()`
-    // bytes; false (and `image` untouched) otherwise.
-    bool load(std::span<uint8_t> image) const;
+    // Loaded: the file held exactly `image.size()` bytes, now in `image`.
+    // Missing: there is no file. Damaged: the file exists but is unreadable
+    // or of another size; `problem` says which. `image` is untouched unless
+    // Loaded.
+    Load load(std::span<uint8_t> image, std::string& problem) const;
     // Replaces the file; false with `error` set when it failed, and then the
     // old file is still there.
     bool save(std::span<const uint8_t> image, std::string& error) const;
+    // Copies the file as it is now to "<name>.damaged-<modification time>"
+    // beside it (once: the same file at a later start is not copied again)
+    // and returns the copy's name; empty with `error` set when no copy could
+    // be made. The file itself stays where it is, so that every start finds
+    // the damage until the attendant deals with it.
+    std::string keepAside(std::string& error) const;
+    // Removes the temporary files that saves interrupted by a crash left
+    // behind. Only at start, before the first save.
+    void removeStaleTemporaries() const;
 
     std::string path() const { return _folder + _name; }
 

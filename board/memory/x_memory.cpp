@@ -184,10 +184,8 @@ void XMemory::openStorage(const std::string& savesFolder, const base::SlotFilePa
         std::lock_guard hold(_mutex);
         _slotParams = params;
         _imageFile = std::make_unique<ImageFile>(savesFolder, kImageFileName);
-        _imageFile->load({_image.data(), _image.size()});
-        _stored = _image;
     }
-    checkImage();
+    checkImageFile();
     loadFiles(savesFolder);
 }
 
@@ -213,7 +211,10 @@ std::string XMemory::lastSaveError() const {
     return _lastSaveError;
 }
 
-bool XMemory::refusedBeforeAcceptance() const { return !_checking && !_initialised && hasBoard(); }
+// An image that is not accepted (never checked, damaged, or not stored) is
+// read but never changed: a change would be lost at the next start, or would
+// hide the damage from the attendant.
+bool XMemory::refusedBeforeAcceptance() const { return !_checking && !_initialised; }
 
 void XMemory::setMemoryError(uint8_t code, std::string text, int32_t value) {
     std::lock_guard hold(_mutex);

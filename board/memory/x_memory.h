@@ -142,7 +142,9 @@ public:
     std::string lastSaveError() const;
 
     // --- load ----------------------------------------------------------------
-    // Validates and prepares a freshly loaded image (see checkImage.cpp).
+    // Validates and prepares a freshly loaded image (see x_memory_check.cpp).
+    // A region that fails its checksum is damage (memory error 33): the image
+    // stays as loaded and unaccepted, and every change is refused.
     void checkImage();
     bool isInitialised() const { return _initialised; }
     void setMemoryError(uint8_t code, std::string text, int32_t value);
@@ -232,6 +234,9 @@ public:
 
 private:
     void ramClear();
+    // File mode's load: a missing file is a first start, a file that cannot
+    // be the image or fails the check is damage, kept aside as it is.
+    void checkImageFile();
     void writeSettingsDefaults();
     bool checksumsMatch() const;
     void resetRegion(const layout::Region& region);

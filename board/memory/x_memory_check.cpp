@@ -1,7 +1,9 @@
-// The load-time check of a freshly loaded image and the first-start clear.
+// The load-time check of a freshly loaded image, the judgement of the image
+// file in file mode, and the first-start clear.
 #include <algorithm>
 #include <cstring>
 
+#include "base/logging.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/error_states.h"
 #include "board/memory/x_memory.h"
@@ -19,7 +21,6 @@ void putSetting(uint8_t* image, size_t at, T value) {
     put<T>(image, kSettings.at(at), value);
 }
 
-uint32_t storedSum(const uint8_t* image, const Region& region) { return get<uint32_t>(image, region.sum()); }
 uint32_t actualSum(const uint8_t* image, const Region& region) {
     return adler32FromZero({image + region.offset, region.size});
 }
@@ -57,10 +58,16 @@ void XMemory::checkImage() {
     _checking = true;
     uint8_t* image = _image.data();
 
-    bool blank = std::all_of(_image.begin(), _image.end(), [](uint8_t b) { return b == 0; });
-    if (!blank && actualSum(image, kGame) != storedSum(image, kGame)) {
-        _image.fill(0);
-        blank = true;
+    // Every region is verified before any is reset: a region of an older
+    // format is renewed only when it checks, and a region whose checksum
+    // fails is damage whatever its format byte says. An all-zero image
+    // checks (a zero region sums to zero) and is a first start.
+    const bool blank = std::all_of(_image.begin(), _image.end(), [](uint8_t b) { return b == 0; });
+    if (!checksumsMatch()) {
+        _memoryError = {kErrorImageChecksum, "", 0};
+        _checking = false;
+        hold.unlock();
+        return;
     }
     if (image[kSettings.offset] == 0)
         writeSettingsDefaults();
@@ -71,17 +78,10 @@ void XMemory::checkImage() {
     if (image[kGame.offset] == 0)
         resetRegion(kGame);
 
-    if (!checksumsMatch()) {
-        _memoryError = {kErrorImageChecksum, "", 0};
-        _checking = false;
-        hold.unlock();
-        return;
-    }
     if (blank)
         ramClear();
     bool epoch = false;
-    if (actualSum(image, kGame) != storedSum(image, kGame) ||
-        get<uint16_t>(image, kSettings.at(settings::kGameLayout)) != 1) {
+    if (get<uint16_t>(image, kSettings.at(settings::kGameLayout)) != 1) {
         putSetting<uint16_t>(image, settings::kGameLayout, 1);
         resetRegion(kGame);
         startSession();
@@ -111,6 +111,43 @@ void XMemory::checkImage() {
         _initialised = false;
         _memoryError = {1, _lastSaveError, 0};
     }
+}
+
+void XMemory::checkImageFile() {
+    std::string problem;
+    bool damaged = false;
+    {
+        std::lock_guard hold(_mutex);
+        // No save is under way yet: any temporary file is a crashed save's.
+        _imageFile->removeStaleTemporaries();
+        switch (_imageFile->load({_image.data(), _image.size()}, problem)) {
+        case ImageFile::Load::Missing: break;  // the first start
+        case ImageFile::Load::Damaged: damaged = true; break;
+        case ImageFile::Load::Loaded:
+            // A stored image always holds its format bytes: zeros are a
+            // file that lost its content, not a first start.
+            if (std::all_of(_image.begin(), _image.end(), [](uint8_t b) { return b == 0; })) {
+                problem = "all zeros";
+                damaged = true;
+            }
+            break;
+        }
+        _stored = _image;
+    }
+    if (damaged) {
+        setMemoryError(kErrorImageChecksum, _imageFile->path() + ": " + problem, 0);
+    } else {
+        checkImage();
+        if (memoryError().code != kErrorImageChecksum)
+            return;
+        problem = "a region fails its checksum";
+    }
+    std::string error;
+    const std::string aside = _imageFile->keepAside(error);
+    if (aside.empty())
+        LOG_ERROR << "accounting image damaged (" << problem << "), left in place; " << error;
+    else
+        LOG_ERROR << "accounting image damaged (" << problem << "), left in place and copied to " << aside;
 }
 
 void XMemory::ramClear() {

@@ -58,31 +58,48 @@ TEST(MemoryCheckImage, SecondStartKeepsFiguresAndMergesThePowerUp) {
     EXPECT_EQ(third->eventLog().back().unixTime, m.clocks.unix);
 }
 
-TEST(MemoryCheckImage, DamagedGameRegionWipesTheWholeImage) {
-    FreshMemory m;
-    ASSERT_TRUE(m->incCredit(700, TCreditFrom::Key));
-    auto next = restartFrom(*m, m.clocks);
-    next->image()[kGame.at(10)] ^= 1;
-    next->checkImage();
-    EXPECT_TRUE(next->isInitialised());
-    EXPECT_EQ(next->getCredit(), 0u);
-    EXPECT_EQ(memory_test::u32(*next, kCredit, credit::kEepromIn), 0u);
-    EXPECT_EQ(events(*next), (Events{{24, 1}, {23, 138}}));
-}
-
-TEST(MemoryCheckImage, DamagedSettingsRegionReportsAndStaysUnaccepted) {
-    FreshMemory m;
-    ASSERT_TRUE(m->incCredit(700, TCreditFrom::Key));
-    auto next = restartFrom(*m, m.clocks);
-    next->image()[kSettings.at(100)] ^= 1;
-    next->checkImage();
-    EXPECT_FALSE(next->isInitialised());
-    EXPECT_EQ(next->memoryError().code, kErrorImageChecksum);
-    EXPECT_EQ(next->memoryError().text, "");
-    EXPECT_EQ(next->reportedError(), std::optional<uint8_t>(kErrorImageChecksum));
-    // Its data stay for the audit; nothing is repaired.
-    EXPECT_EQ(next->getCredit(), 700u);
-    EXPECT_EQ(next->image()[kSettings.at(100)], 1);
+// Whatever region is damaged, and however (a flipped bit, a format byte
+// read as 0 beside its old checksum), the image is reported, kept as it was
+// for the audit, and refuses every change.
+TEST(MemoryCheckImage, DamagedRegionIsReportedKeptAndRefusesChanges) {
+    struct Row {
+        const char* what;
+        size_t at;
+        uint8_t flip;
+    };
+    const Row rows[] = {
+        {"settings bit", kSettings.at(100), 0x01},
+        {"meter bit", kCredit.at(credit::kOwnerBlock + block::kHandOut), 0x04},
+        {"credit format byte read as 0", kCredit.offset, 0x01},
+        {"settings format byte read as 0", kSettings.offset, 0x01},
+        {"log format byte read as 0", kLog.offset, 0x02},
+        {"game-data bit", kGame.at(game::kCurrentData + 1), 0x10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FreshMemory m;
+        ASSERT_TRUE(m->incCredit(700, TCreditFrom::Key));
+        m->setGameData(3, "abc");
+        auto next = restartFrom(*m, m.clocks);
+        next->image()[row.at] ^= row.flip;
+        next->checkImage();
+        EXPECT_FALSE(next->isInitialised());
+        EXPECT_EQ(next->memoryError().code, kErrorImageChecksum);
+        EXPECT_EQ(next->memoryError().text, "");
+        EXPECT_EQ(next->reportedError(), std::optional<uint8_t>(kErrorImageChecksum));
+        // Its data stay for the audit; nothing is repaired or reset.
+        EXPECT_EQ(next->getCredit(), 700u);
+        EXPECT_EQ(memory_test::u32(*next, kCredit, credit::kEepromIn), 700u);
+        EXPECT_EQ(next->eventLog().size(), 3u);
+        EXPECT_EQ(next->image()[row.at], m->image()[row.at] ^ row.flip);
+        // Bookings, events and error states are refused and change nothing.
+        const std::vector<uint8_t> before(next->image(), next->image() + kImageSize);
+        EXPECT_FALSE(next->incCredit(5, TCreditFrom::Bill));
+        EXPECT_FALSE(next->decCredit(5, TCreditFrom::Bet));
+        next->logEvent(2, 1);
+        next->setErrorState(12, 1);
+        EXPECT_EQ(std::vector<uint8_t>(next->image(), next->image() + kImageSize), before);
+    }
 }
 
 TEST(MemoryCheckImage, DamagedImageWithABoardEndsInMemNotInitialised) {

@@ -56,12 +56,20 @@ uint32_t bookingsIn(XMemory& m) {
 // "" or what is wrong with the stored state after `reported` bookings.
 std::string checkStored(const std::string& folder, uint32_t reported, uint32_t& found) {
     XMemory m;
-    if (!ImageFile(folder, "accounting.img").load({m.image(), kImageSize}))
+    std::string problem;
+    if (ImageFile(folder, "accounting.img").load({m.image(), kImageSize}, problem) != ImageFile::Load::Loaded)
         return "no whole image file";
     m.checkImage();
     if (!m.isInitialised() || m.hasMemoryError())
         return "the stored image fails its check";
     m.loadFiles(folder);
+    // Each start removes what earlier kills left: at most the temporary file
+    // of the save this kill cut short remains.
+    int temporaries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        temporaries += entry.path().filename().string().starts_with(".accounting.img.");
+    if (temporaries > 1)
+        return std::to_string(temporaries) + " temporary files";
     found = bookingsIn(m);
     if (found != reported && found != reported + 1)
         return "holds " + std::to_string(found) + " bookings, " + std::to_string(reported) + " were reported";

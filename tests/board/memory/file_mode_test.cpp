@@ -1,8 +1,11 @@
 // File mode: the image survives a restart in its file, a failed write keeps
-// the stored state, and a damaged file is never overwritten.
+// the stored state, a damaged file is never overwritten, and crashed saves
+// leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "board/memory/error_states.h"
@@ -64,27 +67,86 @@ TEST(MemoryFileMode, FailedWriteKeepsTheStoredStateAndSaysSo) {
     EXPECT_EQ(c->getCredit(), 150u);
 }
 
-TEST(MemoryFileMode, DamagedFileIsReportedAndNeverOverwritten) {
-    Cabinet c;
-    ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
-    std::string file = readFile(c.imagePath());
-    file[kCredit.at(credit::kCredit)] ^= 0x40;
-    std::ofstream(c.imagePath(), std::ios::binary | std::ios::trunc) << file;
-    c.restart();
-    EXPECT_FALSE(c->isInitialised());
-    EXPECT_EQ(c->memoryError().code, kErrorImageChecksum);
-    c->incCredit(5, TCreditFrom::Key);
-    c->logEvent(2, 1);
-    EXPECT_EQ(readFile(c.imagePath()), file);
+// The names of the files in a folder, sorted.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(MemoryFileMode, ShortFileStartsAfresh) {
+// Only a missing file is a first start. A file that exists but cannot be the
+// image, or fails its check, is damage: reported, never overwritten, copied
+// aside once, and every change is refused, at this start and the next.
+TEST(MemoryFileMode, DamagedFileIsReportedKeptAsideAndNeverOverwritten) {
+    struct Row {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        bool checksumFails;
+    };
+    const Row rows[] = {
+        {"credit bit", [](std::string f) { return f[kCredit.at(credit::kCredit)] ^= 0x40, f; }, true},
+        {"game-data bit", [](std::string f) { return f[kGame.at(7)] ^= 0x01, f; }, true},
+        {"truncated", [](std::string f) { return f.substr(0, 4096); }, false},
+        {"empty", [](std::string) { return std::string(); }, false},
+        {"all zeros", [](std::string f) { return std::string(f.size(), '\0'); }, false},
+        {"one byte too long", [](std::string f) { return f + 'x'; }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Cabinet c;
+        ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+        const std::string file = row.damage(readFile(c.imagePath()));
+        std::ofstream(c.imagePath(), std::ios::binary | std::ios::trunc) << file;
+        for (int start = 0; start < 2; ++start) {
+            c.restart();
+            EXPECT_FALSE(c->isInitialised());
+            EXPECT_EQ(c->memoryError().code, kErrorImageChecksum);
+            if (!row.checksumFails)
+                EXPECT_NE(c->memoryError().text.find("accounting.img"), std::string::npos) << c->memoryError().text;
+            EXPECT_FALSE(c->incCredit(5, TCreditFrom::Key));
+            EXPECT_FALSE(c->setIdentityText("x"));
+            c->logEvent(2, 1);
+            EXPECT_EQ(readFile(c.imagePath()), file);
+            // One copy, whatever the number of starts that found the damage.
+            const auto names = filesIn(c.folder.path());
+            ASSERT_EQ(names.size(), 2u);
+            EXPECT_EQ(names[0], "accounting.img");
+            EXPECT_TRUE(names[1].starts_with("accounting.img.damaged-")) << names[1];
+            EXPECT_EQ(readFile(c.folder.path() + names[1]), file);
+        }
+    }
+}
+
+TEST(MemoryFileMode, OnlyAMissingFileIsAFirstStart) {
     Cabinet c;
     ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
-    std::ofstream(c.imagePath(), std::ios::binary | std::ios::trunc) << "short";
+    std::filesystem::remove(c.imagePath());
     c.restart();
     EXPECT_TRUE(c->isInitialised());
+    EXPECT_FALSE(c->hasMemoryError());
     EXPECT_EQ(c->getCredit(), 0u);
+    EXPECT_EQ(readFile(c.imagePath()).size(), kImageSize);
+}
+
+// Saves cut short by a crash leave their temporary files; the next start
+// removes them and nothing else.
+TEST(MemoryFileMode, StartRemovesTheTemporaryFilesOfInterruptedSaves) {
+    Cabinet c;
+    ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+    for (const char* name : {".accounting.img.a1B2c3", ".accounting.img.zzzzzz"})
+        std::ofstream(c.folder.path() + name) << std::string(kImageSize, 'x');
+    const std::vector<std::string> kept = {".accounting.img.damaged", ".other.img.a1B2c3", "accounting.img.a1B2c3",
+                                           "7.slot"};
+    for (const std::string& name : kept)
+        std::ofstream(c.folder.path() + name) << "keep";
+    c.restart();
+    EXPECT_EQ(c->getCredit(), 100u);
+    std::vector<std::string> expected = kept;
+    expected.push_back("accounting.img");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(c.folder.path()), expected);
 }
 
 }  // namespace
