@@ -48,20 +48,39 @@ void lua_data_serial_pack_t::read_number(const char* name, uint64_t& value) {
     lua_pop(_at.L, 1);
 }
 
+// BCD digits have no sign: a negative number (its two's complement here)
+// would go out as some other figure.
+void lua_data_serial_pack_t::refuse_negative(const char* name) {
+    lua_getfield(_at.L, _at.current, name);
+    const bool negative = lua_isinteger(_at.L, -1) ? lua_tointeger(_at.L, -1) < 0
+                                                   : lua_type(_at.L, -1) == LUA_TNUMBER && lua_tonumber(_at.L, -1) < 0;
+    lua_pop(_at.L, 1);
+    if (negative)
+        throw std::invalid_argument(std::string("argument ") + name + " is negative");
+}
+
+#define VEK_SAS_BCD_FIELD(kind)                                                            \
+    ::sas::data_serial_t& lua_data_serial_pack_t::kind(const char* name, uint64_t& value) { \
+        read_number(name, value);                                                          \
+        refuse_negative(name);                                                             \
+        return data_serial_pack_t::kind(name, value);                                      \
+    }
+VEK_SAS_BCD_FIELD(bcd1)
+VEK_SAS_BCD_FIELD(bcd2)
+VEK_SAS_BCD_FIELD(bcd3)
+VEK_SAS_BCD_FIELD(bcd4)
+VEK_SAS_BCD_FIELD(bcd5)
+VEK_SAS_BCD_FIELD(bcd6)
+VEK_SAS_BCD_FIELD(bcd7)
+VEK_SAS_BCD_FIELD(bcd8)
+VEK_SAS_BCD_FIELD(bcd9)
+#undef VEK_SAS_BCD_FIELD
+
 #define VEK_SAS_NUMBER_FIELD(kind)                                                         \
     ::sas::data_serial_t& lua_data_serial_pack_t::kind(const char* name, uint64_t& value) { \
         read_number(name, value);                                                          \
         return data_serial_pack_t::kind(name, value);                                      \
     }
-VEK_SAS_NUMBER_FIELD(bcd1)
-VEK_SAS_NUMBER_FIELD(bcd2)
-VEK_SAS_NUMBER_FIELD(bcd3)
-VEK_SAS_NUMBER_FIELD(bcd4)
-VEK_SAS_NUMBER_FIELD(bcd5)
-VEK_SAS_NUMBER_FIELD(bcd6)
-VEK_SAS_NUMBER_FIELD(bcd7)
-VEK_SAS_NUMBER_FIELD(bcd8)
-VEK_SAS_NUMBER_FIELD(bcd9)
 VEK_SAS_NUMBER_FIELD(bin8)
 VEK_SAS_NUMBER_FIELD(bin16)
 VEK_SAS_NUMBER_FIELD(bin24)
@@ -79,6 +98,7 @@ VEK_SAS_NUMBER_FIELD(bin32)
     lua_getfield(_at.L, _at.current, name);
     int isInteger = 0;
     const lua_Integer i = lua_tointegerx(_at.L, -1, &isInteger);
+    bool negative = isInteger && i < 0;
     if (isInteger) {
         value = static_cast<uint64_t>(i);
     } else {
@@ -87,8 +107,11 @@ VEK_SAS_NUMBER_FIELD(bin32)
         if (!isNumber)
             luaL_error(_at.L, "number expected, got %s", luaL_typename(_at.L, -1));
         value = wholeFloat(_at.L, f);
+        negative = f < 0;
     }
     lua_pop(_at.L, 1);
+    if (negative)
+        throw std::invalid_argument(std::string("argument ") + name + " is negative");
     return data_serial_pack_t::bcd_n(name, value, max, min);
 }
 

@@ -4,7 +4,8 @@
 // byte writer's encoding. A list of sub-records is read from a table keyed
 // 0, 1, 2 ... of item tables. Missing or mistyped values are
 // std::invalid_argument "argument <name> is not number" for the number kinds
-// and Lua errors from Lua's own checks for texts and counted BCD. An
+// and Lua errors from Lua's own checks for texts and counted BCD; a
+// negative number in any BCD field is "argument <name> is negative". An
 // optional field is held when the table has its key; a nil value stands for
 // a table that holds none (a decoded message without fields has no data).
 #include <lua.hpp>
@@ -56,6 +57,9 @@ public:
     void read_number(const char* name, uint64_t& value);
 
 private:
+    // Throws std::invalid_argument "argument <name> is negative" for a
+    // negative current[name].
+    void refuse_negative(const char* name);
     void readText(const char* name, std::string& value);
 
     LuaTableCursor _at;

@@ -217,6 +217,15 @@ int packFrame(lua_State* L, bool answer) {
         return fail(L, "command = " + to_hex_code(code) + " has no poll");
     if (answer && address == 0)
         return fail(L, "command = " + to_hex_code(code) + " address = 0");
+    // The machine answers these polls with its address alone (the
+    // acknowledgement): no command byte, length or CRC.
+    if (answer && dynamic_cast<const ::sas::sas_data_responce_ack_nack_t*>(message.get())) {
+        if (address > 0x7F)
+            return fail(L, "command = " + to_hex_code(code) + " address > 127");
+        const char acknowledgement = static_cast<char>(address);
+        lua_pushlstring(L, &acknowledgement, 1);
+        return 1;
+    }
     std::vector<uint8_t> out{address, code};
     const size_t lengthAt = out.size();
     if (message->has_length)

@@ -36,6 +36,15 @@ data_serial_t& data_serial_t::serialize_bcd(const char* name, uint64_t& value, s
     }
 }
 
+data_serial_t& data_serial_t::serialize_meter(const char* name, uint64_t& value, size_t bytes) {
+    struct RollingOver {
+        bool& flag;
+        explicit RollingOver(bool& flag) : flag(flag) { flag = true; }
+        ~RollingOver() { flag = false; }
+    } scope(rolls_over);
+    return serialize_bcd(name, value, bytes);
+}
+
 data_serial_t& data_serial_t::serialize_optional_string(const char* name, std::optional<std::string>& value,
                                                         int max, int min) {
     return serialize_optional(name, value, [&](std::string& text) { ascii_n(name, text, max, min); });

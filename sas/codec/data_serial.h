@@ -68,6 +68,10 @@ public:
     // meter dictionary): 0 visits nothing, 1 to 9 visit bcd1 to bcd9, any
     // other width throws std::logic_error "BCD size X".
     data_serial_t& serialize_bcd(const char* name, uint64_t& value, size_t bytes);
+    // A meter of `bytes` BCD bytes, visited as serialize_bcd does. SAS meters
+    // roll over at their width, so writers keep the digits that fit; every
+    // other BCD field refuses a value wider than itself.
+    data_serial_t& serialize_meter(const char* name, uint64_t& value, size_t bytes);
     // The presence rule of every optional field; visit(Field&) runs the
     // field's own encoding. Writing: a held value is visited; an absent one
     // is skipped unless has_field answers true, and then it starts as
@@ -83,6 +87,10 @@ public:
     // An optional u8 and an optional BCD of five bytes.
     data_serial_t& serialize_optional_u8(const char* name, std::optional<uint8_t>& field);
     data_serial_t& serialize_optional_bcd5(const char* name, std::optional<uint64_t>& field);
+
+protected:
+    // True while serialize_meter visits its field.
+    bool rolls_over = false;
 };
 
 template <class Field, class Visit>

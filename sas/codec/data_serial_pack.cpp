@@ -17,20 +17,25 @@ unsigned decimal_digits(uint64_t value) {
 
 }  // namespace
 
-void data_serial_pack_t::bcd(uint64_t value, unsigned bytes) {
+void data_serial_pack_t::bcd(const char* name, uint64_t value, unsigned bytes) {
+    // A cut amount, identifier or game number would be another figure on
+    // the wire; only a meter rolls over.
+    if (!rolls_over && value >= bcd_limit(bytes))
+        throw std::overflow_error(engine::formatText("parameter '%s' write BCD, %llu has more than %d digits", name,
+                                                     static_cast<unsigned long long>(value), int(2 * bytes)));
     for (unsigned k = bytes; k-- > 0;)
         append_bcd_pair(*out, value / bcd_limit(k));
 }
 
-data_serial_t& data_serial_pack_t::bcd1(const char*, uint64_t& value) { bcd(value, 1); return *this; }
-data_serial_t& data_serial_pack_t::bcd2(const char*, uint64_t& value) { bcd(value, 2); return *this; }
-data_serial_t& data_serial_pack_t::bcd3(const char*, uint64_t& value) { bcd(value, 3); return *this; }
-data_serial_t& data_serial_pack_t::bcd4(const char*, uint64_t& value) { bcd(value, 4); return *this; }
-data_serial_t& data_serial_pack_t::bcd5(const char*, uint64_t& value) { bcd(value, 5); return *this; }
-data_serial_t& data_serial_pack_t::bcd6(const char*, uint64_t& value) { bcd(value, 6); return *this; }
-data_serial_t& data_serial_pack_t::bcd7(const char*, uint64_t& value) { bcd(value, 7); return *this; }
-data_serial_t& data_serial_pack_t::bcd8(const char*, uint64_t& value) { bcd(value, 8); return *this; }
-data_serial_t& data_serial_pack_t::bcd9(const char*, uint64_t& value) { bcd(value, 9); return *this; }
+data_serial_t& data_serial_pack_t::bcd1(const char* name, uint64_t& value) { bcd(name, value, 1); return *this; }
+data_serial_t& data_serial_pack_t::bcd2(const char* name, uint64_t& value) { bcd(name, value, 2); return *this; }
+data_serial_t& data_serial_pack_t::bcd3(const char* name, uint64_t& value) { bcd(name, value, 3); return *this; }
+data_serial_t& data_serial_pack_t::bcd4(const char* name, uint64_t& value) { bcd(name, value, 4); return *this; }
+data_serial_t& data_serial_pack_t::bcd5(const char* name, uint64_t& value) { bcd(name, value, 5); return *this; }
+data_serial_t& data_serial_pack_t::bcd6(const char* name, uint64_t& value) { bcd(name, value, 6); return *this; }
+data_serial_t& data_serial_pack_t::bcd7(const char* name, uint64_t& value) { bcd(name, value, 7); return *this; }
+data_serial_t& data_serial_pack_t::bcd8(const char* name, uint64_t& value) { bcd(name, value, 8); return *this; }
+data_serial_t& data_serial_pack_t::bcd9(const char* name, uint64_t& value) { bcd(name, value, 9); return *this; }
 
 data_serial_t& data_serial_pack_t::bcd_n(const char* name, uint64_t& value, int max, int min) {
     int n = int((decimal_digits(value) + 1) / 2);

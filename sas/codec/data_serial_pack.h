@@ -11,7 +11,9 @@ class data_serial_pack_t : public data_serial_t {
 public:
     explicit data_serial_pack_t(std::vector<uint8_t>& out) : data_serial_t(true), out(&out) {}
 
-    // Digits above a bcdN field's width are dropped without error.
+    // A value wider than a bcdN field is refused (std::overflow_error naming
+    // the field), except in a meter (serialize_meter), which keeps the
+    // digits that fit.
     data_serial_t& bcd1(const char* name, uint64_t& value) override;
     data_serial_t& bcd2(const char* name, uint64_t& value) override;
     data_serial_t& bcd3(const char* name, uint64_t& value) override;
@@ -32,7 +34,7 @@ public:
     std::vector<uint8_t>* out;  // not owned
 
 private:
-    void bcd(uint64_t value, unsigned bytes);
+    void bcd(const char* name, uint64_t value, unsigned bytes);
     void bin(const char* name, uint64_t value, unsigned bytes);
 };
 

@@ -41,7 +41,7 @@ std::span<const meter_field_t> bill_meter_field_of(uint8_t code) {
 void last_accept_bill_info_48_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "country_code", country_code, 1);
     visit_bcd(visitor, "denomination_code", denomination_code, 1);
-    visit_bcd(visitor, "bill_meter", bill_meter, 4);
+    visit_meter(visitor, "bill_meter", bill_meter, 4);
 }
 
 void last_accept_bill_info_48_t::read_connector() {
@@ -72,8 +72,8 @@ void send_validation_meters_50_t::serialize(data_serial_t& visitor) {
 
 void send_validation_meters_response_50_t::serialize(data_serial_t& visitor) {
     visit_bin8(visitor, "validation_type", validation_type);
-    visit_bcd(visitor, "total_validations", total_validations, 4);
-    visitor.bcd5("cumulative_amount", cumulative_amount);
+    visit_meter(visitor, "total_validations", total_validations, 4);
+    visitor.serialize_meter("cumulative_amount", cumulative_amount, 5);
 }
 
 void send_validation_meters_response_50_t::read_connector() {

@@ -106,7 +106,7 @@ public:
     void serialize(data_serial_t& visitor) override {
         visit_bcd(visitor, "game_number", game_number, 2);
         for (size_t i = 0; i < N; ++i)
-            visit_bcd(visitor, names[i], meters[i], 4);
+            visit_meter(visitor, names[i], meters[i], 4);
     }
 
     uint16_t game_number = 0;

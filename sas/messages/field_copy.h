@@ -37,6 +37,12 @@ void visit_bcd(data_serial_t& visitor, const char* name, Field& field, size_t by
     visit_field(field, [&](uint64_t& v) { visitor.serialize_bcd(name, v, bytes); });
 }
 
+// A meter: it rolls over at its width (data_serial_t::serialize_meter).
+template <class Field>
+void visit_meter(data_serial_t& visitor, const char* name, Field& field, size_t bytes) {
+    visit_field(field, [&](uint64_t& v) { visitor.serialize_meter(name, v, bytes); });
+}
+
 // One of the visitor's numeric encodings (bin8, bcd4, ...).
 using number_encoding_t = data_serial_t& (data_serial_t::*)(const char*, uint64_t&);
 

@@ -23,10 +23,10 @@ void send_game_n_meters_52_t::serialize(data_serial_t& visitor) {
 
 void send_game_n_meters_response_52_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visitor.bcd4("total_coin_in", total_coin_in);
-    visitor.bcd4("total_coin_out", total_coin_out);
-    visitor.bcd4("total_jackpot", total_jackpot);
-    visitor.bcd4("games_played", games_played);
+    visitor.serialize_meter("total_coin_in", total_coin_in, 4);
+    visitor.serialize_meter("total_coin_out", total_coin_out, 4);
+    visitor.serialize_meter("total_jackpot", total_jackpot, 4);
+    visitor.serialize_meter("games_played", games_played, 4);
 }
 
 void send_game_n_meters_response_52_t::read_connector() {
@@ -59,7 +59,7 @@ void send_extended_meters_for_game_response_6F_t::serialize(data_serial_t& visit
         visit_bin16(visitor, "meter_code", std::get<0>(meter));
         visit_bin8(visitor, "meter_size", std::get<1>(meter));
         const size_t size = std::get<1>(meter);
-        visit_field(std::get<2>(meter), [&](uint64_t& v) { visitor.serialize_bcd("meter_value", v, size); });
+        visit_field(std::get<2>(meter), [&](uint64_t& v) { visitor.serialize_meter("meter_value", v, size); });
     });
 }
 

@@ -65,7 +65,7 @@ std::span<const meter_field_t> meter_fields_of(uint8_t code) {
 
 void meter_fields_response_t::serialize(data_serial_t& visitor) {
     for (size_t i = 0; i < fields.size(); ++i) {
-        visitor.serialize_bcd(fields[i].name, values[i], fields[i].width);
+        visitor.serialize_meter(fields[i].name, values[i], fields[i].width);
         // A narrow field holds only what its own width carries.
         if (fields[i].width < 4)
             values[i] %= bcd_limit(fields[i].width);
@@ -115,7 +115,7 @@ void total_hand_paid_cancelled_credits_2D_t::serialize(data_serial_t& visitor) {
 
 void total_hand_paid_cancelled_credits_response_2D_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visitor.bcd4("hand_paid_credits", hand_paid_credits);
+    visitor.serialize_meter("hand_paid_credits", hand_paid_credits, 4);
 }
 
 void total_hand_paid_cancelled_credits_response_2D_t::read_connector() {
@@ -149,7 +149,7 @@ void meters_for_game_response_2F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
     visit_list(visitor, "game_meter", meters, max_meters_for_game, [&](std::pair<uint8_t, uint64_t>& meter) {
         visit_bin8(visitor, "meter_code", meter.first);
-        visitor.serialize_bcd("meter_value", meter.second, find_meter(meter.first).size);
+        visitor.serialize_meter("meter_value", meter.second, find_meter(meter.first).size);
     });
 }
 

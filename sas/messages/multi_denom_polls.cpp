@@ -41,7 +41,7 @@ void send_wager_category_info_response_B4_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "wager_category", wager_category, 2);
     visitor.ascii("payback_percentage", payback_percentage, 4, -1);
     visit_bin8(visitor, "coin_in_meter_size", coin_in_meter_size);
-    visitor.serialize_bcd("coin_in_meter_value", coin_in_meter_value, coin_in_meter_size);
+    visitor.serialize_meter("coin_in_meter_value", coin_in_meter_value, coin_in_meter_size);
 }
 
 void send_ext_game_info_B5_t::serialize(data_serial_t& visitor) {

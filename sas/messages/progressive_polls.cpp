@@ -19,7 +19,7 @@ void send_cumulative_progressive_wins_83_t::serialize(data_serial_t& visitor) {
 
 void send_cumulative_progressive_wins_response_83_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "game_number", game_number, 2);
-    visit_bcd(visitor, "cumulative_progressive_wins", cumulative_progressive_wins, 4);
+    visit_meter(visitor, "cumulative_progressive_wins", cumulative_progressive_wins, 4);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/format_text.h"
 #include "sas/messages/field_copy.h"
 
 namespace sas {
@@ -9,7 +10,7 @@ namespace sas {
 void event_response_FF_4F_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "country_code", country_code, 1);
     visit_bcd(visitor, "denomination_code", denomination_code, 1);
-    visit_bcd(visitor, "number_of_accepted_bills", number_of_accepted_bills, 4);
+    visit_meter(visitor, "number_of_accepted_bills", number_of_accepted_bills, 4);
 }
 
 void event_response_FF_7C_t::serialize(data_serial_t& visitor) {
@@ -21,7 +22,7 @@ void event_response_FF_7C_t::serialize(data_serial_t& visitor) {
 
 void event_response_FF_7E_t::serialize(data_serial_t& visitor) {
     visit_bcd(visitor, "credits_wagered", credits_wagered, 2);
-    visit_bcd(visitor, "total_coin_in_meter", total_coin_in_meter, 4);
+    visit_meter(visitor, "total_coin_in_meter", total_coin_in_meter, 4);
     visit_bin8(visitor, "wager_type", wager_type);
     visit_bin8(visitor, "progressive_group", progressive_group);
 }
@@ -87,6 +88,11 @@ void event_response_FF_t::serialize(data_serial_t& visitor) {
         throw std::logic_error("undef event exception code");
     event_data = record;
     event_data->serialize(visitor);
+    // The CRC cannot tell: zero bytes after a frame leave a CRC-16/KERMIT
+    // residue of 0, so an event that is longer than its record is refused.
+    if (visitor.left_size() != 0)
+        throw std::logic_error(engine::formatText("event %02X: %zu bytes after its data", unsigned(code),
+                                                  visitor.left_size()));
 }
 
 std::vector<command_classes_t> real_time_events_classes() {

@@ -106,7 +106,7 @@ const std::string kBase = "b2 = 0, b3 = 0, b9 = 0, bn = 0, u8 = 0, u16 = 0, u24 
 TEST_F(LuaFieldVisitors, TablesPackToTheFieldsBytes) {
     every_kind_t message;
     const Packed p = pack(
-        "{b2 = 12345, b3 = 7, b9 = 123456789012345678, bn = 1234567, u8 = 255, u16 = 0x1234, u24 = 0xFFFFFF,"
+        "{b2 = 2345, b3 = 7, b9 = 123456789012345678, bn = 1234567, u8 = 255, u16 = 0x1234, u24 = 0xFFFFFF,"
         " u32 = 0x12345678, fixed = 'abc', counted = 42, items = {[0] = {code = 1, name = 'x'}, {code = 2, name = ''}},"
         " note = 'n'}",
         message);
@@ -138,6 +138,11 @@ TEST_F(LuaFieldVisitors, EachKindOfValueFailsItsOwnWay) {
         // A numeric text passes Lua's conversion, then fails the digits' read.
         {"bn = '12'", "std: argument bn is not number"},
         {"bn = 12345678901", "std: parameter 'bn' write BCD, max length 5<>6"},
+        {"b2 = 12345", "std: parameter 'b2' write BCD, 12345 has more than 4 digits"},
+        {"b3 = -1", "std: argument b3 is negative"},
+        {"b9 = -2.0", "std: argument b9 is negative"},
+        {"bn = -5", "std: argument bn is negative"},
+        {"bn = '-5'", "std: argument bn is negative"},
         {"fixed = 'ab'", "std: parameter 'fixed' write ascii, min length 3<>2"},
         {"fixed = 'abcd'", "std: write ascii, length"},
         {"fixed = {}", "string expected, got table"},

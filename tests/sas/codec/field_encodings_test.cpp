@@ -50,7 +50,11 @@ TEST(SasFieldWriter, WritesEachKindAsItTravels) {
     const std::vector<WriteCase> cases = {
         {"bcd1 of 7", with(7, [](auto& v, auto& x) { v.bcd1("f", x); }), "07", ""},
         {"bcd4 of 12345678", with(12345678, [](auto& v, auto& x) { v.bcd4("f", x); }), "12 34 56 78", ""},
-        {"bcd2 keeps the low digits", with(12345, [](auto& v, auto& x) { v.bcd2("f", x); }), "23 45", ""},
+        {"bcd2 of 9999", with(9999, [](auto& v, auto& x) { v.bcd2("f", x); }), "99 99", ""},
+        {"bcd2 refuses a fifth digit", with(12345, [](auto& v, auto& x) { v.bcd2("game", x); }), "",
+         "parameter 'game' write BCD, 12345 has more than 4 digits"},
+        {"bcd9 refuses a 19th digit", with(uint64_t{1000000000000000000}, [](auto& v, auto& x) { v.bcd9("f", x); }),
+         "", "parameter 'f' write BCD, 1000000000000000000 has more than 18 digits"},
         {"bcd5 of 9876543210", with(9876543210, [](auto& v, auto& x) { v.bcd5("f", x); }), "98 76 54 32 10", ""},
         {"bcd9 of 0", with(0, [](auto& v, auto& x) { v.bcd9("f", x); }), "00 00 00 00 00 00 00 00 00", ""},
         {"bcd_n of 0", with(0, [](auto& v, auto& x) { v.bcd_n("f", x, 9, 0); }), "00", ""},
@@ -91,6 +95,15 @@ TEST(SasFieldWriter, WritesEachKindAsItTravels) {
         {"run-time BCD width 0", with(99, [](auto& v, auto& x) { v.serialize_bcd("f", x, 0); }), "", ""},
         {"run-time BCD width 5", with(1234, [](auto& v, auto& x) { v.serialize_bcd("f", x, 5); }), "00 00 00 12 34",
          ""},
+        {"meter rolls over", with(123456789, [](auto& v, auto& x) { v.serialize_meter("f", x, 4); }), "23 45 67 89",
+         ""},
+        {"meter width 0", with(5, [](auto& v, auto& x) { v.serialize_meter("f", x, 0); }), "", ""},
+        {"no roll-over after a meter", with(123, [](auto& v, auto& x) {
+             uint64_t meter = 123;
+             v.serialize_meter("m", meter, 1);
+             v.bcd1("f", x);
+         }),
+         "23", "parameter 'f' write BCD, 123 has more than 2 digits"},
         {"run-time BCD width 10", with(1, [](auto& v, auto& x) { v.serialize_bcd("f", x, 10); }), "", "BCD size X"},
     };
     for (const WriteCase& c : cases) {

@@ -43,12 +43,20 @@ std::function<void(sas::sas_data_t&)> date_time(uint32_t date, uint32_t time) {
     };
 }
 
+// A date or time wider than its digits is no date: refused, never cut.
+TEST(SasDateTime, WiderValuesAreRefused) {
+    const auto answer = make(0x7E, true);
+    date_time<sas::send_current_date_time_response_7E_t>(123456789, 0)(*answer);
+    EXPECT_EQ(sas_test::packed(*answer), "parameter 'date' write BCD, 123456789 has more than 8 digits");
+    date_time<sas::send_current_date_time_response_7E_t>(12312023, 1000000)(*answer);
+    EXPECT_EQ(sas_test::packed(*answer), "parameter 'time' write BCD, 1000000 has more than 6 digits");
+}
+
 TEST(SasDateTime, FramesAsQuoted) {
     using answer_t = sas::send_current_date_time_response_7E_t;
     sas_test::check_frame_cases({
         {"7E poll", 0x7E, false, [](auto&) {}, "01 7E"},
         {"7E answer", 0x7E, true, date_time<answer_t>(3122024, 140509), with_crc("01 7E 03 12 20 24 14 05 09")},
-        {"eight date digits kept", 0x7E, true, date_time<answer_t>(123456789, 0), with_crc("01 7E 23 45 67 89 00 00 00"), false},
         {"7F poll", 0x7F, false, date_time<sas::receive_date_and_time_7F_t>(12312023, 235959),
          with_crc("01 7F 12 31 20 23 23 59 59")},
         {"7F acknowledgement", 0x7F, true, [](auto&) {}, "01"},

@@ -70,12 +70,12 @@ TEST(SasFeatureFrames, PackAndUnpackAsQuoted) {
         check_frame_case(c);
 }
 
-TEST(SasFeatureFrames, OneByteBcdKeepsTwoDigits) {
+TEST(SasFeatureFrames, OneByteBcdRefusesAThirdDigit) {
     const auto poll = make(0xA8, false);
     as<sas::jackpot_handpay_reset_method_A8_t>(poll).reset_method = 199;
-    std::vector<uint8_t> frame;
-    poll->pack(frame);
-    EXPECT_EQ(hex(frame).substr(0, 8), "00 A8 99");
+    EXPECT_EQ(sas_test::packed(*poll), "parameter 'reset_method' write BCD, 199 has more than 2 digits");
+    as<sas::jackpot_handpay_reset_method_A8_t>(poll).reset_method = 99;
+    EXPECT_EQ(sas_test::packed(*poll).substr(0, 8), "00 A8 99");
 }
 
 TEST(SasFeatureHandlers, AnswersHandThemselvesToTheConnector) {

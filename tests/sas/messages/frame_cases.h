@@ -82,8 +82,8 @@ struct frame_case_t {
     bool answer;
     std::function<void(sas::sas_data_t&)> fill;
     std::string frame;
-    // False for a case whose value is wider than its encoding: the frame
-    // keeps its low digits, so the read message holds those alone.
+    // False for a meter wider than its encoding: the frame keeps its low
+    // digits (a meter rolls over), so the read message holds those alone.
     bool fields_kept = true;
 };
 

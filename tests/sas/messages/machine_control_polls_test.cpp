@@ -26,6 +26,16 @@ struct control_connector_t : sas_test::recording_connector_t {
     }
 };
 
+// A game number of five digits would name another game: refused, never cut.
+TEST(SasMachineControl, WiderGameNumberIsRefused) {
+    const auto poll = make(0x09, false);
+    poll->address = 1;
+    dynamic_cast<sas::enable_game_09_t&>(*poll).game_number = 12345;
+    EXPECT_EQ(sas_test::packed(*poll), "parameter 'game_number' write BCD, 12345 has more than 4 digits");
+    dynamic_cast<sas::enable_game_09_t&>(*poll).game_number = 9999;
+    EXPECT_EQ(sas_test::packed(*poll).substr(0, 11), "01 09 99 99");
+}
+
 TEST(SasMachineControl, FramesAsQuoted) {
     std::vector<sas_test::frame_case_t> vectors = {
         {"01 poll", 0x01, false, [](auto&) {}, "01 01 51 08"},
@@ -37,8 +47,6 @@ TEST(SasMachineControl, FramesAsQuoted) {
              p.enable = 1;
          },
          "01 09 00 01 01 76 FA"},
-        {"09 poll keeps four digits of the game", 0x09, false,
-         [](auto& m) { dynamic_cast<sas::enable_game_09_t&>(m).game_number = 12345; }, with_crc("01 09 23 45 00"), false},
         {"0E poll, on", 0x0E, false, [](auto& m) { dynamic_cast<sas::enable_real_time_events_0E_t&>(m).f_enable = 1; },
          "01 0E 01 45 D1"},
         {"0E acknowledgement", 0x0E, true, [](auto&) {}, "01"},

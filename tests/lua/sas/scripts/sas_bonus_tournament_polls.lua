@@ -30,8 +30,10 @@ assert(frame == f.sealed("01 99 00 01 00 00 00 05 00 00 00 02 00 00 01 00 00 00 
 frame = trip.check(true, {address = 1, command = 0x9A, data = {game_number = 12, deductible = 1, non_deductible = 22, wager_match = 333}})
 assert(frame == f.sealed("01 9A 00 12 00 00 00 01 00 00 00 22 00 00 03 33"), f.hex(frame))
 
--- BCD keeps its low digits; a byte refuses more than 255; a missing number is named.
-frame = sas.pack_cmd{address = 1, command = 0x8A, data = {bonus_amount = 123456789, tax_status = 0}}
+-- An amount wider than its BCD is refused; a byte refuses more than 255; a missing number is named.
+f.fails(false, "bad serial parameter 'bonus_amount' write BCD, 123456789 has more than 8 digits",
+        sas.pack_cmd{address = 1, command = 0x8A, data = {bonus_amount = 123456789, tax_status = 0}})
+frame = sas.pack_cmd{address = 1, command = 0x8A, data = {bonus_amount = 23456789, tax_status = 0}}
 assert(frame == f.sealed("01 8A 23 45 67 89 00"), f.hex(frame))
 f.fails(false, "bad serial positive overflow", sas.pack_cmd{address = 1, command = 0x8A, data = {bonus_amount = 1, tax_status = 256}})
 f.fails(false, "bad serial argument game_count_1 is not number",

@@ -38,8 +38,9 @@ frame = trip.check(true, {address = 1, command = 0xA8, data = {ack_code = 0}})
 assert(frame == f.sealed("01 A8 00"), f.hex(frame))
 frame, decoded = trip.check(false, {address = 1, command = 0xAA, data = {enable = 1}})
 assert(frame == f.sealed("01 AA 01") and decoded.description == "7-23 Enable/disable game auto rebet")
--- One BCD byte keeps two digits.
-assert(sas.pack_cmd{address = 1, command = 0xAA, data = {enable = 107}} == f.sealed("01 AA 07"))
+-- One BCD byte holds two digits: a third is refused.
+f.fails(false, "bad serial parameter 'enable' write BCD, 107 has more than 2 digits",
+        sas.pack_cmd{address = 1, command = 0xAA, data = {enable = 107}})
 f.fails(false, "bad format", sas.unpack_cmd(f.sealed("01 AA 0F")))
 f.fails(false, "bad serial positive overflow", sas.pack_ans{address = 1, command = 0x94, data = {reset_code = 300}})
 

@@ -26,15 +26,16 @@ for code, description in pairs(orders) do
     f.fails(false, "pack size = 2 <> 4", sas.unpack_cmd(frame:sub(1, 2)))
 end
 
--- 09: game 1 on; the game number keeps four digits.
+-- 09: game 1 on; a game number has four digits at most.
 local frame = sas.pack_cmd{address = 1, command = 0x09, data = {game_number = 1, enable = 1}}
 assert(frame == f.bytes("01 09 00 01 01 76 FA"), f.hex(frame))
 local decoded = sas.unpack_cmd(frame)
 assert(decoded.data.game_number == 1 and decoded.data.enable == 1)
 assert(decoded.description == "7-6 Enable/disable game n")
-frame = sas.pack_cmd{address = 1, command = 0x09, data = {game_number = 12345, enable = 0}}
-assert(frame == f.sealed("01 09 23 45 00"), f.hex(frame))
-assert(sas.unpack_cmd(frame).data.game_number == 2345)
+f.fails(false, "bad serial parameter 'game_number' write BCD, 12345 has more than 4 digits",
+        sas.pack_cmd{address = 1, command = 0x09, data = {game_number = 12345, enable = 0}})
+frame = sas.pack_cmd{address = 1, command = 0x09, data = {game_number = 9999, enable = 0}}
+assert(frame == f.sealed("01 09 99 99 00"), f.hex(frame))
 f.fails(false, "bad serial positive overflow", sas.pack_cmd{address = 1, command = 0x09, data = {game_number = 1, enable = 256}})
 f.fails(false, "bad serial argument enable is not number", sas.pack_cmd{address = 1, command = 0x09, data = {game_number = 1}})
 f.fails(false, "bad format", sas.unpack_cmd(f.sealed("01 09 0A 00 01")))

@@ -30,6 +30,10 @@ f.fails(false, "bad serial undef event exception code", sas.unpack_ans(f.sealed(
 f.fails(false, "bad serial read eof, parameter: game_win", sas.unpack_ans(f.sealed("01 FF 7F 00 00")))
 f.fails(false, "bad format", sas.unpack_ans(f.sealed("01 FF 7F 00 00 12 3A")))
 f.fails(false, "bad crc", sas.unpack_ans(f.bytes("01 FF 7F 00 00 12 34 00 00")))
+-- Zero bytes after a sealed frame keep its CRC residue at 0: an event
+-- longer than its record is refused by its length.
+f.fails(false, "bad serial event 7F: 2 bytes after its data", sas.unpack_ans(f.sealed("01 FF 7F 00 00 12 34") .. "\0\0"))
+f.fails(false, "bad serial event 8B: 1 bytes after its data", sas.unpack_ans(f.sealed("01 FF 8B 41 00")))
 f.fails(false, "bad serial no event data", sas.pack_ans{address = 1, command = 0xFF, data = {except_code = 0x7F, game_win = 1}})
 -- FF has no poll of its own: the host never sends one, so none is packed.
 f.fails(false, "command = 0xff has no poll", sas.pack_cmd{address = 1, command = 0xFF})

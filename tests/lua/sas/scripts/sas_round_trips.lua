@@ -85,8 +85,7 @@ assert(decoded.exception == 0 and decoded.description == "2-1, 12-6 No activity"
 assert(decoded.type == "exception" and decoded.exception_type == "N")
 assert(sas.unpack_ans("\x3f").exception_type == "P")
 
--- The one-byte acknowledgements are written by the link itself: packing an
--- answer always gives address and command (a single received byte is an
--- exception code, above).
-assert(sas.pack_ans{address = 1, command = 0x7F} == "\x01\x7f")
-assert(sas.pack_ans{address = 5, command = 0x01} == "\x05\x01")
+-- A poll the machine acknowledges is answered with its address alone (a
+-- single received byte reads as an exception code, above).
+assert(sas.pack_ans{address = 1, command = 0x7F} == "\x01")
+assert(sas.pack_ans{address = 5, command = 0x01} == "\x05")
