@@ -44,6 +44,28 @@ std::string outputDeviceName() {
     return "default";
 }
 
+// Without an audio device (a cabinet whose sound card failed, a machine
+// without one) the sounds go to SDL's dummy driver at the format asked for.
+// It takes each buffer in real time, so decoding goes on and every end and
+// fade arrives when it would with a device. Said once, with the reason.
+SDL_AudioDeviceID openSilentOutput(const SDL_AudioSpec& wanted, SDL_AudioSpec& obtained) {
+    const std::string reason = SDL_GetError();
+    log::error(formatText("Warning: no audio device could be opened (%s); sounds play on a silent output",
+                              reason.c_str()));
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "dummy") != 0) {
+        SDL_AudioQuit();
+        if (SDL_AudioInit("dummy") != 0) {
+            sound::logFormattedError("Warning: failed to start the silent audio output: %s\n", SDL_GetError());
+            return 0;
+        }
+    }
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0)
+        sound::logFormattedError("Warning: failed to open the silent audio output: %s\n", SDL_GetError());
+    return device;
+}
+
 }  // namespace
 
 void SoundSystemSDL::setTraceSink(TraceSink sink) { traceSink.store(sink); }
@@ -89,10 +111,9 @@ void SoundSystemSDL::init(int channels, int bufferSamples) {
     SDL_AudioSpec obtained;
     std::memset(&obtained, 0, sizeof(obtained));
     _deviceId = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_ANY_CHANGE);
-    if (_deviceId != 0)
-        _available = true;
-    else
-        sound::logFormattedError("Warning: failed to open audio device: %s\n", SDL_GetError());
+    if (_deviceId == 0)
+        _deviceId = openSilentOutput(wanted, obtained);
+    _available = _deviceId != 0;
 
     logDeviceLine(obtained);
     _obtained = obtained;

@@ -24,30 +24,46 @@ TEST(SoundSystem, WithoutTheAudioSubsystemThereIsNoDeviceAndNoChannel) {
     EXPECT_EQ(system.createStreamSound("web stream"), nullptr);
 }
 
-TEST(SoundSystem, ADeviceThatFailsToOpenIsReportedAndMakesNoSounds) {
+void countFinished(void* context, engine::Channel*, const engine::ChannelPlayDesc&) { ++*static_cast<int*>(context); }
+
+// A cabinet whose sound card failed: the sounds go to a silent output at the
+// same format, so they are made, play in real time and end, and a game that
+// waits for a sound's end goes on. The log says so once.
+TEST(SoundSystem, WithoutADeviceSoundsPlayToTheirEndOnASilentOutput) {
+    ASSERT_TRUE(haveTool("sox"));
     TempDir dir;
-    DiskAudio audio(dir.path("missing-folder/out.raw"));
+    DiskAudio audio(dir.path("missing-folder/out.raw"));  // the disk driver cannot open its file
     ASSERT_TRUE(audio.ok());
     SoundSystemSDL system;
     StdoutCapture capture;
     system.init(16, 0);
     const std::string text = capture.text();
-    EXPECT_EQ(text.rfind("error: Warning: failed to open audio device: ", 0), 0u) << text;
-    EXPECT_NE(text.find("\nSound device: '"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("error: Warning: no audio device could be opened (", 0), 0u) << text;
+    EXPECT_NE(text.find("); sounds play on a silent output\nSound device: '"), std::string::npos) << text;
+    EXPECT_NE(text.find("Driver: 'dummy' 44100 Hz format=0x8010"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 
-    EXPECT_FALSE(system.isAvailable());
-    EXPECT_EQ(system.getDeviceId(), 0u);
+    ASSERT_TRUE(system.isAvailable());
+    EXPECT_EQ(system.getObtained().freq, 44100);
+    EXPECT_EQ(system.getObtained().format, AUDIO_S16LSB);
+    EXPECT_EQ(system.getObtained().channels, 2);
     EXPECT_EQ(system.getChannelCount(), 16);
-    EXPECT_EQ(system.createSound({1, 2, 3}, true), nullptr);
-    EXPECT_EQ(system.createStreamSound("web stream"), nullptr);
-
-    // Nothing to deliver and no statistics line without a device.
-    static int traced = 0;
-    SoundSystemSDL::setTraceSink([](const std::string&) { ++traced; });
-    system.update();
-    SoundSystemSDL::setTraceSink(nullptr);
-    EXPECT_EQ(traced, 0);
+    std::unique_ptr<engine::Sound> sound =
+        system.createSound(readFile(makeSineOgg(dir, "a.ogg", 44100, 2, 0.05, 440)), true);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getDuration(), 50);
+    EXPECT_NE(system.createStreamSound("web stream"), nullptr);
+    int finished = 0;
+    engine::ChannelPlayDesc desc;
+    desc.sound = sound.get();
+    desc.finishedHook = &countFinished;
+    desc.hookContext = &finished;
+    const uint32_t start = SDL_GetTicks();
+    system.getFreeChannel()->play(desc);
+    EXPECT_TRUE(pumpUntil(system, [&] { return finished == 1; }));
+    // Consumed in real time, not at once.
+    EXPECT_GE(SDL_GetTicks() - start, 40u);
+    system.release();
 }
 
 TEST(SoundSystem, TheDeviceLineNamesDriverRateFormatAndBuffer) {
@@ -144,8 +160,6 @@ TEST(SoundSystem, DeletingAnOpenSystemClosesItsDeviceFirst) {
     EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED);
     SDL_Delay(20);
 }
-
-void countFinished(void* context, engine::Channel*, const engine::ChannelPlayDesc&) { ++*static_cast<int*>(context); }
 
 TEST(SoundSystem, TheDummyDriverPlaysSoundsToTheirEndWithoutOutput) {
     ASSERT_TRUE(haveTool("sox"));
