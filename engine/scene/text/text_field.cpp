@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/core/text.h"
@@ -148,9 +149,11 @@ void TextField::rebuild() {
         _plainRoot = true;
     }
 
-    // A font resource whose description could not be read has no font. The
-    // layout would fail on every frame and take the script world down with
-    // it, so the field draws nothing instead and says so once.
+    // A font resource without a font (a bitmap font not delivered yet, or
+    // one whose description could not be read): the layout would fail on
+    // every frame and take the script world down with it, so the field draws
+    // nothing instead and says so once. The layout stays pending, to run
+    // once the font is there.
     if (!_style.font->getFont(nullptr, _style.fontSize)) {
         if (!_reportedNoFont) {
             log::errorFormatted("TextField '%s': font '%s' has no glyphs to lay the text out with",
@@ -158,6 +161,7 @@ void TextField::rebuild() {
             _reportedNoFont = true;
         }
         _textRect = Rect();
+        setFlag(kFlagRebuild, true);
         return;
     }
 
@@ -181,6 +185,9 @@ text::Node* TextField::getRootNode() {
 
 const Rect& TextField::getTextRect() {
     rebuild();
+    // A script must tell a font that has not arrived from an empty text.
+    if (_style.font && !_style.font->getFont(nullptr, _style.fontSize))
+        throw std::runtime_error("aligner: no font");
     return _textRect;
 }
 
@@ -291,8 +298,9 @@ std::string TextField::dump() const {
         out << " textStyle={" << style << "}";
     if (hasFlag(kFlagHtml))
         out << " htmlMode";
-    TextField* self = const_cast<TextField*>(this);
-    const Rect& r = self->getTextRect();
+    // Laid out as drawing would; a missing font leaves an empty rectangle.
+    const_cast<TextField*>(this)->rebuild();
+    const Rect& r = _textRect;
     out << " textRect=(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
     out << "\n" << Actor::dump();
     return out.str();

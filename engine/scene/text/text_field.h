@@ -73,6 +73,8 @@ public:
 
     // Each rebuilds first when a rebuild is pending.
     text::Node* getRootNode();
+    // Throws std::runtime_error "aligner: no font" when the font resource
+    // gives no font (a bitmap font not delivered yet): the layout waits.
     const Rect& getTextRect();
     // The index-th symbol in text order, or null.
     text::Symbol* getSymbol(int index);

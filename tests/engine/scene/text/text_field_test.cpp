@@ -107,10 +107,14 @@ TEST_F(TextFieldTest, WithoutAFontNothingIsBuiltOrHit) {
     EXPECT_TRUE(bare->isRebuildPending());
 }
 
-TEST_F(TextFieldTest, AFontResourceWithoutAFontLogsOnceAndBuildsNoLayout) {
-    text_test::StubFont broken;
-    broken.dropFont();
-    field->setFont(&broken);
+// Drawing a field whose font has not arrived draws nothing and says so
+// once; a script asking for the text's rectangle is told there is no font
+// (not an empty text), and the layout runs once the font is there.
+TEST_F(TextFieldTest, AFontResourceWithoutAFontLogsOnceAndLaysOutWhenItArrives) {
+    text_test::StubFont late;
+    late.addLatin(10.0f, 5.0f);
+    late.dropFont();
+    field->setFont(&late);
     field->setText("abc");
     test_support::StdoutCapture capture;
     EXPECT_NO_THROW(field->getRootNode());
@@ -119,10 +123,18 @@ TEST_F(TextFieldTest, AFontResourceWithoutAFontLogsOnceAndBuildsNoLayout) {
     const std::string log = capture.text();
     EXPECT_NE(log.find("font 'stub' has no glyphs"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no glyphs"), log.rfind("has no glyphs")) << log;
-    EXPECT_EQ(field->getTextRect(), engine::Rect());
+    EXPECT_THROW(
+        try { field->getTextRect(); } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "aligner: no font");
+            throw;
+        },
+        std::runtime_error);
     int first = 0;
     ASSERT_NE(field->getRootNode()->getSymbol(first), nullptr);
     EXPECT_FALSE(field->getSymbol(0)->glyph.texture);
+
+    late.restoreFont();
+    EXPECT_EQ(field->getTextRect(), engine::Rect(0, 0, 40, 12));
 }
 
 TEST_F(TextFieldTest, TextRectIsTheLaidOutBlock) {

@@ -30,6 +30,8 @@ public:
     engine::Font& font() { return *_font; }
     // A resource that gives no font, as one whose description was missing.
     void dropFont() { _withFont = false; }
+    // The font arrives, as a delivered bitmap font does.
+    void restoreFont() { _withFont = true; }
 
 private:
     std::unique_ptr<engine::Font> _font;

@@ -2,7 +2,14 @@
 -- bitmap font arriving as its own class wherever a font is handed out.
 local f = oxy.ResFontBM("fonts/f.fnt")
 assert(getmetatable(f).___type == "class<oxy.ResFontBM>")
+-- Before the font is delivered a text field cannot be laid out: asking for
+-- its rectangle says so, which an empty text never does; once delivered,
+-- the layout runs.
+local early = oxy.TextField():setSize(200, 40):setFont(f):setText("AB")
+expect_error(function() early:getTextRect() end, "aligner: no font")
+assert(oxy.TextField():setSize(200, 40):getTextRect():getW() == 0)
 deliver()
+assert(early:getTextRect():getW() > 0)
 local t = oxy.TextField():setFont(f)
 assert(getmetatable(t:getFont()).___type == "const_class<oxy.ResFontBM>")
 
