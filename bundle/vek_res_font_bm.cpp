@@ -1,6 +1,7 @@
 #include "bundle/vek_res_font_bm.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
@@ -14,11 +15,20 @@ namespace {
 
 bool isDigit(int32_t code) { return code >= '0' && code <= '9'; }
 
-// The image page of a font: an image item under the fixed page options.
-std::shared_ptr<bundle::CompiledResInfoItem> findPageItem(const std::string& name) {
-    std::shared_ptr<bundle::CompiledResInfoItem> page = bundle::ResCollector::instance().findImage(name, bundle::ResCollectorProp::pageOptions());
-    if (page->kind != bundle::kResKindImage)
-        throw std::runtime_error("font page '" + name + "' is not an image");
+// The image page of a font: an image item under the fixed page options;
+// null, with the reason in `problem`, when the bundle has no such image.
+std::shared_ptr<bundle::CompiledResInfoItem> findPageItem(const std::string& name, std::string& problem) {
+    std::shared_ptr<bundle::CompiledResInfoItem> page;
+    try {
+        page = bundle::ResCollector::instance().findImage(name, bundle::ResCollectorProp::pageOptions());
+    } catch (const std::logic_error&) {
+        problem = "page '" + name + "' is not in the bundle";
+        return nullptr;
+    }
+    if (page->kind != bundle::kResKindImage) {
+        problem = "page '" + name + "' is not an image";
+        return nullptr;
+    }
     return page;
 }
 
@@ -49,7 +59,11 @@ VekResFontBM::~VekResFontBM() {
 void VekResFontBM::beforeLoad(const std::shared_ptr<bundle::CompiledResInfoItem>& item) {
     item->dependencies.clear();
     for (const std::string& name : item->names) {
-        std::shared_ptr<bundle::CompiledResInfoItem> page = findPageItem(name);
+        // A page that cannot be had is reported when the font is delivered.
+        std::string problem;
+        std::shared_ptr<bundle::CompiledResInfoItem> page = findPageItem(name, problem);
+        if (!page)
+            continue;
         item->dependencies.push_back(page);
         bundle::ResAsyncLoader::requestItem(page, [](std::shared_ptr<bundle::CompiledResInfoItem>) {});
     }
@@ -83,7 +97,16 @@ void VekResFontBM::loadFromItem(const std::shared_ptr<bundle::CompiledResInfoIte
     std::vector<Page> pages;
     for (const std::string& name : description.pages) {
         Page page;
-        page.item = findPageItem(name);
+        std::string problem;
+        page.item = findPageItem(name, problem);
+        // One bad item must not take the scripts down: the font is delivered
+        // without glyphs, and a text in it says there is no font.
+        if (!page.item) {
+            log::error("font '" + _file + "': " + problem + ", the font has no glyphs");
+            _pages.clear();
+            _font.reset();
+            return;
+        }
         page.texture = newNativeTexture();
         page.texture->setName(collector.getCacheFileName(*page.item));
         if (description.scaleW != 0 && description.scaleH != 0)

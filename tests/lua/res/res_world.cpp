@@ -92,6 +92,10 @@ loader_test::TestBundle fixtureBundle() {
     bundle.items.push_back({.name = "fonts/f.fnt", .nameHash = 0x208, .content = compiledFont(font),
                             .kind = bundle::kResKindFont, .names = {"fonts/f_0.png"}});
     bundle.items.push_back(imageItem("fonts/f_0.png?0110?1?0?", 0x209, 32, 16, fontPage()));
+    // A font whose page the bundle lacks, as another bundle writer may leave it.
+    font.pages = {"fonts/lost_0.png"};
+    bundle.items.push_back({.name = "fonts/lost.fnt", .nameHash = 0x20C, .content = compiledFont(font),
+                            .kind = bundle::kResKindFont, .names = {"fonts/lost_0.png"}});
     bundle.items.push_back({.name = "x.ogg", .nameHash = 0x20A, .content = "OggS", .kind = bundle::kResKindSound});
     return bundle;
 }

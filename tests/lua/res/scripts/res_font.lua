@@ -13,6 +13,14 @@ assert(early:getTextRect():getW() > 0)
 local t = oxy.TextField():setFont(f)
 assert(getmetatable(t:getFont()).___type == "const_class<oxy.ResFontBM>")
 
+-- A font whose description names a page the bundle lacks is delivered
+-- unusable: a field in it says there is no font; the scripts go on.
+local lost = oxy.ResFontBM("fonts/lost.fnt")
+deliver()
+local unusable = oxy.TextField():setSize(200, 40):setFont(lost):setText("AB")
+expect_error(function() unusable:getTextRect() end, "aligner: no font")
+assert(early:getTextRect():getW() > 0)
+
 expect_error(function() oxy.ResFont() end, "attempt to call")
 local errors = {
     {function() oxy.ResFontBM("x.ogg") end, "resource 'x.ogg' is a sound, not a bitmap font"},
