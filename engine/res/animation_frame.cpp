@@ -80,11 +80,13 @@ AnimationFrame AnimationFrame::getClipped(const RectF& clip) const {
         Vector2 scale(1, 1);
         if (_resAnim)
             scale = _resAnim->getScaleFactor();
+        // The scale factor is frame pixels per texel: a cut of the
+        // destination moves the source by the cut divided by it.
         RectF src;
-        src.pos.x = (_srcRect.getX() * texW - (_destRect.getX() - x) * scale.x) / texW;
-        src.pos.y = (_srcRect.getY() * texH - (_destRect.getY() - y) * scale.y) / texH;
-        src.size.x = (_srcRect.getWidth() * texW - (_destRect.getWidth() - w) * scale.x) / texW;
-        src.size.y = (_srcRect.getHeight() * texH - (_destRect.getHeight() - h) * scale.y) / texH;
+        src.pos.x = (_srcRect.getX() * texW - (_destRect.getX() - x) / scale.x) / texW;
+        src.pos.y = (_srcRect.getY() * texH - (_destRect.getY() - y) / scale.y) / texH;
+        src.size.x = (_srcRect.getWidth() * texW - (_destRect.getWidth() - w) / scale.x) / texW;
+        src.size.y = (_srcRect.getHeight() * texH - (_destRect.getHeight() - h) / scale.y) / texH;
         result._srcRect = src;
     }
 

@@ -84,18 +84,32 @@ TEST(AnimationFrameTest, ClippingCutsDestinationAndSource) {
     EXPECT_EQ(clipped.getBaseTexture(), texture);
 }
 
+// The scale factor is frame pixels per texel: cutting half of the frame
+// away cuts half of the source, at any scale (a cut multiplied by the scale
+// gave a negative width, a mirrored picture, at scale 2).
 TEST(AnimationFrameTest, ClippingUsesTheAnimationsScaleFactor) {
-    // A frame shown at half size: 200 texels make 100 frame pixels.
-    spNativeTexture texture(new restest::SizedTexture(200, 200));
-    ResAnim anim;
-    anim.setScaleFactor(Vector2(0.5f, 0.5f));
-    const AnimationFrame frame =
-        frameOn(texture, RectF(0, 0, 1, 1), RectF(0, 0, 100, 100), Vector2(100, 100), &anim);
-    const AnimationFrame clipped = frame.getClipped(RectF(50, 0, 50, 100));
-    EXPECT_EQ(clipped.getDestRect(), RectF(0, 0, 50, 100));
-    // 50 frame pixels cut at scale 0.5 move the source by 25 texels of 200.
-    EXPECT_FLOAT_EQ(clipped.getSrcRect().getX(), 0.125f);
-    EXPECT_FLOAT_EQ(clipped.getSrcRect().getWidth(), 0.875f);
+    struct Row {
+        float scale;
+        int texels;  // the texture's side; the frame is 100 x 100 pixels
+    };
+    for (const Row row : {Row{0.5f, 200}, Row{1.0f, 100}, Row{2.0f, 50}, Row{4.0f, 25}}) {
+        SCOPED_TRACE(row.scale);
+        spNativeTexture texture(new restest::SizedTexture(row.texels, row.texels));
+        ResAnim anim;
+        anim.setScaleFactor(Vector2(row.scale, row.scale));
+        const AnimationFrame frame =
+            frameOn(texture, RectF(0, 0, 1, 1), RectF(0, 0, 100, 100), Vector2(100, 100), &anim);
+        const AnimationFrame right = frame.getClipped(RectF(50, 0, 50, 100));
+        EXPECT_EQ(right.getDestRect(), RectF(0, 0, 50, 100));
+        EXPECT_FLOAT_EQ(right.getSrcRect().getX(), 0.5f);
+        EXPECT_FLOAT_EQ(right.getSrcRect().getWidth(), 0.5f);
+        EXPECT_FLOAT_EQ(right.getSrcRect().getHeight(), 1.0f);
+        const AnimationFrame corner = frame.getClipped(RectF(10, 20, 30, 40));
+        EXPECT_FLOAT_EQ(corner.getSrcRect().getX(), 0.1f);
+        EXPECT_FLOAT_EQ(corner.getSrcRect().getY(), 0.2f);
+        EXPECT_FLOAT_EQ(corner.getSrcRect().getWidth(), 0.3f);
+        EXPECT_FLOAT_EQ(corner.getSrcRect().getHeight(), 0.4f);
+    }
 }
 
 TEST(AnimationFrameTest, ClipThatMissesGivesAnEmptyDestinationAtTheClipsOrigin) {
