@@ -31,17 +31,8 @@ RestartRule& restartRule() {
 }
 
 void drainMainThreadQueue() {
-    engine::ThreadMessageQueue& queue = engine::core::getMainThreadQueue();
-    for (int round = 0; round < kMaxDrainRounds && !queue.empty(); ++round) {
-        engine::ThreadMessageQueue::PeekMessage message;
-        message.num = -1;
-        while (queue.peek(message, true)) {
-        }
-    }
-    if (!queue.empty()) {
+    if (!engine::core::getMainThreadQueue().runAllThenClear(kMaxDrainRounds))
         engine::log::warning("messages still posted at release were dropped");
-        queue.clear();
-    }
 }
 
 }  // namespace

@@ -232,6 +232,18 @@ void ThreadMessageQueue::clear() {
     _replied.notify_all();
 }
 
+bool ThreadMessageQueue::runAllThenClear(int maxRounds) {
+    for (int round = 0; round < maxRounds && !empty(); ++round) {
+        PeekMessage message;
+        message.num = -1;
+        while (peek(message, true)) {
+        }
+    }
+    const bool allRun = empty();
+    clear();
+    return allRun;
+}
+
 bool ThreadMessageQueue::empty() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _messages.empty();

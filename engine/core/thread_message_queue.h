@@ -70,6 +70,11 @@ public:
     void removeCallback(int msgid, Callback cb, void* cbData);
     // Drops every queued message without running it and answers every blocked sender with null.
     void clear();
+    // The owner's last look before it goes: runs every queued message and
+    // what their callbacks post in turn, for at most maxRounds rounds (a
+    // callback that keeps posting must not hold the owner for ever), then
+    // drops what is left. False when something was dropped.
+    bool runAllThenClear(int maxRounds);
 
     bool empty() const;
     size_t size() const;

@@ -55,6 +55,9 @@ namespace {
 
 using detail::PlatformState;
 
+// Callbacks that keep posting again must not hold the release forever.
+constexpr int kMaxReleaseDrainRounds = 1000;
+
 // The engine's main thread, as the lower layers and the HTTP tasks see it.
 void recordMainThread() {
     markMainThread();
@@ -189,7 +192,11 @@ bool init(const InitOptions* options, std::string& error) {
 }
 
 void release() {
-    getMainThreadQueue().clear();
+    // What the services' threads posted after the host's own drain (a
+    // transfer's end as its worker stops) still runs, so that its task is
+    // freed; only a callback that keeps posting is cut short.
+    if (!getMainThreadQueue().runAllThenClear(kMaxReleaseDrainRounds))
+        log::warning("messages still posted at the engine's release were dropped");
     resetPostProcessing();
     freePostProcessShaders();
     detail::sendCoreEvent(EVENT_ENGINE_RELEASE, nullptr);

@@ -78,6 +78,35 @@ TEST(CoreInit, StartUpCreatesTheDrawingObjectsAndReleaseRemovesThem) {
     EXPECT_EQ(tasks::mainThreadQueue(), nullptr);
 }
 
+// A task's end posted after the host's last drain (a transfer ending as its
+// worker stops) still runs at the release, so its task is freed; a callback
+// that keeps posting itself is cut short and the release still ends.
+TEST(CoreInit, ReleaseRunsWhatIsStillPostedToTheMainQueue) {
+    bool ran = false;
+    bool chained = false;
+    int reposts = 0;
+    {
+        EngineSession session;
+        ASSERT_TRUE(session.ok()) << session.error();
+        ThreadMessageQueue& queue = core::getMainThreadQueue();
+        queue.postFunction([&] {
+            ran = true;
+            core::getMainThreadQueue().postFunction([&] { chained = true; });
+        });
+        struct Repost {
+            static void again(int* count) {
+                ++*count;
+                core::getMainThreadQueue().postFunction([count] { again(count); });
+            }
+        };
+        queue.postFunction([&] { Repost::again(&reposts); });
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(chained);
+    EXPECT_GT(reposts, 10);
+    EXPECT_TRUE(core::getMainThreadQueue().empty());
+}
+
 TEST(CoreInit, ResourceElementTypesLiveWithTheEngine) {
     const char* names[] = {"atlas", "buffer", "font", "bmfc_font", "sdfont", "starling"};
     {
