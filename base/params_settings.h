@@ -10,7 +10,8 @@
 //
 // None of these is written into the binary as plain text: the built-in values
 // are assembled at run time from scrambled bytes. They are settings, so that
-// a deployment can replace them; nothing here is ever logged.
+// a deployment can replace them: the key material through the key settings
+// of its configuration (base/key_settings.h); nothing here is ever logged.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "base/key_settings.h"
 #include "base/params_path.h"
 #include "base/vek_params_state.h"
 #include "engine/core/log.h"
@@ -152,6 +153,13 @@ bool VekParams::has(std::string_view path) {
     Lock lock(mutex());
     ValueAtPath value(_state->lua.get(), path);
     return value.present();
+}
+
+ParamsSettings VekParams::settings() {
+    Lock lock(mutex());
+    ParamsSettings settings = _settings;
+    applyKeySettings(*this, settings);
+    return settings;
 }
 
 ParamKind VekParams::getType(std::string_view path) {

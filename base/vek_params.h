@@ -142,7 +142,10 @@ public:
     // The process-wide download seam of remote main configurations.
     static void setDownloadHooks(ConfigDownloadHooks hooks);
 
-    const ParamsSettings& settings() const { return _settings; }
+    // The settings the store was made with, with the key material that the
+    // configuration sets in place of today's values (base/key_settings.h).
+    // Throws std::runtime_error for a key setting that is not well formed.
+    ParamsSettings settings();
 
 private:
     struct State;

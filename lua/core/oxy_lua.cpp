@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/key_settings.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "base/version.h"
@@ -62,7 +63,8 @@ int getParameterLua(lua_State* L) {
     const char* key = luaL_checklstring(L, 1, &length);
     const std::string_view path(key, length);
     const std::shared_ptr<base::VekParams> store = base::VekParams::current();
-    if (!store)
+    // Key material is for the services that use it, never shown to scripts.
+    if (!store || base::isKeySetting(path))
         return 0;
     // One lock for the kind and the value, so that a configuration load on
     // another thread cannot change the kind between the two reads.

@@ -64,6 +64,19 @@ TEST_F(WithParameters, GetParameterGivesEachKindAsTheStoreHoldsIt) {
     )");
 }
 
+// Key material is for the services that use it: scripts never see it.
+TEST_F(WithParameters, GetParameterHidesTheKeySettings) {
+    ASSERT_TRUE(store->runChunk("slot_file_key = '1 2 3 4 5' board_ram_key = '1 2 3 4' backoffice_cipher = 'x'"));
+    auto world = makeWorld();
+    world->runString(R"(
+        for _, name in ipairs({"slot_file_key", "board_ram_key", "backoffice_cipher", "kiosk_cipher",
+                               "board_packet_key", "sealed_file_key"}) do
+            assert(select("#", oxy.getParameter(name)) == 0, name)
+        end
+        assert(oxy.getParameter("txt") == "abc")
+    )");
+}
+
 TEST_F(WithParameters, VersionAndWindowModeComeFromTheStore) {
     store->setWindowMode(true, false);
     auto world = makeWorld();

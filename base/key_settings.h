@@ -1,0 +1,33 @@
+#pragma once
+// The key material a deployment may set in its configuration, in place of
+// today's built-in values: each setting is a text of hexadecimal words (a
+// "0x" before a word and commas between words are allowed), as many and as
+// wide as the key has.
+//
+//   backoffice_cipher   16 words: request K1-K6, reply R1-R8, chain A, B
+//   slot_file_key        5 words: XTEA key 1-4, the chaining constant
+//   board_packet_key     4 words: the board packets' K1-K4
+//   board_ram_key        4 words of 16 bits: the board RAM's key words
+//   kiosk_cipher        32 words: the kiosk data blocks' half-rounds
+//   sealed_file_key     12 words: trailer seed, chaining word, K1-K10
+//
+// A setting that is absent keeps the built-in value. The values are secrets:
+// no log line, error text or script ever sees them (oxy.getParameter
+// answers nil for these names).
+#include <string_view>
+
+#include "base/params_settings.h"
+
+namespace base {
+
+class VekParams;
+
+// Replaces the key material of `settings` with what the store's settings
+// give. Throws std::runtime_error naming the setting (never its value) when
+// one is not a text of the words its key needs.
+void applyKeySettings(VekParams& store, ParamsSettings& settings);
+
+// True for the name of a key setting.
+bool isKeySetting(std::string_view name);
+
+}  // namespace base

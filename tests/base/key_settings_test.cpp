@@ -1,0 +1,98 @@
+// The key material a deployment sets in its configuration: each key replaces
+// today's value where it is set and only there, a malformed one is refused
+// without its value in the error, and nothing of it reaches the log.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "base/vek_params.h"
+#include "params_test_support.h"
+
+namespace {
+
+using params_test::StdoutCapture;
+
+// n words counting up from `first`, as hexadecimal text.
+std::string words(int n, uint32_t first, const char* separator = " ") {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char word[16];
+        std::snprintf(word, sizeof word, "%s%X", i ? separator : "", first + uint32_t(i));
+        text += word;
+    }
+    return text;
+}
+
+TEST(KeySettings, WithoutThemTodaysValuesStay) {
+    base::VekParams params;
+    const base::ParamsSettings built = base::ParamsSettings::builtIn();
+    const base::ParamsSettings s = params.settings();
+    EXPECT_EQ(s.backOffice.request, built.backOffice.request);
+    EXPECT_EQ(s.backOffice.chainB, built.backOffice.chainB);
+    EXPECT_EQ(s.slotFiles.key, built.slotFiles.key);
+    EXPECT_EQ(s.slotFiles.chainConstant, built.slotFiles.chainConstant);
+    EXPECT_EQ(s.boardLink.ramKeyWords, built.boardLink.ramKeyWords);
+    EXPECT_EQ(s.boardLink.packetRounds, built.boardLink.packetRounds);
+    EXPECT_EQ(s.kioskCipher.constants, built.kioskCipher.constants);
+    EXPECT_EQ(s.sealedFiles.rounds, built.sealedFiles.rounds);
+}
+
+TEST(KeySettings, EachKeyIsReadFromItsSetting) {
+    base::VekParams params;
+    std::string error;
+    ASSERT_TRUE(params.runChunk("backoffice_cipher = '" + words(16, 0xA0000000) + "'\n" +
+                                    "slot_file_key = '" + words(5, 0x10, ", ") + "'\n" +
+                                    "board_packet_key = '" + words(4, 0xB0) + "'\n" +
+                                    "board_ram_key = '0x1234 0xabcd 0x0 FFFF'\n" +
+                                    "kiosk_cipher = '" + words(32, 0xC0) + "'\n" +
+                                    "sealed_file_key = '" + words(12, 0xD0) + "'",
+                                &error))
+        << error;
+    const base::ParamsSettings s = params.settings();
+    EXPECT_EQ(s.backOffice.request[0], 0xA0000000u);
+    EXPECT_EQ(s.backOffice.request[5], 0xA0000005u);
+    EXPECT_EQ(s.backOffice.reply[0], 0xA0000006u);
+    EXPECT_EQ(s.backOffice.reply[7], 0xA000000Du);
+    EXPECT_EQ(s.backOffice.chainA, 0xA000000Eu);
+    EXPECT_EQ(s.backOffice.chainB, 0xA000000Fu);
+    EXPECT_EQ(s.slotFiles.key, (std::array<uint32_t, 4>{0x10, 0x11, 0x12, 0x13}));
+    EXPECT_EQ(s.slotFiles.chainConstant, 0x14u);
+    EXPECT_EQ(s.slotFiles.suffix, base::defaultSlotFileParams().suffix);
+    EXPECT_EQ(s.boardLink.packetRounds, (std::array<uint32_t, 4>{0xB0, 0xB1, 0xB2, 0xB3}));
+    EXPECT_EQ(s.boardLink.ramKeyWords, (std::array<uint16_t, 4>{0x1234, 0xABCD, 0, 0xFFFF}));
+    ASSERT_EQ(s.kioskCipher.constants.size(), 32u);
+    EXPECT_EQ(s.kioskCipher.constants[31], 0xDFu);
+    EXPECT_EQ(s.sealedFiles.trailerSeed, 0xD0u);
+    EXPECT_EQ(s.sealedFiles.chainWord, 0xD1u);
+    EXPECT_EQ(s.sealedFiles.rounds[9], 0xDBu);
+}
+
+TEST(KeySettings, AMalformedKeyIsRefusedWithoutItsValue) {
+    struct Case {
+        std::string chunk;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"slot_file_key = '" + words(4, 0x5EC7E7) + "'", "setting slot_file_key: 5 hexadecimal words of 32 bits expected"},
+        {"slot_file_key = '" + words(6, 0x5EC7E7) + "'", "setting slot_file_key: 5 hexadecimal words of 32 bits expected"},
+        {"board_ram_key = '5EC7E 1 2 3'", "setting board_ram_key: 4 hexadecimal words of 16 bits expected"},
+        {"board_ram_key = '5ECG 1 2 3'", "setting board_ram_key: 4 hexadecimal words of 16 bits expected"},
+        {"backoffice_cipher = 12345", "setting backoffice_cipher: 16 hexadecimal words of 32 bits expected"},
+        {"kiosk_cipher = {}", "setting kiosk_cipher: 32 hexadecimal words of 32 bits expected"},
+    };
+    for (const Case& c : cases) {
+        base::VekParams params;
+        ASSERT_TRUE(params.runChunk(c.chunk)) << c.chunk;
+        StdoutCapture capture;
+        try {
+            params.settings();
+            ADD_FAILURE() << "no error for " << c.chunk;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.error) << c.chunk;
+        }
+        EXPECT_EQ(capture.text().find("5EC"), std::string::npos) << capture.text();
+    }
+}
+
+}  // namespace
