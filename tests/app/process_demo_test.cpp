@@ -18,6 +18,16 @@ bool hasErrorLine(const std::string& out) {
     return countLines(out, ";ERROR;") + countLines(out, "error:") + countLines(out, "Error:") > 0;
 }
 
+// The demo says what it leaves out when a class it needs is not in the
+// build ("... is not part of this build", "no shader pieces"): this build
+// has them all, so every check below runs.
+void expectTheWholeDemo(const std::string& out) {
+    EXPECT_EQ(countLines(out, "is not part of this build") + countLines(out, "are not part of this build") +
+                  countLines(out, "no shader pieces in this build"),
+              0)
+        << out;
+}
+
 TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
@@ -26,11 +36,10 @@ TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "demo: 300 frames drawn, exiting"), 1) << r.out;
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    expectTheWholeDemo(r.out);
     // Its script thread ran beside it and was stopped at the release.
-    if (countLines(r.out, "scene classes are not part of this build") == 0) {
-        EXPECT_EQ(countLines(r.out, "demo: script thread started"), 1) << r.out;
-        EXPECT_EQ(countLines(r.out, ";INFO;thread stop script: /demo/primes.lua"), 1) << r.out;
-    }
+    EXPECT_EQ(countLines(r.out, "demo: script thread started"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, ";INFO;thread stop script: /demo/primes.lua"), 1) << r.out;
 }
 
 TEST(ProcessDemo, RunsAsTheReadmeStartsIt) {
@@ -69,8 +78,8 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
     const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
                                 {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "844,200"}});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    if (countLines(r.out, "scene classes are not part of this build") == 0)
-        EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
+    expectTheWholeDemo(r.out);
+    EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
     // The touch plays the click: the bundle's "sounds/click.ogg" is found
     // under the name the scripts use, and the player takes it.
     EXPECT_EQ(countLines(r.out, "demo: sound '"), 0) << r.out;
@@ -86,8 +95,7 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
         const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
                                     {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "844,200"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        if (countLines(r.out, "scene classes are not part of this build") > 0)
-            GTEST_SKIP() << "no scene to touch";
+        expectTheWholeDemo(r.out);
         EXPECT_EQ(countLines(r.out, "demo: " + std::to_string(runNumber) + " touches over all runs"), 1) << r.out;
     }
 }
@@ -123,8 +131,7 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
             r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe", env);
             ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         }
-        if (countLines(r.out, "scene classes are not part of this build") > 0)
-            GTEST_SKIP() << "no scene to touch";
+        expectTheWholeDemo(r.out);
         EXPECT_EQ(countLines(r.out, std::string("demo: kept figures: ") + step.before), 1) << step.click << "\n" << r.out;
         EXPECT_EQ(countLines(r.out, std::string("demo: ") + step.after), 1) << step.click << "\n" << r.out;
         EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
@@ -145,9 +152,9 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
                 {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "30"}, {"QUVA_PROBE_POINTS", "2,2;60,380"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_EQ(pixelAt(r.out, "2,2"), (std::vector<int>{0x1E, 0x2A, 0x44})) << "flipped=" << flipped << "\n" << r.out;
-        if (countLines(r.out, "scene classes are not part of this build") == 0)
-            EXPECT_EQ(pixelAt(r.out, "60,380"), (std::vector<int>{0x2E, 0x4A, 0x7A}))
-                << "flipped=" << flipped << "\n" << r.out;
+        expectTheWholeDemo(r.out);
+        EXPECT_EQ(pixelAt(r.out, "60,380"), (std::vector<int>{0x2E, 0x4A, 0x7A})) << "flipped=" << flipped << "\n"
+                                                                                 << r.out;
     }
 }
 

@@ -7,11 +7,13 @@
 
 namespace {
 
+// Unlike the data operations, the hooks are no error: they do nothing.
 TEST(SasConnector, HooksDoNothing) {
-    sas::default_connector.hook0();
-    sas::default_connector.hook1();
-    sas::default_connector.hook2();
-    sas::default_connector.hook3();
+    sas::data_connector_t& c = sas::default_connector;
+    EXPECT_NO_THROW(c.hook0());
+    EXPECT_NO_THROW(c.hook1());
+    EXPECT_NO_THROW(c.hook2());
+    EXPECT_NO_THROW(c.hook3());
 }
 
 TEST(SasConnector, DataOperationsAreNotProvided) {
