@@ -12,6 +12,7 @@ local accounts = require("accounts")
 local art = require("art")
 local button = require("button")
 local counter = require("counter")
+local layout = require("layout")
 local sound = require("sound")
 local worker = require("worker")
 
@@ -50,14 +51,15 @@ local function text(parent, x, y, w, h, content, size)
     return t
 end
 
--- Tweens that run for ever: a spinning actor and one that slides to and fro.
-local function animate(spinner, slider, width)
+-- Tweens that run for ever: a spinning actor and one that slides to and fro
+-- up to `to`.
+local function animate(spinner, slider, to)
     local spin = oxy.Actor.TweenRotationDegrees(360)
     spin:setDuration(3000)
     spin:setLoops(-1)
     spinner:addTween(spin)
 
-    local slide = oxy.Actor.TweenX(width - 140)
+    local slide = oxy.Actor.TweenX(to)
     slide:setDuration(2000)
     slide:setLoops(-1)
     slide:setTwoSides(true)
@@ -81,19 +83,16 @@ lowp vec4 modify_base_pre(lowp vec4 base) { return vec4(base.rgb * glow, base.a)
     actor:setShaderBasePre(piece)
 end
 
--- The accounting buttons, in the panel's coordinates: a column right of the
--- stones, below the touch button.
-scene.ACCOUNTS = {x = 300, y = 220, step = 80, w = 180, h = 60}
-
 -- The game board's state in one line; on a machine without the board it
 -- says that the board is not found. Between two tries to find it the board
 -- is only waiting, so the last failure stays on the line until it connects.
-local function showBoard(panel, w)
+local function showBoard(panel, w, lineNumber)
     if not (oxy.x_board and oxy.getAppEvents) then
         return
     end
     oxy.x_board.init()
-    local line = text(panel, 20, 230, w - 120, 30, "game board: waiting for connection", 18)
+    local x, y, lw, lh = layout.line(w, lineNumber)
+    local line = text(panel, x, y, lw, lh, "game board: waiting for connection", 18)
     local shown, failed
     oxy.getAppEvents():addOnUpdate(function()
         local status = oxy.x_board.getStatus()
@@ -116,20 +115,21 @@ local function showBoard(panel, w)
 end
 
 -- The credit and its meters, and one button per booking.
-local function showAccounts(panel, w)
+local function showAccounts(panel, w, lineNumber)
     local kept = accounts.open()
     if not kept then
         return
     end
-    local figures = text(panel, 180, 120, 520, 30, kept.describe(), 20)
-    local place = scene.ACCOUNTS
+    local x, y, lw, lh = layout.line(w, lineNumber)
+    local figures = text(panel, x, y, lw, lh, kept.describe(), 20)
     local buttons = {
         {"insert", "insert " .. accounts.INSERT},
         {"bet", "bet " .. accounts.BET},
         {"win", "win " .. accounts.WIN},
     }
     for i, b in ipairs(buttons) do
-        button.make(panel, w - place.x, place.y + (i - 1) * place.step, place.w, place.h, b[2], function()
+        local bx, by, bw, bh = layout.bookingButton(w, i)
+        button.make(panel, bx, by, bw, bh, b[2], function()
             local now = kept.book(b[1])
             if figures then
                 figures:setText(now)
@@ -138,25 +138,20 @@ local function showAccounts(panel, w)
     end
 end
 
--- Where the parts from the bundle go, in the panel's coordinates.
-scene.TITLE = {x = 20, y = 10}
-scene.STONES = {x = 200, y = 260, step = 90}
-scene.COIN = {x = 620, y = 268}
-
--- The parts that come from the bundle, once it has arrived.
-local function showArt(panel, spinner, slider, a)
+-- The parts that come from the bundle, once it has arrived, in the strip.
+local function showArt(panel, spinner, slider, a, strip, w)
     -- The spinning and the sliding sprite show stones now.
     a.sprite(spinner, 1, 8, 8)
     a.sprite(slider, 2, -2, -12)
     for i, id in ipairs(a.layout.gems) do
-        a.sprite(panel, id, scene.STONES.x + (i - 1) * scene.STONES.step, scene.STONES.y)
+        a.sprite(panel, id, strip.stones.x + (i - 1) * strip.stones.step, strip.stones.y)
     end
-    local coin = a.sprite(panel, a.layout.coin.first, scene.COIN.x, scene.COIN.y)
+    local coin = a.sprite(panel, a.layout.coin.first, strip.coin.x, strip.coin.y)
     coin:setName("coin")
     a.spin(coin, 4)
     local title = oxy.TextField():setFont(a.font):setFontSize(a.layout.fontSize)
-    title:setPosition(scene.TITLE.x, scene.TITLE.y)
-    title:setSize(900, 60)
+    title:setPosition(layout.TITLE.x, layout.TITLE.y)
+    title:setSize(w - 2 * layout.TITLE.x, 60)
     if oxy.HAlign and title.setAlign then
         title:setAlign(oxy.VAlign.TOP, oxy.HAlign.LEFT)
     end
@@ -174,16 +169,21 @@ function scene.build()
     local stage = oxy.getStage()
     local w, h = stage:getW(), stage:getH()
 
-    local panel = rect(stage, 40, 40, w - 80, h - 80, 0x2E4A7AFF)
+    local m = layout.MARGIN
+    local panel = rect(stage, m, m, w - 2 * m, h - 2 * m, 0x2E4A7AFF)
     panel:setName("panel")
+    w, h = w - 2 * m, h - 2 * m  -- from here on, the panel's size
 
-    local spinner = rect(panel, 120, 140, 80, 80, 0xF2B134FF)
+    -- The lines: touches, all runs, credit, the script thread, the game board.
+    local LINE_TOUCHES, LINE_ALL_RUNS, LINE_CREDIT, LINE_WORKER, LINE_BOARD, LINES = 1, 2, 3, 4, 5, 5
+    local strip = layout.strip(w, h, LINES)
+    local spinner = rect(panel, strip.spinner.x, strip.spinner.y, 80, 80, 0xF2B134FF)
     spinner:setAnchor(0.5, 0.5)
     spinner:setName("spinner")
-    local slider = rect(panel, 40, h - 200, 60, 40, 0x4CB572FF)
+    local slider = rect(panel, strip.slider.x, strip.slider.y, 60, 40, 0x4CB572FF)
     slider:setName("slider")
     if available("Actor") and oxy.Actor.TweenX then
-        animate(spinner, slider, w - 80)
+        animate(spinner, slider, strip.slider.to)
     end
     if available("ShaderBasePre") then
         breathe(spinner)
@@ -191,15 +191,20 @@ function scene.build()
         oxy.log("demo: no shader pieces in this build; the spinner keeps its colour")
     end
 
-    local touchText = text(panel, 20, 60, w - 120, 30, "touches: 0", 24)
+    local function line(number, content, size)
+        local x, y, lw, lh = layout.line(w, number)
+        return text(panel, x, y, lw, lh, content, size)
+    end
+    local touchText = line(LINE_TOUCHES, "touches: 0", 24)
     local kept = counter.open()
-    local keptText = kept and text(panel, 20, 90, w - 120, 30, "all runs: " .. kept.total(), 18)
-    worker.show(text(panel, 20, 200, w - 120, 30, "", 20))
+    local keptText = kept and line(LINE_ALL_RUNS, "all runs: " .. kept.total(), 18)
+    worker.show(line(LINE_WORKER, "", 18))
 
     local touches = 0
     -- The bundle names the file "sounds/click.ogg"; the sound classes add "ogg".
     local click = sound.load("sounds/click.")
-    button.make(panel, w - 320, 120, 200, 80, "touch me", function(b)
+    local tx, ty, tw, th = layout.touchButton(w)
+    button.make(panel, tx, ty, tw, th, "touch me", function(b)
         touches = touches + 1
         oxy.log("demo: button touched, ", touches, " touches")
         if touchText then
@@ -215,11 +220,11 @@ function scene.build()
         sound.play(click)
     end)
 
-    showAccounts(panel, w)
-    showBoard(panel, w)
+    showAccounts(panel, w, LINE_CREDIT)
+    showBoard(panel, w, LINE_BOARD)
 
     if available("Sprite", "TextField") then
-        art.load(function(a) showArt(panel, spinner, slider, a) end)
+        art.load(function(a) showArt(panel, spinner, slider, a, strip, w) end)
     end
 end
 

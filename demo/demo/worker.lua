@@ -16,7 +16,7 @@ function worker.show(line)
         local found, below = oxy.share.lock(function() return board.found, board.below end)
         if found and found ~= shown then
             shown = found
-            line:setText(string.format("primes below %d, counted by a script thread: %d", below, found))
+            line:setText(string.format("script thread: %d primes below %d", found, below))
         end
     end)
 end

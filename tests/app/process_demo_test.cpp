@@ -73,10 +73,10 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
     // The button's centre in stage coordinates: the panel's origin (40, 40)
-    // plus the button's place (stage width - 320, 120) plus half its size;
-    // the stage is the offscreen display's 1024 x 768.
+    // plus the button's place (panel width - 200, 90) plus half of 180 x 60
+    // (demo/demo/layout.lua); the stage is the offscreen display's 1024 x 768.
     const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
-                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "844,200"}});
+                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,160"}});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     expectTheWholeDemo(r.out);
     EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
@@ -93,7 +93,7 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
     folder.copyFrom(publishedDemo());
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
-                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "844,200"}});
+                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,160"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         expectTheWholeDemo(r.out);
         EXPECT_EQ(countLines(r.out, "demo: " + std::to_string(runNumber) + " touches over all runs"), 1) << r.out;
@@ -107,17 +107,17 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
     // The buttons' centres in stage coordinates: the panel's origin (40, 40)
-    // plus the column's place (stage width - 300, 220 + 80 i) plus half of
-    // 180 x 60.
+    // plus the column's place (panel width - 200, 166 + 64 i) plus half of
+    // 180 x 52.
     const struct Step {
         const char* click;
         bool killed;
         const char* before;
         const char* after;
     } steps[] = {
-        {"854,290", false, "credit 0, bet meter 0, win meter 0", "booked insert: credit 100, bet meter 0, win meter 0"},
-        {"854,370", true, "credit 100, bet meter 0, win meter 0", "booked bet: credit 90, bet meter 10, win meter 0"},
-        {"854,450", false, "credit 90, bet meter 10, win meter 0", "booked win: credit 110, bet meter 10, win meter 20"},
+        {"874,232", false, "credit 0, bet meter 0, win meter 0", "booked insert: credit 100, bet meter 0, win meter 0"},
+        {"874,296", true, "credit 100, bet meter 0, win meter 0", "booked bet: credit 90, bet meter 10, win meter 0"},
+        {"874,360", false, "credit 90, bet meter 10, win meter 0", "booked win: credit 110, bet meter 10, win meter 20"},
     };
     for (const Step& step : steps) {
         const std::map<std::string, std::string> env = {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", step.click}};
@@ -138,6 +138,21 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
     }
 }
 
+// On the cabinet's 800 x 480 every text of the demo stays readable: none
+// lies on another part of the scene (the spinning stone, a button, a
+// picture, another text) at any moment of its tweens, and none leaves the
+// stage.
+TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    const ProcessResult r = run(folder, {"demo_exit_after_frames=260"}, std::chrono::seconds(120), "quva_probe",
+                                {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_STAGE", "800x480"}, {"QUVA_PROBE_FRAMES", "200"}});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    expectTheWholeDemo(r.out);
+    EXPECT_EQ(countLines(r.out, "probe: layout: 200 frames looked at"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: layout: text"), 0) << r.out;
+}
+
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
     // A corner outside the panel, and a point of the panel that no other
     // part of the scene covers, both given in stage coordinates: the probe
@@ -149,11 +164,11 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
         const ProcessResult r =
             run(folder, {"demo_exit_after_frames=60", "screen_flipped=" + flipped}, std::chrono::seconds(120),
                 "quva_probe",
-                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "30"}, {"QUVA_PROBE_POINTS", "2,2;60,380"}});
+                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "30"}, {"QUVA_PROBE_POINTS", "2,2;60,500"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_EQ(pixelAt(r.out, "2,2"), (std::vector<int>{0x1E, 0x2A, 0x44})) << "flipped=" << flipped << "\n" << r.out;
         expectTheWholeDemo(r.out);
-        EXPECT_EQ(pixelAt(r.out, "60,380"), (std::vector<int>{0x2E, 0x4A, 0x7A})) << "flipped=" << flipped << "\n"
+        EXPECT_EQ(pixelAt(r.out, "60,500"), (std::vector<int>{0x2E, 0x4A, 0x7A})) << "flipped=" << flipped << "\n"
                                                                                  << r.out;
     }
 }
@@ -162,12 +177,12 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
     // Stage coordinates (the panel is at 40, 40): the middle of each stone
-    // of the row (panel 200 + 90 i, 260, 64 x 64) and the gap after the
-    // first; in the title (panel 20, 10, the font at its own size, each
+    // of the row (panel 150 + 76 i, 230, 64 x 64: demo/demo/layout.lua's
+    // strip under five lines) and the gap after the first; in the title (panel 20, 10, the font at its own size, each
     // letter 5 x 7 cells of 6 pixels whose first row lies 42 above the
     // baseline at 48) the middle of the Q's top cell and the gap between Q
     // and U.
-    const std::string points = "272,332;362,332;452,332;542,332;317,332;75,59;93,71";
+    const std::string points = "222,302;298,302;374,302;450,302;260,302;75,59;93,71";
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
@@ -178,8 +193,8 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
         const char* point;
         std::vector<int> colour;
     } expected[] = {
-        {"272,332", {0xD6, 0x30, 0x4A}}, {"362,332", {0x2E, 0xBD, 0x6B}}, {"452,332", {0x3A, 0x6F, 0xE0}},
-        {"542,332", {0x9B, 0x4F, 0xD6}}, {"317,332", panel},             {"75,59", {0xFF, 0xFF, 0xFF}},
+        {"222,302", {0xD6, 0x30, 0x4A}}, {"298,302", {0x2E, 0xBD, 0x6B}}, {"374,302", {0x3A, 0x6F, 0xE0}},
+        {"450,302", {0x9B, 0x4F, 0xD6}}, {"260,302", panel},             {"75,59", {0xFF, 0xFF, 0xFF}},
         {"93,71", panel},
     };
     for (const Expected& e : expected) {

@@ -3,7 +3,7 @@
 // SDL key events as a keyboard would, or read back the pixels of a drawn
 // frame, or measure frames for the benchmarks. The hooks enter through the
 // host's hook list, exactly as services do; the variable QUVA_PROBE chooses
-// them ("keys", "readback" or "frames").
+// them ("keys", "readback", "frames" or "layout").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -25,6 +25,7 @@
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"
+#include "engine/scene/text/text_field.h"
 
 namespace {
 
@@ -200,6 +201,111 @@ void countAllocation(const void* caller) {
         }
 }
 
+// The layout of what the scripts built, frame by frame: every text that
+// overlaps another actor (not its own parent or child) or leaves the stage,
+// reported once each ("probe: layout: ..."). The stage
+// takes the size QUVA_PROBE_STAGE ("800x480") before the main script
+// builds its scene; QUVA_PROBE_FRAMES frames are looked at once it runs.
+struct Placed {
+    const engine::Actor* actor;
+    engine::RectF box;  // in stage coordinates
+    bool text;
+};
+
+engine::RectF stageBox(const engine::Actor& actor, const engine::RectF& local) {
+    const engine::AffineTransform t = engine::computeGlobalTransform(&actor);
+    const engine::Vector2 corners[] = {t.transform(local.pos),
+                                       t.transform({local.pos.x + local.size.x, local.pos.y}),
+                                       t.transform({local.pos.x, local.pos.y + local.size.y}),
+                                       t.transform(local.pos + local.size)};
+    float left = corners[0].x, top = corners[0].y, right = left, bottom = top;
+    for (const engine::Vector2& c : corners) {
+        left = std::min(left, c.x);
+        top = std::min(top, c.y);
+        right = std::max(right, c.x);
+        bottom = std::max(bottom, c.y);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+// The visible actors with bounds of their own, in drawing order.
+void collectPlaced(const engine::Actor& actor, std::vector<Placed>& placed) {
+    if (!actor.getVisible() || actor.getAlpha() == 0)
+        return;
+    engine::RectF local;
+    const auto* text = dynamic_cast<const engine::TextField*>(&actor);
+    if ((!text || !text->getText().empty()) && actor.getOwnBounds(local) && local.size.x > 0 && local.size.y > 0)
+        placed.push_back({&actor, stageBox(actor, local), text != nullptr});
+    for (const engine::Actor* child = actor.getFirstChild(); child; child = child->getNextSibling())
+        collectPlaced(*child, placed);
+}
+
+bool related(const engine::Actor* a, const engine::Actor* b) {
+    for (const engine::Actor* up = a; up; up = up->getParent())
+        if (up == b)
+            return true;
+    for (const engine::Actor* up = b; up; up = up->getParent())
+        if (up == a)
+            return true;
+    return false;
+}
+
+bool overlap(const engine::RectF& a, const engine::RectF& b) {
+    return std::min(a.pos.x + a.size.x, b.pos.x + b.size.x) - std::max(a.pos.x, b.pos.x) > 0.5f &&
+           std::min(a.pos.y + a.size.y, b.pos.y + b.size.y) - std::max(a.pos.y, b.pos.y) > 0.5f;
+}
+
+std::string nameOf(const engine::Actor& actor) {
+    if (const auto* text = dynamic_cast<const engine::TextField*>(&actor))
+        return "text '" + text->getText() + "'";
+    return "'" + actor.getName() + "'";
+}
+
+void layoutStep() {
+    static int firstFrame = -1;
+    static std::vector<std::string> reported;
+    static const int frames = [] {
+        const char* text = std::getenv("QUVA_PROBE_FRAMES");
+        return text ? std::atoi(text) : 150;
+    }();
+    engine::Stage* stage = engine::Stage::instance().get();
+    if (!stage || !host::isMainStarted())
+        return;
+    if (firstFrame < 0)
+        firstFrame = frame;
+    if (frame - firstFrame > frames)
+        return;
+    std::vector<Placed> placed;
+    for (const engine::Actor* child = stage->getFirstChild(); child; child = child->getNextSibling())
+        collectPlaced(*child, placed);
+    const engine::RectF whole(0, 0, stage->getWidth(), stage->getHeight());
+    const auto report = [](const std::string& line) {
+        if (std::find(reported.begin(), reported.end(), line) == reported.end()) {
+            reported.push_back(line);
+            say("layout: " + line);
+        }
+    };
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i].text)
+            continue;
+        const engine::RectF& box = placed[i].box;
+        if (box.pos.x < whole.pos.x || box.pos.y < whole.pos.y || box.pos.x + box.size.x > whole.size.x + 0.5f ||
+            box.pos.y + box.size.y > whole.size.y + 0.5f)
+            report(nameOf(*placed[i].actor) + " leaves the stage");
+        for (size_t j = 0; j < placed.size(); ++j) {
+            if (j == i || related(placed[i].actor, placed[j].actor) || !overlap(box, placed[j].box))
+                continue;
+            // Over or under a picture, a text is as hard to read; two texts
+            // are reported once.
+            if (!placed[j].text || j > i)
+                report(nameOf(*placed[i].actor) + " overlaps " + nameOf(*placed[j].actor));
+        }
+    }
+    if (frame - firstFrame == frames)
+        say("layout: " + std::to_string(frames) + " frames looked at, " + std::to_string(placed.size()) +
+            " actors on a stage of " + std::to_string(int(whole.size.x)) + " x " + std::to_string(int(whole.size.y)));
+}
+
 uint64_t monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -280,6 +386,13 @@ struct ProbeInstaller {
         if (probe == "threads")
             std::atexit(&reportThreadsAtExit);
         auto item = base::MainInitList::instance()->add();
+        // Before the first frame, and so before the main script builds its scene.
+        item->onInit = [probe] {
+            const char* size = std::getenv("QUVA_PROBE_STAGE");
+            int w = 0, h = 0;
+            if (probe == "layout" && size && std::sscanf(size, "%dx%d", &w, &h) == 2 && engine::Stage::instance())
+                engine::Stage::instance()->setSize(float(w), float(h));
+        };
         item->onUpdate = [probe] {
             ++frame;
             if (probe == "keys")
@@ -290,6 +403,8 @@ struct ProbeInstaller {
             }
             else if (probe == "frames")
                 framesStep();
+            else if (probe == "layout")
+                layoutStep();
         };
     }
 };

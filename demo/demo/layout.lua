@@ -1,0 +1,44 @@
+-- Where the parts of the demo go on its panel, for any stage from 800 x 480
+-- up: the title on top, a column of text lines on the left, the buttons in a
+-- column on the right, and below the lines a strip with the pictures and the
+-- moving sprites. Nothing of one part lies on another, so every text stays
+-- readable. A part that shows a line takes the next free line number.
+local layout = {}
+
+-- The panel's distance from the stage's edges.
+layout.MARGIN = 40
+layout.TITLE = {x = 20, y = 10}
+
+-- Text lines: left of the button column, one under the other.
+local LINES = {x = 20, y = 78, step = 28, h = 28}
+-- The button column: the touch button, then one per booking.
+local BUTTONS = {right = 200, w = 180, y = 90, h = 60, step = 64, bookingH = 52}
+local GAP = 20
+
+-- Line i (from 1) of a panel `w` wide: x, y, width, height.
+function layout.line(w, i)
+    return LINES.x, LINES.y + (i - 1) * LINES.step, w - BUTTONS.right - LINES.x - GAP, LINES.h
+end
+
+-- The touch button of a panel `w` wide: x, y, width, height.
+function layout.touchButton(w)
+    return w - BUTTONS.right, BUTTONS.y, BUTTONS.w, BUTTONS.h
+end
+
+-- Booking button i (from 1), under the touch button.
+function layout.bookingButton(w, i)
+    return w - BUTTONS.right, BUTTONS.y + BUTTONS.h + 16 + (i - 1) * BUTTONS.step, BUTTONS.w, BUTTONS.bookingH
+end
+
+-- The strip under `lines` text lines: its top, and the places in it.
+function layout.strip(w, h, lines)
+    local top = LINES.y + lines * LINES.step + 12
+    local strip = {top = top}
+    strip.spinner = {x = 70, y = top + 70}             -- the spinner's centre; it turns within 57 of it
+    strip.stones = {x = 150, y = top, step = 76}       -- four 64-pixel stones
+    strip.slider = {x = 150, y = top + 84, to = w - BUTTONS.right - GAP - 60}
+    strip.coin = {x = 150 + 4 * 76, y = top + 8}       -- a 48-pixel coin after the stones
+    return strip
+end
+
+return layout
