@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook_list.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
@@ -39,6 +38,16 @@ constexpr uint32_t kMinimisedDelayMs = 100;
 constexpr int kFramesPerMeasure = 50;
 // Modifier state without Num Lock and Caps Lock.
 constexpr Uint16 kModifierMask = Uint16(~(KMOD_NUM | KMOD_CAPS));
+
+std::function<void()>& frameProbe() {
+    static std::function<void()> step;
+    return step;
+}
+
+void runFrameProbe() {
+    if (frameProbe())
+        frameProbe()();
+}
 
 void slowPcDelay() {
     if (HostState::instance().emulSlowPC)
@@ -155,6 +164,8 @@ void forEachWorld(Step step) {
 
 }  // namespace
 
+void setFrameProbe(std::function<void()> step) { frameProbe() = std::move(step); }
+
 void fitStageToWindow() {
     engine::Stage* stage = engine::Stage::instance().get();
     SDL_Window* window = engine::core::getWindow();
@@ -267,6 +278,7 @@ int appFrame() {
     }
     if (!host.firstFrameDone) {
         host.firstFrameDone = true;
+        startHostServices(*params);
         startServices();
         host.appClose = params->getBool("app_close", true);
     }
@@ -277,8 +289,8 @@ int appFrame() {
     slowPcDelay();
     if (engine::Stage* stage = engine::Stage::instance().get())
         stage->update();
-    tickUsbKeyPanel();
-    base::MainInitList::instance()->runUpdate();
+    frameUpdateHostServices();
+    runFrameProbe();
     slowPcDelay();
     draw();
     if (quit && host.appClose)

@@ -245,7 +245,6 @@ void startScriptLoading() {
 }
 
 void createScriptWorld() {
-    startBackOffice();
     const std::string build = stringParameter("build");
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
     HostState::instance().luaInstances.push_back(world);

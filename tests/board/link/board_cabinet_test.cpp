@@ -15,7 +15,7 @@
 #include "board/memory/memory_layout.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
-#include "engine/platform/key_devices.h"
+#include "engine/core/key_devices.h"
 #include "tests/board/link/support/simulated_board.h"
 
 namespace {
@@ -84,7 +84,7 @@ TEST_F(CabinetOnBoard, InputChangesBecomeKeyEventsOnceTheImageIsReady) {
     ASSERT_TRUE(waitFor([&] { return board->inputWord() == kDoorBit; }));
     ASSERT_TRUE(turns(3));
     EXPECT_TRUE(keyEvents().empty());
-    EXPECT_TRUE(engine::platform::keyIsPressed(1632));
+    EXPECT_TRUE(engine::key_devices::keyIsPressed(1632));
 
     sim->setInputWord(kDoorBit | kHold1Bit | (1u << 21));
     ASSERT_TRUE(waitFor([&] { return board->inputWord() == (kDoorBit | kHold1Bit | (1u << 21)); }));
@@ -105,15 +105,15 @@ TEST_F(CabinetOnBoard, InputChangesBecomeKeyEventsOnceTheImageIsReady) {
         EXPECT_EQ(e.windowID, 0u);
         EXPECT_EQ(e.keysym.sym, scancodeOf(e) | SDLK_SCANCODE_MASK);
     }
-    EXPECT_FALSE(engine::platform::keyIsPressed(1613));
-    EXPECT_TRUE(engine::platform::keyIsPressed(1636));
-    EXPECT_FALSE(engine::platform::keyIsPressed(1637)) << "the blue lamp has no input";
+    EXPECT_FALSE(engine::key_devices::keyIsPressed(1613));
+    EXPECT_TRUE(engine::key_devices::keyIsPressed(1636));
+    EXPECT_FALSE(engine::key_devices::keyIsPressed(1637)) << "the blue lamp has no input";
 }
 
 TEST_F(CabinetOnBoard, ALampRequestLightsItsBitAndLapsesTwoFramesLater) {
     startReady();
-    engine::platform::keyLampOn(1613, 0, 0xFFFFFFFF);
-    engine::platform::keyLampOn(1625, 0, 0xFFFFFFFF);  // ZGB2_KEY_1 has no lamp
+    engine::key_devices::keyLampOn(1613, 0, 0xFFFFFFFF);
+    engine::key_devices::keyLampOn(1625, 0, 0xFFFFFFFF);  // ZGB2_KEY_1 has no lamp
     ASSERT_TRUE(outputs(kHold1Bit, true));
     EXPECT_EQ(sim->outputWord() & 0x000F84FF, kHold1Bit);
     board->frameUpdate();
@@ -127,7 +127,7 @@ TEST_F(CabinetOnBoard, ABlinkingLampFollowsTheBoardsClock) {
     // Four steps a second over 0x0F0F0F0F: lit in even seconds of the SDL
     // tick, dark in odd ones. The simulated clock moves with the turns.
     startReady();
-    engine::platform::keyLampOn(1638, 4, 0x0F0F0F0F);
+    engine::key_devices::keyLampOn(1638, 4, 0x0F0F0F0F);
     const uint32_t whiteBit = 1u << 10;
     // Packets composed before the request carry no lamp: judge from the
     // first lit one on.
@@ -184,7 +184,7 @@ TEST_F(CabinetOnBoard, MeterPulsesTakeTheCountsAndTheFrameCommitsThem) {
 TEST_F(CabinetOnBoard, AGoneBoardAnswersNoKeyAndTakesNoLamp) {
     sim->setInputWord(kDoorBit);
     startReady();
-    ASSERT_TRUE(waitFor([&] { return engine::platform::keyIsPressed(1632); }));
+    ASSERT_TRUE(waitFor([&] { return engine::key_devices::keyIsPressed(1632); }));
     board->stop();
     board.reset();
     EXPECT_FALSE(cabinet->keyIsPressed(1632));
