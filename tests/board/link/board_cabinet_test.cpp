@@ -16,6 +16,7 @@
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 #include "engine/core/key_devices.h"
+#include "engine/core/touch_calibration.h"
 #include "tests/board/link/support/simulated_board.h"
 
 namespace {
@@ -76,6 +77,37 @@ protected:
     std::shared_ptr<TX_Board> board;
     std::shared_ptr<BoardCabinet> cabinet;
 };
+
+// The board thread checks the loaded image with the door as the board's own
+// inputs show it, and the main thread's frame step applies the touch record
+// the check handed back.
+TEST_F(CabinetOnBoard, TheLoadSeesTheDoorAndItsTouchRecordReachesTheEngineAtTheFrameStep) {
+    std::vector<uint8_t> stored;
+    {
+        XMemory maker;
+        maker.checkImage();
+        maker.storeTouchCalibration({0.1f, 0.9f, 0.2f, 0.8f, true});
+        XMemoryLock hold(maker, false);
+        stored.assign(maker.image(), maker.image() + XMemory::kImageSize);
+    }
+    sim->writeBank(0, 1, stored);
+    sim->writeBank(1, 0, stored, false);
+    sim->setInputWord(kDoorBit);
+    engine::setTouchCalibration(false, 0, 1, 0, 1);
+    engine::enableTouchCalibration(false);
+    startReady();
+    EXPECT_EQ(memory.eventLog().back().kind, 14) << "power-up with the door open";
+    EXPECT_FALSE(engine::getTouchCalibrationState().enabled) << "not from the board thread";
+    board->frameUpdate();
+    const engine::TouchCalibration& applied = engine::getTouchCalibrationState();
+    EXPECT_TRUE(applied.enabled);
+    EXPECT_TRUE(applied.swapped);
+    EXPECT_EQ(applied.x_max, 0.9f);
+    engine::setTouchCalibration(false, 0, 1, 0, 1);
+    engine::enableTouchCalibration(false);
+    board->frameUpdate();
+    EXPECT_FALSE(engine::getTouchCalibrationState().enabled) << "handed over once";
+}
 
 TEST_F(CabinetOnBoard, InputChangesBecomeKeyEventsOnceTheImageIsReady) {
     // The door opened before the load: remembered, never an event.
