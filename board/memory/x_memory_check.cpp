@@ -8,8 +8,6 @@
 #include "board/memory/error_states.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
-#include "engine/platform/key_devices.h"
-#include "engine/platform/touch_calibration.h"
 
 namespace board {
 namespace {
@@ -51,9 +49,7 @@ void XMemory::resetRegion(const Region& region) {
     put<uint32_t>(_image.data(), region.sum(), actualSum(_image.data(), region));
 }
 
-void XMemory::checkImage() {
-    // The board guards its keys with its own lock, always taken before this one.
-    const bool doorDown = engine::platform::keyIsPressed(kDoorKey);
+TouchRecord XMemory::checkImage(bool doorOpen) {
     XMemoryLock hold(*this, true);
     _checking = true;
     uint8_t* image = _image.data();
@@ -67,7 +63,7 @@ void XMemory::checkImage() {
         _memoryError = {kErrorImageChecksum, "", 0};
         _checking = false;
         hold.unlock();
-        return;
+        return {};
     }
     if (image[kSettings.offset] == 0)
         writeSettingsDefaults();
@@ -93,27 +89,22 @@ void XMemory::checkImage() {
     putSetting<uint8_t>(image, settings::kAcceptMark, 2);
     put<uint32_t>(image, kGame.at(game::kCheckWord), 0);
     _initialised = true;
-    logPowerUp(!doorDown);
+    logPowerUp(!doorOpen);
     if (epoch)
         logEvent(23, kBuildNumber);
     _checking = false;
 
-    // Any stored calibration comes back, whatever its bounds: only a record
-    // of all zeros means none was stored.
     const TouchRecord touch = touchCalibration();
-    if (touch != TouchRecord{}) {
-        engine::core::setTouchCalibration(touch.swapped, touch.x_min, touch.x_max, touch.y_min, touch.y_max);
-        engine::core::enableTouchCalibration(true);
-    }
     if (!hold.unlock()) {
         // The accepted image could not be stored: leave it unaccepted, so
         // that nothing is booked that a restart would not find.
         _initialised = false;
         _memoryError = {1, _lastSaveError, 0};
     }
+    return touch;
 }
 
-void XMemory::checkImageFile() {
+TouchRecord XMemory::checkImageFile(bool doorOpen) {
     std::string problem;
     bool damaged = false;
     {
@@ -137,9 +128,9 @@ void XMemory::checkImageFile() {
     if (damaged) {
         setMemoryError(kErrorImageChecksum, _imageFile->path() + ": " + problem, 0);
     } else {
-        checkImage();
+        const TouchRecord touch = checkImage(doorOpen);
         if (memoryError().code != kErrorImageChecksum)
-            return;
+            return touch;
         problem = "a region fails its checksum";
     }
     std::string error;
@@ -148,6 +139,7 @@ void XMemory::checkImageFile() {
         LOG_ERROR << "accounting image damaged (" << problem << "), left in place; " << error;
     else
         LOG_ERROR << "accounting image damaged (" << problem << "), left in place and copied to " << aside;
+    return {};
 }
 
 void XMemory::ramClear() {

@@ -149,7 +149,9 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
                                 {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_STAGE", "800x480"}, {"QUVA_PROBE_FRAMES", "200"}});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     expectTheWholeDemo(r.out);
-    EXPECT_EQ(countLines(r.out, "probe: layout: 200 frames looked at"), 1) << r.out;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: layout: 200 frames looked at, "), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, " on a stage of 800 x 480"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "probe: layout: text"), 0) << r.out;
 }
 

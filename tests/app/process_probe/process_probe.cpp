@@ -1,9 +1,10 @@
 // Test hooks linked into a second build of the terminal program, "quva_probe",
 // for the process tests that need to act inside the running process: push
 // SDL key events as a keyboard would, or read back the pixels of a drawn
-// frame, or measure frames for the benchmarks. The hooks enter through the
-// host's hook list, exactly as services do; the variable QUVA_PROBE chooses
-// them ("keys", "readback", "frames" or "layout").
+// frame, or measure frames for the benchmarks, or look at the layout of the
+// scene. The probe's main installs them as the host's frame probe before the
+// process runs; the variable QUVA_PROBE chooses them ("keys", "readback",
+// "frames", "threads" or "layout").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -19,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/host_frame.h"
+#include "app/host_process.h"
 #include "app/host_state.h"
-
-#include "base/hook_list.h"
+#include "app/host_world.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"
@@ -271,6 +273,17 @@ void layoutStep() {
     engine::Stage* stage = engine::Stage::instance().get();
     if (!stage || !host::isMainStarted())
         return;
+    // The scene is laid out for the stage it is built on: on a stage of
+    // another size the main world is built again.
+    int w = 0, h = 0;
+    if (const char* size = std::getenv("QUVA_PROBE_STAGE");
+        firstFrame < 0 && size && std::sscanf(size, "%dx%d", &w, &h) == 2 &&
+        (stage->getWidth() != float(w) || stage->getHeight() != float(h))) {
+        stage->setSize(float(w), float(h));
+        host::destroyScriptWorld();
+        host::startScriptLoading();
+        return;
+    }
     if (firstFrame < 0)
         firstFrame = frame;
     if (frame - firstFrame > frames)
@@ -379,37 +392,24 @@ void reportThreadsAtExit() {
     std::fflush(stdout);
 }
 
-struct ProbeInstaller {
-    ProbeInstaller() {
-        const char* kind = std::getenv("QUVA_PROBE");
-        const std::string probe = kind ? kind : "";
-        if (probe == "threads")
-            std::atexit(&reportThreadsAtExit);
-        auto item = base::MainInitList::instance()->add();
-        // Before the first frame, and so before the main script builds its scene.
-        item->onInit = [probe] {
-            const char* size = std::getenv("QUVA_PROBE_STAGE");
-            int w = 0, h = 0;
-            if (probe == "layout" && size && std::sscanf(size, "%dx%d", &w, &h) == 2 && engine::Stage::instance())
-                engine::Stage::instance()->setSize(float(w), float(h));
-        };
-        item->onUpdate = [probe] {
-            ++frame;
-            if (probe == "keys")
-                keysStep();
-            else if (probe == "readback") {
-                clickStep();
-                readbackStep();
-            }
-            else if (probe == "frames")
-                framesStep();
-            else if (probe == "layout")
-                layoutStep();
-        };
-    }
-};
-
-const ProbeInstaller installer;
+void installProbe() {
+    const char* kind = std::getenv("QUVA_PROBE");
+    const std::string probe = kind ? kind : "";
+    if (probe == "threads")
+        std::atexit(&reportThreadsAtExit);
+    host::setFrameProbe([probe] {
+        ++frame;
+        if (probe == "keys")
+            keysStep();
+        else if (probe == "readback") {
+            clickStep();
+            readbackStep();
+        } else if (probe == "frames")
+            framesStep();
+        else if (probe == "layout")
+            layoutStep();
+    });
+}
 
 }  // namespace
 
@@ -435,3 +435,8 @@ void* realloc(void* block, size_t size) {
 }
 }
 #endif
+
+int main(int argc, char** argv) {
+    installProbe();
+    return host::runProcess(argc, argv);
+}
