@@ -170,7 +170,7 @@ TEST_F(RendererBatching, MissingTexturesDrawWithTheWhiteOne) {
     EXPECT_EQ(draws(), 0u);
 }
 
-uint32_t vertexColor(const VideoDriverCache::DrawCall& draw, int vertex) {
+uint32_t vertexColor(const VideoDriverCache::RecordedDraw& draw, int vertex) {
     uint32_t color = 0;
     std::memcpy(&color, draw.vertices.data() + vertex * 24 + 12, 4);
     return color;
