@@ -89,11 +89,13 @@ void VideoDriverCache::setBlendFunc(BlendType source, BlendType destination) {
     ++_calls.setBlendFunc;
     _state.blendSource = source;
     _state.blendDestination = destination;
+    _state.blendFactorsLast = true;
 }
 
 void VideoDriverCache::setBlendMode(blend_mode mode) {
     ++_calls.setBlendMode;
     _state.blend = mode;
+    _state.blendFactorsLast = false;
 }
 
 void VideoDriverCache::recordUniform(const char* name, const float* values, int count) {

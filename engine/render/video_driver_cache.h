@@ -5,8 +5,8 @@
 // whole state in force at its draw, so a record is complete even when the
 // renderer did not repeat a setting that had not changed. The tree
 // inspector's preview replays the records; tests and benchmarks count
-// batches with it. Uniforms and the packed blend mode are not part of a
-// record (the uniforms can be read back by name).
+// batches with it. Uniforms are not part of a record (they can be read back
+// by name); the blend state is, packed mode and factors both.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,6 +39,9 @@ public:
         unsigned cullFace = 0;
         BlendType blendSource = BlendType::One;
         BlendType blendDestination = BlendType::One;
+        // Whether the blend factors were set after the packed blend mode
+        // (the renderer sets the packed mode): the one set last is in force.
+        bool blendFactorsLast = false;
     };
 
     // Counts of the setter calls, for telling repeated settings from changes.
