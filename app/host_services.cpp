@@ -1,11 +1,11 @@
 // Services of subsystems that are not part of this build yet keep their
-// place in the host's order here: the software cursor, the debug overlay,
+// place in the host's order here: the software cursor,
 // the USB key panel and RFID reader, the updater and the accounting memory. Each is replaced by the call into its subsystem
 // when that lands.
 #include "app/host_services.h"
 
 #include "base/hook_list.h"
-#include "engine/res/system_resources.h"
+#include "engine/debug/debug_actor.h"
 #include "net/backoffice/client_main.h"
 
 namespace host {
@@ -13,12 +13,12 @@ namespace host {
 void createSoftCursor() {}
 void releaseSoftCursor() {}
 
-// The overlay itself is not built yet; what showing it brings besides the
-// overlay, the built-in system resources (whose "system" font text fields
-// take by default), is loaded already, and released with it.
-void showDebugOverlay() { engine::system_resources::initialize(); }
-void hideDebugOverlay() {}
-void releaseDebugOverlay() { engine::system_resources::release(); }
+// The statistics overlay; showing it loads the built-in system resources
+// (whose "system" font text fields take by default), and releasing it
+// releases them.
+void showDebugOverlay() { engine::DebugActor::show(); }
+void hideDebugOverlay() { engine::DebugActor::hide(); }
+void releaseDebugOverlay() { engine::DebugActor::release(); }
 
 void startUsbKeyPanel() {}
 void tickUsbKeyPanel() {}
