@@ -13,6 +13,7 @@ local art = require("art")
 local button = require("button")
 local counter = require("counter")
 local sound = require("sound")
+local strip = require("strip")
 local worker = require("worker")
 
 local scene = {}
@@ -142,6 +143,8 @@ end
 scene.TITLE = {x = 20, y = 10}
 scene.STONES = {x = 200, y = 260, step = 90}
 scene.COIN = {x = 620, y = 268}
+scene.PRIMES_BAR = {x = 40, y = 250}
+scene.STRIP = {x = 100, y = 330, w = 460, h = 70}
 
 -- The parts that come from the bundle, once it has arrived.
 local function showArt(panel, spinner, slider, a)
@@ -163,6 +166,9 @@ local function showArt(panel, spinner, slider, a)
     title:setText("QUVA TERMINAL DEMO")
     title:setName("title")
     title:setParent(panel)
+    worker.bar(panel, a.atlas:getFrame(a.layout.gems[1]), scene.PRIMES_BAR.x, scene.PRIMES_BAR.y)
+    local place = scene.STRIP
+    strip.make(panel, a.atlas, #a.layout.pictures, place.x, place.y, place.w, place.h)
     oxy.log("demo: pictures and title from the bundle shown")
 end
 
