@@ -94,7 +94,7 @@ void TreeInspectorPreview::doRender(const RenderState& state) {
         }
         for (int sampler = 0; sampler < VideoDriverCache::kSamplers; ++sampler)
             driver->setTexture(sampler, draw.textures[sampler]);
-        driver->setShaderProgram(draw.program);
+        driver->setShaderProgram(draw.program.get());
         // The blend state in force when the draw was recorded: the
         // renderer sets packed modes, which the factors alone cannot say.
         if (draw.blendFactorsLast)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/render/shader_program.h"
 #include "engine/render/video_driver_null.h"
 
 namespace engine {
@@ -33,7 +34,9 @@ public:
         std::vector<uint16_t> indices;
         unsigned numIndices = 0;
         spNativeTexture textures[kSamplers];
-        ShaderProgram* program = nullptr;
+        // Counted, like the textures: a replay long after the recording
+        // never reaches a program that has gone meanwhile.
+        intrusive_ptr<ShaderProgram> program;
         blend_mode blend = blend_disabled;
         bool blending = false;
         unsigned cullFace = 0;
@@ -64,7 +67,7 @@ public:
     void drawIndexed(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices, unsigned numVertices,
                      const uint16_t* indices, unsigned numIndices) override;
 
-    ShaderProgram* getShaderProgram() const override { return _state.program; }
+    ShaderProgram* getShaderProgram() const override { return _state.program.get(); }
     void setDefaultSettings() override {}
     void setRenderTarget(spNativeTexture target) override;
     void setShaderProgram(ShaderProgram* program) override;
