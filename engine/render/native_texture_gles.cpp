@@ -37,9 +37,11 @@ ImageData copyView(std::vector<uint8_t>& copy, int width, int height, TextureFor
 }
 
 // The textures that hold a GL texture name, in the order they took it.
+// Never destroyed: textures held by other statics (the renderer's white
+// texture) leave the list during the process's exit, after it would be gone.
 std::vector<NativeTextureGLES*>& liveTextures() {
-    static std::vector<NativeTextureGLES*> textures;
-    return textures;
+    static auto* textures = new std::vector<NativeTextureGLES*>();
+    return *textures;
 }
 
 }  // namespace

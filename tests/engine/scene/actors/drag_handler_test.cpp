@@ -7,6 +7,7 @@
 
 #include "actors_test_support.h"
 #include "engine/scene/actors/drag_handler.h"
+#include "engine/scene/pointer_state.h"
 
 namespace {
 
@@ -128,6 +129,25 @@ TEST_F(Dragging, BarMovesItsWindow) {
     dragStage(Vector2(105, 105), Vector2(205, 155));
     EXPECT_EQ(box->getPosition(), Vector2(100, 50));
     EXPECT_EQ(bar->getPosition(), Vector2(0, 0));
+}
+
+TEST_F(Dragging, StartDraggingPutsTheGrabbedPointUnderThePointer) {
+    PointerState pointer(1);
+    pointer.setPosition(Vector2(300, 200));
+    DragHandler other;
+    other.startDragging(pointer, box.get(), Vector2(10, 5));
+    EXPECT_EQ(box->getPosition(), Vector2(190, 95));
+    EXPECT_TRUE(other.isPressed());
+    advanceTime(16);
+    touch(*stage, TouchEvent::MOVE, 320, 240);
+    EXPECT_EQ(box->getPosition(), Vector2(210, 135));
+    // Released anywhere: the stage has the release listener.
+    advanceTime(16);
+    touch(*stage, TouchEvent::TOUCH_UP, 900, 900);
+    EXPECT_FALSE(other.isPressed());
+    touch(*stage, TouchEvent::MOVE, 500, 500);
+    EXPECT_EQ(box->getPosition(), Vector2(210, 135));
+    other.destroy();
 }
 
 TEST(DragHandlerConversion, ConvertToAncestorCarriesThroughEachTransform) {
