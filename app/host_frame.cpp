@@ -1,7 +1,6 @@
 #include "app/host_frame.h"
 
 #include <SDL2/SDL.h>
-#include <lua.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -9,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "base/hook_list.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
 #include "app/stage_fit.h"
 #include "app/host_world.h"
+#include "lua/core/main_entry.h"
 #include "lua/world/lua_instance.h"
-#include "lua/world/script_error_handlers.h"
 #include "base/vek_params.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -25,7 +23,6 @@
 #include "engine/scene/update_id.h"
 #include "engine/scene/stage.h"
 #include "engine/sound/sound_system.h"
-#include "lua/kit/lua_exception.h"
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
@@ -39,6 +36,16 @@ constexpr uint32_t kMinimisedDelayMs = 100;
 constexpr int kFramesPerMeasure = 50;
 // Modifier state without Num Lock and Caps Lock.
 constexpr Uint16 kModifierMask = Uint16(~(KMOD_NUM | KMOD_CAPS));
+
+std::function<void()>& frameProbe() {
+    static std::function<void()> step;
+    return step;
+}
+
+void runFrameProbe() {
+    if (frameProbe())
+        frameProbe()();
+}
 
 void slowPcDelay() {
     if (HostState::instance().emulSlowPC)
@@ -94,22 +101,8 @@ void startMainScript() {
         throw std::runtime_error("no script world to start the main script in");
     const std::shared_ptr<LuaInstance> world = host.luaInstances.back();
     bundle::ResCollector::instance().markBlockId = 0;
-    lua_State* L = world->state();
-    world->context()->runFile("/system/main.lua", true);
-    const int entry = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, &luaUnit::tracebackHandler);
-    const int handler = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, entry);
-    lua_pushlstring(L, name.data(), name.size());
-    if (lua_pcall(L, 1, 0, handler) != LUA_OK) {
-        LuaIntf::LuaException error(L);
-        lua_settop(L, handler - 1);
-        luaL_unref(L, LUA_REGISTRYINDEX, entry);
-        throw error;
-    }
-    lua_settop(L, handler - 1);
+    lua::core::callMainEntry(*world->context(), name);
     host.mainStarted = true;
-    luaL_unref(L, LUA_REGISTRYINDEX, entry);
 }
 
 // Takes the pending command; true for "_exit".
@@ -154,6 +147,8 @@ void forEachWorld(Step step) {
 }
 
 }  // namespace
+
+void setFrameProbe(std::function<void()> step) { frameProbe() = std::move(step); }
 
 void fitStageToWindow() {
     engine::Stage* stage = engine::Stage::instance().get();
@@ -267,6 +262,7 @@ int appFrame() {
     }
     if (!host.firstFrameDone) {
         host.firstFrameDone = true;
+        startHostServices(*params);
         startServices();
         host.appClose = params->getBool("app_close", true);
     }
@@ -277,8 +273,8 @@ int appFrame() {
     slowPcDelay();
     if (engine::Stage* stage = engine::Stage::instance().get())
         stage->update();
-    tickUsbKeyPanel();
-    base::MainInitList::instance()->runUpdate();
+    frameUpdateHostServices();
+    runFrameProbe();
     slowPcDelay();
     draw();
     if (quit && host.appClose)

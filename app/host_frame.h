@@ -1,9 +1,12 @@
 #pragma once
 // One frame of the terminal and the host's script state machine: input,
 // first-frame initialisation, the application step (script loading, commands,
-// restarts and exit requests), stage update, hooks and drawing. Also the
+// restarts and exit requests), stage update, the services' frame step and
+// drawing. Also the
 // host's window-event and key listeners and the fitting of the stage into
 // the window. Main thread only.
+#include <functional>
+
 namespace engine {
 class Event;
 }
@@ -23,5 +26,10 @@ void applyCursorAndDebug(bool fit);
 void onWindowEvent(engine::Event* event);
 // Listener of the stage's key-down event: Left-Alt+Enter, Left-Ctrl+F12.
 void onStageKey(engine::Event* event);
+
+// A step run in every frame after the services' frame step: the process
+// tests' probe (tests/app/process_probe/), set by its main before the
+// process runs. None in the terminal.
+void setFrameProbe(std::function<void()> step);
 
 }  // namespace host

@@ -149,6 +149,8 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
             try {
                 runFrames(build, lastFrameEnded);
                 break;
+            } catch (const ExceptionUpdateStarted&) {
+                throw;  // the updater's start: the process ends, no restart
             } catch (const std::exception& e) {
                 // The operator's stop ends the script with an error: the
                 // process ends instead of rebuilding the world.

@@ -4,7 +4,6 @@
 // destructor of its owner called here.
 #include <SDL2/SDL.h>
 
-#include "base/hook_list.h"
 #include "app/host_process.h"
 #include "app/restart_rule.h"
 #include "app/host_services.h"
@@ -47,7 +46,7 @@ void drainMainThreadQueue() {
 }  // namespace
 
 bool appRelease(bool restart) {
-    base::MainInitList::instance()->runRelease();
+    releaseHostServices(Lifetime::World);
     HostState& host = HostState::instance();
     if (host.firstFrameDone) {
         releaseScriptWorld();
@@ -59,25 +58,24 @@ bool appRelease(bool restart) {
         SDL_Delay(kRestartPauseMs);
         return false;
     }
-    dropUpdater();
     drainMainThreadQueue();
-    dropDeviceSingletons();
     freeSystemCursors();
     // The loaders' threads and the cache writer end before the engine goes:
     // their deliveries reach the main thread's queue and the file system.
     bundle::ResAsyncLoader::releaseAll();
     bundle::ThreadFileWrite::instance().flush();
+    // The process services go behind the HTTP worker, whose stop abandons a
+    // transfer still under way and gives back its reference: the back-office
+    // client's task is idle then and goes with the client on this thread.
+    // Dropped earlier, the client would cancel its transfer, whose end,
+    // posted to the main queue, could be left unhandled (a task never
+    // freed). They go before the engine, whose main-thread queue and window
+    // a service's release may still reach.
+    engine::HttpRequestTask::release();
+    releaseHostServices(Lifetime::Process);
+    drainMainThreadQueue();
     engine::core::release();
     base::VekParams::setCurrent(nullptr);
-    engine::HttpRequestTask::release();
-    // Behind the worker, whose stop abandons a transfer still under way and
-    // gives back its reference: the client's task is idle then and goes with
-    // the client on this thread. Dropped earlier, the client would cancel
-    // its transfer, whose end, posted to the main queue, the engine's
-    // release may clear unhandled (a task never freed); and once that queue
-    // is unbound, a reply arriving at that moment would be dispatched on the
-    // worker thread to a client being destroyed.
-    dropBackOffice();
     return true;
 }
 

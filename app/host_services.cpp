@@ -1,15 +1,96 @@
-// Services of subsystems that are not part of this build yet keep their
-// place in the host's order here: the software cursor,
-// the USB key panel and RFID reader, the updater and the accounting memory. Each is replaced by the call into its subsystem
-// when that lands.
+// The host's one ordered list of services. Start runs it top to bottom, the
+// per-frame step too, release bottom to top; the process tests read the
+// order back from the log. A place whose subsystem is not built yet stays in
+// the list as a placeholder that names it, so that the subsystem plugs in
+// where it belongs: its line becomes service<ItsService>(...).
 #include "app/host_services.h"
 
-#include "base/hook_list.h"
+#include <array>
+
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "board/kiosk/kiosk_service.h"
+#include "board/link/board_service.h"
+#include "board/memory/memory_service.h"
 #include "engine/debug/debug_actor.h"
-#include "net/backoffice/client_main.h"
+#include "lua/threads/threads_service.h"
+#include "net/backoffice/backoffice_service.h"
 
 namespace host {
+namespace {
 
+template <class Service>
+constexpr HostService service(const char* name, Lifetime lifetime) {
+    return {name, [](base::VekParams& params) { Service::start(Service::Setup::fromParams(params)); },
+            &Service::frameUpdate, &Service::release, lifetime, nullptr};
+}
+
+constexpr HostService waiting(const char* name, const char* subsystem) {
+    return {name, nullptr, nullptr, nullptr, Lifetime::Process, subsystem};
+}
+
+constexpr HostService kServices[] = {
+    // First: a staged update ends the process before anything else starts.
+    waiting("updater", "net/update"),
+    // Before the memory: its check reads the door through the key API.
+    waiting("key panel and RFID reader", "devices"),
+    service<board::MemoryService>("accounting memory", Lifetime::Process),
+    service<board::BoardService>("game board", Lifetime::World),
+    service<vek::BackOfficeService>("back office", Lifetime::Process),
+    service<board::KioskService>("kiosk credit", Lifetime::World),
+    waiting("terminal network", "net/terminal"),
+    // Last started, first released: a thread's script may use any of the above.
+    service<lua::threads::ThreadsService>("script threads", Lifetime::World),
+};
+
+constexpr size_t kCount = std::size(kServices);
+
+// Which services run; main thread only.
+std::array<bool, kCount>& running() {
+    static std::array<bool, kCount> flags{};
+    return flags;
+}
+
+}  // namespace
+
+std::span<const HostService> hostServices() { return kServices; }
+
+void startHostServices(base::VekParams& params) {
+    for (size_t i = 0; i < kCount; ++i) {
+        const HostService& entry = kServices[i];
+        if (running()[i])
+            continue;
+        if (!entry.start) {
+            LOG_DEBUG << "service waits for " << entry.waitsFor << ": " << entry.name;
+            running()[i] = true;
+            continue;
+        }
+        LOG_DEBUG << "service start: " << entry.name;
+        entry.start(params);
+        running()[i] = true;
+    }
+}
+
+void frameUpdateHostServices() {
+    for (size_t i = 0; i < kCount; ++i)
+        if (running()[i] && kServices[i].frameUpdate)
+            kServices[i].frameUpdate();
+}
+
+void releaseHostServices(Lifetime lifetime) {
+    for (size_t i = kCount; i-- > 0;) {
+        const HostService& entry = kServices[i];
+        if (!running()[i] || entry.lifetime != lifetime)
+            continue;
+        running()[i] = false;
+        if (!entry.release)
+            continue;
+        LOG_DEBUG << "service release: " << entry.name;
+        entry.release();
+    }
+}
+
+// The software cursor waits for engine/debug.
 void createSoftCursor() {}
 void releaseSoftCursor() {}
 
@@ -20,28 +101,6 @@ void showDebugOverlay() { engine::DebugActor::show(); }
 void hideDebugOverlay() { engine::DebugActor::hide(); }
 void releaseDebugOverlay() { engine::DebugActor::release(); }
 
-void startUsbKeyPanel() {}
-void tickUsbKeyPanel() {}
-void dropDeviceSingletons() {}
-
-bool startUpdaterOrUpdate() { return false; }
-void dropUpdater() {}
-void startBackOffice() {
-    static bool pumped = false;
-    vek::ClientMain::makeInstance();
-    if (pumped)
-        return;
-    pumped = true;
-    // The client's own exceptions never leave update; a done callback's do,
-    // and the frame loop then restarts the world as for any failing frame.
-    base::MainInitList::instance()->add()->onUpdate = [] {
-        if (const std::shared_ptr<vek::ClientMain> client = vek::ClientMain::instance())
-            client->update();
-    };
-}
-
-void dropBackOffice() { vek::ClientMain::setInstance(nullptr); }
-
-int accountingScreenOrientation() { return 0; }
+int accountingScreenOrientation() { return board::MemoryService::screenOrientation(); }
 
 }  // namespace host

@@ -1,43 +1,65 @@
 #pragma once
-// The services of other subsystems that start-up, the frame loop and the
-// release call at fixed points. Where the subsystem exists the call goes to
-// it; where it is not part of this build yet the call does what an absent
-// service means (no updater: no update to start; no key panel: no tick), so
-// that the host's order of steps stays complete and each service plugs in
-// at its place.
+// The services of the process in the host's one ordered list (see
+// host_services.cpp): each starts, runs each frame and is released through
+// its library's front door (a struct with Setup::fromParams, start,
+// frameUpdate and release). A subsystem that is not part of this build yet
+// keeps its place in the list, named by what it waits for, and does what its
+// absence means. Beside the list, the window-level helpers: cursors, the
+// software cursor (still waiting for its subsystem) and the statistics
+// overlay.
+#include <span>
+
+namespace base {
+class VekParams;
+}
+
 namespace host {
+
+// World services are the ones scripts start (the board thread, the kiosk
+// transfer, script threads): they are released at every restart of the main
+// world and started again for the next one. Process services live until the
+// end of the process.
+enum class Lifetime { Process, World };
+
+struct HostService {
+    const char* name;  // as the log names it
+    // Null while the subsystem is not part of this build.
+    void (*start)(base::VekParams& params);
+    void (*frameUpdate)();
+    void (*release)();
+    Lifetime lifetime;
+    const char* waitsFor;  // the folder of the subsystem a placeholder waits for; null otherwise
+};
+
+// The list in start order; release runs it backwards.
+std::span<const HostService> hostServices();
+
+// Starts, in list order, every service that is not running: all of them at
+// the first frame after the parameter store has loaded, the world services
+// again after a restart. An exception from a start leaves the services
+// started before it running (they are released as usual).
+void startHostServices(base::VekParams& params);
+// The per-frame step of every running service, in list order.
+void frameUpdateHostServices();
+// Releases, last first, the running services of that lifetime.
+void releaseHostServices(Lifetime lifetime);
 
 // Mouse cursors: 0 to 11 SDL's system cursors, 101 the built-in 16 x 16
 // cursor; each made once and cached. Other ids change nothing.
 void setSystemCursor(int id);
 void freeSystemCursors();
-// The software mouse pointer on the stage (cursor "soft").
+// The software mouse pointer on the stage (cursor "soft"); waits for the
+// debug overlay's library (engine/debug).
 void createSoftCursor();
 void releaseSoftCursor();
 
-// The debug overlay (parameter `debugInfo`).
+// The statistics overlay (parameter `debugInfo`).
 void showDebugOverlay();
 void hideDebugOverlay();
 void releaseDebugOverlay();
 
-// The USB key panel (parameter `keyboard_usb`) and the RFID reader.
-void startUsbKeyPanel();
-void tickUsbKeyPanel();
-void dropDeviceSingletons();
-
-// The application updater: creates it, starts a verified staged update when
-// there is one (true: the process must end) or else its thread.
-bool startUpdaterOrUpdate();
-void dropUpdater();
-// The back-office client: made from the parameter store before the first
-// main world's scripts run (kept across restarts, so queued queries are
-// still sent), updated once per frame through the hook list, and released
-// at the end.
-void startBackOffice();
-void dropBackOffice();
-
-// The accounting memory's screen-orientation value (bits 5 and 6 of its
-// settings byte); 0 without an accounting memory.
+// The accounting memory's screen-flip setting: 1 shows the stage turned
+// upside down.
 int accountingScreenOrientation();
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // appRun: the host parameters become the engine's start-up descriptor; the
 // display and window size are chosen, the single-instance lock is taken, and
-// the engine, the stage and the start-up hooks come up.
+// the engine and the stage come up. The services start at the first frame
+// after the parameter store has loaded (host_services.h).
 #include "app/host_startup.h"
 
 #include <GLES2/gl2.h>
@@ -9,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/hook_list.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "base/logging.h"
@@ -188,9 +188,6 @@ void appRun() {
     if (SDL_Window* window = engine::core::getWindow())
         SDL_SetWindowInputFocus(window);
 
-    if (startUpdaterOrUpdate())
-        throw ExceptionUpdateStarted();
-
     SDL_Window* window = engine::core::getWindow();
     SDL_GLContext context = engine::core::getGLContext();
     if (!window || !context)
@@ -214,11 +211,6 @@ void appRun() {
     char dpi[96];
     std::snprintf(dpi, sizeof dpi, "%0.2f %0.2f %0.2f", double(ddpi), double(hdpi), double(vdpi));
     LOG_INFO << "display DPI: " << dpi;
-
-    if (params->getBool("keyboard_usb", false))
-        startUsbKeyPanel();
-
-    base::MainInitList::instance()->runInit();
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up of the terminal: from a parsed parameter store to a running
-// engine with its window, GL context, audio, stage and start-up hooks done.
+// engine with its window, GL context, audio and stage.
 #include <SDL2/SDL.h>
 
 #include <cstddef>
@@ -9,8 +9,9 @@
 
 namespace host {
 
-// Thrown by appRun when the updater has started a staged update: the process
-// must end and leave the terminal to the new version.
+// Thrown by the updater's start in the service list when it has started a
+// staged update: the process must end and leave the terminal to the new
+// version.
 class ExceptionUpdateStarted : public std::exception {
 public:
     const char* what() const noexcept override { return "update started"; }
@@ -27,8 +28,7 @@ std::string versionTitle(int verType);
 // else, a damaged file included.
 SDL_Surface* decodeIconPng(const void* bytes, size_t size);
 
-// The whole start-up; every failure is an exception (std::runtime_error, or
-// ExceptionUpdateStarted).
+// The whole start-up; every failure is an exception (std::runtime_error).
 void appRun();
 
 }  // namespace host

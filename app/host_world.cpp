@@ -24,7 +24,7 @@
 #include "engine/scene/stage.h"
 #include "engine/sound/res_sound.h"
 #include "engine/sound/sound_system.h"
-#include "lua/script/lua_serializer.h"
+#include "lua/core/world_memory.h"
 #include "lua/world/lua_instance.h"
 
 namespace host {
@@ -93,106 +93,6 @@ std::string stringParameter(const char* name) {
     return params ? params->getString(name, "") : std::string();
 }
 
-// oxy.memory of the new world: what the last world left, else a new table.
-void installMemory(lua_State* L) {
-    lua_getglobal(L, "oxy");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-    }
-    HostState& host = HostState::instance();
-    lua_pushliteral(L, "memory");
-    if (!host.savedMemory.empty()) {
-        std::string saved;
-        saved.swap(host.savedMemory);
-        qm2::unserializeLuaPush(L, saved);
-    } else {
-        lua_newtable(L);
-    }
-    // Raw: oxy is a module table whose metatable refuses new fields.
-    lua_rawset(L, -3);
-    lua_setglobal(L, "oxy");
-}
-
-// The key of an entry of oxy.memory as a warning names it. Never converted
-// in place: that would break the traversal the key belongs to.
-std::string memoryKeyText(lua_State* L, int key) {
-    switch (lua_type(L, key)) {
-    case LUA_TSTRING: {
-        size_t length = 0;
-        const char* text = lua_tolstring(L, key, &length);
-        return std::string(text, length);
-    }
-    case LUA_TNUMBER: {
-        const std::string text = lua_isinteger(L, key) ? lua_pushfstring(L, "%I", lua_tointeger(L, key))
-                                                        : lua_pushfstring(L, "%f", lua_tonumber(L, key));
-        lua_pop(L, 1);
-        return text;
-    }
-    case LUA_TBOOLEAN: return lua_toboolean(L, key) ? "true" : "false";
-    default: return std::string("<") + luaL_typename(L, key) + ">";
-    }
-}
-
-// Pushes a copy of the memory table at `memory` that holds only the entries
-// the encoding can write; each entry left out is named in a warning. An entry
-// is tried inside a table of its own, so that it is measured at the depth it
-// has in oxy.memory.
-void pushWritableEntries(lua_State* L, int memory) {
-    lua_newtable(L);
-    const int kept = lua_gettop(L);
-    lua_newtable(L);
-    const int probe = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, memory) != 0) {
-        const int value = lua_gettop(L);
-        const int key = value - 1;
-        lua_pushvalue(L, key);
-        lua_pushvalue(L, value);
-        lua_rawset(L, probe);
-        try {
-            qm2::serializeLua(L, probe, true);
-            lua_pushvalue(L, key);
-            lua_pushvalue(L, value);
-            lua_rawset(L, kept);
-        } catch (const std::exception& e) {
-            engine::log::warning("oxy.memory.%s not kept: %s", memoryKeyText(L, key).c_str(), e.what());
-        }
-        lua_pushvalue(L, key);
-        lua_pushnil(L);
-        lua_rawset(L, probe);
-        lua_settop(L, key);
-    }
-    lua_settop(L, kept);
-}
-
-void saveMemory(lua_State* L) {
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "oxy");
-    if (lua_istable(L, -1)) {
-        // Raw: a module table's metatable raises an error for a missing field.
-        lua_pushliteral(L, "memory");
-        lua_rawget(L, -2);
-        try {
-            try {
-                HostState::instance().savedMemory = qm2::serializeLua(L, -1, true);
-            } catch (const std::exception&) {
-                // A value the encoding cannot hold (nested too deeply, or a
-                // function in a list) costs its own entry, not the others.
-                if (!lua_istable(L, -1))
-                    throw;
-                pushWritableEntries(L, lua_gettop(L));
-                HostState::instance().savedMemory = qm2::serializeLua(L, -1, true);
-            }
-        } catch (const std::exception& e) {
-            // Lost, but not the release of the world.
-            engine::log::error(std::string("oxy.memory not kept: ") + e.what());
-            HostState::instance().savedMemory.clear();
-        }
-    }
-    lua_settop(L, top);
-}
-
 void destroyChildren(engine::Actor* parent) {
     engine::spActor child = parent->getFirstChild();
     while (child) {
@@ -245,14 +145,15 @@ void startScriptLoading() {
 }
 
 void createScriptWorld() {
-    startBackOffice();
     const std::string build = stringParameter("build");
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
     HostState::instance().luaInstances.push_back(world);
     lua_State* L = world->state();
     lua_pushboolean(L, build.empty());
     lua_setglobal(L, "REAL_MODE");
-    installMemory(L);
+    std::string kept;
+    kept.swap(HostState::instance().savedMemory);
+    lua::core::installWorldMemory(L, kept);
     if (build == "debug")
         world->context()->runFile("/system/init_debug.lua", false);
     world->context()->runFile("/system/init.lua", false);
@@ -261,7 +162,7 @@ void createScriptWorld() {
 void destroyScriptWorld() {
     HostState& host = HostState::instance();
     if (!host.luaInstances.empty())
-        saveMemory(host.luaInstances.back()->state());
+        host.savedMemory = lua::core::keepWorldMemory(host.luaInstances.back()->state());
     engine::Stage* stage = engine::Stage::instance().get();
     if (stage) {
         hideDebugOverlay();

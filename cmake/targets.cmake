@@ -47,9 +47,12 @@ function(vek_test name)
 endfunction()
 
 # GoogleTest and the standard headers that nearly every test includes are
-# parsed once per test program instead of once per test file.
+# parsed once for the whole build, by vek_test_pch (tests/CMakeLists.txt), and
+# every test program and helper library reads that one header file: the
+# programs differ only in include folders and definitions, which a
+# precompiled header of system headers does not depend on.
 function(vek_test_precompiled_headers target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  target_precompile_headers(${target} REUSE_FROM vek_test_pch)
 endfunction()
 
 # vek_bench(name SOURCES ... DEPS ...): a Google Benchmark executable, built but never run by the tests.

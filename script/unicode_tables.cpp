@@ -41,24 +41,24 @@ uint32_t map(const MappingTable& table, uint32_t c) {
     return e ? static_cast<uint32_t>(static_cast<int64_t>(c) + e->delta) : c;
 }
 
-const MappingTable kToLower = mappingTable(kToLowerEntries);
-const MappingTable kToUpper = mappingTable(kToUpperEntries);
-const MappingTable kToTitle = mappingTable(kToTitleEntries);
-const MappingTable kToFold = mappingTable(kToFoldEntries);
-const RangeTable kWide = rangeTable(kWideEntries);
-const RangeTable kAmbiguous = rangeTable(kAmbiguousEntries);
-const RangeTable kExtend = rangeTable(kExtendEntries);
-const RangeTable kIgnorable = rangeTable(kIgnorableEntries);
-const RangeTable kAlpha = rangeTable(kAlphaEntries);
-const RangeTable kControl = rangeTable(kControlEntries);
-const RangeTable kDigit = rangeTable(kDigitEntries);
-const RangeTable kGraphic = rangeTable(kGraphicEntries);
-const RangeTable kLowercase = rangeTable(kLowercaseEntries);
-const RangeTable kPunctuation = rangeTable(kPunctuationEntries);
-const RangeTable kSpace = rangeTable(kSpaceEntries);
-const RangeTable kUppercase = rangeTable(kUppercaseEntries);
-const RangeTable kNumber = rangeTable(kNumberEntries);
-const RangeTable kHexDigit = rangeTable(kHexDigitEntries);
+constinit const MappingTable kToLower = mappingTable(kToLowerEntries);
+constinit const MappingTable kToUpper = mappingTable(kToUpperEntries);
+constinit const MappingTable kToTitle = mappingTable(kToTitleEntries);
+constinit const MappingTable kToFold = mappingTable(kToFoldEntries);
+constinit const RangeTable kWide = rangeTable(kWideEntries);
+constinit const RangeTable kAmbiguous = rangeTable(kAmbiguousEntries);
+constinit const RangeTable kExtend = rangeTable(kExtendEntries);
+constinit const RangeTable kIgnorable = rangeTable(kIgnorableEntries);
+constinit const RangeTable kAlpha = rangeTable(kAlphaEntries);
+constinit const RangeTable kControl = rangeTable(kControlEntries);
+constinit const RangeTable kDigit = rangeTable(kDigitEntries);
+constinit const RangeTable kGraphic = rangeTable(kGraphicEntries);
+constinit const RangeTable kLowercase = rangeTable(kLowercaseEntries);
+constinit const RangeTable kPunctuation = rangeTable(kPunctuationEntries);
+constinit const RangeTable kSpace = rangeTable(kSpaceEntries);
+constinit const RangeTable kUppercase = rangeTable(kUppercaseEntries);
+constinit const RangeTable kNumber = rangeTable(kNumberEntries);
+constinit const RangeTable kHexDigit = rangeTable(kHexDigitEntries);
 
 int width(uint32_t c, bool ambiguousIsWide) {
     if (contains(kWide, c))

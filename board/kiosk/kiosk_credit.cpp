@@ -1,8 +1,7 @@
 #include "board/kiosk/kiosk_credit.h"
 
-#include <mutex>
+#include <utility>
 
-#include "base/hook_list.h"
 #include "board/kiosk/kiosk_credit_imp.h"
 #include "board/kiosk/kiosk_terminal_services.h"
 
@@ -11,6 +10,7 @@ namespace {
 
 std::shared_ptr<TKioskCredit> g_instance;
 std::function<KioskServices()> g_factory;
+std::vector<uint32_t> g_cipherConstants;
 
 }  // namespace
 
@@ -43,12 +43,12 @@ bool TKioskCredit::isBusy() { return _imp->isBusy(); }
 void checkVltCreditCreate() {
     if (g_instance)
         return;
-    g_instance = TKioskCredit::create(g_factory ? g_factory() : terminalKioskServices());
-    // One release hook for the process: the hook list never forgets an item,
-    // and the instance is made again after every release.
-    static std::once_flag hooked;
-    std::call_once(hooked, [] { base::MainInitList::instance()->add()->onRelease = [] { g_instance.reset(); }; });
+    g_instance = TKioskCredit::create(g_factory ? g_factory() : terminalKioskServices(g_cipherConstants));
 }
+
+void releaseVltCredit() { g_instance.reset(); }
+
+void setKioskCipherConstants(std::vector<uint32_t> constants) { g_cipherConstants = std::move(constants); }
 
 void setKioskServicesFactory(std::function<KioskServices()> factory) { g_factory = std::move(factory); }
 

@@ -66,8 +66,14 @@ private:
 };
 
 // Makes the process-wide instance when there is none, over the back-office
-// client and the global board, and drops it at the host's next release.
+// client and the global board.
 void checkVltCreditCreate();
+// Drops the process-wide instance (the service's release); the next
+// checkVltCreditCreate makes it again.
+void releaseVltCredit();
+// The data block constants the running terminal's next instance uses;
+// empty: the built-in ones.
+void setKioskCipherConstants(std::vector<uint32_t> constants);
 
 // The services the next checkVltCreditCreate uses; tests give fakes. An
 // empty function restores the running terminal's.

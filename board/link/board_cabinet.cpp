@@ -4,6 +4,7 @@
 
 #include "board/link/cabinet_keys.h"
 #include "board/link/tx_board.h"
+#include "board/memory/memory_service.h"
 
 namespace board {
 
@@ -32,8 +33,12 @@ void BoardCabinet::keyLampOn(int code, uint16_t period, uint32_t mask) {
 
 void BoardCabinet::frame() {
     if (const auto board = _board.lock()) {
-        std::lock_guard guard(board->boardMutex());
-        _lamps.tickLamps();
+        {
+            std::lock_guard guard(board->boardMutex());
+            _lamps.tickLamps();
+        }
+        if (const std::optional<TouchRecord> touch = board->takeLoadedTouch())
+            applyTouchRecord(*touch);
     }
     // Outside the board mutex: the commit takes the memory lock.
     _counters.commitTakenCounts();
@@ -43,10 +48,10 @@ std::shared_ptr<BoardCabinet> attachBoardCabinet(const std::shared_ptr<TX_Board>
     auto cabinet = std::make_shared<BoardCabinet>(board);
     board->setInputChange([](uint32_t before, uint32_t after) { pushInputKeyEvents(before, after); });
     board->setLampBits([cabinet](uint32_t sdlTicks) { return cabinet->lampBits(sdlTicks); });
-    engine::platform::setGameBoard(cabinet);
+    engine::key_devices::setGameBoard(cabinet);
     return cabinet;
 }
 
-void detachBoardCabinet() { engine::platform::setGameBoard(nullptr); }
+void detachBoardCabinet() { engine::key_devices::setGameBoard(nullptr); }
 
 }  // namespace board

@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include "base/hook_list.h"
-#include "base/vek_params.h"
 #include "board/link/board_cabinet.h"
 #include "board/link/board_packet.h"
 #include "board/memory/x_memory.h"
@@ -27,13 +25,12 @@ void putLe32(std::vector<uint8_t>& bytes, uint32_t v) {
 
 }  // namespace
 
-BoardSetup BoardSetup::standard() {
+BoardSetup BoardSetup::standard(const base::BoardLinkParams& keys) {
     BoardSetup setup;
     setup.makeLink = makeLibusbBoardLink;
     setup.memory = &XMemory::instance();
     setup.clock = BoardClock::system();
-    const auto params = base::VekParams::current();
-    setup.keys = params ? params->settings().boardLink : base::defaultBoardLinkParams();
+    setup.keys = keys;
     return setup;
 }
 
@@ -258,7 +255,6 @@ namespace {
 std::mutex g_globalMutex;
 spTX_Board g_global;
 std::shared_ptr<const BoardSetup> g_setup;
-bool g_hooked = false;
 
 }  // namespace
 
@@ -268,21 +264,9 @@ spTX_Board createGlobalXBoard() {
         return g_global;
     auto board = std::make_shared<TX_Board>(g_setup ? *g_setup : BoardSetup::standard());
     g_global = board;
-    const bool hook = !std::exchange(g_hooked, true);
     hold.unlock();
     attachBoardCabinet(board);
     board->start();
-    if (hook) {
-        // One item for the process: every release stops whatever board is
-        // global then, and the lamps' keep-alive runs once per frame however
-        // often the board was made anew.
-        auto item = base::MainInitList::instance()->add();
-        item->onRelease = releaseGlobalXBoard;
-        item->onUpdate = [] {
-            if (const auto global = globalXBoard())
-                global->frameUpdate();
-        };
-    }
     return board;
 }
 

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "board/link/board_ram.h"
 #include "board/link/tx_board_query.h"
 #include "board/memory/memory_board.h"
+#include "board/memory/x_memory.h"
 #include "engine/core/signal.h"
 
 namespace board {
@@ -62,7 +64,9 @@ struct BoardSetup {
     // the board is stopped.
     uint32_t flushMs = 2000;
 
-    static BoardSetup standard();
+    // The libusb link, the process-wide memory, the system clocks and the
+    // key material given.
+    static BoardSetup standard(const base::BoardLinkParams& keys = base::defaultBoardLinkParams());
 };
 
 // The status as scripts see it, read in one go.
@@ -175,6 +179,9 @@ public:
     std::recursive_mutex& boardMutex() const { return _mutex; }
     XMemory& memory() const { return *_memory; }
     const BoardClock& clock() const { return _setup.clock; }
+    // The touch record the image's check handed back on the board thread,
+    // once, for the main thread to apply; empty before and after.
+    std::optional<TouchRecord> takeLoadedTouch();
 
     // --- the accounting memory's hand-over (XMemoryBoard) ---------------------
     // Copies the image, releases the memory lock, leaves the copy for the
@@ -226,6 +233,7 @@ private:
     mutable std::recursive_mutex _mutex;
     float _loadProgress = 0;
     bool _ready = false;
+    std::optional<TouchRecord> _loadedTouch;
     int32_t _errorCode = 0;
     std::string _errorMessage;
     // The register-1 answer of this connection: unknown until it came.
@@ -251,16 +259,15 @@ using spTX_Board = std::shared_ptr<TX_Board>;
 
 // The process-wide board: made and started on the first call (with the
 // setup of setGlobalBoardSetup, else BoardSetup::standard()); later calls
-// return it. The first call adds the process's one hook item: its release
-// hook stops the global board and empties it, its per-frame hook runs the
-// board's frameUpdate().
+// return it. The host's service list runs its frame step and its release
+// (board_service.h).
 spTX_Board createGlobalXBoard();
 // The global board, empty before createGlobalXBoard and after release.
 spTX_Board globalXBoard();
-// Stops and empties the global board (the release hook).
+// Stops and empties the global board (the service's release).
 void releaseGlobalXBoard();
 // The setup the next createGlobalXBoard uses; null goes back to standard().
-// For tests that run the global board against a simulated one.
+// The service's start sets it; tests give one with a simulated board.
 void setGlobalBoardSetup(std::shared_ptr<const BoardSetup> setup);
 
 }  // namespace board

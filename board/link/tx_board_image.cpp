@@ -3,7 +3,9 @@
 // turning the memory's committed copies into record writes.
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
+#include "board/link/cabinet_keys.h"
 #include "board/link/tx_board.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
@@ -79,10 +81,17 @@ void TX_Board::imageReady() {
         _loaded = true;
     } else {
         _loaded = true;  // the check's committing release hands its image over
-        _memory->checkImage();
+        // The door as the board's own inputs show it: this thread may not
+        // ask the engine's key API, which is the main thread's.
+        _loadedTouch = _memory->checkImage(cabinetKeyPressed(_inputWord, XMemory::kDoorKey));
     }
     _ready = true;
     _readySignal.emit();
+}
+
+std::optional<TouchRecord> TX_Board::takeLoadedTouch() {
+    std::lock_guard hold(_mutex);
+    return std::exchange(_loadedTouch, std::nullopt);
 }
 
 void TX_Board::takeSnapshot() {

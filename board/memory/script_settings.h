@@ -13,4 +13,7 @@ inline constexpr SettingField kScriptSettings[16] = {
     {40, false, 4, 1},  {173, true, 0, 16}, {41, false, 3, 2},  {41, false, 5, 2},
 };
 
+// Property 16, "screenFlip": the screen's orientation, 1 for turned upside down.
+inline constexpr SettingField kScreenFlipSetting = kScriptSettings[15];
+
 }  // namespace board

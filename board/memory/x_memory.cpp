@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/hook_list.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/memory_board.h"
 #include "board/memory/time_base.h"
-#include "engine/fs/file.h"
-#include "engine/fs/std_file_system.h"
 #include "script/private_file.h"
 
 namespace board {
@@ -21,10 +18,6 @@ namespace {
 // The file-mode image inside the "saves" folder.
 constexpr const char* kImageFileName = "accounting.img";
 constexpr mode_t kSavesMode = 0700;
-
-// The memory exists before main, so that its start-up hook is in the
-// host's list before the host runs the list.
-[[maybe_unused]] const bool kMadeBeforeMain = (XMemory::instance(), true);
 
 bool paramBool(const char* name) {
     const auto params = base::VekParams::current();
@@ -38,11 +31,7 @@ XMemory::XMemory(MemoryClock clock) : _clock(std::move(clock)) { _lastHandOver =
 XMemory::~XMemory() = default;
 
 XMemory& XMemory::instance() {
-    static XMemory* memory = [] {
-        auto* made = new XMemory();  // lives until exit: hooks and threads may reach it late
-        base::MainInitList::instance()->add()->onInit = [made] { made->initStorage(); };
-        return made;
-    }();
+    static XMemory* memory = new XMemory();  // lives until exit: threads may reach it late
     return *memory;
 }
 
@@ -166,17 +155,7 @@ bool XMemory::handOver() {
     return false;
 }
 
-void XMemory::initStorage() {
-    if (paramBool("keyboard_usb_zgb2"))
-        return;  // the board loads the image
-    std::string folder = engine::file::getWritableFileSystem().getPath() + "/saves/";
-    folder.erase(std::unique(folder.begin(), folder.end(), [](char a, char b) { return a == '/' && b == '/'; }),
-                 folder.end());
-    const auto params = base::VekParams::current();
-    openStorage(folder, params ? params->settings().slotFiles : base::defaultSlotFileParams());
-}
-
-void XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params) {
+TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen) {
     std::string error;
     if (!script::private_file::ensureFolder(savesFolder, kSavesMode, &error))
         throw std::runtime_error("saves folder " + savesFolder + ": " + error);
@@ -187,8 +166,9 @@ void XMemory::openStorage(const std::string& savesFolder, const base::SlotFilePa
         _imageFile->load({_image.data(), _image.size()});
         _stored = _image;
     }
-    checkImage();
+    const TouchRecord touch = checkImage(doorOpen);
     loadFiles(savesFolder);
+    return touch;
 }
 
 void XMemory::setBoard(std::shared_ptr<XMemoryBoard> board) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/params_settings.h"
+#include "base/version.h"
 #include "board/memory/credit_from.h"
 #include "board/memory/image_file.h"
 #include "board/memory/memory_clock.h"
@@ -92,7 +93,8 @@ public:
     static constexpr size_t kImageSize = layout::kImageSize;
     static constexpr uint32_t kCreditCeiling = 0x6FFFFFFF;
     static constexpr uint32_t kHandOverMs = 10000;
-    static constexpr uint32_t kBuildNumber = 138;
+    // The build an epoch begins under (event 23) is the process's own.
+    static constexpr uint32_t kBuildNumber = base::kBuildNumber;
     static constexpr int kDoorKey = 1632;  // ZGB2_DOOR
 
     explicit XMemory(MemoryClock clock = MemoryClock::system());
@@ -100,8 +102,8 @@ public:
     XMemory(const XMemory&) = delete;
     XMemory& operator=(const XMemory&) = delete;
 
-    // The process-wide memory, made on first use; making it adds the start-up
-    // hook initStorage to the host's hook list.
+    // The process-wide memory, made on first use; the host's service list
+    // starts it (memory_service.h).
     static XMemory& instance();
 
     // --- the lock (XMemoryLock is the way to hold it) -----------------------
@@ -123,14 +125,11 @@ public:
     const uint8_t* image() const { return _image.data(); }
 
     // --- the image's home ----------------------------------------------------
-    // The start-up hook: in file mode (setting keyboard_usb_zgb2 false) loads
-    // the image file from "saves" in the writable data folder, checks the
-    // image and reads the slot files; with the board it does nothing.
-    void initStorage();
-    // The same with the folder (ending in "/") and key material given, for
-    // the hook and the tests. Throws std::runtime_error when the folder
-    // cannot be made.
-    void openStorage(const std::string& savesFolder, const base::SlotFileParams& params);
+    // File mode: loads the image file from the folder (ending in "/"),
+    // checks the image with the door state given (checkImage) and reads the
+    // slot files under the key material given; returns the check's touch
+    // record. Throws std::runtime_error when the folder cannot be made.
+    TouchRecord openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen = false);
     // The board connects itself (null disconnects). The board must outlive
     // its connection.
     void setBoard(std::shared_ptr<XMemoryBoard> board);
@@ -142,8 +141,11 @@ public:
     std::string lastSaveError() const;
 
     // --- load ----------------------------------------------------------------
-    // Validates and prepares a freshly loaded image (see checkImage.cpp).
-    void checkImage();
+    // Validates and prepares a freshly loaded image (x_memory_check.cpp). The
+    // door state at the check decides the power-up event (open: 14, closed:
+    // 24); returns the stored touch calibration for the caller to apply on
+    // the main thread (all zeros: none stored, or the image did not check).
+    TouchRecord checkImage(bool doorOpen = false);
     bool isInitialised() const { return _initialised; }
     void setMemoryError(uint8_t code, std::string text, int32_t value);
     bool hasMemoryError() const;

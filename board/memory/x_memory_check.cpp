@@ -6,8 +6,6 @@
 #include "board/memory/error_states.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
-#include "engine/platform/key_devices.h"
-#include "engine/platform/touch_calibration.h"
 
 namespace board {
 namespace {
@@ -50,9 +48,7 @@ void XMemory::resetRegion(const Region& region) {
     put<uint32_t>(_image.data(), region.sum(), actualSum(_image.data(), region));
 }
 
-void XMemory::checkImage() {
-    // The board guards its keys with its own lock, always taken before this one.
-    const bool doorDown = engine::platform::keyIsPressed(kDoorKey);
+TouchRecord XMemory::checkImage(bool doorOpen) {
     XMemoryLock hold(*this, true);
     _checking = true;
     uint8_t* image = _image.data();
@@ -75,7 +71,7 @@ void XMemory::checkImage() {
         _memoryError = {kErrorImageChecksum, "", 0};
         _checking = false;
         hold.unlock();
-        return;
+        return {};
     }
     if (blank)
         ramClear();
@@ -93,24 +89,19 @@ void XMemory::checkImage() {
     putSetting<uint8_t>(image, settings::kAcceptMark, 2);
     put<uint32_t>(image, kGame.at(game::kCheckWord), 0);
     _initialised = true;
-    logPowerUp(!doorDown);
+    logPowerUp(!doorOpen);
     if (epoch)
         logEvent(23, kBuildNumber);
     _checking = false;
 
-    // Any stored calibration comes back, whatever its bounds: only a record
-    // of all zeros means none was stored.
     const TouchRecord touch = touchCalibration();
-    if (touch != TouchRecord{}) {
-        engine::core::setTouchCalibration(touch.swapped, touch.x_min, touch.x_max, touch.y_min, touch.y_max);
-        engine::core::enableTouchCalibration(true);
-    }
     if (!hold.unlock()) {
         // The accepted image could not be stored: leave it unaccepted, so
         // that nothing is booked that a restart would not find.
         _initialised = false;
         _memoryError = {1, _lastSaveError, 0};
     }
+    return touch;
 }
 
 void XMemory::ramClear() {

@@ -180,11 +180,10 @@ std::unordered_map<std::string, uint32_t> buildTable() {
     return table;
 }
 
-// Built before main so that script-thread worlds only ever read it.
-[[maybe_unused]] const std::unordered_map<std::string, uint32_t>& kTableAtStart = namedColors();
-
 }  // namespace
 
+// Made at the first call, which the language makes safe from any thread
+// (script-thread worlds included).
 const std::unordered_map<std::string, uint32_t>& namedColors() {
     static const std::unordered_map<std::string, uint32_t> table = buildTable();
     return table;

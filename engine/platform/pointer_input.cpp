@@ -1,6 +1,6 @@
 #include "engine/platform/pointer_input.h"
 
-#include "engine/platform/touch_calibration.h"
+#include "engine/platform/window_calibration.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/platform/key_codes.h"
-#include "engine/platform/key_devices.h"
+#include "engine/core/key_devices.h"
 #include "engine/platform/key_event.h"
 #include "engine/scene/event.h"
 #include "lua/kit/lua_kit.h"
@@ -45,7 +45,7 @@ int keyLampOnLua(lua_State* L) {
     const int32_t code = code32(L, 1);
     const uint16_t rate = lua_isnoneornil(L, 2) ? 0 : static_cast<uint16_t>(luaL_checkinteger(L, 2));
     const uint32_t mask = lua_isnoneornil(L, 3) ? 0xFFFFFFFFu : static_cast<uint32_t>(luaL_checkinteger(L, 3));
-    engine::platform::keyLampOn(code, rate, mask);
+    engine::key_devices::keyLampOn(code, rate, mask);
     return 0;
 }
 
@@ -60,7 +60,7 @@ bool hasBits(const SdlKeyMod& m) {
 
 namespace lua::events {
 
-bool KeyEventClass::keyIsPressed(int code) { return engine::platform::keyIsPressed(code); }
+bool KeyEventClass::keyIsPressed(int code) { return engine::key_devices::keyIsPressed(code); }
 
 void KeyEventClass::init() {
     using namespace engine;

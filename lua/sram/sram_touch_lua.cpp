@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/platform/core.h"
-#include "engine/platform/touch_calibration.h"
+#include "engine/core/touch_calibration.h"
 #include "lua/sram/sram_fields.h"
 #include "lua/sram/sram_hold.h"
 #include "lua/sram/sram_lua.h"
@@ -63,20 +63,20 @@ void setFromTable(lua_State* L) {
     record.swapped = lua_toboolean(L, -1);
     lua_pop(L, 1);
     underLock(true, [&record](board::XMemory& m) { m.storeTouchCalibration(record); });
-    engine::core::setTouchCalibration(record.swapped, record.x_min, record.x_max, record.y_min, record.y_max);
-    engine::core::enableTouchCalibration(true);
+    engine::setTouchCalibration(record.swapped, record.x_min, record.x_max, record.y_min, record.y_max);
+    engine::enableTouchCalibration(true);
 }
 
 int setTouchCalib(lua_State* L) {
     switch (lua_type(L, 1)) {
         case LUA_TNONE:
         case LUA_TNIL:
-            engine::core::setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
-            engine::core::enableTouchCalibration(false);
+            engine::setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
+            engine::enableTouchCalibration(false);
             underLock(true, [](board::XMemory& m) { m.clearTouchCalibration(); });
             return 0;
         case LUA_TBOOLEAN:
-            engine::core::enableTouchCalibration(lua_toboolean(L, 1));
+            engine::enableTouchCalibration(lua_toboolean(L, 1));
             return 0;
         case LUA_TTABLE:
             setFromTable(L);

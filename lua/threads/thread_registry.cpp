@@ -4,7 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "base/hook_list.h"
 
 namespace lua::threads {
 namespace {
@@ -30,17 +29,9 @@ ThreadRegistry& registry() {
     return instance;
 }
 
-void addReleaseHook() {
-    // The first job is always asked for by the main world, on the main
-    // thread, which also runs the hooks.
-    static std::once_flag added;
-    std::call_once(added, [] { base::MainInitList::instance()->add()->onRelease = &stopAllThreads; });
-}
-
 }  // namespace
 
 std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
-    addReleaseHook();
     ThreadRegistry& threads = registry();
     // Held until the entry is in place: the new thread's own removal of it
     // can only come after.

@@ -3,8 +3,8 @@
 // path. A job is registered while its thread runs the script, so it outlives
 // the world that started it: a run-state restart of the main world leaves
 // every job and its queue in place, and the restarted scripts find them by
-// name. The host's release (its release hooks, at process end and before a
-// failed world is built again) stops them all.
+// name. The host's release (the service's, threads_service.h: at process
+// end and before a failed world is built again) stops them all.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,8 +14,7 @@
 namespace lua::threads {
 
 // The job registered under the path, or a new one started and registered
-// under it; never null. The first call also adds the stop of every job to
-// the host's release hooks (base::MainInitList).
+// under it; never null.
 std::shared_ptr<ThreadJob> getOsThread(const std::string& path);
 
 // Stops every registered job, one after another in path order; each ended

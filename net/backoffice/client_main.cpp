@@ -102,16 +102,6 @@ std::shared_ptr<ClientMain> ClientMain::instance() {
     return instanceSlot();
 }
 
-std::shared_ptr<ClientMain> ClientMain::makeInstance() {
-    std::lock_guard lock(instanceMutex());
-    std::shared_ptr<ClientMain>& client = instanceSlot();
-    if (!client) {
-        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-        client = std::make_shared<ClientMain>(params ? Settings::fromParams(*params) : Settings());
-    }
-    return client;
-}
-
 void ClientMain::setInstance(std::shared_ptr<ClientMain> client) {
     std::shared_ptr<ClientMain> previous;
     {

@@ -78,14 +78,10 @@ public:
     ClientMain(const ClientMain&) = delete;
     ClientMain& operator=(const ClientMain&) = delete;
 
-    // --- the process-wide client, made by the host before the main world's
-    // scripts run and released at the host's release.
-    // Null while none is made.
+    // --- the process-wide client, made and released by the host's service
+    // list (backoffice_service.h). Null while none is made.
     static std::shared_ptr<ClientMain> instance();
-    // Makes the client from the current parameter store when there is none;
-    // returns the one that exists.
-    static std::shared_ptr<ClientMain> makeInstance();
-    // Installs a client made elsewhere (tests); null releases it.
+    // Installs a client (the service, tests); null releases it.
     static void setInstance(std::shared_ptr<ClientMain> client);
 
     // Queues a query; any thread. The query's owner becomes this client.

@@ -1,9 +1,9 @@
 // Test hooks linked into a second build of the terminal program, "quva_probe",
 // for the process tests that need to act inside the running process: push
 // SDL key events as a keyboard would, or read back the pixels of a drawn
-// frame, or measure frames for the benchmarks. The hooks enter through the
-// host's hook list, exactly as services do; the variable QUVA_PROBE chooses
-// them ("keys", "readback" or "frames").
+// frame, or measure frames for the benchmarks. The probe's main installs
+// them as the host's frame probe before the process runs; the variable
+// QUVA_PROBE chooses them ("keys", "readback", "frames" or "threads").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/host_frame.h"
+#include "app/host_process.h"
 #include "app/host_state.h"
-
-#include "base/hook_list.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"
@@ -273,28 +273,22 @@ void reportThreadsAtExit() {
     std::fflush(stdout);
 }
 
-struct ProbeInstaller {
-    ProbeInstaller() {
-        const char* kind = std::getenv("QUVA_PROBE");
-        const std::string probe = kind ? kind : "";
-        if (probe == "threads")
-            std::atexit(&reportThreadsAtExit);
-        auto item = base::MainInitList::instance()->add();
-        item->onUpdate = [probe] {
-            ++frame;
-            if (probe == "keys")
-                keysStep();
-            else if (probe == "readback") {
-                clickStep();
-                readbackStep();
-            }
-            else if (probe == "frames")
-                framesStep();
-        };
-    }
-};
-
-const ProbeInstaller installer;
+void installProbe() {
+    const char* kind = std::getenv("QUVA_PROBE");
+    const std::string probe = kind ? kind : "";
+    if (probe == "threads")
+        std::atexit(&reportThreadsAtExit);
+    host::setFrameProbe([probe] {
+        ++frame;
+        if (probe == "keys")
+            keysStep();
+        else if (probe == "readback") {
+            clickStep();
+            readbackStep();
+        } else if (probe == "frames")
+            framesStep();
+    });
+}
 
 }  // namespace
 
@@ -320,3 +314,8 @@ void* realloc(void* block, size_t size) {
 }
 }
 #endif
+
+int main(int argc, char** argv) {
+    installProbe();
+    return host::runProcess(argc, argv);
+}

@@ -15,7 +15,8 @@
 #include "board/memory/memory_layout.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
-#include "engine/platform/key_devices.h"
+#include "engine/core/key_devices.h"
+#include "engine/core/touch_calibration.h"
 #include "tests/board/link/support/simulated_board.h"
 
 namespace {
@@ -77,6 +78,37 @@ protected:
     std::shared_ptr<BoardCabinet> cabinet;
 };
 
+// The board thread checks the loaded image with the door as the board's own
+// inputs show it, and the main thread's frame step applies the touch record
+// the check handed back.
+TEST_F(CabinetOnBoard, TheLoadSeesTheDoorAndItsTouchRecordReachesTheEngineAtTheFrameStep) {
+    std::vector<uint8_t> stored;
+    {
+        XMemory maker;
+        maker.checkImage();
+        maker.storeTouchCalibration({0.1f, 0.9f, 0.2f, 0.8f, true});
+        XMemoryLock hold(maker, false);
+        stored.assign(maker.image(), maker.image() + XMemory::kImageSize);
+    }
+    sim->writeBank(0, 1, stored);
+    sim->writeBank(1, 0, stored, false);
+    sim->setInputWord(kDoorBit);
+    engine::setTouchCalibration(false, 0, 1, 0, 1);
+    engine::enableTouchCalibration(false);
+    startReady();
+    EXPECT_EQ(memory.eventLog().back().kind, 14) << "power-up with the door open";
+    EXPECT_FALSE(engine::getTouchCalibrationState().enabled) << "not from the board thread";
+    board->frameUpdate();
+    const engine::TouchCalibration& applied = engine::getTouchCalibrationState();
+    EXPECT_TRUE(applied.enabled);
+    EXPECT_TRUE(applied.swapped);
+    EXPECT_EQ(applied.x_max, 0.9f);
+    engine::setTouchCalibration(false, 0, 1, 0, 1);
+    engine::enableTouchCalibration(false);
+    board->frameUpdate();
+    EXPECT_FALSE(engine::getTouchCalibrationState().enabled) << "handed over once";
+}
+
 TEST_F(CabinetOnBoard, InputChangesBecomeKeyEventsOnceTheImageIsReady) {
     // The door opened before the load: remembered, never an event.
     sim->setInputWord(kDoorBit);
@@ -84,7 +116,7 @@ TEST_F(CabinetOnBoard, InputChangesBecomeKeyEventsOnceTheImageIsReady) {
     ASSERT_TRUE(waitFor([&] { return board->inputWord() == kDoorBit; }));
     ASSERT_TRUE(turns(3));
     EXPECT_TRUE(keyEvents().empty());
-    EXPECT_TRUE(engine::platform::keyIsPressed(1632));
+    EXPECT_TRUE(engine::key_devices::keyIsPressed(1632));
 
     sim->setInputWord(kDoorBit | kHold1Bit | (1u << 21));
     ASSERT_TRUE(waitFor([&] { return board->inputWord() == (kDoorBit | kHold1Bit | (1u << 21)); }));
@@ -105,15 +137,15 @@ TEST_F(CabinetOnBoard, InputChangesBecomeKeyEventsOnceTheImageIsReady) {
         EXPECT_EQ(e.windowID, 0u);
         EXPECT_EQ(e.keysym.sym, scancodeOf(e) | SDLK_SCANCODE_MASK);
     }
-    EXPECT_FALSE(engine::platform::keyIsPressed(1613));
-    EXPECT_TRUE(engine::platform::keyIsPressed(1636));
-    EXPECT_FALSE(engine::platform::keyIsPressed(1637)) << "the blue lamp has no input";
+    EXPECT_FALSE(engine::key_devices::keyIsPressed(1613));
+    EXPECT_TRUE(engine::key_devices::keyIsPressed(1636));
+    EXPECT_FALSE(engine::key_devices::keyIsPressed(1637)) << "the blue lamp has no input";
 }
 
 TEST_F(CabinetOnBoard, ALampRequestLightsItsBitAndLapsesTwoFramesLater) {
     startReady();
-    engine::platform::keyLampOn(1613, 0, 0xFFFFFFFF);
-    engine::platform::keyLampOn(1625, 0, 0xFFFFFFFF);  // ZGB2_KEY_1 has no lamp
+    engine::key_devices::keyLampOn(1613, 0, 0xFFFFFFFF);
+    engine::key_devices::keyLampOn(1625, 0, 0xFFFFFFFF);  // ZGB2_KEY_1 has no lamp
     ASSERT_TRUE(outputs(kHold1Bit, true));
     EXPECT_EQ(sim->outputWord() & 0x000F84FF, kHold1Bit);
     board->frameUpdate();
@@ -127,7 +159,7 @@ TEST_F(CabinetOnBoard, ABlinkingLampFollowsTheBoardsClock) {
     // Four steps a second over 0x0F0F0F0F: lit in even seconds of the SDL
     // tick, dark in odd ones. The simulated clock moves with the turns.
     startReady();
-    engine::platform::keyLampOn(1638, 4, 0x0F0F0F0F);
+    engine::key_devices::keyLampOn(1638, 4, 0x0F0F0F0F);
     const uint32_t whiteBit = 1u << 10;
     // Packets composed before the request carry no lamp: judge from the
     // first lit one on.
@@ -184,7 +216,7 @@ TEST_F(CabinetOnBoard, MeterPulsesTakeTheCountsAndTheFrameCommitsThem) {
 TEST_F(CabinetOnBoard, AGoneBoardAnswersNoKeyAndTakesNoLamp) {
     sim->setInputWord(kDoorBit);
     startReady();
-    ASSERT_TRUE(waitFor([&] { return engine::platform::keyIsPressed(1632); }));
+    ASSERT_TRUE(waitFor([&] { return engine::key_devices::keyIsPressed(1632); }));
     board->stop();
     board.reset();
     EXPECT_FALSE(cabinet->keyIsPressed(1632));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/memory/error_states.h"
-#include "engine/platform/touch_calibration.h"
+#include "engine/core/touch_calibration.h"
 #include "memory_test_kit.h"
 
 namespace {
@@ -33,6 +33,13 @@ TEST(MemoryCheckImage, BlankImageStartsAsAFirstStart) {
     // The power-up with the door closed, then the new epoch with the build number.
     EXPECT_EQ(events(*m), (Events{{24, 1}, {23, 138}}));
     EXPECT_EQ(m->image()[kSettings.at(settings::kAcceptMark)], 2);
+}
+
+TEST(MemoryCheckImage, TheDoorStateGivenDecidesThePowerUpEvent) {
+    FreshMemory m;
+    auto next = restartFrom(*m, m.clocks);
+    next->checkImage(true);
+    EXPECT_EQ(events(*next).back(), (std::pair<int, int64_t>{14, 1})) << "power-up with the door open";
 }
 
 TEST(MemoryCheckImage, SecondStartKeepsFiguresAndMergesThePowerUp) {
@@ -140,48 +147,23 @@ TEST(MemoryCheckImage, AnotherGameLayoutResetsTheGameRegionInANewEpoch) {
     EXPECT_EQ(events(*next).back(), (std::pair<int, int64_t>{23, 138}));
 }
 
-class TouchAtLoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::core::setTouchCalibration(false, 0, 1, 0, 1);
-        engine::core::enableTouchCalibration(false);
-    }
-    void TearDown() override { SetUp(); }
-};
-
-TEST_F(TouchAtLoad, AnyStoredRecordIsAppliedAgain) {
-    struct Row {
-        TouchRecord record;
-        bool applied;
+TEST(TouchAtLoad, TheCheckHandsBackAnyStoredRecord) {
+    const TouchRecord rows[] = {
+        {0.0f, 0.5f, 0.1f, 0.9f, false},  // x_min exactly 0 still counts
+        {0.1f, 0.9f, 0.2f, 0.8f, true},
+        {0, 0, 0, 0, true},
+        {},
     };
-    const Row rows[] = {
-        {{0.0f, 0.5f, 0.1f, 0.9f, false}, true},  // x_min exactly 0 still counts
-        {{0.1f, 0.9f, 0.2f, 0.8f, true}, true},
-        {{0, 0, 0, 0, true}, true},
-        {{}, false},
-    };
-    for (const Row& row : rows) {
-        SetUp();
+    for (const TouchRecord& row : rows) {
         FreshMemory m;
-        m->storeTouchCalibration(row.record);
+        m->storeTouchCalibration(row);
         auto next = restartFrom(*m, m.clocks);
-        next->checkImage();
-        const auto& engine = engine::core::getTouchCalibrationState();
-        if (!row.applied) {
-            EXPECT_FALSE(engine.enabled);
-            EXPECT_EQ(engine.x_max, 1.0f);
-            continue;
-        }
-        EXPECT_EQ(engine.x_min, row.record.x_min);
-        EXPECT_EQ(engine.x_max, row.record.x_max);
-        EXPECT_EQ(engine.y_min, row.record.y_min);
-        EXPECT_EQ(engine.y_max, row.record.y_max);
-        EXPECT_EQ(engine.swapped, row.record.swapped);
-        EXPECT_TRUE(engine.enabled);
+        EXPECT_EQ(next->checkImage(), row);
+        EXPECT_FALSE(engine::getTouchCalibrationState().enabled) << "the memory leaves the engine to its caller";
     }
 }
 
-TEST_F(TouchAtLoad, ClearedRecordReadsAsZeros) {
+TEST(TouchAtLoad, ClearedRecordReadsAsZeros) {
     FreshMemory m;
     m->storeTouchCalibration({0.1f, 0.9f, 0.2f, 0.8f, true});
     m->image()[kSettings.at(settings::kTouchSwapped)] |= 0x80;  // another field's bit

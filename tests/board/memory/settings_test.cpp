@@ -5,7 +5,10 @@
 #include <fstream>
 
 #include "base/vek_params.h"
+#include "board/memory/memory_service.h"
 #include "board/memory/script_settings.h"
+#include "board/memory/x_memory_lock.h"
+#include "engine/core/touch_calibration.h"
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
 #include "memory_test_kit.h"
@@ -75,7 +78,7 @@ TEST(MemoryBoardMode, ChangesAreRefusedUntilTheImageIsAccepted) {
     }
 }
 
-class StartUpHook : public ::testing::Test {
+class ServiceStart : public ::testing::Test {
 protected:
     void SetUp() override {
         _previous = engine::file::getWritableFileSystem().getPath();
@@ -83,35 +86,77 @@ protected:
     }
     void TearDown() override {
         engine::file::getWritableFileSystem().setPath(_previous.c_str());
-        base::VekParams::setCurrent(nullptr);
+        engine::setTouchCalibration(false, 0, 1, 0, 1);
+        engine::enableTouchCalibration(false);
+    }
+    MemoryService::Setup setup(const char* chunk = "") {
+        base::VekParams params;
+        EXPECT_TRUE(params.runChunk(chunk));
+        return MemoryService::Setup::fromParams(params);
     }
     memory_test::TempFolder _folder;
     std::string _previous;
 };
 
-TEST_F(StartUpHook, FileModeKeepsTheImageUnderSaves) {
-    base::VekParams::setCurrent(std::make_shared<base::VekParams>());
+TEST_F(ServiceStart, FileModeKeepsTheImageUnderSaves) {
+    const MemoryService::Setup s = setup();
+    EXPECT_EQ(s.savesFolder, _folder.path() + "saves/");
     XMemory m;
-    m.initStorage();
+    MemoryService::start(s, m);
     EXPECT_TRUE(m.isInitialised());
     EXPECT_TRUE(std::filesystem::exists(_folder.path() + "saves/accounting.img"));
 }
 
-TEST_F(StartUpHook, BoardModeLeavesTheImageToTheBoard) {
-    auto params = std::make_shared<base::VekParams>();
-    params->setBool("keyboard_usb_zgb2", true);
-    base::VekParams::setCurrent(params);
+TEST_F(ServiceStart, BoardModeLeavesTheImageToTheBoard) {
+    const MemoryService::Setup s = setup("keyboard_usb_zgb2 = true");
+    EXPECT_TRUE(s.boardHoldsImage);
     XMemory m;
-    m.initStorage();
+    MemoryService::start(s, m);
     EXPECT_FALSE(m.isInitialised());
     EXPECT_FALSE(std::filesystem::exists(_folder.path() + "saves"));
 }
 
-TEST_F(StartUpHook, UnmakeableFolderIsAnError) {
+TEST_F(ServiceStart, UnmakeableFolderIsAnError) {
     std::ofstream(_folder.path() + "saves") << "a file, not a folder";
     XMemory m;
-    EXPECT_THROW(m.initStorage(), std::runtime_error);
+    EXPECT_THROW(MemoryService::start(setup(), m), std::runtime_error);
     EXPECT_FALSE(m.isInitialised());
+}
+
+TEST_F(ServiceStart, TheStoredCalibrationReachesTheEngine) {
+    {
+        XMemory first;
+        MemoryService::start(setup(), first);
+        XMemoryLock hold(first, true);
+        first.storeTouchCalibration({0.1f, 0.9f, 0.2f, 0.8f, true});
+        ASSERT_TRUE(hold.unlock());
+    }
+    ASSERT_FALSE(engine::getTouchCalibrationState().enabled);
+    XMemory again;
+    MemoryService::start(setup(), again);
+    const engine::TouchCalibration& c = engine::getTouchCalibrationState();
+    EXPECT_TRUE(c.enabled);
+    EXPECT_TRUE(c.swapped);
+    EXPECT_EQ(c.x_min, 0.1f);
+    EXPECT_EQ(c.y_max, 0.8f);
+}
+
+TEST_F(ServiceStart, AnEmptyRecordLeavesTheEngineAlone) {
+    engine::setTouchCalibration(false, 0.2f, 0.7f, 0.0f, 1.0f);
+    engine::enableTouchCalibration(true);
+    applyTouchRecord({});
+    EXPECT_EQ(engine::getTouchCalibrationState().x_min, 0.2f);
+    EXPECT_TRUE(engine::getTouchCalibrationState().enabled);
+}
+
+TEST(ScreenOrientation, ReadsTheScreenFlipSetting) {
+    memory_test::FreshMemory m;
+    EXPECT_EQ(MemoryService::screenOrientation(*m), 0);
+    {
+        XMemoryLock hold(*m, true);
+        m->setSetting(kScreenFlipSetting, 1);
+    }
+    EXPECT_EQ(MemoryService::screenOrientation(*m), 1);
 }
 
 }  // namespace

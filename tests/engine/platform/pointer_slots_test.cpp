@@ -6,7 +6,6 @@
 
 #include "engine/platform/pointer_input.h"
 #include "engine/platform/raw_pointer_state.h"
-#include "engine/platform/touch_calibration.h"
 #include "engine/scene/touch_event.h"
 
 namespace engine {
@@ -67,51 +66,6 @@ TEST(PointerSlots, SdlButtonsMapToTouchButtons) {
     EXPECT_EQ(PointerInput::touchButtonOf(SDL_BUTTON_RIGHT), 2);
     EXPECT_EQ(PointerInput::touchButtonOf(SDL_BUTTON_X1), 0);
     EXPECT_EQ(PointerInput::touchButtonOf(SDL_BUTTON_X2), 0);
-}
-
-class TouchCalibrationTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        core::setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
-        core::enableTouchCalibration(false);
-    }
-};
-
-TEST_F(TouchCalibrationTest, SwappedAxesAndStretchedRange) {
-    core::setTouchCalibration(true, 0.1f, 0.9f, 0.0f, 1.0f);
-    core::enableTouchCalibration(true);
-    const Vector2 p = core::calibratePoint(core::getTouchCalibrationState(), 250.0f, 400.0f, 1000, 500);
-    EXPECT_NEAR(p.x, 875.0f, 1e-3f);
-    EXPECT_NEAR(p.y, 125.0f, 1e-3f);
-}
-
-TEST_F(TouchCalibrationTest, IdentityBoundsLeaveItOff) {
-    core::setTouchCalibration(true, 0.0f, 1.0f, 0.0f, 1.0f);
-    core::enableTouchCalibration(true);
-    EXPECT_FALSE(core::getTouchCalibrationState().enabled);
-    const Vector2 p = core::calibratePoint(core::getTouchCalibrationState(), 250.0f, 400.0f, 1000, 500);
-    EXPECT_EQ(p, Vector2(250.0f, 400.0f)) << "the axes are not exchanged";
-}
-
-TEST_F(TouchCalibrationTest, ZeroRangeMapsToTheCorner) {
-    core::setTouchCalibration(false, 0.5f, 0.5f, 0.0f, 1.0f);
-    core::enableTouchCalibration(true);
-    EXPECT_EQ(core::calibratePoint(core::getTouchCalibrationState(), 10.0f, 20.0f, 100, 100), Vector2(0.0f, 0.0f));
-    EXPECT_EQ(core::calibrateFraction(core::getTouchCalibrationState(), 0.3f, 0.7f, 100, 100), Vector2(0.0f, 0.0f));
-}
-
-TEST_F(TouchCalibrationTest, FingerFractionsWithoutCalibrationScaleToTheWindow) {
-    const Vector2 p = core::calibrateFraction(core::getTouchCalibrationState(), 0.25f, 0.5f, 800, 600);
-    EXPECT_EQ(p, Vector2(200.0f, 300.0f));
-}
-
-TEST_F(TouchCalibrationTest, BoundsAreReadBackWhereAsked) {
-    core::setTouchCalibration(false, 0.1f, 0.8f, 0.2f, 0.7f);
-    float xMin = 0, yMax = 0;
-    core::getTouchCalibration(&xMin, nullptr, nullptr, &yMax);
-    EXPECT_FLOAT_EQ(xMin, 0.1f);
-    EXPECT_FLOAT_EQ(yMax, 0.7f);
-    EXPECT_FLOAT_EQ(core::getTouchCalibrationState().x_range, 0.8f - 0.1f);
 }
 
 SDL_Event fingerEvent(Uint32 type, int64_t finger, float x = 0.5f, float y = 0.5f) {

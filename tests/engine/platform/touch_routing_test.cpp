@@ -10,7 +10,7 @@
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/platform/raw_pointer_state.h"
-#include "engine/platform/touch_calibration.h"
+#include "engine/core/touch_calibration.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
 #include "engine_session.h"
@@ -70,8 +70,8 @@ protected:
         core::update();
     }
     void TearDown() override {
-        core::setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
-        core::enableTouchCalibration(false);
+        setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
+        enableTouchCalibration(false);
     }
 
     EngineSession session;
@@ -152,8 +152,8 @@ TEST_F(TouchRoutingTest, FingersAreIgnoredWhileTheTouchSwitchIsOff) {
 TEST_F(TouchRoutingTest, CalibratedMousePoint) {
     std::vector<Touch> onStage;
     record(*stage, onStage, false);
-    core::setTouchCalibration(true, 0.0f, 0.5f, 0.0f, 1.0f);
-    core::enableTouchCalibration(true);
+    setTouchCalibration(true, 0.0f, 0.5f, 0.0f, 1.0f);
+    enableTouchCalibration(true);
     // (24 / 64, 16 / 48) exchanged: (1/3 / 0.5 * 64, 0.375 * 48).
     test::pushMouseMotion(24, 16);
     core::update();

@@ -102,8 +102,8 @@ public:
         useFakeTimerClocks();
         gPanel.reset();
         gBoard.reset();
-        engine::platform::setUsbKeyPanel(nullptr);
-        engine::platform::setGameBoard(nullptr);
+        engine::key_devices::setUsbKeyPanel(nullptr);
+        engine::key_devices::setGameBoard(nullptr);
         luaUnit::LuaContext* world = context;
 
         LuaIntf::LuaBinding(state)
@@ -128,9 +128,9 @@ public:
                              d = which == "panel" ? std::make_shared<FakeCabinet>(1513, 1524)
                                                   : std::make_shared<FakeCabinet>(1613, 1638);
                              if (which == "panel")
-                                 engine::platform::setUsbKeyPanel(d);
+                                 engine::key_devices::setUsbKeyPanel(d);
                              else
-                                 engine::platform::setGameBoard(d);
+                                 engine::key_devices::setGameBoard(d);
                          })
             .addFunction("pressDevice",
                          [](const std::string& which, int code, bool down) {
@@ -199,8 +199,8 @@ public:
     }
 
     void teardown() override {
-        engine::platform::setUsbKeyPanel(nullptr);
-        engine::platform::setGameBoard(nullptr);
+        engine::key_devices::setUsbKeyPanel(nullptr);
+        engine::key_devices::setGameBoard(nullptr);
         engine::Stage::setInstance(nullptr);
     }
 };

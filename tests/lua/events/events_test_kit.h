@@ -9,12 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/platform/key_devices.h"
+#include "engine/core/key_devices.h"
 
 namespace events_test {
 
 // A cabinet device whose pressed keys are a set and whose lamp requests are logged.
-class FakeCabinet : public engine::platform::CabinetKeys {
+class FakeCabinet : public engine::key_devices::CabinetKeys {
 public:
     explicit FakeCabinet(int first, int last) : _first(first), _last(last) {}
     bool keyIsPressed(int code) override { return code >= _first && code <= _last && pressed.count(code) != 0; }

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "base/block_decipher.h"
-#include "base/hook_list.h"
 #include "board/kiosk/kiosk_credit.h"
+#include "board/kiosk/kiosk_service.h"
 #include "board/memory/memory_board.h"
 #include "board/memory/x_memory.h"
 #include "lua/kit/lua_kit.h"
@@ -32,7 +32,7 @@ FakeKioskService& service() {
 }
 
 void use() {
-    base::MainInitList::instance()->runRelease();
+    board::KioskService::release();
     g_service = std::make_shared<FakeKioskService>();
     board::XMemory::instance().setBoard(std::make_shared<HandOverBoard>());
     board::setKioskServicesFactory([] {
@@ -96,7 +96,7 @@ public:
             .addFunction("sent", &sent)
             .addFunction("answer", &answer)
             .addFunction("fail", [] { FakeKioskService::fail(service().last()); })
-            .addFunction("release", [] { base::MainInitList::instance()->runRelease(); });
+            .addFunction("release", [] { board::KioskService::release(); });
     }
 };
 
@@ -107,7 +107,7 @@ void registerKioskTestKit(luaUnit::LuaClassRegistry& registry) {
 }
 
 void resetKiosk() {
-    base::MainInitList::instance()->runRelease();
+    board::KioskService::release();
     board::setKioskServicesFactory(nullptr);
     board::XMemory::instance().setBoard(nullptr);
     g_service.reset();

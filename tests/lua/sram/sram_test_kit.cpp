@@ -13,7 +13,7 @@
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 #include "engine/core/engine_time.h"
-#include "engine/platform/touch_calibration.h"
+#include "engine/core/touch_calibration.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 #include "tests/lua/sram/kiosk_test_kit.h"
@@ -102,7 +102,7 @@ bool checksumsMatch() {
 }
 
 int engineCalibration(lua_State* L) {
-    const engine::core::TouchCalibration& c = engine::core::getTouchCalibrationState();
+    const engine::TouchCalibration& c = engine::getTouchCalibrationState();
     lua_createtable(L, 0, 6);
     lua_pushboolean(L, c.swapped);
     lua_setfield(L, -2, "swapped");
@@ -160,8 +160,8 @@ void freshMemory() {
     }
     memory().setMemoryError(0, "", 0);
     memory().checkImage();
-    engine::core::setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
-    engine::core::enableTouchCalibration(false);
+    engine::setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
+    engine::enableTouchCalibration(false);
     engine::setTimeFactor(1);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "base/hook_list.h"
+#include "lua/threads/threads_service.h"
 #include "base/logging.h"
 #include "engine/core/core_state.h"
 #include "lua/threads/thread_job.h"
@@ -55,8 +55,8 @@ protected:
         world->runFile(script, false);
     }
 
-    // The host's release: its release hooks, the stop of every job among them.
-    static void release() { base::MainInitList::instance()->runRelease(); }
+    // The service's release, as the host runs it.
+    static void release() { lua::threads::ThreadsService::release(); }
 };
 
 TEST_F(ScriptThreads, FourThreadsEachWithItsOwnWorldShareMapsAndQueues) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/vek_params.h"
+#include "net/backoffice/backoffice_service.h"
 #include "script/clock.h"
 #include "tests/net/backoffice/client_suite.h"
 
@@ -124,19 +125,18 @@ TEST_F(ClientSuite, WithoutATemplateNothingIsEverSent) {
 TEST(ClientInstance, MadeOnceFromTheParameterStoreAndReleased) {
     auto params = std::make_shared<base::VekParams>();
     ASSERT_TRUE(params->runChunk("ping_ms = 250"));
-    base::VekParams::setCurrent(params);
-    std::shared_ptr<vek::ClientMain> made = vek::ClientMain::makeInstance();
+    vek::BackOfficeService::start(vek::BackOfficeService::Setup::fromParams(*params));
+    std::shared_ptr<vek::ClientMain> made = vek::ClientMain::instance();
     ASSERT_TRUE(made);
-    EXPECT_EQ(vek::ClientMain::makeInstance(), made);
-    EXPECT_EQ(vek::ClientMain::instance(), made);
+    vek::BackOfficeService::start(vek::BackOfficeService::Setup::fromParams(*params));
+    EXPECT_EQ(vek::ClientMain::instance(), made) << "a second start keeps the client";
     EXPECT_FALSE(made->hasTask()) << "no URL template is configured";
 
     auto query = made->query(0, "f", {});
     EXPECT_EQ(query->owner.lock(), made);
-    vek::ClientMain::setInstance(nullptr);
+    EXPECT_EQ(vek::BackOfficeService::Setup::fromParams(*params).pingMs, 250);
+    vek::BackOfficeService::release();
     EXPECT_FALSE(vek::ClientMain::instance());
-    base::VekParams::setCurrent(nullptr);
-    EXPECT_EQ(vek::ClientMain::Settings::fromParams(*params).pingMs, 250);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #pragma once
 // The cabinet's touch calibration: raw pointer coordinates, as fractions of
 // the window, may have their axes exchanged and a sub-range of each axis
-// stretched onto the whole window. The accounting memory keeps the values;
-// its script API sets them here. Main thread only.
-#include <SDL2/SDL.h>
-
+// stretched onto the whole window. The accounting memory keeps the values
+// and hands them back at its check; its script API sets them here; the
+// window's pointer input maps its points through them
+// (engine/platform/window_calibration.h). Main thread only.
 #include "engine/core/geometry.h"
 
-namespace engine::core {
+namespace engine {
 
 struct TouchCalibration {
     bool swapped = false;
@@ -28,13 +28,8 @@ void enableTouchCalibration(bool on);
 void getTouchCalibration(float* x_min, float* x_max, float* y_min, float* y_max);
 const TouchCalibration& getTouchCalibrationState();
 
-// A point in window pixels through the calibration; unchanged while it is off.
-Vector2 calibrateWindowPoint(float x, float y);
-// An SDL finger point (fractions of the window) into window pixels.
-Vector2 calibrateFingerPoint(const SDL_TouchFingerEvent& finger);
-
 // The mappings themselves, for a given calibration and window size.
 Vector2 calibratePoint(const TouchCalibration& calibration, float x, float y, int width, int height);
 Vector2 calibrateFraction(const TouchCalibration& calibration, float u, float v, int width, int height);
 
-}  // namespace engine::core
+}  // namespace engine

@@ -1,10 +1,10 @@
-#include "engine/platform/key_devices.h"
+#include "engine/core/key_devices.h"
 
 #include <utility>
 
 #include "engine/core/keyboard.h"
 
-namespace engine::platform {
+namespace engine::key_devices {
 namespace {
 
 // Codes from here up belong to the cabinet devices.
@@ -42,4 +42,4 @@ void keyLampOn(int code, uint16_t blinkRate, uint32_t blinkMask) {
         device->keyLampOn(code, blinkRate, blinkMask);
 }
 
-}  // namespace engine::platform
+}  // namespace engine::key_devices

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace engine::platform {
+namespace engine::key_devices {
 
 // A cabinet device with keys and lamps; each ignores codes not its own.
 class CabinetKeys {
@@ -25,4 +25,4 @@ bool keyIsPressed(int code);
 // Every connected device receives the request: the panel, then the board.
 void keyLampOn(int code, uint16_t blinkRate, uint32_t blinkMask);
 
-}  // namespace engine::platform
+}  // namespace engine::key_devices

@@ -1,19 +1,9 @@
-#include "engine/platform/touch_calibration.h"
+#include "engine/core/touch_calibration.h"
 
-#include "engine/platform/core.h"
-
-namespace engine::core {
+namespace engine {
 namespace {
 
 TouchCalibration calibration;
-
-// The core window's size at the moment of the event; (0, 0) without a window.
-void windowSize(int& width, int& height) {
-    width = 0;
-    height = 0;
-    if (SDL_Window* window = getWindow())
-        SDL_GetWindowSize(window, &width, &height);
-}
 
 }  // namespace
 
@@ -67,16 +57,4 @@ Vector2 calibratePoint(const TouchCalibration& c, float x, float y, int width, i
     return calibrateFraction(c, x / float(width), y / float(height), width, height);
 }
 
-Vector2 calibrateWindowPoint(float x, float y) {
-    int width, height;
-    windowSize(width, height);
-    return calibratePoint(calibration, x, y, width, height);
-}
-
-Vector2 calibrateFingerPoint(const SDL_TouchFingerEvent& finger) {
-    int width, height;
-    windowSize(width, height);
-    return calibrateFraction(calibration, finger.x, finger.y, width, height);
-}
-
-}  // namespace engine::core
+}  // namespace engine

@@ -1,0 +1,19 @@
+#include "board/kiosk/kiosk_service.h"
+
+#include "base/params_settings.h"
+#include "base/vek_params.h"
+#include "board/kiosk/kiosk_credit.h"
+
+namespace board {
+
+KioskService::Setup KioskService::Setup::fromParams(base::VekParams& params) {
+    Setup setup;
+    setup.cipherConstants = params.settings().kioskCipher.constants;
+    return setup;
+}
+
+void KioskService::start(const Setup& setup) { setKioskCipherConstants(setup.cipherConstants); }
+
+void KioskService::release() { releaseVltCredit(); }
+
+}  // namespace board

@@ -1,0 +1,45 @@
+#include "board/memory/memory_service.h"
+
+#include <algorithm>
+
+#include "base/vek_params.h"
+#include "board/memory/script_settings.h"
+#include "board/memory/x_memory_lock.h"
+#include "engine/core/key_devices.h"
+#include "engine/core/touch_calibration.h"
+#include "engine/fs/file.h"
+#include "engine/fs/std_file_system.h"
+
+namespace board {
+
+MemoryService::Setup MemoryService::Setup::fromParams(base::VekParams& params) {
+    Setup setup;
+    setup.boardHoldsImage = params.getBool("keyboard_usb_zgb2", false);
+    std::string folder = engine::file::getWritableFileSystem().getPath() + "/saves/";
+    folder.erase(std::unique(folder.begin(), folder.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+                 folder.end());
+    setup.savesFolder = folder;
+    setup.slotFiles = params.settings().slotFiles;
+    return setup;
+}
+
+void MemoryService::start(const Setup& setup, XMemory& memory) {
+    if (setup.boardHoldsImage)
+        return;
+    const bool doorOpen = engine::key_devices::keyIsPressed(XMemory::kDoorKey);
+    applyTouchRecord(memory.openStorage(setup.savesFolder, setup.slotFiles, doorOpen));
+}
+
+int MemoryService::screenOrientation(XMemory& memory) {
+    XMemoryLock hold(memory, false);
+    return static_cast<int>(memory.setting(kScreenFlipSetting));
+}
+
+void applyTouchRecord(const TouchRecord& record) {
+    if (record == TouchRecord{})
+        return;
+    engine::setTouchCalibration(record.swapped, record.x_min, record.x_max, record.y_min, record.y_max);
+    engine::enableTouchCalibration(true);
+}
+
+}  // namespace board

@@ -1,0 +1,9 @@
+#include "lua/threads/threads_service.h"
+
+#include "lua/threads/thread_registry.h"
+
+namespace lua::threads {
+
+void ThreadsService::release() { stopAllThreads(); }
+
+}  // namespace lua::threads

@@ -1,0 +1,95 @@
+// The host's service list in the running process: the order in which the
+// services start, are released at a restart of the main world and at the
+// end; and the accounting memory's screen-flip setting turning the stage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/process_runner.h"
+
+namespace {
+
+using namespace process_test;
+
+// The log lines of the service list, without their time stamps.
+std::vector<std::string> serviceLines(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines(out)) {
+        const size_t at = line.find(";service ");
+        if (at != std::string::npos)
+            found.push_back(line.substr(at + 1));
+    }
+    return found;
+}
+
+TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLastFirst) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "oxy.memory.runs = (oxy.memory.runs or 0) + 1\n"
+                    "if oxy.memory.runs == 1 then error('restart on purpose') end\n"
+                    "oxy.Run('_exit')()");
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> expected = {
+        "service waits for net/update: updater",
+        "service waits for devices: key panel and RFID reader",
+        "service start: accounting memory",
+        "service start: game board",
+        "service start: back office",
+        "service start: kiosk credit",
+        "service waits for net/terminal: terminal network",
+        "service start: script threads",
+        // The restart: what scripts started goes, and comes back.
+        "service release: script threads",
+        "service release: kiosk credit",
+        "service release: game board",
+        "service start: game board",
+        "service start: kiosk credit",
+        "service start: script threads",
+        // The end.
+        "service release: script threads",
+        "service release: kiosk credit",
+        "service release: game board",
+        "service release: back office",
+        "service release: accounting memory",
+    };
+    EXPECT_EQ(serviceLines(r.out), expected) << r.out;
+}
+
+// The stage's horizontal scale as the script sees it: negative when turned.
+constexpr const char* kLogScale = "oxy.log('stage scale ', oxy.getStage():getScaleX() < 0 and 'flipped' or 'upright')\n";
+
+TEST(ProcessServices, TheMemorysScreenFlipTurnsTheStageAfterARestartAndInTheNextProcess) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    std::string("oxy.memory.runs = (oxy.memory.runs or 0) + 1\n") + kLogScale +
+                        "if oxy.memory.runs == 1 and not oxy.getParameter('second') then\n"
+                        "  sram.screenFlip = 1\n"
+                        "  error('restart on purpose')\n"
+                        "end\n"
+                        "oxy.Run('_exit')()");
+    const ProcessResult first = run(folder, {});
+    ASSERT_FALSE(first.timedOut) << first.out;
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    const std::vector<std::string> all = lines(first.out);
+    std::vector<std::string> scales;
+    for (const std::string& line : all)
+        if (line.find("stage scale ") != std::string::npos)
+            scales.push_back(line.substr(line.find("stage scale ")));
+    EXPECT_EQ(scales, (std::vector<std::string>{"stage scale upright", "stage scale flipped"})) << first.out;
+
+    // The setting is kept in the memory's image: the next process starts turned.
+    const ProcessResult second = run(folder, {"second = true"});
+    ASSERT_FALSE(second.timedOut) << second.out;
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(countLines(second.out, "stage scale flipped"), 1) << second.out;
+
+    // The parameter, where it is given, decides over the memory.
+    const ProcessResult given = run(folder, {"second = true", "screen_flipped = false"});
+    EXPECT_EQ(given.exitCode, 0) << given.out << given.err;
+    EXPECT_EQ(countLines(given.out, "stage scale upright"), 1) << given.out;
+}
+
+}  // namespace
