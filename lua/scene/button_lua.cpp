@@ -6,26 +6,14 @@
 
 namespace lua::scene {
 
-namespace {
-
 // oxy.Button([source]): a ResAnim takes the place of the default frames; a
 // frame value is shown as it is (the button then has no states to show).
-int makeButton(lua_State* L) {
-    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
-    engine::spButton button(new engine::Button());
-    luaUnit::showFrameSource(*button, source, false);
-    LuaIntf::pushObjectPointer(L, button.get());
-    return 1;
-}
-
-}  // namespace
-
 void ButtonClass::init() {
     using engine::Button;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<Button, engine::Sprite>("Button")
-        .addConstructor(&makeButton)
+        .addConstructor(&luaUnit::constructSpriteOf<engine::Button>)
         .addConstant("NORMAL", static_cast<lua_Integer>(Button::kStateNormal))
         .addConstant("OVER", static_cast<lua_Integer>(Button::kStateOver))
         .addConstant("PRESSED", static_cast<lua_Integer>(Button::kStatePressed))

@@ -7,24 +7,12 @@
 
 namespace lua::scene {
 
-namespace {
-
-int makeProgressBar(lua_State* L) {
-    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
-    engine::spProgressBar bar(new engine::ProgressBar());
-    luaUnit::showFrameSource(*bar, source, false);
-    LuaIntf::pushObjectPointer(L, bar.get());
-    return 1;
-}
-
-}  // namespace
-
 void ProgressBarClass::init() {
     using engine::ProgressBar;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<ProgressBar, engine::Sprite>("ProgressBar")
-        .addConstructor(&makeProgressBar)
+        .addConstructor(&luaUnit::constructSpriteOf<engine::ProgressBar>)
         .addConstant("DIR_0", static_cast<lua_Integer>(ProgressBar::dir_0))
         .addConstant("DIR_90", static_cast<lua_Integer>(ProgressBar::dir_90))
         .addConstant("DIR_180", static_cast<lua_Integer>(ProgressBar::dir_180))
