@@ -12,7 +12,7 @@
 #include "board/kiosk/kiosk_service.h"
 #include "board/link/board_service.h"
 #include "board/memory/memory_service.h"
-#include "engine/res/system_resources.h"
+#include "engine/debug/debug_actor.h"
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
 
@@ -94,12 +94,12 @@ void releaseHostServices(Lifetime lifetime) {
 void createSoftCursor() {}
 void releaseSoftCursor() {}
 
-// The overlay itself waits for engine/debug; what showing it brings besides
-// the overlay, the built-in system resources (whose "system" font text fields
-// take by default), is loaded already, and released with it.
-void showDebugOverlay() { engine::system_resources::initialize(); }
-void hideDebugOverlay() {}
-void releaseDebugOverlay() { engine::system_resources::release(); }
+// The statistics overlay; showing it loads the built-in system resources
+// (whose "system" font text fields take by default), and releasing it
+// releases them.
+void showDebugOverlay() { engine::DebugActor::show(); }
+void hideDebugOverlay() { engine::DebugActor::hide(); }
+void releaseDebugOverlay() { engine::DebugActor::release(); }
 
 int accountingScreenOrientation() { return board::MemoryService::screenOrientation(); }
 

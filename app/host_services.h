@@ -4,8 +4,8 @@
 // its library's front door (a struct with Setup::fromParams, start,
 // frameUpdate and release). A subsystem that is not part of this build yet
 // keeps its place in the list, named by what it waits for, and does what its
-// absence means. Beside the list, the window-level helpers that are also
-// waiting for their subsystems: cursors, the software cursor and the debug
+// absence means. Beside the list, the window-level helpers: cursors, the
+// software cursor (still waiting for its subsystem) and the statistics
 // overlay.
 #include <span>
 
@@ -53,7 +53,7 @@ void freeSystemCursors();
 void createSoftCursor();
 void releaseSoftCursor();
 
-// The debug overlay (parameter `debugInfo`); waits for engine/debug.
+// The statistics overlay (parameter `debugInfo`).
 void showDebugOverlay();
 void hideDebugOverlay();
 void releaseDebugOverlay();

@@ -9,6 +9,16 @@ local layout = {}
 layout.MARGIN = 40
 layout.TITLE = {x = 20, y = 10}
 
+-- The title row of a panel `w` wide: the title on the left, then the primes
+-- bar (a 64-pixel stone) and the sliding strip of pictures on the right.
+function layout.titleRow(w)
+    return {
+        title = {x = layout.TITLE.x, y = layout.TITLE.y, w = w - 350, h = 60},
+        bar = {x = w - 330, y = 5},
+        strip = {x = w - 250, y = 2, w = 250, h = 70},
+    }
+end
+
 -- Text lines: left of the button column, one under the other.
 local LINES = {x = 20, y = 78, step = 28, h = 28}
 -- The button column: the touch button, then one per booking.

@@ -1,20 +1,13 @@
 #include "engine/render/native_texture.h"
 
 #include "engine/core/log.h"
+#include "engine/render/native_texture_gles.h"
 
 namespace engine {
 
 int createdTexturesCount = 0;
 
-std::vector<intrusive_ptr<NativeTexture>> NativeTexture::getCreatedTextures() {
-    std::vector<intrusive_ptr<NativeTexture>> result;
-    for (ObjectBase* object : ObjectBase::trackedObjects()) {
-        auto* texture = dynamic_cast<NativeTexture*>(object);
-        if (texture && texture->getHandle() != 0)
-            result.emplace_back(texture);
-    }
-    return result;
-}
+std::vector<intrusive_ptr<NativeTexture>> NativeTexture::getCreatedTextures() { return liveGLTextures(); }
 
 void NativeTexture::dumpCreatedTextures() {
     const std::vector<intrusive_ptr<NativeTexture>> textures = getCreatedTextures();

@@ -29,9 +29,9 @@ public:
     virtual void setClampToEdge(bool enable) = 0;
     virtual NativeTextureHandle getHandle() const = 0;
 
-    // The native textures among the tracked engine objects that hold a GPU
-    // object, each with a reference of its own. Engine objects are not
-    // tracked, so the list is empty; the texture inspector shows it.
+    // The native textures that hold a GPU object, in the order they took
+    // it, each with a reference of its own (the textures inspector shows
+    // them). Main thread only.
     static std::vector<intrusive_ptr<NativeTexture>> getCreatedTextures();
     // Logs the list above, one line per texture.
     static void dumpCreatedTextures();

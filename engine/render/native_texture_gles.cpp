@@ -36,7 +36,38 @@ ImageData copyView(std::vector<uint8_t>& copy, int width, int height, TextureFor
     return ImageData(width, height, width * getBytesPerPixel(format), format, copy.data());
 }
 
+// The textures that hold a GL texture name, in the order they took it.
+// Never destroyed: textures held by other statics (the renderer's white
+// texture) leave the list during the process's exit, after it would be gone.
+std::vector<NativeTextureGLES*>& liveTextures() {
+    static auto* textures = new std::vector<NativeTextureGLES*>();
+    return *textures;
+}
+
 }  // namespace
+
+std::vector<spNativeTexture> liveGLTextures() {
+    std::vector<spNativeTexture> result;
+    result.reserve(liveTextures().size());
+    for (NativeTextureGLES* texture : liveTextures())
+        result.emplace_back(texture);
+    return result;
+}
+
+void NativeTextureGLES::trackName() {
+    if (_id != 0 && !_tracked) {
+        liveTextures().push_back(this);
+        _tracked = true;
+    }
+}
+
+void NativeTextureGLES::untrackName() {
+    if (!_tracked)
+        return;
+    auto& textures = liveTextures();
+    textures.erase(std::find(textures.begin(), textures.end(), this));
+    _tracked = false;
+}
 
 unsigned createGLTexture() {
     GLuint id = 0;
@@ -52,6 +83,7 @@ NativeTextureGLES::NativeTextureGLES() = default;
 NativeTextureGLES::~NativeTextureGLES() { freeGLObjects(); }
 
 void NativeTextureGLES::freeGLObjects() {
+    untrackName();
     if (_id) {
         if (_counted)
             --createdTexturesCount;
@@ -79,6 +111,7 @@ void NativeTextureGLES::adopt(unsigned id, int width, int height, TextureFormat 
     release();
     _copy.clear();
     _id = id;
+    trackName();
     _counted = counted;
     _width = width;
     _height = height;
@@ -136,6 +169,7 @@ void NativeTextureGLES::init(int width, int height, TextureFormat format, bool r
 
     // The texture is already out of the registry; adopting only stores.
     _id = id;
+    trackName();
     _counted = true;
     _fbo = fbo;
     _ownsFramebuffer = fbo != 0;

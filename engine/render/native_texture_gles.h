@@ -53,6 +53,9 @@ public:
 
 private:
     void freeGLObjects();
+    // The list of live GL textures holds the texture while it has a name.
+    void trackName();
+    void untrackName();
     void adopt(unsigned id, int width, int height, TextureFormat format, bool counted);
 
     unsigned _id = 0;
@@ -61,6 +64,7 @@ private:
     // Whether _id was added to createdTexturesCount (names taken over from
     // outside are not), so that releasing keeps the count balanced.
     bool _counted = false;
+    bool _tracked = false;
     TextureFormat _format = TextureFormat::undefined;
     int _width = 0;
     int _height = 0;
@@ -69,6 +73,10 @@ private:
     int _lockFlags = 0;
     Rect _lockRect;
 };
+
+// The textures that hold a GL texture name, in the order they took it, each
+// with a reference of its own. Main thread only.
+std::vector<spNativeTexture> liveGLTextures();
 
 // Generates and binds a GL texture with the default parameters (linear
 // filtering, clamp to edge), adds it to createdTexturesCount and returns its name.

@@ -51,9 +51,11 @@ public:
         CullFace = 1,
     };
 
-    // Frame statistics: the drivers never count anything; the engine core
-    // zeroes the counters and the start at each update, stores the start at
-    // begin-render and the duration at the swap (engine milliseconds).
+    // Frame statistics: the GL driver counts its draw calls by primitive
+    // type (points to triangle fans; other values in the last slot); the
+    // engine core zeroes the counters and the start at each update, stores
+    // the start at begin-render and the duration at the swap (engine
+    // milliseconds).
     struct Stats {
         int32_t elements[8] = {};
         int32_t start = 0;
@@ -64,6 +66,11 @@ public:
     static IVideoDriver* instance() { return _instance; }
     static void setInstance(IVideoDriver* driver) { _instance = driver; }
     static Stats _stats;
+    // One more draw call of that primitive type in the frame's counters.
+    static void countDraw(PrimitiveType primitive) {
+        const unsigned slot = static_cast<unsigned>(primitive);
+        ++_stats.elements[slot < 7 ? slot : 7];
+    }
 
     virtual ~IVideoDriver() = default;
 

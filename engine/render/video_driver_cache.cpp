@@ -1,5 +1,8 @@
 #include "engine/render/video_driver_cache.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace engine {
 
 void VideoDriverCache::begin(const Rect&, const Color*) {}
@@ -7,9 +10,10 @@ void VideoDriverCache::begin(const Rect&, const Color*) {}
 void VideoDriverCache::record(PrimitiveType primitive, bool indexed, const VertexDeclaration* decl,
                               const void* vertices, unsigned numVertices, const uint16_t* indices,
                               unsigned numIndices) {
-    DrawCall call;
+    RecordedDraw call = _state;
     call.primitive = primitive;
     call.indexed = indexed;
+    call.declaration = decl;
     call.format = decl ? decl->format : 0;
     call.numVertices = numVertices;
     call.numIndices = numIndices;
@@ -21,12 +25,30 @@ void VideoDriverCache::record(PrimitiveType primitive, bool indexed, const Verte
         if (indices)
             call.indices.assign(indices, indices + numIndices);
     }
-    for (int i = 0; i < 3; ++i)
-        call.textures[i] = _textures[i];
-    call.program = _program;
-    call.blend = _blend;
-    call.blending = _blending;
+    if (indexed)
+        widenArea(call);
     _draws.push_back(std::move(call));
+}
+
+void VideoDriverCache::widenArea(const RecordedDraw& draw) {
+    const VertexDeclaration* decl = draw.declaration;
+    if (!decl || decl->size < int(2 * sizeof(float)) || (decl->format & VERTEX_POSITION) == 0)
+        return;
+    const size_t stride = size_t(decl->size);
+    for (size_t at = 0; at + stride <= draw.vertices.size(); at += stride) {
+        float xy[2];
+        std::memcpy(xy, draw.vertices.data() + at, sizeof(xy));
+        if (!_areaStarted) {
+            _recordedArea = RectF(xy[0], xy[1], 0, 0);
+            _areaStarted = true;
+            continue;
+        }
+        const float left = std::min(_recordedArea.getLeft(), xy[0]);
+        const float top = std::min(_recordedArea.getTop(), xy[1]);
+        const float right = std::max(_recordedArea.getRight(), xy[0]);
+        const float bottom = std::max(_recordedArea.getBottom(), xy[1]);
+        _recordedArea = RectF(left, top, right - left, bottom - top);
+    }
 }
 
 void VideoDriverCache::draw(PrimitiveType primitive, const VertexDeclaration* decl, const void* vertices,
@@ -46,26 +68,34 @@ void VideoDriverCache::setRenderTarget(spNativeTexture target) {
 
 void VideoDriverCache::setShaderProgram(ShaderProgram* program) {
     ++_calls.setShaderProgram;
-    _program = program;
+    _state.program = program;
 }
 
 void VideoDriverCache::setTexture(int sampler, spNativeTexture texture) {
     ++_calls.setTexture;
-    if (sampler >= 0 && sampler < 3)
-        _textures[sampler] = texture;
+    if (sampler >= 0 && sampler < kSamplers)
+        _state.textures[sampler] = texture;
 }
 
 void VideoDriverCache::setState(State state, unsigned value) {
     ++_calls.setState;
     if (state == State::Blend)
-        _blending = value != 0;
+        _state.blending = value != 0;
+    else if (state == State::CullFace)
+        _state.cullFace = value;
 }
 
-void VideoDriverCache::setBlendFunc(BlendType, BlendType) { ++_calls.setBlendFunc; }
+void VideoDriverCache::setBlendFunc(BlendType source, BlendType destination) {
+    ++_calls.setBlendFunc;
+    _state.blendSource = source;
+    _state.blendDestination = destination;
+    _state.blendFactorsLast = true;
+}
 
 void VideoDriverCache::setBlendMode(blend_mode mode) {
     ++_calls.setBlendMode;
-    _blend = mode;
+    _state.blend = mode;
+    _state.blendFactorsLast = false;
 }
 
 void VideoDriverCache::recordUniform(const char* name, const float* values, int count) {
@@ -104,6 +134,8 @@ std::vector<float> VideoDriverCache::getUniform(const std::string& name) const {
 
 void VideoDriverCache::clearRecording() {
     _draws.clear();
+    _recordedArea = RectF();
+    _areaStarted = false;
     _calls = Calls();
     _uniforms.clear();
 }

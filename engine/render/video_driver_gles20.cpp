@@ -83,6 +83,7 @@ void VideoDriverGLES20::draw(PrimitiveType primitive, const VertexDeclaration* d
         return;
     const uint32_t used = enableAttributes(decl, vertices);
     glDrawArrays(primitiveToGL(primitive), 0, GLsizei(numVertices));
+    countDraw(primitive);
     disableAttributes(used);
 }
 
@@ -101,6 +102,7 @@ void VideoDriverGLES20::drawIndexed(PrimitiveType primitive, const VertexDeclara
         return;
     const uint32_t used = decl->numElements > 0 ? enableAttributes(decl, vertices) : 0;
     glDrawElements(primitiveToGL(primitive), GLsizei(numIndices), GL_UNSIGNED_SHORT, indexSource);
+    countDraw(primitive);
     disableAttributes(used);
     (void)numVertices;
 }

@@ -34,8 +34,6 @@ public:
     int getSkipSize() const { return _skipSize; }
 
 private:
-    void insertFree(const Rect& rect);
-
     Rect _bounds;
     std::deque<Rect> _free;
     int _skipSize = 3;

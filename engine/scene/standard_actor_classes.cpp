@@ -6,6 +6,9 @@
 #include "engine/scene/actors/clip_rect_actor.h"
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "engine/scene/actors/masked_sprite.h"
+#include "engine/scene/actors/polygon.h"
+#include "engine/scene/actors/progress_bar.h"
+#include "engine/scene/actors/sliding_actor.h"
 #include "engine/scene/actors/sprite.h"
 #include "engine/scene/text/text_field.h"
 
@@ -19,6 +22,9 @@ const std::vector<ActorClassEntry>& standardActorClasses() {
         {"MaskedSprite", makeActorOf<MaskedSprite>},
         {"Box9Sprite", makeActorOf<Box9Sprite>},
         {"TextField", makeActorOf<TextField>},
+        {"ProgressBar", makeActorOf<ProgressBar>},
+        {"Polygon", makeActorOf<Polygon>},
+        {"SlidingActor", makeActorOf<SlidingActor>},
     };
     return classes;
 }

@@ -8,14 +8,6 @@
 namespace engine {
 namespace {
 
-int makeMaskedSprite(lua_State* L) {
-    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
-    spMaskedSprite sprite(new MaskedSprite());
-    luaUnit::showFrameSource(*sprite, source, false);
-    LuaIntf::pushObjectPointer(L, sprite.get());
-    return 1;
-}
-
 // setMask(mask, useRChannel): both arguments are read before the sprite
 // changes, so a wrong mask leaves the old one in place.
 int setMask(lua_State* L) {
@@ -45,7 +37,7 @@ void MaskedSpriteClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<MaskedSprite, Sprite>("MaskedSprite")
-        .addConstructor(&makeMaskedSprite)
+        .addConstructor(&luaUnit::constructSpriteOf<MaskedSprite>)
         .addFunction("setMask", &setMask)
         .addFunction("getMask", &getMask)
         .addFunction("getUseRChannel", [](MaskedSprite* s) { return s->getUseRChannel(); })

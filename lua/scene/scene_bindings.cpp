@@ -3,12 +3,15 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/affine_transform_lua.h"
 #include "lua/scene/box9_sprite_lua.h"
+#include "lua/scene/button_lua.h"
 #include "lua/scene/clip_rect_lua.h"
 #include "lua/scene/color_lua.h"
 #include "lua/scene/color_rect_lua.h"
 #include "lua/scene/masked_sprite_lua.h"
+#include "lua/scene/progress_bar_lua.h"
 #include "lua/scene/rect_lua.h"
 #include "lua/scene/shader_base_pre_lua.h"
+#include "lua/scene/sliding_actor_lua.h"
 #include "lua/scene/sprite_lua.h"
 #include "lua/scene/stage_lua.h"
 #include "lua/scene/text_field_lua.h"
@@ -32,6 +35,9 @@ void registerSceneBindings(luaUnit::LuaClassRegistry& registry) {
     registry.addClass<ColorRectSpriteClass>("ColorRectSprite", "Sprite", kMainWorldMask);
     registry.addClass<Box9SpriteClass>("Box9Sprite", "Sprite", kMainWorldMask);
     registry.addClass<MaskedSpriteClass>("MaskedSprite", "Sprite", kMainWorldMask);
+    registry.addClass<ButtonClass>("Button", "Sprite", kMainWorldMask);
+    registry.addClass<ProgressBarClass>("ProgressBar", "Sprite", kMainWorldMask);
+    registry.addClass<SlidingActorClass>("SlidingActor", "Actor", kMainWorldMask);
 }
 
 }  // namespace lua::scene

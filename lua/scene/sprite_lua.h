@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/scene/actors/sprite.h"
+#include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
 namespace luaUnit {
@@ -30,6 +31,18 @@ void showFrameSource(engine::Sprite& sprite, const FrameSource& source, bool emp
 
 // The sprite at `index` (or of a subclass), else the kit's fetch error.
 engine::Sprite* spriteArgument(lua_State* L, int index);
+
+// The constructor of a sprite class T whose only argument is a frame
+// source (argument 2, after the class table): the source is read before the
+// sprite exists, then shown on the new sprite, which is pushed.
+template <class T>
+int constructSpriteOf(lua_State* L) {
+    const FrameSource source = frameSourceArgument(L, 2);
+    engine::intrusive_ptr<T> sprite(new T());
+    showFrameSource(*sprite, source, false);
+    LuaIntf::pushObjectPointer(L, sprite.get());
+    return 1;
+}
 
 }  // namespace luaUnit
 

@@ -45,9 +45,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "XBoard", "XMemory", "Actor",
-        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "Stage", "Tween",
+        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "SlidingActor", "Stage", "Tween",
         "TweenQueue", "VStyleActor",
-        "Sprite", "TextField", "Box9Sprite", "ColorRectSprite", "MaskedSprite"};
+        "Sprite", "TextField", "Box9Sprite", "Button", "ColorRectSprite", "MaskedSprite", "ProgressBar"};
     EXPECT_EQ(classNames(world), expected);
 }
 

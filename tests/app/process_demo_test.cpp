@@ -156,19 +156,21 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
 }
 
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
-    // A corner outside the panel, and a point of the panel that no other
-    // part of the scene covers, both given in stage coordinates: the probe
-    // maps them through the stage's scale and position, so a flipped stage
-    // placed off the window reports no pixel at all.
+    // A point on the left edge outside the panel (the statistics overlay
+    // covers the window's top-left corner, upright or flipped), and a point
+    // of the panel that no other part of the scene covers, both given in
+    // stage coordinates: the probe maps them through the stage's scale and
+    // position, so a flipped stage placed off the window reports no pixel
+    // at all.
     for (const std::string flipped : {"false", "true"}) {
         WorkFolder folder;
         folder.copyFrom(publishedDemo());
         const ProcessResult r =
             run(folder, {"demo_exit_after_frames=60", "screen_flipped=" + flipped}, std::chrono::seconds(120),
                 "quva_probe",
-                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "30"}, {"QUVA_PROBE_POINTS", "2,2;60,500"}});
+                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "30"}, {"QUVA_PROBE_POINTS", "2,384;60,500"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(pixelAt(r.out, "2,2"), (std::vector<int>{0x1E, 0x2A, 0x44})) << "flipped=" << flipped << "\n" << r.out;
+        EXPECT_EQ(pixelAt(r.out, "2,384"), (std::vector<int>{0x1E, 0x2A, 0x44})) << "flipped=" << flipped << "\n" << r.out;
         expectTheWholeDemo(r.out);
         EXPECT_EQ(pixelAt(r.out, "60,500"), (std::vector<int>{0x2E, 0x4A, 0x7A})) << "flipped=" << flipped << "\n"
                                                                                  << r.out;
@@ -180,11 +182,13 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     folder.copyFrom(publishedDemo());
     // Stage coordinates (the panel is at 40, 40): the middle of each stone
     // of the row (panel 150 + 76 i, 230, 64 x 64: demo/demo/layout.lua's
-    // strip under five lines) and the gap after the first; in the title (panel 20, 10, the font at its own size, each
-    // letter 5 x 7 cells of 6 pixels whose first row lies 42 above the
-    // baseline at 48) the middle of the Q's top cell and the gap between Q
-    // and U.
-    const std::string points = "222,302;298,302;374,302;450,302;260,302;75,59;93,71";
+    // strip under five lines) and the gap after the first; in the title
+    // (panel 20, 10, the font at its own size, each letter 5 x 7 cells of 6
+    // pixels 36 apart, a space 24, whose first row lies 42 above the
+    // baseline at 48) the middle of the E's top cell and the gap between E
+    // and R, right of the statistics overlay that covers the window's
+    // top-left corner.
+    const std::string points = "222,302;298,302;374,302;450,302;260,302;279,59;297,71";
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
@@ -196,8 +200,8 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
         std::vector<int> colour;
     } expected[] = {
         {"222,302", {0xD6, 0x30, 0x4A}}, {"298,302", {0x2E, 0xBD, 0x6B}}, {"374,302", {0x3A, 0x6F, 0xE0}},
-        {"450,302", {0x9B, 0x4F, 0xD6}}, {"260,302", panel},             {"75,59", {0xFF, 0xFF, 0xFF}},
-        {"93,71", panel},
+        {"450,302", {0x9B, 0x4F, 0xD6}}, {"260,302", panel},             {"279,59", {0xFF, 0xFF, 0xFF}},
+        {"297,71", panel},
     };
     for (const Expected& e : expected) {
         const std::vector<int> drawn = pixelAt(r.out, e.point);

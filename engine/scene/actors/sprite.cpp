@@ -180,11 +180,15 @@ void Sprite::doRender(const RenderState& state) {
     renderer->setTextures(_frame.getBaseTexture(), _frame.getAlphaTexture(), _frame.isPremultiplied());
     renderer->setTransform(state.transform);
 
+    renderer->addQuad(frameColor(state), _frame.getSrcRect(), getLocalBounds());
+}
+
+Color Sprite::frameColor(const RenderState& state) const {
     Color color = getColor();
     color.setA(multiplyChannel(color.a(), state.alpha));
-    if (premultipliesItself(blend))
+    if (premultipliesItself(getBlendMode()))
         color = color.premultiplied();
-    renderer->addQuad(color, _frame.getSrcRect(), getLocalBounds());
+    return color;
 }
 
 void Sprite::serialize(SerializeData* data) {

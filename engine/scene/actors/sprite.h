@@ -84,6 +84,9 @@ protected:
     // before the texture is looked at, so even a sprite without one ends the
     // batch of the material before it.
     STDRenderer* beginFrameRender(const RenderState& state);
+    // The colour the frame is drawn in: the actor's colour with the state's
+    // alpha, premultiplied for the layer modes that need it.
+    Color frameColor(const RenderState& state) const;
     // Called after the shown frame changed.
     virtual void animFrameChanged(const AnimationFrame& frame) {}
     // Shows the empty frame with that frame size.

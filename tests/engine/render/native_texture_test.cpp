@@ -316,13 +316,27 @@ TEST_F(NativeTextureGL, ReleaseLeavesTheRestorableRegistry) {
     EXPECT_FALSE(texture->isRegistered());
 }
 
-TEST_F(NativeTextureGL, CreatedTexturesListIsEmpty) {
+// The list holds the textures that have a GL name, newest last, and only
+// while they have it.
+TEST_F(NativeTextureGL, CreatedTexturesListsTexturesWhileTheyHoldAName) {
+    const size_t before = NativeTexture::getCreatedTextures().size();
     intrusive_ptr<NativeTextureGLES> texture(new NativeTextureGLES);
+    EXPECT_EQ(NativeTexture::getCreatedTextures().size(), before);
     texture->init(4, 4, TextureFormat::R8G8B8A8);
-    EXPECT_TRUE(NativeTexture::getCreatedTextures().empty());
+    std::vector<spNativeTexture> listed = NativeTexture::getCreatedTextures();
+    ASSERT_EQ(listed.size(), before + 1);
+    EXPECT_EQ(listed.back().get(), texture.get());
+    listed.clear();
+    texture->init(8, 8, TextureFormat::R8G8B8A8);
+    EXPECT_EQ(NativeTexture::getCreatedTextures().size(), before + 1);
+    texture->release();
+    EXPECT_EQ(NativeTexture::getCreatedTextures().size(), before);
+    texture->init(4, 4, TextureFormat::R8G8B8A8);
     StdoutCapture capture;
     NativeTexture::dumpCreatedTextures();
-    EXPECT_EQ(capture.text(), "created native textures dump:\n----\n");
+    EXPECT_NE(capture.text().find("created native textures dump:\n"), std::string::npos);
+    texture = nullptr;
+    EXPECT_EQ(NativeTexture::getCreatedTextures().size(), before);
 }
 
 TEST(NativeTextureES, CompressedImagesUploadPitchTimesHeightBytes) {

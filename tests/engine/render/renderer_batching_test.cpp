@@ -69,7 +69,7 @@ TEST_F(RendererBatching, FiveHundredQuadsOfOneTextureAndBlendAreOneDraw) {
     EXPECT_EQ(draw.textures[0], textureA);
     EXPECT_EQ(draw.blend, blend_premultiplied_alpha);
     EXPECT_TRUE(draw.blending);
-    EXPECT_NE(draw.program, nullptr);
+    EXPECT_NE(draw.program.get(), nullptr);
 
     addQuads(1);
     EXPECT_EQ(draws(), 1u);
@@ -170,7 +170,7 @@ TEST_F(RendererBatching, MissingTexturesDrawWithTheWhiteOne) {
     EXPECT_EQ(draws(), 0u);
 }
 
-uint32_t vertexColor(const VideoDriverCache::DrawCall& draw, int vertex) {
+uint32_t vertexColor(const VideoDriverCache::RecordedDraw& draw, int vertex) {
     uint32_t color = 0;
     std::memcpy(&color, draw.vertices.data() + vertex * 24 + 12, 4);
     return color;
@@ -360,7 +360,7 @@ TEST_F(RendererBatching, DistanceFieldTextSelectsItsVariantAndParameters) {
     renderer.draw(textureB, 0xFFFFFFFF, kUnit, kQuad);
     renderer.endSDFont();
     ASSERT_EQ(draws(), 1u);
-    EXPECT_EQ(recorder.getDraws()[0].program,
+    EXPECT_EQ(recorder.getDraws()[0].program.get(),
               UberShaderProgram::instance().getShaderProgram(UberShaderProgram::SDF | UberShaderProgram::SDF_OUTLINE,
                                                              nullptr));
 }
@@ -415,7 +415,7 @@ TEST_F(RendererBatching, ADisabledCustomShaderSendsNoParametersToTheSharedVarian
     addQuads(1);
     renderer.flush();
     ASSERT_EQ(draws(), 1u);
-    EXPECT_EQ(recorder.getDraws()[0].program,
+    EXPECT_EQ(recorder.getDraws()[0].program.get(),
               UberShaderProgram::instance().getShaderProgram(renderer.getShaderFlags(), nullptr));
     EXPECT_TRUE(recorder.getUniform("amount").empty());
     EXPECT_TRUE(recorder.getUniform("sdf_params").empty());

@@ -66,13 +66,15 @@ TEST(ActorsSerialize, ElementsAndTheirAttributes) {
 // Every class is known to the creator under the name it writes.
 TEST(ActorsSerialize, TheCreatorMakesEachClassByItsElementName) {
     creator factory;
-    for (const char* name : {"Sprite", "ColorRectSprite", "ClipRectActor", "MaskedSprite", "Box9Sprite"}) {
+    for (const char* name : {"Sprite", "ColorRectSprite", "ClipRectActor", "MaskedSprite", "Box9Sprite", "ProgressBar",
+                             "Polygon", "SlidingActor"}) {
         spActor made = factory.create(name);
         ASSERT_TRUE(made) << name;
         pugi::xml_document doc;
         EXPECT_STREQ(serializeActor(made.get(), doc, false).name(), name);
     }
     EXPECT_FALSE(factory.create("VStyleActor"));
+    EXPECT_FALSE(factory.create("Button"));
 }
 
 TEST(ActorsSerialize, ReadingStyleAndFlips) {

@@ -1,6 +1,44 @@
 #include "actors_test_support.h"
 
+#include "engine/core/engine_time.h"
+#include "engine/scene/update_id.h"
+
 namespace actors_test {
+
+void touch(engine::Stage& stage, int type, float x, float y, int pointer) {
+    engine::TouchEvent event(type, true, engine::Vector2(x, y));
+    event.index = static_cast<uint8_t>(pointer);
+    stage.handleEvent(&event);
+}
+
+namespace {
+uint32_t gTicks = 1000;
+}  // namespace
+
+void advanceTime(uint32_t ms) {
+    // The first step only takes the reading.
+    static bool started = false;
+    if (!started) {
+        engine::advanceTimeMS(gTicks);
+        started = true;
+    }
+    gTicks += ms;
+    engine::advanceTimeMS(gTicks);
+}
+
+void advanceTimeTo(int32_t time) {
+    advanceTime(0);
+    const uint32_t delta = uint32_t(time) - uint32_t(engine::getTimeMS());
+    // Two steps: one step of more than 2^31 ms would read as going backwards.
+    advanceTime(delta / 2);
+    advanceTime(delta - delta / 2);
+}
+
+void frame(engine::Stage& stage, int ms) {
+    advanceTime(ms);
+    engine::core::nextUpdateId();
+    stage.update();
+}
 
 engine::intrusive_ptr<engine::ResAnim> makeAnim(engine::Resource* atlas, int columns, int rows, float w, float h) {
     engine::intrusive_ptr<engine::ResAnim> anim(new engine::ResAnim(atlas));
