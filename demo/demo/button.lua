@@ -34,6 +34,7 @@ function button.make(parent, x, y, w, h, label, onClick)
     b:setParent(parent)
     local touched, colours = face(b, w, h)
     if oxy.TextField then
+        -- The label lies on the face, as its child, at the place's own scale.
         local t = oxy.TextField()
         t:setSize(w, h)
         t:setText(label)
@@ -41,7 +42,8 @@ function button.make(parent, x, y, w, h, label, onClick)
         if oxy.HAlign and t.setAlign then
             t:setAlign(oxy.VAlign.MIDDLE, oxy.HAlign.MIDDLE)
         end
-        t:setParent(b)
+        t:setScale(1 / touched:getScaleX(), 1 / touched:getScaleY())
+        t:setParent(touched)
     end
     if touched.addOnClick then
         touched:addOnClick(function()

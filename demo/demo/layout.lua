@@ -9,16 +9,6 @@ local layout = {}
 layout.MARGIN = 40
 layout.TITLE = {x = 20, y = 10}
 
--- The title row of a panel `w` wide: the title on the left, then the primes
--- bar (a 64-pixel stone) and the sliding strip of pictures on the right.
-function layout.titleRow(w)
-    return {
-        title = {x = layout.TITLE.x, y = layout.TITLE.y, w = w - 350, h = 60},
-        bar = {x = w - 330, y = 5},
-        strip = {x = w - 250, y = 2, w = 250, h = 70},
-    }
-end
-
 -- Text lines: left of the button column, one under the other.
 local LINES = {x = 20, y = 78, step = 28, h = 28}
 -- The button column: the touch button, then one per booking.
@@ -48,6 +38,11 @@ function layout.strip(w, h, lines)
     strip.stones = {x = 150, y = top, step = 76}       -- four 64-pixel stones
     strip.slider = {x = 150, y = top + 84, to = w - BUTTONS.right - GAP - 60}
     strip.coin = {x = 150 + 4 * 76, y = top + 8}       -- a 48-pixel coin after the stones
+    -- Under the spinner and the buttons, along the panel's foot: the sliding
+    -- pictures, and the primes bar (a stone) at the button column.
+    local foot = math.max(top + 128, h - 44)
+    strip.pictures = {x = 20, y = foot, w = w - BUTTONS.right - GAP - 20, h = 40}
+    strip.primesBar = {x = w - BUTTONS.right, y = foot, size = 40}
     return strip
 end
 

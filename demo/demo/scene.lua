@@ -14,7 +14,7 @@ local button = require("button")
 local counter = require("counter")
 local layout = require("layout")
 local sound = require("sound")
-local strip = require("strip")
+local pictureStrip = require("strip")
 local worker = require("worker")
 
 local scene = {}
@@ -150,18 +150,19 @@ local function showArt(panel, spinner, slider, a, strip, w)
     local coin = a.sprite(panel, a.layout.coin.first, strip.coin.x, strip.coin.y)
     coin:setName("coin")
     a.spin(coin, 4)
-    local row = layout.titleRow(w)
     local title = oxy.TextField():setFont(a.font):setFontSize(a.layout.fontSize)
-    title:setPosition(row.title.x, row.title.y)
-    title:setSize(row.title.w, row.title.h)
+    title:setPosition(layout.TITLE.x, layout.TITLE.y)
+    title:setSize(w - 2 * layout.TITLE.x, 60)
     if oxy.HAlign and title.setAlign then
         title:setAlign(oxy.VAlign.TOP, oxy.HAlign.LEFT)
     end
     title:setText("QUVA TERMINAL DEMO")
     title:setName("title")
     title:setParent(panel)
-    worker.bar(panel, a.atlas:getFrame(a.layout.gems[1]), row.bar.x, row.bar.y)
-    strip.make(panel, a.atlas, #a.layout.pictures, row.strip.x, row.strip.y, row.strip.w, row.strip.h)
+    local bar = strip.primesBar
+    worker.bar(panel, a.atlas:getFrame(a.layout.gems[1]), bar.x, bar.y, bar.size)
+    local pictures = strip.pictures
+    pictureStrip.make(panel, a.atlas, #a.layout.pictures, pictures.x, pictures.y, pictures.w, pictures.h)
     oxy.log("demo: pictures and title from the bundle shown")
 end
 

@@ -14,8 +14,10 @@ function strip.make(parent, atlas, count, x, y, w, h)
     view:setName("picture strip")
     view:setPosition(x, y)
     view:setSize(w, h)
+    -- The pictures in cells of STEP pixels, scaled to the strip's height.
     local content = oxy.Actor()
-    content:setSize(count * STEP, h)
+    content:setSize(count * STEP, STEP)
+    content:setScale(h / STEP)
     for id = 1, count do
         local picture = oxy.Sprite(atlas:getFrame(id))
         picture:setPosition((id - 1) * STEP + 3, 3)

@@ -9,9 +9,9 @@ local LIMIT = 1000000
 local progress = 0
 local bar
 
--- A progress bar over `frame` at (x, y) of `parent` that shows how far the
--- count has come; once the atlas has arrived.
-function worker.bar(parent, frame, x, y)
+-- A progress bar over `frame` at (x, y) of `parent`, `size` pixels wide,
+-- that shows how far the count has come; once the atlas has arrived.
+function worker.bar(parent, frame, x, y, size)
     if not oxy.ProgressBar then
         oxy.log("demo: oxy.ProgressBar is not part of this build; the count has no bar")
         return
@@ -19,6 +19,9 @@ function worker.bar(parent, frame, x, y)
     bar = oxy.ProgressBar(frame)
     bar:setDirection(oxy.ProgressBar.DIR_RADIAL_CW)
     bar:setPosition(x, y)
+    if bar:getW() > 0 then
+        bar:setScale(size / bar:getW())
+    end
     bar:setName("primes bar")
     bar:setProgress(progress)
     bar:setParent(parent)

@@ -234,6 +234,10 @@ engine::RectF stageBox(const engine::Actor& actor, const engine::RectF& local) {
 void collectPlaced(const engine::Actor& actor, std::vector<Placed>& placed) {
     if (!actor.getVisible() || actor.getAlpha() == 0)
         return;
+    // The developer tools (the statistics overlay, the inspector) lie over
+    // the game on purpose; the game's own layout is what is looked at.
+    if (actor.isName("debug_actor") || actor.isName("tree_inspector"))
+        return;
     engine::RectF local;
     const auto* text = dynamic_cast<const engine::TextField*>(&actor);
     if ((!text || !text->getText().empty()) && actor.getOwnBounds(local) && local.size.x > 0 && local.size.y > 0)
