@@ -5,6 +5,7 @@
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "bundle/res_hit_test.h"
+#include "bundle/vek_font_items.h"
 #include "bundle/vek_res_anim.h"
 
 namespace bundle {
@@ -104,6 +105,23 @@ engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std
             for (const engine::VekResFontBM::Page& page : font->getPages())
                 delivered->dependencies.push_back(page.item);
     });
+    collection.add(font.get(), false);
+    return font;
+}
+
+engine::spVekResFont obtainTextFont(engine::Resources& collection, const std::string& name) {
+    ResCollector& collector = ResCollector::instance();
+    const std::shared_ptr<CompiledResInfoItem> item = collector.findVekFont(name);
+    requireKind(*item, kResKindFontVek, name);
+    const std::string key = collector.getCacheFileName(*item);
+    if (engine::VekResFont* shared = sharedAs<engine::VekResFont>(collection, key, kResKindFontVek))
+        return shared;
+    engine::spVekResFont font(new engine::VekResFont());
+    requestTextFontPages(item);
+    ResAsyncLoader::requestItem(item, [font](std::shared_ptr<CompiledResInfoItem> delivered) {
+        fillTextFont(*font, delivered);
+    });
+    font->setName(key);
     collection.add(font.get(), false);
     return font;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The resources that scripts obtain from the bundle: images, hit-test
-// masks, atlases named by a description, and bitmap fonts. Each is keyed
+// masks, atlases named by a description, bitmap fonts and the own text fonts. Each is keyed
 // (by its item's cache file name, an atlas by its description's name) and
 // shared through the script world's collection: a second request for the
 // same key returns the object there and requests nothing. A new image, mask
@@ -17,6 +17,7 @@
 #include "bundle/atlas_desc.h"
 #include "bundle/res_collector_prop.h"
 #include "bundle/vek_res_font_bm.h"
+#include "engine/ext/vek_res_font.h"
 #include "engine/res/res_anim.h"
 #include "engine/res/resources.h"
 
@@ -32,6 +33,9 @@ engine::spResAnim obtainMask(engine::Resources& collection, const std::string& n
 engine::spResAnim obtainAtlas(engine::Resources& collection, const OxyAtlasDesc& description);
 // The bitmap font `name` (resolved).
 engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std::string& name);
+// The program's own text font `name` (resolved): returned at once, empty
+// until its item and page images have arrived.
+engine::spVekResFont obtainTextFont(engine::Resources& collection, const std::string& name);
 
 // The words an error uses for a kind of item ("a sound").
 std::string itemKindText(uint8_t kind);

@@ -6,7 +6,7 @@
 local layout = {}
 
 -- The panel's distance from the stage's edges.
-layout.MARGIN = 40
+layout.MARGIN = {x = 40, y = 10}
 layout.TITLE = {x = 20, y = 10}
 
 -- Text lines: left of the button column, one under the other.
@@ -39,10 +39,12 @@ function layout.strip(w, h, lines)
     strip.slider = {x = 150, y = top + 84, to = w - BUTTONS.right - GAP - 60}
     strip.coin = {x = 150 + 4 * 76, y = top + 8}       -- a 48-pixel coin after the stones
     -- Under the spinner and the buttons, along the panel's foot: the sliding
-    -- pictures, and the primes bar (a stone) at the button column.
-    local foot = math.max(top + 128, h - 44)
+    -- pictures with the primes bar (a stone) at the button column, and under
+    -- them the extensions' tagged line over its pages.
+    local foot = math.max(top + 128, h - 102)
     strip.pictures = {x = 20, y = foot, w = w - BUTTONS.right - GAP - 20, h = 40}
     strip.primesBar = {x = w - BUTTONS.right, y = foot, size = 40}
+    strip.extensions = {x = 20, y = foot + 44, w = w - 40, h = 48}
     return strip
 end
 

@@ -4,17 +4,20 @@
 -- in the bundle's bitmap font, a counter and a button that reacts to
 -- touches with a tween and a sound, the touches of all runs, kept in flat
 -- memory, the count of a script thread, the credit with two meters from
--- the accounting memory, with buttons that book a bill, a bet and a win, and
--- the game board's state. Each part is built only when its
+-- the accounting memory, with buttons that book a bill, a bet and a win, the
+-- game board's state, and the event log, pages and tagged text of the
+-- engine extensions. Each part is built only when its
 -- Lua classes (and resources) are part of this build, so the demo runs (with
 -- less to show) on any build of the terminal.
 local accounts = require("accounts")
 local art = require("art")
 local button = require("button")
 local counter = require("counter")
+local extensions = require("extensions")
 local layout = require("layout")
 local sound = require("sound")
 local pictureStrip = require("strip")
+local services = require("services")
 local worker = require("worker")
 
 local scene = {}
@@ -174,10 +177,10 @@ function scene.build()
     local stage = oxy.getStage()
     local w, h = stage:getW(), stage:getH()
 
-    local m = layout.MARGIN
-    local panel = rect(stage, m, m, w - 2 * m, h - 2 * m, 0x2E4A7AFF)
+    local mx, my = layout.MARGIN.x, layout.MARGIN.y
+    local panel = rect(stage, mx, my, w - 2 * mx, h - 2 * my, 0x2E4A7AFF)
     panel:setName("panel")
-    w, h = w - 2 * m, h - 2 * m  -- from here on, the panel's size
+    w, h = w - 2 * mx, h - 2 * my  -- from here on, the panel's size
 
     -- The lines: touches, all runs, credit, the script thread, the game board.
     local LINE_TOUCHES, LINE_ALL_RUNS, LINE_CREDIT, LINE_WORKER, LINE_BOARD, LINES = 1, 2, 3, 4, 5, 5
@@ -227,10 +230,15 @@ function scene.build()
 
     showAccounts(panel, w, LINE_CREDIT)
     showBoard(panel, w, LINE_BOARD)
+    -- The event log, pages and tagged text line, along the panel's bottom.
+    local foot = strip.extensions
+    extensions.show(panel, foot.x, foot.y, foot.w, foot.h)
 
     if available("Sprite", "TextField") then
         art.load(function(a) showArt(panel, spinner, slider, a, strip, w) end)
     end
+    -- The links' and devices' state, on a page of its own (F2).
+    services.build(stage, mx, my, w, h)
 end
 
 return scene

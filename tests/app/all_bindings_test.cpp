@@ -44,9 +44,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
-        "XBoard", "XMemory", "Actor",
-        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ShaderBasePre", "SlidingActor", "Stage", "Tween",
-        "TweenQueue", "VStyleActor",
+        "VekResFont", "XBoard", "XMemory", "Actor",
+        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
+        "Stage", "Tween", "TweenQueue", "VStyleActor", "VekText", "ListViewActor", "PageViewActor",
         "Sprite", "TextField", "Box9Sprite", "Button", "ColorRectSprite", "MaskedSprite", "ProgressBar"};
     EXPECT_EQ(classNames(world), expected);
 }

@@ -72,11 +72,11 @@ std::vector<int> pixelAt(const std::string& out, const std::string& point) {
 TEST(ProcessDemo, ButtonReactsToATouch) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
-    // The button's centre in stage coordinates: the panel's origin (40, 40)
+    // The button's centre in stage coordinates: the panel's origin (40, 10)
     // plus the button's place (panel width - 200, 90) plus half of 180 x 60
     // (demo/demo/layout.lua); the stage is the offscreen display's 1024 x 768.
     const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
-                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,160"}});
+                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,130"}});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     expectTheWholeDemo(r.out);
     EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
@@ -93,7 +93,7 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
     folder.copyFrom(publishedDemo());
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
-                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,160"}});
+                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,130"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         expectTheWholeDemo(r.out);
         EXPECT_EQ(countLines(r.out, "demo: " + std::to_string(runNumber) + " touches over all runs"), 1) << r.out;
@@ -106,7 +106,7 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
 TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
-    // The buttons' centres in stage coordinates: the panel's origin (40, 40)
+    // The buttons' centres in stage coordinates: the panel's origin (40, 10)
     // plus the column's place (panel width - 200, 166 + 64 i) plus half of
     // 180 x 52.
     const struct Step {
@@ -115,9 +115,9 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
         const char* before;
         const char* after;
     } steps[] = {
-        {"874,232", false, "credit 0, bet meter 0, win meter 0", "booked insert: credit 100, bet meter 0, win meter 0"},
-        {"874,296", true, "credit 100, bet meter 0, win meter 0", "booked bet: credit 90, bet meter 10, win meter 0"},
-        {"874,360", false, "credit 90, bet meter 10, win meter 0", "booked win: credit 110, bet meter 10, win meter 20"},
+        {"874,202", false, "credit 0, bet meter 0, win meter 0", "booked insert: credit 100, bet meter 0, win meter 0"},
+        {"874,266", true, "credit 100, bet meter 0, win meter 0", "booked bet: credit 90, bet meter 10, win meter 0"},
+        {"874,330", false, "credit 90, bet meter 10, win meter 0", "booked win: credit 110, bet meter 10, win meter 20"},
     };
     for (const Step& step : steps) {
         const std::map<std::string, std::string> env = {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", step.click}};
@@ -180,7 +180,7 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
 TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
-    // Stage coordinates (the panel is at 40, 40): the middle of each stone
+    // Stage coordinates (the panel is at 40, 10): the middle of each stone
     // of the row (panel 150 + 76 i, 230, 64 x 64: demo/demo/layout.lua's
     // strip under five lines) and the gap after the first; in the title
     // (panel 20, 10, the font at its own size, each letter 5 x 7 cells of 6
@@ -188,7 +188,7 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     // baseline at 48) the middle of the E's top cell and the gap between E
     // and R, right of the statistics overlay that covers the window's
     // top-left corner.
-    const std::string points = "222,302;298,302;374,302;450,302;260,302;279,59;297,71";
+    const std::string points = "222,272;298,272;374,272;450,272;260,272;279,29;297,41";
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
@@ -199,9 +199,9 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
         const char* point;
         std::vector<int> colour;
     } expected[] = {
-        {"222,302", {0xD6, 0x30, 0x4A}}, {"298,302", {0x2E, 0xBD, 0x6B}}, {"374,302", {0x3A, 0x6F, 0xE0}},
-        {"450,302", {0x9B, 0x4F, 0xD6}}, {"260,302", panel},             {"279,59", {0xFF, 0xFF, 0xFF}},
-        {"297,71", panel},
+        {"222,272", {0xD6, 0x30, 0x4A}}, {"298,272", {0x2E, 0xBD, 0x6B}}, {"374,272", {0x3A, 0x6F, 0xE0}},
+        {"450,272", {0x9B, 0x4F, 0xD6}}, {"260,272", panel},             {"279,29", {0xFF, 0xFF, 0xFF}},
+        {"297,41", panel},
     };
     for (const Expected& e : expected) {
         const std::vector<int> drawn = pixelAt(r.out, e.point);

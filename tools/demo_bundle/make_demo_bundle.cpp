@@ -1,8 +1,9 @@
 // Publishes the demo as a compiled bundle: its scripts, an atlas packed from
 // pictures drawn here (with the layout the scripts cut it by, written as a
-// Lua module), a bitmap font drawn from the demo's pixel letters, and its
-// sounds; each content as an item of block 0, written with the bundle and
-// the configuration into the output folder, which the terminal runs in.
+// Lua module), a bitmap font and a text font of the program's own format
+// drawn from the demo's pixel letters, and its sounds; each content as an
+// item of block 0, written with the bundle and the configuration into the
+// output folder, which the terminal runs in.
 //
 //   make_demo_bundle <demo source folder> <output folder>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "tools/bundle_writer/bundle_content.h"
 #include "tools/bundle_writer/bundle_writer.h"
 #include "tools/demo_bundle/demo_art.h"
+#include "tools/demo_bundle/text_font.h"
+#include "tools/bundle_writer/text_font_writer.h"
 
 namespace fs = std::filesystem;
 using bundle_writer::BundleFile;
@@ -70,6 +73,16 @@ BundleItem imageItem(const std::string& name, const Image& image) {
     i.width = uint16_t(image.width);
     i.height = uint16_t(image.height);
     return i;
+}
+
+// A font item of the scripts' folder and its one page image, listed under
+// the image options its kind looks the page up with.
+void addFont(BundleFile& out, const std::string& name, uint8_t kind, std::string content, const std::string& page,
+             const std::string& pageOptions, const Image& image) {
+    BundleItem font = item(std::string(kScriptFolder) + name, kind, std::move(content));
+    font.names = {page};
+    out.items.push_back(font);
+    out.items.push_back(imageItem(page + pageOptions, image));
 }
 
 // The length of an Ogg Vorbis file in milliseconds: the last page's granule
@@ -162,11 +175,13 @@ void publish(const fs::path& source, const fs::path& output) {
 
     const std::string page = std::string(kScriptFolder) + "fonts/title_0.tga";
     const demo_bundle::FontPage font = demo_bundle::drawFontPage(page);
-    BundleItem fontItem = item(std::string(kScriptFolder) + "fonts/title.fnt", bundle::kResKindFont,
-                               bundle_writer::compiledFont(font.description));
-    fontItem.names = {page};
-    out.items.push_back(fontItem);
-    out.items.push_back(imageItem(page + "?0110?1?0?", font.page));
+    addFont(out, "fonts/title.fnt", bundle::kResKindFont, bundle_writer::compiledFont(font.description), page,
+            "?0110?1?0?", font.page);
+    // The own text font, its page under the default image options.
+    const std::string textPage = std::string(kScriptFolder) + "fonts/text_0.tga";
+    const demo_bundle::TextFontPage text = demo_bundle::drawTextFont(textPage);
+    addFont(out, "fonts/text.vek", bundle::kResKindFontVek, bundle_writer::compiledTextFontContent(text.font), textPage,
+            "?1010?1?0?", text.page);
 
     // Named, like the pictures, as the demo's scripts name them from their
     // folder: "sounds/click." there, and the sound classes add "ogg".

@@ -15,6 +15,7 @@
 #include "engine/res/res_font_bm.h"
 #include "engine/res/resources.h"
 #include "tests/support/stdout_capture.h"
+#include "tests/support/temp_folder_mount.h"
 
 namespace {
 
@@ -22,29 +23,7 @@ using engine::Font;
 using engine::Glyph;
 using engine::ResFontBM;
 
-class FontFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/font_bm_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _folder = pattern;
-        _fs.setPath(_folder.c_str());
-        engine::file::mount(&_fs);
-    }
-    void TearDown() override {
-        engine::file::unmount(&_fs);
-        std::filesystem::remove_all(_folder);
-    }
-    void write(const std::string& name, const std::string& content) {
-        const std::filesystem::path path = std::filesystem::path(_folder) / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-
-private:
-    std::string _folder;
-    engine::file::STDFileSystem _fs{true};
-};
+using FontFiles = test_support::TempFolderMount;
 
 const char kTextFont[] =
     "info face=\"Test\" size=-12 bold=0\n"

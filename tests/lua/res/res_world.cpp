@@ -106,9 +106,9 @@ void ResWorld::SetUp() {
     scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
     if (!scene->ok())
         GTEST_SKIP() << scene->error();
-    const loader_test::TestBundle bundle = fixtureBundle();
-    bundle.writeFiles(tree.bundles, loader_test::kBundleName, loader_test::kBundleKey);
-    loader_test::installBundle(bundle);
+    const loader_test::TestBundle installed = bundle();
+    installed.writeFiles(tree.bundles, loader_test::kBundleName, loader_test::kBundleKey);
+    loader_test::installBundle(installed);
 }
 
 void ResWorld::TearDown() {
@@ -118,8 +118,10 @@ void ResWorld::TearDown() {
     scene.reset();
 }
 
-void ResWorld::makeWorld() {
-    world = luaUnit::testing::makeHeadlessWorld(VEK_RES_SCRIPTS);
+void ResWorld::makeWorld() { makeWorldIn(VEK_RES_SCRIPTS); }
+
+void ResWorld::makeWorldIn(const std::string& scriptFolder) {
+    world = luaUnit::testing::makeHeadlessWorld(scriptFolder);
     lua_pushcfunction(L(), [](lua_State*) -> int {
         deliverAll();
         return 0;

@@ -29,8 +29,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A main world made now (after the parameter store is set as wanted).
+    // A main world made now (after the parameter store is set as wanted),
+    // reading its scripts from scripts/ or from the folder given.
     void makeWorld();
+    void makeWorldIn(const std::string& scriptFolder);
+    // The bundle installed for each case; suites of other folders add their items.
+    virtual loader_test::TestBundle bundle() const { return fixtureBundle(); }
     lua_State* L() { return world->state(); }
     // Runs a chunk as the script "/chunk.lua"; a Lua error fails the test.
     void run(const std::string& chunk);
