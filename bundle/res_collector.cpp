@@ -87,9 +87,9 @@ std::string ResCollector::getMainScriptName() const { return _compiled ? _compil
 std::string ResCollector::getMainScriptSrvName() const { return _compiled ? _compiled->mainScriptSrv : std::string(); }
 
 bool ResCollector::findScript(const std::string& path, std::string* text) const {
-    if (!_compiled)
-        return false;
-    return base::hashTableFindString(_compiled->scripts, path, text) != 0;
+    if (_compiled)
+        return base::hashTableFindString(_compiled->scripts, path, text) != 0;
+    return _releasedScripts && base::hashTableFindString(*_releasedScripts, path, text) != 0;
 }
 
 std::shared_ptr<CompiledResInfoItem> ResCollector::find(std::string_view fullName) const {
@@ -146,9 +146,11 @@ std::shared_ptr<CompiledScripts> ResCollector::bundle() const { return _compiled
 
 void ResCollector::setBundle(std::shared_ptr<CompiledScripts> bundle) {
     std::shared_ptr<CompiledScripts> old;
+    std::shared_ptr<const base::HashedNameTable> released;
     {
         std::lock_guard<std::mutex> lock(_scriptMutex);
         old = std::move(_compiled);
+        released = std::move(_releasedScripts);
         _compiled = std::move(bundle);
     }
     // The old bundle's scripts are freed outside the lock.
@@ -160,19 +162,39 @@ void ResCollector::installPlain(const std::vector<uint8_t>& plain) {
     setBundle(std::move(fresh));
 }
 
-void ResCollector::releaseBundle() {
-    const std::shared_ptr<CompiledScripts> held = _compiled;
-    if (!held)
+void ResCollector::breakItemCycles() {
+    if (!_compiled)
         return;
-    for (auto& [key, item] : held->items)
+    for (auto& [key, item] : _compiled->items)
         item->dependencies.clear();
-    held->items.clear();
+    _compiled->items.clear();
+}
+
+void ResCollector::releaseBundle() {
+    breakItemCycles();
     setBundle(nullptr);
 }
 
 void ResCollector::release() {
     ResAsyncLoader::releaseAll();
-    releaseBundle();
+    breakItemCycles();
+    std::shared_ptr<CompiledScripts> old;
+    std::shared_ptr<const base::HashedNameTable> replaced;
+    {
+        std::lock_guard<std::mutex> lock(_scriptMutex);
+        old = std::move(_compiled);
+        if (old) {
+            replaced = std::move(_releasedScripts);
+            _releasedScripts = std::make_shared<const base::HashedNameTable>(std::move(old->scripts));
+        }
+    }
+    // What is dropped is freed outside the lock.
+}
+
+void ResCollector::forgetReleasedScripts() {
+    std::shared_ptr<const base::HashedNameTable> released;
+    std::lock_guard<std::mutex> lock(_scriptMutex);
+    released = std::move(_releasedScripts);
 }
 
 void ResCollector::installScriptSource() {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/murmur_hash.h"
 #include "bundle/compiled_bundle.h"
 #include "bundle/res_collector_prop.h"
 #include "engine/core/log.h"
@@ -66,13 +67,20 @@ public:
 
     // The current bundle (null when none). Only the main thread replaces it,
     // and it does so under scriptMutex, which script readers on other threads hold.
+    // A new bundle (or none) also ends the scripts kept by release.
     std::shared_ptr<CompiledScripts> bundle() const;
     void setBundle(std::shared_ptr<CompiledScripts> bundle);
-    // Breaks the item cycles and drops the bundle.
+    // Breaks the item cycles and drops the bundle, scripts and all.
     void releaseBundle();
-    // Stops every loader (waiting for its threads) and drops the bundle; the
-    // host calls it whenever it destroys the script world.
+    // The release of the script world, which the host calls whenever it
+    // destroys it: stops every loader (waiting for its threads), breaks the
+    // item cycles and drops the bundle, but keeps its scripts readable until
+    // the next bundle is installed or a load ends without one. Script
+    // threads outlive the world and read their scripts whenever they need
+    // them, also while the host builds its next world.
     void release();
+    // Drops the scripts kept by release (a load that installs no bundle).
+    void forgetReleasedScripts();
 
     // Installs the compiled bundle named `name` (script_bundle_loading.cpp);
     // `onLoaded` runs exactly once.
@@ -105,9 +113,13 @@ private:
     ResCollector() = default;
     std::shared_ptr<CompiledResInfoItem> find(std::string_view fullName) const;
     void installPlain(const std::vector<uint8_t>& plain);
+    void breakItemCycles();
 
     mutable std::mutex _scriptMutex;
     std::shared_ptr<CompiledScripts> _compiled;
+    // The scripts of the bundle of the world released last; read while no
+    // bundle is held.
+    std::shared_ptr<const base::HashedNameTable> _releasedScripts;
     std::atomic<bool> _localMode{false};
     std::atomic<bool> _flatCache{false};
 };

@@ -45,7 +45,9 @@ void finishRemote(ResCollector& collector) {
         done();
 }
 
+// No bundle came: the next world must not run the scripts of the one before.
 void warnAndFinish(ResCollector& collector, uint8_t type, const std::string& text) {
+    collector.forgetReleasedScripts();
     vek::RunState::instance().setWarning(type, text);
     finishRemote(collector);
 }

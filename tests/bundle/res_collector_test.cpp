@@ -2,11 +2,16 @@
 // the content check and the release of a bundle.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/cached_data.h"
 #include "base/cached_item_builder.h"
+#include "base/script_source.h"
 #include "bundle/res_collector.h"
+#include "bundle/run_state.h"
 #include "bundle_writer.h"
 #include "engine/render/memory_texture.h"
 #include "engine/render/native_texture.h"
@@ -192,6 +197,77 @@ TEST_F(CollectorTest, ReleaseBreaksDependencyCyclesAndDropsTheBundle) {
     EXPECT_TRUE(a->dependencies.empty());
     EXPECT_TRUE(b->dependencies.empty());
     EXPECT_EQ(bundle::ResCollector::instance().bundle(), nullptr);
+}
+
+// What a script thread sees: the collector as the current script source,
+// read under its mutex.
+class ThreadReaderTest : public CollectorTest {
+protected:
+    void SetUp() override {
+        CollectorTest::SetUp();
+        bundle::ResCollector::instance().installScriptSource();
+    }
+    void TearDown() override {
+        base::ScriptSource::setCurrent(nullptr);
+        vek::RunState::instance().clear();
+        CollectorTest::TearDown();
+    }
+    static bool threadReads(const std::string& path, std::string& text) {
+        const std::shared_ptr<base::ScriptSource> source = base::ScriptSource::current();
+        std::lock_guard<std::mutex> lock(source->scriptMutex());
+        return source->findScript(path, text);
+    }
+    static TestBundle bundleWith(const std::string& path, const std::string& script) {
+        TestBundle bundle;
+        bundle.mainScript = "demo/main";
+        bundle.scripts = {{path, script}};
+        bundle.items = {TestItem{.name = "img", .nameHash = 1, .content = "x"}};
+        return bundle;
+    }
+};
+
+// Script threads outlive the world that started them, and the host builds
+// its next world on the bundle it loads next: a thread that reads a script
+// between the two still finds the scripts it runs on.
+TEST_F(ThreadReaderTest, ScriptsStayReadableFromTheWorldsReleaseToTheNextBundle) {
+    install(bundleWith("/demo/primes.lua", "return 'first'"));
+    std::weak_ptr<bundle::CompiledResInfoItem> item = bundle::ResCollector::instance().findBinary("img");
+    bundle::ResCollector::instance().release();
+
+    // The world's resources and names are gone with it.
+    EXPECT_EQ(bundle::ResCollector::instance().bundle(), nullptr);
+    EXPECT_TRUE(item.expired());
+    EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(), "");
+    std::string text;
+    ASSERT_TRUE(threadReads("/demo/primes.lua", text));
+    EXPECT_EQ(text, "return 'first'");
+
+    // The next bundle replaces them.
+    install(bundleWith("/demo/other.lua", "return 'second'"));
+    EXPECT_FALSE(threadReads("/demo/primes.lua", text));
+    ASSERT_TRUE(threadReads("/demo/other.lua", text));
+    EXPECT_EQ(text, "return 'second'");
+}
+
+// Dropping the bundle itself, or a load that installs none, leaves no script
+// of the bundle before: a world built after a failed load never runs the
+// former configuration's scripts.
+TEST_F(ThreadReaderTest, NoScriptOutlivesADroppedBundleOrAFailedLoad) {
+    const std::function<void()> ends[] = {
+        [] { bundle::ResCollector::instance().releaseBundle(); },
+        [] {
+            test_support::StdoutCapture quiet;
+            bundle::ResCollector::instance().loadScriptsAttempt("not-a-key", 0);
+        },
+    };
+    for (const std::function<void()>& end : ends) {
+        install(bundleWith("/demo/primes.lua", "return 'first'"));
+        bundle::ResCollector::instance().release();
+        end();
+        std::string text = "untouched";
+        EXPECT_FALSE(threadReads("/demo/primes.lua", text));
+        EXPECT_EQ(text, "untouched");
+    }
 }
 
 TEST(ContentRecords, AnImageThatCannotBeDecodedBecomesThePlaceholder) {
