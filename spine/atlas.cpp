@@ -176,6 +176,16 @@ void finishRegion(AtlasRegion& region, int line) {
 
 Atlas::Atlas(std::string_view text, const std::string& folder, TextureLoader* loader, bool createTexture)
     : _loader(createTexture ? loader : nullptr) {
+    try {
+        read(text, folder);
+    } catch (...) {
+        // The destructor will not run: give back what was loaded so far.
+        releasePages();
+        throw;
+    }
+}
+
+void Atlas::read(std::string_view text, const std::string& folder) {
     Lines lines(text);
     std::string_view line;
     AtlasPage* page = nullptr;
@@ -227,12 +237,16 @@ Atlas::Atlas(std::string_view text, const std::string& folder, TextureLoader* lo
         finishRegion(*region, lines.number());
 }
 
-Atlas::~Atlas() {
+Atlas::~Atlas() { releasePages(); }
+
+void Atlas::releasePages() {
     if (!_loader)
         return;
-    for (const auto& page : _pages)
+    for (const auto& page : _pages) {
         if (page->rendererObject)
             _loader->unload(page->rendererObject);
+        page->rendererObject = nullptr;
+    }
 }
 
 AtlasRegion* Atlas::findRegion(std::string_view name) const {

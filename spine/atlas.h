@@ -63,7 +63,8 @@ class Atlas {
 public:
     // Reads the text (which may be empty). Page paths are `folder` followed by
     // the page name; with a loader and createTexture each page is loaded as it
-    // is read. Malformed text throws ReadError with the line number.
+    // is read. Malformed text throws ReadError with the line number; whatever
+    // the loader throws leaves too, and the pages loaded by then are given back.
     Atlas(std::string_view text, const std::string& folder, TextureLoader* loader, bool createTexture = true);
     // Hands every loaded page back to the loader.
     ~Atlas();
@@ -76,6 +77,9 @@ public:
     const std::vector<std::unique_ptr<AtlasRegion>>& getRegions() const { return _regions; }
 
 private:
+    void read(std::string_view text, const std::string& folder);
+    void releasePages();
+
     std::vector<std::unique_ptr<AtlasPage>> _pages;
     std::vector<std::unique_ptr<AtlasRegion>> _regions;
     TextureLoader* _loader = nullptr;
