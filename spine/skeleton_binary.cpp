@@ -71,11 +71,13 @@ public:
     }
     // Null (false) for the empty marker.
     bool string(std::string& out) {
-        const size_t length = count(left(), "a text length");
+        const int32_t length = varint(true);
+        if (length < 0 || size_t(length) > left() + 1)
+            fail("a text longer than the bytes left, at byte " + std::to_string(_at));
         if (length == 0)
             return false;
-        out.assign(reinterpret_cast<const char*>(_data + _at), length - 1);
-        _at += length - 1;
+        out.assign(reinterpret_cast<const char*>(_data + _at), size_t(length) - 1);
+        _at += size_t(length) - 1;
         return true;
     }
     std::string stringOrEmpty() {
