@@ -25,10 +25,10 @@ bool inside(float px, float py, float ax, float ay, float bx, float by, float cx
 
 }  // namespace
 
-void triangulatePolygon(const float* v, size_t n, std::vector<uint16_t>& out) {
+void triangulatePolygon(const float* v, size_t n, std::vector<uint16_t>& out, std::vector<uint16_t>& ring) {
     if (n < 3 || n > 65535)
         return;
-    std::vector<uint16_t> ring(n);
+    ring.resize(n);
     const bool ccw = signedArea(v, n) > 0;
     for (size_t i = 0; i < n; ++i)
         ring[i] = uint16_t(ccw ? i : n - 1 - i);
@@ -87,7 +87,7 @@ size_t SkeletonClipping::clipStart(Slot& slot, ClippingAttachment* clip) {
         }
     }
     _pieces.clear();
-    triangulatePolygon(_polygon.data(), n / 2, _pieces);
+    triangulatePolygon(_polygon.data(), n / 2, _pieces, _ring);
     if (_pieces.empty())
         return 0;
     _clip = clip;

@@ -17,7 +17,9 @@ class ClippingAttachment;
 
 // Ear clipping of a simple polygon (x, y pairs, either winding) into
 // triangles: index triples into the polygon's vertices, appended to `out`.
-void triangulatePolygon(const float* vertices, size_t vertexCount, std::vector<uint16_t>& out);
+// `ring` is working room, kept by the caller so that a steady caller allocates nothing.
+void triangulatePolygon(const float* vertices, size_t vertexCount, std::vector<uint16_t>& out,
+                        std::vector<uint16_t>& ring);
 
 class SkeletonClipping {
 public:
@@ -41,6 +43,7 @@ private:
     ClippingAttachment* _clip = nullptr;
     std::vector<float> _polygon;                 // the clip polygon, counter-clockwise
     std::vector<uint16_t> _pieces;               // its triangles
+    std::vector<uint16_t> _ring;                 // working room of the triangulation
     std::vector<float> _vertices, _uvs;
     std::vector<uint16_t> _triangles;
     std::vector<float> _work, _next;             // one triangle while it is being clipped

@@ -97,8 +97,8 @@ TEST(SpineClipping, EndsAtItsEndSlotOnly) {
 
 TEST(SpineClipping, EarClippingCoversTheConcavePolygon) {
     const float arrow[] = {0, 0, 10, 5, 0, 10, 3, 5};
-    std::vector<uint16_t> triangles;
-    triangulatePolygon(arrow, 4, triangles);
+    std::vector<uint16_t> triangles, ring;
+    triangulatePolygon(arrow, 4, triangles, ring);
     ASSERT_EQ(triangles.size(), 6u);
     std::vector<float> v(arrow, arrow + 8);
     EXPECT_NEAR(trianglesArea(v, triangles), 35, 1e-4);  // 10 x 10 / 2 less the notch of 3 x 10 / 2
