@@ -7,22 +7,17 @@ namespace {
 
 bool yDown = false;
 
-// The frame a bone's local values live in: its parent's world transform, or
-// for a root the skeleton's scale and position.
-struct Frame {
-    float a, b, c, d, x, y;
-};
-
-Frame parentFrame(const Bone& bone) {
-    if (const Bone* p = bone.getParent())
-        return {p->a, p->b, p->c, p->d, p->worldX, p->worldY};
-    const Skeleton& s = bone.getSkeleton();
-    return {s.getScaleX(), 0, 0, s.getScaleY(), s.getX(), s.getY()};
-}
-
 }  // namespace
 
 void Bone::setYDown(bool down) { yDown = down; }
+
+void Bone::getParentTransform(float& pa, float& pb, float& pc, float& pd, float& px, float& py) const {
+    if (_parent) {
+        pa = _parent->a, pb = _parent->b, pc = _parent->c, pd = _parent->d, px = _parent->worldX, py = _parent->worldY;
+        return;
+    }
+    pa = _skeleton.getScaleX(), pb = 0, pc = 0, pd = _skeleton.getScaleY(), px = _skeleton.getX(), py = _skeleton.getY();
+}
 bool Bone::isYDown() { return yDown; }
 
 Bone::Bone(const BoneData& data, Skeleton& skeleton, Bone* parent) : _data(data), _skeleton(skeleton), _parent(parent) {
@@ -143,7 +138,10 @@ void Bone::updateWorldTransform(float lx, float ly, float lrotation, float lscal
 
 void Bone::updateAppliedTransform() {
     appliedValid = true;
-    const Frame p = parentFrame(*this);
+    struct {
+        float a, b, c, d, x, y;
+    } p;
+    getParentTransform(p.a, p.b, p.c, p.d, p.x, p.y);
     const float pid = 1 / (p.a * p.d - p.b * p.c);
     const float dx = worldX - p.x, dy = worldY - p.y;
     ax = dx * p.d * pid - dy * p.b * pid;

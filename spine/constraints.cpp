@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "spine/skeleton.h"
 
@@ -13,22 +14,19 @@ float wrapRadians(float r) {
     return r;
 }
 
-// The world transform a bone's parent gives (the skeleton's frame for a root).
-void parentMatrix(const Bone& bone, float& a, float& b, float& c, float& d, float& x, float& y) {
-    if (const Bone* p = bone.getParent()) {
-        a = p->a, b = p->b, c = p->c, d = p->d, x = p->worldX, y = p->worldY;
-        return;
-    }
-    const Skeleton& s = bone.getSkeleton();
-    a = s.getScaleX(), b = 0, c = 0, d = s.getScaleY(), x = s.getX(), y = s.getY();
+// The skeleton's bones for the data's bones.
+std::vector<Bone*> bonesOf(const std::vector<BoneData*>& data, const Skeleton& skeleton) {
+    std::vector<Bone*> bones;
+    for (const BoneData* bone : data)
+        bones.push_back(skeleton.getBones()[size_t(bone->index)]);
+    return bones;
 }
 
 }  // namespace
 
 IkConstraint::IkConstraint(const IkConstraintData& d, Skeleton& skeleton)
-    : data(d), target(d.target ? skeleton.getBones()[size_t(d.target->index)] : nullptr) {
-    for (const BoneData* bone : d.bones)
-        bones.push_back(skeleton.getBones()[size_t(bone->index)]);
+    : data(d), bones(bonesOf(d.bones, skeleton)),
+      target(d.target ? skeleton.getBones()[size_t(d.target->index)] : nullptr) {
     setToSetupPose();
 }
 
@@ -54,7 +52,7 @@ void IkConstraint::apply(Bone& bone, float targetX, float targetY, bool compress
     if (!bone.appliedValid)
         bone.updateAppliedTransform();
     float pa, pb, pc, pd, px, py;
-    parentMatrix(bone, pa, pb, pc, pd, px, py);
+    bone.getParentTransform(pa, pb, pc, pd, px, py);
     float rotationIK = -bone.ashearX - bone.arotation;
     float tx, ty;
     if (bone.getData().transformMode == TransformMode::OnlyTranslation) {
@@ -123,7 +121,7 @@ void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY
     const float cwx = parent.a * cx + parent.b * cy + parent.worldX;
     const float cwy = parent.c * cx + parent.d * cy + parent.worldY;
     float a, b, c, d, ox, oy;
-    parentMatrix(parent, a, b, c, d, ox, oy);
+    parent.getParentTransform(a, b, c, d, ox, oy);
     const float id = 1 / (a * d - b * c);
     float x = cwx - ox, y = cwy - oy;
     const float dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
@@ -170,9 +168,8 @@ void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY
 }
 
 TransformConstraint::TransformConstraint(const TransformConstraintData& d, Skeleton& skeleton)
-    : data(d), target(d.target ? skeleton.getBones()[size_t(d.target->index)] : nullptr) {
-    for (const BoneData* bone : d.bones)
-        bones.push_back(skeleton.getBones()[size_t(bone->index)]);
+    : data(d), bones(bonesOf(d.bones, skeleton)),
+      target(d.target ? skeleton.getBones()[size_t(d.target->index)] : nullptr) {
     setToSetupPose();
 }
 

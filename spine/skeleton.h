@@ -35,6 +35,9 @@ public:
     float getWorldScaleX() const;
     float getWorldScaleY() const;
     void worldToLocal(float worldX, float worldY, float& localX, float& localY) const;
+    // The frame the local values live in: the parent's world transform, or
+    // for a root the skeleton's scale and position.
+    void getParentTransform(float& pa, float& pb, float& pc, float& pd, float& px, float& py) const;
     void localToWorld(float localX, float localY, float& worldX, float& worldY) const;
 
     const BoneData& getData() const { return _data; }

@@ -1,5 +1,7 @@
 #include "spine/skeleton_binary.h"
 
+#include "spine/reader_steps.h"
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -101,14 +103,6 @@ private:
     size_t _at = 0;
 };
 
-struct LinkedMesh {
-    MeshAttachment* mesh;
-    std::string skin;
-    int slotIndex;
-    std::string parent;
-    bool inheritDeform;
-};
-
 class Reader {
 public:
     Reader(const Atlas* atlas, float scale, const uint8_t* data, size_t length)
@@ -205,16 +199,7 @@ std::unique_ptr<Attachment> Reader::readAttachment(int slotIndex, const std::str
         region->width = _in.real() * _scale;
         region->height = _in.real() * _scale;
         region->getColor() = _in.color();
-        if (AtlasRegion* r = regionFor(region->path)) {
-            region->region = r;
-            region->regionOffsetX = r->offsetX;
-            region->regionOffsetY = r->offsetY;
-            region->regionWidth = float(r->width);
-            region->regionHeight = float(r->height);
-            region->regionOriginalWidth = float(r->originalWidth);
-            region->regionOriginalHeight = float(r->originalHeight);
-            region->setUVs(r->u, r->v, r->u2, r->v2, r->rotate);
-        }
+        placeOnRegion(*region, regionFor(region->path));
         region->updateOffset();
         return region;
     }
@@ -548,31 +533,12 @@ void Reader::readAnimation(const std::string& name) {
             const size_t offsets = _in.count(slotCount, "a draw order offset count");
             if (offsets == 0)
                 continue;
-            std::vector<int> order(slotCount, -1);
-            std::vector<int> unchanged;
-            size_t original = 0;
+            std::vector<std::pair<size_t, int>> pairs;
             for (size_t o = 0; o < offsets; ++o) {
                 const size_t slot = _in.index(slotCount, "a draw order slot");
-                if (slot < original)
-                    fail("animation " + name + ": draw order offsets out of slot order");
-                while (original != slot)
-                    unchanged.push_back(int(original++));
-                const long long at = (long long)original + _in.varint(true);
-                if (at < 0 || at >= (long long)slotCount || order[size_t(at)] != -1)
-                    fail("animation " + name + ": a draw order offset out of range");
-                order[size_t(at)] = int(original++);
+                pairs.emplace_back(slot, _in.varint(true));
             }
-            while (original < slotCount)
-                unchanged.push_back(int(original++));
-            for (size_t at = slotCount; at-- > 0;) {
-                if (order[at] != -1)
-                    continue;
-                if (unchanged.empty())
-                    fail("animation " + name + ": draw order offsets do not fit");
-                order[at] = unchanged.back();
-                unchanged.pop_back();
-            }
-            timeline->orders[i] = std::move(order);
+            timeline->orders[i] = drawOrderFromOffsets(slotCount, pairs, name);
         }
         timelines.push_back(std::move(timeline));
     }
@@ -714,19 +680,8 @@ std::unique_ptr<SkeletonData> Reader::read() {
     readSkin(true);
     for (size_t i = 0, n = _in.count(_in.left(), "a skin count"); i < n; ++i)
         readSkin(false);
-    for (const LinkedMesh& linked : _linked) {
-        const Skin* skin = linked.skin.empty() ? _data->defaultSkin : _data->findSkin(linked.skin);
-        if (!skin)
-            fail("linked mesh '" + linked.mesh->getName() + "': no skin '" + linked.skin + "'");
-        Attachment* parent = skin->getAttachment(linked.slotIndex, linked.parent);
-        if (!parent || parent->getType() != AttachmentType::Mesh || parent == linked.mesh ||
-            static_cast<MeshAttachment*>(parent)->parentMesh)
-            fail("linked mesh '" + linked.mesh->getName() + "': no parent mesh '" + linked.parent + "'");
-        auto* parentMesh = static_cast<MeshAttachment*>(parent);
-        linked.mesh->deformAttachment = linked.inheritDeform ? parentMesh : linked.mesh;
-        linked.mesh->setParentMesh(parentMesh);
-        linked.mesh->updateUVs();
-    }
+    for (const LinkedMesh& linked : _linked)
+        joinLinkedMesh(*_data, linked);
     for (size_t i = 0, n = _in.count(_in.left(), "an event count"); i < n; ++i) {
         auto event = std::make_unique<EventData>();
         event->name = stringRefOrEmpty();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "spine/json_document.h"
+#include "spine/reader_steps.h"
 
 namespace spine {
 namespace {
@@ -115,14 +116,6 @@ auto findIndex(const Map& list, const std::string& name) -> int {
     return -1;
 }
 
-struct LinkedMesh {
-    MeshAttachment* mesh;
-    std::string skin;
-    int slotIndex;
-    std::string parent;
-    bool inheritDeform;
-};
-
 class Reader {
 public:
     Reader(const Atlas* atlas, float scale) : _atlas(atlas), _scale(scale) {}
@@ -191,20 +184,8 @@ std::unique_ptr<SkeletonData> Reader::read(const Value& root) {
         readPaths(*paths);
     if (const Value* skins = member(root, "skins"))
         readSkins(*skins);
-    for (const LinkedMesh& linked : _linked) {
-        const Skin* skin = linked.skin.empty() ? _data->defaultSkin : _data->findSkin(linked.skin);
-        if (!skin)
-            fail("linked mesh '" + linked.mesh->getName() + "': no skin '" + linked.skin + "'");
-        Attachment* parent = skin->getAttachment(linked.slotIndex, linked.parent);
-        if (!parent || parent->getType() != AttachmentType::Mesh || parent == linked.mesh)
-            fail("linked mesh '" + linked.mesh->getName() + "': no parent mesh '" + linked.parent + "'");
-        auto* parentMesh = static_cast<MeshAttachment*>(parent);
-        if (parentMesh->parentMesh)
-            fail("linked mesh '" + linked.mesh->getName() + "': its parent is itself linked");
-        linked.mesh->deformAttachment = linked.inheritDeform ? parentMesh : linked.mesh;
-        linked.mesh->setParentMesh(parentMesh);
-        linked.mesh->updateUVs();
-    }
+    for (const LinkedMesh& linked : _linked)
+        joinLinkedMesh(*_data, linked);
     if (const Value* events = member(root, "events"))
         readEvents(*events);
     if (const Value* animations = member(root, "animations")) {
@@ -483,16 +464,7 @@ std::unique_ptr<Attachment> Reader::readAttachment(const Value& map, int slot, c
         region->width = getFloat(map, "width", 32) * _scale;
         region->height = getFloat(map, "height", 32) * _scale;
         region->getColor() = getColor(map, "color", Color());
-        if (AtlasRegion* atlasRegion = regionFor(region->path)) {
-            region->region = atlasRegion;
-            region->regionOffsetX = atlasRegion->offsetX;
-            region->regionOffsetY = atlasRegion->offsetY;
-            region->regionWidth = float(atlasRegion->width);
-            region->regionHeight = float(atlasRegion->height);
-            region->regionOriginalWidth = float(atlasRegion->originalWidth);
-            region->regionOriginalHeight = float(atlasRegion->originalHeight);
-            region->setUVs(atlasRegion->u, atlasRegion->v, atlasRegion->u2, atlasRegion->v2, atlasRegion->rotate);
-        }
+        placeOnRegion(*region, regionFor(region->path));
         region->updateOffset();
         return region;
     }
@@ -833,33 +805,12 @@ void Reader::readAnimation(const std::string& name, const Value& map) {
                 continue;
             if (!offsets->IsArray())
                 fail("animation " + name + ": draw order offsets are no list");
-            std::vector<int> order(slotCount, -1);
-            std::vector<int> unchanged;
-            unchanged.reserve(slotCount);
-            size_t original = 0;
-            for (const Value& offsetMap : offsets->GetArray()) {
-                const size_t slot = size_t(slotIndex(requireString(offsetMap, "slot", "a draw order offset"),
-                                                     "animation " + name));
-                if (slot < original)
-                    fail("animation " + name + ": draw order offsets out of slot order");
-                while (original != slot)
-                    unchanged.push_back(int(original++));
-                const long long at = (long long)original + getInt(offsetMap, "offset", 0);
-                if (at < 0 || at >= (long long)slotCount || order[size_t(at)] != -1)
-                    fail("animation " + name + ": a draw order offset out of range");
-                order[size_t(at)] = int(original++);
-            }
-            while (original < slotCount)
-                unchanged.push_back(int(original++));
-            for (size_t at = slotCount; at-- > 0;) {
-                if (order[at] != -1)
-                    continue;
-                if (unchanged.empty())
-                    fail("animation " + name + ": draw order offsets do not fit");
-                order[at] = unchanged.back();
-                unchanged.pop_back();
-            }
-            timeline->orders[i] = std::move(order);
+            std::vector<std::pair<size_t, int>> pairs;
+            for (const Value& offsetMap : offsets->GetArray())
+                pairs.emplace_back(size_t(slotIndex(requireString(offsetMap, "slot", "a draw order offset"),
+                                                    "animation " + name)),
+                                   getInt(offsetMap, "offset", 0));
+            timeline->orders[i] = drawOrderFromOffsets(slotCount, pairs, name);
         }
         timelines.push_back(std::move(timeline));
     }
