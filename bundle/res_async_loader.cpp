@@ -421,12 +421,13 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
                     failure = std::current_exception();
             }
         }
-        if (failure)
-            std::rethrow_exception(failure);
+        // The item counts as delivered whatever its consumers did.
         ++loader.loadedFiles;
         loader.loadedSize += static_cast<int32_t>(item.size);
         if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
             --loader.blockPending[static_cast<size_t>(item.markBlock)];
+        if (failure)
+            std::rethrow_exception(failure);
 
         if (Clock::now() - begin > budget)
             return;
