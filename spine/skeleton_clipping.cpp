@@ -129,6 +129,29 @@ void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats,
         if (det == 0)
             continue;
         for (size_t p = 0; p < _pieces.size(); p += 3) {
+            // A triangle wholly inside one piece is kept as it is, and the
+            // pieces do not overlap, so no other piece has any of it.
+            // One wholly outside an edge of the piece has nothing in it.
+            bool inside = true, outside = false;
+            for (size_t e = 0; e < 3 && !outside; ++e) {
+                const size_t a = size_t(_pieces[p + e]) * 2, b = size_t(_pieces[p + (e + 1) % 3]) * 2;
+                const float ex1 = _polygon[a], ey1 = _polygon[a + 1], ex2 = _polygon[b], ey2 = _polygon[b + 1];
+                const float c1 = cross(ex1, ey1, ex2, ey2, x1, y1), c2 = cross(ex1, ey1, ex2, ey2, x2, y2);
+                const float c3 = cross(ex1, ey1, ex2, ey2, x3, y3);
+                inside = inside && c1 >= 0 && c2 >= 0 && c3 >= 0;
+                outside = c1 < 0 && c2 < 0 && c3 < 0;
+            }
+            if (outside)
+                continue;
+            if (inside) {
+                const size_t base = _vertices.size() / 2;
+                if (base + 3 > 65535)
+                    return;
+                _vertices.insert(_vertices.end(), {x1, y1, x2, y2, x3, y3});
+                _uvs.insert(_uvs.end(), {u1, v1, u2, v2, u3, v3});
+                _triangles.insert(_triangles.end(), {uint16_t(base), uint16_t(base + 1), uint16_t(base + 2)});
+                break;
+            }
             _work.assign({x1, y1, x2, y2, x3, y3});
             // Keep the part left of each edge of the (counter-clockwise) piece.
             for (size_t e = 0; e < 3 && _work.size() >= 6; ++e) {
