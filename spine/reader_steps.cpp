@@ -48,6 +48,15 @@ void joinLinkedMesh(const SkeletonData& data, const LinkedMesh& linked) {
     linked.mesh->updateUVs();
 }
 
+AtlasRegion* regionOf(const Atlas* atlas, const std::string& path) {
+    if (!atlas)
+        return nullptr;
+    AtlasRegion* region = atlas->findRegion(path);
+    if (!region)
+        throw ReadError("region '" + path + "' is not in the atlas");
+    return region;
+}
+
 void placeOnRegion(RegionAttachment& attachment, const AtlasRegion* region) {
     if (!region)
         return;

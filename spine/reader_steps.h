@@ -12,7 +12,12 @@
 
 namespace spine {
 
+class Atlas;
 struct AtlasRegion;
+
+// The atlas's region for an attachment's path; null without an atlas (data
+// read for its bones and animations alone), ReadError when the atlas lacks it.
+AtlasRegion* regionOf(const Atlas* atlas, const std::string& path);
 
 // The slot index at each draw position, from (slot, offset) pairs in slot
 // order; the slots without an offset keep their order in the places left.

@@ -149,14 +149,7 @@ std::vector<BoneData*> Reader::boneList() {
     return bones;
 }
 
-AtlasRegion* Reader::regionFor(const std::string& path) {
-    if (!_atlas)
-        return nullptr;
-    AtlasRegion* region = _atlas->findRegion(path);
-    if (!region)
-        fail("region '" + path + "' is not in the atlas");
-    return region;
-}
+AtlasRegion* Reader::regionFor(const std::string& path) { return regionOf(_atlas, path); }
 
 void Reader::readVertices(VertexAttachment& attachment, size_t vertexCount) {
     attachment.worldVerticesLength = vertexCount * 2;

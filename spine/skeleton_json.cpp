@@ -400,14 +400,7 @@ void Reader::readSkin(const std::string& name, const Value& skinMap) {
     }
 }
 
-AtlasRegion* Reader::regionFor(const std::string& path) {
-    if (!_atlas)
-        return nullptr;
-    AtlasRegion* region = _atlas->findRegion(path);
-    if (!region)
-        fail("region '" + path + "' is not in the atlas");
-    return region;
-}
+AtlasRegion* Reader::regionFor(const std::string& path) { return regionOf(_atlas, path); }
 
 void Reader::readVertices(const Value& map, VertexAttachment& attachment, size_t verticesLength) {
     const std::string what = "attachment " + attachment.getName();
