@@ -88,7 +88,8 @@ struct CompiledResInfoItem {
     std::shared_ptr<CachedFileInfoBase> info;
     std::vector<std::string> names;  // companion items this one needs
     std::vector<std::shared_ptr<CompiledResInfoItem>> dependencies;
-    Completion onLoaded;  // main thread only
+    // Every consumer waiting for the item, in the order they asked; main thread only.
+    std::vector<Completion> onLoaded;
     bool loaded = false;  // main thread only
 };
 

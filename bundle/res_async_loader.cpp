@@ -122,7 +122,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         // Delivered by an earlier loader: its content is already with its consumer.
         if (item->loaded)
             continue;
-        if (item->markBlock == 2 && !item->onLoaded)
+        if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
         item->tries = 0;
         loader->_pending.push_back(Work{item, 0});
@@ -356,7 +356,8 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
             completion(item);
         return;
     }
-    item->onLoaded = std::move(completion);
+    if (completion)
+        item->onLoaded.push_back(std::move(completion));
 }
 
 void ResAsyncLoader::pump() {
@@ -406,15 +407,27 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
         else
             logPrint("item load error");
         item.loaded = true;
-        if (item.onLoaded) {
-            CompiledResInfoItem::Completion completion = std::move(item.onLoaded);
-            item.onLoaded = nullptr;
-            completion(ready->item);
+        // Each waiting consumer once, in order. One that throws does not
+        // keep the others from their item; the first failure leaves the step
+        // after all have run.
+        std::vector<CompiledResInfoItem::Completion> waiting;
+        waiting.swap(item.onLoaded);
+        std::exception_ptr failure;
+        for (CompiledResInfoItem::Completion& completion : waiting) {
+            try {
+                completion(ready->item);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
+        // The item counts as delivered whatever its consumers did.
         ++loader.loadedFiles;
         loader.loadedSize += static_cast<int32_t>(item.size);
         if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
             --loader.blockPending[static_cast<size_t>(item.markBlock)];
+        if (failure)
+            std::rethrow_exception(failure);
 
         if (Clock::now() - begin > budget)
             return;

@@ -48,6 +48,9 @@ public:
     // starts it; nothing when no bundle is held. onDone runs once when
     // fetching has ended, on a worker thread (or here, when a warning is pending).
     static void start(std::function<void()> onDone);
+    // Runs the completion at once when the item is loaded; else keeps it with
+    // the item beside those of earlier requests, and each runs once when the
+    // item is delivered.
     static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
     // The host's per-frame step: delivers finished items of the current loader.
     static void pump();

@@ -38,6 +38,7 @@ function layout.strip(w, h, lines)
     strip.stones = {x = 150, y = top, step = 76}       -- four 64-pixel stones
     strip.slider = {x = 150, y = top + 84, to = w - BUTTONS.right - GAP - 60}
     strip.coin = {x = 150 + 4 * 76, y = top + 8}       -- a 48-pixel coin after the stones
+    strip.skeleton = {x = 150 + 4 * 76 + 57, y = top + 124} -- a 12-pixel ribbon's foot, between the coin and the buttons
     -- Under the spinner and the buttons, along the panel's foot: the sliding
     -- pictures with the primes bar (a stone) at the button column, and under
     -- them the extensions' tagged line over its pages.

@@ -18,6 +18,7 @@ local layout = require("layout")
 local sound = require("sound")
 local pictureStrip = require("strip")
 local services = require("services")
+local skeleton = require("skeleton")
 local worker = require("worker")
 
 local scene = {}
@@ -166,6 +167,7 @@ local function showArt(panel, spinner, slider, a, strip, w)
     worker.bar(panel, a.atlas:getFrame(a.layout.gems[1]), bar.x, bar.y, bar.size)
     local pictures = strip.pictures
     pictureStrip.make(panel, a.atlas, #a.layout.pictures, pictures.x, pictures.y, pictures.w, pictures.h)
+    skeleton.show(panel, strip.skeleton)
     oxy.log("demo: pictures and title from the bundle shown")
 end
 
@@ -226,6 +228,7 @@ function scene.build()
             end
         end
         sound.play(click)
+        skeleton.touched()
     end)
 
     showAccounts(panel, w, LINE_CREDIT)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <filesystem>
 #include <thread>
 
@@ -159,14 +160,14 @@ TEST_F(LocalLoaderTest, APendingWarningEndsTheStartAtOnce) {
     EXPECT_FALSE(item("item0")->loaded);
 }
 
-TEST_F(LocalLoaderTest, RequestsCompleteAtOnceOrReplaceTheStoredCompletion) {
+TEST_F(LocalLoaderTest, RequestsCompleteAtOnceOrEachWaitsForTheItem) {
     provide(numberedBundle(2));
     std::vector<std::string> calls;
     bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("first"); });
     bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("second"); });
     bundle::ResAsyncLoader::start([] {});
     ASSERT_TRUE(pumpUntil([] { return bundle::ResAsyncLoader::isBlockLoaded(-1); }));
-    EXPECT_EQ(calls, std::vector<std::string>{"second"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
     // A delivered item completes before the request returns.
     bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("delivered"); });
     EXPECT_EQ(calls.back(), "delivered");
@@ -178,6 +179,28 @@ TEST_F(LocalLoaderTest, RequestsCompleteAtOnceOrReplaceTheStoredCompletion) {
     bool called = false;
     bundle::ResAsyncLoader::requestItem(item("item1"), [&](auto delivered) { called = !delivered->loaded; });
     EXPECT_TRUE(called);
+}
+
+TEST_F(LocalLoaderTest, AFailingConsumerLeavesTheOthersTheirItem) {
+    provide(numberedBundle(1));
+    std::vector<std::string> calls;
+    bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) {
+        calls.push_back("throws");
+        throw std::runtime_error("consumer failed");
+    });
+    bundle::ResAsyncLoader::requestItem(item("item0"), [&](auto) { calls.push_back("after"); });
+    bundle::ResAsyncLoader::start([] {});
+    std::string failure;
+    ASSERT_TRUE(pumpUntil([&] {
+        try {
+            bundle::ResAsyncLoader::pump();
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        return bundle::ResAsyncLoader::isBlockLoaded(-1);
+    }, false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"throws", "after"}));
+    EXPECT_EQ(failure, "consumer failed");
 }
 
 TEST_F(LocalLoaderTest, AnItemWaitsForItsDependencies) {

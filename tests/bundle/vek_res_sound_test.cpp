@@ -195,7 +195,7 @@ TEST_F(BundleSoundTest, WhatIsNotASoundIsRefused) {
         collection->collect(after);
         EXPECT_EQ(after.size(), before.size());
     }
-    EXPECT_EQ(item("font.ogg")->onLoaded, nullptr);  // nothing was requested
+    EXPECT_TRUE(item("font.ogg")->onLoaded.empty());  // nothing was requested
 }
 
 TEST_F(BundleSoundTest, ReleasingTheBundleFreesAWaitingSoundAndItsItem) {

@@ -157,6 +157,33 @@ std::string layoutModule(const std::vector<Picture>& pictures) {
     return lua.str();
 }
 
+// The page of the demo's skeleton: a 12 x 120 ribbon at (2, 4) of a 16 x 128
+// image, gold at its foot fading to orange at its tip, with lighter edges.
+Image drawRibbonPage() {
+    Image page(16, 128);
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            uint8_t* p = page.at(2 + x, 4 + y);
+            const bool edge = x == 0 || x == 11;
+            const int t = y * 255 / 119;  // 0 at the tip, 255 at the foot
+            p[0] = uint8_t(edge ? 255 : 240);
+            p[1] = uint8_t(edge ? 230 : 120 + t * 90 / 255);
+            p[2] = uint8_t(edge ? 160 : 40);
+            p[3] = 255;
+        }
+    }
+    return page;
+}
+
+// The skeleton files written by hand beside the scripts (demo/anim/) and
+// their page, under the names the scripts give from their folder.
+void addSkeleton(BundleFile& out, const fs::path& source) {
+    const std::string folder = std::string(kScriptFolder) + "anim/";
+    out.items.push_back(item(folder + "ribbon.atlas", bundle::kResKindBinary, readFile(source / "demo/anim/ribbon.atlas")));
+    out.items.push_back(item(folder + "ribbon.json", bundle::kResKindBinary, readFile(source / "demo/anim/ribbon.json")));
+    out.items.push_back(imageItem(folder + "ribbon.png?0110?1?0?", drawRibbonPage()));
+}
+
 void publish(const fs::path& source, const fs::path& output) {
     BundleFile out;
     out.mainScript = "demo/main";
@@ -182,6 +209,8 @@ void publish(const fs::path& source, const fs::path& output) {
     const demo_bundle::TextFontPage text = demo_bundle::drawTextFont(textPage);
     addFont(out, "fonts/text.vek", bundle::kResKindFontVek, bundle_writer::compiledTextFontContent(text.font), textPage,
             "?1010?1?0?", text.page);
+
+    addSkeleton(out, source);
 
     // Named, like the pictures, as the demo's scripts name them from their
     // folder: "sounds/click." there, and the sound classes add "ogg".

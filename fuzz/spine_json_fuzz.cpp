@@ -1,0 +1,23 @@
+// Reads arbitrary bytes as a JSON skeleton over a small atlas: the reader
+// accepts or refuses with a message, and what it accepts poses and plays
+// without reading out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "spine/skeleton_json.h"
+#include "spine_skeleton_fuzz_pose.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const spine::Atlas atlas("p.png\nsize: 16,16\na\n  xy: 0,0\n  size: 8,8\nb\n  xy: 8,0\n  size: 8,8\n", "",
+                                    nullptr);
+    spine::SkeletonJson reader(&atlas);
+    auto skeleton = reader.readSkeletonData(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!skeleton) {
+        if (reader.getError().empty())
+            __builtin_trap();
+        return 0;
+    }
+    spinefuzz::pose(*skeleton);
+    return 0;
+}

@@ -1,0 +1,81 @@
+// spine.Atlas, spine.SkeletonData and spine.Animation.
+#include <string>
+
+#include "base/script_paths.h"
+#include "engine/core/path.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/spine/spine_classes.h"
+#include "lua/spine/spine_loading.h"
+
+namespace lua::spine {
+namespace {
+
+std::shared_ptr<LuaSpineSkeletonData> dataSelf(lua_State* L) {
+    return LuaIntf::LuaValue<std::shared_ptr<LuaSpineSkeletonData>>::get(L, 1);
+}
+
+// An animation by name, or no value at all.
+int findAnimation(lua_State* L) {
+    const std::shared_ptr<LuaSpineSkeletonData> self = dataSelf(L);
+    const std::string_view name = LuaIntf::checkText(L, 2);
+    rt::Animation* animation = self->require().findAnimation(name);
+    if (!animation)
+        return 0;
+    LuaIntf::pushValue(L, AnimationRef{self, animation});
+    return 1;
+}
+
+int getAnimations(lua_State* L) {
+    const std::shared_ptr<LuaSpineSkeletonData> self = dataSelf(L);
+    const auto& animations = self->require().getAnimations();
+    lua_createtable(L, int(animations.size()), 0);
+    for (size_t i = 0; i < animations.size(); ++i) {
+        LuaIntf::pushValue(L, AnimationRef{self, animations[i].get()});
+        lua_rawseti(L, -2, lua_Integer(i + 1));
+    }
+    return 1;
+}
+
+}  // namespace
+
+void AtlasClass::init() {
+    LuaIntf::LuaBinding(state)
+        .beginModule("spine")
+        .beginClass<LuaSpineAtlas>("Atlas")
+        .addConstructor([](lua_State* L) {
+            const std::string name(LuaIntf::checkText(L, 2));
+            return createAtlas(luaUnit::resolvePath(L, name, false, 0));
+        })
+        .endClass()
+        .endModule();
+}
+
+void SkeletonDataClass::init() {
+    LuaIntf::LuaBinding(state)
+        .beginModule("spine")
+        .beginClass<LuaSpineSkeletonData>("SkeletonData")
+        .addConstructor([](lua_State* L) {
+            if (lua_isnoneornil(L, 2))
+                luaL_error(L, "expect userdata, got %s", luaL_typename(L, 2));
+            const auto atlas = LuaIntf::LuaValue<std::shared_ptr<LuaSpineAtlas>>::get(L, 2);
+            const std::string name(LuaIntf::checkText(L, 3));
+            return createSkeletonData(atlas, luaUnit::resolvePath(L, name, false, 0), engine::path::extractFileExt(name));
+        })
+        .addFunction("findAnimation", &findAnimation)
+        .addFunction("getAnimations", &getAnimations)
+        .endClass()
+        .endModule();
+}
+
+void AnimationClass::init() {
+    LuaIntf::LuaBinding(state)
+        .beginModule("spine")
+        .beginClass<AnimationRef>("Animation")
+        .addFunction("getName", [](AnimationRef* a) { return a->get().getName(); })
+        .addFunction("getDuration", [](AnimationRef* a) { return a->get().getDuration(); })
+        .addChained("setDuration", [](AnimationRef* a, float duration) { a->get().setDuration(duration); })
+        .endClass()
+        .endModule();
+}
+
+}  // namespace lua::spine

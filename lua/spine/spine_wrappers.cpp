@@ -1,0 +1,29 @@
+#include "lua/spine/spine_wrappers.h"
+
+#include <stdexcept>
+
+namespace lua::spine {
+
+const rt::SkeletonData& LuaSpineSkeletonData::require() const {
+    if (data)
+        return *data;
+    if (!delivered)
+        throw std::runtime_error("skeleton data '" + name + "' is not loaded yet");
+    throw std::runtime_error("skeleton data '" + name + "' could not be read: " + error);
+}
+
+rt::Animation& AnimationRef::get() const {
+    if (owner.expired() || !animation)
+        throw std::runtime_error("the animation's skeleton data is gone");
+    return *animation;
+}
+
+rt::TrackEntry& TrackEntryRef::get() const {
+    if (owner.expired() || !entry)
+        throw std::runtime_error("the track entry's animation state is gone");
+    if (!entry->isInUse() || entry->getGeneration() != generation)
+        throw std::runtime_error("the track entry has ended");
+    return *entry;
+}
+
+}  // namespace lua::spine
