@@ -8,6 +8,10 @@
 namespace lua::imgui {
 namespace {
 
+// A window keeps two clip rectangles of its own (outer and inner) on its
+// draw list while it is open; End takes the inner one off.
+constexpr int kWindowClipRects = 2;
+
 // The current window's list, after the arguments have been read.
 ImDrawList& list() { return *ImGui::GetWindowDrawList(); }
 
@@ -26,7 +30,8 @@ void requireRoom(lua_State* L, int vertices, int indices) {
 void restoreWindowState(ImDrawList& l) {
     ImGuiContext& g = context();
     l.PushTextureID(g.Font->ContainerAtlas->TexID);
-    l.PushClipRect(window().ClipRect.Min, window().ClipRect.Max);
+    for (int i = 0; i < kWindowClipRects; ++i)
+        l.PushClipRect(window().ClipRect.Min, window().ClipRect.Max);
 }
 
 #define VEK_DRAW_VOID(name)           \
@@ -228,7 +233,7 @@ int pushClipRect(lua_State* L) {
 
 int popClipRect(lua_State* L) {
     Args args(L);
-    require(L, list()._ClipRectStack.Size > 1, "PopClipRect without PushClipRect");
+    require(L, list()._ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
     list().PopClipRect();
     return 0;
 }

@@ -13,6 +13,10 @@
 namespace lua::imgui {
 namespace {
 
+// A window keeps two clip rectangles of its own (outer and inner) on its
+// draw list while it is open; End takes the inner one off.
+constexpr int kWindowClipRects = 2;
+
 template <void (*Log)(int)>
 int logTo(lua_State* L) {
     Args args(L);
@@ -85,7 +89,7 @@ int pushClipRect(lua_State* L) {
 
 int popClipRect(lua_State* L) {
     Args args(L);
-    require(L, window().DrawList->_ClipRectStack.Size > 1, "PopClipRect without PushClipRect");
+    require(L, window().DrawList->_ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
     ImGui::PopClipRect();
     return 0;
 }
