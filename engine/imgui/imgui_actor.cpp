@@ -11,6 +11,7 @@
 
 #include "engine/core/core_state.h"
 #include "engine/core/log.h"
+#include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -43,28 +44,6 @@ void addServiceFont(ImFontAtlas& atlas) {
 }
 
 void ignoreRecoveryLine(void*, const char*, ...) {}
-
-// Style values the library refuses when a frame starts (it would stop the
-// process): out-of-range values that scripts set are brought back in range.
-void keepStyleUsable(ImGuiStyle& style) {
-    if (!(style.Alpha >= 0.0f))
-        style.Alpha = 0.0f;
-    if (style.Alpha > 1.0f)
-        style.Alpha = 1.0f;
-    if (!(style.WindowMinSize.x >= 1.0f))
-        style.WindowMinSize.x = 1.0f;
-    if (!(style.WindowMinSize.y >= 1.0f))
-        style.WindowMinSize.y = 1.0f;
-    if (!(style.CurveTessellationTol > 0.0f))
-        style.CurveTessellationTol = 1.25f;
-    if (!(style.CircleTessellationMaxError > 0.0f))
-        style.CircleTessellationMaxError = 0.30f;
-    if (style.WindowMenuButtonPosition != ImGuiDir_None && style.WindowMenuButtonPosition != ImGuiDir_Left &&
-        style.WindowMenuButtonPosition != ImGuiDir_Right)
-        style.WindowMenuButtonPosition = ImGuiDir_Left;
-    if (style.ColorButtonPosition != ImGuiDir_Left && style.ColorButtonPosition != ImGuiDir_Right)
-        style.ColorButtonPosition = ImGuiDir_Right;
-}
 
 bool isMouseEvent(Uint32 type) {
     return type == SDL_MOUSEMOTION || type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP ||
@@ -138,12 +117,6 @@ void ImGuiActor::runFrame() {
     if (!_renderFunc || !ImGui::GetCurrentContext())
         return;
     ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->IsBuilt()) {
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
     float width = _displayWidth;
     float height = _displayHeight;
     if (width <= 0 || height <= 0) {
@@ -164,7 +137,7 @@ void ImGuiActor::runFrame() {
             _input.setPointScale(width / float(ww), height / float(wh));
     }
     _input.newFrame(io, width, height);
-    keepStyleUsable(ImGui::GetStyle());
+    imgui::prepareNewFrame();
     ImGui::NewFrame();
     _frameSinceUpdate = true;
     try {

@@ -22,47 +22,48 @@ int pushValues(lua_State* L, bool changed, const T* values, int count) {
     return 1 + count;
 }
 
-void requireFloatRange(lua_State* L, float low, float high) {
-    require(L, low >= -FLT_MAX / 2 && high <= FLT_MAX / 2, "slider limits must lie within -FLT_MAX/2 and FLT_MAX/2");
-}
+// What the float and int editors differ in: how a component and a limit
+// are read, ImGui's data type and the default format.
+struct FloatKind {
+    using Value = float;
+    static constexpr ImGuiDataType type = ImGuiDataType_Float;
+    static constexpr const char* format = "%.3f";
+    static float component(Args& args) { return args.num(); }
+    static float limit(Args& args) { return args.num(); }
+    static float optLimit(Args& args) { return args.optNum(0.0f); }
+    static void requireRange(lua_State* L, float low, float high) {
+        require(L, low >= -FLT_MAX / 2 && high <= FLT_MAX / 2,
+                "slider limits must lie within -FLT_MAX/2 and FLT_MAX/2");
+    }
+};
 
-void requireIntRange(lua_State* L, int low, int high) {
-    require(L, low >= INT_MIN / 2 && high <= INT_MAX / 2, "slider limits must lie within -2^30 and 2^30");
-}
+struct IntKind {
+    using Value = int;
+    static constexpr ImGuiDataType type = ImGuiDataType_S32;
+    static constexpr const char* format = "%d";
+    static int component(Args& args) { return args.integer(); }
+    static int limit(Args& args) { return args.whole(); }
+    static int optLimit(Args& args) { return args.optWhole(0); }
+    static void requireRange(lua_State* L, int low, int high) {
+        require(L, low >= INT_MIN / 2 && high <= INT_MAX / 2, "slider limits must lie within -2^30 and 2^30");
+    }
+};
 
-template <int N>
-int dragFloat(lua_State* L) {
+template <class Kind, int N>
+int drag(lua_State* L) {
     Args args(L);
     const char* label = args.str();
-    float v[N];
-    for (float& component : v)
-        component = args.num();
+    typename Kind::Value v[N];
+    for (auto& component : v)
+        component = Kind::component(args);
     const float speed = args.optNum(1.0f);
-    const float low = args.optNum(0.0f);
-    const float high = args.optNum(0.0f);
-    const char* format = args.optStr("%.3f");
+    const typename Kind::Value low = Kind::optLimit(args);
+    const typename Kind::Value high = Kind::optLimit(args);
+    const char* format = args.optStr(Kind::format);
     const int flags = args.optWhole(0);
     requireSliderFlags(L, flags);
-    const bool changed = N == 1 ? ImGui::DragScalar(label, ImGuiDataType_Float, v, speed, &low, &high, format, flags)
-                                : ImGui::DragScalarN(label, ImGuiDataType_Float, v, N, speed, &low, &high, format, flags);
-    return pushValues(L, changed, v, N);
-}
-
-template <int N>
-int dragInt(lua_State* L) {
-    Args args(L);
-    const char* label = args.str();
-    int v[N];
-    for (int& component : v)
-        component = args.integer();
-    const float speed = args.optNum(1.0f);
-    const int low = args.optWhole(0);
-    const int high = args.optWhole(0);
-    const char* format = args.optStr("%d");
-    const int flags = args.optWhole(0);
-    requireSliderFlags(L, flags);
-    const bool changed = N == 1 ? ImGui::DragScalar(label, ImGuiDataType_S32, v, speed, &low, &high, format, flags)
-                                : ImGui::DragScalarN(label, ImGuiDataType_S32, v, N, speed, &low, &high, format, flags);
+    const bool changed = N == 1 ? ImGui::DragScalar(label, Kind::type, v, speed, &low, &high, format, flags)
+                                : ImGui::DragScalarN(label, Kind::type, v, N, speed, &low, &high, format, flags);
     return pushValues(L, changed, v, N);
 }
 
@@ -98,39 +99,21 @@ int dragIntRange(lua_State* L) {
     return pushValues(L, ImGui::DragIntRange2(label, &v[0], &v[1], speed, low, high, format, formatMax, flags), v, 2);
 }
 
-template <int N>
-int sliderFloat(lua_State* L) {
+template <class Kind, int N>
+int slider(lua_State* L) {
     Args args(L);
     const char* label = args.str();
-    float v[N];
-    for (float& component : v)
-        component = args.num();
-    const float low = args.num();
-    const float high = args.num();
-    const char* format = args.optStr("%.3f");
+    typename Kind::Value v[N];
+    for (auto& component : v)
+        component = Kind::component(args);
+    const typename Kind::Value low = Kind::limit(args);
+    const typename Kind::Value high = Kind::limit(args);
+    const char* format = args.optStr(Kind::format);
     const int flags = args.optWhole(0);
     requireSliderFlags(L, flags);
-    requireFloatRange(L, low, high);
-    const bool changed = N == 1 ? ImGui::SliderScalar(label, ImGuiDataType_Float, v, &low, &high, format, flags)
-                                : ImGui::SliderScalarN(label, ImGuiDataType_Float, v, N, &low, &high, format, flags);
-    return pushValues(L, changed, v, N);
-}
-
-template <int N>
-int sliderInt(lua_State* L) {
-    Args args(L);
-    const char* label = args.str();
-    int v[N];
-    for (int& component : v)
-        component = args.integer();
-    const int low = args.whole();
-    const int high = args.whole();
-    const char* format = args.optStr("%d");
-    const int flags = args.optWhole(0);
-    requireSliderFlags(L, flags);
-    requireIntRange(L, low, high);
-    const bool changed = N == 1 ? ImGui::SliderScalar(label, ImGuiDataType_S32, v, &low, &high, format, flags)
-                                : ImGui::SliderScalarN(label, ImGuiDataType_S32, v, N, &low, &high, format, flags);
+    Kind::requireRange(L, low, high);
+    const bool changed = N == 1 ? ImGui::SliderScalar(label, Kind::type, v, &low, &high, format, flags)
+                                : ImGui::SliderScalarN(label, Kind::type, v, N, &low, &high, format, flags);
     return pushValues(L, changed, v, N);
 }
 
@@ -143,7 +126,7 @@ int sliderAngle(lua_State* L) {
     const char* format = args.optStr("%.0f deg");
     const int flags = args.optWhole(0);
     requireSliderFlags(L, flags);
-    requireFloatRange(L, low, high);
+    FloatKind::requireRange(L, low, high);
     return pushValues(L, ImGui::SliderAngle(label, &radians, low, high, format, flags), &radians, 1);
 }
 
@@ -157,7 +140,7 @@ int vSliderFloat(lua_State* L) {
     const char* format = args.optStr("%.3f");
     const int flags = args.optWhole(0);
     requireSliderFlags(L, flags);
-    requireFloatRange(L, low, high);
+    FloatKind::requireRange(L, low, high);
     return pushValues(L, ImGui::VSliderFloat(label, size, &value, low, high, format, flags), &value, 1);
 }
 
@@ -171,7 +154,7 @@ int vSliderInt(lua_State* L) {
     const char* format = args.optStr("%d");
     const int flags = args.optWhole(0);
     requireSliderFlags(L, flags);
-    requireIntRange(L, low, high);
+    IntKind::requireRange(L, low, high);
     return pushValues(L, ImGui::VSliderInt(label, size, &value, low, high, format, flags), &value, 1);
 }
 
@@ -314,25 +297,25 @@ int colourButton(lua_State* L) {
 }
 
 const Function kFunctions[] = {
-    {"DragFloat", &dragFloat<1>},
-    {"DragFloat2", &dragFloat<2>},
-    {"DragFloat3", &dragFloat<3>},
-    {"DragFloat4", &dragFloat<4>},
+    {"DragFloat", &drag<FloatKind, 1>},
+    {"DragFloat2", &drag<FloatKind, 2>},
+    {"DragFloat3", &drag<FloatKind, 3>},
+    {"DragFloat4", &drag<FloatKind, 4>},
     {"DragFloatRange2", &dragFloatRange},
-    {"DragInt", &dragInt<1>},
-    {"DragInt2", &dragInt<2>},
-    {"DragInt3", &dragInt<3>},
-    {"DragInt4", &dragInt<4>},
+    {"DragInt", &drag<IntKind, 1>},
+    {"DragInt2", &drag<IntKind, 2>},
+    {"DragInt3", &drag<IntKind, 3>},
+    {"DragInt4", &drag<IntKind, 4>},
     {"DragIntRange2", &dragIntRange},
-    {"SliderFloat", &sliderFloat<1>},
-    {"SliderFloat2", &sliderFloat<2>},
-    {"SliderFloat3", &sliderFloat<3>},
-    {"SliderFloat4", &sliderFloat<4>},
+    {"SliderFloat", &slider<FloatKind, 1>},
+    {"SliderFloat2", &slider<FloatKind, 2>},
+    {"SliderFloat3", &slider<FloatKind, 3>},
+    {"SliderFloat4", &slider<FloatKind, 4>},
     {"SliderAngle", &sliderAngle},
-    {"SliderInt", &sliderInt<1>},
-    {"SliderInt2", &sliderInt<2>},
-    {"SliderInt3", &sliderInt<3>},
-    {"SliderInt4", &sliderInt<4>},
+    {"SliderInt", &slider<IntKind, 1>},
+    {"SliderInt2", &slider<IntKind, 2>},
+    {"SliderInt3", &slider<IntKind, 3>},
+    {"SliderInt4", &slider<IntKind, 4>},
     {"VSliderFloat", &vSliderFloat},
     {"VSliderInt", &vSliderInt},
     {"InputText", &inputText<TextInput::single>},

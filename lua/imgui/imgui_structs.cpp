@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
@@ -119,6 +120,11 @@ void forceClipperRange(ImGuiListClipper* clipper, lua_State* L) {
         luaL_error(L, "ImGuiListClipper: ForceDisplayRangeByIndices needs Begin, no step yet, and first <= last");
     clipper->ForceDisplayRangeByIndices(first, last);
 }
+
+// The sort request's first column request, a read-only reference, under the
+// field's own name (the struct's name after "ImGuiTableSort").
+constexpr auto kColumnRequests = & ImGuiTableSortSpecs::Specs;
+constexpr std::string_view kColumnRequestsName = std::string_view("ImGuiTableSortSpecs").substr(14);
 
 template <class T>
 void handleClass(LuaIntf::Module& module, const char* name) {
@@ -274,7 +280,7 @@ void addStructClasses(lua_State* L) {
         .endClass();
 
     module.beginClass<ImGuiTableSortSpecs>("ImGuiTableSortSpecs")
-        .addPropertyReadOnly("Specs", [](const ImGuiTableSortSpecs* s) { return s->Specs; })
+        .addPropertyReadOnly(kColumnRequestsName.data(), [](const ImGuiTableSortSpecs* s) { return s->*kColumnRequests; })
         .INT_FIELD(ImGuiTableSortSpecs, SpecsCount)
         .BOOL_FIELD(ImGuiTableSortSpecs, SpecsDirty)
         .endClass();

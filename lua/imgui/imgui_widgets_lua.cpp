@@ -273,6 +273,15 @@ int endListBox(lua_State* L) {
     return 0;
 }
 
+// Value with a prefix and one value of ImGui's overload for V.
+template <class V, V (Args::*Read)()>
+int value(lua_State* L) {
+    Args args(L);
+    const char* prefix = args.str();
+    ImGui::Value(prefix, (args.*Read)());
+    return 0;
+}
+
 const Function kTextFunctions[] = {
     {"TextUnformatted",
      [](lua_State* L) -> int {
@@ -326,27 +335,9 @@ const Function kTreeFunctions[] = {
     {"Selectable", &selectable},
     {"BeginListBox", &beginListBox},
     {"EndListBox", &endListBox},
-    {"Value",
-     [](lua_State* L) -> int {
-         Args args(L);
-         const char* prefix = args.str();
-         ImGui::Value(prefix, args.boolean());
-         return 0;
-     }},
-    {"Value_2",
-     [](lua_State* L) -> int {
-         Args args(L);
-         const char* prefix = args.str();
-         ImGui::Value(prefix, args.whole());
-         return 0;
-     }},
-    {"Value_2_2",
-     [](lua_State* L) -> int {
-         Args args(L);
-         const char* prefix = args.str();
-         ImGui::Value(prefix, args.uinteger());
-         return 0;
-     }},
+    {"Value", &value<bool, &Args::boolean>},
+    {"Value_2", &value<int, &Args::whole>},
+    {"Value_2_2", &value<unsigned, &Args::uinteger>},
     {"Value_3",
      [](lua_State* L) -> int {
          Args args(L);

@@ -5,6 +5,7 @@
 
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "lua/kit/lua_kit.h"
 
@@ -94,17 +95,7 @@ int setCurrentContext(lua_State* L) {
 int newFrame(lua_State* L) {
     Args args(L, Needs::context);
     require(L, !context().WithinFrameScope, "NewFrame during a frame");
-    ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->IsBuilt()) {
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    if (!(io.DeltaTime > 0.0f))
-        io.DeltaTime = 1.0f / 60.0f;
-    if (!(io.DisplaySize.x >= 0.0f) || !(io.DisplaySize.y >= 0.0f))
-        io.DisplaySize = ImVec2(0, 0);
+    engine::imgui::prepareNewFrame();
     ImGui::NewFrame();
     return 0;
 }

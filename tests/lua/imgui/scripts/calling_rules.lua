@@ -1,15 +1,7 @@
 -- The calling rules: results and their number, optional arguments by count,
 -- optional pairs, integer results as floats, the text formatter, overloads.
 local actor = oxy.ImGuiActor()
-local function frame(fn)
-    local failure
-    actor:setRender(function()
-        local ok, message = pcall(fn)
-        if not ok then failure = message end
-    end)
-    imguitest.frame(actor)
-    if failure then error(failure, 2) end
-end
+local frame = require("/sub/frames")(actor)
 local function count(...) return select('#', ...) end
 
 frame(function()

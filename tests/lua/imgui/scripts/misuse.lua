@@ -1,15 +1,7 @@
 -- What the library would stop the process over is a Lua error instead, and
 -- the next frame draws normally.
 local actor = oxy.ImGuiActor()
-local function frame(fn)
-    local failure
-    actor:setRender(function()
-        local ok, message = pcall(fn)
-        if not ok then failure = message end
-    end)
-    imguitest.frame(actor)
-    if failure then error(failure, 2) end
-end
+local frame = require("/sub/frames")(actor)
 
 local misuse = {
     {function() ImGui.End() end, 'End without Begin'},
