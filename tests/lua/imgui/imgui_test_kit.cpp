@@ -1,9 +1,12 @@
 // The test binding "imguitest": what the ImGui scripts drive from outside
 // Lua. One ImGui frame of an actor without drawing it, an update step, and
-// SDL events handed to the actor's hook as the engine core would.
+// SDL events handed to the actor's hook as the engine core would, and the
+// text of a demo script.
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/imgui/imgui_actor.h"
@@ -62,7 +65,13 @@ public:
                              actor->update(step);
                          })
             .addFunction("event", &sendEvent)
-            .addFunction("scancode", [](const char* name) { return int(SDL_GetScancodeFromName(name)); });
+            .addFunction("scancode", [](const char* name) { return int(SDL_GetScancodeFromName(name)); })
+            .addFunction("demoScript", [](const char* name) {
+                std::ifstream file(std::string(VEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
+                std::ostringstream text;
+                text << file.rdbuf();
+                return text.str();
+            });
     }
 };
 
