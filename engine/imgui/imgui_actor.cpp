@@ -136,6 +136,8 @@ void ImGuiActor::runFrame() {
         if (ww > 0 && wh > 0)
             _input.setPointScale(width / float(ww), height / float(wh));
     }
+    // A frame a script began on its own and left open is ended first.
+    recoverFrame();
     _input.newFrame(io, width, height);
     imgui::prepareNewFrame();
     ImGui::NewFrame();

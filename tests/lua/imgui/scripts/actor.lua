@@ -60,6 +60,11 @@ imguitest.frame(actor)
 actor:setRender(function() ImGui.Begin('Fine') ImGui.End() end)
 imguitest.frame(actor)
 
+-- a frame a script began itself and left open does not stop the next one
+ImGui.NewFrame()
+ImGui.Begin('Own')
+imguitest.frame(actor)
+
 -- outside a frame, window functions refuse
 expect_error(function() ImGui.Begin('x') end, 'outside a frame')
 expect_error(function() ImGui.Text('x') end, 'outside a frame')

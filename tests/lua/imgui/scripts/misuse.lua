@@ -3,6 +3,8 @@
 local actor = oxy.ImGuiActor()
 local frame = require("/sub/frames")(actor)
 
+-- a context made by a case, destroyed at the end
+local made
 local misuse = {
     {function() ImGui.End() end, 'End without Begin'},
     {function() ImGui.EndChild() end, 'EndChild without BeginChild'},
@@ -49,7 +51,7 @@ local misuse = {
     {function() ImGui.Begin('open') ImGui.EndFrame() end, 'windows open'},
     {function() ImGui.Begin('open') ImGui.Render() end, 'windows open'},
     {function() ImGui.DestroyContext() end, 'during its frame'},
-    {function() ImGui.SetCurrentContext(ImGui.CreateContext()) end, 'cannot change during a frame'},
+    {function() made = ImGui.CreateContext() ImGui.SetCurrentContext(made) end, 'cannot change during a frame'},
     {function() ImGui.InvisibleButton('i', 0, 10) end, 'size that is not 0'},
     {function() ImGui.SetKeyboardFocusHere(-2) end, 'offset of -1'},
     {function() ImGui.Text('t') ImGui.BeginDragDropSource() end, 'SourceAllowNullID'},
@@ -94,3 +96,6 @@ local ok, message = pcall(imguitest.frame, actor)
 assert(not ok and message:find('End without Begin', 1, true))
 actor:setRender(function() ImGui.Begin('After') ImGui.End() end)
 imguitest.frame(actor)
+-- a context the script made is its own to destroy
+assert(made and ImGui.GetCurrentContext() ~= made)
+ImGui.DestroyContext(made)
