@@ -82,6 +82,17 @@ int addRectFilledMultiColor(lua_State* L) {
     return 0;
 }
 
+// The centre and radius that circles, polygons and arcs begin with.
+struct Round {
+    ImVec2 centre;
+    float radius;
+};
+
+Round readRound(Args& args) {
+    const ImVec2 centre = args.pair();
+    return {centre, args.num()};
+}
+
 template <int N>
 void readPoints(Args& args, ImVec2 (&points)[N]) {
     for (ImVec2& point : points)
@@ -124,8 +135,7 @@ int addTriangleFilled(lua_State* L) {
 
 int addCircle(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const ImU32 colour = args.packed();
     const int segments = args.optWhole(0);
     list().AddCircle(centre, radius, colour, segments, args.optNum(1.0f));
@@ -134,8 +144,7 @@ int addCircle(lua_State* L) {
 
 int addCircleFilled(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const ImU32 colour = args.packed();
     list().AddCircleFilled(centre, radius, colour, args.optWhole(0));
     return 0;
@@ -143,8 +152,7 @@ int addCircleFilled(lua_State* L) {
 
 int addNgon(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const ImU32 colour = args.packed();
     const int segments = args.whole();
     list().AddNgon(centre, radius, colour, segments, args.optNum(1.0f));
@@ -153,8 +161,7 @@ int addNgon(lua_State* L) {
 
 int addNgonFilled(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const ImU32 colour = args.packed();
     list().AddNgonFilled(centre, radius, colour, args.whole());
     return 0;
@@ -289,8 +296,7 @@ int pathStroke(lua_State* L) {
 
 int pathArcTo(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const float low = args.num();
     const float high = args.num();
     list().PathArcTo(centre, radius, low, high, args.optWhole(0));
@@ -299,8 +305,7 @@ int pathArcTo(lua_State* L) {
 
 int pathArcToFast(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const int low = args.whole();
     list().PathArcToFast(centre, radius, low, args.whole());
     return 0;
@@ -441,8 +446,7 @@ int calcCircleSegments(lua_State* L) {
 
 int pathArcToFastEx(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const int low = args.whole();
     const int high = args.whole();
     list()._PathArcToFastEx(centre, radius, low, high, args.whole());
@@ -451,8 +455,7 @@ int pathArcToFastEx(lua_State* L) {
 
 int pathArcToN(lua_State* L) {
     Args args(L);
-    const ImVec2 centre = args.pair();
-    const float radius = args.num();
+    const auto [centre, radius] = readRound(args);
     const float low = args.num();
     const float high = args.num();
     const int segments = args.whole();

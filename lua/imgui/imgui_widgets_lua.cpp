@@ -104,22 +104,16 @@ int checkbox(lua_State* L) {
     return 1 + pushBool(L, value);
 }
 
+// CheckboxFlags over ImGui's int or unsigned overload: the flags read with
+// ReadFlags, the flag value with ReadValue.
+template <class T, T (Args::*ReadFlags)(), T (Args::*ReadValue)()>
 int checkboxFlags(lua_State* L) {
     Args args(L);
     const char* label = args.str();
-    int flags = args.integer();
-    const int value = args.whole();
+    T flags = (args.*ReadFlags)();
+    const T value = (args.*ReadValue)();
     pushBool(L, ImGui::CheckboxFlags(label, &flags, value));
-    return 1 + pushNumber(L, flags);
-}
-
-int checkboxFlagsUnsigned(lua_State* L) {
-    Args args(L);
-    const char* label = args.str();
-    unsigned flags = args.uinteger();
-    const unsigned value = args.uinteger();
-    pushBool(L, ImGui::CheckboxFlags(label, &flags, value));
-    return 1 + pushUnsigned(L, flags);
+    return 1 + pushNumber(L, double(flags));
 }
 
 int radioButton(lua_State* L) {
@@ -306,8 +300,8 @@ const Function kTextFunctions[] = {
     {"Image", &image},
     {"ImageButton", &imageButton},
     {"Checkbox", &checkbox},
-    {"CheckboxFlags", &checkboxFlags},
-    {"CheckboxFlags_3", &checkboxFlagsUnsigned},
+    {"CheckboxFlags", &checkboxFlags<int, &Args::integer, &Args::whole>},
+    {"CheckboxFlags_3", &checkboxFlags<unsigned, &Args::uinteger, &Args::uinteger>},
     {"RadioButton", &radioButton},
     {"RadioButton_3", &radioButtonValue},
     {"ProgressBar", &progressBar},
