@@ -242,6 +242,7 @@ function scene.build()
     end
     -- The links' and devices' state, on a page of its own (F2).
     services.build(stage, mx, my, w, h)
+    require("service_screen").build(stage, mx, my, w, h)
 end
 
 return scene

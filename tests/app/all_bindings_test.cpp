@@ -40,12 +40,12 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
         "AffineTransform", "AnimFrame", "Animation", "AnimationState", "AnimationStateData", "Atlas", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
-        "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
+        "Event", "EventDispatcher", "HostProcess", "ImGuiBind", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance", "SoundPlayer",
         "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
-        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
+        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ImGuiActor", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
         "SpineActor", "Stage", "Tween", "TweenQueue", "VStyleActor", "VekText", "ListViewActor", "PageViewActor",
         "Sprite", "TextField", "Box9Sprite", "Button", "ColorRectSprite", "MaskedSprite", "ProgressBar"};
     EXPECT_EQ(classNames(world), expected);

@@ -1,0 +1,103 @@
+-- The service screen: an attendant's page drawn with ImGui over the game,
+-- opened and closed by F3. It shows the credit and the meters of the
+-- accounting memory, the event log in a table, and changes a setting of the
+-- service scripts' own (sram.setting1) through a slider. Left out when the
+-- build has no ImGui or no accounting memory.
+local service = {}
+
+local function meters()
+    local counters = sram.getCounters()
+    return {
+        {"credit", sram.getCredit()},
+        {"in", counters.meter_left_in},
+        {"out", counters.meter_left_out},
+        {"bet", counters.meter_left_bet},
+        {"win", counters.meter_left_win},
+    }
+end
+
+local function drawMeters()
+    if ImGui.BeginTable("meters", 2, ImGui.TableFlags.Borders | ImGui.TableFlags.RowBg) then
+        for _, meter in ipairs(meters()) do
+            ImGui.TableNextRow()
+            ImGui.TableSetColumnIndex(0)
+            ImGui.TextUnformatted(meter[1])
+            ImGui.TableSetColumnIndex(1)
+            ImGui.Text("%d", meter[2] or 0)
+        end
+        ImGui.EndTable()
+    end
+end
+
+local function drawEvents()
+    local events = sram.logEvents and sram.logEvents() or {}
+    local flags = ImGui.TableFlags.Borders | ImGui.TableFlags.RowBg | ImGui.TableFlags.ScrollY
+    if ImGui.BeginTable("events", 3, flags, 0, 180) then
+        ImGui.TableSetupScrollFreeze(0, 1)
+        ImGui.TableSetupColumn("no.")
+        ImGui.TableSetupColumn("event")
+        ImGui.TableSetupColumn("value")
+        ImGui.TableHeadersRow()
+        for i = #events, 1, -1 do
+            local e = events[i]
+            ImGui.TableNextRow()
+            ImGui.TableSetColumnIndex(0)
+            ImGui.Text("%d", e.n)
+            ImGui.TableSetColumnIndex(1)
+            ImGui.TextUnformatted(sram.logEventName and sram.logEventName(e.i) or ("event " .. e.i))
+            ImGui.TableSetColumnIndex(2)
+            ImGui.Text("%d", e.v)
+        end
+        ImGui.EndTable()
+    end
+end
+
+local function drawSetting()
+    local changed, value = ImGui.SliderInt("setting 1", sram.setting1 % 101, 0, 100)
+    if changed then
+        sram.setting1 = math.tointeger(value)
+    end
+end
+
+local function render(x, y, w, h)
+    return function()
+        ImGui.SetNextWindowPos(x, y, ImGui.Cond.Appearing)
+        ImGui.SetNextWindowSize(w, h, ImGui.Cond.Appearing)
+        ImGui.Begin("Service (F3 closes)", nil, ImGui.WindowFlags.NoCollapse)
+        if ImGui.CollapsingHeader("Credit and meters", ImGui.TreeNodeFlags.DefaultOpen) then
+            drawMeters()
+        end
+        if ImGui.CollapsingHeader("Event log", ImGui.TreeNodeFlags.DefaultOpen) then
+            drawEvents()
+        end
+        if ImGui.CollapsingHeader("Settings", ImGui.TreeNodeFlags.DefaultOpen) then
+            drawSetting()
+        end
+        ImGui.End()
+    end
+end
+
+-- Adds the screen, hidden, over `stage` at x, y, w, h.
+function service.build(stage, x, y, w, h)
+    if not (oxy.ImGuiActor and ImGui and sram and sram.loaded and sram.loaded() and stage.addOnKeyDown) then
+        oxy.log("demo: no service screen in this build")
+        return nil
+    end
+    local screen = oxy.ImGuiActor()
+    screen:setName("service screen")
+    screen:setPriority(30000)
+    screen:setVisible(false)
+    screen:setParent(stage)
+    local draw = render(x + 20, y + 20, w - 40, h - 40)
+    local F3 = oxy.KeyScanCode and oxy.KeyScanCode.F3 or 60
+    stage:addOnKeyDown(function(_, e)
+        if e:getScanCode() == F3 and e:getRepeat() == 0 then
+            local open = not screen:getVisible()
+            screen:setVisible(open)
+            screen:setRender(open and draw or nil)
+        end
+    end)
+    return screen
+end
+
+return service

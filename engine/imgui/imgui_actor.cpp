@@ -1,0 +1,191 @@
+#include "engine/imgui/imgui_actor.h"
+
+#include <imgui.h>
+#include <imgui_freetype.h>
+#include <imgui_internal.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/core_state.h"
+#include "engine/core/log.h"
+#include "engine/imgui/imgui_frame_start.h"
+#include "engine/imgui/imgui_stack_check.h"
+#include "engine/platform/core.h"
+#include "engine/platform/frame_update.h"
+#include "engine/render/std_renderer.h"
+#include "engine/render/video_driver.h"
+#include "engine/scene/draw/material.h"
+
+namespace engine {
+namespace {
+
+ImGuiActor* gLiving = nullptr;
+
+constexpr const char* kFontFile = "tahoma.ttf";
+constexpr float kFontPixels = 20.0f;
+
+// The library reports an unreadable font file through its assertion, which
+// would end the process: the file is read here, and only bytes are handed on.
+void addServiceFont(ImFontAtlas& atlas) {
+    std::ifstream file(kFontFile, std::ios::binary);
+    if (!file)
+        return;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return;
+    void* data = IM_ALLOC(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
+    // The atlas owns the copy from here on.
+    if (!atlas.AddFontFromMemoryTTF(data, int(bytes.size()), kFontPixels, nullptr, atlas.GetGlyphRangesCyrillic()))
+        log::warning("imgui: %s is no font", kFontFile);
+}
+
+void ignoreRecoveryLine(void*, const char*, ...) {}
+
+bool isMouseEvent(Uint32 type) {
+    return type == SDL_MOUSEMOTION || type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP ||
+           type == SDL_MOUSEWHEEL;
+}
+
+}  // namespace
+
+ImGuiActor::ImGuiActor() {
+    if (gLiving)
+        throw std::logic_error("an ImGuiActor exists already");
+    if (!IMGUI_CHECKVERSION())
+        throw std::runtime_error("imgui: the library does not match its headers");
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    addServiceFont(*io.Fonts);
+    imgui::ImGuiInput::configure(io);
+    gLiving = this;
+    core::addEventHandler(this, [this](SDL_Event& event) { return onSDLEvent(event); });
+}
+
+ImGuiActor::~ImGuiActor() {
+    core::removeEventHandler(this);
+    _drawing.release();
+    if (ImGui::GetCurrentContext())
+        ImGui::DestroyContext();
+    _renderFunc = nullptr;
+    gLiving = nullptr;
+}
+
+ImGuiActor* ImGuiActor::current() { return gLiving; }
+
+void ImGuiActor::destroy() {
+    _renderFunc = nullptr;
+    Actor::destroy();
+}
+
+void ImGuiActor::clearWants() {
+    _windowFocused = false;
+    _wantMouse = false;
+    _wantKeyboard = false;
+}
+
+bool ImGuiActor::onSDLEvent(SDL_Event& event) {
+    if (!_input.process(event))
+        return false;
+    if (isMouseEvent(event.type))
+        return _wantMouse;
+    return _wantKeyboard || _windowFocused;
+}
+
+void ImGuiActor::doUpdate(const UpdateState&) {
+    // A frame of the stage went by without an ImGui frame: what ImGui wanted
+    // then no longer holds, and the engine gets its input back.
+    if (!_frameSinceUpdate)
+        clearWants();
+    _frameSinceUpdate = false;
+}
+
+void ImGuiActor::recoverFrame() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope)
+        return;
+    ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);
+    ImGui::EndFrame();
+}
+
+void ImGuiActor::runFrame() {
+    if (!_renderFunc || !ImGui::GetCurrentContext())
+        return;
+    ImGuiIO& io = ImGui::GetIO();
+    float width = _displayWidth;
+    float height = _displayHeight;
+    if (width <= 0 || height <= 0) {
+        const VectorT2<int> drawable = core::getDrawableSize();
+        width = float(drawable.x);
+        height = float(drawable.y);
+    }
+    if (width <= 0 || height <= 0) {
+        width = _viewportWidth > 0 ? _viewportWidth : 800.0f;
+        height = _viewportHeight > 0 ? _viewportHeight : 480.0f;
+    }
+    SDL_Window* window = core::getWindow();
+    if (window) {
+        int ww = 0;
+        int wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (ww > 0 && wh > 0)
+            _input.setPointScale(width / float(ww), height / float(wh));
+    }
+    // A frame a script began on its own and left open is ended first.
+    recoverFrame();
+    _input.newFrame(io, width, height);
+    imgui::prepareNewFrame();
+    ImGui::NewFrame();
+    _frameSinceUpdate = true;
+    try {
+        _renderFunc();
+    } catch (...) {
+        recoverFrame();
+        clearWants();
+        throw;
+    }
+    if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope)
+        _windowFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_AnyWindow);
+    // Windows or stacks the function left open are closed quietly: the
+    // library would stop the process over them.
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope)
+        return;  // the script ended the frame itself, or dropped the context
+    if (!imgui::frameMayEnd()) {
+        log::errorFormatted("imgui: the render function left windows or stacks open; closed");
+        ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);
+    }
+    ImGui::Render();
+    _wantMouse = io.WantCaptureMouse;
+    _wantKeyboard = io.WantCaptureKeyboard;
+}
+
+void ImGuiActor::doRender(const RenderState& state) {
+    if (!_renderFunc)
+        return;
+    Material::setCurrent(state.material);
+    STDRenderer* renderer = state.material ? state.material->getRenderer() : nullptr;
+    if (renderer) {
+        renderer->drawBatch();
+        if (IVideoDriver* driver = renderer->getDriver()) {
+            Rect viewport;
+            driver->getViewport(viewport);
+            _viewportWidth = float(viewport.w);
+            _viewportHeight = float(viewport.h);
+        }
+        _drawing.prepareFonts();
+    }
+    runFrame();
+    if (!renderer || !ImGui::GetCurrentContext())
+        return;
+    if (ImDrawData* data = ImGui::GetDrawData())
+        _drawing.draw(*renderer, *data);
+    renderer->setCustomIndices(false);
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+// The actor that hosts Dear ImGui in the scene. Its constructor creates the
+// process's ImGui context (a second actor while one lives is refused), with
+// the dark style and the service font "tahoma.ttf" of the working directory
+// at 20 pixels (Cyrillic ranges) when that file can be read; it feeds SDL
+// input to the context through the core's raw event hook, and each stage
+// render runs one whole ImGui frame whose content comes from the render
+// function, drawn through the engine's renderer at the actor's place in the
+// render order. The destructor removes the hook and destroys the context.
+//
+// Events are taken from the engine only while ImGui wants them: mouse input
+// while it wants the mouse, keys and text while it wants the keyboard or one
+// of its windows has focus; window and quit events always pass. What ImGui
+// wanted is forgotten as soon as a frame goes by without an ImGui frame.
+//
+// A render function that throws leaves the context recovered (windows and
+// stacks it left open are closed and the frame ended) and the renderer as it
+// was, then the exception goes on. Main thread only.
+#include <SDL2/SDL.h>
+
+#include <functional>
+
+#include "engine/imgui/imgui_draw.h"
+#include "engine/imgui/imgui_input.h"
+#include "engine/scene/actor.h"
+
+struct ImGuiContext;
+
+namespace engine {
+
+class ImGuiActor : public Actor {
+public:
+    // Throws std::logic_error when another ImGuiActor exists.
+    ImGuiActor();
+    ~ImGuiActor() override;
+
+    // The living actor, or null.
+    static ImGuiActor* current();
+
+    // An empty function clears it: no ImGui frame runs then.
+    void setRender(std::function<void()> render) { _renderFunc = std::move(render); }
+    bool hasRender() const { return static_cast<bool>(_renderFunc); }
+    bool windowFocused() const { return _windowFocused; }
+
+    // Runs one ImGui frame without drawing it (what doRender does before it
+    // draws): for service code without a GL context and for tests. Nothing
+    // happens without a render function or without a current context.
+    void runFrame();
+    // The event hook; true when the event is consumed.
+    bool onSDLEvent(SDL_Event& event);
+
+    // The size ImGui lays out in; by default the drawable size, else the
+    // viewport drawn into, else 800 x 480.
+    void setDisplaySize(float width, float height) {
+        _displayWidth = width;
+        _displayHeight = height;
+    }
+
+    void destroy() override;
+
+protected:
+    void doRender(const RenderState& state) override;
+    void doUpdate(const UpdateState& state) override;
+
+private:
+    // Closes what the frame left open and ends it.
+    static void recoverFrame();
+    void clearWants();
+
+    std::function<void()> _renderFunc;
+    bool _windowFocused = false;
+    bool _wantMouse = false;
+    bool _wantKeyboard = false;
+    bool _frameSinceUpdate = false;
+    float _displayWidth = 0;
+    float _displayHeight = 0;
+    float _viewportWidth = 0;
+    float _viewportHeight = 0;
+    imgui::ImGuiInput _input;
+    imgui::ImGuiDrawing _drawing;
+};
+
+using spImGuiActor = intrusive_ptr<ImGuiActor>;
+
+}  // namespace engine

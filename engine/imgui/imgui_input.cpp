@@ -1,0 +1,124 @@
+#include "engine/imgui/imgui_input.h"
+
+#include <imgui.h>
+
+#include "engine/imgui/imgui_keys.h"
+
+namespace engine::imgui {
+namespace {
+
+const char* clipboardText(void*) {
+    // SDL hands out a copy that the caller frees; ImGui keeps the pointer
+    // until the next call, so the last copy is kept here.
+    static char* last = nullptr;
+    if (last)
+        SDL_free(last);
+    last = SDL_GetClipboardText();
+    return last;
+}
+
+void setClipboardText(void*, const char* text) { SDL_SetClipboardText(text); }
+
+int buttonIndex(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        case SDL_BUTTON_X1: return 3;
+        case SDL_BUTTON_X2: return 4;
+        default: return -1;
+    }
+}
+
+void setKey(ImGuiIO& io, int code, bool down) {
+    const int index = keyIndex(code);
+    if (index >= 0)
+        io.KeysDown[index] = down;
+}
+
+void setModifiers(ImGuiIO& io, Uint16 mods) {
+    io.KeyCtrl = (mods & KMOD_CTRL) != 0;
+    io.KeyShift = (mods & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mods & KMOD_ALT) != 0;
+    io.KeySuper = (mods & KMOD_GUI) != 0;
+    setKey(io, keyCode("ModCtrl"), io.KeyCtrl);
+    setKey(io, keyCode("ModShift"), io.KeyShift);
+    setKey(io, keyCode("ModAlt"), io.KeyAlt);
+    setKey(io, keyCode("ModSuper"), io.KeySuper);
+}
+
+}  // namespace
+
+void ImGuiInput::configure(ImGuiIO& io) {
+    const struct {
+        ImGuiKey key;
+        const char* name;
+    } map[] = {{ImGuiKey_Tab, "Tab"},         {ImGuiKey_LeftArrow, "LeftArrow"}, {ImGuiKey_RightArrow, "RightArrow"},
+               {ImGuiKey_UpArrow, "UpArrow"}, {ImGuiKey_DownArrow, "DownArrow"}, {ImGuiKey_PageUp, "PageUp"},
+               {ImGuiKey_PageDown, "PageDown"}, {ImGuiKey_Home, "Home"},         {ImGuiKey_End, "End"},
+               {ImGuiKey_Insert, "Insert"},   {ImGuiKey_Delete, "Delete"},       {ImGuiKey_Backspace, "Backspace"},
+               {ImGuiKey_Space, "Space"},     {ImGuiKey_Enter, "Enter"},         {ImGuiKey_Escape, "Escape"},
+               {ImGuiKey_KeyPadEnter, "KeypadEnter"}, {ImGuiKey_A, "A"}, {ImGuiKey_C, "C"}, {ImGuiKey_V, "V"},
+               {ImGuiKey_X, "X"}, {ImGuiKey_Y, "Y"}, {ImGuiKey_Z, "Z"}};
+    for (const auto& entry : map)
+        io.KeyMap[entry.key] = keyIndex(keyCode(entry.name));
+    io.GetClipboardTextFn = &clipboardText;
+    io.SetClipboardTextFn = &setClipboardText;
+    io.BackendPlatformName = "terminal_sdl";
+    io.BackendRendererName = "terminal_renderer";
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+}
+
+bool ImGuiInput::process(const SDL_Event& event) {
+    if (!ImGui::GetCurrentContext())
+        return false;
+    ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            io.MousePos = ImVec2(float(event.motion.x) * _scaleX, float(event.motion.y) * _scaleY);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int index = buttonIndex(event.button.button);
+            io.MousePos = ImVec2(float(event.button.x) * _scaleX, float(event.button.y) * _scaleY);
+            if (index >= 0) {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                _held[index] = down;
+                if (down)
+                    _pressed[index] = true;
+            }
+            return true;
+        }
+        case SDL_MOUSEWHEEL:
+            io.MouseWheelH += event.wheel.x > 0 ? 1.0f : event.wheel.x < 0 ? -1.0f : 0.0f;
+            io.MouseWheel += event.wheel.y > 0 ? 1.0f : event.wheel.y < 0 ? -1.0f : 0.0f;
+            return true;
+        case SDL_TEXTINPUT:
+            io.AddInputCharactersUTF8(event.text.text);
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            setKey(io, keyOfScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+            setModifiers(io, event.key.keysym.mod);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ImGuiInput::newFrame(ImGuiIO& io, float width, float height) {
+    io.DisplaySize = ImVec2(width > 0 ? width : 0, height > 0 ? height : 0);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    double step = _lastCounter && frequency > 0 ? double(now - _lastCounter) / frequency : 1.0 / 60.0;
+    if (step < 1e-4)
+        step = 1e-4;
+    io.DeltaTime = float(step);
+    _lastCounter = now;
+    for (int i = 0; i < 5; ++i) {
+        io.MouseDown[i] = _held[i] || _pressed[i];
+        _pressed[i] = false;
+    }
+}
+
+}  // namespace engine::imgui

@@ -1,0 +1,43 @@
+#pragma once
+// SDL input for the current Dear ImGui context: mouse position, buttons and
+// wheel, keys with their modifiers, and typed text, written into the
+// context's IO as the events arrive; the clipboard through SDL. A press and
+// its release within one frame still reach ImGui as a click: a pressed
+// button stays down for the next frame started. Main thread only.
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+
+struct ImGuiIO;
+
+namespace engine::imgui {
+
+class ImGuiInput {
+public:
+    // The key map, the clipboard and the platform name of a new context.
+    static void configure(ImGuiIO& io);
+
+    // Feeds the event to the current context; true when it is input that
+    // ImGui takes (mouse, wheel, keys, text), false for every other event
+    // and when there is no context.
+    bool process(const SDL_Event& event);
+    // Before a frame: the display size, the time step since the last frame
+    // (never 0, which the library refuses) and the mouse buttons.
+    void newFrame(ImGuiIO& io, float width, float height);
+
+    // What the events are measured in (the window's size) against the
+    // display (the drawable size): mouse positions are scaled by the ratio.
+    void setPointScale(float x, float y) {
+        _scaleX = x;
+        _scaleY = y;
+    }
+
+private:
+    bool _held[5] = {};
+    bool _pressed[5] = {};
+    uint64_t _lastCounter = 0;
+    float _scaleX = 1;
+    float _scaleY = 1;
+};
+
+}  // namespace engine::imgui

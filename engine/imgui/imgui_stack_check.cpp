@@ -1,0 +1,45 @@
+#include "engine/imgui/imgui_stack_check.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace engine::imgui {
+
+const char* windowEndMismatch() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope || context->CurrentWindowStack.Size == 0 || !context->CurrentWindow)
+        return nullptr;
+    const ImGuiContext& g = *context;
+    const ImGuiWindow& window = *g.CurrentWindow;
+    const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
+    // Ending a popup takes it off the popup stack before the comparison.
+    const int popups = g.BeginPopupStack.Size - ((window.Flags & ImGuiWindowFlags_Popup) ? 1 : 0);
+    if (begun.SizeOfIDStack != window.IDStack.Size)
+        return "PushID/PopID or TreeNode/TreePop calls do not match";
+    if (begun.SizeOfGroupStack != g.GroupStack.Size)
+        return "BeginGroup/EndGroup calls do not match";
+    if (begun.SizeOfBeginPopupStack != popups)
+        return "BeginPopup/EndPopup or BeginMenu/EndMenu calls do not match";
+    if (begun.SizeOfDisabledStack != g.DisabledStackSize)
+        return "BeginDisabled/EndDisabled calls do not match";
+    if (begun.SizeOfFocusScopeStack != g.FocusScopeStack.Size)
+        return "focus scopes do not match";
+    if (begun.SizeOfItemFlagsStack < g.ItemFlagsStack.Size)
+        return "PushAllowKeyboardFocus/PushButtonRepeat left without their Pop";
+    if (begun.SizeOfColorStack < g.ColorStack.Size)
+        return "PushStyleColor left without PopStyleColor";
+    if (begun.SizeOfStyleVarStack < g.StyleVarStack.Size)
+        return "PushStyleVar left without PopStyleVar";
+    if (begun.SizeOfFontStack < g.FontStack.Size)
+        return "PushFont left without PopFont";
+    return nullptr;
+}
+
+bool frameMayEnd() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope)
+        return true;
+    return context->CurrentWindowStack.Size == 1 && !windowEndMismatch() && context->GroupStack.Size == 0;
+}
+
+}  // namespace engine::imgui

@@ -1,0 +1,49 @@
+#include "lua/imgui/imgui_actor_lua.h"
+
+#include <stdexcept>
+
+#include "engine/imgui/imgui_actor.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/scene/actor_lua.h"
+
+namespace lua::imgui {
+namespace {
+
+using engine::ImGuiActor;
+
+int setRender(lua_State* L) {
+    ImGuiActor* actor = LuaIntf::CppObject::fetch<ImGuiActor>(L, 1);
+    if (lua_isnoneornil(L, 2)) {
+        actor->setRender({});
+    } else if (lua_isfunction(L, 2)) {
+        // The reference lives in the world's main thread, so a function set
+        // from a coroutine keeps working after the coroutine has ended.
+        LuaIntf::LuaRef function = LuaIntf::LuaRef::fromStack(L, 2);
+        actor->setRender([function] { function.call(); });
+    } else {
+        throw std::invalid_argument("argument is not function");
+    }
+    return luaUnit::returnSelf(L);
+}
+
+}  // namespace
+
+void ImGuiActorClass::init() {
+    LuaIntf::LuaBinding(state)
+        .beginModule("oxy")
+        .beginExtendClass<ImGuiActor, engine::Actor>("ImGuiActor")
+        .addConstructor([](lua_State* L) -> int {
+            engine::spImGuiActor actor(new ImGuiActor());
+            luaUnit::pushActor(L, actor.get());
+            return 1;
+        })
+        .addFunction("setRender", &setRender)
+        .endClass();
+}
+
+void ImGuiActorClass::teardown() {
+    if (ImGuiActor* actor = ImGuiActor::current())
+        actor->setRender({});
+}
+
+}  // namespace lua::imgui

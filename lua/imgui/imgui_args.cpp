@@ -1,0 +1,125 @@
+#include "lua/imgui/imgui_args.h"
+
+#include <imgui_internal.h>
+
+#include <cmath>
+
+#include "lua/imgui/imgui_module.h"
+#include "lua/scene/color_lua.h"
+
+namespace lua::imgui {
+namespace {
+
+int clampToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(value);
+}
+
+}  // namespace
+
+Args::Args(lua_State* L, Needs needs) : _L(L), _n(lua_gettop(L)) {
+    if (needs == Needs::nothing)
+        return;
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context)
+        luaL_error(L, "ImGui: no current context");
+    if (needs == Needs::frame && (!context->WithinFrameScope || !context->CurrentWindow))
+        luaL_error(L, "ImGui: called outside a frame");
+}
+
+const char* Args::str() { return luaL_checklstring(_L, _pos++, nullptr); }
+
+const char* Args::optStr(const char* fallback) {
+    const int at = _pos++;
+    return _n >= at ? lua_tolstring(_L, at, nullptr) : fallback;
+}
+
+float Args::num() { return float(luaL_checknumber(_L, _pos++)); }
+double Args::real() { return luaL_checknumber(_L, _pos++); }
+
+float Args::optNum(float fallback) { return float(optReal(fallback)); }
+
+double Args::optReal(double fallback) {
+    const int at = _pos++;
+    return _n >= at ? lua_tonumberx(_L, at, nullptr) : fallback;
+}
+
+int Args::integer() { return int(uint32_t(uint64_t(luaL_checkinteger(_L, _pos++)))); }
+
+int Args::whole() { return clampToInt(luaL_checknumber(_L, _pos++)); }
+
+int Args::optWhole(int fallback) {
+    const int at = _pos++;
+    return _n >= at ? clampToInt(lua_tonumberx(_L, at, nullptr)) : fallback;
+}
+
+bool Args::boolean() { return lua_toboolean(_L, _pos++) != 0; }
+
+bool Args::optBool(bool fallback) {
+    const int at = _pos++;
+    return _n >= at ? lua_toboolean(_L, at) != 0 : fallback;
+}
+
+ImVec4 Args::colour() {
+    const engine::Color c = luaUnit::colorFromLua(_L, _pos++);
+    return ImVec4(float(c.r()) / 255.0f, float(c.g()) / 255.0f, float(c.b()) / 255.0f, float(c.a()) / 255.0f);
+}
+
+ImVec2 Args::pair() {
+    const float x = num();
+    return ImVec2(x, num());
+}
+
+ImVec2 Args::optPair(ImVec2 fallback) { return hasPair() ? pair() : fallback; }
+
+int Args::cond() {
+    const int value = optWhole(0);
+    if (value != 0 && (value & (value - 1)) != 0)
+        luaL_error(_L, "ImGui: a condition is one member of ImGui.Cond, got %d", value);
+    return value;
+}
+
+int Args::button() {
+    const int value = whole();
+    if (value < 0 || value >= ImGuiMouseButton_COUNT)
+        luaL_error(_L, "ImGui: mouse button %d out of range 0 to %d", value, ImGuiMouseButton_COUNT - 1);
+    return value;
+}
+
+ImGuiModuleClass& Args::module() const {
+    return *static_cast<ImGuiModuleClass*>(lua_touserdata(_L, lua_upvalueindex(1)));
+}
+
+const char* textArgument(Args& args) {
+    lua_State* L = args.state();
+    const int at = args.position();
+    if (args.count() == at)
+        return luaL_checklstring(L, at, nullptr);
+    // The formatter runs on copies, so the fixed arguments stay on the stack
+    // (and alive) until ImGui has read them.
+    lua_pushcfunction(L, args.module().formatFunc());
+    const int values = args.count() >= at ? args.count() - at + 1 : 0;
+    for (int i = 0; i < values; ++i)
+        lua_pushvalue(L, at + i);
+    lua_call(L, values, 1);
+    const char* text = lua_tolstring(L, -1, nullptr);
+    if (!text)
+        luaL_error(L, "ImGui: the text formatter gave no text");
+    return text;
+}
+
+void addFunctions(lua_State* L, ImGuiModuleClass& module, std::span<const Function> functions) {
+    for (const Function& entry : functions) {
+        lua_pushstring(L, entry.name);
+        lua_pushlightuserdata(L, &module);
+        lua_pushcclosure(L, entry.function, 1);
+        lua_rawset(L, -3);
+    }
+}
+
+}  // namespace lua::imgui

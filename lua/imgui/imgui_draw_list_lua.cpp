@@ -1,0 +1,564 @@
+// The draw-list functions of ImGui.ImDrawList: each draws into the current
+// window's list. The clip and texture stacks keep the window's own entry,
+// channels stay within the split, and primitives are written only into the
+// room PrimReserve made: the library checks none of that itself.
+#include "lua/imgui/imgui_function_macros.h"
+#include "lua/imgui/imgui_guards.h"
+
+namespace lua::imgui {
+namespace {
+
+// A window keeps two clip rectangles of its own (outer and inner) on its
+// draw list while it is open; End takes the inner one off.
+constexpr int kWindowClipRects = 2;
+
+// The current window's list, after the arguments have been read.
+ImDrawList& list() { return *ImGui::GetWindowDrawList(); }
+
+ImTextureID textureArgument(Args& args) { return reinterpret_cast<ImTextureID>(uintptr_t(args.uinteger())); }
+
+// Room left by PrimReserve for vertices and indices.
+void requireRoom(lua_State* L, int vertices, int indices) {
+    ImDrawList& l = list();
+    const long vertexRoom = (l.VtxBuffer.Data + l.VtxBuffer.Size) - l._VtxWritePtr;
+    const long indexRoom = (l.IdxBuffer.Data + l.IdxBuffer.Size) - l._IdxWritePtr;
+    require(L, l.VtxBuffer.Data && l.IdxBuffer.Data && vertexRoom >= vertices && indexRoom >= indices,
+            "primitive written past the room PrimReserve made");
+}
+
+// The list as a window's Begin leaves it, after the internal resets.
+void restoreWindowState(ImDrawList& l) {
+    ImGuiContext& g = context();
+    l.PushTextureID(g.Font->ContainerAtlas->TexID);
+    for (int i = 0; i < kWindowClipRects; ++i)
+        l.PushClipRect(window().ClipRect.Min, window().ClipRect.Max);
+}
+
+#define VEK_DRAW_VOID(name)           \
+    {#name, [](lua_State* L) -> int { \
+         Args args(L);                \
+         list().name();               \
+         return 0;                    \
+     }}
+
+int addLine(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    const ImU32 colour = args.packed();
+    list().AddLine(a, b, colour, args.optNum(1.0f));
+    return 0;
+}
+
+int addRect(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    const ImU32 colour = args.packed();
+    const float rounding = args.optNum(0.0f);
+    const int flags = args.optWhole(0);
+    list().AddRect(a, b, colour, rounding, flags, args.optNum(1.0f));
+    return 0;
+}
+
+int addRectFilled(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    const ImU32 colour = args.packed();
+    const float rounding = args.optNum(0.0f);
+    list().AddRectFilled(a, b, colour, rounding, args.optWhole(0));
+    return 0;
+}
+
+int addRectFilledMultiColor(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    ImU32 c[4];
+    for (ImU32& colour : c)
+        colour = args.packed();
+    list().AddRectFilledMultiColor(a, b, c[0], c[1], c[2], c[3]);
+    return 0;
+}
+
+// The centre and radius that circles, polygons and arcs begin with.
+struct Round {
+    ImVec2 centre;
+    float radius;
+};
+
+Round readRound(Args& args) {
+    const ImVec2 centre = args.pair();
+    return {centre, args.num()};
+}
+
+template <int N>
+void readPoints(Args& args, ImVec2 (&points)[N]) {
+    for (ImVec2& point : points)
+        point = args.pair();
+}
+
+int addQuad(lua_State* L) {
+    Args args(L);
+    ImVec2 p[4];
+    readPoints(args, p);
+    const ImU32 colour = args.packed();
+    list().AddQuad(p[0], p[1], p[2], p[3], colour, args.optNum(1.0f));
+    return 0;
+}
+
+int addQuadFilled(lua_State* L) {
+    Args args(L);
+    ImVec2 p[4];
+    readPoints(args, p);
+    list().AddQuadFilled(p[0], p[1], p[2], p[3], args.packed());
+    return 0;
+}
+
+int addTriangle(lua_State* L) {
+    Args args(L);
+    ImVec2 p[3];
+    readPoints(args, p);
+    const ImU32 colour = args.packed();
+    list().AddTriangle(p[0], p[1], p[2], colour, args.optNum(1.0f));
+    return 0;
+}
+
+int addTriangleFilled(lua_State* L) {
+    Args args(L);
+    ImVec2 p[3];
+    readPoints(args, p);
+    list().AddTriangleFilled(p[0], p[1], p[2], args.packed());
+    return 0;
+}
+
+int addCircle(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const ImU32 colour = args.packed();
+    const int segments = args.optWhole(0);
+    list().AddCircle(centre, radius, colour, segments, args.optNum(1.0f));
+    return 0;
+}
+
+int addCircleFilled(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const ImU32 colour = args.packed();
+    list().AddCircleFilled(centre, radius, colour, args.optWhole(0));
+    return 0;
+}
+
+int addNgon(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const ImU32 colour = args.packed();
+    const int segments = args.whole();
+    list().AddNgon(centre, radius, colour, segments, args.optNum(1.0f));
+    return 0;
+}
+
+int addNgonFilled(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const ImU32 colour = args.packed();
+    list().AddNgonFilled(centre, radius, colour, args.whole());
+    return 0;
+}
+
+int addText(lua_State* L) {
+    Args args(L);
+    const ImVec2 at = args.pair();
+    const ImU32 colour = args.packed();
+    list().AddText(at, colour, args.str());
+    return 0;
+}
+
+int addBezierCubic(lua_State* L) {
+    Args args(L);
+    ImVec2 p[4];
+    readPoints(args, p);
+    const ImU32 colour = args.packed();
+    const float thickness = args.num();
+    list().AddBezierCubic(p[0], p[1], p[2], p[3], colour, thickness, args.optWhole(0));
+    return 0;
+}
+
+int addBezierQuadratic(lua_State* L) {
+    Args args(L);
+    ImVec2 p[3];
+    readPoints(args, p);
+    const ImU32 colour = args.packed();
+    const float thickness = args.num();
+    list().AddBezierQuadratic(p[0], p[1], p[2], colour, thickness, args.optWhole(0));
+    return 0;
+}
+
+int addImage(lua_State* L) {
+    Args args(L);
+    const ImTextureID texture = textureArgument(args);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    const ImVec2 uv0 = args.pair();
+    const ImVec2 uv1 = args.pair();
+    list().AddImage(texture, a, b, uv0, uv1, args.packed());
+    return 0;
+}
+
+int addImageQuad(lua_State* L) {
+    Args args(L);
+    const ImTextureID texture = textureArgument(args);
+    ImVec2 p[4];
+    readPoints(args, p);
+    ImVec2 uv[4];
+    readPoints(args, uv);
+    list().AddImageQuad(texture, p[0], p[1], p[2], p[3], uv[0], uv[1], uv[2], uv[3], args.packed());
+    return 0;
+}
+
+int addImageRounded(lua_State* L) {
+    Args args(L);
+    const ImTextureID texture = textureArgument(args);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    const ImVec2 uv0 = args.pair();
+    const ImVec2 uv1 = args.pair();
+    const ImU32 colour = args.packed();
+    const float rounding = args.num();
+    list().AddImageRounded(texture, a, b, uv0, uv1, colour, rounding, args.optWhole(0));
+    return 0;
+}
+
+int pushClipRect(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    list().PushClipRect(a, b, args.optBool(false));
+    return 0;
+}
+
+int popClipRect(lua_State* L) {
+    Args args(L);
+    require(L, list()._ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
+    list().PopClipRect();
+    return 0;
+}
+
+int pushTextureId(lua_State* L) {
+    Args args(L);
+    list().PushTextureID(textureArgument(args));
+    return 0;
+}
+
+int popTextureId(lua_State* L) {
+    Args args(L);
+    require(L, list()._TextureIdStack.Size > 1, "PopTextureID without PushTextureID");
+    list().PopTextureID();
+    return 0;
+}
+
+int clipRectMin(lua_State* L) {
+    Args args(L);
+    return pushVector(L, list().GetClipRectMin());
+}
+
+int clipRectMax(lua_State* L) {
+    Args args(L);
+    return pushVector(L, list().GetClipRectMax());
+}
+
+int pathLineTo(lua_State* L) {
+    Args args(L);
+    list().PathLineTo(args.pair());
+    return 0;
+}
+
+int pathLineToMergeDuplicate(lua_State* L) {
+    Args args(L);
+    list().PathLineToMergeDuplicate(args.pair());
+    return 0;
+}
+
+int pathFillConvex(lua_State* L) {
+    Args args(L);
+    list().PathFillConvex(args.packed());
+    return 0;
+}
+
+int pathStroke(lua_State* L) {
+    Args args(L);
+    const ImU32 colour = args.packed();
+    const int flags = args.optWhole(0);
+    list().PathStroke(colour, flags, args.optNum(1.0f));
+    return 0;
+}
+
+int pathArcTo(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const float low = args.num();
+    const float high = args.num();
+    list().PathArcTo(centre, radius, low, high, args.optWhole(0));
+    return 0;
+}
+
+int pathArcToFast(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const int low = args.whole();
+    list().PathArcToFast(centre, radius, low, args.whole());
+    return 0;
+}
+
+void requirePathPoint(lua_State* L) { require(L, list()._Path.Size > 0, "a curve starts from the path's last point: the path is empty"); }
+
+int pathBezierCubic(lua_State* L) {
+    Args args(L);
+    ImVec2 p[3];
+    readPoints(args, p);
+    const int segments = args.optWhole(0);
+    requirePathPoint(L);
+    list().PathBezierCubicCurveTo(p[0], p[1], p[2], segments);
+    return 0;
+}
+
+int pathBezierQuadratic(lua_State* L) {
+    Args args(L);
+    ImVec2 p[2];
+    readPoints(args, p);
+    const int segments = args.optWhole(0);
+    requirePathPoint(L);
+    list().PathBezierQuadraticCurveTo(p[0], p[1], segments);
+    return 0;
+}
+
+int pathRect(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 b = args.pair();
+    const float rounding = args.optNum(0.0f);
+    list().PathRect(a, b, rounding, args.optWhole(0));
+    return 0;
+}
+
+int channelsSplit(lua_State* L) {
+    Args args(L);
+    const int count = args.whole();
+    require(L, count >= 1, "ChannelsSplit needs one channel or more");
+    require(L, list()._Splitter._Count <= 1, "ChannelsSplit again before ChannelsMerge");
+    list().ChannelsSplit(count);
+    return 0;
+}
+
+int channelsSetCurrent(lua_State* L) {
+    Args args(L);
+    const int channel = args.whole();
+    ImDrawList& l = list();
+    require(L, channel >= 0 && channel < l._Splitter._Count, "ChannelsSetCurrent: no such channel");
+    l.ChannelsSetCurrent(channel);
+    return 0;
+}
+
+int primReserve(lua_State* L) {
+    Args args(L);
+    const int indices = args.whole();
+    const int vertices = args.whole();
+    require(L, indices >= 0 && vertices >= 0 && vertices < 65536 && indices < (1 << 24),
+            "PrimReserve takes 0 or more indices and 0 to 65535 vertices");
+    list().PrimReserve(indices, vertices);
+    return 0;
+}
+
+int primUnreserve(lua_State* L) {
+    Args args(L);
+    const int indices = args.whole();
+    const int vertices = args.whole();
+    ImDrawList& l = list();
+    require(L, indices >= 0 && vertices >= 0 && l.CmdBuffer.Size > 0 &&
+                   unsigned(indices) <= l.CmdBuffer.back().ElemCount && vertices <= l.VtxBuffer.Size &&
+                   indices <= l.IdxBuffer.Size,
+            "PrimUnreserve more than was reserved");
+    l.PrimUnreserve(indices, vertices);
+    return 0;
+}
+
+int primRect(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 c = args.pair();
+    const ImU32 colour = args.packed();
+    requireRoom(L, 4, 6);
+    list().PrimRect(a, c, colour);
+    return 0;
+}
+
+int primRectUV(lua_State* L) {
+    Args args(L);
+    const ImVec2 a = args.pair();
+    const ImVec2 c = args.pair();
+    const ImVec2 uva = args.pair();
+    const ImVec2 uvc = args.pair();
+    const ImU32 colour = args.packed();
+    requireRoom(L, 4, 6);
+    list().PrimRectUV(a, c, uva, uvc, colour);
+    return 0;
+}
+
+int primQuadUV(lua_State* L) {
+    Args args(L);
+    ImVec2 p[4];
+    readPoints(args, p);
+    ImVec2 uv[4];
+    readPoints(args, uv);
+    const ImU32 colour = args.packed();
+    requireRoom(L, 4, 6);
+    list().PrimQuadUV(p[0], p[1], p[2], p[3], uv[0], uv[1], uv[2], uv[3], colour);
+    return 0;
+}
+
+template <bool WithIndex>
+int primVertex(lua_State* L) {
+    Args args(L);
+    const ImVec2 pos = args.pair();
+    const ImVec2 uv = args.pair();
+    const ImU32 colour = args.packed();
+    requireRoom(L, 1, WithIndex ? 1 : 0);
+    if (WithIndex)
+        list().PrimVtx(pos, uv, colour);
+    else
+        list().PrimWriteVtx(pos, uv, colour);
+    return 0;
+}
+
+int primWriteIdx(lua_State* L) {
+    Args args(L);
+    const auto index = ImDrawIdx(uint32_t(args.whole()));
+    requireRoom(L, 0, 1);
+    list().PrimWriteIdx(index);
+    return 0;
+}
+
+int calcCircleSegments(lua_State* L) {
+    Args args(L);
+    return pushNumber(L, list()._CalcCircleAutoSegmentCount(args.num()));
+}
+
+int pathArcToFastEx(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const int low = args.whole();
+    const int high = args.whole();
+    list()._PathArcToFastEx(centre, radius, low, high, args.whole());
+    return 0;
+}
+
+int pathArcToN(lua_State* L) {
+    Args args(L);
+    const auto [centre, radius] = readRound(args);
+    const float low = args.num();
+    const float high = args.num();
+    const int segments = args.whole();
+    require(L, segments > 0, "_PathArcToN needs one segment or more");
+    list()._PathArcToN(centre, radius, low, high, segments);
+    return 0;
+}
+
+// The internal resets leave the list as the window's Begin does, so that the
+// window's End and later drawing still find its clip and texture.
+int resetForNewFrame(lua_State* L) {
+    Args args(L);
+    list()._ResetForNewFrame();
+    restoreWindowState(list());
+    return 0;
+}
+
+int clearFreeMemory(lua_State* L) {
+    Args args(L);
+    list()._ClearFreeMemory();
+    list()._ResetForNewFrame();
+    restoreWindowState(list());
+    return 0;
+}
+
+int popUnusedDrawCmd(lua_State* L) {
+    Args args(L);
+    if (list().CmdBuffer.Size > 1)
+        list()._PopUnusedDrawCmd();
+    return 0;
+}
+
+int tryMergeDrawCmds(lua_State* L) {
+    Args args(L);
+    if (list().CmdBuffer.Size > 1)
+        list()._TryMergeDrawCmds();
+    return 0;
+}
+
+const Function kFunctions[] = {
+    {"PushClipRect", &pushClipRect},
+    VEK_DRAW_VOID(PushClipRectFullScreen),
+    {"PopClipRect", &popClipRect},
+    {"PushTextureID", &pushTextureId},
+    {"PopTextureID", &popTextureId},
+    {"GetClipRectMin", &clipRectMin},
+    {"GetClipRectMax", &clipRectMax},
+    {"AddLine", &addLine},
+    {"AddRect", &addRect},
+    {"AddRectFilled", &addRectFilled},
+    {"AddRectFilledMultiColor", &addRectFilledMultiColor},
+    {"AddQuad", &addQuad},
+    {"AddQuadFilled", &addQuadFilled},
+    {"AddTriangle", &addTriangle},
+    {"AddTriangleFilled", &addTriangleFilled},
+    {"AddCircle", &addCircle},
+    {"AddCircleFilled", &addCircleFilled},
+    {"AddNgon", &addNgon},
+    {"AddNgonFilled", &addNgonFilled},
+    {"AddText", &addText},
+    {"AddBezierCubic", &addBezierCubic},
+    {"AddBezierQuadratic", &addBezierQuadratic},
+    {"AddImage", &addImage},
+    {"AddImageQuad", &addImageQuad},
+    {"AddImageRounded", &addImageRounded},
+    VEK_DRAW_VOID(PathClear),
+    {"PathLineTo", &pathLineTo},
+    {"PathLineToMergeDuplicate", &pathLineToMergeDuplicate},
+    {"PathFillConvex", &pathFillConvex},
+    {"PathStroke", &pathStroke},
+    {"PathArcTo", &pathArcTo},
+    {"PathArcToFast", &pathArcToFast},
+    {"PathBezierCubicCurveTo", &pathBezierCubic},
+    {"PathBezierQuadraticCurveTo", &pathBezierQuadratic},
+    {"PathRect", &pathRect},
+    VEK_DRAW_VOID(AddDrawCmd),
+    {"ChannelsSplit", &channelsSplit},
+    VEK_DRAW_VOID(ChannelsMerge),
+    {"ChannelsSetCurrent", &channelsSetCurrent},
+    {"PrimReserve", &primReserve},
+    {"PrimUnreserve", &primUnreserve},
+    {"PrimRect", &primRect},
+    {"PrimRectUV", &primRectUV},
+    {"PrimQuadUV", &primQuadUV},
+    {"PrimWriteVtx", &primVertex<false>},
+    {"PrimWriteIdx", &primWriteIdx},
+    {"PrimVtx", &primVertex<true>},
+    {"AddBezierCurve", &addBezierCubic},
+    {"PathBezierCurveTo", &pathBezierCubic},
+    {"_ResetForNewFrame", &resetForNewFrame},
+    {"_ClearFreeMemory", &clearFreeMemory},
+    {"_PopUnusedDrawCmd", &popUnusedDrawCmd},
+    {"_TryMergeDrawCmds", &tryMergeDrawCmds},
+    VEK_DRAW_VOID(_OnChangedClipRect),
+    VEK_DRAW_VOID(_OnChangedTextureID),
+    VEK_DRAW_VOID(_OnChangedVtxOffset),
+    {"_CalcCircleAutoSegmentCount", &calcCircleSegments},
+    {"_PathArcToFastEx", &pathArcToFastEx},
+    {"_PathArcToN", &pathArcToN},
+};
+
+}  // namespace
+
+std::span<const Function> drawListFunctions() { return kFunctions; }
+
+}  // namespace lua::imgui

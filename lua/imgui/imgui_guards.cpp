@@ -1,0 +1,43 @@
+#include "lua/imgui/imgui_guards.h"
+
+#include "engine/imgui/imgui_stack_check.h"
+
+namespace lua::imgui {
+
+void refuse(lua_State* L, const char* what) {
+    luaL_error(L, "ImGui: %s", what);
+    __builtin_unreachable();
+}
+
+void requireWindowEnd(lua_State* L, bool child) {
+    ImGuiContext& g = context();
+    require(L, g.CurrentWindowStack.Size > 1, child ? "EndChild without BeginChild" : "End without Begin");
+    const bool isChild = (window().Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
+                         (window().Flags & ImGuiWindowFlags_ChildMenu) == 0;
+    if (child)
+        require(L, isChild, "EndChild without BeginChild");
+    else
+        require(L, !isChild, "End inside a child window: EndChild first");
+    if (const char* mismatch = engine::imgui::windowEndMismatch())
+        refuse(L, mismatch);
+}
+
+void requirePopupEnd(lua_State* L) {
+    ImGuiContext& g = context();
+    require(L, g.CurrentWindowStack.Size > 1 && (window().Flags & ImGuiWindowFlags_Popup) != 0 &&
+                   g.BeginPopupStack.Size > 0,
+            "EndPopup, EndMenu or EndCombo without its Begin returning true");
+    if (const char* mismatch = engine::imgui::windowEndMismatch())
+        refuse(L, mismatch);
+}
+
+void requireColourIndex(lua_State* L, int index) {
+    if (index < 0 || index >= ImGuiCol_COUNT)
+        luaL_error(L, "ImGui: colour index %d out of range 0 to %d", index, ImGuiCol_COUNT - 1);
+}
+
+void requireSliderFlags(lua_State* L, int flags) {
+    require(L, (flags & ImGuiSliderFlags_InvalidMask_) == 0, "slider flags hold unknown bits");
+}
+
+}  // namespace lua::imgui

@@ -1,0 +1,30 @@
+#pragma once
+// The checks that stand between a script and the library's assertions:
+// each raises a Lua error ("ImGui: ...") where the library would stop the
+// process, and does nothing for a correct call.
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <lua.hpp>
+
+namespace lua::imgui {
+
+inline ImGuiContext& context() { return *ImGui::GetCurrentContext(); }
+inline ImGuiWindow& window() { return *ImGui::GetCurrentContext()->CurrentWindow; }
+
+[[noreturn]] void refuse(lua_State* L, const char* what);
+inline void require(lua_State* L, bool ok, const char* what) {
+    if (!ok)
+        refuse(L, what);
+}
+
+// The current window may end: it is not the implicit one, its stacks are
+// balanced, and it is a child window exactly when `child`.
+void requireWindowEnd(lua_State* L, bool child);
+// The current window is a popup (EndPopup, EndMenu, EndCombo).
+void requirePopupEnd(lua_State* L);
+// A colour index of ImGui.Col.
+void requireColourIndex(lua_State* L, int index);
+// Slider and drag flags the library takes (no bits of its old power argument).
+void requireSliderFlags(lua_State* L, int flags);
+
+}  // namespace lua::imgui

@@ -1,0 +1,292 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "lua/imgui/imgui_module.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/scene/color_lua.h"
+
+// The struct classes of the module: thin accessors of ImGui's own
+// structures (IO, style with its colour view, viewport, table sort request,
+// vectors) and the list clipper, the one class scripts construct. The
+// classes without members are handles that functions hand out or take.
+namespace lua::imgui {
+
+// The colours of one style, seen from Lua by index.
+struct StyleColors_Lua {
+    ImVec4* colors = nullptr;
+};
+
+namespace {
+
+#define FLOAT_FIELD(T, field) \
+    addProperty(#field, [](const T* s) { return s->field; }, [](T* s, float v) { s->field = v; })
+#define INT_FIELD(T, field) \
+    addProperty(#field, [](const T* s) { return s->field; }, [](T* s, int v) { s->field = v; })
+#define BOOL_FIELD(T, field) \
+    addProperty(#field, [](const T* s) { return s->field; }, [](T* s, bool v) { s->field = v; })
+#define VECTOR_PARTS(T, field)                                                                          \
+    addProperty(#field "_x", [](const T* s) { return s->field.x; }, [](T* s, float v) { s->field.x = v; }) \
+        .addProperty(#field "_y", [](const T* s) { return s->field.y; }, [](T* s, float v) { s->field.y = v; })
+#define VECTOR_FIELD(T, field)                                                                                \
+    addProperty(#field, [](const T* s) { return s->field; }, [](T* s, const ImVec2& v) { s->field = v; }) \
+        .VECTOR_PARTS(T, field)
+
+// A style colour channel as a byte: 0 below 0 (and for NaN), 255 above 1,
+// else rounded to the nearest.
+uint8_t channelByte(float channel) {
+    const float v = channel * 255.0f;
+    if (!(v >= 0.0f))
+        return 0;
+    if (v > 255.0f)
+        return 255;
+    return uint8_t(v + 0.5f);
+}
+
+// The index a colour key stands for, or -1 outside the colour table.
+int colourIndex(lua_State* L) {
+    const auto index = int32_t(uint32_t(uint64_t(luaL_checkinteger(L, 2))));
+    return uint32_t(index) < uint32_t(ImGuiCol_COUNT) ? index : -1;
+}
+
+int readColour(lua_State* L) {
+    auto* view = LuaIntf::CppObject::fetch<StyleColors_Lua>(L, 1, true);
+    const int index = colourIndex(L);
+    if (index < 0)
+        return 0;
+    const ImVec4& c = view->colors[index];
+    luaUnit::pushColor(L, engine::Color(channelByte(c.x), channelByte(c.y), channelByte(c.z), channelByte(c.w)));
+    return 1;
+}
+
+int writeColour(lua_State* L) {
+    auto* view = LuaIntf::CppObject::fetch<StyleColors_Lua>(L, 1, true);
+    const int index = colourIndex(L);
+    if (index < 0)
+        return 0;
+    const engine::Color c = luaUnit::colorFromLua(L, 3);
+    view->colors[index] =
+        ImVec4(float(c.r()) / 255.0f, float(c.g()) / 255.0f, float(c.b()) / 255.0f, float(c.a()) / 255.0f);
+    return 0;
+}
+
+int colourCount(lua_State* L) {
+    lua_pushinteger(L, ImGuiCol_COUNT);
+    return 1;
+}
+
+// The library refuses to destroy a clipper that was begun and not ended;
+// one dropped by the collector half-way is ended first.
+void deleteClipper(ImGuiListClipper* clipper) {
+    if (clipper->ItemsCount != -1) {
+        ImGuiContext* context = ImGui::GetCurrentContext();
+        if (clipper->TempData && context && context->WithinFrameScope && context->CurrentWindow)
+            clipper->End();
+        clipper->ItemsCount = -1;
+        clipper->TempData = nullptr;
+    }
+    delete clipper;
+}
+
+void requireFrame(lua_State* L) {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope || !context->CurrentWindow)
+        luaL_error(L, "ImGui: called outside a frame");
+}
+
+void beginClipper(ImGuiListClipper* clipper, lua_State* L) {
+    const int count = int(std::trunc(luaL_checknumber(L, 2)));
+    const float height = lua_gettop(L) >= 3 ? float(lua_tonumberx(L, 3, nullptr)) : -1.0f;
+    requireFrame(L);
+    if (clipper->TempData)
+        luaL_error(L, "ImGuiListClipper: Begin again before End");
+    clipper->Begin(count, height);
+}
+
+bool stepClipper(ImGuiListClipper* clipper, lua_State* L) {
+    requireFrame(L);
+    if (!clipper->TempData)
+        luaL_error(L, "ImGuiListClipper: Step before Begin or after the last step");
+    return clipper->Step();
+}
+
+void forceClipperRange(ImGuiListClipper* clipper, lua_State* L) {
+    const int first = int(std::trunc(luaL_checknumber(L, 2)));
+    const int last = int(std::trunc(luaL_checknumber(L, 3)));
+    if (!clipper->TempData || clipper->DisplayStart >= 0 || first > last)
+        luaL_error(L, "ImGuiListClipper: ForceDisplayRangeByIndices needs Begin, no step yet, and first <= last");
+    clipper->ForceDisplayRangeByIndices(first, last);
+}
+
+// The sort request's first column request, a read-only reference, under the
+// field's own name (the struct's name after "ImGuiTableSort").
+constexpr auto kColumnRequests = & ImGuiTableSortSpecs::Specs;
+constexpr std::string_view kColumnRequestsName = std::string_view("ImGuiTableSortSpecs").substr(14);
+
+template <class T>
+void handleClass(LuaIntf::Module& module, const char* name) {
+    module.beginClass<T>(name).endClass();
+}
+
+}  // namespace
+
+void addStructClasses(lua_State* L) {
+    LuaIntf::Module module = LuaIntf::LuaBinding(L).beginModule("ImGui");
+    handleClass<ImDrawChannel>(module, "ImDrawChannel");
+    handleClass<ImDrawCmd>(module, "ImDrawCmd");
+    handleClass<ImDrawData>(module, "ImDrawData");
+    handleClass<ImDrawList>(module, "ImDrawList");
+    handleClass<ImDrawListSharedData>(module, "ImDrawListSharedData");
+    handleClass<ImDrawListSplitter>(module, "ImDrawListSplitter");
+    handleClass<ImDrawVert>(module, "ImDrawVert");
+    handleClass<ImFont>(module, "ImFont");
+    handleClass<ImFontAtlas>(module, "ImFontAtlas");
+    handleClass<ImFontBuilderIO>(module, "ImFontBuilderIO");
+    handleClass<ImFontConfig>(module, "ImFontConfig");
+    handleClass<ImFontGlyph>(module, "ImFontGlyph");
+    handleClass<ImFontGlyphRangesBuilder>(module, "ImFontGlyphRangesBuilder");
+    handleClass<ImColor>(module, "ImColor");
+    handleClass<ImGuiContext>(module, "ImGuiContext");
+
+    module.beginClass<ImGuiViewport>("ImGuiViewport")
+        .INT_FIELD(ImGuiViewport, Flags)
+        .VECTOR_FIELD(ImGuiViewport, Pos)
+        .VECTOR_FIELD(ImGuiViewport, Size)
+        .VECTOR_FIELD(ImGuiViewport, WorkPos)
+        .VECTOR_FIELD(ImGuiViewport, WorkSize)
+        .addFunction("GetCenter",
+                     [](lua_State* L) {
+                         const ImGuiViewport* v = LuaIntf::CppObject::fetch<ImGuiViewport>(L, 1);
+                         lua_pushnumber(L, v->Pos.x + v->Size.x * 0.5f);
+                         lua_pushnumber(L, v->Pos.y + v->Size.y * 0.5f);
+                         return 2;
+                     })
+        .addFunction("GetWorkCenter",
+                     [](lua_State* L) {
+                         const ImGuiViewport* v = LuaIntf::CppObject::fetch<ImGuiViewport>(L, 1);
+                         lua_pushnumber(L, v->WorkPos.x + v->WorkSize.x * 0.5f);
+                         lua_pushnumber(L, v->WorkPos.y + v->WorkSize.y * 0.5f);
+                         return 2;
+                     })
+        .endClass();
+
+    module.beginClass<ImGuiIO>("ImGuiIO")
+        .INT_FIELD(ImGuiIO, ConfigFlags)
+        .INT_FIELD(ImGuiIO, BackendFlags)
+        .VECTOR_PARTS(ImGuiIO, DisplaySize)
+        .FLOAT_FIELD(ImGuiIO, DeltaTime)
+        .FLOAT_FIELD(ImGuiIO, IniSavingRate)
+        .FLOAT_FIELD(ImGuiIO, MouseDoubleClickTime)
+        .FLOAT_FIELD(ImGuiIO, MouseDoubleClickMaxDist)
+        .FLOAT_FIELD(ImGuiIO, MouseDragThreshold)
+        .FLOAT_FIELD(ImGuiIO, KeyRepeatDelay)
+        .FLOAT_FIELD(ImGuiIO, KeyRepeatRate)
+        .FLOAT_FIELD(ImGuiIO, FontGlobalScale)
+        .VECTOR_PARTS(ImGuiIO, DisplayFramebufferScale)
+        .FLOAT_FIELD(ImGuiIO, ConfigMemoryCompactTimer)
+        .BOOL_FIELD(ImGuiIO, FontAllowUserScaling)
+        .BOOL_FIELD(ImGuiIO, MouseDrawCursor)
+        .BOOL_FIELD(ImGuiIO, ConfigMacOSXBehaviors)
+        .BOOL_FIELD(ImGuiIO, ConfigInputTextCursorBlink)
+        .BOOL_FIELD(ImGuiIO, ConfigDragClickToInputText)
+        .BOOL_FIELD(ImGuiIO, ConfigWindowsResizeFromEdges)
+        .BOOL_FIELD(ImGuiIO, ConfigWindowsMoveFromTitleBarOnly)
+        .addPropertyReadOnly("Fonts", [](const ImGuiIO* io) { return io->Fonts; })
+        .endClass();
+
+    module.beginClass<ImVec2>("ImVec2")
+        .addProperty("x", [](const ImVec2* v) { return v->x; }, [](ImVec2* v, float x) { v->x = x; })
+        .addProperty("y", [](const ImVec2* v) { return v->y; }, [](ImVec2* v, float y) { v->y = y; })
+        .endClass();
+
+    handleClass<ImGuiInputTextCallbackData>(module, "ImGuiInputTextCallbackData");
+
+    module.beginClass<ImGuiListClipper>("ImGuiListClipper")
+        .addConstructor([] { return std::shared_ptr<ImGuiListClipper>(new ImGuiListClipper(), &deleteClipper); })
+        .INT_FIELD(ImGuiListClipper, DisplayStart)
+        .INT_FIELD(ImGuiListClipper, DisplayEnd)
+        .INT_FIELD(ImGuiListClipper, ItemsCount)
+        .FLOAT_FIELD(ImGuiListClipper, ItemsHeight)
+        .FLOAT_FIELD(ImGuiListClipper, StartPosY)
+        .addFunction("Begin", &beginClipper)
+        .addFunction("Step", &stepClipper)
+        .addFunction("End", [](ImGuiListClipper* clipper, lua_State* L) {
+            if (clipper->TempData)
+                requireFrame(L);
+            clipper->End();
+        })
+        .addFunction("ForceDisplayRangeByIndices", &forceClipperRange)
+        .endClass();
+
+    handleClass<ImGuiOnceUponAFrame>(module, "ImGuiOnceUponAFrame");
+    handleClass<ImGuiPayload>(module, "ImGuiPayload");
+    handleClass<ImGuiSizeCallbackData>(module, "ImGuiSizeCallbackData");
+    handleClass<ImGuiStorage>(module, "ImGuiStorage");
+
+    module.beginClass<StyleColors_Lua>("StyleColors_Lua")
+        .addMetaFunction("__index", &readColour)
+        .addMetaFunction("__newindex", &writeColour)
+        .addMetaFunction("__len", &colourCount)
+        .endClass();
+
+    module.beginClass<ImGuiStyle>("ImGuiStyle")
+        .FLOAT_FIELD(ImGuiStyle, Alpha)
+        .FLOAT_FIELD(ImGuiStyle, DisabledAlpha)
+        .VECTOR_FIELD(ImGuiStyle, WindowPadding)
+        .FLOAT_FIELD(ImGuiStyle, WindowRounding)
+        .FLOAT_FIELD(ImGuiStyle, WindowBorderSize)
+        .VECTOR_FIELD(ImGuiStyle, WindowMinSize)
+        .VECTOR_FIELD(ImGuiStyle, WindowTitleAlign)
+        .INT_FIELD(ImGuiStyle, WindowMenuButtonPosition)
+        .FLOAT_FIELD(ImGuiStyle, ChildRounding)
+        .FLOAT_FIELD(ImGuiStyle, ChildBorderSize)
+        .FLOAT_FIELD(ImGuiStyle, PopupRounding)
+        .FLOAT_FIELD(ImGuiStyle, PopupBorderSize)
+        .VECTOR_FIELD(ImGuiStyle, FramePadding)
+        .FLOAT_FIELD(ImGuiStyle, FrameRounding)
+        .FLOAT_FIELD(ImGuiStyle, FrameBorderSize)
+        .VECTOR_FIELD(ImGuiStyle, ItemSpacing)
+        .VECTOR_FIELD(ImGuiStyle, ItemInnerSpacing)
+        .VECTOR_FIELD(ImGuiStyle, CellPadding)
+        .VECTOR_FIELD(ImGuiStyle, TouchExtraPadding)
+        .FLOAT_FIELD(ImGuiStyle, IndentSpacing)
+        .FLOAT_FIELD(ImGuiStyle, ColumnsMinSpacing)
+        .FLOAT_FIELD(ImGuiStyle, ScrollbarSize)
+        .FLOAT_FIELD(ImGuiStyle, ScrollbarRounding)
+        .FLOAT_FIELD(ImGuiStyle, GrabMinSize)
+        .FLOAT_FIELD(ImGuiStyle, GrabRounding)
+        .FLOAT_FIELD(ImGuiStyle, LogSliderDeadzone)
+        .FLOAT_FIELD(ImGuiStyle, TabRounding)
+        .FLOAT_FIELD(ImGuiStyle, TabBorderSize)
+        .FLOAT_FIELD(ImGuiStyle, TabMinWidthForCloseButton)
+        .INT_FIELD(ImGuiStyle, ColorButtonPosition)
+        .VECTOR_FIELD(ImGuiStyle, ButtonTextAlign)
+        .VECTOR_FIELD(ImGuiStyle, SelectableTextAlign)
+        .VECTOR_FIELD(ImGuiStyle, DisplayWindowPadding)
+        .VECTOR_FIELD(ImGuiStyle, DisplaySafeAreaPadding)
+        .FLOAT_FIELD(ImGuiStyle, MouseCursorScale)
+        .BOOL_FIELD(ImGuiStyle, AntiAliasedLines)
+        .BOOL_FIELD(ImGuiStyle, AntiAliasedLinesUseTex)
+        .BOOL_FIELD(ImGuiStyle, AntiAliasedFill)
+        .FLOAT_FIELD(ImGuiStyle, CurveTessellationTol)
+        .FLOAT_FIELD(ImGuiStyle, CircleTessellationMaxError)
+        .addPropertyReadOnly("Colors", [](const ImGuiStyle* s) {
+            return StyleColors_Lua{const_cast<ImVec4*>(s->Colors)};
+        })
+        .addFunction("ScaleAllSizes", [](ImGuiStyle* s, float factor) { s->ScaleAllSizes(factor); })
+        .endClass();
+
+    module.beginClass<ImGuiTableSortSpecs>("ImGuiTableSortSpecs")
+        .addPropertyReadOnly(kColumnRequestsName.data(), [](const ImGuiTableSortSpecs* s) { return s->*kColumnRequests; })
+        .INT_FIELD(ImGuiTableSortSpecs, SpecsCount)
+        .BOOL_FIELD(ImGuiTableSortSpecs, SpecsDirty)
+        .endClass();
+    handleClass<ImGuiTableColumnSortSpecs>(module, "ImGuiTableColumnSortSpecs");
+    handleClass<ImGuiTextBuffer>(module, "ImGuiTextBuffer");
+    handleClass<ImGuiTextFilter>(module, "ImGuiTextFilter");
+}
+
+}  // namespace lua::imgui

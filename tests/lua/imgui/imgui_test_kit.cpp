@@ -1,0 +1,82 @@
+// The test binding "imguitest": what the ImGui scripts drive from outside
+// Lua. One ImGui frame of an actor without drawing it, an update step, and
+// SDL events handed to the actor's hook as the engine core would, and the
+// text of a demo script.
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/imgui/imgui_actor.h"
+#include "engine/scene/update_state.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/world/base_lua_class.h"
+#include "lua/world/lua_class_registry.h"
+
+namespace imgui_test {
+namespace {
+
+// kind: "move" x y | "down" button x y | "up" button x y | "wheel" dy |
+// "key" scancode down | "text" text | "window"; true when consumed.
+int sendEvent(lua_State* L) {
+    engine::ImGuiActor* actor = engine::ImGuiActor::current();
+    const std::string kind = luaL_checkstring(L, 1);
+    SDL_Event e{};
+    if (kind == "move") {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = int(luaL_checkinteger(L, 2));
+        e.motion.y = int(luaL_checkinteger(L, 3));
+    } else if (kind == "down" || kind == "up") {
+        e.type = kind == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = Uint8(luaL_checkinteger(L, 2));
+        e.button.x = int(luaL_checkinteger(L, 3));
+        e.button.y = int(luaL_checkinteger(L, 4));
+    } else if (kind == "wheel") {
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = int(luaL_checkinteger(L, 2));
+    } else if (kind == "key") {
+        e.type = lua_toboolean(L, 3) ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = SDL_Scancode(luaL_checkinteger(L, 2));
+    } else if (kind == "text") {
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, luaL_checkstring(L, 2), sizeof(e.text.text) - 1);
+    } else {
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    }
+    lua_pushboolean(L, actor && actor->onSDLEvent(e));
+    return 1;
+}
+
+}  // namespace
+
+class ImGuiTestKit : public luaUnit::BaseLuaClass {
+public:
+    void init() override {
+        LuaIntf::LuaBinding(state)
+            .beginModule("imguitest")
+            .addFunction("frame", [](engine::ImGuiActor* actor) { actor->runFrame(); })
+            .addFunction("update",
+                         [](engine::ImGuiActor* actor) {
+                             engine::UpdateState step;
+                             step.dt = 16;
+                             actor->update(step);
+                         })
+            .addFunction("event", &sendEvent)
+            .addFunction("scancode", [](const char* name) { return int(SDL_GetScancodeFromName(name)); })
+            .addFunction("demoScript", [](const char* name) {
+                std::ifstream file(std::string(VEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
+                std::ostringstream text;
+                text << file.rdbuf();
+                return text.str();
+            });
+    }
+};
+
+void registerImGuiTestKit(luaUnit::LuaClassRegistry& registry) {
+    registry.addClass<ImGuiTestKit>("ImGuiTest", "ImGuiActor", luaUnit::kMainWorldMask);
+}
+
+}  // namespace imgui_test
