@@ -353,6 +353,9 @@ void framesStep() {
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
         std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
         std::fflush(stdout);
+        // The start-up comparisons time the start alone: no steady frames.
+        if (std::getenv("QUVA_PROBE_FIRST_FRAME_ONLY"))
+            engine::core::requestQuit();
     }
     if (mainFrame < 0 || frame - mainFrame - warmUp > measured)
         return;
@@ -368,14 +371,21 @@ void framesStep() {
     countAllocations = steady >= 0;
     if (steady == measured) {
         countAllocations = false;
+        // Frame by frame, in the order drawn, when asked: how the times run.
+        if (std::getenv("QUVA_PROBE_INTERVALS")) {
+            std::printf("probe: intervals-us=");
+            for (const double interval : intervals)
+                std::printf("%.0f ", interval);
+            std::printf("\n");
+        }
         std::sort(intervals.begin(), intervals.end());
         uint64_t total = 0;
         for (uint64_t n : perFrame)
             total += n;
-        std::printf("probe: frames=%zu median-us=%.1f p99-us=%.1f allocations-per-frame=%.2f "
+        const auto percentile = [&](size_t p) { return intervals[std::min(intervals.size() - 1, intervals.size() * p / 100)]; };
+        std::printf("probe: frames=%zu median-us=%.1f p95-us=%.1f p99-us=%.1f max-us=%.1f allocations-per-frame=%.2f "
                     "gl-driver-allocations-per-frame=%.2f\n",
-                    intervals.size(), intervals[intervals.size() / 2],
-                    intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)],
+                    intervals.size(), intervals[intervals.size() / 2], percentile(95), percentile(99), intervals.back(),
                     double(total) / double(perFrame.size()), double(driverTotal) / double(perFrame.size()));
         std::fflush(stdout);
         engine::core::requestQuit();
