@@ -2,9 +2,12 @@
 -- (json_peer_side, with oxy.utils) and by the stand-alone lua5.4 with
 -- lua-cjson: 20,000 records of whole and fractional numbers, short texts, a
 -- flag, a three-item array and a nested two-field record. Prints the CPU
--- time (os.clock) of the fastest of `rounds` encodes and decodes.
---   json_document.lua <cjson|oxy> [rounds]
-local side, rounds = arg[1], tonumber(arg[2]) or 5
+-- time (os.clock) of the fastest of `rounds` encodes and decodes. With a
+-- third argument it only does that work, `rounds` times, untimed, for an
+-- instruction count: "build" the document alone, "encode" it, or "decode"
+-- its text (encoded once).
+--   json_document.lua <cjson|oxy> [rounds] [build|encode|decode]
+local side, rounds, only = arg[1], tonumber(arg[2]) or 5, arg[3]
 local encode, decode
 if side == "cjson" then
     local cjson = require("cjson")
@@ -26,6 +29,18 @@ for i = 1, 20000 do
     }
 end
 local document = {records = records, title = "nightly totals", version = 3}
+
+if only then
+    local text = only == "decode" and encode(document) or nil
+    for _ = 1, only == "build" and 0 or rounds do
+        if only == "encode" then
+            encode(document)
+        else
+            decode(text)
+        end
+    end
+    return
+end
 
 local function fastest(work)
     local best = math.huge

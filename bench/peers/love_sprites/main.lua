@@ -64,8 +64,10 @@ love.graphics.present = function(...)
             for i, v in ipairs(intervals) do parts[i] = string.format("%.0f", v) end
             io.write("love: intervals-us=", table.concat(parts, " "), "\n")
         end
-        io.write(string.format("love: frames=%d median-us=%.1f p95-us=%.1f p99-us=%.1f max-us=%.1f\n",
-            #order, order[math.floor(#order / 2) + 1], at(95), at(99), order[#order]))
+        local sum = 0
+        for _, v in ipairs(order) do sum = sum + v end
+        io.write(string.format("love: frames=%d mean-us=%.1f median-us=%.1f p95-us=%.1f p99-us=%.1f max-us=%.1f\n",
+            #order, sum / #order, order[math.floor(#order / 2) + 1], at(95), at(99), order[#order]))
         io.flush()
         love.event.quit()
     end
