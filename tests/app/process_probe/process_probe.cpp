@@ -361,7 +361,7 @@ void framesStep() {
         perFrame.reserve(size_t(measured) + 1);
         findDriverRanges();
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
-        std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
+        std::printf("probe: first-frame-presented-ns=%llu frame=%d\n", static_cast<unsigned long long>(now), frame);
         std::fflush(stdout);
         // The start-up comparisons time the start alone: no steady frames.
         if (std::getenv("QUVA_PROBE_FIRST_FRAME_ONLY"))
