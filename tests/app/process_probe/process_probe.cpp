@@ -398,18 +398,21 @@ void framesStep() {
         const auto at = [](const std::vector<double>& sorted, size_t p) {
             return sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
         };
-        std::printf("probe: cpu main-median-us=%.1f main-p95-us=%.1f process-median-us=%.1f process-p95-us=%.1f\n",
-                    at(mainCpu, 50), at(mainCpu, 95), at(processCpu, 50), at(processCpu, 95));
         uint64_t total = 0;
         for (uint64_t n : perFrame)
             total += n;
         double sum = 0;
         for (const double interval : intervals)
             sum += interval;
-        std::printf("probe: frames=%zu mean-us=%.1f median-us=%.1f p95-us=%.1f p99-us=%.1f max-us=%.1f allocations-per-frame=%.2f "
-                    "gl-driver-allocations-per-frame=%.2f\n",
-                    intervals.size(), sum / double(intervals.size()), intervals[intervals.size() / 2], at(intervals, 95), at(intervals, 99), intervals.back(),
-                    double(total) / double(perFrame.size()), double(driverTotal) / double(perFrame.size()));
+        std::printf("probe: frames=%zu mean-us=%.1f median-us=%.1f p95-us=%.1f p99-us=%.1f max-us=%.1f "
+                    "allocations-per-frame=%.2f gl-driver-allocations-per-frame=%.2f\n",
+                    intervals.size(), sum / double(intervals.size()), intervals[intervals.size() / 2],
+                    at(intervals, 95), at(intervals, 99), intervals.back(), double(total) / double(perFrame.size()),
+                    double(driverTotal) / double(perFrame.size()));
+        // Named so that no key of the line above ends any of these.
+        std::printf("probe: cpu main-cpu-us-p50=%.1f main-cpu-us-p95=%.1f process-cpu-us-p50=%.1f "
+                    "process-cpu-us-p95=%.1f\n",
+                    at(mainCpu, 50), at(mainCpu, 95), at(processCpu, 50), at(processCpu, 95));
         std::fflush(stdout);
         engine::core::requestQuit();
     }
