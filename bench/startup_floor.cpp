@@ -4,10 +4,12 @@
 // startup_bench runs it beside the demo, so that the share of the start that
 // is the terminal's own can be told from what the machine and its GL driver
 // cost. It prints CLOCK_MONOTONIC in nanoseconds once the frame is presented.
+// With the argument "clear" the frame is only cleared: no shader, no draw.
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -26,17 +28,8 @@ GLuint compile(GLenum type, const char* source) {
     return shader;
 }
 
-}  // namespace
-
-int main(int, char**) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return 1;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_Window* window = SDL_CreateWindow("startup floor", 0, 0, 800, 480, SDL_WINDOW_OPENGL);
-    if (!window || !SDL_GL_CreateContext(window))
-        return 2;
-
+// One shader program and one textured triangle.
+bool drawOneFrame() {
     const GLuint program = glCreateProgram();
     glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexShader));
     glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
@@ -46,7 +39,7 @@ int main(int, char**) {
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked)
-        return 3;
+        return false;
     glUseProgram(program);
 
     const unsigned pixels[16] = {0xffffffffu};
@@ -56,15 +49,31 @@ int main(int, char**) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
-    const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, 0, 1, 0, 1};
-    const float uvs[] = {0, 0, 1, 0, 0, 1};
+    static const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, 0, 1, 0, 1};
+    static const float uvs[] = {0, 0, 1, 0, 0, 1};
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uvs);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool clearOnly = argc > 1 && std::strcmp(argv[1], "clear") == 0;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_Window* window = SDL_CreateWindow("startup floor", 0, 0, 800, 480, SDL_WINDOW_OPENGL);
+    if (!window || !SDL_GL_CreateContext(window))
+        return 2;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!clearOnly && !drawOneFrame())
+        return 3;
     SDL_GL_SwapWindow(window);
 
     timespec now{};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -38,6 +39,27 @@ public:
             grow(count);
     }
     void Flush() {}
+    // Room for count more characters at the end, filled by the caller, who
+    // then says how many it wrote.
+    char* Claim(size_t count) {
+        Reserve(count);
+        return _text + _used;
+    }
+    void Commit(size_t count) { _used += count; }
+    void Append(const char* text, size_t count) {
+        std::memcpy(Claim(count), text, count);
+        _used += count;
+    }
+    // The text written so far, kept until clear(); the room stays for the next text.
+    const char* data() const { return _text ? _text : ""; }
+    size_t size() const { return _used; }
+    size_t capacity() const { return _size; }
+    void clear() { _used = 0; }
+    void release() {
+        std::free(_text);
+        _text = nullptr;
+        _size = _used = 0;
+    }
     // The text written so far; the stream is empty afterwards.
     std::string take() {
         std::string text(_text ? _text : "", _used);

@@ -278,20 +278,23 @@ void DebugActor::updateFps(int32_t now) {
     _fpsTime = now;
 }
 
-std::string DebugActor::buildText(int draws) {
+void DebugActor::buildText(int draws) {
+    // Into the text of the last frame, piece by piece: its room is kept, so
+    // that a steady frame's overlay allocates nothing (each figure is short
+    // enough to live inside its own string).
     Stage* stage = getStage();
-    std::string text = "fps=" + std::to_string(fpsFigure) + "\n";
-    text += "update=" + figure(stage ? stage->getUpdateDuration() : 0) + "ms ";
-    text += "render=" + figure(IVideoDriver::_stats.duration) + "ms ";
-    text += "textures=" + figure(createdTexturesCount) + " ";
-    text += "tweens=" + figure(Tween::getLiveCount()) + " ";
-    text += "draws=" + figure(draws);
+    std::string& text = _shown;
+    text.clear();
+    text.append("fps=").append(std::to_string(fpsFigure)).append("\n");
+    text.append("update=").append(figure(stage ? stage->getUpdateDuration() : 0)).append("ms ");
+    text.append("render=").append(figure(IVideoDriver::_stats.duration)).append("ms ");
+    text.append("textures=").append(figure(createdTexturesCount)).append(" ");
+    text.append("tweens=").append(figure(Tween::getLiveCount())).append(" ");
+    text.append("draws=").append(figure(draws));
     if (!_trace.empty()) {
-        text += "\n";
-        text += _trace;
+        text.append("\n").append(_trace);
         _trace.clear();
     }
-    return text;
 }
 
 void DebugActor::place() {
@@ -309,7 +312,7 @@ void DebugActor::render(const RenderState& parentState) {
 
     // What the frame drew so far, its pending batch included.
     Material::setCurrent(nullptr);
-    _shown = buildText(drawsThisFrame());
+    buildText(drawsThisFrame());
     _text->setText(_shown);
     setHeight(float(_text->getTextRect().h) + _text->getY() + 3);
     _background->setSize(getSize());

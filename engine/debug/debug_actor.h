@@ -66,7 +66,7 @@ private:
     void onStageMove(Event* event);
     void markTouchedActor(Event* event);
     void updateFps(int32_t now);
-    std::string buildText(int draws);
+    void buildText(int draws);  // into _shown
     void place();
 
     intrusive_ptr<ColorRectSprite> _background;

@@ -50,8 +50,7 @@ std::string json_pretty(const char* text) {
 
 int luaToJSON(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [](lua_State* L) {
-        const std::string text = toJSON(L, 1, lua_toboolean(L, 2) != 0);
-        lua_pushlstring(L, text.data(), text.size());
+        pushJSON(L, 1, lua_toboolean(L, 2) != 0);
         return 1;
     });
 }

@@ -13,6 +13,8 @@ namespace qm2 {
 // counts as nil). Functions, userdata and threads become null outside a
 // table's array run. Errors are C++ exceptions carrying the text for the script.
 std::string toJSON(lua_State* L, int index, bool pretty);
+// The same text pushed as a Lua string (what scripts get from toJSON).
+void pushJSON(lua_State* L, int index, bool pretty);
 
 // Parses text (up to its first NUL) and pushes the Lua value, returning 1;
 // on a parse failure pushes nil and "json parse error pos=<offset>" and

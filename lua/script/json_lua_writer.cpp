@@ -5,8 +5,10 @@
 // table keys, keys that could meet in one JSON name, values that fail) is
 // handed to the way through the value tree, which knows what becomes of it.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -31,6 +33,82 @@ constexpr lua_Integer kTwoTo53Integer = lua_Integer(1) << 53;
 
 // Thrown inside the writer when the value needs the way through the tree.
 struct NeedsTree {};
+
+// The compact text exactly as RapidJSON's Writer writes it (the same escapes,
+// the same shortest form of doubles), for the only shapes the Lua writer
+// makes: objects whose members are a key and a value. It keeps no stack of
+// levels and copies the runs of a text that need no escape whole.
+class CompactJsonWriter {
+public:
+    explicit CompactJsonWriter(detail::Json_OutputStringStream& out) : _out(out) {}
+
+    void Null() { _out.Append("null", 4); }
+    void Bool(bool b) { b ? _out.Append("true", 4) : _out.Append("false", 5); }
+    void Int64(int64_t i) {
+        char* at = _out.Claim(24);
+        _out.Commit(size_t(std::to_chars(at, at + 24, i).ptr - at));
+    }
+    void Double(double d) {
+        char* at = _out.Claim(32);
+        _out.Commit(size_t(rapidjson::internal::dtoa(d, at, kMaxDecimalPlaces) - at));
+    }
+    void String(const char* text, rapidjson::SizeType length) { writeString(text, length); }
+    void Key(const char* text, rapidjson::SizeType length, bool) {
+        if (!_first)
+            _out.Append(",", 1);
+        _first = false;
+        writeString(text, length);
+        _out.Append(":", 1);
+    }
+    void StartObject() {
+        _out.Append("{", 1);
+        _first = true;
+    }
+    void EndObject() {
+        _out.Append("}", 1);
+        _first = false;
+    }
+
+private:
+    static constexpr int kMaxDecimalPlaces = 324;  // RapidJSON's default: every digit
+
+    // What a byte becomes: 0 itself, 'u' \u00XX, else a backslash and that letter.
+    static constexpr std::array<char, 256> escapes() {
+        std::array<char, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[size_t(c)] = 'u';
+        table['\b'] = 'b';
+        table['\t'] = 't';
+        table['\n'] = 'n';
+        table['\f'] = 'f';
+        table['\r'] = 'r';
+        table['"'] = '"';
+        table['\\'] = '\\';
+        return table;
+    }
+
+    void writeString(const char* text, size_t length) {
+        static constexpr std::array<char, 256> kEscapes = escapes();
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        _out.Append("\"", 1);
+        size_t run = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            const char escape = kEscapes[byte];
+            if (escape == 0)
+                continue;
+            _out.Append(text + run, i - run);
+            run = i + 1;
+            const char sequence[] = {'\\', escape, '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+            _out.Append(sequence, escape == 'u' ? 6 : 2);
+        }
+        _out.Append(text + run, length - run);
+        _out.Append("\"", 1);
+    }
+
+    detail::Json_OutputStringStream& _out;
+    bool _first = true;
+};
 
 template <class Writer>
 class LuaJsonWriter {
@@ -222,25 +300,59 @@ void writeDirect(lua_State* L, int index, Writer& writer) {
 
 }  // namespace
 
-std::string toJSON(lua_State* L, int index, bool pretty) {
+namespace {
+
+// The direct text of the value into stream; false, with the stack as it was
+// and the stream empty, when the value needs the way through the tree.
+bool writeText(lua_State* L, int absolute, bool pretty, detail::Json_OutputStringStream& stream) {
     const int top = lua_gettop(L);
-    const int absolute = lua_absindex(L, index);
     try {
         CollectorPause pause(L);
-        detail::Json_OutputStringStream stream;
         if (pretty) {
             JsonPrettyWriter writer(stream);
             writer.SetIndent(' ', 4);
             writeDirect(L, absolute, writer);
         } else {
-            JsonWriter writer(stream);
+            CompactJsonWriter writer(stream);
             writeDirect(L, absolute, writer);
         }
-        return stream.take();
+        return true;
     } catch (const NeedsTree&) {
         lua_settop(L, top);
+        stream.clear();
     }
+    return false;
+}
+
+// Room above this is given back after each text; below it a thread keeps it.
+constexpr size_t kKeptTextRoom = size_t(16) << 20;
+
+}  // namespace
+
+std::string toJSON(lua_State* L, int index, bool pretty) {
+    const int absolute = lua_absindex(L, index);
+    detail::Json_OutputStringStream stream;
+    if (writeText(L, absolute, pretty, stream))
+        return stream.take();
     return toJSONThroughTree(L, absolute, pretty);
+}
+
+void pushJSON(lua_State* L, int index, bool pretty) {
+    const int absolute = lua_absindex(L, index);
+    // The room of the thread's last text, so that a text of a size met
+    // before is written without growing (and faulting in) a new buffer, and
+    // copied once, into its Lua string. Nothing written here runs Lua code,
+    // so no second text is written into it while one is.
+    thread_local detail::Json_OutputStringStream kept;
+    kept.clear();
+    if (writeText(L, absolute, pretty, kept)) {
+        lua_pushlstring(L, kept.data(), kept.size());
+        if (kept.capacity() > kKeptTextRoom)
+            kept.release();
+        return;
+    }
+    const std::string text = toJSONThroughTree(L, absolute, pretty);
+    lua_pushlstring(L, text.data(), text.size());
 }
 
 }  // namespace qm2

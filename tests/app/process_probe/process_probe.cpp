@@ -323,11 +323,13 @@ void layoutStep() {
             " actors on a stage of " + std::to_string(int(whole.size.x)) + " x " + std::to_string(int(whole.size.y)));
 }
 
-uint64_t monotonicNs() {
+uint64_t clockNs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec);
 }
+
+uint64_t monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
 
 // Frame intervals (hook to hook) of the steady frames after a warm-up, the
 // allocations between two hooks, and the moment the frame after the first
@@ -341,6 +343,12 @@ void framesStep() {
     static int mainFrame = -1;
     static uint64_t last = 0;
     static std::vector<double> intervals;
+    // CPU time of the frames: the main thread's, and the whole process's
+    // (the GL driver's threads included), to tell work from waiting.
+    static std::vector<double> mainCpu;
+    static std::vector<double> processCpu;
+    static uint64_t lastMainCpu = 0;
+    static uint64_t lastProcessCpu = 0;
     static std::vector<uint64_t> perFrame;
     static uint64_t driverTotal = 0;
     const uint64_t now = monotonicNs();
@@ -348,35 +356,63 @@ void framesStep() {
         mainFrame = frame;
         // Grown here, so that the probe's own records are not counted as the frames' allocations.
         intervals.reserve(size_t(measured) + 1);
+        mainCpu.reserve(size_t(measured) + 1);
+        processCpu.reserve(size_t(measured) + 1);
         perFrame.reserve(size_t(measured) + 1);
         findDriverRanges();
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
-        std::printf("probe: first-frame-presented-ns=%llu\n", static_cast<unsigned long long>(now));
+        std::printf("probe: first-frame-presented-ns=%llu frame=%d\n", static_cast<unsigned long long>(now), frame);
         std::fflush(stdout);
+        // The start-up comparisons time the start alone: no steady frames.
+        if (std::getenv("QUVA_PROBE_FIRST_FRAME_ONLY"))
+            engine::core::requestQuit();
     }
     if (mainFrame < 0 || frame - mainFrame - warmUp > measured)
         return;
     const int steady = frame - mainFrame - warmUp;
     if (steady > 0) {
         intervals.push_back(double(now - last) / 1000.0);
+        mainCpu.push_back(double(clockNs(CLOCK_THREAD_CPUTIME_ID) - lastMainCpu) / 1000.0);
+        processCpu.push_back(double(clockNs(CLOCK_PROCESS_CPUTIME_ID) - lastProcessCpu) / 1000.0);
         perFrame.push_back(allocations.exchange(0));
         driverTotal += driverAllocations.exchange(0);
     }
     last = now;
+    lastMainCpu = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    lastProcessCpu = clockNs(CLOCK_PROCESS_CPUTIME_ID);
     allocations = 0;
     driverAllocations = 0;
     countAllocations = steady >= 0;
     if (steady == measured) {
         countAllocations = false;
+        // Frame by frame, in the order drawn, when asked: how the times run.
+        if (std::getenv("QUVA_PROBE_INTERVALS")) {
+            std::printf("probe: intervals-us=");
+            for (const double interval : intervals)
+                std::printf("%.0f ", interval);
+            std::printf("\n");
+        }
         std::sort(intervals.begin(), intervals.end());
+        std::sort(mainCpu.begin(), mainCpu.end());
+        std::sort(processCpu.begin(), processCpu.end());
+        const auto at = [](const std::vector<double>& sorted, size_t p) {
+            return sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
+        };
         uint64_t total = 0;
         for (uint64_t n : perFrame)
             total += n;
-        std::printf("probe: frames=%zu median-us=%.1f p99-us=%.1f allocations-per-frame=%.2f "
-                    "gl-driver-allocations-per-frame=%.2f\n",
-                    intervals.size(), intervals[intervals.size() / 2],
-                    intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)],
-                    double(total) / double(perFrame.size()), double(driverTotal) / double(perFrame.size()));
+        double sum = 0;
+        for (const double interval : intervals)
+            sum += interval;
+        std::printf("probe: frames=%zu mean-us=%.1f median-us=%.1f p95-us=%.1f p99-us=%.1f max-us=%.1f "
+                    "allocations-per-frame=%.2f gl-driver-allocations-per-frame=%.2f\n",
+                    intervals.size(), sum / double(intervals.size()), intervals[intervals.size() / 2],
+                    at(intervals, 95), at(intervals, 99), intervals.back(), double(total) / double(perFrame.size()),
+                    double(driverTotal) / double(perFrame.size()));
+        // Named so that no key of the line above ends any of these.
+        std::printf("probe: cpu main-cpu-us-p50=%.1f main-cpu-us-p95=%.1f process-cpu-us-p50=%.1f "
+                    "process-cpu-us-p95=%.1f\n",
+                    at(mainCpu, 50), at(mainCpu, 95), at(processCpu, 50), at(processCpu, 95));
         std::fflush(stdout);
         engine::core::requestQuit();
     }

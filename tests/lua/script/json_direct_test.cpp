@@ -282,6 +282,20 @@ void expectSameEncoding(lua_State* L, const std::string& label) {
         });
         EXPECT_EQ(directCall.error, treeCall.error) << label;
         EXPECT_EQ(direct, tree) << label;
+        // The text as scripts get it: written into the thread's kept room,
+        // which the values before this one have left behind.
+        const int value = lua_gettop(L);
+        std::string pushed;
+        const Outcome pushCall = outcome(L, [&] {
+            qm2::pushJSON(L, value, pretty);
+            size_t length = 0;
+            const char* text = lua_tolstring(L, -1, &length);
+            pushed.assign(text, length);
+            lua_pop(L, 1);
+            return 0;
+        });
+        EXPECT_EQ(pushCall.error, treeCall.error) << label;
+        EXPECT_EQ(pushed, tree) << label;
     }
     lua_pop(L, 1);
 }
@@ -313,6 +327,9 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         "{{a = 1, b = 2, c = 3}, {a = 4, b = 5, c = 6}, {c = 1, b = 2}, {b = 1, a = 2, c = 3}, {a = 1, b = 2, d = 3}}",
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
+        // Every byte, in a text and in a key: each escape as RapidJSON writes it.
+        "(function() local b = {} for i = 0, 255 do b[#b + 1] = string.char(i) end local s = table.concat(b) "
+        "return {s, [s .. s] = s} end)()",
     };
     LuaTestState lua;
     lua_State* L = lua.get();

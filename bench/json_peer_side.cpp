@@ -1,0 +1,42 @@
+// The terminal's side of the JSON comparison (bench/compare_json): runs a Lua
+// script on a state with a script world's block arena, as a game's script
+// runs, with the script API's JSON functions as oxy.utils.toJSON and
+// oxy.utils.fromJSON, the very C functions the bindings register.
+//
+//   json_peer_side <script.lua> [arguments...]
+#include <cstdio>
+
+#include <lua.hpp>
+
+#include "lua/script/json_lua.h"
+#include "lua/world/lua_block_arena.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <script.lua> [arguments...]\n", argv[0]);
+        return 2;
+    }
+    lua_State* L = luaUnit::newPooledLuaState();
+    if (!L)
+        return 1;
+    luaL_openlibs(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, &qm2::luaToJSON);
+    lua_setfield(L, -2, "toJSON");
+    lua_pushcfunction(L, &qm2::luaFromJSON);
+    lua_setfield(L, -2, "fromJSON");
+    lua_setfield(L, -2, "utils");
+    lua_setglobal(L, "oxy");
+    lua_newtable(L);
+    for (int i = 2; i < argc; ++i) {
+        lua_pushstring(L, argv[i]);
+        lua_rawseti(L, -2, i - 1);
+    }
+    lua_setglobal(L, "arg");
+    const bool ok = luaL_dofile(L, argv[1]) == LUA_OK;
+    if (!ok)
+        std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+    lua_close(L);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,106 @@
+"""What the side-by-side runners (bench/compare_*) share: finding the build and
+the peers, running a program with the display settings of every run, the
+machine's load, medians and the report lines.
+
+A side whose peer program is missing is reported as skipped; the runners
+then exit 0, so that a machine without the peers is no failure."""
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+PEERS = os.path.join(HERE, "peers")
+
+
+def build_tree(argv):
+    """The build folder: the first argument, else $VEK_BUILD, else build-rel."""
+    folder = argv[1] if len(argv) > 1 else os.environ.get("VEK_BUILD", os.path.join(TOP, "build-rel"))
+    return os.path.abspath(folder)
+
+
+def need(path, what):
+    if not os.path.exists(path):
+        raise SystemExit(f"{what} not found: {path} (build it first)")
+    return path
+
+
+def peer(name):
+    """The peer program on PATH, or None (then its side is skipped)."""
+    return shutil.which(name)
+
+
+def load():
+    return "load average " + ", ".join(f"{v:.2f}" for v in os.getloadavg())
+
+
+def run_env(folder):
+    env = dict(os.environ)
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    env["SDL_AUDIODRIVER"] = "dummy"
+    env["HOME"] = folder
+    env["XDG_DATA_HOME"] = os.path.join(folder, "xdg")
+    return env
+
+
+class Run:
+    """One finished run: the milliseconds from its start to the first line
+    holding `marker` (None when none came), the process's CPU time (user +
+    system, its threads included) and everything it wrote."""
+
+    def __init__(self, first_ms, cpu_ms, out, ok):
+        self.first_ms, self.cpu_ms, self.out, self.ok = first_ms, cpu_ms, out, ok
+
+
+def run(command, folder, marker, env_extra=None, timeout=120):
+    env = run_env(folder)
+    env.update(env_extra or {})
+    start = time.monotonic()
+    process = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL)
+    first_ms = None
+    lines = []
+    deadline = start + timeout
+    for raw in process.stdout:
+        line = raw.decode("utf-8", "replace")
+        lines.append(line)
+        if first_ms is None and marker in line:
+            first_ms = (time.monotonic() - start) * 1e3
+        if time.monotonic() > deadline:
+            process.kill()
+            break
+    _, status, usage = os.wait4(process.pid, 0)
+    cpu_ms = (usage.ru_utime + usage.ru_stime) * 1e3
+    ok = os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
+    return Run(first_ms, cpu_ms, "".join(lines), ok)
+
+
+def fresh_copy(folder):
+    """A scratch copy of a game folder: every run starts as on a new terminal."""
+    scratch = tempfile.mkdtemp(prefix="quva-compare-")
+    shutil.copytree(folder, scratch, dirs_exist_ok=True)
+    return scratch
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def value(out, key):
+    """The number after "key=" in a program's output, or None."""
+    at = out.rfind(key + "=")
+    if at < 0:
+        return None
+    text = out[at + len(key) + 1:].split()[0]
+    try:
+        return float(text)
+    except ValueError:
+        return None
+
+
+def goal_line(name, figure, goal, unit=""):
+    verdict = "met" if figure <= goal else "NOT met"
+    return f"{name}: {figure:.3f}{unit} (goal at most {goal:.3f}{unit}) {verdict}"
