@@ -26,6 +26,18 @@ function(vek_test name)
   target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} vek_source_dir vek_test_main GTest::gtest
                         Threads::Threads)
   vek_test_precompiled_headers(${name})
+  # Compiled eight files at a time: the project headers they share are then
+  # parsed once per eight files. A file that defines a file-scope name that
+  # another file of its program defines too is compiled on its own
+  # (tests/unity_apart.cmake).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(_source ${A_SOURCES})
+    get_filename_component(_full ${_source} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_full})
+    if(_rel IN_LIST VEK_UNITY_APART)
+      set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   set(_results ${CMAKE_CURRENT_BINARY_DIR}/${name}.results)
   set(_batched ${PROJECT_SOURCE_DIR}/tests/support/batched_test)
   # Every case is listed and run through the batch script, which also sets
