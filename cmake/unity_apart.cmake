@@ -1,7 +1,13 @@
-# Test files compiled on their own, outside the eight-file batches: each
+# Files compiled on their own, outside the eight-file batches: each
 # defines a file-scope name (a case table, a colour, a helper) that another
-# file of its program defines too.
+# file of its target defines too.
 set(VEK_UNITY_APART
+  base/cached_data.cpp
+  engine/scene/actor_serialize.cpp
+  lua/events/tween_lua.cpp
+  lua/res/res_anim_lua.cpp
+  lua/scene/actor_lua_object.cpp
+  script/tree_var.cpp
   tests/app/stage_fit_test.cpp
   tests/base/cached_data_test.cpp
   tests/base/inflate_buffer_test.cpp
