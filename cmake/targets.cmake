@@ -1,8 +1,24 @@
+# vek_unity(target source ...): the target compiles its files eight at a time,
+# so that the headers they share are parsed once per eight files. A file that
+# defines a file-scope name that another file of its target defines too is
+# compiled on its own (VEK_UNITY_APART, cmake/unity_apart.cmake).
+function(vek_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(_source ${ARGN})
+    get_filename_component(_full ${_source} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_full})
+    if(_rel IN_LIST VEK_UNITY_APART)
+      set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vek_library(name SOURCES ... DEPS ...): one library per subsystem folder.
 function(vek_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_link_libraries(${name} PUBLIC vek_options ${A_DEPS} PRIVATE vek_fuzz_coverage)
+  vek_unity(${name} ${A_SOURCES})
   set_property(GLOBAL APPEND PROPERTY VEK_LIBRARIES ${name})
 endfunction()
 
@@ -26,6 +42,7 @@ function(vek_test name)
   target_link_libraries(${name} PRIVATE vek_options ${A_DEPS} vek_source_dir vek_test_main GTest::gtest
                         Threads::Threads)
   vek_test_precompiled_headers(${name})
+  vek_unity(${name} ${A_SOURCES})
   set(_results ${CMAKE_CURRENT_BINARY_DIR}/${name}.results)
   set(_batched ${PROJECT_SOURCE_DIR}/tests/support/batched_test)
   # Every case is listed and run through the batch script, which also sets
