@@ -5,9 +5,14 @@ set(VEK_UNITY_APART
   base/cached_data.cpp
   engine/scene/actor_serialize.cpp
   lua/events/tween_lua.cpp
+  lua/imgui/imgui_editors_lua.cpp
+  lua/imgui/imgui_menus_lua.cpp
+  lua/imgui/imgui_queries_lua.cpp
+  lua/imgui/imgui_windows_lua.cpp
   lua/res/res_anim_lua.cpp
   lua/scene/actor_lua_object.cpp
   script/tree_var.cpp
+  spine/skeleton_json.cpp
   tests/app/stage_fit_test.cpp
   tests/base/cached_data_test.cpp
   tests/base/inflate_buffer_test.cpp

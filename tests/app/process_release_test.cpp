@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "base/params_settings.h"
@@ -43,7 +44,9 @@ TEST(ProcessRelease, OnlyTheMainThreadIsLeftAtExit) {
 class SilentServer {
 public:
     SilentServer() {
-        _fd = socket(AF_INET, SOCK_STREAM, 0);
+        // Non-blocking: a process that never connected leaves nothing to
+        // accept, and the test must say so instead of waiting for ever.
+        _fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -60,9 +63,12 @@ public:
     // The bytes of the first request that came (the connection is waiting
     // in the listen queue), empty when none came.
     std::string firstRequest() const {
-        const int client = accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK);
+        const int client = accept4(_fd, nullptr, nullptr, 0);
         if (client < 0)
             return {};
+        // The request may still be on its way when the process has ended.
+        const timeval wait{5, 0};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char bytes[4096];
         const ssize_t got = recv(client, bytes, sizeof bytes, 0);
         close(client);
