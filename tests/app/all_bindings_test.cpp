@@ -39,7 +39,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
-        "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
+        "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Client", "ClientQuery", "Clock", "Color", "Cookie", "DebugVar",
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
@@ -55,7 +55,7 @@ TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
     EXPECT_EQ(classNames(world),
-              (std::vector<std::string>{"LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
+              (std::vector<std::string>{"Client", "ClientQuery", "LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
                                         "UsbSasDevice"}));
 }
 
