@@ -246,6 +246,7 @@ void SrvWorld::makeClient(int32_t pingMs) {
     vek::ClientMain::Settings settings;
     settings.pingMs = pingMs;
     settings.urlTemplate = server->urlTemplate();
+    settings.allowPlainHttp = true;  // the fake server speaks plain http
     settings.engineTime = [] { return engineNow; };
     client = std::make_shared<vek::ClientMain>(std::move(settings));
     vek::ClientMain::setInstance(client);
