@@ -15,6 +15,7 @@
 #include "engine/debug/debug_actor.h"
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
+#include "net/update/updater_service.h"
 
 namespace host {
 namespace {
@@ -31,7 +32,7 @@ constexpr HostService waiting(const char* name, const char* subsystem) {
 
 constexpr HostService kServices[] = {
     // First: a staged update ends the process before anything else starts.
-    waiting("updater", "net/update"),
+    service<vek::UpdaterService>("updater", Lifetime::Process),
     // Before the memory: its check reads the door through the key API.
     waiting("key panel and RFID reader", "devices"),
     service<board::MemoryService>("accounting memory", Lifetime::Process),
