@@ -15,6 +15,7 @@
 #include "engine/debug/debug_actor.h"
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
+#include "net/remote_config/remote_config_service.h"
 #include "net/update/updater_service.h"
 
 namespace host {
@@ -38,6 +39,9 @@ constexpr HostService kServices[] = {
     service<board::MemoryService>("accounting memory", Lifetime::Process),
     service<board::BoardService>("game board", Lifetime::World),
     service<vek::BackOfficeService>("back office", Lifetime::Process),
+    // Made again for each main world: a restart rebuilds the parameter
+    // store, which takes the cached configuration again.
+    service<vek::RemoteConfigService>("remote configuration", Lifetime::World),
     service<board::KioskService>("kiosk credit", Lifetime::World),
     waiting("terminal network", "net/terminal"),
     // Last started, first released: a thread's script may use any of the above.

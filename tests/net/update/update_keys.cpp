@@ -54,13 +54,15 @@ UpdateKeys::~UpdateKeys() {
         std::filesystem::remove_all(_folder, ignored);
 }
 
-std::string UpdateKeys::signHex(const std::string& text) const {
+std::string UpdateKeys::signRaw(const std::string& text) const {
     writeFileBytes(_folder / "message", text);
     if (!run("openssl dgst -sha256 -sign '" + (_folder / "key.pem").string() + "' -out '" +
              (_folder / "signature").string() + "' '" + (_folder / "message").string() + "'"))
         throw std::runtime_error("openssl dgst failed");
-    return hexOf(readFileBytes(_folder / "signature"));
+    return readFileBytes(_folder / "signature");
 }
+
+std::string UpdateKeys::signHex(const std::string& text) const { return hexOf(signRaw(text)); }
 
 std::string UpdateKeys::sha256sum(const std::string& bytes) const {
     writeFileBytes(_folder / "digested", bytes);

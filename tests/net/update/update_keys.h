@@ -21,6 +21,8 @@ public:
 
     // The signature of the text's bytes, as upper-case hexadecimal.
     std::string signHex(const std::string& text) const;
+    // The signature's raw bytes.
+    std::string signRaw(const std::string& text) const;
     // sha256sum of the bytes, upper-case.
     std::string sha256sum(const std::string& bytes) const;
 

@@ -23,7 +23,8 @@ Paths:
   /stall              headers and 10 bytes of a longer body, then nothing
   /trickle            a 10000-byte body at 2 bytes per second
   /delay/<ms>         "ok" after the delay
-  /files/<name>       the file <name> (percent-decoded) of the folder given by --root
+  /files/<path>       the file <path> (percent-decoded; subfolders, but no part that
+                      is empty or starts with ".") of the folder given by --root
 """
 import argparse
 import http.server
@@ -142,7 +143,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return entry[0]
 
     def send_stored(self, name):
-        if root is None or "/" in name or name.startswith("."):
+        if root is None or any(part == "" or part.startswith(".") for part in name.split("/")):
             self.answer(404, b"no such file")
             return
         fault = self.take_fault(name)
