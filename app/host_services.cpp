@@ -13,6 +13,7 @@
 #include "board/link/board_service.h"
 #include "board/memory/memory_service.h"
 #include "engine/debug/debug_actor.h"
+#include "engine/stream/stream_service.h"
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
 #include "net/remote_config/remote_config_service.h"
@@ -43,6 +44,7 @@ constexpr HostService kServices[] = {
     // store, which takes the cached configuration again.
     service<vek::RemoteConfigService>("remote configuration", Lifetime::World),
     service<board::KioskService>("kiosk credit", Lifetime::World),
+    service<engine::StreamService>("web audio stream", Lifetime::World),
     waiting("terminal network", "net/terminal"),
     // Last started, first released: a thread's script may use any of the above.
     service<lua::threads::ThreadsService>("script threads", Lifetime::World),

@@ -42,7 +42,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Client", "ClientQuery", "Clock", "Color", "Cookie", "DebugVar",
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
-        "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
+        "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "StreamPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
