@@ -24,16 +24,7 @@ function status.show(line)
         local failed, code, text = srv.isError()
         last:setText(failed and string.format("last error: %d %s", code, text) or "last error: none")
     end
-    refresh()
-    if oxy.getAppEvents then
-        local frames = 0
-        oxy.getAppEvents():addOnUpdate(function()
-            frames = frames + 1
-            if frames % 30 == 0 then
-                refresh()
-            end
-        end)
-    end
+    require("status_refresh")(30, refresh)
 end
 
 return status

@@ -13,16 +13,7 @@ function status.show(line)
         state:setText(oxy.appUpdateReady() and "updater: a new build is staged, it starts at the next start-up"
                           or "updater: running build is current")
     end
-    refresh()
-    if oxy.getAppEvents then
-        local frames = 0
-        oxy.getAppEvents():addOnUpdate(function()
-            frames = frames + 1
-            if frames % 120 == 0 then
-                refresh()
-            end
-        end)
-    end
+    require("status_refresh")(120, refresh)
 end
 
 return status

@@ -1,6 +1,7 @@
 #include "net/remote_config/config_file.h"
 
 #include "net/update/update_crypto.h"
+#include "script/crypto.h"
 
 namespace vek {
 namespace {
@@ -44,31 +45,6 @@ void putInteger(std::string& out, uint64_t value, size_t count) {
 void putText(std::string& out, const std::string& text) {
     putInteger(out, text.size() & 0xFFFF, 2);
     out += text.substr(0, 0xFFFF);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> fromHex(std::string_view text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return bytes;
 }
 
 std::vector<std::string> splitFields(const std::string& line) {
@@ -165,7 +141,7 @@ std::optional<ConfigPayload> checkConfigFile(std::string_view file, const Config
     const unsigned long id = std::stoul(fields[1]);
     if (id != check.configId)
         return std::nullopt;
-    std::optional<std::string> bytes = fromHex(lines[1]);
+    std::optional<std::string> bytes = crypto::fromHex(lines[1]);
     if (!bytes)
         return std::nullopt;
     if (!bytes->empty() && bytes->size() % 8 == 0)

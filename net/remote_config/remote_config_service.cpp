@@ -1,12 +1,12 @@
 #include "net/remote_config/remote_config_service.h"
 
-#include <random>
 #include <sstream>
 
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
+#include "net/update/no_cache_query.h"
 #include "net/update/update_crypto.h"
 
 namespace vek {
@@ -15,12 +15,6 @@ namespace {
 std::unique_ptr<RemoteConfig>& installed() {
     static std::unique_ptr<RemoteConfig> config;
     return config;
-}
-
-std::string noCacheQuery() {
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> number(1, 999999);
-    return "?nc=" + std::to_string(number(random)) + "_" + std::to_string(number(random));
 }
 
 ConfigCipherParams cipherFrom(const std::string& text) {
@@ -50,7 +44,7 @@ RemoteConfigService::Setup RemoteConfigService::Setup::fromParams(base::VekParam
     s.publicKey = updatePublicKey(params);
     if (params.has("remote_config_cipher"))
         s.cipher = cipherFrom(params.getString("remote_config_cipher", ""));
-    s.noCacheQuery = &noCacheQuery;
+    s.noCacheQuery = &makeNoCacheQuery;
     return setup;
 }
 

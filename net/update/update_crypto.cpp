@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "base/logging.h"
@@ -35,16 +36,6 @@ constexpr unsigned char kBuiltInKey[] = {
     0x79, 0x02, 0x03, 0x01, 0x00, 0x01,
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string sha256(std::string_view data, bool hex) {
@@ -62,14 +53,10 @@ bool rsaVerify(std::string_view digest, std::string_view signature, bool hexSign
     if (hexSignature) {
         if (signature.size() % 2 != 0)
             return false;
-        bytes.reserve(signature.size() / 2);
-        for (size_t i = 0; i < signature.size(); i += 2) {
-            const int high = hexDigit(signature[i]);
-            const int low = hexDigit(signature[i + 1]);
-            if (high < 0 || low < 0)
-                throw std::invalid_argument("hex");
-            bytes.push_back(static_cast<char>(high * 16 + low));
-        }
+        std::optional<std::string> decoded = crypto::fromHex(signature);
+        if (!decoded)
+            throw std::invalid_argument("hex");
+        bytes = std::move(*decoded);
     } else {
         bytes.assign(signature);
     }

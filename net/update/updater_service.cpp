@@ -1,13 +1,13 @@
 #include "net/update/updater_service.h"
 
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 #include "base/platform_values.h"
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
+#include "net/update/no_cache_query.h"
 #include "net/update/update_crypto.h"
 
 namespace vek {
@@ -16,12 +16,6 @@ namespace {
 std::shared_ptr<AppUpdater>& installed() {
     static std::shared_ptr<AppUpdater> updater;
     return updater;
-}
-
-std::string noCacheQuery() {
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> number(1, 999999);
-    return "?nc=" + std::to_string(number(random)) + "_" + std::to_string(number(random));
 }
 
 }  // namespace
@@ -46,7 +40,7 @@ UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params)
     s.publicKey = updatePublicKey(params);
     s.waitUpdate = params.getBool("waitUpdate", false);
     s.argumentText = params.getArgs();
-    s.noCacheQuery = &noCacheQuery;
+    s.noCacheQuery = &makeNoCacheQuery;
     return setup;
 }
 

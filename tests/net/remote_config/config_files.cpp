@@ -17,15 +17,7 @@ vek::ConfigPayload signedPayload(uint32_t number, uint16_t configId, const std::
     return payload;
 }
 
-std::string toHex(const std::string& bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
-    }
-    return out;
-}
+std::string toHex(const std::string& bytes) { return update_test::hexOf(bytes); }
 
 std::string configFile(const std::string& firstLine, const vek::ConfigPayload& payload) {
     std::string bytes = vek::writeConfigPayload(payload);

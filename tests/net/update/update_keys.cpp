@@ -25,6 +25,8 @@ namespace {
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+}  // namespace
+
 std::string hexOf(const std::string& bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -34,8 +36,6 @@ std::string hexOf(const std::string& bytes) {
     }
     return out;
 }
-
-}  // namespace
 
 UpdateKeys::UpdateKeys() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quva-update-keys-XXXXXX").string();

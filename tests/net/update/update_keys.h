@@ -31,6 +31,8 @@ private:
     std::string _publicDer;
 };
 
+// Upper-case hexadecimal, two digits per byte.
+std::string hexOf(const std::string& bytes);
 std::string readFileBytes(const std::filesystem::path& path);
 void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
