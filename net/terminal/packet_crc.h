@@ -1,0 +1,12 @@
+#pragma once
+// The checksum of terminal packets: the CRC-32 of IEEE 802.3 and zlib
+// (reflected polynomial 0xEDB88320, start and final complement), bit by bit:
+// packets are small and a table would buy nothing measurable.
+#include <cstdint>
+#include <span>
+
+namespace vek::int_network {
+
+uint32_t packetCrc32(std::span<const uint8_t> bytes);
+
+}  // namespace vek::int_network
