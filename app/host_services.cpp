@@ -15,6 +15,7 @@
 #include "engine/debug/debug_actor.h"
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
+#include "net/terminal/network_service.h"
 
 namespace host {
 namespace {
@@ -38,7 +39,7 @@ constexpr HostService kServices[] = {
     service<board::BoardService>("game board", Lifetime::World),
     service<vek::BackOfficeService>("back office", Lifetime::Process),
     service<board::KioskService>("kiosk credit", Lifetime::World),
-    waiting("terminal network", "net/terminal"),
+    service<vek::int_network::NetworkService>("terminal network", Lifetime::Process),
     // Last started, first released: a thread's script may use any of the above.
     service<lua::threads::ThreadsService>("script threads", Lifetime::World),
 };

@@ -17,23 +17,40 @@ class SendQuery;
 using SessionHandler = std::function<void(const std::shared_ptr<Session>&)>;
 using QueryHandler = std::function<void(const std::shared_ptr<SendQuery>&)>;
 
+// A handler and who added it (null: nobody in particular), so that a script
+// world that goes takes exactly its own handlers along.
+template <class Handler>
+struct OwnedHandler {
+    template <class F>
+    OwnedHandler(F function, const void* owner = nullptr) : handler(std::move(function)), owner(owner) {}
+
+    Handler handler;
+    const void* owner;
+};
+
 struct SessionHandlers {
-    std::vector<SessionHandler> onConnect;
-    std::vector<SessionHandler> onDisconnect;
-    std::vector<QueryHandler> onRx;
+    std::vector<OwnedHandler<SessionHandler>> onConnect;
+    std::vector<OwnedHandler<SessionHandler>> onDisconnect;
+    std::vector<OwnedHandler<QueryHandler>> onRx;
 
     void clear() {
         onConnect.clear();
         onDisconnect.clear();
         onRx.clear();
     }
+    void removeOwnedBy(const void* owner) {
+        const auto owned = [owner](const auto& entry) { return entry.owner == owner; };
+        std::erase_if(onConnect, owned);
+        std::erase_if(onDisconnect, owned);
+        std::erase_if(onRx, owned);
+    }
 };
 
 // Runs every handler of the copy in order.
 template <class Handler, class Argument>
-void runHandlers(std::vector<Handler> handlers, const Argument& argument) {
-    for (const Handler& handler : handlers)
-        handler(argument);
+void runHandlers(std::vector<OwnedHandler<Handler>> handlers, const Argument& argument) {
+    for (const OwnedHandler<Handler>& entry : handlers)
+        entry.handler(argument);
 }
 
 // Posts `task` to the main thread's queue.

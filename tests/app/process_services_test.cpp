@@ -39,7 +39,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
         "service start: game board",
         "service start: back office",
         "service start: kiosk credit",
-        "service waits for net/terminal: terminal network",
+        "service start: terminal network",
         "service start: script threads",
         // The restart: what scripts started goes, and comes back.
         "service release: script threads",
@@ -52,6 +52,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
         "service release: script threads",
         "service release: kiosk credit",
         "service release: game board",
+        "service release: terminal network",
         "service release: back office",
         "service release: accounting memory",
     };
