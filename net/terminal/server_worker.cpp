@@ -73,6 +73,11 @@ void ServerWorker::stop() {
         _thread.join();
 }
 
+bool ServerWorker::running() const {
+    std::lock_guard lock(_mutex);
+    return _running;
+}
+
 bool ServerWorker::listening() const {
     std::lock_guard lock(_mutex);
     return _listening;
@@ -215,7 +220,9 @@ void ServerWorker::scheduleListen() {
 void ServerWorker::armExpiry() {
     _expiry.expires_after(std::chrono::milliseconds(kExpiryTickMs));
     _expiry.async_wait([this](const asio::error_code& error) {
-        if (error)
+        // A tick already due when the stop closed everything must not arm
+        // another: the worker ends only once its context has no work left.
+        if (error || !running())
             return;
         const int64_t timeout = networkSettings().queryTimeoutMs;
         const int64_t now = steadyMs();

@@ -34,6 +34,7 @@ public:
     void start(std::weak_ptr<Server> owner, const std::string& address);
     void stop();
     bool listening() const;
+    bool running() const;
 
     // The mutex of the server's flags and of all its queries' states.
     std::recursive_mutex& mutex() { return _mutex; }
