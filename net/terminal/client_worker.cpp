@@ -148,6 +148,9 @@ void ClientWorker::onConnected(unsigned generation, const asio::error_code& erro
         return;
     }
     _linkUp = true;
+    // Queries are small and wait for their answers: no coalescing delay.
+    asio::error_code ignored;
+    _socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     _backoffMs = kFirstBackoffMs;
     _errors.reset();
     _stream = PacketStream();

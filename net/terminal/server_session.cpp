@@ -19,6 +19,9 @@ std::shared_ptr<SendQuery> ServerSession::sendQuery(std::string_view payload, ui
 }
 
 void ServerSession::start() {
+    // Results are small and a peer waits for each: no coalescing delay.
+    asio::error_code ignored;
+    _socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     _server->postSessionEvent(self(), true);
     doRead();
 }
