@@ -35,7 +35,11 @@ bool numericEndpoint(const std::string& host, const std::string& port, asio::ip:
 }  // namespace
 
 ClientWorker::ClientWorker()
-    : _socket(_context), _retry(_context), _expiry(_context), _backoffMs(kFirstBackoffMs), _errors(kErrorQuietMs) {}
+    : _socket(_io.context()),
+      _retry(_io.context()),
+      _expiry(_io.context()),
+      _backoffMs(kFirstBackoffMs),
+      _errors(kErrorQuietMs) {}
 
 ClientWorker::~ClientWorker() { stop(); }
 
@@ -47,31 +51,19 @@ void ClientWorker::start(const std::shared_ptr<Client>& owner, const std::string
     if (!_running) {
         _running = true;
         _owner = owner;
-        _context.restart();
-        _work.emplace(_context.get_executor());
-        asio::post(_context, [this] {
+        _io.start(shared_from_this(), [this] {
             armExpiry();
             attempt();
         });
-        _thread = std::thread([self = shared_from_this()] { self->_context.run(); });
     } else if (changed) {
         _connected = false;
-        asio::post(_context, [this] { restartLink(); });
+        asio::post(_io.context(), [this] { restartLink(); });
     }
 }
 
 void ClientWorker::stop() {
-    if (!_thread.joinable())
-        return;
     _running = false;
-    asio::post(_context, [this] { closeAll(); });
-    _work.reset();
-    // The last reference to the client may go on the worker itself (a
-    // received packet's query); the thread then ends after this handler.
-    if (_thread.get_id() == std::this_thread::get_id())
-        _thread.detach();
-    else
-        _thread.join();
+    _io.finish([this] { closeAll(); });
 }
 
 bool ClientWorker::connected() const {
@@ -88,7 +80,7 @@ void ClientWorker::send(const std::shared_ptr<SendQuery>& query) {
         }
         _sendQueue.push_back(query);
     }
-    asio::post(_context, [this] { doWrite(); });
+    asio::post(_io.context(), [this] { doWrite(); });
 }
 
 void ClientWorker::attempt() {
@@ -118,7 +110,7 @@ void ClientWorker::resolveApart(const std::string& host, const std::string& port
             endpoints.push_back(entry.endpoint());
         if (const std::shared_ptr<ClientWorker> worker = weak.lock()) {
             ClientWorker* raw = worker.get();
-            asio::post(raw->_context,
+            asio::post(raw->_io.context(),
                        [raw, generation, error, endpoints] { raw->onResolved(generation, error, endpoints); });
         }
     }).detach();
@@ -177,17 +169,9 @@ void ClientWorker::onRead(unsigned generation, const asio::error_code& error, si
         endLink();
         return;
     }
-    _stream.append({_input.data(), count});
-    std::string packet;
-    for (;;) {
-        const PacketStream::Next next = _stream.next(packet);
-        if (next == PacketStream::Next::NeedMore)
-            break;
-        if (next == PacketStream::Next::Broken) {
-            endLink();
-            return;
-        }
-        openReceived(packet);
+    if (!_stream.feed({_input.data(), count}, [this](std::string& packet) { openReceived(packet); })) {
+        endLink();
+        return;
     }
     startRead();
 }

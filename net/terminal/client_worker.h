@@ -13,11 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "net/terminal/io_thread.h"
 #include "net/terminal/packet.h"
 #include "net/terminal/packet_stream.h"
 #include "net/terminal/repeat_limiter.h"
@@ -81,9 +80,7 @@ private:
     std::deque<std::shared_ptr<SendQuery>> _sendQueue;
     std::map<uint32_t, std::shared_ptr<SendQuery>> _pending;
 
-    asio::io_context _context;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work;
-    std::thread _thread;
+    IoThread _io;
 
     asio::ip::tcp::socket _socket;
     asio::steady_timer _retry;

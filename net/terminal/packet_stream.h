@@ -17,6 +17,21 @@ public:
     void append(std::string_view bytes);
     // Moves the next whole packet (still sealed) into `packet`.
     Next next(std::string& packet);
+    // A read's bytes: appends them and hands every whole packet now held to
+    // onPacket(std::string&). False when the stream broke.
+    template <class OnPacket>
+    bool feed(std::string_view bytes, OnPacket&& onPacket) {
+        append(bytes);
+        std::string packet;
+        for (;;) {
+            const Next result = next(packet);
+            if (result == Next::NeedMore)
+                return true;
+            if (result == Next::Broken)
+                return false;
+            onPacket(packet);
+        }
+    }
     // Bytes held that do not form a whole packet yet.
     size_t buffered() const { return _bytes.size() - _start; }
 

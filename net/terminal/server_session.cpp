@@ -61,17 +61,9 @@ void ServerSession::onRead(const asio::error_code& error, size_t count) {
         end();
         return;
     }
-    _stream.append({_input.data(), count});
-    std::string packet;
-    for (;;) {
-        const PacketStream::Next next = _stream.next(packet);
-        if (next == PacketStream::Next::NeedMore)
-            break;
-        if (next == PacketStream::Next::Broken) {
-            end();
-            return;
-        }
-        openReceived(packet);
+    if (!_stream.feed({_input.data(), count}, [this](std::string& packet) { openReceived(packet); })) {
+        end();
+        return;
     }
     doRead();
 }

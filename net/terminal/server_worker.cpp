@@ -35,7 +35,7 @@ bool listed(const std::vector<std::string>& list, const std::string& entry) {
 }  // namespace
 
 ServerWorker::ServerWorker()
-    : _acceptor(_context), _retry(_context), _expiry(_context), _errors(kErrorQuietMs) {}
+    : _acceptor(_io.context()), _retry(_io.context()), _expiry(_io.context()), _errors(kErrorQuietMs) {}
 
 ServerWorker::~ServerWorker() { stop(); }
 
@@ -45,32 +45,25 @@ void ServerWorker::start(std::weak_ptr<Server> owner, const std::string& address
         _running = true;
         _owner = std::move(owner);
         _address = address;
-        _work.emplace(_context.get_executor());
-        asio::post(_context, [this] {
+        _io.start(shared_from_this(), [this] {
             armExpiry();
             listen();
         });
-        _thread = std::thread([self = shared_from_this()] { self->_context.run(); });
     } else if (address != _address) {
         _listening = false;
         _address = address;
-        asio::post(_context, [this] { listen(); });
+        asio::post(_io.context(), [this] { listen(); });
     }
 }
 
 void ServerWorker::stop() {
     {
+        // Under the mutex: a post that saw the server running is queued
+        // before the closing one.
         std::lock_guard lock(_mutex);
-        if (!_running)
-            return;
         _running = false;
-        asio::post(_context, [this] { closeAll(); });
     }
-    _work.reset();
-    if (_thread.get_id() == std::this_thread::get_id())
-        _thread.detach();
-    else
-        _thread.join();
+    _io.finish([this] { closeAll(); });
 }
 
 bool ServerWorker::running() const {
@@ -89,7 +82,7 @@ bool ServerWorker::post(std::function<void()> work) {
     std::lock_guard lock(_mutex);
     if (!_running)
         return false;
-    asio::post(_context, std::move(work));
+    asio::post(_io.context(), std::move(work));
     return true;
 }
 
@@ -142,13 +135,18 @@ void ServerWorker::listen() {
 
 void ServerWorker::openAcceptor(const std::string& address) {
     const UrlParts parts = parseUrl(address);
+    // Without a port the resolver would give port 0, any free port.
+    if (parts.port.empty())
+        throw ListenFailure{"resolve: no port in the address"};
     std::string host = parts.host.empty() ? "127.0.0.1" : parts.host;
     if (!isLoopbackHost(host) && !listed(networkSettings().listenHosts, host)) {
-        engine::log::warning("server: %s is not a listen host of this terminal, listening on 127.0.0.1",
-                             host.c_str());
+        if (_warnedAddress != address)
+            engine::log::warning("server: %s is not a listen host of this terminal, listening on 127.0.0.1",
+                                 host.c_str());
+        _warnedAddress = address;
         host = "127.0.0.1";
     }
-    asio::ip::tcp::resolver resolver(_context);
+    asio::ip::tcp::resolver resolver(_io.context());
     asio::error_code error;
     const auto results = resolver.resolve(asio::ip::tcp::v4(), host, parts.port, error);
     check(error, "resolve");

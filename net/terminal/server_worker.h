@@ -9,11 +9,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "net/terminal/io_thread.h"
 #include "net/terminal/repeat_limiter.h"
 
 namespace vek::int_network {
@@ -62,15 +61,14 @@ private:
     bool _listening = false;
     std::string _address;
 
-    asio::io_context _context;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work;
-    std::thread _thread;
+    IoThread _io;
 
     asio::ip::tcp::acceptor _acceptor;
     asio::steady_timer _retry;
     asio::steady_timer _expiry;
     std::vector<std::weak_ptr<ServerSession>> _sessions;
     unsigned _generation = 0;  // one per listening socket
+    std::string _warnedAddress;  // the last address moved to loopback, said once
     RepeatLimiter _errors;
 };
 

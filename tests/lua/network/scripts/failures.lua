@@ -26,3 +26,10 @@ oxy.network.Client("asker", "127.0.0.1:" .. free_port())
 frames_until(function() return not stuck:busy() end)
 assert(stuck:error())
 assert(select("#", stuck:result()) == 0, "no result: no value at all")
+
+-- A port written as a string is an address without a port: the server does
+-- not listen (and says so on the standard error stream) instead of taking
+-- any free port.
+local digits = oxy.network.Server("digits", tostring(free_port()))
+frames_for(150)
+assert(not digits:started())
