@@ -18,6 +18,7 @@
 #include "net/backoffice/backoffice_service.h"
 #include "net/remote_config/remote_config_service.h"
 #include "net/update/updater_service.h"
+#include "net/terminal/network_service.h"
 
 namespace host {
 namespace {
@@ -45,7 +46,7 @@ constexpr HostService kServices[] = {
     service<vek::RemoteConfigService>("remote configuration", Lifetime::World),
     service<board::KioskService>("kiosk credit", Lifetime::World),
     service<engine::StreamService>("web audio stream", Lifetime::World),
-    waiting("terminal network", "net/terminal"),
+    service<vek::int_network::NetworkService>("terminal network", Lifetime::Process),
     // Last started, first released: a thread's script may use any of the above.
     service<lua::threads::ThreadsService>("script threads", Lifetime::World),
 };

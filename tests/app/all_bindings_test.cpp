@@ -41,9 +41,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     const std::vector<std::string> expected = {
         "AffineTransform", "AnimFrame", "Animation", "AnimationState", "AnimationStateData", "Atlas", "AtlasDesc",
         "AtlasDescItem", "Client", "ClientQuery", "Clock", "Color", "Cookie", "DebugVar", "Event", "EventDispatcher",
-        "HostProcess", "ImGuiBind", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule", "LuaSasModule",
-        "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
-        "ResSound", "Resources", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance",
+        "HostProcess", "ImGuiBind", "IntClient", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
+        "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM",
+        "ResProp", "ResSound", "Resources", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance",
         "SoundPlayer", "StreamPlayer", "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop",
         "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",

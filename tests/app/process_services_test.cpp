@@ -41,7 +41,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
         "service start: remote configuration",
         "service start: kiosk credit",
         "service start: web audio stream",
-        "service waits for net/terminal: terminal network",
+        "service start: terminal network",
         "service start: script threads",
         // The restart: what scripts started goes, and comes back.
         "service release: script threads",
@@ -60,6 +60,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
         "service release: kiosk credit",
         "service release: remote configuration",
         "service release: game board",
+        "service release: terminal network",
         "service release: back office",
         "service release: accounting memory",
         "service release: updater",
