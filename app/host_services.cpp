@@ -13,8 +13,12 @@
 #include "board/link/board_service.h"
 #include "board/memory/memory_service.h"
 #include "engine/debug/debug_actor.h"
+#include "engine/stream/stream_service.h"
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
+#include "net/remote_config/remote_config_service.h"
+#include "net/update/updater_service.h"
+#include "net/terminal/network_service.h"
 
 namespace host {
 namespace {
@@ -31,14 +35,18 @@ constexpr HostService waiting(const char* name, const char* subsystem) {
 
 constexpr HostService kServices[] = {
     // First: a staged update ends the process before anything else starts.
-    waiting("updater", "net/update"),
+    service<vek::UpdaterService>("updater", Lifetime::Process),
     // Before the memory: its check reads the door through the key API.
     waiting("key panel and RFID reader", "devices"),
     service<board::MemoryService>("accounting memory", Lifetime::Process),
     service<board::BoardService>("game board", Lifetime::World),
     service<vek::BackOfficeService>("back office", Lifetime::Process),
+    // Made again for each main world: a restart rebuilds the parameter
+    // store, which takes the cached configuration again.
+    service<vek::RemoteConfigService>("remote configuration", Lifetime::World),
     service<board::KioskService>("kiosk credit", Lifetime::World),
-    waiting("terminal network", "net/terminal"),
+    service<engine::StreamService>("web audio stream", Lifetime::World),
+    service<vek::int_network::NetworkService>("terminal network", Lifetime::Process),
     // Last started, first released: a thread's script may use any of the above.
     service<lua::threads::ThreadsService>("script threads", Lifetime::World),
 };

@@ -7,15 +7,14 @@
 #include <exception>
 #include <string>
 
+#include "base/update_service.h"
+
 namespace host {
 
 // Thrown by the updater's start in the service list when it has started a
 // staged update: the process must end and leave the terminal to the new
 // version.
-class ExceptionUpdateStarted : public std::exception {
-public:
-    const char* what() const noexcept override { return "update started"; }
-};
+using ExceptionUpdateStarted = base::ExceptionUpdateStarted;
 
 // Formats the message with the one text, writes it to the SDL log and throws
 // std::runtime_error carrying it.

@@ -19,7 +19,9 @@ constexpr const char* kBoardPackets = "board_packet_key";
 constexpr const char* kBoardRam = "board_ram_key";
 constexpr const char* kKiosk = "kiosk_cipher";
 constexpr const char* kSealedFiles = "sealed_file_key";
-constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles};
+// Read by the terminal network's service itself (32 hexadecimal digits).
+constexpr const char* kNetLink = "net_link_key";
+constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles, kNetLink};
 
 [[noreturn]] void refuse(const char* name, size_t count, unsigned bits) {
     throw std::runtime_error(std::string("setting ") + name + ": " + std::to_string(count) + " hexadecimal words of " +

@@ -10,6 +10,8 @@
 //   board_ram_key        4 words of 16 bits: the board RAM's key words
 //   kiosk_cipher        32 words: the kiosk data blocks' half-rounds
 //   sealed_file_key     12 words: trailer seed, chaining word, K1-K10
+//   net_link_key        the terminal link's key as 32 hexadecimal digits,
+//                       read by the terminal network's service
 //
 // A setting that is absent keeps the built-in value. The values are secrets:
 // no log line, error text or script ever sees them (oxy.getParameter

@@ -3,9 +3,18 @@
 // The updater sits above this layer and installs itself here while it
 // exists; the script API asks through this seam and never names it. While
 // none is installed, current() is null and the scripts are told so.
+#include <exception>
 #include <memory>
 
 namespace base {
+
+// Thrown by the updater's start in the host's service list when it has
+// started a staged update: the process must end (exit code 1) and leave the
+// terminal to the new version.
+class ExceptionUpdateStarted : public std::exception {
+public:
+    const char* what() const noexcept override { return "update started"; }
+};
 
 class UpdateService {
 public:

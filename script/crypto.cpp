@@ -283,6 +283,28 @@ CipherResult rsaDecrypt(std::string_view privateKeyPem, std::string_view data, i
     return rsaApply(key.get(), data, padding, false, "ERROR: RSA_private_decrypt: %s");
 }
 
+bool rsaVerifySha256(std::string_view publicKeyDer, std::string_view digest, std::string_view signature) {
+    if (publicKeyDer.empty() || digest.size() != 32 || signature.empty())
+        return false;
+    ssl().ERR_clear_error();
+    const auto* der = reinterpret_cast<const unsigned char*>(publicKeyDer.data());
+    PkeyPtr key(ssl().d2i_PUBKEY(nullptr, &der, static_cast<long>(publicKeyDer.size())));
+    if (!key || !isRsa(key.get())) {
+        ssl().ERR_clear_error();
+        return false;
+    }
+    PkeyCtxPtr context(ssl().EVP_PKEY_CTX_new(key.get(), nullptr));
+    const bool verified =
+        context && ssl().EVP_PKEY_verify_init(context.get()) == 1 &&
+        ssl().EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) == 1 &&
+        ssl().EVP_PKEY_CTX_set_signature_md(context.get(), ssl().EVP_sha256()) == 1 &&
+        ssl().EVP_PKEY_verify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                              signature.size(), reinterpret_cast<const unsigned char*>(digest.data()),
+                              digest.size()) == 1;
+    ssl().ERR_clear_error();
+    return verified;
+}
+
 CipherResult aesCbcEncrypt(std::string_view key, std::string_view data) { return aesApply(key, data, true); }
 
 CipherResult aesCbcDecrypt(std::string_view key, std::string_view data) { return aesApply(key, data, false); }

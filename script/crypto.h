@@ -51,6 +51,12 @@ struct CipherResult {
 CipherResult rsaEncrypt(std::string_view publicKeyPem, std::string_view data, int padding = RSA_PKCS1_OAEP_PADDING);
 CipherResult rsaDecrypt(std::string_view privateKeyPem, std::string_view data, int padding = RSA_PKCS1_OAEP_PADDING);
 
+// Whether `signature` is an RSASSA-PKCS1-v1_5 signature by the key (a
+// DER SubjectPublicKeyInfo of an RSA key) over the message whose SHA-256
+// digest is `digest` (32 bytes). A key that does not read, is not RSA, or a
+// signature that does not hold: false. Never throws for bad input.
+bool rsaVerifySha256(std::string_view publicKeyDer, std::string_view digest, std::string_view signature);
+
 // AES-128/192/256-CBC chosen by the key length (16, 24, 32 bytes), zero IV, PKCS#7 padding.
 CipherResult aesCbcEncrypt(std::string_view key, std::string_view data);
 CipherResult aesCbcDecrypt(std::string_view key, std::string_view data);

@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 
 namespace crypto::library {
 
@@ -50,6 +51,10 @@ namespace crypto::library {
     X(EVP_PKEY_encrypt)            \
     X(EVP_PKEY_decrypt_init)       \
     X(EVP_PKEY_decrypt)            \
+    X(EVP_PKEY_verify_init)        \
+    X(EVP_PKEY_verify)             \
+    X(EVP_PKEY_CTX_set_signature_md) \
+    X(d2i_PUBKEY)                  \
     X(PEM_read_bio_PUBKEY)         \
     X(PEM_read_bio_PrivateKey)
 

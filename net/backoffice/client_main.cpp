@@ -1,6 +1,8 @@
 #include "net/backoffice/client_main.h"
 
+#include <cctype>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "base/logging.h"
@@ -59,6 +61,16 @@ std::string formatUrl(const std::string& urlTemplate, const std::string& index) 
     return url;
 }
 
+bool isPlainHttp(const std::string& url) {
+    static constexpr std::string_view kPlain = "http://";
+    if (url.size() < kPlain.size())
+        return false;
+    for (size_t i = 0; i < kPlain.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kPlain[i])
+            return false;
+    return true;
+}
+
 void endQuery(ClientQuery& query, int32_t code, const std::string& text) {
     query.error = true;
     query.errorCode = code;
@@ -72,6 +84,7 @@ ClientMain::Settings ClientMain::Settings::fromParams(base::VekParams& params) {
     Settings settings;
     settings.pingMs = params.getInt("ping_ms", 0);
     settings.urlTemplate = params.getServerUrlTemplate(0);
+    settings.allowPlainHttp = params.getBool("backoffice_plain_http", false);
     settings.cipher = params.settings().backOffice;
     return settings;
 }
@@ -79,6 +92,10 @@ ClientMain::Settings ClientMain::Settings::fromParams(base::VekParams& params) {
 ClientMain::ClientMain(Settings settings) : _settings(std::move(settings)) {
     if (!_settings.engineTime)
         _settings.engineTime = [] { return engine::getTimeMS(); };
+    if (!_settings.allowPlainHttp && isPlainHttp(_settings.urlTemplate)) {
+        LOG_ERROR << "back office: a plain http server is refused (backoffice_plain_http allows it)";
+        _settings.urlTemplate.clear();
+    }
     if (_settings.urlTemplate.empty())
         return;
     _task = engine::HttpRequestTask::create();

@@ -44,12 +44,16 @@ public:
         // A printf format with one "%s" for the terminal index; empty: no
         // server, no task, nothing is ever sent.
         std::string urlTemplate;
+        // A template of plain http is refused (no task, as without a
+        // server) unless this is set: the link carries money, so it travels
+        // over verified https ("backoffice_plain_http", default false).
+        bool allowPlainHttp = false;
         base::BackOfficeCipherParams cipher = base::defaultBackOfficeCipherParams();
         // The engine time; the engine clock unless a test gives its own.
         std::function<int32_t()> engineTime;
 
-        // From the parameter store: "ping_ms", the URL template and the
-        // store's back-office constants.
+        // From the parameter store: "ping_ms", the URL template,
+        // "backoffice_plain_http" and the store's back-office constants.
         static Settings fromParams(base::VekParams& params);
     };
 

@@ -39,11 +39,13 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
-        "AffineTransform", "AnimFrame", "Animation", "AnimationState", "AnimationStateData", "Atlas", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
-        "Event", "EventDispatcher", "HostProcess", "ImGuiBind", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
-        "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
-        "ResSound", "Resources", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance", "SoundPlayer",
-        "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
+        "AffineTransform", "AnimFrame", "Animation", "AnimationState", "AnimationStateData", "Atlas", "AtlasDesc",
+        "AtlasDescItem", "Client", "ClientQuery", "Clock", "Color", "Cookie", "DebugVar", "Event", "EventDispatcher",
+        "HostProcess", "ImGuiBind", "IntClient", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
+        "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM",
+        "ResProp", "ResSound", "Resources", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance",
+        "SoundPlayer", "StreamPlayer", "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop",
+        "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ImGuiActor", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
         "SpineActor", "Stage", "Tween", "TweenQueue", "VStyleActor", "VekText", "ListViewActor", "PageViewActor",
@@ -55,7 +57,7 @@ TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
     EXPECT_EQ(classNames(world),
-              (std::vector<std::string>{"LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
+              (std::vector<std::string>{"Client", "ClientQuery", "LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
                                         "UsbSasDevice"}));
 }
 

@@ -95,7 +95,7 @@ TEST(ProcessRelease, ABackOfficeQueryUnderWayEndsWithTheProcess) {
                     "  n = n + 1\n"
                     "  if n == 30 then oxy.Run('_exit')() end\n"
                     "end)",
-                    "", base::ParamsSettings::builtIn().urlTemplateName + " = '" + url + "'\n");
+                    "", base::ParamsSettings::builtIn().urlTemplateName + " = '" + url + "'\nbackoffice_plain_http = true\n");
     const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "threads"}});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "kiosk sent\ttrue\t0"), 1) << r.out;

@@ -33,27 +33,37 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::vector<std::string> expected = {
-        "service waits for net/update: updater",
+        "service start: updater",
         "service waits for devices: key panel and RFID reader",
         "service start: accounting memory",
         "service start: game board",
         "service start: back office",
+        "service start: remote configuration",
         "service start: kiosk credit",
-        "service waits for net/terminal: terminal network",
+        "service start: web audio stream",
+        "service start: terminal network",
         "service start: script threads",
         // The restart: what scripts started goes, and comes back.
         "service release: script threads",
+        "service release: web audio stream",
         "service release: kiosk credit",
+        "service release: remote configuration",
         "service release: game board",
         "service start: game board",
+        "service start: remote configuration",
         "service start: kiosk credit",
+        "service start: web audio stream",
         "service start: script threads",
         // The end.
         "service release: script threads",
+        "service release: web audio stream",
         "service release: kiosk credit",
+        "service release: remote configuration",
         "service release: game board",
+        "service release: terminal network",
         "service release: back office",
         "service release: accounting memory",
+        "service release: updater",
     };
     EXPECT_EQ(serviceLines(r.out), expected) << r.out;
 }

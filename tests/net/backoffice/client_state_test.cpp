@@ -106,6 +106,20 @@ TEST_F(ClientSuite, TheUrlIsTheTemplateWithTheIndexCutToFifteenMoreCharacters) {
     EXPECT_EQ(client->getUrl(), "http://h/%d%n/q%") << "the index is text, never a format";
 }
 
+TEST_F(ClientSuite, APlainHttpServerIsRefusedUnlessTheOperatorAllowsIt) {
+    for (const char* url : {"http://h/%s", "HTTP://h/%s", "https://h/%s"}) {
+        SCOPED_TRACE(url);
+        vek::ClientMain::Settings s = settings();
+        s.urlTemplate = url;
+        s.allowPlainHttp = false;
+        makeClient(s);
+        EXPECT_EQ(client->hasTask(), std::string(url).rfind("https", 0) == 0);
+        s.allowPlainHttp = true;
+        makeClient(s);
+        EXPECT_TRUE(client->hasTask());
+    }
+}
+
 TEST_F(ClientSuite, WithoutATemplateNothingIsEverSent) {
     vek::ClientMain::Settings s = settings();
     s.urlTemplate.clear();

@@ -28,6 +28,7 @@ protected:
         vek::ClientMain::Settings s;
         s.pingMs = pingMs;
         s.urlTemplate = server->urlTemplate();
+        s.allowPlainHttp = true;  // the loopback server speaks plain http
         s.engineTime = [this] { return now; };
         return s;
     }

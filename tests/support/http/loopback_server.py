@@ -23,7 +23,8 @@ Paths:
   /stall              headers and 10 bytes of a longer body, then nothing
   /trickle            a 10000-byte body at 2 bytes per second
   /delay/<ms>         "ok" after the delay
-  /files/<name>       the file <name> of the folder given by --root
+  /files/<path>       the file <path> (percent-decoded; subfolders, but no part that
+                      is empty or starts with ".") of the folder given by --root
 """
 import argparse
 import http.server
@@ -33,6 +34,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 lock = threading.Lock()
 connections = 0
@@ -124,7 +126,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/trickle":
             self.hold(0, 10000, 0.5)
         elif path.startswith("/files/"):
-            self.send_stored(path[len("/files/"):].split("?")[0])
+            self.send_stored(urllib.parse.unquote(path[len("/files/"):].split("?")[0]))
         elif path.startswith("/delay/"):
             time.sleep(int(path.split("/")[2]) / 1000.0)
             self.answer(200, b"ok")
@@ -141,7 +143,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return entry[0]
 
     def send_stored(self, name):
-        if root is None or "/" in name or name.startswith("."):
+        if root is None or any(part == "" or part.startswith(".") for part in name.split("/")):
             self.answer(404, b"no such file")
             return
         fault = self.take_fault(name)

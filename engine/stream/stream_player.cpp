@@ -1,0 +1,233 @@
+#include "engine/stream/stream_player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/sound/sound_instance.h"
+#include "engine/sound/sound_player.h"
+#include "engine/sound/sound_player_options.h"
+#include "engine/stream/stream_decoder.h"
+#include "net/http/http_request_task.h"
+
+namespace engine {
+namespace {
+
+constexpr auto kPoll = std::chrono::milliseconds(10);
+constexpr auto kFirstPause = std::chrono::milliseconds(50);
+constexpr auto kLongestPause = std::chrono::milliseconds(5000);
+
+// What one stream thread shares with the main thread.
+struct StreamSession {
+    std::string url;
+    std::atomic<bool> running{true};
+    std::atomic<bool> finished{false};
+    std::mutex lock;  // instance (its data pushes and its stop) and connected
+    intrusive_ptr<SoundInstance> instance;
+    bool connected = false;
+
+    void setConnected(bool value) {
+        std::lock_guard guard(lock);
+        connected = value;
+    }
+};
+
+// Sleeps up to `pause` in polling steps; false once the stream is to end.
+bool pauseWhileRunning(const StreamSession& session, std::chrono::milliseconds pause) {
+    for (auto slept = std::chrono::milliseconds(0); slept < pause; slept += kPoll) {
+        if (!session.running)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return session.running;
+}
+
+void runStream(StreamSession& session) {
+    intrusive_ptr<HttpRequestTask> task = HttpRequestTask::create();
+    // Its end steps run on the HTTP worker; this thread only polls.
+    task->setEventsOnMainThread(false);
+    task->setUrl(session.url);
+    task->run();
+    StreamDecoder decoder;
+    if (!decoder.ready()) {
+        task->stop();
+        return;
+    }
+    const StreamDecoder::Output push = [&session](std::vector<uint8_t>& pcm, uint16_t format, int channels,
+                                                  int rate) {
+        std::lock_guard guard(session.lock);
+        if (session.instance)
+            session.instance->pushStreamData(pcm, format, channels, rate);
+    };
+    std::vector<uint8_t> chunk;
+    bool delivered = false;         // the current transfer has brought bytes
+    bool failureReported = false;   // one line per run of failed transfers
+    auto pause = kFirstPause;
+    while (session.running) {
+        std::this_thread::sleep_for(kPoll);
+        const int status = task->getStatus();
+        const bool ended = status != AsyncTask::status_inprogress;
+        // What arrived, also the last bytes of a transfer that has just
+        // ended well; a failed one's body (an error page) is no stream.
+        task->swapResponse(chunk);
+        if (ended && status != AsyncTask::status_completed && !delivered)
+            chunk.clear();
+        if (!chunk.empty()) {
+            delivered = true;
+            session.setConnected(!ended);
+            if (!decoder.feed(chunk.data(), chunk.size(), push))
+                break;
+            chunk.clear();
+        }
+        if (ended) {
+            session.setConnected(false);
+            if (delivered) {
+                log::warning("web stream: the stream ended or stalled; connecting again");
+                pause = kFirstPause;
+                failureReported = false;
+            } else {
+                if (!failureReported)
+                    log::warning("web stream: no stream (http %d); trying again", task->getHttpStatus());
+                failureReported = true;
+                pause = std::min(pause * 2, kLongestPause);
+            }
+            delivered = false;
+            if (!pauseWhileRunning(session, pause))
+                break;
+            task->run();
+        }
+    }
+    task->stop();
+}
+
+void executeStream(std::shared_ptr<StreamSession> session) {
+    try {
+        runStream(*session);
+    } catch (const std::exception& error) {
+        log::error(std::string("mp error: ") + error.what());
+    }
+    session->setConnected(false);
+    session->finished = true;
+}
+
+std::shared_ptr<SoundPlayer>& soundPlayerSlot() {
+    static std::shared_ptr<SoundPlayer> player;
+    return player;
+}
+
+std::shared_ptr<StreamPlayer>& instanceSlot() {
+    static std::shared_ptr<StreamPlayer> player;
+    return player;
+}
+
+}  // namespace
+
+class StreamPlayerImp {
+public:
+    ~StreamPlayerImp() {
+        endCurrent();
+        for (Retired& old : _retired)
+            old.thread.join();
+    }
+
+    void play(const std::string& url) {
+        endCurrent();
+        reap();
+        auto session = std::make_shared<StreamSession>();
+        session->url = url;
+        if (const std::shared_ptr<SoundPlayer> player = StreamPlayer::soundPlayer()) {
+            session->instance = player->playStream(PlayOptions());
+            session->instance->setVolume(_volume);
+        }
+        _current = session;
+        _thread = std::thread(&executeStream, std::move(session));
+    }
+
+    void stop() {
+        endCurrent();
+        reap();
+    }
+
+    void setVolume(float volume) {
+        _volume = volume;
+        if (!_current)
+            return;
+        std::lock_guard guard(_current->lock);
+        if (_current->instance)
+            _current->instance->setVolume(volume);
+    }
+
+    bool connected() const {
+        if (!_current)
+            return false;
+        std::lock_guard guard(_current->lock);
+        return _current->connected;
+    }
+
+private:
+    struct Retired {
+        std::thread thread;
+        std::shared_ptr<StreamSession> session;
+    };
+
+    // Tells the current thread to end and silences its sound; the thread is
+    // joined later, once it has ended.
+    void endCurrent() {
+        if (!_current)
+            return;
+        _current->running = false;
+        {
+            std::lock_guard guard(_current->lock);
+            if (_current->instance)
+                _current->instance->stop();
+            _current->instance = nullptr;
+            _current->connected = false;
+        }
+        _retired.push_back({std::move(_thread), std::move(_current)});
+        _current.reset();
+    }
+
+    void reap() {
+        for (auto it = _retired.begin(); it != _retired.end();) {
+            if (it->session->finished) {
+                it->thread.join();
+                it = _retired.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    float _volume = 1.0f;
+    std::shared_ptr<StreamSession> _current;
+    std::thread _thread;
+    std::vector<Retired> _retired;
+};
+
+StreamPlayer::StreamPlayer() : _imp(std::make_unique<StreamPlayerImp>()) {}
+StreamPlayer::~StreamPlayer() = default;
+
+void StreamPlayer::play(const std::string& url) { _imp->play(url); }
+void StreamPlayer::stop() { _imp->stop(); }
+void StreamPlayer::setVolume(float volume) { _imp->setVolume(volume); }
+bool StreamPlayer::connected() const { return _imp->connected(); }
+
+std::shared_ptr<StreamPlayer> StreamPlayer::instance() {
+    std::shared_ptr<StreamPlayer>& slot = instanceSlot();
+    if (!slot)
+        slot = std::make_shared<StreamPlayer>();
+    return slot;
+}
+
+void StreamPlayer::dropInstance() { instanceSlot().reset(); }
+
+void StreamPlayer::setSoundPlayer(std::shared_ptr<SoundPlayer> player) { soundPlayerSlot() = std::move(player); }
+
+std::shared_ptr<SoundPlayer> StreamPlayer::soundPlayer() { return soundPlayerSlot(); }
+
+}  // namespace engine

@@ -1,0 +1,374 @@
+// The client's functions read and write its fields under its own mutex
+// (each ClientMain getter and setter locks; read-modify-write steps take
+// ClientMain::lock around both). Done functions never throw into the
+// client: what fails in one is logged and stays with its query.
+#include "lua/srv/client_main_lua.h"
+
+#include <lua.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "base/vek_params.h"
+#include "engine/core/log.h"
+#include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
+#include "lua/script/lua_serializer.h"
+#include "lua/world/bind_module.h"
+#include "lua/world/lua_class_registry.h"
+#include "net/backoffice/client_main.h"
+
+namespace lua::srv {
+namespace {
+
+// What a done function that raised leaves on its query.
+constexpr int32_t kDoneFunctionFailed = -1;
+
+bool appBuilding() {
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
+    if (!params)
+        return false;
+    const std::string build = params->getString("build", "");
+    return build == "html" || build == "host";
+}
+
+int32_t integerArgument(lua_State* L, int index) {
+    return static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, index)));
+}
+
+void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+
+// A read-modify-write of the client's info block.
+template <class Change>
+void changeInfo(vek::ClientMain& client, Change change) {
+    auto lock = client.lock();
+    vek::ClientMain::Info info = client.getInfo();
+    change(info);
+    client.setInfo(info);
+}
+
+void markFailed(const std::shared_ptr<vek::ClientQuery>& query, int32_t code, const std::string& text) {
+    std::shared_ptr<vek::ClientMain> owner = query->owner.lock();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (owner)
+        lock = owner->lock();
+    query->error = true;
+    query->errorCode = code;
+    query->errorText = text;
+}
+
+}  // namespace
+
+void callWithTraceback(lua_State* L, int args) {
+    const int function = lua_gettop(L) - args;
+    lua_pushcfunction(L, &LuaIntf::tracebackHandler);
+    lua_insert(L, function);
+    if (lua_pcall(L, args, 0, function) != LUA_OK) {
+        LuaIntf::LuaException error(L);
+        lua_settop(L, function - 1);
+        throw error;
+    }
+    lua_settop(L, function - 1);
+}
+
+void raiseLogged(const std::string& text) {
+    engine::log::error(text);
+    throw std::runtime_error(text);
+}
+
+std::shared_ptr<vek::ClientMain> ClientMainClass::client() {
+    if (!_client)
+        _client = vek::ClientMain::instance();
+    if (!_client)
+        throw std::runtime_error("no back-office client");
+    return _client;
+}
+
+void ClientMainClass::receive(const WorldDoneLink::Arrival& arrival) {
+    // The main world, from the client's per-frame step: no script runs now.
+    lua_State* L = currentState();
+    deliverArrivals(L);
+    if (arrival.query)
+        runDone(L, arrival.id, arrival.query);
+}
+
+void ClientMainClass::deliverArrivals(lua_State* L) {
+    if (_delivering || !_link)
+        return;
+    _delivering = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{_delivering};
+    for (const WorldDoneLink::Arrival& arrival : _link->take()) {
+        if (arrival.query)
+            runDone(L, arrival.id, arrival.query);
+        else
+            _doneFunctions.erase(arrival.id);
+    }
+}
+
+void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<vek::ClientQuery>& query) {
+    const auto found = _doneFunctions.find(id);
+    if (found == _doneFunctions.end())
+        return;
+    LuaIntf::LuaRef function = std::move(found->second);
+    _doneFunctions.erase(found);
+    std::string data;
+    {
+        std::shared_ptr<vek::ClientMain> owner = query->owner.lock();
+        std::unique_lock<std::recursive_mutex> lock;
+        if (owner)
+            lock = owner->lock();
+        // The client calls done functions only for queries answered without
+        // error; a query in another state is left as it is.
+        if (query->busy || query->error) {
+            engine::log::error(query->busy ? "no result" : "query error");
+            return;
+        }
+        data = query->data;
+    }
+    const int top = lua_gettop(L);
+    function.pushTo(L);
+    lua_pushnil(L);
+    try {
+        if (data.empty())
+            lua_pushnil(L);
+        else
+            qm2::unserializeLuaPush(L, data);
+    } catch (const std::exception& error) {
+        lua_settop(L, top);
+        engine::log::error(std::string("srv done: ") + error.what());
+        markFailed(query, vek::ClientMain::kBadRxData, "bad rx data");
+        return;
+    }
+    try {
+        callWithTraceback(L, 2);
+    } catch (const std::exception& error) {
+        lua_settop(L, top);
+        engine::log::error(std::string("srv done: ") + error.what());
+        markFailed(query, kDoneFunctionFailed, error.what());
+    }
+}
+
+int ClientMainClass::query(lua_State* L) {
+    vek::ClientMain* self = LuaIntf::getSelf<vek::ClientMain>(L, 1);
+    deliverArrivals(L);
+    const int32_t app = integerArgument(L, 2);
+    std::string func(LuaIntf::checkText(L, 3));
+    std::string par;
+    if (!lua_isnoneornil(L, 4))
+        par = qm2::serializeLua(L, 4, true);
+    vek::ClientQuery::DoneFunction done;
+    if (lua_type(L, 5) == LUA_TFUNCTION) {
+        const uint64_t id = ++_nextDoneId;
+        _doneFunctions.emplace(id, LuaIntf::LuaRef::fromStack(L, 5));
+        done = _link->makeDone(id);
+    }
+    std::shared_ptr<vek::ClientQuery> made = self->query(app, std::move(func), std::move(par), std::move(done));
+    runAfterQueryFunctions(L);
+    LuaIntf::LuaValue<std::shared_ptr<vek::ClientQuery>>::push(L, made);
+    return 1;
+}
+
+void ClientMainClass::runAfterQueryFunctions(lua_State* L) {
+    if (_runningAfterQuery)
+        return;
+    _runningAfterQuery = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{_runningAfterQuery};
+    // A copy: a function may add another while the list runs.
+    const std::vector<LuaIntf::LuaRef> functions = _afterQuery;
+    for (const LuaIntf::LuaRef& function : functions) {
+        function.pushTo(L);
+        callWithTraceback(L, 0);
+    }
+}
+
+void ClientMainClass::init() {
+    lua_State* L = state;
+    lua_pushboolean(L, 0);
+    lua_setglobal(L, "SERVER_APP");
+    lua_pushboolean(L, appBuilding());
+    lua_setglobal(L, "APP_BUILDING");
+
+    _client = vek::ClientMain::instance();
+    if (mask & luaUnit::kMainWorldMask)
+        _link = std::make_shared<WorldDoneLink>([this](const WorldDoneLink::Arrival& a) { receive(a); });
+    else
+        _link = std::make_shared<WorldDoneLink>();
+
+    LuaIntf::LuaBinding(L)
+        .beginModule("srv")
+        .addFunction("setIndex",
+                     [this](lua_State* S) -> int {
+                         deliverArrivals(S);
+                         std::string index;
+                         if (lua_type(S, 1) == LUA_TNUMBER)
+                             index = std::to_string(integerArgument(S, 1));
+                         else
+                             index = std::string(LuaIntf::checkText(S, 1));
+                         client()->setIndex(index);
+                         return 0;
+                     })
+        .addFunction("getSid", [this](lua_State* S) -> int {
+            deliverArrivals(S);
+            pushText(S, client()->getSid());
+            return 1;
+        })
+        .addFunction("setSid", [this](lua_State* S) -> int {
+            deliverArrivals(S);
+            client()->setSid(std::string(LuaIntf::checkText(S, 1)));
+            return 0;
+        })
+        .addFunction("clearSid", [this](lua_State* S) -> int {
+            deliverArrivals(S);
+            client()->clearSid();
+            return 0;
+        })
+        .addFunction("isError",
+                     [this](lua_State* S) -> int {
+                         deliverArrivals(S);
+                         const std::shared_ptr<vek::ClientMain> c = client();
+                         auto lock = c->lock();
+                         if (!c->hasError()) {
+                             lua_pushboolean(S, 0);
+                             return 1;
+                         }
+                         lua_pushboolean(S, 1);
+                         lua_pushinteger(S, c->getErrorCode());
+                         pushText(S, c->getErrorText());
+                         return 3;
+                     })
+        .addFunction("resetError", [this](lua_State* S) -> int {
+            deliverArrivals(S);
+            client()->resetError();
+            return 0;
+        })
+        .addFunction("jackpotWin",
+                     [this](lua_State* S) -> int {
+                         deliverArrivals(S);
+                         const vek::ClientMain::Info info = client()->getInfo();
+                         if (info.jackpotWin <= 0)
+                             return 0;
+                         lua_pushinteger(S, info.jackpotWin);
+                         lua_pushinteger(S, info.jackpotIdx);
+                         return 2;
+                     })
+        .addFunction("jackpotReset",
+                     [this](lua_State* S) -> int {
+                         deliverArrivals(S);
+                         changeInfo(*client(), [](vek::ClientMain::Info& info) {
+                             info.jackpotIdx = 0;
+                             info.jackpotWin = 0;
+                         });
+                         return 0;
+                     })
+        .addFunction("invoiceStatus", [this](lua_State* S) -> int {
+            deliverArrivals(S);
+            lua_pushinteger(S, client()->getInfo().status);
+            return 1;
+        })
+        .addFunction("getClient", [this](lua_State* S) -> int {
+            deliverArrivals(S);
+            LuaIntf::LuaValue<std::shared_ptr<vek::ClientMain>>::push(S, client());
+            return 1;
+        })
+        .addFunction("game_enabled", [] { return true; })
+        // The link at a glance, for status pages: {url = the request URL
+        // ("" with no server configured), pending = queries waiting,
+        // sending = a batch under way}.
+        .addFunction("status",
+                     [this](lua_State* S) -> int {
+                         deliverArrivals(S);
+                         const std::shared_ptr<vek::ClientMain> c = client();
+                         lua_createtable(S, 0, 3);
+                         pushText(S, c->getUrl());
+                         lua_setfield(S, -2, "url");
+                         lua_pushinteger(S, static_cast<lua_Integer>(c->pendingCount()));
+                         lua_setfield(S, -2, "pending");
+                         lua_pushboolean(S, c->exchangeState() != vek::ClientMain::Exchange::Idle);
+                         lua_setfield(S, -2, "sending");
+                         return 1;
+                     })
+        .beginClass<vek::ClientMain>("Client")
+        .addFunction("query", [this](lua_State* S) -> int { return query(S); })
+        .addFunction("addAfterQueryFunc",
+                     [this](lua_State* S) -> int {
+                         LuaIntf::getSelf<vek::ClientMain>(S, 1);
+                         if (lua_type(S, 2) != LUA_TFUNCTION)
+                             throw std::invalid_argument("par.1 not function");
+                         _afterQuery.push_back(LuaIntf::LuaRef::fromStack(S, 2));
+                         lua_settop(S, 1);
+                         return 1;
+                     })
+        .addFunction("getDen",
+                     [](lua_State* S) -> int {
+                         lua_pushinteger(S, LuaIntf::getSelf<vek::ClientMain>(S, 1)->getInfo().den);
+                         return 1;
+                     })
+        .addFunction("setDen",
+                     [](lua_State* S) -> int {
+                         vek::ClientMain* c = LuaIntf::getSelf<vek::ClientMain>(S, 1);
+                         const lua_Integer den = luaL_checkinteger(S, 2);
+                         changeInfo(*c, [den](vek::ClientMain::Info& info) { info.den = den; });
+                         lua_settop(S, 1);
+                         return 1;
+                     })
+        .addFunction("getDenList",
+                     [](lua_State* S) -> int {
+                         LuaIntf::getSelf<vek::ClientMain>(S, 1);
+                         lua_createtable(S, 0, 7);
+                         for (lua_Integer den : {1, 2, 5, 10, 50, 100, 200}) {
+                             lua_pushboolean(S, 1);
+                             lua_rawseti(S, -2, den);
+                         }
+                         return 1;
+                     })
+        .endClass()
+        .endModule();
+
+    LuaIntf::LuaBinding(L)
+        .addFunction("IdClampCombWin", [](lua_State* S) -> int {
+            lua_pushinteger(S, luaL_checkinteger(S, 1));
+            return 1;
+        })
+        .addFunction("IdCredit", [this](lua_State* S) -> int {
+            lua_pushinteger(S, client()->getInfo().credit);
+            return 1;
+        })
+        .addFunction("IdCreditInc",
+                     [this](lua_State* S) -> int {
+                         const lua_Integer n = luaL_checkinteger(S, 1);
+                         changeInfo(*client(), [n](vek::ClientMain::Info& info) { info.credit += n; });
+                         return 0;
+                     })
+        .addFunction("IdCreditDec",
+                     [this](lua_State* S) -> int {
+                         const lua_Integer n = luaL_checkinteger(S, 1);
+                         changeInfo(*client(), [n](vek::ClientMain::Info& info) { info.credit -= n; });
+                         return 0;
+                     })
+        .addFunction("IdInsurance", [this](lua_State* S) -> int {
+            lua_pushinteger(S, client()->getInfo().insurance);
+            return 1;
+        })
+        .addFunction("IdBank", [this](lua_State* S) -> int {
+            lua_pushinteger(S, client()->getInfo().bank);
+            return 1;
+        });
+}
+
+void ClientMainClass::teardown() {
+    if (_link)
+        _link->close();
+    _link.reset();
+    _doneFunctions.clear();
+    _afterQuery.clear();
+    _client.reset();
+}
+
+}  // namespace lua::srv

@@ -1,0 +1,207 @@
+#include "net/remote_config/remote_config.h"
+
+#include <stdexcept>
+#include <unistd.h>
+
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "net/http/http_request_task.h"
+#include "net/update/staged_program.h"
+#include "script/clock.h"
+
+namespace vek {
+namespace {
+
+constexpr uint32_t kFetchedInterval = 300;
+constexpr uint32_t kFailedInterval = 5;
+constexpr uint32_t kUpdateStepMs = 1000;
+constexpr int kAttemptsPerLocation = 2;
+
+}  // namespace
+
+RemoteConfig::RemoteConfig(Settings settings, std::shared_ptr<base::VekParams> params)
+    : _settings(std::move(settings)), _params(std::move(params)) {
+    if (!_settings.tick)
+        _settings.tick = [] { return script::getTickMs(); };
+    std::lock_guard lock(_mutex);
+    _fileName = _settings.fileNamePrefix + std::to_string(_settings.configId) + _settings.fileNameSuffix;
+    _task = engine::HttpRequestTask::create();
+    _task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::member<&RemoteConfig::onComplete>(this));
+    _task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::member<&RemoteConfig::onError>(this));
+
+    std::string cached;
+    if (!readWholeFile(cachePath(), cached))
+        return;
+    bool applied = false;
+    try {
+        if (const std::optional<ConfigPayload> payload = checkConfigFile(cached, check()))
+            applied = apply(*payload);
+    } catch (const std::exception&) {
+        applied = false;
+    }
+    if (!applied) {
+        // A cache that does not pass is no start-up failure: it goes.
+        LOG_WARN << "remote configuration: the cached file does not pass and is deleted";
+        ::unlink(cachePath().c_str());
+    }
+}
+
+RemoteConfig::~RemoteConfig() {
+    std::lock_guard lock(_mutex);
+    _task->removeEventListeners(this);
+    if (_task->isBusy())
+        _task->stop();
+}
+
+std::string RemoteConfig::cachePath() const { return _settings.cacheFolder + "/" + _fileName; }
+
+ConfigCheck RemoteConfig::check() const {
+    ConfigCheck c;
+    c.appliedNumber = _appliedNumber;
+    c.configId = _settings.configId;
+    c.cipher = _settings.cipher;
+    c.publicKey = _settings.publicKey;
+    return c;
+}
+
+bool RemoteConfig::apply(const ConfigPayload& payload) {
+    if (!_params || !_params->runChunk(payload.script))
+        return false;
+    _appliedNumber = payload.number;
+    return true;
+}
+
+uint32_t RemoteConfig::appliedNumber() const {
+    std::lock_guard lock(_mutex);
+    return _appliedNumber;
+}
+
+std::string RemoteConfig::lastUrl() const {
+    std::lock_guard lock(_mutex);
+    return _task->getUrl();
+}
+
+uint32_t RemoteConfig::fetchCount() const {
+    std::lock_guard lock(_mutex);
+    return _fetches;
+}
+
+bool RemoteConfig::busy() const {
+    std::lock_guard lock(_mutex);
+    return _busy;
+}
+
+void RemoteConfig::frameUpdate() {
+    const uint32_t now = _settings.tick();
+    if (_lastUpdate != 0 && now - _lastUpdate < kUpdateStepMs)
+        return;
+    _lastUpdate = now == 0 ? 0xFFFFFFFFu : now;
+    if (!_params || _params->isLoading())
+        return;
+    tryFetch();
+}
+
+std::string RemoteConfig::primaryLocation() {
+    _attempts = 0;
+    _sourceIndex = 0;
+    _sourceMode = 0;
+    std::string location;
+    try {
+        location = _params->getHiddenLocation(true, &_primaryIsLocal, 0);
+    } catch (const std::out_of_range&) {
+        location.clear();
+    }
+    if (location.empty() || _primaryIsLocal)
+        return std::string();
+    return location + _settings.primarySubPath;
+}
+
+std::string RemoteConfig::nextLocation() {
+    if (_sourceMode == 2)
+        return primaryLocation();
+    if (_sourceMode == 0) {
+        for (;;) {
+            bool local = false;
+            std::string entry;
+            try {
+                entry = _params->getHiddenLocation(true, &local, _sourceIndex);
+            } catch (const std::out_of_range&) {
+                entry.clear();
+            }
+            if (entry.empty()) {
+                _sourceMode = 1;
+                _attempts = 0;
+                _sourceIndex = 0;
+                break;
+            }
+            if (local) {
+                _attempts = 0;
+                ++_sourceIndex;
+                continue;
+            }
+            if (++_attempts <= kAttemptsPerLocation)
+                return entry + _settings.listSubPath;
+            _attempts = 0;
+            ++_sourceIndex;
+        }
+    }
+    for (;;) {
+        const std::string entry = _params->getHiddenString(_sourceIndex);
+        if (entry.empty())
+            return primaryLocation();
+        if (++_attempts <= kAttemptsPerLocation)
+            return entry;
+        _attempts = 0;
+        ++_sourceIndex;
+    }
+}
+
+void RemoteConfig::tryFetch() {
+    std::lock_guard lock(_mutex);
+    if (_busy || !_params)
+        return;
+    const uint32_t now = _settings.tick();
+    if (_lastRequest != 0 && now - _lastRequest < _intervalSeconds * 1000)
+        return;
+    const std::string location = nextLocation();
+    if (location.empty())
+        return;
+    _intervalSeconds = kFetchedInterval;
+    _lastRequest = now == 0 ? 1 : now;
+    if (_primaryIsLocal)
+        return;
+    std::string url = location + "/" + _fileName;
+    if (_settings.noCacheQuery)
+        url += _settings.noCacheQuery();
+    _task->setUrl(url);
+    _busy = true;
+    ++_fetches;
+    if (!_task->run())
+        _busy = false;
+}
+
+void RemoteConfig::onComplete(engine::Event*) {
+    std::lock_guard lock(_mutex);
+    try {
+        std::vector<uint8_t> bytes;
+        _task->swapResponse(bytes);
+        const std::string reply(bytes.begin(), bytes.end());
+        if (const std::optional<ConfigPayload> payload = checkConfigFile(reply, check())) {
+            if (apply(*payload))
+                writeFileAtomically(cachePath(), reply, 0600);
+        }
+    } catch (const std::exception&) {
+        // A reply that does not read is dropped.
+    }
+    _busy = false;
+}
+
+void RemoteConfig::onError(engine::Event*) {
+    std::lock_guard lock(_mutex);
+    _intervalSeconds = kFailedInterval;
+    const uint32_t now = _settings.tick();
+    _lastRequest = now == 0 ? 1 : now;
+    _busy = false;
+}
+
+}  // namespace vek

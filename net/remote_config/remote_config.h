@@ -1,0 +1,102 @@
+#pragma once
+// The terminal's parameters extended from a server. At most once per
+// interval (30 s at first, 300 s after a fetch was started, 5 s after a
+// failed one) one configuration file is fetched from the configured
+// locations; a file that is newer than the one applied, meant for this
+// terminal's configuration id, and whose signature holds (config_file.h) is
+// run as a chunk in the parameter store and kept in the cache, which is
+// applied again when the next one is made. A file that does not pass
+// changes nothing; a cached file that does not is deleted.
+//
+// Locations are walked in turn, each used for two fetches in a row: the
+// first base location with the primary sub-path, then every remote base
+// location with the list sub-path, then every entry of the URL list, and
+// over again. A first base location that is a local folder means no
+// fetches at all.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/core/object.h"
+#include "net/remote_config/config_file.h"
+
+namespace base {
+class VekParams;
+}
+
+namespace engine {
+class Event;
+class HttpRequestTask;
+}  // namespace engine
+
+namespace vek {
+
+class RemoteConfig {
+public:
+    struct Settings {
+        uint32_t configId = 1;
+        // The cache folder's host path.
+        std::string cacheFolder;
+        std::string fileNamePrefix = "config_";
+        std::string fileNameSuffix = ".cfg";
+        std::string primarySubPath = "config";
+        std::string listSubPath = "config/list";
+        ConfigCipherParams cipher = defaultConfigCipherParams();
+        std::string publicKey;
+        // Milliseconds on a monotonic clock (script::getTickMs unless a test gives its own).
+        std::function<uint32_t()> tick;
+        std::function<std::string()> noCacheQuery;
+    };
+
+    // Applies the cached file, if it passes.
+    RemoteConfig(Settings settings, std::shared_ptr<base::VekParams> params);
+    // Stops a fetch under way.
+    ~RemoteConfig();
+    RemoteConfig(const RemoteConfig&) = delete;
+    RemoteConfig& operator=(const RemoteConfig&) = delete;
+
+    // Once per frame: at most once a second, and not while the parameter
+    // store loads, the fetch step.
+    void frameUpdate();
+    // The fetch step itself.
+    void tryFetch();
+
+    uint32_t appliedNumber() const;
+    bool busy() const;
+    std::string fileName() const { return _fileName; }
+    // The URL of the last fetch started ("" before the first), and the
+    // number of fetches started.
+    std::string lastUrl() const;
+    uint32_t fetchCount() const;
+    std::string cachePath() const;
+
+private:
+    void onComplete(engine::Event* event);
+    void onError(engine::Event* event);
+    // The next location to fetch from, or "" (nothing to fetch now).
+    std::string nextLocation();
+    std::string primaryLocation();
+    // Runs the payload's script; on success the number becomes the applied one.
+    bool apply(const ConfigPayload& payload);
+    ConfigCheck check() const;
+
+    Settings _settings;
+    std::shared_ptr<base::VekParams> _params;
+    mutable std::recursive_mutex _mutex;
+    engine::intrusive_ptr<engine::HttpRequestTask> _task;
+    std::string _fileName;
+    bool _primaryIsLocal = false;
+    uint32_t _appliedNumber = 0;
+    bool _busy = false;
+    int _sourceMode = 2;
+    int _attempts = 0;
+    unsigned _sourceIndex = 0;
+    uint32_t _intervalSeconds = 30;
+    uint32_t _lastRequest = 0;
+    uint32_t _lastUpdate = 0;
+    uint32_t _fetches = 0;
+};
+
+}  // namespace vek

@@ -1,0 +1,64 @@
+#include "net/remote_config/remote_config_service.h"
+
+#include <sstream>
+
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "engine/fs/file.h"
+#include "engine/fs/std_file_system.h"
+#include "net/update/no_cache_query.h"
+#include "net/update/update_crypto.h"
+
+namespace vek {
+namespace {
+
+std::unique_ptr<RemoteConfig>& installed() {
+    static std::unique_ptr<RemoteConfig> config;
+    return config;
+}
+
+ConfigCipherParams cipherFrom(const std::string& text) {
+    std::istringstream in(text);
+    ConfigCipherParams params;
+    uint32_t words[12];
+    for (uint32_t& word : words) {
+        if (!(in >> std::hex >> word)) {
+            LOG_ERROR << "remote_config_cipher: twelve hexadecimal words expected; today's values are used";
+            return defaultConfigCipherParams();
+        }
+    }
+    for (size_t i = 0; i < 10; ++i)
+        params.rounds[i] = words[i];
+    params.chainA = words[10];
+    params.chainB = words[11];
+    return params;
+}
+
+}  // namespace
+
+RemoteConfigService::Setup RemoteConfigService::Setup::fromParams(base::VekParams& params) {
+    Setup setup;
+    RemoteConfig::Settings& s = setup.config;
+    s.configId = static_cast<uint32_t>(params.getInt("remote_config_id", 1));
+    s.cacheFolder = engine::file::getWritableFileSystem().getFullPath("remote_config");
+    s.publicKey = updatePublicKey(params);
+    if (params.has("remote_config_cipher"))
+        s.cipher = cipherFrom(params.getString("remote_config_cipher", ""));
+    s.noCacheQuery = &makeNoCacheQuery;
+    return setup;
+}
+
+void RemoteConfigService::start(const Setup& setup) {
+    installed() = std::make_unique<RemoteConfig>(setup.config, base::VekParams::current());
+}
+
+void RemoteConfigService::frameUpdate() {
+    if (installed())
+        installed()->frameUpdate();
+}
+
+void RemoteConfigService::release() { installed().reset(); }
+
+RemoteConfig* RemoteConfigService::current() { return installed().get(); }
+
+}  // namespace vek

@@ -1,0 +1,31 @@
+#pragma once
+// The remote configuration's front door in the host's service list: made
+// for each main world (so a restart, which rebuilds the parameter store,
+// applies the cached file again), its fetch step once per frame, released
+// with the world.
+#include <memory>
+
+#include "net/remote_config/remote_config.h"
+
+namespace vek {
+
+struct RemoteConfigService {
+    struct Setup {
+        RemoteConfig::Settings config;
+
+        // "remote_config_id" (default 1), the cache folder "remote_config"
+        // in the writable folder, the update key (update_public_key) and
+        // the payload cipher's constants from "remote_config_cipher" (twelve
+        // hexadecimal words: ten round constants, two chain words; today's
+        // values when absent or unreadable).
+        static Setup fromParams(base::VekParams& params);
+    };
+
+    static void start(const Setup& setup);
+    static void frameUpdate();
+    static void release();
+    // The running instance, or null.
+    static RemoteConfig* current();
+};
+
+}  // namespace vek

@@ -1,0 +1,58 @@
+#pragma once
+// A named, process-wide client of the terminal link: it keeps one TCP
+// connection to its address for as long as it runs, reconnecting after a
+// pause that starts at 100 ms and doubles up to a few seconds while the peer
+// stays away, sends its scripts' queries and results, completes its queries
+// when their results arrive, and hands every connect, disconnect and
+// received packet to the main thread. Its socket work runs on a worker
+// thread of its own (ClientWorker).
+//
+// Sent queries end: done with their result; failed when there was no link
+// at send time, when the link ends before the result came, or when the
+// result has not come within the query time-out (NetworkSettings).
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/terminal/send_query.h"
+#include "net/terminal/session_handlers.h"
+
+namespace vek::int_network {
+
+class ClientWorker;
+
+class Client : public Session {
+public:
+    // Use createClient.
+    Client();
+    ~Client() override;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Starts the worker on the address, or moves it to another one (the
+    // current link ends at once, without a disconnect event); the same
+    // address again changes nothing. Main thread.
+    void start(const std::string& address);
+    // Ends the worker and waits for it; queries still waiting fail.
+    void stop();
+    // The link is up (and the address has not changed since it came up).
+    bool connected() const;
+
+    std::shared_ptr<SendQuery> sendQuery(std::string_view payload, uint8_t kind, uint32_t id) override;
+
+    // Main thread only.
+    SessionHandlers handlers;
+
+private:
+    std::shared_ptr<ClientWorker> _worker;
+};
+
+// The client registered under `name`, made (not started) when there is none.
+std::shared_ptr<Client> createClient(const std::string& name);
+// Every registered client, in name order. Main thread.
+std::vector<std::shared_ptr<Client>> registeredClients();
+// Stops every registered client, in name order, and empties the registry.
+void releaseClients();
+
+}  // namespace vek::int_network

@@ -1,0 +1,100 @@
+#pragma once
+// The worker part of a Client: one thread running one asio I/O context for
+// the client's life. All socket work, every completion and the timers run on
+// that thread; the main thread reaches it only through the recursive mutex
+// (address, connected flag, send queue, pending map, query states) and by
+// posting to the context. Names are resolved on a short-lived helper thread
+// of their own, so that stopping never waits for a resolver.
+#include <asio.hpp>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/terminal/io_thread.h"
+#include "net/terminal/packet.h"
+#include "net/terminal/packet_stream.h"
+#include "net/terminal/repeat_limiter.h"
+#include "net/terminal/send_query.h"
+#include "net/terminal/url_parts.h"
+
+namespace vek::int_network {
+
+class Client;
+
+class ClientWorker : public std::enable_shared_from_this<ClientWorker> {
+public:
+    ClientWorker();
+    ~ClientWorker();
+    ClientWorker(const ClientWorker&) = delete;
+    ClientWorker& operator=(const ClientWorker&) = delete;
+
+    // Main thread: see Client.
+    void start(const std::shared_ptr<Client>& owner, const std::string& address);
+    void stop();
+    bool connected() const;
+    // Queues a sealed query, or fails it when there is no link.
+    void send(const std::shared_ptr<SendQuery>& query);
+
+    std::recursive_mutex& mutex() { return _mutex; }
+
+private:
+    using Endpoints = std::vector<asio::ip::tcp::endpoint>;
+
+    // Worker thread only, from here on.
+    void attempt();
+    void resolveApart(const std::string& host, const std::string& port, unsigned generation);
+    void onResolved(unsigned generation, const asio::error_code& error, const Endpoints& endpoints);
+    void onConnected(unsigned generation, const asio::error_code& error);
+    void startRead();
+    void onRead(unsigned generation, const asio::error_code& error, size_t count);
+    void openReceived(std::string& packet);
+    void doWrite();
+    void onWrite(unsigned generation, const std::shared_ptr<SendQuery>& query, const asio::error_code& error);
+    // The link ended: queries waiting on it fail, a disconnect event goes to
+    // the main thread when a connect event went before, and the next
+    // attempt waits for the back-off.
+    void endLink();
+    // The address changed: the link ends without an event, and the new
+    // address is tried at once.
+    void restartLink();
+    void scheduleRetry();
+    void armExpiry();
+    void closeAll();
+    void reportFailure(const std::string& text);
+    // Under the mutex: every queued, written and writing query fails.
+    void failWaiting();
+    void purgeFailed();
+    void postSessionEvent(bool connect);
+
+    mutable std::recursive_mutex _mutex;
+    std::weak_ptr<Client> _owner;
+    UrlParts _address;
+    std::atomic<bool> _running{false};
+    bool _connected = false;
+    std::deque<std::shared_ptr<SendQuery>> _sendQueue;
+    std::map<uint32_t, std::shared_ptr<SendQuery>> _pending;
+
+    IoThread _io;
+
+    asio::ip::tcp::socket _socket;
+    asio::steady_timer _retry;
+    asio::steady_timer _expiry;
+    PacketStream _stream;
+    std::array<char, kMaxPacketSize> _input{};
+    std::shared_ptr<SendQuery> _current;  // the packet being written
+    // Every attempt and every end of a link starts a new generation;
+    // completions of an older one find their link gone and do nothing.
+    unsigned _generation = 0;
+    bool _linkUp = false;
+    bool _writing = false;
+    int _backoffMs;
+    RepeatLimiter _errors;
+};
+
+}  // namespace vek::int_network

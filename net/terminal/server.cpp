@@ -1,0 +1,39 @@
+#include "net/terminal/server.h"
+
+#include "net/terminal/server_worker.h"
+
+namespace vek::int_network {
+namespace {
+
+std::map<std::string, std::shared_ptr<Server>>& serverRegistry() {
+    static std::map<std::string, std::shared_ptr<Server>> registry;
+    return registry;
+}
+
+}  // namespace
+
+Server::Server() : _worker(std::make_shared<ServerWorker>()) {}
+
+Server::~Server() { _worker->stop(); }
+
+void Server::start(const std::string& address) { _worker->start(weak_from_this(), address); }
+
+bool Server::started() const { return _worker->listening(); }
+
+std::shared_ptr<Server> createServer(const std::string& name) {
+    std::shared_ptr<Server>& server = serverRegistry()[name];
+    if (!server)
+        server = std::make_shared<Server>();
+    return server;
+}
+
+std::vector<std::shared_ptr<Server>> registeredServers() {
+    std::vector<std::shared_ptr<Server>> servers;
+    for (const auto& [name, server] : serverRegistry())
+        servers.push_back(server);
+    return servers;
+}
+
+void releaseServers() { serverRegistry().clear(); }
+
+}  // namespace vek::int_network

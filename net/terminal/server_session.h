@@ -1,0 +1,58 @@
+#pragma once
+// One connection accepted by a server. It reads whole packets from its
+// stream, hands the queries to the main thread, completes the queries it
+// sent when their results come (each session has its own pending map), and
+// writes its packets whole and in order. Everything but sendQuery runs on
+// the server's worker thread.
+#include <asio.hpp>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "net/terminal/packet.h"
+#include "net/terminal/packet_stream.h"
+#include "net/terminal/send_query.h"
+
+namespace vek::int_network {
+
+class ServerWorker;
+
+class ServerSession : public Session {
+public:
+    ServerSession(std::shared_ptr<ServerWorker> server, asio::ip::tcp::socket socket);
+
+    // Main thread. A session that has ended fails the query at once.
+    std::shared_ptr<SendQuery> sendQuery(std::string_view payload, uint8_t kind, uint32_t id) override;
+
+    // Worker thread from here on.
+    void start();
+    // Ends the connection without an event; its waiting queries fail.
+    void close();
+    bool isOpen() const { return !_closed; }
+    // Fails the sent queries whose results are overdue.
+    void expire(int64_t nowMs, int64_t timeoutMs);
+
+private:
+    std::shared_ptr<ServerSession> self();
+    void doRead();
+    void onRead(const asio::error_code& error, size_t count);
+    void openReceived(std::string& packet);
+    void enqueue(const std::shared_ptr<SendQuery>& query);
+    void doWrite();
+    void onWrite(const std::shared_ptr<SendQuery>& query, const asio::error_code& error);
+    // The peer went or broke the stream: closed, and the disconnect event.
+    void end();
+
+    const std::shared_ptr<ServerWorker> _server;
+    asio::ip::tcp::socket _socket;
+    PacketStream _stream;
+    std::array<char, kMaxPacketSize> _input{};
+    std::deque<std::shared_ptr<SendQuery>> _writeQueue;
+    std::map<uint32_t, std::shared_ptr<SendQuery>> _pending;  // under the server's mutex
+    bool _writing = false;
+    bool _closed = false;
+};
+
+}  // namespace vek::int_network

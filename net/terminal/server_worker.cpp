@@ -1,0 +1,248 @@
+#include "net/terminal/server_worker.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "engine/core/log.h"
+#include "net/terminal/network_settings.h"
+#include "net/terminal/send_query.h"
+#include "net/terminal/server.h"
+#include "net/terminal/server_session.h"
+#include "net/terminal/session_handlers.h"
+#include "net/terminal/url_parts.h"
+
+namespace vek::int_network {
+namespace {
+
+constexpr int kListenRetryMs = 100;
+constexpr int kExpiryTickMs = 100;
+constexpr int64_t kErrorQuietMs = 10000;
+
+// A failed step of the listen, as "bind: Address already in use".
+struct ListenFailure {
+    std::string text;
+};
+
+void check(const asio::error_code& error, const char* step) {
+    if (error)
+        throw ListenFailure{std::string(step) + ": " + error.message()};
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& entry) {
+    return std::find(list.begin(), list.end(), entry) != list.end();
+}
+
+}  // namespace
+
+ServerWorker::ServerWorker()
+    : _acceptor(_io.context()), _retry(_io.context()), _expiry(_io.context()), _errors(kErrorQuietMs) {}
+
+ServerWorker::~ServerWorker() { stop(); }
+
+void ServerWorker::start(std::weak_ptr<Server> owner, const std::string& address) {
+    std::lock_guard lock(_mutex);
+    if (!_running) {
+        _running = true;
+        _owner = std::move(owner);
+        _address = address;
+        _io.start(shared_from_this(), [this] {
+            armExpiry();
+            listen();
+        });
+    } else if (address != _address) {
+        _listening = false;
+        _address = address;
+        asio::post(_io.context(), [this] { listen(); });
+    }
+}
+
+void ServerWorker::stop() {
+    {
+        // Under the mutex: a post that saw the server running is queued
+        // before the closing one.
+        std::lock_guard lock(_mutex);
+        _running = false;
+    }
+    _io.finish([this] { closeAll(); });
+}
+
+bool ServerWorker::running() const {
+    std::lock_guard lock(_mutex);
+    return _running;
+}
+
+bool ServerWorker::listening() const {
+    std::lock_guard lock(_mutex);
+    return _listening;
+}
+
+bool ServerWorker::post(std::function<void()> work) {
+    // Under the mutex: a post that sees the server running comes before the
+    // stop's own, so it still runs while the worker drains its context.
+    std::lock_guard lock(_mutex);
+    if (!_running)
+        return false;
+    asio::post(_io.context(), std::move(work));
+    return true;
+}
+
+void ServerWorker::postSessionEvent(const std::shared_ptr<ServerSession>& session, bool connect) {
+    postToMainThread([owner = _owner, session, connect] {
+        const std::shared_ptr<Server> server = owner.lock();
+        if (!server)
+            return;  // the server went while the event waited
+        const std::shared_ptr<Session> plain = session;
+        runHandlers(connect ? server->handlers.onConnect : server->handlers.onDisconnect, plain);
+    });
+}
+
+void ServerWorker::postReceived(const std::shared_ptr<SendQuery>& query) {
+    postToMainThread([owner = _owner, query] {
+        if (const std::shared_ptr<Server> server = owner.lock())
+            runHandlers(server->handlers.onRx, query);
+    });
+}
+
+void ServerWorker::listen() {
+    ++_generation;
+    _retry.cancel();
+    asio::error_code ignored;
+    _acceptor.close(ignored);
+    std::string address;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_running)
+            return;
+        _listening = false;
+        address = _address;
+    }
+    try {
+        openAcceptor(address);
+    } catch (const ListenFailure& failure) {
+        _acceptor.close(ignored);
+        if (_errors.admit(failure.text, steadyMs()))
+            std::cerr << "Server exception: " << failure.text << "\n" << std::flush;
+        scheduleListen();
+        return;
+    }
+    _errors.reset();
+    {
+        std::lock_guard lock(_mutex);
+        _listening = true;
+    }
+    doAccept(_generation);
+}
+
+void ServerWorker::openAcceptor(const std::string& address) {
+    const UrlParts parts = parseUrl(address);
+    // Without a port the resolver would give port 0, any free port.
+    if (parts.port.empty())
+        throw ListenFailure{"resolve: no port in the address"};
+    std::string host = parts.host.empty() ? "127.0.0.1" : parts.host;
+    if (!isLoopbackHost(host) && !listed(networkSettings().listenHosts, host)) {
+        if (_warnedAddress != address)
+            engine::log::warning("server: %s is not a listen host of this terminal, listening on 127.0.0.1",
+                                 host.c_str());
+        _warnedAddress = address;
+        host = "127.0.0.1";
+    }
+    asio::ip::tcp::resolver resolver(_io.context());
+    asio::error_code error;
+    const auto results = resolver.resolve(asio::ip::tcp::v4(), host, parts.port, error);
+    check(error, "resolve");
+    if (results.empty())
+        throw ListenFailure{"resolve: no address"};
+    const asio::ip::tcp::endpoint endpoint = results.begin()->endpoint();
+    _acceptor.open(endpoint.protocol(), error);
+    check(error, "open");
+    _acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    check(error, "set_option");
+    _acceptor.bind(endpoint, error);
+    check(error, "bind");
+    _acceptor.listen(128, error);
+    check(error, "listen");
+}
+
+void ServerWorker::doAccept(unsigned generation) {
+    _acceptor.async_accept([this, generation](const asio::error_code& error, asio::ip::tcp::socket socket) {
+        onAccepted(generation, error, std::move(socket));
+    });
+}
+
+void ServerWorker::onAccepted(unsigned generation, const asio::error_code& error, asio::ip::tcp::socket socket) {
+    if (generation != _generation || !_acceptor.is_open())
+        return;  // the listening socket of this accept has closed
+    if (error) {
+        // Out of descriptors, say: try again shortly instead of spinning.
+        _retry.expires_after(std::chrono::milliseconds(kListenRetryMs));
+        _retry.async_wait([this, generation](const asio::error_code& failure) {
+            if (!failure && generation == _generation)
+                doAccept(generation);
+        });
+        return;
+    }
+    if (admits(socket)) {
+        auto session = std::make_shared<ServerSession>(shared_from_this(), std::move(socket));
+        _sessions.push_back(session);
+        session->start();
+    } else {
+        asio::error_code ignored;
+        socket.close(ignored);
+    }
+    doAccept(generation);
+}
+
+bool ServerWorker::admits(const asio::ip::tcp::socket& socket) {
+    const NetworkSettings settings = networkSettings();
+    std::erase_if(_sessions, [](const std::weak_ptr<ServerSession>& weak) {
+        const auto session = weak.lock();
+        return !session || !session->isOpen();
+    });
+    if (settings.maxSessions != 0 && _sessions.size() >= settings.maxSessions)
+        return false;
+    if (settings.allowedPeers.empty())
+        return true;
+    asio::error_code error;
+    const asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+    return !error && listed(settings.allowedPeers, peer.address().to_string());
+}
+
+void ServerWorker::scheduleListen() {
+    _retry.expires_after(std::chrono::milliseconds(kListenRetryMs));
+    _retry.async_wait([this, generation = _generation](const asio::error_code& error) {
+        if (!error && generation == _generation)
+            listen();
+    });
+}
+
+void ServerWorker::armExpiry() {
+    _expiry.expires_after(std::chrono::milliseconds(kExpiryTickMs));
+    _expiry.async_wait([this](const asio::error_code& error) {
+        // A tick already due when the stop closed everything must not arm
+        // another: the worker ends only once its context has no work left.
+        if (error || !running())
+            return;
+        const int64_t timeout = networkSettings().queryTimeoutMs;
+        const int64_t now = steadyMs();
+        for (const auto& weak : _sessions)
+            if (const auto session = weak.lock())
+                session->expire(now, timeout);
+        armExpiry();
+    });
+}
+
+void ServerWorker::closeAll() {
+    ++_generation;
+    _retry.cancel();
+    _expiry.cancel();
+    asio::error_code ignored;
+    _acceptor.close(ignored);
+    for (const auto& weak : _sessions)
+        if (const auto session = weak.lock())
+            session->close();
+    _sessions.clear();
+    std::lock_guard lock(_mutex);
+    _listening = false;
+}
+
+}  // namespace vek::int_network

@@ -1,0 +1,94 @@
+#pragma once
+// The terminal updates its own program. A background thread asks the update
+// server every ten minutes for the newest build number of this platform
+// ("ver.html" in the remote folder); when it is newer than the running
+// build, the thread fetches the signed list ("sign.html") and the program
+// file it names, checks the signature, the size and the SHA-256 digest, and
+// stages both in the staging folder; only then is the ready flag raised.
+// Nothing is started by the thread: the next start-up, or a script's
+// oxy.appTryStartUpdate, finds the staged build, checks it once more and
+// starts it as a new process.
+//
+// The staging folder holds "sign.html" (the exact bytes served) and the
+// program file under the list's name. A list for an older build goes with
+// its file when a newer build is announced; a list that fails its checks is
+// deleted when read; a file whose size or digest is wrong is deleted.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/update_service.h"
+#include "net/update/sign_list.h"
+
+namespace vek {
+
+class AppUpdater : public base::UpdateService {
+public:
+    struct Settings {
+        // The remote folder, a URL ending in "/"; empty: no checks at all.
+        std::string remoteFolder;
+        // The staging folder's host path (no "/" at the end).
+        std::string stagingFolder;
+        int32_t platformId = 3;
+        int32_t platformVariant = 1;
+        int32_t programBuild = 138;
+        // DER public key of the update server's signatures.
+        std::string publicKey;
+        // Wait for a started update to end; without, it also receives the
+        // running process's argument text.
+        bool waitUpdate = false;
+        std::string argumentText;
+        // Pause after each check, in ms.
+        int32_t checkPeriodMs = 600000;
+        // A query suffix that bypasses caches (the "ver.html" and list fetches).
+        std::function<std::string()> noCacheQuery;
+    };
+
+    explicit AppUpdater(Settings settings);
+    // Stops and joins the thread; a transfer under way is abandoned.
+    ~AppUpdater() override;
+    AppUpdater(const AppUpdater&) = delete;
+    AppUpdater& operator=(const AppUpdater&) = delete;
+
+    // Starts the thread; once.
+    void start();
+
+    bool updateReady() override { return _ready.load(); }
+    // Starts a verified staged build (see startVerifiedProgram); false when
+    // there is none or it cannot be started.
+    bool tryStartUpdate() override;
+
+    // One check against the server (the thread's step; tests call it).
+    void checkForUpdate();
+    // The host path of a verified staged program newer than the running
+    // build, or the empty text.
+    std::string findStagedUpdate();
+
+    const Settings& settings() const { return _settings; }
+
+private:
+    void run();
+    // The bytes of one GET, or nothing when it failed or the updater stops.
+    std::optional<std::string> fetch(const std::string& url);
+    // The staged list, checked; a local list that fails its checks is deleted.
+    std::optional<SignInfo> readLocalList();
+    // A downloaded or local list's platform and signature hold.
+    bool listHolds(const SignInfo& info) const;
+    // The staged file matches the list (deleted when not and `deleteOnMismatch`).
+    bool verifyFiles(const SignInfo& info, bool deleteOnMismatch);
+    std::string listPath() const;
+    std::string programPath(const SignInfo& info) const;
+
+    Settings _settings;
+    // Set by the destructor: the thread and a check under way end.
+    std::atomic<bool> _stopping{false};
+    std::atomic<bool> _ready{false};
+    std::thread _worker;
+};
+
+}  // namespace vek

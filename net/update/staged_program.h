@@ -1,0 +1,31 @@
+#pragma once
+// The staging folder's files on the host: written whole under a temporary
+// name, flushed to the disk and renamed into place (a crash leaves the old
+// file or the new one, never half of one); and the staged program checked
+// on the descriptor it is started from, then started as a new process with
+// an argument vector (no shell ever reads its name or its arguments).
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek {
+
+// Writes `bytes` to `path` (its folder is made first) with the given mode.
+// False, with nothing at `path` changed, when any step fails.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+// The whole file, or false.
+bool readWholeFile(const std::string& path, std::string& bytes);
+
+// Opens `path`, checks on the open descriptor that it is a regular file of
+// `size` bytes whose SHA-256 (upper-case hexadecimal) is `digest`, then
+// starts it from that very descriptor with `arguments` after the program
+// path as argv[0]. With `wait` the call returns once the new process has
+// ended. The result is whether the process was started.
+bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest,
+                          const std::vector<std::string>& arguments, bool wait);
+
+}  // namespace vek

@@ -1,0 +1,64 @@
+#include "net/update/updater_service.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "base/platform_values.h"
+#include "base/vek_params.h"
+#include "engine/fs/file.h"
+#include "engine/fs/std_file_system.h"
+#include "net/update/no_cache_query.h"
+#include "net/update/update_crypto.h"
+
+namespace vek {
+namespace {
+
+std::shared_ptr<AppUpdater>& installed() {
+    static std::shared_ptr<AppUpdater> updater;
+    return updater;
+}
+
+}  // namespace
+
+UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params) {
+    Setup setup;
+    AppUpdater::Settings& s = setup.updater;
+    setup.platformId = base::getPlatformSystem();
+    s.platformId = setup.platformId;
+    s.platformVariant = base::getPlatformSystemType();
+    const std::string tag = base::getPlatformSystemName() + "-" + std::to_string(s.platformVariant);
+    bool local = false;
+    std::string base;
+    try {
+        base = params.getHiddenLocation(true, &local, 0);
+    } catch (const std::out_of_range&) {
+        base.clear();  // an empty location: no server
+    }
+    if (!local && !base.empty())
+        s.remoteFolder = base + "app/" + tag + "/";
+    s.stagingFolder = engine::file::getWritableFileSystem().getFullPath(("data/app/" + tag).c_str());
+    s.publicKey = updatePublicKey(params);
+    s.waitUpdate = params.getBool("waitUpdate", false);
+    s.argumentText = params.getArgs();
+    s.noCacheQuery = &makeNoCacheQuery;
+    return setup;
+}
+
+void UpdaterService::start(const Setup& setup) {
+    if (installed())
+        return;
+    auto updater = std::make_shared<AppUpdater>(setup.updater);
+    if (updater->tryStartUpdate() && setup.platformId != 4)
+        throw base::ExceptionUpdateStarted();
+    updater->start();
+    installed() = updater;
+    base::UpdateService::setCurrent(updater);
+}
+
+void UpdaterService::release() {
+    base::UpdateService::setCurrent(nullptr);
+    // The destructor stops and joins the thread.
+    installed().reset();
+}
+
+}  // namespace vek

@@ -1,0 +1,33 @@
+#pragma once
+// The updater's front door in the host's service list, first of all: a
+// staged build that checks out is started at once and the process ends
+// (base::ExceptionUpdateStarted); otherwise the updater's thread starts and
+// the scripts' two update questions are answered by it until release.
+#include "net/update/app_updater.h"
+
+namespace base {
+class VekParams;
+}
+
+namespace vek {
+
+struct UpdaterService {
+    struct Setup {
+        AppUpdater::Settings updater;
+        // The platform id: on platform 4 a staged build is not started at
+        // start-up.
+        int32_t platformId = 3;
+
+        // The remote folder from the first base location (none when it is
+        // a local folder), the staging folder "data/app/<tag>" in the
+        // writable folder, `ver_type`, `waitUpdate`, the command-line text
+        // and the key of `update_public_key`.
+        static Setup fromParams(base::VekParams& params);
+    };
+
+    static void start(const Setup& setup);
+    static void frameUpdate() {}
+    static void release();
+};
+
+}  // namespace vek

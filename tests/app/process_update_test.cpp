@@ -1,0 +1,69 @@
+// A staged build at start-up: the terminal checks it, starts it with "."
+// and its own argument text, and ends with exit code 1 before any script
+// runs; a staged build that does not check out is left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/update/sign_list.h"
+#include "tests/app/process_runner.h"
+#include "tests/net/update/update_keys.h"
+
+namespace {
+
+using namespace process_test;
+
+// The staging folder inside the writable folder of a process run in `folder`.
+fs::path stagingFolder(const WorkFolder& folder) {
+    return folder.path() / "xdg" / "D11D59FE" / "EEFBF3BC3CC0" / "data" / "app" / "linux-x64-1";
+}
+
+void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, const std::string& program,
+                const std::string& signedProgram) {
+    vek::SignInfo info;
+    info.name = "next build";
+    info.size = static_cast<int32_t>(signedProgram.size());
+    info.build = 139;
+    info.system = 3;
+    info.systemType = 1;
+    info.digest = keys.sha256sum(signedProgram);
+    update_test::writeFileBytes(stagingFolder(folder) / "sign.html",
+                                vek::signedText(info) + "\n" + keys.signHex(vek::signedText(info)) + "\n");
+    update_test::writeFileBytes(stagingFolder(folder) / info.name, program);
+    fs::permissions(stagingFolder(folder) / info.name, fs::perms::owner_all);
+}
+
+const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.txt\n";
+
+TEST(ProcessUpdate, AStagedBuildIsStartedAndTheTerminalEndsWithOne) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    writeScriptTree(folder, "print('the main script ran')\noxy.Run('_exit')()", "",
+                    "update_public_key = '" + keys.publicDerFile().string() + "'\n");
+    stageBuild(folder, keys, kProgram, kProgram);
+    const ProcessResult r = run(folder, {"screenW=640"});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "the main script ran"), 0) << r.out;
+    for (int i = 0; i < 200 && !folder.exists("started.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(folder.read("started.txt"), ".\nscreenW=640 \n");
+}
+
+TEST(ProcessUpdate, AStagedBuildThatDoesNotCheckOutIsNotStarted) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    writeScriptTree(folder, "print('the main script ran')\noxy.Run('_exit')()", "",
+                    "update_public_key = '" + keys.publicDerFile().string() + "'\n");
+    stageBuild(folder, keys, kProgram, kProgram + "# signed, but not what is staged\n");
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "the main script ran"), 1) << r.out;
+    EXPECT_FALSE(folder.exists("started.txt"));
+}
+
+}  // namespace

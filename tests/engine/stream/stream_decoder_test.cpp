@@ -1,0 +1,73 @@
+// The decoder on its own: an MP3 fed in uneven pieces gives what ffmpeg
+// decodes from the same file; the sample formats it can hand on.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_audio.h>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+#include <cstring>
+
+#include "engine/stream/stream_decoder.h"
+#include "stream_fixtures.h"
+
+namespace {
+
+TEST(StreamDecoder, PiecesOfAnMp3DecodeToWhatFfmpegDecodes) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    engine::StreamDecoder decoder;
+    ASSERT_TRUE(decoder.ready());
+    std::vector<float> decoded;
+    int channels = 0;
+    int rate = 0;
+    const engine::StreamDecoder::Output collect = [&](std::vector<uint8_t>& pcm, uint16_t format, int c, int r) {
+        EXPECT_EQ(format, AUDIO_F32LSB);
+        channels = c;
+        rate = r;
+        const size_t at = decoded.size();
+        decoded.resize(at + pcm.size() / sizeof(float));
+        std::memcpy(decoded.data() + at, pcm.data(), pcm.size());
+    };
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sample.mp3.data());
+    size_t at = 0;
+    for (size_t piece = 1; at < sample.mp3.size(); piece = piece * 3 % 4093 + 1) {
+        const size_t size = std::min(piece, sample.mp3.size() - at);
+        ASSERT_TRUE(decoder.feed(bytes + at, size, collect));
+        at += size;
+    }
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 44100);
+    // The stream has no container: the encoder's delay and the info frame
+    // come out as leading samples, which ffmpeg's file reading trims.
+    const stream_test::Alignment match = stream_test::align(decoded, sample.reference, channels, 4000);
+    EXPECT_GT(match.compared, sample.reference.size() * 9 / 10);
+    EXPECT_LT(match.largestDifference, 1e-4f) << "at offset " << match.offset;
+}
+
+TEST(StreamDecoder, SampleFormatsMapToSdlFormatsOrStopTheStream) {
+    const std::vector<std::pair<int, uint16_t>> table = {
+        {AV_SAMPLE_FMT_U8, AUDIO_U8},      {AV_SAMPLE_FMT_U8P, AUDIO_U8},      {AV_SAMPLE_FMT_S16, AUDIO_S16LSB},
+        {AV_SAMPLE_FMT_S16P, AUDIO_S16LSB}, {AV_SAMPLE_FMT_S32, AUDIO_S32LSB}, {AV_SAMPLE_FMT_S32P, AUDIO_S32LSB},
+        {AV_SAMPLE_FMT_FLT, AUDIO_F32LSB}, {AV_SAMPLE_FMT_FLTP, AUDIO_F32LSB}, {AV_SAMPLE_FMT_DBL, 0},
+        {AV_SAMPLE_FMT_DBLP, 0},           {AV_SAMPLE_FMT_S64, 0},             {AV_SAMPLE_FMT_NONE, 0},
+    };
+    for (const auto& [ffmpeg, sdl] : table)
+        EXPECT_EQ(engine::StreamDecoder::sdlFormatOf(ffmpeg), sdl) << ffmpeg;
+}
+
+TEST(StreamDecoder, BytesThatAreNoMp3AreReadSafely) {
+    engine::StreamDecoder decoder;
+    ASSERT_TRUE(decoder.ready());
+    std::string noise(20000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919) >> 3);
+    size_t samples = 0;
+    decoder.feed(reinterpret_cast<const uint8_t*>(noise.data()), noise.size(),
+                 [&](std::vector<uint8_t>& pcm, uint16_t, int, int) { samples += pcm.size(); });
+    EXPECT_EQ(samples % 4, 0u) << "whatever comes out is whole samples";
+}
+
+}  // namespace

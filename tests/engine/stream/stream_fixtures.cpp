@@ -1,0 +1,161 @@
+#include "stream_fixtures.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <SDL2/SDL_audio.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace stream_test {
+
+const Mp3Sample& sweepMp3() {
+    static const Mp3Sample sample = [] {
+        Mp3Sample made;
+        static sound_test::TempDir dir;
+        const std::string wav = dir.path("sweep.wav");
+        const std::string mp3 = dir.path("sweep.mp3");
+        const std::string raw = dir.path("sweep.f32");
+        if (!sound_test::run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 3 sine 200-3000 gain -3") ||
+            !sound_test::run("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'") ||
+            !sound_test::run("ffmpeg -loglevel error -y -i '" + mp3 + "' -f f32le -acodec pcm_f32le '" + raw + "'"))
+            return made;
+        const std::vector<uint8_t> bytes = sound_test::readFile(mp3);
+        made.mp3.assign(bytes.begin(), bytes.end());
+        const std::vector<uint8_t> pcm = sound_test::readFile(raw);
+        made.reference.resize(pcm.size() / sizeof(float));
+        std::memcpy(made.reference.data(), pcm.data(), made.reference.size() * sizeof(float));
+        return made;
+    }();
+    return sample;
+}
+
+Alignment align(const std::vector<float>& decoded, const std::vector<float>& reference, int channels,
+                size_t maxOffset) {
+    Alignment best;
+    const size_t probe = 8192;
+    for (size_t frames = 0; frames <= maxOffset; ++frames) {
+        const size_t offset = frames * static_cast<size_t>(channels);
+        if (offset + probe > decoded.size() || probe > reference.size())
+            break;
+        float largest = 0;
+        for (size_t i = 0; i < probe && largest < best.largestDifference; ++i)
+            largest = std::max(largest, std::fabs(decoded[offset + i] - reference[i]));
+        if (largest < best.largestDifference) {
+            best.offset = offset;
+            best.largestDifference = largest;
+        }
+    }
+    // The whole overlap at the best offset.
+    best.largestDifference = 0;
+    best.compared = std::min(decoded.size() - best.offset, reference.size());
+    for (size_t i = 0; i < best.compared; ++i)
+        best.largestDifference = std::max(best.largestDifference, std::fabs(decoded[best.offset + i] - reference[i]));
+    return best;
+}
+
+ChunkedServer::ChunkedServer(std::string body, size_t chunk, int pauseMs, int served)
+    : _body(std::move(body)), _chunk(chunk), _pauseMs(pauseMs), _served(served) {
+    _listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (_listenFd < 0 || ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(_listenFd, 16) != 0 || ::getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    _port = ntohs(address.sin_port);
+    _thread = std::thread([this] { serve(); });
+}
+
+ChunkedServer::~ChunkedServer() {
+    _stopping = true;
+    if (_listenFd >= 0)
+        ::shutdown(_listenFd, SHUT_RDWR);
+    if (_thread.joinable())
+        _thread.join();
+    for (std::thread& answer : _answers)
+        answer.join();
+    if (_listenFd >= 0)
+        ::close(_listenFd);
+}
+
+std::string ChunkedServer::url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/radio"; }
+
+void ChunkedServer::serve() {
+    for (;;) {
+        const int fd = ::accept(_listenFd, nullptr, nullptr);
+        if (fd < 0 || _stopping) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        const int number = ++_connections;
+        _answers.emplace_back([this, fd, number] { answer(fd, number); });
+    }
+}
+
+void ChunkedServer::answer(int fd, int number) {
+    char request[4096];
+    (void)::recv(fd, request, sizeof(request), 0);
+    auto send = [fd](const char* data, size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size); };
+    if (number > _served) {
+        const std::string missing = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        send(missing.data(), missing.size());
+        ::close(fd);
+        return;
+    }
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+    bool ok = send(head.data(), head.size());
+    for (size_t at = 0; ok && at < _body.size() && !_stopping; at += _chunk) {
+        ok = send(_body.data() + at, std::min(_chunk, _body.size() - at));
+        std::this_thread::sleep_for(std::chrono::milliseconds(_pauseMs));
+    }
+    if (ok)
+        ++_sent;
+    ::close(fd);
+}
+
+class CaptureSound : public engine::Sound {
+public:
+    explicit CaptureSound(CaptureSoundSystem& system) : _system(system) {}
+    int getDuration() const override { return 0; }
+    void pushData(std::vector<uint8_t>& bytes, uint16_t format, int channels, int rate) override {
+        std::lock_guard lock(_system._mutex);
+        CaptureSoundSystem::Pushed& p = _system._pushed;
+        ++p.blocks;
+        p.format = format;
+        p.channels = channels;
+        p.rate = rate;
+        if (format == AUDIO_F32LSB) {
+            const size_t at = p.samples.size();
+            p.samples.resize(at + bytes.size() / sizeof(float));
+            std::memcpy(p.samples.data() + at, bytes.data(), (p.samples.size() - at) * sizeof(float));
+        }
+    }
+
+private:
+    CaptureSoundSystem& _system;
+};
+
+std::unique_ptr<engine::Sound> CaptureSoundSystem::createStreamSound(const std::string& name,
+                                                                     engine::SoundInstance* instance) {
+    FakeSoundSystem::createStreamSound(name, instance);
+    return std::make_unique<CaptureSound>(*this);
+}
+
+CaptureSoundSystem::Pushed CaptureSoundSystem::pushed() {
+    std::lock_guard lock(_mutex);
+    return _pushed;
+}
+
+size_t CaptureSoundSystem::pushedSamples() {
+    std::lock_guard lock(_mutex);
+    return _pushed.samples.size();
+}
+
+}  // namespace stream_test

@@ -1,0 +1,86 @@
+#pragma once
+// The stream tests' material: an MP3 of a rising sweep made by sox and lame,
+// ffmpeg's float decoding of it, a server on 127.0.0.1 that sends a body in
+// chunks with pauses and closes (a radio stream that ends), and a sound
+// system whose streamed sounds record every block pushed into them.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/sound/fake_sound_system.h"
+#include "tests/support/sound/sound_test_support.h"
+
+namespace stream_test {
+
+struct Mp3Sample {
+    std::string mp3;               // the file's bytes; empty when the tools failed
+    std::vector<float> reference;  // ffmpeg's interleaved float samples
+    int channels = 2;
+    int rate = 44100;
+};
+
+// `seconds` of a sweep at 44.1 kHz stereo (made once per process).
+const Mp3Sample& sweepMp3();
+
+// The best match of `decoded` against `reference` for a start offset of up
+// to `maxOffset` frames: the offset (in samples) and the largest difference
+// over the overlap.
+struct Alignment {
+    size_t offset = 0;
+    float largestDifference = 1e9f;
+    size_t compared = 0;
+};
+Alignment align(const std::vector<float>& decoded, const std::vector<float>& reference, int channels,
+                size_t maxOffset);
+
+// Sends "HTTP/1.1 200" and the body in chunks of `chunk` bytes, `pauseMs`
+// apart, to the first `served` connections and closes; later ones get 404.
+class ChunkedServer {
+public:
+    ChunkedServer(std::string body, size_t chunk, int pauseMs, int served = 1);
+    ~ChunkedServer();
+    std::string url() const;
+    int connections() const { return _connections.load(); }
+    int bodiesSent() const { return _sent.load(); }
+
+private:
+    void serve();
+    void answer(int fd, int number);
+
+    std::string _body;
+    size_t _chunk;
+    int _pauseMs;
+    int _served;
+    int _listenFd = -1;
+    int _port = 0;
+    std::atomic<bool> _stopping{false};
+    std::atomic<int> _connections{0};
+    std::atomic<int> _sent{0};
+    std::thread _thread;
+    std::vector<std::thread> _answers;
+};
+
+// A sound system without a device whose streamed sounds keep what is pushed.
+class CaptureSoundSystem : public sound_test::FakeSoundSystem {
+public:
+    struct Pushed {
+        std::vector<float> samples;  // only AUDIO_F32LSB blocks
+        uint16_t format = 0;
+        int channels = 0;
+        int rate = 0;
+        size_t blocks = 0;
+    };
+    std::unique_ptr<engine::Sound> createStreamSound(const std::string& name, engine::SoundInstance* instance) override;
+    Pushed pushed();
+    size_t pushedSamples();
+
+private:
+    friend class CaptureSound;
+    std::mutex _mutex;
+    Pushed _pushed;
+};
+
+}  // namespace stream_test

@@ -1,0 +1,129 @@
+// The player against loopback servers: the PCM it pushes for a stream sent
+// in chunks with pauses, reconnection after the server closes, a paced
+// retry when the server refuses, and play and stop that return at once.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_audio.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/sound/sound_player.h"
+#include "engine/stream/stream_player.h"
+#include "engine/stream/stream_service.h"
+#include "net/http/http_request_task.h"
+#include "stream_fixtures.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/main_thread_pump.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class StreamPlayerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pump = new http_test::MainThreadPump();
+        engine::HttpRequestTask::init();
+        loopback = new http_test::LoopbackServer();
+    }
+    static void TearDownTestSuite() {
+        engine::HttpRequestTask::release();
+        delete loopback;
+        delete pump;
+    }
+    void SetUp() override {
+        sound = std::make_unique<stream_test::CaptureSoundSystem>();
+        engine::StreamService::start({});
+    }
+    void TearDown() override {
+        engine::StreamService::release();
+        sound.reset();
+    }
+    // Frames (the stream sound player's update) until the condition holds.
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s) {
+        return pump->runUntil([&] {
+            engine::StreamService::frameUpdate();
+            return condition();
+        }, limit);
+    }
+
+    static inline http_test::MainThreadPump* pump = nullptr;
+    static inline http_test::LoopbackServer* loopback = nullptr;
+    std::unique_ptr<stream_test::CaptureSoundSystem> sound;
+};
+
+TEST_F(StreamPlayerSuite, AStreamSentInChunksIsPushedAsFfmpegDecodesIt) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    stream_test::ChunkedServer server(sample.mp3, 1500, 2);
+    auto player = engine::StreamPlayer::instance();
+    EXPECT_FALSE(player->connected());
+    player->play(server.url());
+    EXPECT_FALSE(player->connected()) << "nothing has arrived yet";
+    ASSERT_TRUE(framesUntil([&] { return player->connected(); }));
+    ASSERT_TRUE(framesUntil([&] { return server.bodiesSent() == 1 && server.connections() >= 2; }))
+        << "the whole file, then a new connection after the server closed";
+    framesUntil([&] { return !player->connected(); }, 2s);
+    EXPECT_FALSE(player->connected()) << "the second connection is refused";
+    const stream_test::CaptureSoundSystem::Pushed pushed = sound->pushed();
+    EXPECT_EQ(pushed.format, AUDIO_F32LSB);
+    EXPECT_EQ(pushed.channels, 2);
+    EXPECT_EQ(pushed.rate, 44100);
+    ASSERT_EQ(sound->streamNames.size(), 1u);
+    EXPECT_EQ(sound->streamNames[0], "web stream");
+    const stream_test::Alignment match = stream_test::align(pushed.samples, sample.reference, 2, 4000);
+    EXPECT_GT(match.compared, sample.reference.size() * 9 / 10);
+    EXPECT_LT(match.largestDifference, 1e-4f) << "at offset " << match.offset;
+    player->stop();
+    EXPECT_FALSE(player->connected());
+}
+
+TEST_F(StreamPlayerSuite, ARefusingServerIsAskedAgainAtAGrowingPaceNotInATightLoop) {
+    auto player = engine::StreamPlayer::instance();
+    player->play(loopback->url("/status/404"));
+    pump->runFor(1500ms);
+    const int asked = loopback->count("/status/404");
+    EXPECT_GE(asked, 2) << "it keeps trying";
+    EXPECT_LE(asked, 6) << "but with pauses that grow";
+    EXPECT_FALSE(player->connected());
+    player->stop();
+}
+
+TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
+    auto player = engine::StreamPlayer::instance();
+    player->setVolume(0.25f);
+    player->play(loopback->url("/stall"));
+    ASSERT_TRUE(framesUntil([&] { return player->connected(); }));
+    const auto before = std::chrono::steady_clock::now();
+    player->play(loopback->url("/stall"));
+    player->stop();
+    player->stop();  // nothing plays: nothing happens
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
+    EXPECT_FALSE(player->connected());
+    ASSERT_EQ(sound->streamNames.size(), 2u) << "the same URL again is a new stream";
+}
+
+TEST_F(StreamPlayerSuite, TheVolumeSetBeforePlayReachesTheStreamsSound) {
+    auto player = engine::StreamPlayer::instance();
+    player->setVolume(0.5f);
+    player->play(loopback->url("/stall"));
+    const std::shared_ptr<engine::SoundPlayer> sounds = engine::StreamPlayer::soundPlayer();
+    ASSERT_TRUE(sounds);
+    ASSERT_FALSE(sound->channels.empty());
+    EXPECT_FLOAT_EQ(sound->channel(0).desc.volume, 0.5f);
+    player->setVolume(0.75f);
+    EXPECT_FLOAT_EQ(sound->channel(0).desc.volume, 0.75f);
+    player->stop();
+}
+
+TEST_F(StreamPlayerSuite, ReleaseDropsThePlayerAndEndsItsStream) {
+    std::weak_ptr<engine::StreamPlayer> held = engine::StreamPlayer::instance();
+    held.lock()->play(loopback->url("/stall"));
+    engine::StreamService::release();
+    EXPECT_TRUE(held.expired());
+    engine::StreamService::start({});
+    EXPECT_NE(engine::StreamPlayer::instance(), nullptr) << "a new one for the next world";
+}
+
+}  // namespace

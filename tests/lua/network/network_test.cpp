@@ -1,0 +1,72 @@
+// Every script of scripts/ in a main world of its own (a script passes when
+// it runs to its end), and what one world cannot show: two worlds talking,
+// and a world that goes while its server stays.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include "lua/world/lua_class_registry.h"
+#include "net/terminal/server.h"
+#include "network_world.h"
+#include "tests/support/lua_script_test.h"
+
+namespace {
+
+using network_test::NetworkWorld;
+
+class NetworkScripts : public NetworkWorld, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NetworkScripts, Runs) {
+    auto world = makeWorld();
+    try {
+        world->runFile("/" + GetParam(), false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LuaScripts, NetworkScripts,
+                         ::testing::ValuesIn(luaUnit::testing::listScripts(VEK_NETWORK_SCRIPTS)),
+                         luaUnit::testing::scriptCaseName);
+
+class NetworkWorlds : public NetworkWorld {};
+
+TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {
+    auto serving = makeWorld();
+    serving->runString(
+        "port = free_port()\n"
+        "server = oxy.network.Server('shared', port)\n"
+        "server:addOnRx(function(q) local v = q:result(); q:sendResult({echo = v, n = #v.list}) end)\n"
+        "frames_until(function() return server:started() end)");
+    auto asking = makeWorld();
+    lua_State* L = serving->state();
+    lua_getglobal(L, "port");
+    const lua_Integer port = lua_tointeger(L, -1);
+    lua_settop(L, 0);
+    asking->runString("port = " + std::to_string(port) +
+                      "\n"
+                      "client = oxy.network.Client('asker', '127.0.0.1:' .. port)\n"
+                      "frames_until(function() return client:connected() end)\n"
+                      "local q = client:sendQuery({list = {1, 2, 'three'}, name = 'x'})\n"
+                      "frames_until(function() return not q:busy() end)\n"
+                      "local r = q:result()\n"
+                      "assert(r.n == 3 and r.echo.list[3] == 'three' and r.echo.name == 'x')");
+    // The serving world goes: its handlers with it, not its server.
+    serving.reset();
+    asking->runString(
+        "local q = client:sendQuery('nobody answers now')\n"
+        "frames_until(function() return not q:busy() end)\n"
+        "assert(q:error(), 'no handler answered, so the query timed out')");
+    auto again = makeWorld();
+    again->runString("port = " + std::to_string(port) +
+                     "\n"
+                     "server = oxy.network.Server('shared', port)\n"
+                     "assert(server:started(), 'still listening')\n"
+                     "server:addOnRx(function(q) q:sendResult('new world') end)");
+    asking->runString(
+        "local q = client:sendQuery('hello again')\n"
+        "frames_until(function() return not q:busy() end)\n"
+        "assert(q:result() == 'new world')");
+}
+
+}  // namespace

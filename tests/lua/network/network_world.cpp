@@ -1,0 +1,84 @@
+#include "network_world.h"
+
+#include <asio.hpp>
+#include <lua.hpp>
+
+#include "lua/kit/raw_api.h"
+#include "net/terminal/client.h"
+#include "net/terminal/network_settings.h"
+#include "net/terminal/server.h"
+#include "tests/support/lua_script_test.h"
+
+namespace network_test {
+namespace {
+
+http_test::MainThreadPump* pump = nullptr;
+
+int freePort(lua_State* L) {
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor(context, {asio::ip::make_address_v4("127.0.0.1"), 0});
+    lua_pushinteger(L, acceptor.local_endpoint().port());
+    return 1;
+}
+
+int framesUntil(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    bool met = false;
+    LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [&](lua_State* L) {
+        met = pump->runUntil(
+            [&] {
+                lua_pushvalue(L, 1);
+                lua_call(L, 0, 1);
+                const bool holds = lua_toboolean(L, -1);
+                lua_pop(L, 1);
+                return holds;
+            },
+            std::chrono::milliseconds(5000));
+        return 0;
+    });
+    if (!met)
+        return luaL_error(L, "frames_until: the condition did not come true");
+    return 0;
+}
+
+int framesFor(lua_State* L) {
+    const lua_Integer ms = luaL_checkinteger(L, 1);
+    pump->runFor(std::chrono::milliseconds(ms));
+    return 0;
+}
+
+int releaseServers(lua_State*) {
+    vek::int_network::releaseServers();
+    return 0;
+}
+
+}  // namespace
+
+void NetworkWorld::SetUp() {
+    _pump = std::make_unique<http_test::MainThreadPump>();
+    pump = _pump.get();
+    vek::int_network::NetworkSettings settings;
+    settings.queryTimeoutMs = 300;
+    vek::int_network::setNetworkSettings(settings);
+}
+
+void NetworkWorld::TearDown() {
+    vek::int_network::releaseClients();
+    vek::int_network::releaseServers();
+    _pump.reset();
+    pump = nullptr;
+    vek::int_network::setNetworkSettings({});
+}
+
+std::shared_ptr<luaUnit::LuaContext> NetworkWorld::makeWorld() {
+    auto world = luaUnit::testing::makeHeadlessWorld(VEK_NETWORK_SCRIPTS, luaUnit::kMainWorldMask);
+    lua_State* L = world->state();
+    lua_register(L, "free_port", &freePort);
+    lua_register(L, "frames_until", &framesUntil);
+    lua_register(L, "frames_for", &framesFor);
+    lua_register(L, "release_servers", &releaseServers);
+    lua_settop(L, 0);
+    return world;
+}
+
+}  // namespace network_test

@@ -1,0 +1,34 @@
+#pragma once
+// The test bed of the network scripts: a main-thread pump, queries that time
+// out after 300 ms, and main worlds with these globals:
+//
+//   free_port()          -- a loopback port nothing listens on
+//   frames_until(fn)     -- runs frames (the main thread's queue, where the
+//                        -- link's events arrive) until fn() is true; raises
+//                        -- "frames_until: ..." when 5 s pass first
+//   frames_for(ms)       -- runs frames for that long
+//   release_servers()    -- lets the registry drop every server, as the
+//                        -- host's release does
+// Every test ends with no client or server left.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "lua/world/lua_context.h"
+#include "tests/support/http/main_thread_pump.h"
+
+namespace network_test {
+
+class NetworkWorld : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<luaUnit::LuaContext> makeWorld();
+    http_test::MainThreadPump& mainThread() { return *_pump; }
+
+private:
+    std::unique_ptr<http_test::MainThreadPump> _pump;
+};
+
+}  // namespace network_test

@@ -1,0 +1,19 @@
+-- The one stream player: its methods, connected() once bytes arrive, stop,
+-- and the kit's errors for a wrong self or a wrong argument.
+local net = oxy.network
+local player = net.getStreamPlayer()
+net.getStreamPlayer():setVolume(0.5)  -- the same player under another handle
+assert(net.StreamPlayer and player.play and player.stop and player.setVolume and player.connected)
+expect_error(function() net.StreamPlayer() end, "")
+assert(player:connected() == false)
+player:stop()  -- nothing plays: nothing happens
+player:setVolume(0.5)
+player:play(http_url("/stall"))
+frames_until(function() return player:connected() end)
+player:play(http_url("/stall"))  -- the same URL: a new connection
+player:stop()
+assert(player:connected() == false)
+expect_error(function() player.play({}, "x") end, "expect userdata, got table")
+expect_error(function() player.stop(io.stdout) end, "expected")
+expect_error(function() player:play() end, "string expected")
+expect_error(function() player:setVolume("loud") end, "number expected")

@@ -1,0 +1,198 @@
+// The remote configuration against loopback servers, with an injected
+// clock: what is applied and cached, what a bad cache does, and the walk
+// over the configured locations.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/params_settings.h"
+#include "base/vek_params.h"
+#include "config_files.h"
+#include "net/http/http_request_task.h"
+#include "net/remote_config/remote_config.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/main_thread_pump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace remote_config_test;
+using update_test::readFileBytes;
+using update_test::writeFileBytes;
+
+fs::path makeTemp(const char* what) {
+    std::string pattern = (fs::temp_directory_path() / (std::string("quva-") + what + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+class RemoteConfigSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pump = new http_test::MainThreadPump();
+        engine::HttpRequestTask::init();
+        remote = new fs::path(makeTemp("config-remote"));
+        server = new http_test::LoopbackServer(remote->string());
+    }
+    static void TearDownTestSuite() {
+        engine::HttpRequestTask::release();
+        delete server;
+        std::error_code ignored;
+        fs::remove_all(*remote, ignored);
+        delete remote;
+        delete pump;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(testKeys().made());
+        ASSERT_TRUE(server->started());
+        server->reset();
+        for (const auto& entry : fs::directory_iterator(*remote))
+            fs::remove_all(entry.path());
+        cache = makeTemp("config-cache");
+        params = newStore();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(cache, ignored);
+    }
+
+    static std::shared_ptr<base::VekParams> newStore() {
+        base::ParamsSettings s = base::ParamsSettings::builtIn();
+        s.locationName = "loc";
+        s.hiddenTextName = "urls";
+        s.localPrefix = "local:";
+        s.defaultLocation = "";
+        return std::make_shared<base::VekParams>(s);
+    }
+    vek::RemoteConfig::Settings settings() {
+        vek::RemoteConfig::Settings s;
+        s.cacheFolder = cache.string();
+        s.publicKey = testKeys().publicDer();
+        s.tick = [this] { return now; };
+        return s;
+    }
+    void serve(const std::string& subPath, const std::string& file) const {
+        writeFileBytes(*remote / subPath / "config_1.cfg", file);
+    }
+    // One fetch step and, when it started a fetch, the frames until it ended.
+    std::string fetchStep(vek::RemoteConfig& config) {
+        const uint32_t before = config.fetchCount();
+        config.tryFetch();
+        EXPECT_TRUE(pump->runUntil([&] { return !config.busy(); }));
+        return config.fetchCount() != before ? config.lastUrl() : std::string();
+    }
+
+    static inline http_test::MainThreadPump* pump = nullptr;
+    static inline fs::path* remote = nullptr;
+    static inline http_test::LoopbackServer* server = nullptr;
+    fs::path cache;
+    std::shared_ptr<base::VekParams> params;
+    uint32_t now = 1000;
+};
+
+TEST_F(RemoteConfigSuite, ANewerFileIsRunCachedAndAppliedAgainAtTheNextStart) {
+    ASSERT_TRUE(params->runChunk("loc = '" + server->url("/files/") + "'"));
+    serve("config", configFile(5, 1, "fetched = 5"));
+    {
+        vek::RemoteConfig config(settings(), params);
+        EXPECT_NE(fetchStep(config).find("/files/config/config_1.cfg"), std::string::npos);
+        EXPECT_EQ(params->getInt("fetched", 0), 5);
+        EXPECT_EQ(config.appliedNumber(), 5u);
+        EXPECT_EQ(readFileBytes(cache / "config_1.cfg"), readFileBytes(*remote / "config" / "config_1.cfg"));
+        // The same number again is not run again, also when its text differs.
+        serve("config", configFile(5, 1, "fetched = 6"));
+        now += 300 * 1000;
+        fetchStep(config);
+        EXPECT_EQ(params->getInt("fetched", 0), 5);
+    }
+    std::shared_ptr<base::VekParams> next = newStore();
+    vek::RemoteConfig again(settings(), next);
+    EXPECT_EQ(next->getInt("fetched", 0), 5) << "the cache is applied before anything is fetched";
+    EXPECT_EQ(again.appliedNumber(), 5u);
+}
+
+TEST_F(RemoteConfigSuite, ABadCacheIsDeletedAndIgnored) {
+    for (const std::string& bad : {std::string("x;1\nzz"), std::string("garbage"), configFile(5, 2, "y = 1"),
+                                   configFile(5, 1, "error('fails')")}) {
+        SCOPED_TRACE(bad.substr(0, 20));
+        writeFileBytes(cache / "config_1.cfg", bad);
+        std::unique_ptr<vek::RemoteConfig> config;
+        ASSERT_NO_THROW(config = std::make_unique<vek::RemoteConfig>(settings(), params));
+        EXPECT_EQ(config->appliedNumber(), 0u);
+        EXPECT_FALSE(fs::exists(cache / "config_1.cfg"));
+    }
+}
+
+TEST_F(RemoteConfigSuite, ARefusedReplyChangesNothing) {
+    ASSERT_TRUE(params->runChunk("loc = '" + server->url("/files/") + "'"));
+    vek::ConfigPayload payload = signedPayload(5, 1, "fetched = 5");
+    payload.script = "fetched = 7";  // not what was signed
+    serve("config", configFile("5;1", payload));
+    vek::RemoteConfig config(settings(), params);
+    fetchStep(config);
+    EXPECT_EQ(params->getInt("fetched", 0), 0);
+    EXPECT_FALSE(fs::exists(cache / "config_1.cfg"));
+    // A first line that does not convert is caught too.
+    serve("config", "x;1\n00");
+    now += 300 * 1000;
+    fetchStep(config);
+    EXPECT_FALSE(config.busy());
+}
+
+TEST_F(RemoteConfigSuite, LocationsAreTakenTwiceEachInTurnAfterFailures) {
+    // Nothing listens on these: every fetch fails at once.
+    ASSERT_TRUE(params->runChunk("loc = 'http://127.0.0.1:9/a/' loc_1 = 'http://127.0.0.1:9/b/'"));
+    vek::RemoteConfig config(settings(), params);
+    const std::vector<std::string> expected = {
+        "http://127.0.0.1:9/a/config/config_1.cfg",      "http://127.0.0.1:9/a/config/list/config_1.cfg",
+        "http://127.0.0.1:9/a/config/list/config_1.cfg", "http://127.0.0.1:9/b/config/list/config_1.cfg",
+        "http://127.0.0.1:9/b/config/list/config_1.cfg", "http://127.0.0.1:9/a/config/config_1.cfg",
+    };
+    for (const std::string& url : expected) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(fetchStep(config), url);
+        now += 4999;
+        EXPECT_EQ(fetchStep(config), "") << "a failed fetch is retried after 5 s, not sooner";
+        now += 1;
+    }
+}
+
+TEST_F(RemoteConfigSuite, TheUrlListFollowsTheLocations) {
+    ASSERT_TRUE(params->runChunk("urls = '" + server->url("/files/u") + "'"));
+    serve("u", configFile(3, 1, "from_list = true"));
+    vek::RemoteConfig config(settings(), params);
+    EXPECT_EQ(fetchStep(config), "") << "no first location: nothing this time";
+    EXPECT_EQ(fetchStep(config), server->url("/files/u/config_1.cfg"));
+    EXPECT_TRUE(params->getBool("from_list", false));
+}
+
+TEST_F(RemoteConfigSuite, ALocalFirstLocationMeansNoFetchesButTheCacheStillCounts) {
+    writeFileBytes(cache / "config_1.cfg", configFile(4, 1, "cached = 4"));
+    ASSERT_TRUE(params->runChunk("loc = 'local:/somewhere' urls = '" + server->url("/files/u") + "'"));
+    vek::RemoteConfig config(settings(), params);
+    EXPECT_EQ(params->getInt("cached", 0), 4);
+    for (int i = 0; i < 4; ++i) {
+        now += 301 * 1000;
+        EXPECT_EQ(fetchStep(config), "");
+    }
+    EXPECT_EQ(server->requests(), 0);
+}
+
+TEST_F(RemoteConfigSuite, TheFrameStepRunsAtMostOnceASecond) {
+    ASSERT_TRUE(params->runChunk("urls = 'http://127.0.0.1:9/u'"));
+    vek::RemoteConfig config(settings(), params);
+    config.frameUpdate();  // the first location: none
+    now += 999;
+    config.frameUpdate();
+    EXPECT_EQ(config.lastUrl(), "") << "less than a second later: nothing";
+    now += 1;
+    config.frameUpdate();
+    EXPECT_EQ(config.lastUrl(), "http://127.0.0.1:9/u/config_1.cfg");
+    EXPECT_TRUE(pump->runUntil([&] { return !config.busy(); }));
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The updater against a loopback update folder: what a check stages, what
+// it refuses, how staged builds are kept, replaced and started.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "net/http/http_request_task.h"
+#include "net/update/app_updater.h"
+#include "net/update/sign_list.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/main_thread_pump.h"
+#include "update_keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using update_test::readFileBytes;
+using update_test::UpdateKeys;
+using update_test::writeFileBytes;
+
+// A name that a shell would take apart and run.
+const std::string kTrickyName = "new prog $(touch pwned) `touch pwned2` 'q\" z";
+
+// The staged "program": records its arguments, one a line.
+std::string recorder() { return "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QUVA_UPDATE_REPORT\"\n"; }
+
+fs::path makeTemp(const char* what) {
+    std::string pattern = (fs::temp_directory_path() / (std::string("quva-") + what + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+class UpdaterSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pump = new http_test::MainThreadPump();
+        engine::HttpRequestTask::init();
+        keys = new UpdateKeys();
+        remote = new fs::path(makeTemp("update-remote"));
+        server = new http_test::LoopbackServer(remote->string());
+    }
+    static void TearDownTestSuite() {
+        engine::HttpRequestTask::release();
+        delete server;
+        delete keys;
+        std::error_code ignored;
+        fs::remove_all(*remote, ignored);
+        delete remote;
+        delete pump;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(keys->made()) << "openssl could not make a key pair";
+        ASSERT_TRUE(server->started());
+        server->reset();
+        for (const auto& entry : fs::directory_iterator(*remote))
+            fs::remove_all(entry.path());
+        staging = makeTemp("update-staging");
+        report = staging.parent_path() / (staging.filename().string() + ".report");
+        setenv("QUVA_UPDATE_REPORT", report.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        fs::remove(report, ignored);
+    }
+
+    vek::AppUpdater::Settings settings() const {
+        vek::AppUpdater::Settings s;
+        s.remoteFolder = server->url("/files/");
+        s.stagingFolder = staging.string();
+        s.publicKey = keys->publicDer();
+        s.waitUpdate = true;
+        s.checkPeriodMs = 20;
+        s.noCacheQuery = [] { return std::string("?nc=1"); };
+        return s;
+    }
+
+public:
+    // A signed list; `edit` may change the values before they are signed,
+    // `after` the text after signing.
+    std::string signedList(const std::string& name, const std::string& bytes, int32_t build,
+                           const std::function<void(vek::SignInfo&)>& edit = {}) const {
+        vek::SignInfo info;
+        info.name = name;
+        info.size = static_cast<int32_t>(bytes.size());
+        info.build = build;
+        info.system = 3;
+        info.systemType = 1;
+        info.digest = keys->sha256sum(bytes);
+        if (edit)
+            edit(info);
+        return vek::signedText(info) + "\n" + keys->signHex(vek::signedText(info)) + "\n";
+    }
+protected:
+    void publish(const std::string& version, const std::string& list, const std::string& name,
+                 const std::string& bytes) const {
+        writeFileBytes(*remote / "ver.html", version);
+        writeFileBytes(*remote / "sign.html", list);
+        writeFileBytes(*remote / (name + ".1"), bytes);
+    }
+    // Publishes build `build` of the recorder under the name and checks once.
+    void stage(vek::AppUpdater& updater, int32_t build, const std::string& name = "prog") {
+        publish(std::to_string(build), signedList(name, recorder(), build), name, recorder());
+        updater.checkForUpdate();
+    }
+    int listRequests() const { return server->count("/files/sign.html"); }
+    int programRequests() const { return server->count("/files/") - server->count("/files/sign.html") -
+                                         server->count("/files/ver.html"); }
+    bool staged(const std::string& name) const { return fs::exists(staging / name); }
+
+    static inline http_test::MainThreadPump* pump = nullptr;
+    static inline UpdateKeys* keys = nullptr;
+    static inline fs::path* remote = nullptr;
+    static inline http_test::LoopbackServer* server = nullptr;
+    fs::path staging;
+    fs::path report;
+};
+
+TEST_F(UpdaterSuite, ANewerSignedBuildIsStagedWithItsListAndStartedWithItsArgumentsUntouched) {
+    vek::AppUpdater::Settings s = settings();
+    s.waitUpdate = false;
+    s.argumentText = "cfg = \"$(touch pwned3)\" `id` 'x' $HOME";
+    vek::AppUpdater updater(s);
+    const std::string list = signedList(kTrickyName, recorder(), 139);
+    publish("139 and more", list, kTrickyName, recorder());
+    updater.checkForUpdate();
+
+    EXPECT_TRUE(updater.updateReady());
+    EXPECT_EQ(readFileBytes(staging / kTrickyName), recorder());
+    EXPECT_EQ(readFileBytes(staging / "sign.html"), list) << "the exact bytes served";
+    struct stat info {};
+    ASSERT_EQ(stat((staging / kTrickyName).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_EQ(updater.findStagedUpdate(), (staging / kTrickyName).string());
+
+    ASSERT_TRUE(updater.tryStartUpdate());
+    for (int i = 0; i < 500 && !fs::exists(report); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFileBytes(report), ".\n" + s.argumentText + "\n");
+    for (const char* made : {"pwned", "pwned2", "pwned3"}) {
+        EXPECT_FALSE(fs::exists(made)) << "a shell ran part of a name or an argument";
+        EXPECT_FALSE(fs::exists(staging / made));
+    }
+}
+
+TEST_F(UpdaterSuite, WithWaitUpdateTheNewProcessGetsOnlyTheDotAndIsWaitedFor) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 140);
+    ASSERT_TRUE(updater.updateReady());
+    ASSERT_TRUE(updater.tryStartUpdate());
+    EXPECT_EQ(readFileBytes(report), ".\n") << "the call returns after the process has ended";
+}
+
+TEST_F(UpdaterSuite, AnOldOrUnreadableVersionAsksForNothingMore) {
+    for (const char* version : {"138", "0", "-5", "", "abc"}) {
+        SCOPED_TRACE(version);
+        server->reset();
+        vek::AppUpdater updater(settings());
+        publish(version, signedList("prog", recorder(), 139), "prog", recorder());
+        updater.checkForUpdate();
+        EXPECT_EQ(server->count("/files/ver.html"), 1);
+        EXPECT_EQ(listRequests(), 0);
+        EXPECT_FALSE(updater.updateReady());
+        EXPECT_TRUE(fs::is_empty(staging));
+    }
+}
+
+TEST_F(UpdaterSuite, ABadListOrDownloadStagesAndStartsNothing) {
+    struct Case {
+        const char* what;
+        std::function<std::string(UpdaterSuite&)> list;
+        std::function<void()> fault;
+    };
+    const std::string program = recorder();
+    const std::vector<Case> cases = {
+        {"digest of other bytes", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139, [&](vek::SignInfo& i) {
+             i.digest = keys->sha256sum(program + "x");
+         }); }, {}},
+        {"lower-case digest", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139, [&](vek::SignInfo& i) {
+             for (char& c : i.digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         }); }, {}},
+        {"truncated download", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139); },
+         [] { server->fault("prog.1", "short", -1); }},
+        {"changed download", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139); },
+         [] { server->fault("prog.1", "bad", -1); }},
+        {"empty download", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139); },
+         [] { server->fault("prog.1", "empty", -1); }},
+        {"another platform", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139, [](vek::SignInfo& i) {
+             i.system = 2;
+         }); }, {}},
+        {"another variant", [&](UpdaterSuite& t) { return t.signedList("prog", program, 139, [](vek::SignInfo& i) {
+             i.systemType = 2;
+         }); }, {}},
+        {"a build other than announced", [&](UpdaterSuite& t) { return t.signedList("prog", program, 140); }, {}},
+        {"a name out of the folder", [&](UpdaterSuite& t) { return t.signedList("../prog", program, 139); }, {}},
+        {"signed over the text as written", [&](UpdaterSuite&) {
+             const std::string text = "prog\n0" + std::to_string(program.size()) + "\n139 3 1\n" + keys->sha256sum(program);
+             return text + "\n" + keys->signHex(text) + "\n";
+         }, {}},
+        {"signed by another key", [&](UpdaterSuite& t) {
+             std::string list = t.signedList("prog", program, 139);
+             return list.substr(0, list.rfind('\n', list.size() - 2) + 1) + std::string(512, 'A') + "\n";
+         }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->reset();
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        vek::AppUpdater updater(settings());
+        publish("139", c.list(*this), "prog", program);
+        if (c.fault)
+            c.fault();
+        updater.checkForUpdate();
+        EXPECT_FALSE(updater.updateReady());
+        EXPECT_FALSE(staged("prog"));
+        EXPECT_FALSE(fs::exists(staging.parent_path() / "prog"));
+        EXPECT_TRUE(updater.findStagedUpdate().empty());
+        EXPECT_FALSE(updater.tryStartUpdate());
+        EXPECT_FALSE(fs::exists(report));
+    }
+}
+
+TEST_F(UpdaterSuite, AnOlderStagedBuildGivesWayToANewerOne) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 140, "old");
+    ASSERT_TRUE(staged("old"));
+    stage(updater, 141, "new");
+    EXPECT_TRUE(updater.updateReady());
+    EXPECT_FALSE(staged("old")) << "the older build goes with its list";
+    EXPECT_TRUE(staged("new"));
+    EXPECT_EQ(vek::parseSignList(readFileBytes(staging / "sign.html"))->build, 141);
+}
+
+TEST_F(UpdaterSuite, ANewerStagedBuildIsVerifiedNotFetchedAgain) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 141);
+    const int fetched = programRequests();
+    vek::AppUpdater next(settings());
+    writeFileBytes(*remote / "ver.html", "140");
+    next.checkForUpdate();
+    EXPECT_TRUE(next.updateReady());
+    EXPECT_EQ(programRequests(), fetched);
+    EXPECT_EQ(listRequests(), 1);
+}
+
+TEST_F(UpdaterSuite, AStagedFileThatChangedIsNotStartedAndIsFetchedAgain) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    std::string changed = recorder();
+    changed[changed.size() - 2] = '#';
+    writeFileBytes(staging / "prog", changed);
+    EXPECT_FALSE(updater.tryStartUpdate());
+    EXPECT_TRUE(updater.findStagedUpdate().empty());
+    updater.checkForUpdate();
+    EXPECT_TRUE(updater.updateReady());
+    EXPECT_EQ(readFileBytes(staging / "prog"), recorder());
+}
+
+TEST_F(UpdaterSuite, LocalListsThatFailTheirChecksAreDeletedShortOnesKept) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    const std::string good = readFileBytes(staging / "sign.html");
+    for (const std::string& signature : {std::string("ABC"), std::string("ABCG"), std::string(512, 'A')}) {
+        SCOPED_TRACE(signature);
+        writeFileBytes(staging / "sign.html", good.substr(0, good.rfind('\n', good.size() - 2) + 1) + signature + "\n");
+        EXPECT_TRUE(updater.findStagedUpdate().empty());
+        EXPECT_FALSE(fs::exists(staging / "sign.html"));
+    }
+    writeFileBytes(staging / "sign.html", "prog\n12\n139 3 1\nDIGEST\n");
+    EXPECT_TRUE(updater.findStagedUpdate().empty());
+    EXPECT_TRUE(fs::exists(staging / "sign.html")) << "four lines: not a list, left alone";
+}
+
+TEST_F(UpdaterSuite, TheRunningBuildIsNoUpdate) {
+    vek::AppUpdater::Settings s = settings();
+    vek::AppUpdater updater(s);
+    stage(updater, 139);
+    ASSERT_FALSE(updater.findStagedUpdate().empty());
+    s.programBuild = 139;
+    vek::AppUpdater same(s);
+    EXPECT_TRUE(same.findStagedUpdate().empty());
+    EXPECT_FALSE(same.tryStartUpdate());
+}
+
+TEST_F(UpdaterSuite, TheThreadChecksByItselfAndStopsPromptly) {
+    auto updater = std::make_unique<vek::AppUpdater>(settings());
+    publish("139", signedList("prog", recorder(), 139), "prog", recorder());
+    updater->start();
+    for (int i = 0; i < 1000 && !updater->updateReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(updater->updateReady());
+    const auto before = std::chrono::steady_clock::now();
+    updater.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+}
+
+}  // namespace
