@@ -215,7 +215,9 @@ void serial_set_line_control(serial_t* port, SerialLineControl* control) {
 serial_status_t serial_open(serial_t* port) {
     if (port->open)
         return SERIAL_OPEN_ERROR;
-    const int fd = ::open(port->device.c_str(), O_RDWR | O_NOCTTY | O_SYNC);
+    // Opened without waiting for the carrier line; the descriptor blocks
+    // again (within the read wait) once the port ignores that line.
+    const int fd = ::open(port->device.c_str(), O_RDWR | O_NOCTTY | O_SYNC | O_NONBLOCK);
     if (fd < 0) {
         port->priv->lastError = errno;
         return SERIAL_OPEN_ERROR;
@@ -236,6 +238,7 @@ serial_status_t serial_open(serial_t* port) {
     raw.c_cc[VTIME] = 5;
     waitTransmitEnd(port);
     putSettings(port, raw);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Only the data-line settings can fail an open; the modem lines are the
     // caller's business.
     serial_status_t status = serial_set_baud(port, port->baud);
