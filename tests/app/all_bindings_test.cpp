@@ -42,7 +42,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
-        "ResSound", "Resources", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
+        "ResSound", "Resources", "Rs232", "Rs232Result", "Rs232ResultRead", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
@@ -55,7 +55,7 @@ TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
     EXPECT_EQ(classNames(world),
-              (std::vector<std::string>{"LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
+              (std::vector<std::string>{"LuaCryptoModule", "LuaSasModule", "OsThread", "Rs232", "Rs232Result", "Rs232ResultRead", "ShareStructItem", "Timer", "TmpEepromMemory22",
                                         "UsbSasDevice"}));
 }
 

@@ -1,0 +1,65 @@
+// Every script of scripts/ in a main world and in a script-thread world,
+// with PORT naming an echoing peer's device, wait(result) polling a result
+// until it is done, and sleep_ms(n).
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "lua/world/lua_class_registry.h"
+#include "tests/lua/devices/echo_peer.h"
+#include "tests/support/lua_script_test.h"
+
+namespace {
+
+constexpr const char* kHelpers = R"(
+function wait(result)
+    for _ = 1, 3000 do
+        if not result:busy() then return result end
+        sleep_ms(1)
+    end
+    error("still busy", 2)
+end
+)";
+
+int sleepMs(lua_State* L) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
+    return 0;
+}
+
+struct ScriptInWorld {
+    std::string script;
+    unsigned mask;
+};
+
+class Rs232Scripts : public ::testing::TestWithParam<ScriptInWorld> {};
+
+TEST_P(Rs232Scripts, Runs) {
+    lua_devices_test::EchoPeer peer;
+    auto world = luaUnit::testing::makeHeadlessWorld(VEK_DEVICES_SCRIPT_DIR, GetParam().mask);
+    lua_register(world->state(), "sleep_ms", &sleepMs);
+    lua_pushstring(world->state(), peer.path().c_str());
+    lua_setglobal(world->state(), "PORT");
+    world->runString(kHelpers);
+    EXPECT_NO_THROW(world->runFile("/" + GetParam().script, false));
+}
+
+std::vector<ScriptInWorld> everyScriptInBothWorlds() {
+    std::vector<ScriptInWorld> cases;
+    for (const std::string& name : luaUnit::testing::listScripts(VEK_DEVICES_SCRIPT_DIR))
+        for (unsigned mask : {luaUnit::kMainWorldMask, luaUnit::kThreadWorldMask})
+            cases.push_back({name, mask});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Rs232Scripts, ::testing::ValuesIn(everyScriptInBothWorlds()),
+                         [](const ::testing::TestParamInfo<ScriptInWorld>& info) {
+                             std::string name = info.param.script.substr(0, info.param.script.size() - 4);
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name + (info.param.mask == luaUnit::kMainWorldMask ? "_main" : "_thread");
+                         });
+
+}  // namespace
