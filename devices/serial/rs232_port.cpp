@@ -1,6 +1,8 @@
 #include "devices/serial/rs232_port.h"
 
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "base/logging.h"
 
@@ -28,9 +30,23 @@ rs232_t::~rs232_t() {
     serial_free(port);
 }
 
+namespace {
+
+// Whether this is the first time the device is found without modem lines.
+bool firstTimeWithoutModemLines(const std::string& device) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> lock(mutex);
+    return reported.insert(device).second;
+}
+
+}  // namespace
+
 void switchModemLinesOff(serial_t* port) {
     if (!serial_has_modem_lines(port)) {
-        LOG_INFO << "serial port " << serial_get_device(port) << " has no modem lines: DTR and RTS left as they are";
+        if (firstTimeWithoutModemLines(serial_get_device(port))) {
+            LOG_INFO << "serial port " << serial_get_device(port) << " has no modem lines: DTR and RTS left as they are";
+        }
         return;
     }
     throwUnlessOk(serial_set_dtr(port, 0));

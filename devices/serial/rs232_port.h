@@ -40,7 +40,7 @@ public:
 };
 
 // Sets DTR and RTS off where the device has modem lines; a device without
-// them is left as it is, with one log line naming it.
+// them is left as it is, with one log line naming it (once per device).
 void switchModemLinesOff(serial_t* port);
 
 }  // namespace devices
