@@ -42,7 +42,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
         "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
-        "ResSound", "Resources", "Rs232", "Rs232Result", "Rs232ResultRead", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
+        "ResSound", "Resources", "RfidResult", "Rs232", "Rs232Result", "Rs232ResultRead", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ScrollViewActor", "ShaderBasePre", "SlidingActor",

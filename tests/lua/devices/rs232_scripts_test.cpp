@@ -1,32 +1,16 @@
-// Every script of scripts/ in a main world and in a script-thread world,
+// Every script of scripts/rs232/ in a main world and in a script-thread world,
 // with PORT naming an echoing peer's device, wait(result) polling a result
 // until it is done, and sleep_ms(n).
 #include <gtest/gtest.h>
-#include <lua.hpp>
-
-#include <chrono>
-#include <thread>
 
 #include "lua/world/lua_class_registry.h"
+#include "tests/lua/devices/device_world.h"
 #include "tests/lua/devices/echo_peer.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {
 
-constexpr const char* kHelpers = R"(
-function wait(result)
-    for _ = 1, 3000 do
-        if not result:busy() then return result end
-        sleep_ms(1)
-    end
-    error("still busy", 2)
-end
-)";
-
-int sleepMs(lua_State* L) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(luaL_checkinteger(L, 1)));
-    return 0;
-}
+const std::string kScripts = VEK_DEVICES_SCRIPT_DIR "/rs232";
 
 struct ScriptInWorld {
     std::string script;
@@ -37,17 +21,13 @@ class Rs232Scripts : public ::testing::TestWithParam<ScriptInWorld> {};
 
 TEST_P(Rs232Scripts, Runs) {
     lua_devices_test::EchoPeer peer;
-    auto world = luaUnit::testing::makeHeadlessWorld(VEK_DEVICES_SCRIPT_DIR, GetParam().mask);
-    lua_register(world->state(), "sleep_ms", &sleepMs);
-    lua_pushstring(world->state(), peer.path().c_str());
-    lua_setglobal(world->state(), "PORT");
-    world->runString(kHelpers);
+    auto world = lua_devices_test::makeDeviceWorld(kScripts, peer.path(), GetParam().mask);
     EXPECT_NO_THROW(world->runFile("/" + GetParam().script, false));
 }
 
 std::vector<ScriptInWorld> everyScriptInBothWorlds() {
     std::vector<ScriptInWorld> cases;
-    for (const std::string& name : luaUnit::testing::listScripts(VEK_DEVICES_SCRIPT_DIR))
+    for (const std::string& name : luaUnit::testing::listScripts(kScripts))
         for (unsigned mask : {luaUnit::kMainWorldMask, luaUnit::kThreadWorldMask})
             cases.push_back({name, mask});
     return cases;
