@@ -24,8 +24,9 @@ end
 function services.topics()
     local found = {}
     for _, topic in ipairs(TOPICS) do
-        local ok, module = pcall(require, "status_" .. topic)
-        if ok and type(module) == "table" and module.show then
+        local name = "status_" .. topic
+        if oxy.Run and oxy.Run.isScriptExist(name) then
+            local module = require(name)
             found[#found + 1] = {name = topic, module = module}
         end
     end
