@@ -19,7 +19,9 @@ constexpr const char* kBoardPackets = "board_packet_key";
 constexpr const char* kBoardRam = "board_ram_key";
 constexpr const char* kKiosk = "kiosk_cipher";
 constexpr const char* kSealedFiles = "sealed_file_key";
-constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles};
+// Read by the devices service itself (twelve hexadecimal digits), but as secret.
+constexpr const char* kRfidCard = "rfid_key";
+constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles, kRfidCard};
 
 [[noreturn]] void refuse(const char* name, size_t count, unsigned bits) {
     throw std::runtime_error(std::string("setting ") + name + ": " + std::to_string(count) + " hexadecimal words of " +

@@ -11,6 +11,9 @@
 //   kiosk_cipher        32 words: the kiosk data blocks' half-rounds
 //   sealed_file_key     12 words: trailer seed, chaining word, K1-K10
 //
+// and, read by the devices service in its own form, rfid_key (the RFID card
+// key, twelve hexadecimal digits).
+//
 // A setting that is absent keeps the built-in value. The values are secrets:
 // no log line, error text or script ever sees them (oxy.getParameter
 // answers nil for these names).

@@ -1,5 +1,6 @@
 #include "lua/devices/devices_bindings.h"
 
+#include "lua/devices/key_panel_lua.h"
 #include "lua/devices/rfid_lua.h"
 #include "lua/devices/rs232_lua.h"
 
@@ -11,6 +12,7 @@ void registerDevicesBindings(luaUnit::LuaClassRegistry& registry) {
     registry.addClass<Rs232ResultReadClass>("Rs232ResultRead", "Rs232Result", kBothWorlds);
     registry.addClass<Rs232Class>("Rs232", "", kBothWorlds);
     registry.addClass<RfidResultClass>("RfidResult", "", luaUnit::kMainWorldMask);
+    registry.addClass<KeyPanelClass>("KeyPanel", "", luaUnit::kMainWorldMask);
 }
 
 }  // namespace lua::devices

@@ -40,7 +40,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     world.init(luaUnit::kMainWorldMask, registry);
     const std::vector<std::string> expected = {
         "AffineTransform", "AnimFrame", "AtlasDesc", "AtlasDescItem", "Clock", "Color", "Cookie", "DebugVar",
-        "Event", "EventDispatcher", "HostProcess", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
+        "Event", "EventDispatcher", "HostProcess", "KeyEvent", "KeyPanel", "Loader", "LuaCryptoModule", "LuaQmGameModule",
         "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM", "ResProp",
         "ResSound", "Resources", "RfidResult", "Rs232", "Rs232Result", "Rs232ResultRead", "Run", "ShareStructItem", "SoundInstance", "SoundPlayer", "Timer",
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
