@@ -117,15 +117,27 @@ int readOne(serial_t* port, uint8_t& byte) {
     }
 }
 
-// With parity on, the terminal marks a byte received in error as 0xFF 0x00
-// and doubles a received 0xFF.
-serial_status_t readMarked(serial_t* port, uint8_t* buffer, size_t count, size_t* received) {
+int readFromPort(void* port, uint8_t& byte) { return readOne(static_cast<serial_t*>(port), byte); }
+
+}  // namespace
+
+serial_status_t serial_decode_input(bool parityMarks, SerialByteSource next, void* context, uint8_t* buffer,
+                                    size_t count, size_t* received) {
+    size_t stored = 0;
+    if (!parityMarks) {
+        int got = 0;
+        while (stored < count && (got = next(context, buffer[stored])) == 1)
+            ++stored;
+        *received = stored;
+        return stored == 0 && got < 0 ? SERIAL_READ_ERROR : SERIAL_OK;
+    }
+    // The terminal marks a byte received in error as 0xFF 0x00 and doubles a
+    // received 0xFF.
     bool parityError = false;
     bool brokenOff = false;
-    size_t stored = 0;
     while (stored < count) {
         uint8_t byte = 0;
-        int got = readOne(port, byte);
+        int got = next(context, byte);
         if (got <= 0) {
             brokenOff = got < 0;
             break;
@@ -135,7 +147,7 @@ serial_status_t readMarked(serial_t* port, uint8_t* buffer, size_t count, size_t
             continue;
         }
         uint8_t second = 0;
-        if ((got = readOne(port, second)) <= 0) {
+        if ((got = next(context, second)) <= 0) {
             brokenOff = got < 0;
             break;
         }
@@ -148,7 +160,7 @@ serial_status_t readMarked(serial_t* port, uint8_t* buffer, size_t count, size_t
             break;
         }
         uint8_t data = 0;
-        if ((got = readOne(port, data)) <= 0) {
+        if ((got = next(context, data)) <= 0) {
             brokenOff = got < 0;
             break;
         }
@@ -160,17 +172,6 @@ serial_status_t readMarked(serial_t* port, uint8_t* buffer, size_t count, size_t
         return SERIAL_READ_ERROR;
     return parityError ? SERIAL_PARITY_ERROR : SERIAL_OK;
 }
-
-serial_status_t readPlain(serial_t* port, uint8_t* buffer, size_t count, size_t* received) {
-    size_t stored = 0;
-    int got = 0;
-    while (stored < count && (got = readOne(port, buffer[stored])) == 1)
-        ++stored;
-    *received = stored;
-    return stored == 0 && got < 0 ? SERIAL_READ_ERROR : SERIAL_OK;
-}
-
-}  // namespace
 
 uint32_t serial_baud_rate(uint32_t index) { return index < kSerialBaudCount ? kRates[index] : 9600; }
 
@@ -429,9 +430,7 @@ serial_status_t serial_read(serial_t* port, uint8_t* buffer, size_t count, size_
         waitTransmitEnd(port);
         putSettings(port, settings);
     }
-    if (port->parity == SERIAL_PARITY_NONE)
-        return readPlain(port, buffer, count, received);
-    return readMarked(port, buffer, count, received);
+    return serial_decode_input(port->parity != SERIAL_PARITY_NONE, &readFromPort, port, buffer, count, received);
 }
 
 serial_status_t serial_write(serial_t* port, const uint8_t* bytes, size_t length, size_t* written) {

@@ -94,6 +94,13 @@ serial_status_t serial_set_break(serial_t* port, uint32_t flag);
 // Waits up to timeoutMs for each byte (0: only what waits already; negative:
 // the shortest wait, 100 ms; at most 25 s).
 serial_status_t serial_read(serial_t* port, uint8_t* buffer, size_t count, size_t* received, int32_t timeoutMs);
+// The data bytes of a read, from what the terminal delivers: `next` gives
+// one byte (1), or says that the wait passed (0) or the read failed (-1).
+// With parity marks, 0xFF 0xFF is one 0xFF, 0xFF 0x00 X is X received in
+// error (status 12), and 0xFF followed by anything else ends the read.
+using SerialByteSource = int (*)(void* context, uint8_t& byte);
+serial_status_t serial_decode_input(bool parityMarks, SerialByteSource next, void* context, uint8_t* buffer,
+                                    size_t count, size_t* received);
 serial_status_t serial_write(serial_t* port, const uint8_t* bytes, size_t length, size_t* written);
 serial_status_t serial_drain(serial_t* port);
 serial_status_t serial_flush(serial_t* port);
