@@ -103,15 +103,9 @@ public:
 
     std::shared_ptr<RfidThreadResult> setLight(uint8_t colour, int32_t period);
 
-    std::shared_ptr<std::mutex> _mutex = std::make_shared<std::mutex>();
-    // Guarded by _mutex.
-    std::string _model;
-    std::string _portName;
-    bool _connected = false;
-    std::string _cardSerial;
-    uint16_t _cardType = 0;
-
 private:
+    friend class RfidThread;
+
     std::deque<QueryPair> takeAll() {
         std::lock_guard<std::mutex> lock(*_mutex);
         return std::exchange(_queries, {});
@@ -146,12 +140,18 @@ private:
     std::optional<uint8_t> timedLightCheck();
     std::optional<uint8_t> recordLight(uint8_t colour, int32_t period);
 
-    std::deque<QueryPair> _queries;  // guarded by _mutex
+    std::shared_ptr<std::mutex> _mutex = std::make_shared<std::mutex>();
+    // Guarded by _mutex: the connection, the card, the queue and the light.
+    std::string _model;
+    std::string _portName;
+    bool _connected = false;
+    std::string _cardSerial;
+    uint16_t _cardType = 0;
+    std::deque<QueryPair> _queries;
     uint8_t _lightColour = 1;
     uint8_t _lightShown = 1;
     uint32_t _flashStart = 0;
     int32_t _flashRemaining = -1;
-    friend class RfidThread;
 
     // The worker's own.
     uint32_t _retryPauseMs = kFirstRetryPauseMs;
@@ -536,6 +536,14 @@ std::shared_ptr<RfidThreadResult> RfidThread::beep(uint8_t value) {
 
 namespace {
 
+// A key longer than the card's is refused at once.
+template <class Result>
+std::shared_ptr<Result> refused(const std::shared_ptr<std::mutex>& mutex) {
+    auto result = std::make_shared<Result>(mutex);
+    result->finish(true);
+    return result;
+}
+
 template <class Query>
 std::shared_ptr<Query> cardQuery(const std::string& serial, const std::string& key, char keyType) {
     auto query = std::make_shared<Query>();
@@ -549,11 +557,8 @@ std::shared_ptr<Query> cardQuery(const std::string& serial, const std::string& k
 
 std::shared_ptr<RfidThreadResultRead> RfidThread::read(const std::string& serial, const std::string& key, char keyType,
                                                        std::vector<uint16_t> blocks) {
-    if (key.size() > kLongestCardKey) {
-        auto refused = std::make_shared<RfidThreadResultRead>(_imp->_mutex);
-        refused->finish(true);
-        return refused;
-    }
+    if (key.size() > kLongestCardKey)
+        return refused<RfidThreadResultRead>(_imp->_mutex);
     auto query = cardQuery<RfidThreadQueryRead>(serial, key, keyType);
     query->blocks = std::move(blocks);
     return _imp->post<RfidThreadResultRead>(query);
@@ -561,11 +566,8 @@ std::shared_ptr<RfidThreadResultRead> RfidThread::read(const std::string& serial
 
 std::shared_ptr<RfidThreadResultWrite> RfidThread::write(const std::string& serial, const std::string& key,
                                                          char keyType, std::vector<RfidWriteItem> items) {
-    if (key.size() > kLongestCardKey) {
-        auto refused = std::make_shared<RfidThreadResultWrite>(_imp->_mutex);
-        refused->finish(true);
-        return refused;
-    }
+    if (key.size() > kLongestCardKey)
+        return refused<RfidThreadResultWrite>(_imp->_mutex);
     auto query = cardQuery<RfidThreadQueryWrite>(serial, key, keyType);
     query->items = std::move(items);
     return _imp->post<RfidThreadResultWrite>(query);

@@ -1,5 +1,6 @@
 #include "devices/rfid/sl500_reader.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -136,6 +137,19 @@ uint8_t Sl500Reader::exchange(uint16_t code, const uint8_t* data, size_t length,
     return rc;
 }
 
+template <size_t N>
+uint8_t Sl500Reader::exactReply(uint16_t code, const uint8_t* data, size_t length, uint8_t (&out)[N]) {
+    uint8_t reply[kKeptData];
+    size_t got = 0;
+    const uint8_t rc = exchange(code, data, length, reply, sizeof reply, &got);
+    if (rc != SL500_OK)
+        return rc;
+    if (got != N)
+        return SL500_UNKNOWN_ERROR;
+    std::copy(reply, reply + N, out);
+    return SL500_OK;
+}
+
 uint8_t Sl500Reader::getModel(size_t& length, uint8_t* buffer) {
     size_t got = 0;
     const uint8_t rc = exchange(0x0104, nullptr, 0, buffer, length, &got);
@@ -151,42 +165,20 @@ uint8_t Sl500Reader::setParam010C(uint8_t value) { return exchange(0x010C, &valu
 
 uint8_t Sl500Reader::request(uint16_t& cardType) {
     static constexpr uint8_t kRequestAll = 0x52;
-    uint8_t reply[kKeptData];
-    size_t got = 0;
-    const uint8_t rc = exchange(0x0201, &kRequestAll, 1, reply, sizeof reply, &got);
-    if (rc != SL500_OK)
-        return rc;
-    if (got != 2)
-        return SL500_UNKNOWN_ERROR;
-    cardType = static_cast<uint16_t>(reply[0] << 8 | reply[1]);
-    return SL500_OK;
+    uint8_t type[2];
+    const uint8_t rc = exactReply(0x0201, &kRequestAll, 1, type);
+    if (rc == SL500_OK)
+        cardType = static_cast<uint16_t>(type[0] << 8 | type[1]);
+    return rc;
 }
 
-namespace {
-
-template <size_t N>
-uint8_t exactSerial(uint8_t rc, size_t got, const uint8_t* reply, uint8_t (&serial)[N]) {
-    if (rc != SL500_OK || got != N)
-        return SL500_UNKNOWN_ERROR;
-    for (size_t i = 0; i < N; ++i)
-        serial[i] = reply[i];
-    return SL500_OK;
-}
-
-}  // namespace
-
+// Every failure of these two is 1.
 uint8_t Sl500Reader::anticollision(uint8_t (&serial)[4]) {
-    uint8_t reply[kKeptData];
-    size_t got = 0;
-    const uint8_t rc = exchange(0x0202, nullptr, 0, reply, sizeof reply, &got);
-    return exactSerial(rc, got, reply, serial);
+    return exactReply(0x0202, nullptr, 0, serial) == SL500_OK ? SL500_OK : SL500_UNKNOWN_ERROR;
 }
 
 uint8_t Sl500Reader::selectUltralight(uint8_t (&serial)[7]) {
-    uint8_t reply[kKeptData];
-    size_t got = 0;
-    const uint8_t rc = exchange(0x0212, nullptr, 0, reply, sizeof reply, &got);
-    return exactSerial(rc, got, reply, serial);
+    return exactReply(0x0212, nullptr, 0, serial) == SL500_OK ? SL500_OK : SL500_UNKNOWN_ERROR;
 }
 
 uint8_t Sl500Reader::select(size_t length, const uint8_t* serial) { return exchange(0x0203, serial, length); }
@@ -197,18 +189,7 @@ uint8_t Sl500Reader::authenticate(uint8_t mode, uint8_t block, const uint8_t (&k
     return exchange(0x0207, data, sizeof data);
 }
 
-uint8_t Sl500Reader::readBlock(uint8_t block, uint8_t (&data)[16]) {
-    uint8_t reply[kKeptData];
-    size_t got = 0;
-    const uint8_t rc = exchange(0x0208, &block, 1, reply, sizeof reply, &got);
-    if (rc != SL500_OK)
-        return rc;
-    if (got != 16)
-        return SL500_UNKNOWN_ERROR;
-    for (size_t i = 0; i < 16; ++i)
-        data[i] = reply[i];
-    return SL500_OK;
-}
+uint8_t Sl500Reader::readBlock(uint8_t block, uint8_t (&data)[16]) { return exactReply(0x0208, &block, 1, data); }
 
 uint8_t Sl500Reader::writeBlock(uint8_t block, const uint8_t (&data)[16]) {
     uint8_t frame[17] = {block};

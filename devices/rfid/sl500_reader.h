@@ -88,6 +88,9 @@ private:
     uint8_t exchange(uint16_t code, const uint8_t* data, size_t length, uint8_t* keep = nullptr,
                      size_t capacity = 0, size_t* replyLength = nullptr);
     uint8_t readByte(uint8_t& byte);
+    // A reply whose data is exactly N bytes, copied to `out`; 1 for another length.
+    template <size_t N>
+    uint8_t exactReply(uint16_t code, const uint8_t* data, size_t length, uint8_t (&out)[N]);
 };
 
 }  // namespace devices

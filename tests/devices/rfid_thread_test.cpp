@@ -28,16 +28,7 @@ struct Polled {
 
 bool done(const RfidThreadResult& result) { return testing::waitDone(Polled{result}); }
 
-template <class Condition>
-bool eventually(Condition condition, int limitMs = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testing::eventually;
 
 const std::vector<uint8_t> kClassicSerial = {0x11, 0x22, 0x33, 0x44};
 const std::string kClassic(kClassicSerial.begin(), kClassicSerial.end());

@@ -13,6 +13,7 @@
 
 #include "devices/keypanel/global_key_panel.h"
 #include "engine/core/key_devices.h"
+#include "tests/devices/result_wait.h"
 #include "tests/devices/simulated_key_panel.h"
 
 namespace devices {
@@ -21,16 +22,7 @@ namespace {
 using testing::PanelState;
 using testing::SimulatedKeyPanel;
 
-template <class Condition>
-bool eventually(Condition condition, int limitMs = 2000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testing::eventually;
 
 struct KeyEvents {
     std::mutex mutex;
