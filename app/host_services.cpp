@@ -12,6 +12,7 @@
 #include "board/kiosk/kiosk_service.h"
 #include "board/link/board_service.h"
 #include "board/memory/memory_service.h"
+#include "devices/devices_service.h"
 #include "engine/debug/debug_actor.h"
 #include "engine/stream/stream_service.h"
 #include "lua/threads/threads_service.h"
@@ -37,7 +38,7 @@ constexpr HostService kServices[] = {
     // First: a staged update ends the process before anything else starts.
     service<vek::UpdaterService>("updater", Lifetime::Process),
     // Before the memory: its check reads the door through the key API.
-    waiting("key panel and RFID reader", "devices"),
+    service<devices::DevicesService>("key panel and RFID reader", Lifetime::Process),
     service<board::MemoryService>("accounting memory", Lifetime::Process),
     service<board::BoardService>("game board", Lifetime::World),
     service<vek::BackOfficeService>("back office", Lifetime::Process),

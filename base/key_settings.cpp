@@ -21,7 +21,10 @@ constexpr const char* kKiosk = "kiosk_cipher";
 constexpr const char* kSealedFiles = "sealed_file_key";
 // Read by the terminal network's service itself (32 hexadecimal digits).
 constexpr const char* kNetLink = "net_link_key";
-constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles, kNetLink};
+// Read by the devices service itself (twelve hexadecimal digits), but as secret.
+constexpr const char* kRfidCard = "rfid_key";
+constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles, kNetLink,
+                                  kRfidCard};
 
 [[noreturn]] void refuse(const char* name, size_t count, unsigned bits) {
     throw std::runtime_error(std::string("setting ") + name + ": " + std::to_string(count) + " hexadecimal words of " +

@@ -13,6 +13,9 @@
 //   net_link_key        the terminal link's key as 32 hexadecimal digits,
 //                       read by the terminal network's service
 //
+// and, read by the devices service in its own form, rfid_key (the RFID card
+// key, twelve hexadecimal digits).
+//
 // A setting that is absent keeps the built-in value. The values are secrets:
 // no log line, error text or script ever sees them (oxy.getParameter
 // answers nil for these names).

@@ -75,27 +75,27 @@ bool cabinetKeyPressed(uint32_t inputWord, int code) {
     return key && key->inputBit >= 0 && (inputWord >> key->inputBit & 1u);
 }
 
+bool pushCabinetKeyEvent(int code, bool down) {
+    SDL_Event event{};
+    event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.windowID = 0;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = 0;
+    // Cabinet codes lie beyond SDL's scancodes: stored as the int they are.
+    static_assert(sizeof(event.key.keysym.scancode) == sizeof(code));
+    std::memcpy(&event.key.keysym.scancode, &code, sizeof code);
+    event.key.keysym.sym = code | SDLK_SCANCODE_MASK;
+    event.key.keysym.mod = static_cast<uint16_t>(SDL_GetModState());
+    return SDL_PushEvent(&event) == 1;
+}
+
 int pushInputKeyEvents(uint32_t lastWord, uint32_t newWord) {
     const uint32_t changed = (lastWord ^ newWord) & ((1u << kBoardInputBits) - 1);
     int pushed = 0;
     for (int bit = 0; bit < kBoardInputBits; ++bit) {
-        if (!(changed >> bit & 1u))
-            continue;
-        const bool down = newWord >> bit & 1u;
-        const int code = kInputCodes[bit];
-        SDL_Event event{};
-        event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.timestamp = SDL_GetTicks();
-        event.key.windowID = 0;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.repeat = 0;
-        // Cabinet codes lie beyond SDL's scancodes: stored as the int they are.
-        static_assert(sizeof(event.key.keysym.scancode) == sizeof(code));
-        std::memcpy(&event.key.keysym.scancode, &code, sizeof code);
-        event.key.keysym.sym = code | SDLK_SCANCODE_MASK;
-        event.key.keysym.mod = static_cast<uint16_t>(SDL_GetModState());
-        if (SDL_PushEvent(&event) == 1)
-            ++pushed;
+        if (changed >> bit & 1u)
+            pushed += pushCabinetKeyEvent(kInputCodes[bit], newWord >> bit & 1u);
     }
     return pushed;
 }

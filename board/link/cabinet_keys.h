@@ -30,6 +30,11 @@ int cabinetKeyOfInput(int bit);
 // without an input and for codes that are not the board's.
 bool cabinetKeyPressed(uint32_t inputWord, int code);
 
+// Pushes one cabinet key's event onto SDL's queue: down or up, window 0 (the
+// main stage), the code as scancode and as key code (with SDL's
+// scancode-to-key mask). False when SDL's queue refused it. Any thread.
+bool pushCabinetKeyEvent(int code, bool down);
+
 // Pushes one key event onto SDL's queue for every input bit that differs
 // between the two words, in rising bit order: down when the bit is now set,
 // up when clear, window 0 (the main stage), the cabinet code as scancode and

@@ -1,15 +1,16 @@
 #pragma once
 // libusb, opened at run time by the board thread when it first looks for the
-// board rather than by the dynamic loader before main: libusb and the libudev
-// it brings in cost the terminal's start milliseconds, and nothing but the
-// board link calls them. The link calls libusb through the table of the load.
+// board (or the key panel's worker when it first looks for the panel) rather
+// than by the dynamic loader before main: libusb and the libudev it brings in
+// cost the terminal's start milliseconds, and nothing but the board link and
+// the key panel call them, through the table of the load.
 #include <libusb.h>
 
 #include <string>
 
 namespace board::usb_library {
 
-// Every libusb function the board link calls: X(name) stands for libusb_<name>.
+// Every libusb function the board link and the key panel call: X(name) stands for libusb_<name>.
 #define VEK_USB_FUNCTIONS(X)         \
     X(init)                          \
     X(exit)                          \
@@ -19,6 +20,7 @@ namespace board::usb_library {
     X(release_interface)             \
     X(close)                         \
     X(bulk_transfer)                 \
+    X(clear_halt)                    \
     X(error_name)
 
 // One pointer per function, typed by libusb's own declaration.

@@ -41,10 +41,11 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
     const std::vector<std::string> expected = {
         "AffineTransform", "AnimFrame", "Animation", "AnimationState", "AnimationStateData", "Atlas", "AtlasDesc",
         "AtlasDescItem", "Client", "ClientQuery", "Clock", "Color", "Cookie", "DebugVar", "Event", "EventDispatcher",
-        "HostProcess", "ImGuiBind", "IntClient", "KeyEvent", "Loader", "LuaCryptoModule", "LuaQmGameModule",
-        "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim", "ResFont", "ResFontBM",
-        "ResProp", "ResSound", "Resources", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance",
-        "SoundPlayer", "StreamPlayer", "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop",
+        "HostProcess", "ImGuiBind", "IntClient", "KeyEvent", "KeyPanel", "Loader", "LuaCryptoModule",
+        "LuaQmGameModule", "LuaSasModule", "LuaThreadModule", "OsThread", "PlayOptions", "RectF", "ResAnim",
+        "ResFont", "ResFontBM", "ResProp", "ResSound", "Resources", "RfidResult", "Rs232", "Rs232Result",
+        "Rs232ResultRead", "Run", "ShareStructItem", "Skeleton", "SkeletonData", "SoundInstance", "SoundPlayer",
+        "StreamPlayer", "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop",
         "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ImGuiActor", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
@@ -57,8 +58,9 @@ TEST_F(AllBindings, AScriptThreadWorldGetsOnlyItsClasses) {
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kThreadWorldMask, registry);
     EXPECT_EQ(classNames(world),
-              (std::vector<std::string>{"Client", "ClientQuery", "LuaCryptoModule", "LuaSasModule", "OsThread", "ShareStructItem", "Timer", "TmpEepromMemory22",
-                                        "UsbSasDevice"}));
+              (std::vector<std::string>{"Client", "ClientQuery", "LuaCryptoModule", "LuaSasModule", "OsThread", "Rs232",
+                                        "Rs232Result", "Rs232ResultRead", "ShareStructItem", "Timer",
+                                        "TmpEepromMemory22", "UsbSasDevice"}));
 }
 
 TEST_F(AllBindings, EveryWorldGetsTheWholeCoreApi) {

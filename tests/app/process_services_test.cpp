@@ -34,7 +34,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::vector<std::string> expected = {
         "service start: updater",
-        "service waits for devices: key panel and RFID reader",
+        "service start: key panel and RFID reader",
         "service start: accounting memory",
         "service start: game board",
         "service start: back office",
@@ -63,6 +63,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
         "service release: terminal network",
         "service release: back office",
         "service release: accounting memory",
+        "service release: key panel and RFID reader",
         "service release: updater",
     };
     EXPECT_EQ(serviceLines(r.out), expected) << r.out;

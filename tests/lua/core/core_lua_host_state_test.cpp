@@ -66,11 +66,12 @@ TEST_F(WithParameters, GetParameterGivesEachKindAsTheStoreHoldsIt) {
 
 // Key material is for the services that use it: scripts never see it.
 TEST_F(WithParameters, GetParameterHidesTheKeySettings) {
-    ASSERT_TRUE(store->runChunk("slot_file_key = '1 2 3 4 5' board_ram_key = '1 2 3 4' backoffice_cipher = 'x'"));
+    ASSERT_TRUE(store->runChunk(
+        "slot_file_key = '1 2 3 4 5' board_ram_key = '1 2 3 4' backoffice_cipher = 'x' rfid_key = 'A0A1A2A3A4A5'"));
     auto world = makeWorld();
     world->runString(R"(
         for _, name in ipairs({"slot_file_key", "board_ram_key", "backoffice_cipher", "kiosk_cipher",
-                               "board_packet_key", "sealed_file_key"}) do
+                               "board_packet_key", "sealed_file_key", "rfid_key"}) do
             assert(select("#", oxy.getParameter(name)) == 0, name)
         end
         assert(oxy.getParameter("txt") == "abc")

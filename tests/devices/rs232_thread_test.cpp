@@ -1,0 +1,177 @@
+// The RS-232 worker against a peer on a pseudo-terminal: requests served in
+// posting order, the read's time windows, bursts beyond the buffer, parity
+// errors, failures through the result, a device that goes away, and the
+// stop of a worker with work in hand.
+#include "devices/serial/rs232_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "devices/serial/serial_port.h"
+#include "devices/serial/serial_port_lock.h"
+#include "tests/devices/log_collector.h"
+#include "tests/devices/pty_pair.h"
+#include "tests/devices/result_wait.h"
+#include "tests/devices/simulated_line.h"
+
+namespace devices {
+namespace {
+
+using testing::msSince;
+using testing::PtyPair;
+using testing::waitDone;
+
+std::shared_ptr<Rs232ThreadResult> openAt9600(Rs232Thread& port, const PtyPair& pty) {
+    return port.open(pty.slavePath(), 3, 3, SERIAL_PARITY_NONE, 0, SERIAL_FLOW_OFF);
+}
+
+TEST(Rs232Thread, RequestsPostedTogetherAreServedInOrder) {
+    PtyPair pty;
+    Rs232Thread port;
+    auto opened = openAt9600(port, pty);
+    auto written = port.write(std::string("ping\0!", 6));
+    auto read = port.read();
+    EXPECT_EQ(pty.receive(6, 1000), (std::vector<uint8_t>{'p', 'i', 'n', 'g', 0, '!'}));
+    pty.send({'p', 'o', 'n', 'g'});
+    ASSERT_TRUE(waitDone(*read));
+    EXPECT_FALSE(opened->busy());
+    EXPECT_FALSE(opened->error()) << opened->errorText();
+    EXPECT_FALSE(written->error());
+    EXPECT_EQ(read->getData(), "pong");
+    EXPECT_FALSE(read->isParityError());
+}
+
+TEST(Rs232Thread, ASilentDeviceEndsTheReadAfterTheFirstByteWait) {
+    PtyPair pty;
+    Rs232Thread port;
+    ASSERT_TRUE(waitDone(*openAt9600(port, pty)));
+    const auto start = std::chrono::steady_clock::now();
+    auto read = port.read();
+    ASSERT_TRUE(waitDone(*read));
+    EXPECT_GE(msSince(start), 95);
+    EXPECT_LT(msSince(start), 300);
+    EXPECT_EQ(read->getData(), "");
+    EXPECT_FALSE(read->error());
+}
+
+TEST(Rs232Thread, ABurstEndsItsReadShortlyAfterItsLastByte) {
+    PtyPair pty;
+    Rs232Thread port;
+    ASSERT_TRUE(waitDone(*openAt9600(port, pty)));
+    auto read = port.read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    pty.send({1, 2, 3, 4, 5});
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitDone(*read));
+    EXPECT_EQ(read->getData(), std::string("\1\2\3\4\5"));
+    EXPECT_GE(msSince(sent), 15);
+    EXPECT_LT(msSince(sent), 150);
+}
+
+TEST(Rs232Thread, AReadTakesAtMost2048BytesAndTheNextOneTheRest) {
+    PtyPair pty;
+    Rs232Thread port;
+    ASSERT_TRUE(waitDone(*openAt9600(port, pty)));
+    pty.send(std::vector<uint8_t>(3000, 0x5A));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto first = port.read();
+    auto second = port.read();
+    ASSERT_TRUE(waitDone(*second));
+    EXPECT_EQ(first->getData().size(), 2048u);
+    EXPECT_EQ(second->getData().size(), 952u);
+}
+
+TEST(Rs232Thread, AByteReceivedWithAParityErrorIsDeliveredAndFlagged) {
+    PtyPair pty;
+    testing::SimulatedLine line;
+    line.scriptedOnly = false;
+    Rs232Thread port(&line);
+    ASSERT_TRUE(waitDone(*port.open(pty.slavePath(), 3, 3, SERIAL_PARITY_EVEN, 0, SERIAL_FLOW_OFF)));
+    line.script({0x31, 0xFF, 0x00, 0x32});
+    auto read = port.read();
+    ASSERT_TRUE(waitDone(*read));
+    EXPECT_EQ(read->getData(), "12");
+    EXPECT_TRUE(read->isParityError());
+}
+
+TEST(Rs232Thread, FailuresArriveThroughTheResultAndTheWorkerGoesOn) {
+    PtyPair pty;
+    Rs232Thread port;
+    auto early = port.write("x");
+    auto earlyRead = port.read();
+    auto missing = port.open("/dev/no-such-tty", 3, 3, 0, 0, 0);
+    auto opened = openAt9600(port, pty);
+    auto same = port.setParity(SERIAL_PARITY_NONE);
+    auto closed = port.close();
+    auto closedAgain = port.close();
+    ASSERT_TRUE(waitDone(*closedAgain));
+    EXPECT_TRUE(early->error());
+    EXPECT_EQ(early->errorText(), "rs232:port closed error");
+    EXPECT_TRUE(earlyRead->error());
+    EXPECT_TRUE(missing->error());
+    EXPECT_EQ(missing->errorText(), "port '/dev/no-such-tty' open error");
+    EXPECT_FALSE(opened->error()) << opened->errorText();
+    EXPECT_FALSE(same->error());
+    EXPECT_FALSE(closed->error());
+    EXPECT_FALSE(closedAgain->error());
+}
+
+TEST(Rs232Thread, TwoPortsMayOpenOneDeviceAndTheRegistrySeesItShared) {
+    PtyPair pty;
+    Rs232Thread a, b;
+    auto first = openAt9600(a, pty);
+    auto second = openAt9600(b, pty);
+    ASSERT_TRUE(waitDone(*first) && waitDone(*second));
+    EXPECT_FALSE(first->error());
+    EXPECT_FALSE(second->error());
+    EXPECT_EQ(serialPortClaims(pty.slavePath()) & kSharedClaim, kSharedClaim);
+    ASSERT_TRUE(waitDone(*a.close()));
+    ASSERT_TRUE(waitDone(*b.close()));
+    EXPECT_EQ(serialPortClaims(pty.slavePath()), 0);
+}
+
+TEST(Rs232Thread, ADeviceThatGoesAwayIsReportedOnceAndNotRetriedInATightLoop) {
+    testing::LogCollector log;
+    PtyPair pty;
+    {
+        Rs232Thread port;
+        ASSERT_TRUE(waitDone(*openAt9600(port, pty)));
+        pty.send({0xAA});
+        pty.closeMaster();
+        std::vector<std::shared_ptr<Rs232ThreadReadResult>> reads;
+        for (int i = 0; i < 5; ++i)
+            reads.push_back(port.read());
+        ASSERT_TRUE(waitDone(*reads.back()));
+        int failed = 0;
+        for (const auto& read : reads)
+            failed += read->error();
+        EXPECT_GE(failed, 4);
+        EXPECT_EQ(reads.back()->errorText(), "rs232:port closed error");
+    }
+    EXPECT_EQ(log.count("lost"), 1);
+}
+
+TEST(Rs232Thread, DroppingThePortEndsAReadInProgressAndFailsWhatIsStillQueued) {
+    PtyPair pty;
+    auto port = std::make_unique<Rs232Thread>();
+    ASSERT_TRUE(waitDone(*openAt9600(*port, pty)));
+    ASSERT_TRUE(waitDone(*port->setReadTimeouts(5000, 5000)));
+    auto reading = port->read();
+    std::vector<std::shared_ptr<Rs232ThreadResult>> queued;
+    for (int i = 0; i < 3; ++i)
+        queued.push_back(port->write("abc"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto start = std::chrono::steady_clock::now();
+    port.reset();
+    EXPECT_LT(msSince(start), 100);
+    EXPECT_FALSE(reading->busy());
+    EXPECT_FALSE(reading->error());
+    for (const auto& result : queued) {
+        EXPECT_FALSE(result->busy());
+        EXPECT_TRUE(result->error());
+    }
+}
+
+}  // namespace
+}  // namespace devices
