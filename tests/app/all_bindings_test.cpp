@@ -46,7 +46,7 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "TmpEepromMemory22", "TouchEvent", "TweenEventLoop", "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
         "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ScrollViewActor", "ShaderBasePre", "SlidingActor",
-        "Stage", "Tween", "TweenQueue", "VStyleActor", "VekText", "ListViewActor", "PageViewActor",
+        "Stage", "Tween", "TweenQueue", "VStyleActor", "VekText", "ListViewActor", "PageViewActor", "Particles",
         "Sprite", "TextField", "Box9Sprite", "Button", "ColorRectSprite", "MaskedSprite", "ProgressBar"};
     EXPECT_EQ(classNames(world), expected);
 }
