@@ -140,8 +140,16 @@ void ParticleSystem::allocateStore(uint32_t size) {
 
 // ---- the picture ----
 
+// The animation handed over supplies the particles' frames, also when its
+// frames were copied from another animation (and still name that one).
 void ParticleSystem::setAnimFrame(const ResAnim* resAnim) {
-    setAnimFrame(resAnim ? resAnim->getFrame(0) : ResAnim::emptyFrame());
+    if (!resAnim || resAnim->getFramesCount() == 0) {
+        setAnimFrame(ResAnim::emptyFrame());
+        return;
+    }
+    AnimationFrame frame = resAnim->getFrame(0);
+    frame.setResAnim(const_cast<ResAnim*>(resAnim));
+    setAnimFrame(frame);
 }
 
 void ParticleSystem::setAnimFrame(const AnimationFrame& frame) {

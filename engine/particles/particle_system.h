@@ -77,7 +77,8 @@ public:
     intrusive_ptr<ParticleSystem> cloneEmitter() const;
 
     // ---- the picture ----
-    // Frame 0 of the animation (its empty frame when it has none).
+    // Frame 0 of the animation (its empty frame when it has none); the
+    // particles' frame numbers then index this animation's frames.
     void setAnimFrame(const ResAnim* resAnim);
     void setAnimFrame(const AnimationFrame& frame);
     const AnimationFrame& getAnimFrame() const { return _frame; }
