@@ -2,13 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/core/core_state.h"
 #include "engine/debug/pointer_arrow.h"
 #include "engine/platform/core.h"
 #include "engine/render/memory_texture.h"
-#include "engine/render/std_renderer.h"
-#include "engine/render/video_driver.h"
-#include "engine/scene/draw/std_material.h"
 #include "engine/scene/stage.h"
 
 namespace engine {
@@ -48,8 +44,6 @@ MousePointerActor::MousePointerActor(LoadingProbe loading) : _loading(loading) {
 }
 
 MousePointerActor::~MousePointerActor() {
-    _material.reset();
-    _renderer.reset();
     _pointerSprite = nullptr;
     _pointerAnim = nullptr;
 }
@@ -59,16 +53,6 @@ void MousePointerActor::destroy() {
     removeAllEventListeners();
     setLuaObject(nullptr);
     detachFromParent();
-}
-
-void MousePointerActor::prepareRenderer() {
-    IVideoDriver* driver = IVideoDriver::instance();
-    if (_renderer && _rendererDriver == driver)
-        return;
-    _material.reset();
-    _renderer = std::make_unique<STDRenderer>(driver);
-    _material = std::make_unique<STDMaterial>(_renderer.get());
-    _rendererDriver = driver;
 }
 
 void MousePointerActor::render(const RenderState& parentState) {
@@ -91,23 +75,7 @@ void MousePointerActor::render(const RenderState& parentState) {
                 (static_cast<float>(mouseY) - stagePosition.y) / stageScale.y);
     setScale(1 / stageScale.x, 1 / stageScale.y);
 
-    prepareRenderer();
-    if (!_rendererDriver)
-        return;
-    // Finishes the frame's material (its batch is drawn) and begins ours.
-    Material::setCurrent(_material.get());
-    const VectorT2<int> drawable = core::getDrawableSize();
-    _rendererDriver->setViewport(Rect(0, 0, drawable.x, drawable.y));
-    _renderer->setOrthoViewProjection(drawable.x, drawable.y, false);
-    _renderer->resetSettings();
-
-    RenderState state = parentState;
-    state.material = _material.get();
-    Actor::render(state);
-
-    _renderer->flush();
-    _material->finish();
-    Material::setCurrent(nullptr);
+    _overlay.draw(*this, parentState);
 }
 
 }  // namespace engine

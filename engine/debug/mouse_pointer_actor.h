@@ -4,17 +4,12 @@
 // the stage's scale, drawn by its own renderer over the frame. It is not
 // drawn while the mouse is outside the engine's window or while resources
 // load (the host tells it through the loading probe). Main thread only.
-#include <memory>
-
+#include "engine/debug/overlay_renderer.h"
 #include "engine/res/res_anim.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actors/sprite.h"
 
 namespace engine {
-
-class STDMaterial;
-class STDRenderer;
-class IVideoDriver;
 
 class MousePointerActor : public Actor {
 public:
@@ -36,15 +31,11 @@ public:
     Sprite* getPointerSprite() const { return _pointerSprite.get(); }
 
 private:
-    // Made on the first draw and kept; made again when the driver changed.
-    void prepareRenderer();
-
     spResAnim _pointerAnim;
     spSprite _pointerSprite;
     LoadingProbe _loading;
-    IVideoDriver* _rendererDriver = nullptr;
-    std::unique_ptr<STDRenderer> _renderer;
-    std::unique_ptr<STDMaterial> _material;
+    // Kept from frame to frame.
+    OverlayRenderer _overlay;
 };
 
 using spMousePointerActor = intrusive_ptr<MousePointerActor>;

@@ -138,10 +138,11 @@ int getSize(lua_State* L) {
     return pushPair(L, size.x, size.y);
 }
 
-// A name of the table, or an integer id below `count`.
-template <class Id, size_t N>
-Id idFrom(lua_State* L, int index, const std::array<engine::NamedId<Id>, N>& names, int count,
-          bool (*byName)(std::string_view, Id&), const char* unknownName, const char* wrongId) {
+// A name of the enumeration's table (a numeric string too), or an integer
+// id below `count`.
+template <class Id>
+Id idFrom(lua_State* L, int index, int count, bool (*byName)(std::string_view, Id&), const char* unknownName,
+          const char* wrongId) {
     if (lua_type(L, index) == LUA_TSTRING) {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
@@ -153,14 +154,13 @@ Id idFrom(lua_State* L, int index, const std::array<engine::NamedId<Id>, N>& nam
     const auto id = static_cast<int32_t>(luaL_checkinteger(L, index));
     if (id < 0 || id >= count)
         throw std::invalid_argument(wrongId);
-    (void)names;
     return static_cast<Id>(id);
 }
 
 int setInsertMode(lua_State* L) {
     ParticleSystem* ps = self(L);
-    ps->setInsertMode(idFrom(L, 2, engine::kInsertModeNames, engine::kInsertModeCount, &engine::insertModeByName,
-                             "unknown insert mode name", "wrong insert mode id"));
+    ps->setInsertMode(idFrom(L, 2, engine::kInsertModeCount, &engine::insertModeByName, "unknown insert mode name",
+                             "wrong insert mode id"));
     return returnSelf(L);
 }
 
@@ -171,8 +171,8 @@ int setEmissionArea(lua_State* L) {
     const float angle = number(L, 5);
     const bool relative = lua_toboolean(L, 6) != 0;
     const AreaSpreadDistribution distribution =
-        idFrom(L, 2, engine::kDistributionNames, engine::kDistributionCount, &engine::distributionByName,
-               "unknown distribution name", "unknown distribution id");
+        idFrom(L, 2, engine::kDistributionCount, &engine::distributionByName, "unknown distribution name",
+               "unknown distribution id");
     ps->setEmissionArea(distribution, x, y, angle, relative);
     return returnSelf(L);
 }

@@ -3,6 +3,7 @@
 // that a world's stage takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 

@@ -12,7 +12,7 @@
 #include "engine/render/vertex_declaration.h"
 #include "engine/render/video_driver.h"
 #include "engine/render/video_driver_cache.h"
-#include "tests/engine/particles/scripted_random.h"
+#include "tests/engine/particles/particle_test_support.h"
 #include "tests/support/gl/std_material_fixture.h"
 
 namespace {
@@ -50,6 +50,17 @@ protected:
         return p;
     }
 
+    // The emitter as the stage renders it, through the given material.
+    void renderThrough(engine::Material& material) {
+        const engine::RectF clip(0, 0, 100, 100);
+        engine::RenderState state;
+        state.clip = &clip;
+        state.material = &material;
+        engine::Material::setCurrent(nullptr);
+        ps->render(state);
+        engine::Material::setCurrent(nullptr);
+    }
+
     std::unique_ptr<MaterialScene> scene;
     engine::IVideoDriver* previousDriver = nullptr;
     particles_test::ScriptedRandom random;
@@ -75,14 +86,7 @@ TEST_F(ParticleDrawing, EachParticleIsOneQuadUnderItsTransformInOneBatch) {
     b.angle = static_cast<float>(M_PI / 2);
     b.color = Color(0, 255, 0, 255);
     ps->setAlpha(128);
-
-    const engine::RectF clip(0, 0, 100, 100);
-    engine::RenderState state;
-    state.clip = &clip;
-    state.material = &material;
-    engine::Material::setCurrent(nullptr);
-    ps->render(state);
-    engine::Material::setCurrent(nullptr);
+    renderThrough(material);
 
     ASSERT_EQ(recorder.getDraws().size(), 1u);
     const auto& draw = recorder.getDraws()[0];
@@ -108,13 +112,7 @@ TEST_F(ParticleDrawing, OtherBlendModesGetPremultipliedColoursToo) {
     ps->setAnimFrame(MaterialScene::frameOf(scene->solid(4, 4, Color(255, 255, 255)), 4, 4));
     ps->setBlendMode(engine::blend_add);
     particleAt(0, 0).color = Color(200, 100, 50, 128);
-    const engine::RectF clip(0, 0, 100, 100);
-    engine::RenderState state;
-    state.clip = &clip;
-    state.material = &material;
-    engine::Material::setCurrent(nullptr);
-    ps->render(state);
-    engine::Material::setCurrent(nullptr);
+    renderThrough(material);
     ASSERT_EQ(recorder.getDraws().size(), 1u);
     EXPECT_EQ(recorder.getDraws()[0].blend, engine::blend_add);
     const auto* v = reinterpret_cast<const Vertex*>(recorder.getDraws()[0].vertices.data());

@@ -5,21 +5,15 @@
 #include <stdexcept>
 
 #include "engine/particles/particle_system.h"
-#include "tests/engine/particles/scripted_random.h"
+#include "tests/engine/particles/particle_test_support.h"
 
 namespace {
 
 using engine::InsertMode;
 using engine::ParticleSystem;
 using engine::spParticleSystem;
-using engine::UpdateState;
 using particles_test::ScriptedRandom;
-
-UpdateState step(int ms) {
-    UpdateState state;
-    state.dt = ms;
-    return state;
-}
+using particles_test::step;
 
 // The draw list from the head, as store slots; checks the back links too.
 std::vector<long> drawOrder(const ParticleSystem& ps) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/particles/particle_system.h"
-#include "tests/engine/particles/scripted_random.h"
+#include "tests/engine/particles/particle_test_support.h"
 
 namespace {
 

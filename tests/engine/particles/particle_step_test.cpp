@@ -6,21 +6,15 @@
 #include <cmath>
 
 #include "engine/particles/particle_system.h"
-#include "tests/engine/particles/scripted_random.h"
+#include "tests/engine/particles/particle_test_support.h"
 
 namespace {
 
 using engine::Color;
 using engine::ParticleSystem;
 using engine::spParticleSystem;
-using engine::UpdateState;
 using particles_test::ScriptedRandom;
-
-UpdateState step(int ms) {
-    UpdateState state;
-    state.dt = ms;
-    return state;
-}
+using particles_test::step;
 
 class ParticleStep : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
-// Random sources for emitter tests: a scripted sequence that counts what it
-// hands out, and a seeded generator for the statistics.
+// For emitter tests: random sources (a scripted sequence that counts what
+// it hands out, a seeded generator for the statistics) and one step of time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/particles/particle_random.h"
+#include "engine/scene/update_state.h"
 #include "script/rng.h"
 
 namespace particles_test {
@@ -63,5 +64,11 @@ public:
 private:
     rng::rng_data_t_* _generator;
 };
+
+inline engine::UpdateState step(int ms) {
+    engine::UpdateState state;
+    state.dt = ms;
+    return state;
+}
 
 }  // namespace particles_test
