@@ -1,79 +1,94 @@
-// Mouse cursors by id, made once and kept until the release frees them.
-#include <SDL2/SDL.h>
+// Mouse cursors by id, each made at most once and kept until the release
+// frees them, and the one soft pointer, kept from the first world that asks
+// for it until the application's release.
+#include "app/host_cursors.h"
 
-#include <array>
+#include <unordered_map>
 
 #include "app/host_services.h"
+#include "bundle/res_async_loader.h"
+#include "engine/debug/mouse_pointer_actor.h"
+#include "engine/debug/pointer_arrow.h"
+#include "engine/scene/stage.h"
 
 namespace host {
 namespace {
 
 constexpr int kSystemCursorCount = SDL_NUM_SYSTEM_CURSORS;  // ids 0 to 11
-constexpr int kCustomCursorId = 101;
 
-// A 16 x 16 arrow: 'X' black, '.' white, ' ' transparent.
-constexpr const char* kArrow[16] = {
-    "X               ", "XX              ", "X.X             ", "X..X            ",
-    "X...X           ", "X....X          ", "X.....X         ", "X......X        ",
-    "X.......X       ", "X........X      ", "X.....XXXXX     ", "X..X..X         ",
-    "X.X X..X        ", "XX  X..X        ", "X    X..X       ", "     XXXX       ",
-};
-
-struct Cursors {
-    std::array<SDL_Cursor*, kSystemCursorCount> system{};
-    SDL_Cursor* custom = nullptr;
-};
-
-Cursors& cursors() {
-    static Cursors all;
-    return all;
+CursorCalls& calls() {
+    static CursorCalls table = sdlCursorCalls();
+    return table;
 }
 
-SDL_Cursor* makeCustomCursor() {
-    Uint8 data[32] = {};
-    Uint8 mask[32] = {};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const char c = kArrow[y][x];
-            const int byte = y * 2 + x / 8;
-            const Uint8 bit = Uint8(0x80 >> (x % 8));
-            if (c == 'X') {
-                data[byte] |= bit;
-                mask[byte] |= bit;
-            } else if (c == '.') {
-                mask[byte] |= bit;
-            }
-        }
-    return SDL_CreateCursor(data, mask, 16, 16, 0, 0);
+// By id; an id without a cursor (unknown, or its creation failed) is kept
+// as null and never tried again. The map owns its nodes, not the cursors.
+std::unordered_map<int, SDL_Cursor*>& systemCursors() {
+    static std::unordered_map<int, SDL_Cursor*> cursors;
+    return cursors;
+}
+
+engine::spMousePointerActor& heldSoftCursor() {
+    static engine::spMousePointerActor pointer;
+    return pointer;
+}
+
+SDL_Cursor* makeCursor(int id) {
+    if (id >= 0 && id < kSystemCursorCount)
+        return calls().createSystem(static_cast<SDL_SystemCursor>(id));
+    if (id == kCustomCursorId) {
+        static constexpr engine::ArrowBytes arrow = engine::arrowBytes();
+        return calls().createCustom(arrow.data.data(), arrow.mask.data(), engine::kArrowSize, engine::kArrowSize, 0, 0);
+    }
+    return nullptr;
+}
+
+// The pointer hides while the loader has files to go.
+bool resourcesLoading() {
+    int32_t totalFiles = 0, totalSize = 0, loadedFiles = 0, loadedSize = 0, startTime = 0;
+    bool ready = false;
+    if (!bundle::ResAsyncLoader::getProgress(totalFiles, totalSize, loadedFiles, loadedSize, startTime, ready))
+        return false;
+    return loadedFiles < totalFiles && totalSize > 0;
 }
 
 }  // namespace
 
+CursorCalls sdlCursorCalls() { return {&SDL_CreateSystemCursor, &SDL_CreateCursor, &SDL_SetCursor, &SDL_FreeCursor}; }
+
+CursorCalls setCursorCalls(const CursorCalls& replacement) {
+    const CursorCalls previous = calls();
+    calls() = replacement;
+    return previous;
+}
+
+size_t cachedCursorCount() { return systemCursors().size(); }
+
+// A cursor without a handle makes SDL redraw the one it shows.
 void setSystemCursor(int id) {
-    SDL_Cursor* cursor = nullptr;
-    if (id >= 0 && id < kSystemCursorCount) {
-        SDL_Cursor*& cached = cursors().system[size_t(id)];
-        if (!cached)
-            cached = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(id));
-        cursor = cached;
-    } else if (id == kCustomCursorId) {
-        if (!cursors().custom)
-            cursors().custom = makeCustomCursor();
-        cursor = cursors().custom;
-    }
-    if (cursor)
-        SDL_SetCursor(cursor);
+    auto found = systemCursors().find(id);
+    if (found == systemCursors().end())
+        found = systemCursors().emplace(id, makeCursor(id)).first;
+    calls().set(found->second);
 }
 
 void freeSystemCursors() {
-    for (SDL_Cursor*& cursor : cursors().system) {
+    for (const auto& [id, cursor] : systemCursors())
         if (cursor)
-            SDL_FreeCursor(cursor);
-        cursor = nullptr;
-    }
-    if (cursors().custom)
-        SDL_FreeCursor(cursors().custom);
-    cursors().custom = nullptr;
+            calls().free(cursor);
+    systemCursors().clear();
 }
+
+void createSoftCursor() {
+    engine::spMousePointerActor& pointer = heldSoftCursor();
+    if (!pointer)
+        pointer = new engine::MousePointerActor(&resourcesLoading);
+    if (const engine::spStage& stage = engine::Stage::instance())
+        stage->addChild(pointer);
+}
+
+void releaseSoftCursor() { heldSoftCursor() = nullptr; }
+
+engine::MousePointerActor* softCursor() { return heldSoftCursor().get(); }
 
 }  // namespace host

@@ -50,6 +50,8 @@ bool appRelease(bool restart) {
         return false;
     }
     drainMainThreadQueue();
+    // Kept across restarts: the next world's stage takes the same pointer.
+    releaseSoftCursor();
     freeSystemCursors();
     // The loaders' threads and the cache writer end before the engine goes:
     // their deliveries reach the main thread's queue and the file system.

@@ -99,10 +99,6 @@ void releaseHostServices(Lifetime lifetime) {
     }
 }
 
-// The software cursor waits for engine/debug.
-void createSoftCursor() {}
-void releaseSoftCursor() {}
-
 // The statistics overlay; showing it loads the built-in system resources
 // (whose "system" font text fields take by default), and releasing it
 // releases them.

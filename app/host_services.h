@@ -5,8 +5,7 @@
 // frameUpdate and release). A subsystem that is not part of this build yet
 // keeps its place in the list, named by what it waits for, and does what its
 // absence means. Beside the list, the window-level helpers: cursors, the
-// software cursor (still waiting for its subsystem) and the statistics
-// overlay.
+// software cursor and the statistics overlay.
 #include <span>
 
 namespace base {
@@ -45,11 +44,13 @@ void frameUpdateHostServices();
 void releaseHostServices(Lifetime lifetime);
 
 // Mouse cursors: 0 to 11 SDL's system cursors, 101 the built-in 16 x 16
-// cursor; each made once and cached. Other ids change nothing.
+// arrow; each made once and cached (host_cursors.h). Other ids are cached
+// without a cursor and leave the visible one as it is.
 void setSystemCursor(int id);
 void freeSystemCursors();
-// The software mouse pointer on the stage (cursor "soft"); waits for the
-// debug overlay's library (engine/debug).
+// The software mouse pointer on the stage (cursor "soft"): made by the first
+// world that asks, added again to the stage of each later one, and dropped
+// once, at the application's release.
 void createSoftCursor();
 void releaseSoftCursor();
 

@@ -183,7 +183,6 @@ void destroyScriptWorld() {
 void releaseScriptWorld() {
     destroyScriptWorld();
     releaseDebugOverlay();
-    releaseSoftCursor();
     HostState& host = HostState::instance();
     if (host.rawEventListenerId != -1)
         if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())

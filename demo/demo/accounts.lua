@@ -43,6 +43,9 @@ function accounts.open()
             local now = accounts.describe()
             if booked then
                 oxy.log("demo: booked ", what, ": ", now)
+                if what == "win" and accounts.onWin then
+                    accounts.onWin()
+                end
             else
                 oxy.log("demo: ", what, " refused: ", now)
             end

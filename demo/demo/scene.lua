@@ -4,7 +4,8 @@
 -- in the bundle's bitmap font, a counter and a button that reacts to
 -- touches with a tween and a sound, the touches of all runs, kept in flat
 -- memory, the count of a script thread, the credit with two meters from
--- the accounting memory, with buttons that book a bill, a bet and a win, the
+-- the accounting memory, with buttons that book a bill, a bet and a win (a
+-- win bursts particles from the coin), the
 -- game board's state, and the event log, pages and tagged text of the
 -- engine extensions. Each part is built only when its
 -- Lua classes (and resources) are part of this build, so the demo runs (with
@@ -15,6 +16,7 @@ local button = require("button")
 local counter = require("counter")
 local extensions = require("extensions")
 local layout = require("layout")
+local particles = require("particles")
 local sound = require("sound")
 local pictureStrip = require("strip")
 local services = require("services")
@@ -154,6 +156,7 @@ local function showArt(panel, spinner, slider, a, strip, w)
     local coin = a.sprite(panel, a.layout.coin.first, strip.coin.x, strip.coin.y)
     coin:setName("coin")
     a.spin(coin, 4)
+    particles.fromCoin(coin, a)
     local title = oxy.TextField():setFont(a.font):setFontSize(a.layout.fontSize)
     title:setPosition(layout.TITLE.x, layout.TITLE.y)
     title:setSize(w - 2 * layout.TITLE.x, 60)

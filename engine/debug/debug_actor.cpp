@@ -318,27 +318,9 @@ void DebugActor::render(const RenderState& parentState) {
     _background->setSize(getSize());
     place();
 
-    IVideoDriver* driver = IVideoDriver::instance();
-    if (!driver || !getVisible())
+    if (!IVideoDriver::instance() || !getVisible())
         return;
-    if (!_renderer || _renderer->getDriver() != driver) {
-        _material.reset();
-        _renderer = std::make_unique<STDRenderer>(driver);
-        _material = std::make_unique<STDMaterial>(_renderer.get());
-    }
-    Material::setCurrent(_material.get());
-    const VectorT2<int> drawable = core::getDrawableSize();
-    driver->setViewport(Rect(0, 0, drawable.x, drawable.y));
-    _renderer->setOrthoViewProjection(drawable.x, drawable.y, false);
-    _renderer->resetSettings();
-    RenderState state = parentState;
-    state.material = _material.get();
-    Actor::render(state);
-    _renderer->flush();
-    Material::setCurrent(nullptr);
-    // The renderer keeps no texture between frames: a texture released
-    // meanwhile goes with its last holder.
-    _renderer->clearTextures();
+    _overlay.draw(*this, parentState);
 
     IVideoDriver::_stats.start += getTimeMS() - now;
 }

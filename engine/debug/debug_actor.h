@@ -17,13 +17,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/debug/overlay_renderer.h"
 #include "engine/scene/actor.h"
 
 namespace engine {
 
 class ColorRectSprite;
-class STDMaterial;
-class STDRenderer;
 class TextField;
 class TouchEvent;
 
@@ -77,8 +76,7 @@ private:
     int32_t _fpsTime = 0;
     bool _touchInspection = false;
     Stage* _listenStage = nullptr;
-    std::unique_ptr<STDRenderer> _renderer;
-    std::unique_ptr<STDMaterial> _material;
+    OverlayRenderer _overlay;
 };
 
 using spDebugActor = intrusive_ptr<DebugActor>;
