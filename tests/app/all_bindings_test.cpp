@@ -48,9 +48,9 @@ TEST_F(AllBindings, TheMainWorldGetsEveryClassParentsFirst) {
         "StreamPlayer", "Timer", "TmpEepromMemory22", "TouchEvent", "TrackEntry", "TweenEventLoop",
         "TweenEventUpdate", "TweensHolder", "UsbSasDevice",
         "VekResFont", "XBoard", "XMemory", "Actor",
-        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ImGuiActor", "ListViewActor", "PageViewActor",
-        "Particles", "ScrollViewActor", "ShaderBasePre", "SlidingActor", "SpineActor", "Stage", "Tween",
-        "TweenQueue", "VStyleActor", "VekText",
+        "AppEvents", "AsyncTask", "ClipRectActor", "HttpRequestTask", "ImGuiActor", "ScrollViewActor", "ShaderBasePre",
+        "SlidingActor", "SpineActor", "Stage", "Tween", "TweenQueue", "VStyleActor", "VekText",
+        "ListViewActor", "PageViewActor", "Particles",
         "Sprite", "TextField", "Box9Sprite", "Button", "ColorRectSprite", "MaskedSprite", "ProgressBar"};
     EXPECT_EQ(classNames(world), expected);
 }
