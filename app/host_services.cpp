@@ -1,8 +1,6 @@
 // The host's one ordered list of services. Start runs it top to bottom, the
 // per-frame step too, release bottom to top; the process tests read the
-// order back from the log. A place whose subsystem is not built yet stays in
-// the list as a placeholder that names it, so that the subsystem plugs in
-// where it belongs: its line becomes service<ItsService>(...).
+// order back from the log.
 #include "app/host_services.h"
 
 #include <array>
@@ -24,14 +22,18 @@
 namespace host {
 namespace {
 
+struct HostService {
+    const char* name;  // as the log names it
+    void (*start)(base::VekParams& params);
+    void (*frameUpdate)();
+    void (*release)();
+    Lifetime lifetime;
+};
+
 template <class Service>
 constexpr HostService service(const char* name, Lifetime lifetime) {
     return {name, [](base::VekParams& params) { Service::start(Service::Setup::fromParams(params)); },
-            &Service::frameUpdate, &Service::release, lifetime, nullptr};
-}
-
-constexpr HostService waiting(const char* name, const char* subsystem) {
-    return {name, nullptr, nullptr, nullptr, Lifetime::Process, subsystem};
+            &Service::frameUpdate, &Service::release, lifetime};
 }
 
 constexpr HostService kServices[] = {
@@ -62,18 +64,11 @@ std::array<bool, kCount>& running() {
 
 }  // namespace
 
-std::span<const HostService> hostServices() { return kServices; }
-
 void startHostServices(base::VekParams& params) {
     for (size_t i = 0; i < kCount; ++i) {
         const HostService& entry = kServices[i];
         if (running()[i])
             continue;
-        if (!entry.start) {
-            LOG_DEBUG << "service waits for " << entry.waitsFor << ": " << entry.name;
-            running()[i] = true;
-            continue;
-        }
         LOG_DEBUG << "service start: " << entry.name;
         entry.start(params);
         running()[i] = true;
@@ -82,7 +77,7 @@ void startHostServices(base::VekParams& params) {
 
 void frameUpdateHostServices() {
     for (size_t i = 0; i < kCount; ++i)
-        if (running()[i] && kServices[i].frameUpdate)
+        if (running()[i])
             kServices[i].frameUpdate();
 }
 
@@ -92,8 +87,6 @@ void releaseHostServices(Lifetime lifetime) {
         if (!running()[i] || entry.lifetime != lifetime)
             continue;
         running()[i] = false;
-        if (!entry.release)
-            continue;
         LOG_DEBUG << "service release: " << entry.name;
         entry.release();
     }

@@ -2,12 +2,8 @@
 // The services of the process in the host's one ordered list (see
 // host_services.cpp): each starts, runs each frame and is released through
 // its library's front door (a struct with Setup::fromParams, start,
-// frameUpdate and release). A subsystem that is not part of this build yet
-// keeps its place in the list, named by what it waits for, and does what its
-// absence means. Beside the list, the window-level helpers: cursors, the
-// software cursor and the statistics overlay.
-#include <span>
-
+// frameUpdate and release). Beside the list, the window-level helpers:
+// cursors, the software cursor and the statistics overlay.
 namespace base {
 class VekParams;
 }
@@ -19,19 +15,6 @@ namespace host {
 // world and started again for the next one. Process services live until the
 // end of the process.
 enum class Lifetime { Process, World };
-
-struct HostService {
-    const char* name;  // as the log names it
-    // Null while the subsystem is not part of this build.
-    void (*start)(base::VekParams& params);
-    void (*frameUpdate)();
-    void (*release)();
-    Lifetime lifetime;
-    const char* waitsFor;  // the folder of the subsystem a placeholder waits for; null otherwise
-};
-
-// The list in start order; release runs it backwards.
-std::span<const HostService> hostServices();
 
 // Starts, in list order, every service that is not running: all of them at
 // the first frame after the parameter store has loaded, the world services
