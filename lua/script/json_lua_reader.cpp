@@ -15,6 +15,7 @@
 
 #include "lua/script/json_lua.h"
 #include "lua/script/lua_call_guards.h"
+#include "script/json_scanner.h"
 #include "script/json_tree.h"
 #include "script/tree_key.h"
 #include "script/value_encoding.h"
@@ -71,13 +72,31 @@ public:
         lua_pushboolean(L, b);
         return stored();
     }
-    // The parser hands numbers over as text only.
+    // RapidJSON hands numbers over as text only.
     bool Int(int) { return false; }
     bool Uint(unsigned) { return false; }
     bool Int64(int64_t) { return false; }
     bool Uint64(uint64_t) { return false; }
-    bool Double(double) { return false; }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return RawNumber(s, size_t{n}); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return String(s, size_t{n}); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return Key(s, size_t{n}); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+    // The scanner's events; it reads short numbers itself.
+    bool Integer(int64_t integer) {
+        // At most 15 digits: a double holds it exactly.
+        if (integer >= encoding::kSmallIntegerMin && integer <= encoding::kSmallIntegerMax)
+            lua_pushinteger(L, static_cast<lua_Integer>(integer));
+        else
+            lua_pushnumber(L, static_cast<lua_Number>(integer));
+        return stored();
+    }
+    bool Double(double number) {
+        pushNumber(L, number);
+        return stored();
+    }
+    bool RawNumber(const char* s, size_t n) {
         const JsonNumber read = readJsonNumber(s, n);
         switch (read.kind) {
             case JsonNumber::Kind::Signed: pushExact(read.integer); break;
@@ -86,15 +105,21 @@ public:
         }
         return stored();
     }
-    bool String(const char* s, rapidjson::SizeType n, bool) {
+    bool String(const char* s, size_t n) {
         lua_pushlstring(L, s, n);
         return stored();
     }
-    bool Key(const char* s, rapidjson::SizeType n, bool);
+    bool Key(const char* s, size_t n);
     bool StartObject() { return open(true); }
-    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndObject() { return close(); }
     bool StartArray() { return open(false); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool EndArray() { return close(); }
+
+    // Keeps the Lua strings of recent names in kNameSlots stack slots from
+    // `first` on (nil at first), so that a name met again is pushed from
+    // there instead of being made anew.
+    static constexpr int kNameSlots = 64;
+    void keepNamesAt(int first) { _nameSlots = first; }
 
 private:
     // A member stored into an object made at a hinted size: its key (the
@@ -293,13 +318,31 @@ private:
     // long table is cheap to grow once.
     static constexpr lua_Integer kLargestShapeHint = 1 << 16;
 
+    // Where a name would be kept: a mix of its length and three of its bytes.
+    static int nameSlot(const char* s, size_t length) {
+        if (length == 0)
+            return 0;
+        const auto byte = [s](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i])); };
+        const unsigned mixed = byte(0) * 7 + byte(length / 2) * 3 + byte(length - 1) + static_cast<unsigned>(length) * 29;
+        return static_cast<int>((mixed ^ (mixed >> 6)) % kNameSlots);
+    }
+
+    // A name kept in a slot: its text where the parse read it (which stays
+    // in place through the parse), and its length.
+    struct KeptName {
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+
     lua_State* L;
     int _depth = 0;
     std::vector<Level> _levels;
     std::vector<Shape> _shapes;
+    int _nameSlots = 0;  // 0: names are not kept
+    KeptName _kept[kNameSlots];
 };
 
-bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
+bool LuaJsonBuilder::Key(const char* s, size_t n) {
     // A name ends at its first NUL; the parser ends every name with one.
     // Names are short: a loop here beats a call.
     size_t length = 0;
@@ -317,12 +360,26 @@ bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
         pushNumberKey(level, static_cast<double>(whole));
         return true;
     }
+    // A name kept from before is a text name: names that read as numbers are never kept.
+    const int slot = nameSlot(s, length);
+    KeptName& kept = _kept[slot];
+    if (_nameSlots != 0 && kept.text && kept.length == length && std::memcmp(kept.text, s, length) == 0) {
+        level.keyInRun = false;
+        level.key = {s, length, 0, false};
+        lua_pushvalue(L, _nameSlots + slot);
+        return true;
+    }
     std::optional<tree_var_t> number = keyTextNumber(s, length);
     if (!number) {
         // Only the same name again meets this key, and the later one stands.
         level.keyInRun = false;
         level.key = {s, length, 0, false};
         lua_pushlstring(L, s, length);
+        if (_nameSlots != 0) {
+            lua_pushvalue(L, -1);
+            lua_replace(L, _nameSlots + slot);
+            kept = {s, length};
+        }
         return true;
     }
     double key = 0;
@@ -339,31 +396,53 @@ bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
     return true;
 }
 
+// One parse of a text: by the scanner, or by RapidJSON when the scanner
+// could not finish.
 struct ParseCall {
-    char* text;  // a private copy, which the parser decodes strings into
+    char* text;  // a private copy, which the parse decodes strings into
     LuaJsonBuilder& builder;
-    rapidjson::Reader& reader;
-    rapidjson::ParseResult result;
-    std::exception_ptr failure;
+    bool scan;  // by the scanner
+    bool scanned = false;  // the scanner read the whole text
+    rapidjson::ParseResult result{};
+    std::exception_ptr failure{};
 };
 
 // Runs under lua_pcall with the ParseCall as its one argument, so that a Lua
-// error (memory) comes back as a status. The reader and builder live outside,
-// and C++ exceptions are caught here so that they never cross Lua's frames.
+// error (memory) comes back as a status. The builder lives outside, and C++
+// exceptions are caught here so that they never cross Lua's frames.
 int parseProtected(lua_State* L) {
     auto* call = static_cast<ParseCall*>(lua_touserdata(L, 1));
+    // The slots of the names kept, below the tables being built.
+    if (!lua_checkstack(L, LuaJsonBuilder::kNameSlots + 3))
+        luaL_error(L, "stack");
+    lua_settop(L, 1 + LuaJsonBuilder::kNameSlots);
+    call->builder.keepNamesAt(2);
     try {
+        if (call->scan) {
+            call->scanned = scanJson<encoding::kMaxNestingDepth>(call->text, call->builder);
+            return call->scanned ? 1 : 0;
+        }
         // In place: strings are decoded where they stand instead of being
         // copied out first. Offsets count in the text as before, a name still
         // ends at its first NUL (each ends with one), and numbers are left
         // as they are written.
         rapidjson::InsituStringStream stream(call->text);
-        call->result = call->reader.Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
+        rapidjson::Reader reader;
+        call->result = reader.Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
     } catch (const std::exception&) {
         call->failure = std::current_exception();
         return 0;
     }
     return call->result.IsError() ? 0 : 1;
+}
+
+// Parses the text one way and leaves one value: the parsed one, else nil.
+void parseOnce(lua_State* L, ParseCall& call) {
+    lua_pushcfunction(L, parseProtected);
+    lua_pushlightuserdata(L, &call);
+    const int status = lua_pcall(L, 1, 1, 0);
+    if (status != LUA_OK)
+        throwReadFailure(L, status);
 }
 
 }  // namespace
@@ -372,15 +451,28 @@ int fromJSON(lua_State* L, const char* text) {
     if (!lua_checkstack(L, 3))
         encoding::failRead("stack");
     std::string copy(text);
-    rapidjson::Reader reader;
+    {
+        // Well-formed text, nearly all of it, is read by the scanner. Where it
+        // stops, whatever it built is dropped and RapidJSON reads the text
+        // again, giving the exact error or the value.
+        LuaJsonBuilder builder(L);
+        ParseCall call{copy.data(), builder, true};
+        parseOnce(L, call);
+        if (call.scanned) {
+            if (builder.failure) {
+                lua_pop(L, 1);
+                std::rethrow_exception(builder.failure);
+            }
+            return 1;
+        }
+        lua_pop(L, 1);
+        if (call.failure)
+            std::rethrow_exception(call.failure);
+    }
+    copy.assign(text);  // the scanner decoded strings in place
     LuaJsonBuilder builder(L);
-    ParseCall call{copy.data(), builder, reader, {}, nullptr};
-    lua_pushcfunction(L, parseProtected);
-    lua_pushlightuserdata(L, &call);
-    const int status = lua_pcall(L, 1, 1, 0);
-    if (status != LUA_OK)
-        throwReadFailure(L, status);
-    // The call left one value, nil unless it returned the parsed one.
+    ParseCall call{copy.data(), builder, false};
+    parseOnce(L, call);
     if (call.failure || builder.stopped) {
         lua_pop(L, 1);
         std::rethrow_exception(call.failure ? call.failure : builder.failure);
