@@ -8,7 +8,8 @@
 // says so, and the caller parses the text again with RapidJSON, which gives
 // the exact error and its offset. So it never needs to report errors itself.
 //
-// The handler gets Null(), Bool(b), String(s, n), Key(s, n), StartObject(),
+// The handler gets Null(), Bool(b), String(s, n), Name(s, n, escaped) (a
+// member's name, and whether it had escapes), StartObject(),
 // EndObject(), StartArray(), EndArray(), and numbers three ways:
 // Integer(i) for a whole number of at most 15 digits, Double(d) for a number
 // with a fraction or exponent whose nearest double was found on the short
@@ -39,7 +40,8 @@ inline constexpr PlainBytes kPlain;
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 inline void skipSpace(char*& p) {
-    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
+    // Compact text has none: one comparison passes every other byte.
+    while (static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
         ++p;
 }
 
@@ -140,8 +142,9 @@ inline char* decodeEscaped(char*& p) {
 }
 
 // Reads the string whose opening quote is just before p: its text and
-// length, with p past the closing quote. False when it cannot.
-inline bool readString(char*& p, char*& text, size_t& length) {
+// length, whether it had escapes, with p past the closing quote. False when
+// it cannot.
+inline bool readString(char*& p, char*& text, size_t& length, bool& escaped) {
     text = p;
     char* q = p;
     while (kPlain.plain[static_cast<unsigned char>(*q)])
@@ -149,10 +152,12 @@ inline bool readString(char*& p, char*& text, size_t& length) {
     if (*q == '"') {
         length = static_cast<size_t>(q - text);
         p = q + 1;
+        escaped = false;
         return true;
     }
     if (*q != '\\')
         return false;
+    escaped = true;
     p = q;
     char* end = decodeEscaped(p);
     if (!end)
@@ -181,11 +186,11 @@ bool readNumber(char*& p, Handler& handler) {
         ++p;
         digits = 1;
     } else if (isDigit(*p)) {
-        for (; isDigit(*p); ++p, ++digits)
-            if (digits < 19)
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        if (digits > 300)
-            return false;
+        for (; digits < 19 && isDigit(*p); ++p, ++digits)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        for (; isDigit(*p); ++p)
+            if (++digits > 300)
+                return false;
     } else {
         return false;
     }
@@ -197,11 +202,10 @@ bool readNumber(char*& p, Handler& handler) {
         if (!isDigit(*p))
             return false;
         plainInteger = false;
-        for (; isDigit(*p); ++p, ++digits)
-            if (digits < 19) {
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-                --exponent;
-            }
+        for (; digits < 19 && isDigit(*p); ++p, ++digits, --exponent)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        for (; isDigit(*p); ++p)
+            ++digits;
     }
     if (*p == 'e' || *p == 'E') {
         ++p;
@@ -296,7 +300,8 @@ bool scanJson(char* text, Handler& handler) {
                 ++p;
                 char* s = nullptr;
                 size_t n = 0;
-                if (!readString(p, s, n) || !handler.String(s, n))
+                bool escaped = false;
+                if (!readString(p, s, n, escaped) || !handler.String(s, n))
                     return false;
                 break;
             }
@@ -343,7 +348,8 @@ bool scanJson(char* text, Handler& handler) {
             ++p;
             char* s = nullptr;
             size_t n = 0;
-            if (!readString(p, s, n) || !handler.Key(s, n))
+            bool escaped = false;
+            if (!readString(p, s, n, escaped) || !handler.Name(s, n, escaped))
                 return false;
         }
         skipSpace(p);

@@ -66,11 +66,11 @@ public:
 
     bool Null() {
         lua_pushnil(L);
-        return stored();
+        return stored(true);
     }
     bool Bool(bool b) {
         lua_pushboolean(L, b);
-        return stored();
+        return stored(false);
     }
     // RapidJSON hands numbers over as text only.
     bool Int(int) { return false; }
@@ -79,7 +79,7 @@ public:
     bool Uint64(uint64_t) { return false; }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return RawNumber(s, size_t{n}); }
     bool String(const char* s, rapidjson::SizeType n, bool) { return String(s, size_t{n}); }
-    bool Key(const char* s, rapidjson::SizeType n, bool) { return Key(s, size_t{n}); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return Name(s, n, true); }
     bool EndObject(rapidjson::SizeType) { return close(); }
     bool EndArray(rapidjson::SizeType) { return close(); }
 
@@ -90,26 +90,28 @@ public:
             lua_pushinteger(L, static_cast<lua_Integer>(integer));
         else
             lua_pushnumber(L, static_cast<lua_Number>(integer));
-        return stored();
+        return stored(false);
     }
     bool Double(double number) {
         pushNumber(L, number);
-        return stored();
+        return stored(false);
     }
     bool RawNumber(const char* s, size_t n) {
         const JsonNumber read = readJsonNumber(s, n);
+        bool null = false;
         switch (read.kind) {
-            case JsonNumber::Kind::Signed: pushExact(read.integer); break;
+            case JsonNumber::Kind::Signed: null = !pushExact(read.integer); break;
             case JsonNumber::Kind::Unsigned: pushNumber(L, static_cast<double>(read.unsignedInteger)); break;
             case JsonNumber::Kind::Double: pushNumber(L, read.number); break;
         }
-        return stored();
+        return stored(null);
     }
     bool String(const char* s, size_t n) {
         lua_pushlstring(L, s, n);
-        return stored();
+        return stored(false);
     }
-    bool Key(const char* s, size_t n);
+    // A member's name; one that went through escapes may hold a NUL.
+    bool Name(const char* s, size_t n, bool escaped);
     bool StartObject() { return open(true); }
     bool EndObject() { return close(); }
     bool StartArray() { return open(false); }
@@ -132,12 +134,21 @@ private:
         bool null;
     };
 
+    // What the last array and the last object closed at a depth (or under a
+    // name) held: the records of an array tend to repeat their shape, and a
+    // table made at its final size is never grown on the way.
+    struct Shape {
+        int arrayLength = 0;
+        int objectRun = 0;  // the names 1, 2, 3 ... that went to the array part
+        int objectRest = 0;
+    };
+
     // One per depth, kept from table to table through the parse.
     struct Level {
         bool object = false;
         bool keep = true;  // objects: whether the value after the current key is stored
-        // Made at the size of the table closed before it at this depth, and
-        // so far holding what a plain table would give the same border (#).
+        // Made at the size of the table closed before it at this depth (or
+        // under this name), and so far holding what a plain table would give the same border (#).
         bool presized = false;
         // Arrays: the index of the next element. Objects: the next key of
         // the run of names 1, 2, 3 ... from the first.
@@ -145,6 +156,8 @@ private:
         int members = 0;  // objects: the names read
         Store key{};  // objects: the current key
         bool keyInRun = false;  // objects: the current key continues the run
+        int keySlot = -1;  // objects: the slot where the current key is kept, if it is
+        Shape* shape = nullptr;  // where the table's size came from and its shape goes
         std::vector<Store> stores;  // presized objects: what was stored, in order
         // Objects: of the names that read as one number, the one whose value
         // stands, by number. The tree kept its members by name in name order,
@@ -156,21 +169,15 @@ private:
         std::unordered_map<double, std::string> numberNames;
     };
 
-    // What the last array and the last object closed at a depth held: the
-    // records of an array tend to repeat their shape, and a table made at its
-    // final size is never grown on the way.
-    struct Shape {
-        int arrayLength = 0;
-        int objectRun = 0;  // the names 1, 2, 3 ... that went to the array part
-        int objectRest = 0;
-    };
-
-    void pushExact(int64_t integer) {
+    // False when it failed and pushed nil.
+    bool pushExact(int64_t integer) {
         try {
             pushNumber(L, exactNumber(integer));
+            return true;
         } catch (const std::exception&) {
             fail();
             lua_pushnil(L);
+            return false;
         }
     }
 
@@ -189,15 +196,21 @@ private:
             stopped = true;
             return false;
         }
-        if (_levels.size() <= static_cast<size_t>(_depth)) {
+        if (_levels.size() <= static_cast<size_t>(_depth))
             _levels.emplace_back();
-            _shapes.emplace_back();
+        // A table under a kept name takes the shape of the last one under
+        // that name; others that of the last one closed at their depth.
+        Shape* shape = &_depthShapes[_depth];
+        if (_depth > 0) {
+            const Level& parent = _levels[_depth - 1];
+            if (parent.object && parent.keySlot >= 0)
+                shape = &_kept[parent.keySlot].shape;
         }
-        const Shape& shape = _shapes[_depth];
-        const int arrayPart = object ? shape.objectRun : shape.arrayLength;
-        const int hashPart = object ? shape.objectRest : 0;
+        const int arrayPart = object ? shape->objectRun : shape->arrayLength;
+        const int hashPart = object ? shape->objectRest : 0;
         lua_createtable(L, arrayPart, hashPart);
         Level& level = _levels[_depth++];
+        level.shape = shape;
         level.object = object;
         level.keep = true;
         level.presized = arrayPart + hashPart > 0;
@@ -213,7 +226,9 @@ private:
 
     bool close() {
         const Level& level = _levels[--_depth];
-        Shape& shape = _shapes[_depth];
+        // The slot of a kept name may have gone to another name meanwhile:
+        // the shape is only a hint, so it is kept there all the same.
+        Shape& shape = *level.shape;
         const lua_Integer run = std::min<lua_Integer>(level.next - 1, kLargestShapeHint);
         if (level.object) {
             shape.objectRun = static_cast<int>(run);
@@ -221,7 +236,7 @@ private:
         } else {
             shape.arrayLength = static_cast<int>(run);
         }
-        return stored();
+        return stored(false);
     }
 
     // Where a table's border (#) depends on how the table grew (an array
@@ -260,12 +275,11 @@ private:
         level.presized = false;
     }
 
-    // Puts the value on top of the stack into the open table, if any.
-    bool stored() {
+    // Puts the value on top of the stack (nil when null) into the open table, if any.
+    bool stored(bool null) {
         if (_depth == 0)
             return true;
         Level& level = _levels[_depth - 1];
-        const bool null = lua_isnil(L, -1);
         if (!level.object) {
             if (null && level.presized)
                 unsize(level, lua_gettop(L) - 1);
@@ -307,6 +321,7 @@ private:
     void pushNumberKey(Level& level, double key) {
         const bool whole = std::trunc(key) == key;
         level.keyInRun = whole && key == static_cast<double>(level.next);
+        level.keySlot = -1;
         if (level.presized && !level.keyInRun && whole)
             unsize(level, lua_gettop(L));
         level.key = {nullptr, 0, key, false};
@@ -328,26 +343,40 @@ private:
     }
 
     // A name kept in a slot: its text where the parse read it (which stays
-    // in place through the parse), and its length.
+    // in place through the parse), its length, and the shape of the last
+    // table stored under it.
     struct KeptName {
         const char* text = nullptr;
         size_t length = 0;
+        Shape shape;
     };
+
+    static bool sameName(const KeptName& kept, const char* s, size_t length) {
+        if (kept.length != length || !kept.text)
+            return false;
+        for (size_t i = 0; i < length; ++i)  // short names: a loop beats a call
+            if (kept.text[i] != s[i])
+                return false;
+        return true;
+    }
 
     lua_State* L;
     int _depth = 0;
     std::vector<Level> _levels;
-    std::vector<Shape> _shapes;
+    Shape _depthShapes[encoding::kMaxNestingDepth];
     int _nameSlots = 0;  // 0: names are not kept
     KeptName _kept[kNameSlots];
 };
 
-bool LuaJsonBuilder::Key(const char* s, size_t n) {
-    // A name ends at its first NUL; the parser ends every name with one.
+bool LuaJsonBuilder::Name(const char* s, size_t n, bool escaped) {
+    // A name ends at its first NUL, which only an escape can have put there.
     // Names are short: a loop here beats a call.
-    size_t length = 0;
-    while (length < n && s[length] != '\0')
-        ++length;
+    size_t length = n;
+    if (escaped) {
+        length = 0;
+        while (length < n && s[length] != '\0')
+            ++length;
+    }
     Level& level = _levels[_depth - 1];
     level.keep = true;
     ++level.members;
@@ -363,8 +392,9 @@ bool LuaJsonBuilder::Key(const char* s, size_t n) {
     // A name kept from before is a text name: names that read as numbers are never kept.
     const int slot = nameSlot(s, length);
     KeptName& kept = _kept[slot];
-    if (_nameSlots != 0 && kept.text && kept.length == length && std::memcmp(kept.text, s, length) == 0) {
+    if (_nameSlots != 0 && sameName(kept, s, length)) {
         level.keyInRun = false;
+        level.keySlot = slot;
         level.key = {s, length, 0, false};
         lua_pushvalue(L, _nameSlots + slot);
         return true;
@@ -373,12 +403,14 @@ bool LuaJsonBuilder::Key(const char* s, size_t n) {
     if (!number) {
         // Only the same name again meets this key, and the later one stands.
         level.keyInRun = false;
+        level.keySlot = -1;
         level.key = {s, length, 0, false};
         lua_pushlstring(L, s, length);
         if (_nameSlots != 0) {
             lua_pushvalue(L, -1);
             lua_replace(L, _nameSlots + slot);
-            kept = {s, length};
+            kept = {s, length, {}};
+            level.keySlot = slot;
         }
         return true;
     }
@@ -388,6 +420,7 @@ bool LuaJsonBuilder::Key(const char* s, size_t n) {
     } catch (const std::exception&) {
         fail();
         level.keep = false;
+        level.keySlot = -1;
         lua_pushnil(L);
         return true;
     }
