@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lua/script/json_lua.h"
+#include "lua/script/json_tree_lua.h"
 #include "lua/script/lua_call_guards.h"
 #include "script/json_scanner.h"
 #include "script/json_tree.h"
@@ -59,7 +60,10 @@ public:
     explicit LuaJsonBuilder(lua_State* L) : L(L) {}
 
     // The first conversion failure. The parse goes on after it, because a
-    // text that does not parse reports its parse error instead.
+    // text that does not parse reports its parse error instead. A text that
+    // parses is then read by way of the tree, where a number that cannot be
+    // converted fails only if its value stands (a later member of the same
+    // name drops it unread).
     std::exception_ptr failure;
     // Set with failure when it must stop the parse at once.
     bool stopped = false;
@@ -494,7 +498,7 @@ int fromJSON(lua_State* L, const char* text) {
         if (call.scanned) {
             if (builder.failure) {
                 lua_pop(L, 1);
-                std::rethrow_exception(builder.failure);
+                return fromJSONThroughTree(L, text);
             }
             return 1;
         }
@@ -519,7 +523,7 @@ int fromJSON(lua_State* L, const char* text) {
     }
     if (builder.failure) {
         lua_pop(L, 1);
-        std::rethrow_exception(builder.failure);
+        return fromJSONThroughTree(L, text);
     }
     return 1;
 }
