@@ -1,9 +1,6 @@
 #include "engine/stream/stream_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/samplefmt.h>
-}
+#include "engine/stream/codec_library.h"
 
 #include <SDL2/SDL_audio.h>
 
@@ -27,28 +24,32 @@ uint16_t StreamDecoder::sdlFormatOf(int sampleFormat) {
     }
 }
 
-StreamDecoder::StreamDecoder() {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
+StreamDecoder::StreamDecoder() : _av(std::make_unique<CodecLibrary>()) {
+    if (!_av->ready()) {
+        log::error("audio stream: " + _av->error());
+        return;
+    }
+    const AVCodec* codec = _av->avcodec_find_decoder(AV_CODEC_ID_MP3);
     if (!codec) {
         log::error("Codec not found");
         return;
     }
-    _parser = av_parser_init(codec->id);
+    _parser = _av->av_parser_init(codec->id);
     if (!_parser) {
         log::error("Parser not found");
         return;
     }
-    _context = avcodec_alloc_context3(codec);
+    _context = _av->avcodec_alloc_context3(codec);
     if (!_context) {
         log::error("Could not allocate audio codec context");
         return;
     }
-    if (avcodec_open2(_context, codec, nullptr) < 0) {
+    if (_av->avcodec_open2(_context, codec, nullptr) < 0) {
         log::error("Could not open codec");
         return;
     }
-    _packet = av_packet_alloc();
-    AVFrame* frame = _packet ? av_frame_alloc() : nullptr;
+    _packet = _av->av_packet_alloc();
+    AVFrame* frame = _packet ? _av->av_frame_alloc() : nullptr;
     if (!frame) {
         log::error("Could not allocate audio frame");
         return;
@@ -57,11 +58,13 @@ StreamDecoder::StreamDecoder() {
 }
 
 StreamDecoder::~StreamDecoder() {
-    av_frame_free(&_frame);
-    av_packet_free(&_packet);
-    avcodec_free_context(&_context);
+    if (!_av->ready())
+        return;
+    _av->av_frame_free(&_frame);
+    _av->av_packet_free(&_packet);
+    _av->avcodec_free_context(&_context);
     if (_parser)
-        av_parser_close(_parser);
+        _av->av_parser_close(_parser);
 }
 
 bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output) {
@@ -72,7 +75,7 @@ bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output
     const uint8_t* data = _input.data();
     while (size > 0) {
         const int step = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-        const int used = av_parser_parse2(_parser, _context, &_packet->data, &_packet->size, data, step,
+        const int used = _av->av_parser_parse2(_parser, _context, &_packet->data, &_packet->size, data, step,
                                           AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         if (used < 0) {
             log::error("Error while parsing");
@@ -89,28 +92,28 @@ bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output
 }
 
 bool StreamDecoder::decode(const Output& output) {
-    if (avcodec_send_packet(_context, _packet) < 0) {
+    if (_av->avcodec_send_packet(_context, _packet) < 0) {
         log::error("Error submitting the packet to the decoder");
         return false;
     }
     _pcm.clear();
     const int channels = _context->ch_layout.nb_channels;
     for (;;) {
-        const int result = avcodec_receive_frame(_context, _frame);
+        const int result = _av->avcodec_receive_frame(_context, _frame);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             break;
         if (result < 0) {
             log::error("Error during decoding");
             return false;
         }
-        const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(_context->sample_fmt));
+        const int bytesPerSample = _av->av_get_bytes_per_sample(static_cast<AVSampleFormat>(_context->sample_fmt));
         if (bytesPerSample <= 0) {
             log::error("Failed to calculate data size");
             return false;
         }
         const size_t samples = static_cast<size_t>(_frame->nb_samples);
         const size_t width = static_cast<size_t>(bytesPerSample);
-        if (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(_context->sample_fmt))) {
+        if (_av->av_sample_fmt_is_planar(static_cast<AVSampleFormat>(_context->sample_fmt))) {
             const size_t at = _pcm.size();
             _pcm.resize(at + samples * static_cast<size_t>(channels) * width);
             uint8_t* out = _pcm.data() + at;

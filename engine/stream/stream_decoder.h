@@ -5,6 +5,7 @@
 // Every failure logs its line and makes the stream stop.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct AVCodecContext;
@@ -13,6 +14,8 @@ struct AVPacket;
 struct AVFrame;
 
 namespace engine {
+
+class CodecLibrary;
 
 class StreamDecoder {
 public:
@@ -36,6 +39,7 @@ public:
 private:
     bool decode(const Output& output);
 
+    std::unique_ptr<CodecLibrary> _av;
     AVCodecParserContext* _parser = nullptr;
     AVCodecContext* _context = nullptr;
     AVPacket* _packet = nullptr;
