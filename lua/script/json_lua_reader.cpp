@@ -1,6 +1,9 @@
 // fromJSON's direct path: the parser's events build the Lua values as they
 // come, with no document, tree or binary message in between. Every number,
 // key and error comes out as the path through the value tree gives it.
+// The events come from the scanner of well-formed text; where it stops,
+// from RapidJSON's reader, which finds the exact error. A text with a number
+// that cannot be converted exactly takes the path through the tree itself.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -152,7 +155,8 @@ private:
         bool object = false;
         bool keep = true;  // objects: whether the value after the current key is stored
         // Made at the size of the table closed before it at this depth (or
-        // under this name), and so far holding what a plain table would give the same border (#).
+        // under this name), and so far holding what a plain table would give
+        // the same border (#).
         bool presized = false;
         // Arrays: the index of the next element. Objects: the next key of
         // the run of names 1, 2, 3 ... from the first.
@@ -438,15 +442,15 @@ bool LuaJsonBuilder::Name(const char* s, size_t n, bool escaped) {
 struct ParseCall {
     char* text;  // a private copy, which the parse decodes strings into
     LuaJsonBuilder& builder;
-    bool scan;  // by the scanner
+    rapidjson::Reader* reader;  // null: by the scanner
     bool scanned = false;  // the scanner read the whole text
     rapidjson::ParseResult result{};
     std::exception_ptr failure{};
 };
 
 // Runs under lua_pcall with the ParseCall as its one argument, so that a Lua
-// error (memory) comes back as a status. The builder lives outside, and C++
-// exceptions are caught here so that they never cross Lua's frames.
+// error (memory) comes back as a status. The reader and builder live outside,
+// and C++ exceptions are caught here so that they never cross Lua's frames.
 int parseProtected(lua_State* L) {
     auto* call = static_cast<ParseCall*>(lua_touserdata(L, 1));
     // The slots of the names kept, below the tables being built.
@@ -455,7 +459,7 @@ int parseProtected(lua_State* L) {
     lua_settop(L, 1 + LuaJsonBuilder::kNameSlots);
     call->builder.keepNamesAt(2);
     try {
-        if (call->scan) {
+        if (!call->reader) {
             call->scanned = scanJson<encoding::kMaxNestingDepth>(call->text, call->builder);
             return call->scanned ? 1 : 0;
         }
@@ -464,8 +468,7 @@ int parseProtected(lua_State* L) {
         // ends at its first NUL (each ends with one), and numbers are left
         // as they are written.
         rapidjson::InsituStringStream stream(call->text);
-        rapidjson::Reader reader;
-        call->result = reader.Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
+        call->result = call->reader->Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
     } catch (const std::exception&) {
         call->failure = std::current_exception();
         return 0;
@@ -493,7 +496,7 @@ int fromJSON(lua_State* L, const char* text) {
         // stops, whatever it built is dropped and RapidJSON reads the text
         // again, giving the exact error or the value.
         LuaJsonBuilder builder(L);
-        ParseCall call{copy.data(), builder, true};
+        ParseCall call{copy.data(), builder, nullptr};
         parseOnce(L, call);
         if (call.scanned) {
             if (builder.failure) {
@@ -507,8 +510,9 @@ int fromJSON(lua_State* L, const char* text) {
             std::rethrow_exception(call.failure);
     }
     copy.assign(text);  // the scanner decoded strings in place
+    rapidjson::Reader reader;
     LuaJsonBuilder builder(L);
-    ParseCall call{copy.data(), builder, false};
+    ParseCall call{copy.data(), builder, &reader};
     parseOnce(L, call);
     if (call.failure || builder.stopped) {
         lua_pop(L, 1);
