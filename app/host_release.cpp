@@ -67,6 +67,7 @@ bool appRelease(bool restart) {
     engine::HttpRequestTask::release();
     releaseHostServices(Lifetime::Process);
     drainMainThreadQueue();
+    HostState::instance().audioStart.finish();
     engine::core::release();
     base::VekParams::setCurrent(nullptr);
     return true;

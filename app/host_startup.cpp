@@ -51,20 +51,13 @@ void readDescriptor(base::VekParams& params, engine::core::InitOptions& o) {
     o.depthSize = params.getInt("gl_depth_size", o.depthSize);
     o.doubleBuffer = params.getInt("gl_doublebuffer", o.doubleBuffer);
     o.swapInterval = params.getInt("gl_swap_interval", o.swapInterval);
+    o.framesInFlight = params.getInt("gl_frames_in_flight", o.framesInFlight);
     bool flag = true;
     if (params.getBoolOpt("useMouseAPI", flag))
         o.useMouseAPI = flag ? 1 : 0;
     flag = true;
     if (params.getBoolOpt("useTouchAPI", flag))
         o.useTouchAPI = flag ? 1 : 0;
-}
-
-void initAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        return;
-    SDL_Log("Unable to initialize audio: %s", SDL_GetError());
-    if (SDL_AudioInit("dummy") != 0)
-        throwFormattedError("Unable to initialize audio: %s", SDL_GetError());
 }
 
 // The display that holds the chosen position gives the size; without one,
@@ -149,7 +142,7 @@ void appRun() {
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throwFormattedError("Unable to initialize video: %s", SDL_GetError());
-    initAudio();
+    HostState::instance().audioStart.begin();
 
     int width = -1;
     int height = -1;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/audio_start.h"
+
 class LuaInstance;
 
 namespace host {
@@ -43,6 +45,9 @@ struct HostState {
     bool dataFolderMounted = false;
     // The listener of raw SDL events on the core dispatcher; -1 while none.
     int rawEventListenerId = -1;
+    // SDL's audio subsystem, starting beside the window and context until
+    // the sound system needs it.
+    engine::AudioStart audioStart;
 };
 
 // True once the main script's entry function has returned without error.

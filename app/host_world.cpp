@@ -63,6 +63,9 @@ void mountDataFolder() {
 }
 
 void startSoundSystem() {
+    const std::string audioError = HostState::instance().audioStart.finish();
+    if (!audioError.empty())
+        throw std::runtime_error(audioError);
     engine::SoundSystem::create();
     engine::ResSound::addResourceType();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();

@@ -170,6 +170,7 @@ bool init(const InitOptions* options, std::string& error) {
 
     if (o.swapInterval >= -1)
         SDL_GL_SetSwapInterval(o.swapInterval);
+    PlatformState::instance().pacer.start(o.framesInFlight, FramePacer::loadCurrentContextCalls());
     if (o.fullScreen)
         toggleFullscreen(-1);
 
@@ -229,6 +230,7 @@ void release() {
     unregisterEngineResourceTypes();
 
     if (PlatformState::instance().context) {
+        PlatformState::instance().pacer.stop();
         SDL_GL_DeleteContext(PlatformState::instance().context);
         PlatformState::instance().context = nullptr;
     }

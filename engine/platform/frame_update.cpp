@@ -211,6 +211,7 @@ void swapDisplayBuffers(SDL_Window* window) {
         throw std::runtime_error("SDL_GL_MakeCurrent");
     }
     SDL_GL_SwapWindow(window);
+    detail::PlatformState::instance().pacer.afterSwap();
     IVideoDriver::_stats.duration = getTimeMS() - IVideoDriver::_stats.start;
 }
 

@@ -24,6 +24,9 @@ struct InitOptions {
     int32_t doubleBuffer = 1;
     // 1 waits for the vertical sync, 0 does not, -1 adaptive; below -1 SDL's default stays.
     int32_t swapInterval = 1;
+    // Frames the driver may hold queued behind the one being built, kept by
+    // GL fences (frame_pacer.h); 0 leaves the pacing to the swap alone.
+    int32_t framesInFlight = 2;
 
     int32_t windowX = kUndefinedPosition;
     int32_t windowY = kUndefinedPosition;

@@ -6,6 +6,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/rect.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/init_options.h"
 #include "engine/scene/event_dispatcher.h"
 
@@ -19,6 +20,7 @@ struct PlatformState {
     SDL_GLContext context = nullptr;
     intrusive_ptr<EventDispatcher> dispatcher;
     InitOptions options;
+    FramePacer pacer;
     bool mouseApi = true;
     bool touchApi = false;
     bool active = true;

@@ -8,6 +8,7 @@
 
 #include "engine/core/format_text.h"
 #include "engine/core/log.h"
+#include "engine/sound/audio_start.h"
 #include "engine/sound/sound_log.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_sdl.h"
@@ -44,22 +45,11 @@ std::string outputDeviceName() {
     return "default";
 }
 
-// Without an audio device (a cabinet whose sound card failed, a machine
-// without one) the sounds go to SDL's dummy driver at the format asked for.
-// It takes each buffer in real time, so decoding goes on and every end and
-// fade arrives when it would with a device. Said once, with the reason.
+// A device that did not open after all (the start's check passed): the
+// sounds go to the silent output from here.
 SDL_AudioDeviceID openSilentOutput(const SDL_AudioSpec& wanted, SDL_AudioSpec& obtained) {
-    const std::string reason = SDL_GetError();
-    log::error(formatText("Warning: no audio device could be opened (%s); sounds play on a silent output",
-                              reason.c_str()));
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (!driver || std::strcmp(driver, "dummy") != 0) {
-        SDL_AudioQuit();
-        if (SDL_AudioInit("dummy") != 0) {
-            sound::logFormattedError("Warning: failed to start the silent audio output: %s\n", SDL_GetError());
-            return 0;
-        }
-    }
+    if (!switchToSilentAudioOutput(SDL_GetError()))
+        return 0;
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0)
         sound::logFormattedError("Warning: failed to open the silent audio output: %s\n", SDL_GetError());
@@ -98,13 +88,7 @@ void SoundSystemSDL::init(int channels, int bufferSamples) {
         return;
     }
 
-    SDL_AudioSpec wanted;
-    std::memset(&wanted, 0, sizeof(wanted));
-    wanted.freq = 44100;
-    wanted.format = AUDIO_S16LSB;
-    wanted.channels = 2;
-    const int samples = bufferSamples & 0xFFFF;
-    wanted.samples = Uint16(samples != 0 ? samples : kDefaultBufferSamples);
+    SDL_AudioSpec wanted = wantedAudioFormat(bufferSamples);
     wanted.callback = &SoundSystemSDL::audioCallback;
     wanted.userdata = this;
 

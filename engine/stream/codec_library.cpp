@@ -1,10 +1,10 @@
 #include "engine/stream/codec_library.h"
 
-#include <dlfcn.h>
-
 extern "C" {
 #include <libavutil/version.h>
 }
+
+#include "engine/core/run_time_library.h"
 
 namespace engine {
 
@@ -19,49 +19,32 @@ std::string CodecLibrary::utilSoname() {
 CodecLibrary::CodecLibrary() : CodecLibrary(utilSoname(), codecSoname()) {}
 
 CodecLibrary::CodecLibrary(const std::string& utilSoname, const std::string& codecSoname) {
-    _util = open(utilSoname);
-    _codec = _util ? open(codecSoname) : nullptr;
-    if (!_codec)
+    void* util = run_time_library::open(utilSoname, _error);
+    void* codec = util ? run_time_library::open(codecSoname, _error) : nullptr;
+    if (!codec)
         return;
-    find(_codec, "avcodec_find_decoder", avcodec_find_decoder);
-    find(_codec, "avcodec_alloc_context3", avcodec_alloc_context3);
-    find(_codec, "avcodec_open2", avcodec_open2);
-    find(_codec, "avcodec_free_context", avcodec_free_context);
-    find(_codec, "avcodec_send_packet", avcodec_send_packet);
-    find(_codec, "avcodec_receive_frame", avcodec_receive_frame);
-    find(_codec, "av_parser_init", av_parser_init);
-    find(_codec, "av_parser_parse2", av_parser_parse2);
-    find(_codec, "av_parser_close", av_parser_close);
-    find(_codec, "av_packet_alloc", av_packet_alloc);
-    find(_codec, "av_packet_free", av_packet_free);
-    find(_util, "av_frame_alloc", av_frame_alloc);
-    find(_util, "av_frame_free", av_frame_free);
-    find(_util, "av_get_bytes_per_sample", av_get_bytes_per_sample);
-    find(_util, "av_sample_fmt_is_planar", av_sample_fmt_is_planar);
-}
-
-CodecLibrary::~CodecLibrary() {
-    // RTLD_NODELETE keeps the code mapped; closing only drops the count.
-    if (_codec)
-        dlclose(_codec);
-    if (_util)
-        dlclose(_util);
-}
-
-void* CodecLibrary::open(const std::string& soname) {
-    void* library = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!library) {
-        const char* reason = dlerror();
-        _error = soname + " could not be loaded: " + (reason ? reason : "unknown reason");
-    }
-    return library;
-}
-
-template <typename Function>
-void CodecLibrary::find(void* library, const char* name, Function& slot) {
-    slot = reinterpret_cast<Function>(dlsym(library, name));
-    if (!slot && _error.empty())
-        _error = std::string(name) + " is missing from the codec libraries";
+    const auto fromCodec = [&](const char* name, auto& slot) {
+        return run_time_library::resolve(codec, name, slot, codecSoname, _error);
+    };
+    const auto fromUtil = [&](const char* name, auto& slot) {
+        return run_time_library::resolve(util, name, slot, utilSoname, _error);
+    };
+    // The first function missing stops the lookup and says why in _error.
+    static_cast<void>(fromCodec("avcodec_find_decoder", avcodec_find_decoder) &&
+                      fromCodec("avcodec_alloc_context3", avcodec_alloc_context3) &&
+                      fromCodec("avcodec_open2", avcodec_open2) &&
+                      fromCodec("avcodec_free_context", avcodec_free_context) &&
+                      fromCodec("avcodec_send_packet", avcodec_send_packet) &&
+                      fromCodec("avcodec_receive_frame", avcodec_receive_frame) &&
+                      fromCodec("av_parser_init", av_parser_init) &&
+                      fromCodec("av_parser_parse2", av_parser_parse2) &&
+                      fromCodec("av_parser_close", av_parser_close) &&
+                      fromCodec("av_packet_alloc", av_packet_alloc) &&
+                      fromCodec("av_packet_free", av_packet_free) &&
+                      fromUtil("av_frame_alloc", av_frame_alloc) &&
+                      fromUtil("av_frame_free", av_frame_free) &&
+                      fromUtil("av_get_bytes_per_sample", av_get_bytes_per_sample) &&
+                      fromUtil("av_sample_fmt_is_planar", av_sample_fmt_is_planar));
 }
 
 }  // namespace engine

@@ -4,8 +4,8 @@
 // its own, and loading them at program start cost the terminal about 40 ms
 // before its first frame, for a feature most games never use. The decoder
 // is made on its stream's thread, so the loading never holds up a frame.
-// The libraries stay loaded once opened (a second decoder opens them again
-// at no cost).
+// The libraries stay loaded once opened, through the engine's table of
+// run-time libraries; a second decoder finds them loaded.
 #include <string>
 
 extern "C" {
@@ -22,7 +22,6 @@ public:
     // library or function was missing.
     CodecLibrary();
     CodecLibrary(const std::string& utilSoname, const std::string& codecSoname);
-    ~CodecLibrary();
     CodecLibrary(const CodecLibrary&) = delete;
     CodecLibrary& operator=(const CodecLibrary&) = delete;
 
@@ -50,12 +49,6 @@ public:
     decltype(&::av_sample_fmt_is_planar) av_sample_fmt_is_planar = nullptr;
 
 private:
-    void* open(const std::string& soname);
-    template <typename Function>
-    void find(void* library, const char* name, Function& slot);
-
-    void* _codec = nullptr;
-    void* _util = nullptr;
     std::string _error;
 };
 

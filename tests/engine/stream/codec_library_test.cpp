@@ -53,7 +53,7 @@ TEST(CodecLibrary, AMissingLibraryIsNamed) {
         {"libavutil-missing.so.1", engine::CodecLibrary::codecSoname(), "libavutil-missing.so.1"},
         {engine::CodecLibrary::utilSoname(), "libavcodec-missing.so.1", "libavcodec-missing.so.1"},
         // A library that loads but is no codec library: its functions are missing.
-        {engine::CodecLibrary::utilSoname(), "libz.so.1", "avcodec_find_decoder is missing"},
+        {engine::CodecLibrary::utilSoname(), "libz.so.1", "lacks avcodec_find_decoder"},
     };
     for (const auto& c : cases) {
         const engine::CodecLibrary library(c.util, c.codec);

@@ -1,0 +1,94 @@
+#include "engine/sound/audio_start.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "engine/core/format_text.h"
+#include "engine/core/log.h"
+#include "engine/sound/sound_log.h"
+#include "engine/sound/sound_system_sdl.h"
+
+namespace engine {
+namespace {
+
+// Whether the default output of the current back end opens; tried only
+// when the back end lists no output device at all.
+bool defaultOutputOpens(std::string& reason) {
+    if (SDL_GetNumAudioDevices(0) > 0)
+        return true;
+    SDL_AudioSpec wanted = wantedAudioFormat(0);
+    SDL_AudioSpec obtained;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        reason = SDL_GetError();
+        return false;
+    }
+    SDL_CloseAudioDevice(device);
+    return true;
+}
+
+std::string startSubsystem() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        SDL_Log("Unable to initialize audio: %s", SDL_GetError());
+        if (SDL_AudioInit("dummy") != 0)
+            return formatText("Unable to initialize audio: %s", SDL_GetError());
+        return {};
+    }
+    std::string reason;
+    if (!defaultOutputOpens(reason) && !switchToSilentAudioOutput(reason))
+        return "Unable to start the silent audio output";
+    return {};
+}
+
+}  // namespace
+
+SDL_AudioSpec wantedAudioFormat(int bufferSamples) {
+    SDL_AudioSpec wanted;
+    std::memset(&wanted, 0, sizeof(wanted));
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    const int samples = bufferSamples & 0xFFFF;
+    wanted.samples = Uint16(samples != 0 ? samples : SoundSystemSDL::kDefaultBufferSamples);
+    return wanted;
+}
+
+// Without an audio device (a cabinet whose sound card failed, a machine
+// without one) the sounds go to SDL's dummy driver at the format asked for.
+// It takes each buffer in real time, so decoding goes on and every end and
+// fade arrives when it would with a device. Said once, with the reason.
+bool switchToSilentAudioOutput(const std::string& reason) {
+    log::error(formatText("Warning: no audio device could be opened (%s); sounds play on a silent output",
+                          reason.c_str()));
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "dummy") == 0)
+        return true;
+    SDL_AudioQuit();
+    if (SDL_AudioInit("dummy") != 0) {
+        sound::logFormattedError("Warning: failed to start the silent audio output: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+AudioStart::~AudioStart() { finish(); }
+
+void AudioStart::begin() {
+    finish();
+    _error.clear();
+    _thread = std::thread([this] {
+        _error = startSubsystem();
+        // SDL keeps per-thread data (its error text) for a thread it did not
+        // make until told to let it go.
+        SDL_TLSCleanup();
+    });
+}
+
+std::string AudioStart::finish() {
+    if (_thread.joinable())
+        _thread.join();
+    return _error;
+}
+
+}  // namespace engine
