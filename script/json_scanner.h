@@ -9,14 +9,13 @@
 // the exact error and its offset. So it never needs to report errors itself.
 //
 // The handler gets Null(), Bool(b), String(s, n), Name(s, n, escaped) (a
-// member's name, and whether it had escapes), StartObject(),
-// EndObject(), StartArray(), EndArray(), and numbers three ways:
-// Integer(i) for a whole number of at most 15 digits, Double(d) for a number
-// with a fraction or exponent whose nearest double was found on the short
-// way, and RawNumber(s, n) with the text for every other number. Any of them
-// may return false to stop the scan. The text of a string or name stays in
-// place through the scan and is followed by a quote or a NUL, so that C
-// number conversions stop at its end.
+// member's name, and whether it had escapes), StartObject(), EndObject(),
+// StartArray(), EndArray(), and numbers three ways: Integer(i) for a whole
+// number of at most 15 digits, Double(d) for a number with a fraction or an
+// exponent, read to its nearest double, and RawNumber(s, n) with the text of
+// every other number. Any of them may return false to stop the scan. The
+// text of a string or name stays in place through the scan and is followed
+// by a quote or a NUL, so that C number conversions stop at its end.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
