@@ -1,6 +1,9 @@
 // fromJSON's direct path: the parser's events build the Lua values as they
 // come, with no document, tree or binary message in between. Every number,
 // key and error comes out as the path through the value tree gives it.
+// The events come from the scanner of well-formed text; where it stops,
+// from RapidJSON's reader, which finds the exact error. A text with a number
+// that cannot be converted exactly takes the path through the tree itself.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,7 +17,9 @@
 #include <vector>
 
 #include "lua/script/json_lua.h"
+#include "lua/script/json_tree_lua.h"
 #include "lua/script/lua_call_guards.h"
+#include "script/json_scanner.h"
 #include "script/json_tree.h"
 #include "script/tree_key.h"
 #include "script/value_encoding.h"
@@ -58,43 +63,72 @@ public:
     explicit LuaJsonBuilder(lua_State* L) : L(L) {}
 
     // The first conversion failure. The parse goes on after it, because a
-    // text that does not parse reports its parse error instead.
+    // text that does not parse reports its parse error instead. A text that
+    // parses is then read by way of the tree, where a number that cannot be
+    // converted fails only if its value stands (a later member of the same
+    // name drops it unread).
     std::exception_ptr failure;
     // Set with failure when it must stop the parse at once.
     bool stopped = false;
 
     bool Null() {
         lua_pushnil(L);
-        return stored();
+        return stored(true);
     }
     bool Bool(bool b) {
         lua_pushboolean(L, b);
-        return stored();
+        return stored(false);
     }
-    // The parser hands numbers over as text only.
+    // RapidJSON hands numbers over as text only.
     bool Int(int) { return false; }
     bool Uint(unsigned) { return false; }
     bool Int64(int64_t) { return false; }
     bool Uint64(uint64_t) { return false; }
-    bool Double(double) { return false; }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return RawNumber(s, size_t{n}); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return String(s, size_t{n}); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return Name(s, n, true); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+    // The scanner's events; it reads short numbers itself.
+    bool Integer(int64_t integer) {
+        // At most 15 digits: a double holds it exactly.
+        if (integer >= encoding::kSmallIntegerMin && integer <= encoding::kSmallIntegerMax)
+            lua_pushinteger(L, static_cast<lua_Integer>(integer));
+        else
+            lua_pushnumber(L, static_cast<lua_Number>(integer));
+        return stored(false);
+    }
+    bool Double(double number) {
+        pushNumber(L, number);
+        return stored(false);
+    }
+    bool RawNumber(const char* s, size_t n) {
         const JsonNumber read = readJsonNumber(s, n);
+        bool null = false;
         switch (read.kind) {
-            case JsonNumber::Kind::Signed: pushExact(read.integer); break;
+            case JsonNumber::Kind::Signed: null = !pushExact(read.integer); break;
             case JsonNumber::Kind::Unsigned: pushNumber(L, static_cast<double>(read.unsignedInteger)); break;
             case JsonNumber::Kind::Double: pushNumber(L, read.number); break;
         }
-        return stored();
+        return stored(null);
     }
-    bool String(const char* s, rapidjson::SizeType n, bool) {
+    bool String(const char* s, size_t n) {
         lua_pushlstring(L, s, n);
-        return stored();
+        return stored(false);
     }
-    bool Key(const char* s, rapidjson::SizeType n, bool);
+    // A member's name; one that went through escapes may hold a NUL.
+    bool Name(const char* s, size_t n, bool escaped);
     bool StartObject() { return open(true); }
-    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndObject() { return close(); }
     bool StartArray() { return open(false); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool EndArray() { return close(); }
+
+    // Keeps the Lua strings of recent names in kNameSlots stack slots from
+    // `first` on (nil at first), so that a name met again is pushed from
+    // there instead of being made anew.
+    static constexpr int kNameSlots = 64;
+    void keepNamesAt(int first) { _nameSlots = first; }
 
 private:
     // A member stored into an object made at a hinted size: its key (the
@@ -107,12 +141,22 @@ private:
         bool null;
     };
 
+    // What the last array and the last object closed at a depth (or under a
+    // name) held: the records of an array tend to repeat their shape, and a
+    // table made at its final size is never grown on the way.
+    struct Shape {
+        int arrayLength = 0;
+        int objectRun = 0;  // the names 1, 2, 3 ... that went to the array part
+        int objectRest = 0;
+    };
+
     // One per depth, kept from table to table through the parse.
     struct Level {
         bool object = false;
         bool keep = true;  // objects: whether the value after the current key is stored
-        // Made at the size of the table closed before it at this depth, and
-        // so far holding what a plain table would give the same border (#).
+        // Made at the size of the table closed before it at this depth (or
+        // under this name), and so far holding what a plain table would give
+        // the same border (#).
         bool presized = false;
         // Arrays: the index of the next element. Objects: the next key of
         // the run of names 1, 2, 3 ... from the first.
@@ -120,6 +164,8 @@ private:
         int members = 0;  // objects: the names read
         Store key{};  // objects: the current key
         bool keyInRun = false;  // objects: the current key continues the run
+        int keySlot = -1;  // objects: the slot where the current key is kept, if it is
+        Shape* shape = nullptr;  // where the table's size came from and its shape goes
         std::vector<Store> stores;  // presized objects: what was stored, in order
         // Objects: of the names that read as one number, the one whose value
         // stands, by number. The tree kept its members by name in name order,
@@ -131,21 +177,15 @@ private:
         std::unordered_map<double, std::string> numberNames;
     };
 
-    // What the last array and the last object closed at a depth held: the
-    // records of an array tend to repeat their shape, and a table made at its
-    // final size is never grown on the way.
-    struct Shape {
-        int arrayLength = 0;
-        int objectRun = 0;  // the names 1, 2, 3 ... that went to the array part
-        int objectRest = 0;
-    };
-
-    void pushExact(int64_t integer) {
+    // False when it failed and pushed nil.
+    bool pushExact(int64_t integer) {
         try {
             pushNumber(L, exactNumber(integer));
+            return true;
         } catch (const std::exception&) {
             fail();
             lua_pushnil(L);
+            return false;
         }
     }
 
@@ -164,15 +204,21 @@ private:
             stopped = true;
             return false;
         }
-        if (_levels.size() <= static_cast<size_t>(_depth)) {
+        if (_levels.size() <= static_cast<size_t>(_depth))
             _levels.emplace_back();
-            _shapes.emplace_back();
+        // A table under a kept name takes the shape of the last one under
+        // that name; others that of the last one closed at their depth.
+        Shape* shape = &_depthShapes[_depth];
+        if (_depth > 0) {
+            const Level& parent = _levels[_depth - 1];
+            if (parent.object && parent.keySlot >= 0)
+                shape = &_kept[parent.keySlot].shape;
         }
-        const Shape& shape = _shapes[_depth];
-        const int arrayPart = object ? shape.objectRun : shape.arrayLength;
-        const int hashPart = object ? shape.objectRest : 0;
+        const int arrayPart = object ? shape->objectRun : shape->arrayLength;
+        const int hashPart = object ? shape->objectRest : 0;
         lua_createtable(L, arrayPart, hashPart);
         Level& level = _levels[_depth++];
+        level.shape = shape;
         level.object = object;
         level.keep = true;
         level.presized = arrayPart + hashPart > 0;
@@ -188,7 +234,9 @@ private:
 
     bool close() {
         const Level& level = _levels[--_depth];
-        Shape& shape = _shapes[_depth];
+        // The slot of a kept name may have gone to another name meanwhile:
+        // the shape is only a hint, so it is kept there all the same.
+        Shape& shape = *level.shape;
         const lua_Integer run = std::min<lua_Integer>(level.next - 1, kLargestShapeHint);
         if (level.object) {
             shape.objectRun = static_cast<int>(run);
@@ -196,7 +244,7 @@ private:
         } else {
             shape.arrayLength = static_cast<int>(run);
         }
-        return stored();
+        return stored(false);
     }
 
     // Where a table's border (#) depends on how the table grew (an array
@@ -235,12 +283,11 @@ private:
         level.presized = false;
     }
 
-    // Puts the value on top of the stack into the open table, if any.
-    bool stored() {
+    // Puts the value on top of the stack (nil when null) into the open table, if any.
+    bool stored(bool null) {
         if (_depth == 0)
             return true;
         Level& level = _levels[_depth - 1];
-        const bool null = lua_isnil(L, -1);
         if (!level.object) {
             if (null && level.presized)
                 unsize(level, lua_gettop(L) - 1);
@@ -282,6 +329,7 @@ private:
     void pushNumberKey(Level& level, double key) {
         const bool whole = std::trunc(key) == key;
         level.keyInRun = whole && key == static_cast<double>(level.next);
+        level.keySlot = -1;
         if (level.presized && !level.keyInRun && whole)
             unsize(level, lua_gettop(L));
         level.key = {nullptr, 0, key, false};
@@ -293,18 +341,50 @@ private:
     // long table is cheap to grow once.
     static constexpr lua_Integer kLargestShapeHint = 1 << 16;
 
+    // Where a name would be kept: a mix of its length and three of its bytes.
+    static int nameSlot(const char* s, size_t length) {
+        if (length == 0)
+            return 0;
+        const auto byte = [s](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i])); };
+        const unsigned mixed = byte(0) * 7 + byte(length / 2) * 3 + byte(length - 1) + static_cast<unsigned>(length) * 29;
+        return static_cast<int>((mixed ^ (mixed >> 6)) % kNameSlots);
+    }
+
+    // A name kept in a slot: its text where the parse read it (which stays
+    // in place through the parse), its length, and the shape of the last
+    // table stored under it.
+    struct KeptName {
+        const char* text = nullptr;
+        size_t length = 0;
+        Shape shape;
+    };
+
+    static bool sameName(const KeptName& kept, const char* s, size_t length) {
+        if (kept.length != length || !kept.text)
+            return false;
+        for (size_t i = 0; i < length; ++i)  // short names: a loop beats a call
+            if (kept.text[i] != s[i])
+                return false;
+        return true;
+    }
+
     lua_State* L;
     int _depth = 0;
     std::vector<Level> _levels;
-    std::vector<Shape> _shapes;
+    Shape _depthShapes[encoding::kMaxNestingDepth];
+    int _nameSlots = 0;  // 0: names are not kept
+    KeptName _kept[kNameSlots];
 };
 
-bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
-    // A name ends at its first NUL; the parser ends every name with one.
+bool LuaJsonBuilder::Name(const char* s, size_t n, bool escaped) {
+    // A name ends at its first NUL, which only an escape can have put there.
     // Names are short: a loop here beats a call.
-    size_t length = 0;
-    while (length < n && s[length] != '\0')
-        ++length;
+    size_t length = n;
+    if (escaped) {
+        length = 0;
+        while (length < n && s[length] != '\0')
+            ++length;
+    }
     Level& level = _levels[_depth - 1];
     level.keep = true;
     ++level.members;
@@ -317,12 +397,29 @@ bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
         pushNumberKey(level, static_cast<double>(whole));
         return true;
     }
+    // A name kept from before is a text name: names that read as numbers are never kept.
+    const int slot = nameSlot(s, length);
+    KeptName& kept = _kept[slot];
+    if (_nameSlots != 0 && sameName(kept, s, length)) {
+        level.keyInRun = false;
+        level.keySlot = slot;
+        level.key = {s, length, 0, false};
+        lua_pushvalue(L, _nameSlots + slot);
+        return true;
+    }
     std::optional<tree_var_t> number = keyTextNumber(s, length);
     if (!number) {
         // Only the same name again meets this key, and the later one stands.
         level.keyInRun = false;
+        level.keySlot = -1;
         level.key = {s, length, 0, false};
         lua_pushlstring(L, s, length);
+        if (_nameSlots != 0) {
+            lua_pushvalue(L, -1);
+            lua_replace(L, _nameSlots + slot);
+            kept = {s, length, {}};
+            level.keySlot = slot;
+        }
         return true;
     }
     double key = 0;
@@ -331,6 +428,7 @@ bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
     } catch (const std::exception&) {
         fail();
         level.keep = false;
+        level.keySlot = -1;
         lua_pushnil(L);
         return true;
     }
@@ -339,12 +437,15 @@ bool LuaJsonBuilder::Key(const char* s, rapidjson::SizeType n, bool) {
     return true;
 }
 
+// One parse of a text: by the scanner, or by RapidJSON when the scanner
+// could not finish.
 struct ParseCall {
-    char* text;  // a private copy, which the parser decodes strings into
+    char* text;  // a private copy, which the parse decodes strings into
     LuaJsonBuilder& builder;
-    rapidjson::Reader& reader;
-    rapidjson::ParseResult result;
-    std::exception_ptr failure;
+    rapidjson::Reader* reader;  // null: by the scanner
+    bool scanned = false;  // the scanner read the whole text
+    rapidjson::ParseResult result{};
+    std::exception_ptr failure{};
 };
 
 // Runs under lua_pcall with the ParseCall as its one argument, so that a Lua
@@ -352,18 +453,36 @@ struct ParseCall {
 // and C++ exceptions are caught here so that they never cross Lua's frames.
 int parseProtected(lua_State* L) {
     auto* call = static_cast<ParseCall*>(lua_touserdata(L, 1));
+    // The slots of the names kept, below the tables being built.
+    if (!lua_checkstack(L, LuaJsonBuilder::kNameSlots + 3))
+        luaL_error(L, "stack");
+    lua_settop(L, 1 + LuaJsonBuilder::kNameSlots);
+    call->builder.keepNamesAt(2);
     try {
+        if (!call->reader) {
+            call->scanned = scanJson<encoding::kMaxNestingDepth>(call->text, call->builder);
+            return call->scanned ? 1 : 0;
+        }
         // In place: strings are decoded where they stand instead of being
         // copied out first. Offsets count in the text as before, a name still
         // ends at its first NUL (each ends with one), and numbers are left
         // as they are written.
         rapidjson::InsituStringStream stream(call->text);
-        call->result = call->reader.Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
+        call->result = call->reader->Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
     } catch (const std::exception&) {
         call->failure = std::current_exception();
         return 0;
     }
     return call->result.IsError() ? 0 : 1;
+}
+
+// Parses the text one way and leaves one value: the parsed one, else nil.
+void parseOnce(lua_State* L, ParseCall& call) {
+    lua_pushcfunction(L, parseProtected);
+    lua_pushlightuserdata(L, &call);
+    const int status = lua_pcall(L, 1, 1, 0);
+    if (status != LUA_OK)
+        throwReadFailure(L, status);
 }
 
 }  // namespace
@@ -372,15 +491,29 @@ int fromJSON(lua_State* L, const char* text) {
     if (!lua_checkstack(L, 3))
         encoding::failRead("stack");
     std::string copy(text);
+    {
+        // Well-formed text, nearly all of it, is read by the scanner. Where it
+        // stops, whatever it built is dropped and RapidJSON reads the text
+        // again, giving the exact error or the value.
+        LuaJsonBuilder builder(L);
+        ParseCall call{copy.data(), builder, nullptr};
+        parseOnce(L, call);
+        if (call.scanned) {
+            if (builder.failure) {
+                lua_pop(L, 1);
+                return fromJSONThroughTree(L, text);
+            }
+            return 1;
+        }
+        lua_pop(L, 1);
+        if (call.failure)
+            std::rethrow_exception(call.failure);
+    }
+    copy.assign(text);  // the scanner decoded strings in place
     rapidjson::Reader reader;
     LuaJsonBuilder builder(L);
-    ParseCall call{copy.data(), builder, reader, {}, nullptr};
-    lua_pushcfunction(L, parseProtected);
-    lua_pushlightuserdata(L, &call);
-    const int status = lua_pcall(L, 1, 1, 0);
-    if (status != LUA_OK)
-        throwReadFailure(L, status);
-    // The call left one value, nil unless it returned the parsed one.
+    ParseCall call{copy.data(), builder, &reader};
+    parseOnce(L, call);
     if (call.failure || builder.stopped) {
         lua_pop(L, 1);
         std::rethrow_exception(call.failure ? call.failure : builder.failure);
@@ -394,7 +527,7 @@ int fromJSON(lua_State* L, const char* text) {
     }
     if (builder.failure) {
         lua_pop(L, 1);
-        std::rethrow_exception(builder.failure);
+        return fromJSONThroughTree(L, text);
     }
     return 1;
 }

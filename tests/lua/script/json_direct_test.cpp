@@ -120,6 +120,9 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
         "-9223372036854775808", "9223372036854775808", "18446744073709551615", "18446744073709551616",
         "1e400", "-1e400", "1e-400", "123456789012345678901234567890", "4294967295", "4294967296",
         "[9007199254740993, \"x\" ", "[1, 9007199254740993]", "{\"a\": 9007199254740993}",
+        // A number that cannot be read exactly, dropped unread by a later member of its name.
+        "{\"a\": 9007199254740993, \"a\": 1}", "{\"a\": [1, {\"b\": 9007199254740993}], \"a\": 1}",
+        "{\"a\": 1, \"a\": 9007199254740993}", "{\"1\": 9007199254740993, \"1.0\": 2}",
         // Strings, NULs and bytes that are no UTF-8.
         "\"\"", "\"a\\u0000b\"", "\"\\ud83d\\ude00\\u00e9\"", "\"\xff\xfe\"", "\"\\ud800\"",
         // Containers.
@@ -152,6 +155,57 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
     LuaTestState lua;
     for (const char* text : documents)
         expectSameDecoding(lua.get(), text);
+}
+
+// Most text takes a short way (its own scan, numbers read on the way, names
+// pushed again from the ones kept); where that way ends, at its bounds and
+// past them, the results must not change.
+TEST(JsonDirectDecode, AgreesWithTheTreeWhereTheShortWaysEnd) {
+    const std::string zeros300(300, '0');
+    const std::string documents[] = {
+        // Whole numbers around 15 digits, decimals around 15 significant
+        // digits and powers of ten around 22.
+        "999999999999999", "-999999999999999", "1000000000000000", "9999999999999999", "123456789012345678",
+        "1234567890123456789", "12345678901234567890", "99999999999999999999", "12345678901234.5", "123456789012345.5",
+        "0.000000000000001", "0.0000000000000001", "0.100000000000000000000001", "1e22", "1e23", "-1.5e-22", "1e-23",
+        "123456789012345e22", "123456789012345e-22", "4.35", "0.1e1", "1E+2", "1e-0", "5e0", "-0.0e5", "-0e-0",
+        "0.30000000000000004", "0.14285714285714286", "1.6099999999999999", "7e-310", "2.2250738585072011e-308",
+        // Exponents and lengths around what the parser calls too big.
+        "1e308", "1e309", "1.5e309", "-1e309", "1e0308", "1e00309", "1e-99999", "1e-2147483648", "1e+2147483648",
+        "1" + zeros300, "1" + zeros300 + "0", "1" + zeros300 + "00000000", "1" + zeros300 + ".5", "0." + zeros300 + "1",
+        "[1" + zeros300 + "000000000, 2]", "{\"a\": 1" + zeros300 + "00000000}",
+        // Every escape, in texts and in names, and names that read as
+        // numbers only once decoded.
+        "\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"", "{\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\": 1}",
+        "[\"\\u0041\\u00e9\\u20ac\\uffff\\u00C9\"]", "\"\\ud83d\\ude00\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"",
+        "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ud83d\\ud83d\"", "\"\\u00g0\"", "\"\\u00\"", "\"\\u\"", "\"\\", "\"a\\",
+        "{\"\\u0031\": 1}", "{\"\\u0031\\u0000x\": 1, \"2\": 2}", "{\"\\n0x1b\": 5}", "{\"\\t7\": 5, \"7\": 6}",
+        "{\"a\\u0062\": 1, \"ab\": 2}", "{\"ab\": 1, \"a\\u0062\": 2}", "{\"n\\u0061n\": 1, \"i\\u006ef\": 2}",
+        "[\"a\\u0000b\", {\"a\\u0000b\": \"a\\u0000c\"}]", "\"\\u00e9\\u00e9\\u00e9\\n\"",
+        // Bytes a string cannot hold as they are, and those it can.
+        "\"a\x01" "b\"", "\"\x1f\"", "\"\x7f\"", "\"\x80\xff\"", "{\"\x01\": 1}",
+        // White space of every kind between every token, and what is none.
+        " \t\n\r{ \"a\" \t:\r\n[ 1 , 2 ,\t{ } , [ ] ]\n, \"b\" : null }\t ", "\f1", "\v1", "[1,\f2]", "1\f",
+        "\xc2\xa0" "1",
+        // Words cut short or run on.
+        "true", "truex", "nulll", "[nul]", "fals", "[true false]", "{\"a\":tru}", "[-]", "[-x]", "[1.e5]", "[1e+]",
+        "[01]", "[-01]", "[0x10]", "[.5]", "[+1]", "[1,,2]", "{\"a\" 1}", "{,}", "{\"a\":1,}", "[1]]", "{\"a\":1}}",
+    };
+    LuaTestState lua;
+    for (const std::string& text : documents)
+        expectSameDecoding(lua.get(), text);
+}
+
+TEST(JsonDirectDecode, AgreesWithTheTreeWhenTheShortWayStopsLate) {
+    // Many records built before the scan stops: at a lone surrogate (which
+    // the parser may take), at an error, at a number the parser may refuse.
+    std::string records = "[";
+    for (int i = 0; i < 500; ++i)
+        records += "{\"id\": " + std::to_string(i) + ", \"name\": \"n" + std::to_string(i) + "\", \"last\": [1, 2]},";
+    const std::string endings[] = {"\"\\udc00\"]", "\"\\ud800\"]", "1e309]", "1.5e309]", "tru]", "{\"a\": }]", "7]"};
+    LuaTestState lua;
+    for (const std::string& ending : endings)
+        expectSameDecoding(lua.get(), records + ending);
 }
 
 TEST(JsonDirectDecode, AgreesWithTheTreeAtTheNestingBound) {
@@ -260,6 +314,119 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnRandomDocuments) {
     LuaTestState lua;
     DocumentGenerator generator(26);
     for (int i = 0; i < 3000; ++i)
+        expectSameDecoding(lua.get(), generator.document());
+}
+
+// Random lists of records, as data files hold them: names from a pool
+// larger than the names kept (some escaped), tables under one name that
+// change their shape (lengths, holes, runs of number names with gaps and
+// repeats), numbers of every length around the short ways' bounds, white
+// space now and then; and now and then one byte changed. (Number names in
+// records, and nulls among number names, can give another border (#) than
+// the tree's, with or without the short ways: the chosen documents above
+// hold the cases that agree.)
+class RecordListGenerator {
+public:
+    explicit RecordListGenerator(uint32_t seed) : _random(seed) {}
+
+    std::string document() {
+        std::string text = "[";
+        for (size_t i = 0, n = 1 + pick(12); i < n; ++i) {
+            if (i)
+                text += ',';
+            record(text, 0);
+        }
+        text += ']';
+        if (pick(10) == 0)
+            text[pick(text.size())] = "[]{},:\"0 \\"[pick(10)];
+        return text;
+    }
+
+private:
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(_random); }
+
+    void space(std::string& text) {
+        if (pick(5) == 0)
+            text += " \t\n\r"[pick(4)];
+    }
+
+    std::string name() {
+        static const char* const odd[] = {"nan", "a\\u0000b", "\\u0061", "n1\\n", "", "n\\u0031"};
+        return pick(12) ? "n" + std::to_string(pick(100)) : odd[pick(std::size(odd))];
+    }
+
+    std::string number() {
+        std::string text = pick(4) ? "" : "-";
+        const size_t whole = 1 + pick(20);
+        text += static_cast<char>('1' + pick(9));
+        for (size_t i = 1; i < whole; ++i)
+            text += static_cast<char>('0' + pick(10));
+        if (pick(2)) {
+            text += '.';
+            for (size_t i = 0, n = 1 + pick(20); i < n; ++i)
+                text += static_cast<char>('0' + pick(10));
+        }
+        if (pick(3) == 0)
+            text += "eE"[pick(2)] + std::string(pick(2) ? "" : pick(2) ? "+" : "-") + std::to_string(pick(40));
+        return text;
+    }
+
+    void value(std::string& text, int depth, bool nullable = true) {
+        switch (pick(depth > 3 ? 4 : 7)) {
+            case 0: text += pick(5) || !nullable ? std::to_string(static_cast<int>(pick(400)) - 100) : "null"; break;
+            case 1: text += number(); break;
+            case 2: text += '"' + std::string(pick(4), 'x') + (pick(5) ? "" : "\\u00e9") + '"'; break;
+            case 3: text += pick(2) ? "true" : "false"; break;
+            case 4: {
+                text += '[';
+                for (size_t i = 0, n = pick(7); i < n; ++i) {
+                    if (i)
+                        text += ',';
+                    space(text);
+                    pick(6) ? value(text, depth + 2) : void(text += "null");
+                }
+                text += ']';
+                break;
+            }
+            case 5: {
+                // Names 1, 2, 3 ... with now and then a gap or a repeat.
+                text += '{';
+                size_t next = 1;
+                for (size_t i = 0, n = pick(7); i < n; ++i) {
+                    if (i)
+                        text += ',';
+                    next += pick(8) == 0 ? 1 : 0;
+                    text += '"' + std::to_string(next) + "\":";
+                    value(text, depth + 2, false);
+                    next += pick(8) == 0 ? 0 : 1;
+                }
+                text += '}';
+                break;
+            }
+            default: record(text, depth + 1); break;
+        }
+    }
+
+    void record(std::string& text, int depth) {
+        text += '{';
+        for (size_t i = 0, n = pick(9); i < n; ++i) {
+            if (i)
+                text += ',';
+            space(text);
+            text += '"' + name() + "\":";
+            space(text);
+            value(text, depth + 1);
+        }
+        text += '}';
+    }
+
+    std::mt19937 _random;
+};
+
+TEST(JsonDirectDecode, AgreesWithTheTreeOnRandomRecordLists) {
+    LuaTestState lua;
+    RecordListGenerator generator(26);
+    for (int i = 0; i < 500; ++i)
         expectSameDecoding(lua.get(), generator.document());
 }
 
