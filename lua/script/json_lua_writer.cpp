@@ -110,10 +110,49 @@ private:
     bool _first = true;
 };
 
+// A key and the stack index where its value waits.
+struct NumberEntry {
+    NumberKey key;  // here whole ones are up to 2^53 in magnitude
+    int value;
+};
+struct TextEntry {
+    std::string_view key;
+    int value;
+};
+
+struct KeyLists {
+    std::vector<NumberEntry> numbers;
+    std::vector<TextEntry> texts;
+    // The text keys of the last table at this depth as the table listed
+    // them, and the order that sorts them. Records of one shape list the
+    // same interned strings in the same order, so their sort is done once.
+    std::vector<std::string_view> listed;
+    std::vector<uint32_t> order;
+};
+
+// What a thread's writers keep from text to text: the key lists of each
+// level and the set of tables reached, at the size the largest text so far
+// needed, so that a text like the last one is written without growing them
+// (and faulting their memory in) again.
+struct WriterRoom {
+    std::vector<std::unique_ptr<KeyLists>> keyLists;
+    VisitedTables tables;
+
+    // Before a text: no table reached yet, and no kept sort order, whose
+    // strings (compared by address) may be gone since the last text.
+    void startText() {
+        tables.clear();
+        for (const std::unique_ptr<KeyLists>& keys : keyLists) {
+            keys->listed.clear();
+            keys->order.clear();
+        }
+    }
+};
+
 template <class Writer>
 class LuaJsonWriter {
 public:
-    LuaJsonWriter(lua_State* L, Writer& writer) : L(L), _writer(writer) {}
+    LuaJsonWriter(lua_State* L, Writer& writer, WriterRoom& room) : L(L), _writer(writer), _room(room) {}
 
     void write(int index, bool strict) {
         switch (lua_type(L, index)) {
@@ -157,26 +196,6 @@ private:
         return static_cast<rapidjson::SizeType>(length);
     }
 
-    // A key and the stack index where its value waits.
-    struct NumberEntry {
-        NumberKey key;  // here whole ones are up to 2^53 in magnitude
-        int value;
-    };
-    struct TextEntry {
-        std::string_view key;
-        int value;
-    };
-
-    struct KeyLists {
-        std::vector<NumberEntry> numbers;
-        std::vector<TextEntry> texts;
-        // The text keys of the last table at this depth as the table listed
-        // them, and the order that sorts them. Records of one shape list the
-        // same interned strings in the same order, so their sort is done once.
-        std::vector<std::string_view> listed;
-        std::vector<uint32_t> order;
-    };
-
     // The order that sorts the text keys: that of the last table at this
     // depth when it listed the same strings (by address: the strings of the
     // tables being written stay alive) in the same order.
@@ -203,9 +222,9 @@ private:
     // One set of lists per level, reused from table to table; behind
     // pointers so that a deeper level leaves the references above it valid.
     KeyLists& keyLists(size_t level) {
-        while (_keyLists.size() <= level)
-            _keyLists.push_back(std::make_unique<KeyLists>());
-        return *_keyLists[level];
+        while (_room.keyLists.size() <= level)
+            _room.keyLists.push_back(std::make_unique<KeyLists>());
+        return *_room.keyLists[level];
     }
 
     // A strict table holds data only, in every value; so does the run of
@@ -215,7 +234,7 @@ private:
     void writeTable(int table, bool strict) {
         if (_depth >= encoding::kMaxNestingDepth || !lua_checkstack(L, 4))
             throw NeedsTree();
-        if (!_tables.insert(lua_topointer(L, table)))
+        if (!_room.tables.insert(lua_topointer(L, table)))
             throw NeedsTree();  // reached twice: shared, or a cycle
         KeyLists& keys = keyLists(static_cast<size_t>(_depth));
         ++_depth;
@@ -288,14 +307,17 @@ private:
 
     lua_State* L;
     Writer& _writer;
-    std::vector<std::unique_ptr<KeyLists>> _keyLists;
-    VisitedTables _tables;
+    WriterRoom& _room;
     int _depth = 0;
 };
 
 template <class Writer>
 void writeDirect(lua_State* L, int index, Writer& writer) {
-    LuaJsonWriter<Writer>(L, writer).write(index, false);
+    // Nothing written here runs Lua code, so no second text is written
+    // through the thread's room while one is.
+    thread_local WriterRoom room;
+    room.startText();
+    LuaJsonWriter<Writer>(L, writer, room).write(index, false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (shared, or a cycle) is known. One block of slots with linear probing: a
 // node per table, as a node-based set makes, cost more than writing the
 // tables' contents.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,7 +28,20 @@ public:
         }
     }
 
+    // Forgets every table; the slots stay for the next writer, up to a
+    // bound past which they are given back.
+    void clear() {
+        if (_slots.size() > kKeptSlots) {
+            std::vector<const void*>().swap(_slots);
+        } else if (_count > 0) {
+            std::fill(_slots.begin(), _slots.end(), nullptr);
+        }
+        _count = 0;
+    }
+
 private:
+    static constexpr size_t kKeptSlots = size_t(1) << 20;
+
     static size_t slot(const void* table, size_t mask) {
         // Blocks are aligned: mix the high bits down before masking.
         uint64_t bits = reinterpret_cast<uintptr_t>(table);

@@ -40,6 +40,11 @@ Outcome outcome(lua_State* L, Call call) {
 // Whether the Lua values at a and b are alike: same types, same number
 // subtypes and bits, same strings, tables with alike values under equal keys.
 bool alike(lua_State* L, int a, int b, std::string& where) {
+    // Each level of a nested table pushes a key and two values.
+    if (!lua_checkstack(L, 4)) {
+        where = "no room on the Lua stack";
+        return false;
+    }
     a = lua_absindex(L, a);
     b = lua_absindex(L, b);
     const int type = lua_type(L, a);
