@@ -500,8 +500,8 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
         // Every byte, in a text and in a key: each escape as RapidJSON writes it.
-        "(function() local b = {} for i = 0, 255 do b[#b + 1] = string.char(i) end local s = table.concat(b) "
-        "return {s, [s .. s] = s} end)()",
+        ("(function() local b = {} for i = 0, 255 do b[#b + 1] = string.char(i) end local s = table.concat(b) "
+         "return {s, [s .. s] = s} end)()"),
     };
     LuaTestState lua;
     lua_State* L = lua.get();
