@@ -52,13 +52,10 @@ public:
         char* at = _out.Claim(32);
         _out.Commit(size_t(rapidjson::internal::dtoa(d, at, kMaxDecimalPlaces) - at));
     }
-    void String(const char* text, rapidjson::SizeType length) { writeString(text, length); }
+    void String(const char* text, rapidjson::SizeType length) { writeString(0, text, length, 0); }
     void Key(const char* text, rapidjson::SizeType length, bool) {
-        if (!_first)
-            _out.Append(",", 1);
+        writeString(_first ? 0 : ',', text, length, ':');
         _first = false;
-        writeString(text, length);
-        _out.Append(":", 1);
     }
     void StartObject() {
         _out.Append("{", 1);
@@ -87,9 +84,44 @@ private:
         return table;
     }
 
-    void writeString(const char* text, size_t length) {
+    // Texts up to this long (names, most values) are written in one room
+    // claimed for their longest escaped form, byte by byte.
+    static constexpr size_t kShortText = 64;
+
+    // The quoted text, with the byte before and after it when not 0.
+    void writeString(char before, const char* text, size_t length, char after) {
         static constexpr std::array<char, 256> kEscapes = escapes();
         static constexpr char kHex[] = "0123456789ABCDEF";
+        if (length <= kShortText) {
+            char* const start = _out.Claim(length * 6 + 4);
+            char* at = start;
+            if (before != 0)
+                *at++ = before;
+            *at++ = '"';
+            for (size_t i = 0; i < length; ++i) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                const char escape = kEscapes[byte];
+                if (escape == 0) {
+                    *at++ = static_cast<char>(byte);
+                    continue;
+                }
+                *at++ = '\\';
+                *at++ = escape;
+                if (escape == 'u') {
+                    *at++ = '0';
+                    *at++ = '0';
+                    *at++ = kHex[byte >> 4];
+                    *at++ = kHex[byte & 0xF];
+                }
+            }
+            *at++ = '"';
+            if (after != 0)
+                *at++ = after;
+            _out.Commit(static_cast<size_t>(at - start));
+            return;
+        }
+        if (before != 0)
+            _out.Append(&before, 1);
         _out.Append("\"", 1);
         size_t run = 0;
         for (size_t i = 0; i < length; ++i) {
@@ -104,6 +136,8 @@ private:
         }
         _out.Append(text + run, length - run);
         _out.Append("\"", 1);
+        if (after != 0)
+            _out.Append(&after, 1);
     }
 
     detail::Json_OutputStringStream& _out;
@@ -243,12 +277,19 @@ private:
         numbers.clear();
         texts.clear();
         const int base = lua_gettop(L);
+        // Room is asked for in steps of kStackStep values: a value per key
+        // stays on the stack, and lua_next needs two slots above them.
+        constexpr int kStackStep = 32;
+        int room = 0;
         lua_pushnil(L);
         while (lua_next(L, table) != 0) {
             // The value goes below the key, which lua_next needs on top. A
             // table too large for the stack goes the way through the tree.
-            if (!lua_checkstack(L, 4))
-                throw NeedsTree();
+            if (room-- == 0) {
+                if (!lua_checkstack(L, kStackStep + 4))
+                    throw NeedsTree();
+                room = kStackStep - 1;
+            }
             lua_insert(L, -2);
             const int value = lua_gettop(L) - 1;
             if (lua_type(L, -1) == LUA_TSTRING) {
@@ -269,9 +310,12 @@ private:
                 throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
             }
         }
-        std::sort(numbers.begin(), numbers.end(), [](const NumberEntry& a, const NumberEntry& b) {
+        // A sequence lists its keys in order already.
+        const auto byNumber = [](const NumberEntry& a, const NumberEntry& b) {
             return a.key.asDouble() < b.key.asDouble();
-        });
+        };
+        if (!std::is_sorted(numbers.begin(), numbers.end(), byNumber))
+            std::sort(numbers.begin(), numbers.end(), byNumber);
 
         // The keys 1, 2, 3 ... in one run hold values that must be data.
         lua_Integer run = 0;

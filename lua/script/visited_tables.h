@@ -43,12 +43,12 @@ private:
     static constexpr size_t kKeptSlots = size_t(1) << 20;
 
     static size_t slot(const void* table, size_t mask) {
-        // Blocks are aligned: mix the high bits down before masking.
-        uint64_t bits = reinterpret_cast<uintptr_t>(table);
-        bits ^= bits >> 33;
-        bits *= 0xff51afd7ed558ccdULL;
-        bits ^= bits >> 33;
-        return static_cast<size_t>(bits) & mask;
+        // Tables made one after another lie one after another: their slots
+        // follow each other too, so that a writer walking them touches the
+        // slots in order instead of one cache line each. The higher bits
+        // still take part, so that blocks far apart do not pile up.
+        const uint64_t bits = reinterpret_cast<uintptr_t>(table);
+        return static_cast<size_t>((bits >> 4) ^ (bits >> 24)) & mask;
     }
 
     void grow() {

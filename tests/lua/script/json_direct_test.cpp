@@ -499,7 +499,10 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         "{{a = 1, b = 2, c = 3}, {a = 4, b = 5, c = 6}, {c = 1, b = 2}, {b = 1, a = 2, c = 3}, {a = 1, b = 2, d = 3}}",
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
-        // Every byte, in a text and in a key: each escape as RapidJSON writes it.
+        // Every byte, in a text and in a key: each escape as RapidJSON writes it,
+        // in short texts and names (written in one claimed room) and long ones.
+        ("(function() local t = {} for i = 0, 255 do local c = string.char(i) t[#t + 1] = c "
+         "t['k' .. c] = 'v' .. c .. string.rep(c, i % 70) end return t end)()"),
         ("(function() local b = {} for i = 0, 255 do b[#b + 1] = string.char(i) end local s = table.concat(b) "
          "return {s, [s .. s] = s} end)()"),
     };
