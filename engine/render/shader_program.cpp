@@ -78,7 +78,8 @@ unsigned ShaderProgramGL::createShader(unsigned type, const char* body, const ch
     throw std::runtime_error("can't compile shader: " + log);
 }
 
-unsigned ShaderProgramGL::createProgram(unsigned vs, unsigned fs, const VertexDeclaration* decl) {
+unsigned ShaderProgramGL::createProgram(unsigned vs, unsigned fs, const VertexDeclaration* decl,
+                                       const std::function<void(unsigned)>& beforeLink) {
     const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -89,6 +90,8 @@ unsigned ShaderProgramGL::createProgram(unsigned vs, unsigned fs, const VertexDe
                 glBindAttribLocation(program, GLuint(element.index), element.name);
         }
     }
+    if (beforeLink)
+        beforeLink(program);
     glLinkProgram(program);
 
     std::string log;

@@ -1,6 +1,7 @@
 #pragma once
 // Shader programs: the abstract handle the drivers and renderers pass
 // around, and its GL form with the compile and link steps.
+#include <functional>
 #include <string>
 
 #include "engine/core/object.h"
@@ -34,7 +35,9 @@ public:
     // Links a program, binding each element's attribute index to its name.
     // The shaders stay the caller's (one may serve several programs). On failure
     // "can't link gl program: <info log>" goes to the log and 0 is returned.
-    static unsigned createProgram(unsigned vs, unsigned fs, const VertexDeclaration* decl);
+    // beforeLink, when given, sees the program just before it is linked.
+    static unsigned createProgram(unsigned vs, unsigned fs, const VertexDeclaration* decl,
+                                  const std::function<void(unsigned)>& beforeLink = {});
 
     // The info log (empty when GL has none); true when the compile or link succeeded.
     static bool getShaderBuildLog(unsigned shader, std::string& log);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_context_info.h"
 #include "engine/render/shader_base_pre.h"
 #include "engine/render/video_driver.h"
 
@@ -65,26 +66,32 @@ ShaderProgram* UberShaderProgram::getShaderProgram(int flags, ShaderBasePre* cus
     std::string suffix;
     assemble(flags, own ? custom : nullptr, prefix, suffix);
     const char* body = reinterpret_cast<const char*>(_data.data());
-    const size_t shared = prefix.size();
+    const std::string fsPrefix = prefix + "#define program_main_ps main\n#define PS\n";
+    const std::string vsPrefix = prefix + "#define program_main_vs main\n#define VS\n";
 
-    prefix += "#define program_main_ps main\n#define PS\n";
-    const unsigned fs = ShaderProgramGL::createShader(GL_FRAGMENT_SHADER, body, prefix.c_str(), suffix.c_str());
-    prefix.resize(shared);
-    prefix += "#define program_main_vs main\n#define VS\n";
-    unsigned vs = 0;
-    try {
-        vs = ShaderProgramGL::createShader(GL_VERTEX_SHADER, body, prefix.c_str(), suffix.c_str());
-    } catch (...) {
+    // Everything the program is made of: a kept binary of another driver,
+    // context kind or text is never taken for it.
+    const std::string key = _binaries.driverName() + '\0' + (gl::isOpenGLESContext() ? "es" : "gl") + '\0' +
+                            fsPrefix + '\0' + vsPrefix + '\0' + suffix + '\0' + body;
+    unsigned name = _binaries.load(key);
+    if (name == 0) {
+        const unsigned fs = ShaderProgramGL::createShader(GL_FRAGMENT_SHADER, body, fsPrefix.c_str(), suffix.c_str());
+        unsigned vs = 0;
+        try {
+            vs = ShaderProgramGL::createShader(GL_VERTEX_SHADER, body, vsPrefix.c_str(), suffix.c_str());
+        } catch (...) {
+            glDeleteShader(fs);
+            throw;
+        }
+        VertexDeclaration standard;
+        standard.init(VERTEX_PCT2);
+        name = ShaderProgramGL::createProgram(vs, fs, &standard,
+                                              [this](unsigned program) { _binaries.markRetrievable(program); });
+        // A linked program keeps its code; the shader objects are no longer needed.
+        glDeleteShader(vs);
         glDeleteShader(fs);
-        throw;
+        _binaries.store(key, name);
     }
-
-    VertexDeclaration standard;
-    standard.init(VERTEX_PCT2);
-    const unsigned name = ShaderProgramGL::createProgram(vs, fs, &standard);
-    // A linked program keeps its code; the shader objects are no longer needed.
-    glDeleteShader(vs);
-    glDeleteShader(fs);
     slot = new ShaderProgramGL(name);
 
     if (name) {
@@ -103,6 +110,7 @@ ShaderProgram* UberShaderProgram::getShaderProgram(int flags, ShaderBasePre* cus
 void UberShaderProgram::releaseShaders() {
     for (auto& shader : _shaders)
         shader = nullptr;
+    _binaries.reset();
 }
 
 void UberShaderProgram::apply(IVideoDriver* driver, const spNativeTexture& base, const spNativeTexture& alpha) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/native_texture.h"
+#include "engine/render/program_binary_cache.h"
 #include "engine/render/shader_program.h"
 
 namespace engine {
@@ -69,6 +70,8 @@ public:
 
 private:
     intrusive_ptr<ShaderProgram> _shaders[SIZE];
+    // The variants' linked programs kept from start to start.
+    ProgramBinaryCache _binaries;
 };
 
 }  // namespace engine
