@@ -1,52 +1,17 @@
 #include "engine/platform/frame_pacer.h"
 
-#include <GLES2/gl2.h>
 #include <SDL2/SDL_video.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "engine/core/log.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/gl_context_info.h"
 
 namespace engine::core {
-namespace {
-
-// The sync objects' values (OpenGL 3.2 and ES 3.0 share them); the ES 2
-// headers the renderer is built on do not have them.
-constexpr unsigned kSyncGpuCommandsComplete = 0x9117;
-constexpr unsigned kSyncFlushCommandsBit = 0x1;
-constexpr unsigned kTimeoutExpired = 0x911B;
-constexpr unsigned kWaitFailed = 0x911D;
-
-bool hasExtension(const char* extensions, const char* name) {
-    if (!extensions)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == extensions || at[-1] == ' ';
-        const bool endsWord = at[length] == '\0' || at[length] == ' ';
-        if (startsWord && endsWord)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 bool FramePacer::contextHasSync(const char* version, const char* extensions) {
-    if (!version)
-        return false;
-    int major = 0;
-    int minor = 0;
-    const char* es = "OpenGL ES ";
-    if (std::strncmp(version, es, std::strlen(es)) == 0) {
-        if (std::sscanf(version + std::strlen(es), "%d.%d", &major, &minor) != 2)
-            return false;
-        return major >= 3;
-    }
-    if (std::sscanf(version, "%d.%d", &major, &minor) != 2)
-        return false;
-    return major > 3 || (major == 3 && minor >= 2) || hasExtension(extensions, "GL_ARB_sync");
+    if (gl::isESVersionText(version))
+        return gl::majorVersionOf(version) >= 3;
+    return gl::versionAtLeast(version, 3, 2) || gl::extensionListHas(extensions, "GL_ARB_sync");
 }
 
 FramePacer::SyncCalls FramePacer::loadCurrentContextCalls() {
@@ -82,11 +47,11 @@ void FramePacer::start(int framesInFlight, SyncCalls calls) {
 void FramePacer::afterSwap() {
     if (_limit <= 0)
         return;
-    Sync fence = _calls.fenceSync(kSyncGpuCommandsComplete, 0);
+    Sync fence = _calls.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     Sync& slot = _ring[_next];
     if (slot) {
-        const unsigned result = _calls.clientWaitSync(slot, kSyncFlushCommandsBit, kWaitLimitNs);
-        if (result == kTimeoutExpired || result == kWaitFailed)
+        const unsigned result = _calls.clientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitLimitNs);
+        if (result == GL_TIMEOUT_EXPIRED || result == GL_WAIT_FAILED)
             ++_late;
         _calls.deleteSync(slot);
     }

@@ -22,9 +22,12 @@ bool isESVersionText(const char* version) {
     return version && std::strncmp(version, kESPrefix, sizeof(kESPrefix) - 1) == 0;
 }
 
-int majorVersionOf(const char* version) {
+namespace {
+
+// Where the version number starts, or null when the text has none.
+const char* versionNumber(const char* version) {
     if (!version)
-        return 0;
+        return nullptr;
     const char* p = version;
     // "OpenGL ES 3.2" and "OpenGL ES-CM 1.1" put the number after the prefix.
     if (isESVersionText(p)) {
@@ -32,9 +35,25 @@ int majorVersionOf(const char* version) {
         while (*p && (*p < '0' || *p > '9'))
             ++p;
     }
-    if (*p < '0' || *p > '9')
-        return 0;
-    return int(std::strtol(p, nullptr, 10));
+    return *p >= '0' && *p <= '9' ? p : nullptr;
+}
+
+}  // namespace
+
+int majorVersionOf(const char* version) {
+    const char* p = versionNumber(version);
+    return p ? int(std::strtol(p, nullptr, 10)) : 0;
+}
+
+bool versionAtLeast(const char* version, int major, int minor) {
+    const char* p = versionNumber(version);
+    if (!p)
+        return false;
+    char* end = nullptr;
+    const long found = std::strtol(p, &end, 10);
+    if (found != major)
+        return found > major;
+    return *end == '.' && std::strtol(end + 1, nullptr, 10) >= minor;
 }
 
 bool extensionListHas(const char* extensions, const char* name) {

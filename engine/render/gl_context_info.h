@@ -8,6 +8,8 @@ bool isESVersionText(const char* version);
 // The major version number in a GL_VERSION text (desktop "4.5 ..." or
 // "OpenGL ES 3.2 ..."); 0 when it cannot be read.
 int majorVersionOf(const char* version);
+// True when the version text's "major.minor" is at least the one given.
+bool versionAtLeast(const char* version, int major, int minor);
 // True when the space-separated extension list names the extension exactly.
 bool extensionListHas(const char* extensions, const char* name);
 // Whether the GL_MIN and GL_MAX blend equations can be used: always on desktop

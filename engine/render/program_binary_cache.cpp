@@ -11,12 +11,6 @@
 namespace engine {
 namespace {
 
-// The program binaries' values (OpenGL 4.1 and ES 3.0 share them); the ES 2
-// headers the renderer is built on do not have them.
-constexpr unsigned kProgramBinaryRetrievableHint = 0x8257;
-constexpr unsigned kProgramBinaryLength = 0x8741;
-constexpr unsigned kNumProgramBinaryFormats = 0x87FE;
-
 constexpr char kMagic[8] = {'Q', 'V', 'P', 'R', 'O', 'G', 'B', '1'};
 
 void putWord(std::vector<uint8_t>& out, uint32_t value) {
@@ -91,7 +85,7 @@ bool ProgramBinaryCache::available() {
         return _state == 1;
     _state = 0;
     GLint formats = 0;
-    glGetIntegerv(kNumProgramBinaryFormats, &formats);
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     if (glGetError() != GL_NO_ERROR || formats <= 0)
         return false;
     _get = reinterpret_cast<GetProgramBinary>(SDL_GL_GetProcAddress("glGetProgramBinary"));
@@ -141,14 +135,14 @@ unsigned ProgramBinaryCache::load(const std::string& key) {
 
 void ProgramBinaryCache::markRetrievable(unsigned program) {
     if (available())
-        _parameter(program, kProgramBinaryRetrievableHint, GL_TRUE);
+        _parameter(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
 }
 
 void ProgramBinaryCache::store(const std::string& key, unsigned program) {
     if (!available() || program == 0)
         return;
     GLint length = 0;
-    glGetProgramiv(program, kProgramBinaryLength, &length);
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
     if (glGetError() != GL_NO_ERROR || length <= 0)
         return;
     std::vector<uint8_t> binary(static_cast<size_t>(length));

@@ -40,6 +40,13 @@ TEST(GLContextInfo, BlendMinMaxNeedsTheExtensionOnES2Only) {
     EXPECT_EQ(gl::majorVersionOf("4.5 (Compatibility Profile)"), 4);
     EXPECT_EQ(gl::majorVersionOf("garbage"), 0);
     EXPECT_EQ(gl::majorVersionOf(nullptr), 0);
+    EXPECT_TRUE(gl::versionAtLeast("3.2.0 NVIDIA 470", 3, 2));
+    EXPECT_TRUE(gl::versionAtLeast("4.1 Mesa", 3, 2));
+    EXPECT_FALSE(gl::versionAtLeast("3.1 Mesa", 3, 2));
+    EXPECT_TRUE(gl::versionAtLeast("OpenGL ES 3.10 V@415", 3, 2)) << "minor 10 is above 2";
+    EXPECT_FALSE(gl::versionAtLeast("OpenGL ES 3", 3, 2)) << "no minor";
+    EXPECT_FALSE(gl::versionAtLeast("garbage", 1, 0));
+    EXPECT_FALSE(gl::versionAtLeast(nullptr, 1, 0));
 }
 
 class VideoDriverGL : public ::testing::TestWithParam<GlKind> {
