@@ -12,6 +12,7 @@
 #include "engine/core/core_state.h"
 #include "engine/core/log.h"
 #include "engine/imgui/imgui_frame_start.h"
+#include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -151,11 +152,13 @@ void ImGuiActor::runFrame() {
     }
     if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope)
         _windowFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_AnyWindow);
-    // Windows or stacks the function left open are closed quietly: the
-    // library would stop the process over them.
+    // Draw-list room, windows and stacks the function left open are closed,
+    // with a line in the log: the library would stop the process over them.
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope)
         return;  // the script ended the frame itself, or dropped the context
+    if (imgui::closeOpenRooms())
+        log::errorFormatted("imgui: the render function left PrimReserve room unwritten; drawn as empty triangles");
     if (!imgui::frameMayEnd()) {
         log::errorFormatted("imgui: the render function left windows or stacks open; closed");
         ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);

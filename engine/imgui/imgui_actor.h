@@ -15,7 +15,10 @@
 //
 // A render function that throws leaves the context recovered (windows and
 // stacks it left open are closed and the frame ended) and the renderer as it
-// was, then the exception goes on. Main thread only.
+// was, then the exception goes on. One that returns with windows, stacks or
+// PrimReserve room left open has them closed before the frame is drawn
+// (unwritten room as triangles without area), with a line in the log.
+// Main thread only.
 #include <SDL2/SDL.h>
 
 #include <functional>
