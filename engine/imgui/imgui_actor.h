@@ -2,7 +2,9 @@
 // The actor that hosts Dear ImGui in the scene. Its constructor creates the
 // process's ImGui context (a second actor while one lives is refused), with
 // the dark style and the service font "tahoma.ttf" of the working directory
-// at 20 pixels (Cyrillic ranges) when that file can be read; it feeds SDL
+// at 20 pixels (Cyrillic ranges) when that file is a font (a file that is
+// there and cannot be read or is no font leaves ImGui's own 13-pixel font,
+// with a line in the log; no file, the same without the line); it feeds SDL
 // input to the context through the core's raw event hook, and each stage
 // render runs one whole ImGui frame whose content comes from the render
 // function, drawn through the engine's renderer at the actor's place in the
