@@ -134,6 +134,14 @@ void ImGuiActor::doUpdate(const UpdateState&) {
     _frameSinceUpdate = false;
 }
 
+void ImGuiActor::onRemovedFromStage() {
+    // Off the stage no update comes to forget what ImGui wanted: without
+    // this, the focus or capture of the last click would keep every touch
+    // and key from the game.
+    clearWants();
+    Actor::onRemovedFromStage();
+}
+
 void ImGuiActor::recoverFrame() {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope)

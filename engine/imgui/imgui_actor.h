@@ -13,7 +13,8 @@
 // Events are taken from the engine only while ImGui wants them: mouse input
 // while it wants the mouse, keys and text while it wants the keyboard or one
 // of its windows has focus; window and quit events always pass. What ImGui
-// wanted is forgotten as soon as a frame goes by without an ImGui frame.
+// wanted is forgotten as soon as a frame goes by without an ImGui frame,
+// and when the actor leaves the stage (it gets no frames there).
 //
 // A render function that throws leaves the context recovered (windows and
 // stacks it left open are closed and the frame ended) and the renderer as it
@@ -66,6 +67,7 @@ public:
 protected:
     void doRender(const RenderState& state) override;
     void doUpdate(const UpdateState& state) override;
+    void onRemovedFromStage() override;
 
 private:
     // Closes what the frame left open and ends it.
