@@ -4,14 +4,17 @@
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/core/core_state.h"
 #include "engine/core/log.h"
 #include "engine/imgui/imgui_frame_start.h"
+#include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -27,20 +30,46 @@ ImGuiActor* gLiving = nullptr;
 constexpr const char* kFontFile = "tahoma.ttf";
 constexpr float kFontPixels = 20.0f;
 
-// The library reports an unreadable font file through its assertion, which
-// would end the process: the file is read here, and only bytes are handed on.
+// The bytes of the service font; false when there are none to use, with a
+// line in the log unless there is no such file. Read here, not by the
+// library, which stops the process over a file it cannot read.
+bool readServiceFont(std::vector<char>& bytes) {
+    std::FILE* file = std::fopen(kFontFile, "rb");
+    if (!file) {
+        if (errno != ENOENT)
+            log::warning("imgui: %s cannot be read (%s); ImGui's own font is used", kFontFile, std::strerror(errno));
+        return false;
+    }
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const int failure = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (failure) {
+        log::warning("imgui: %s cannot be read (%s); ImGui's own font is used", kFontFile, std::strerror(failure));
+        return false;
+    }
+    return true;
+}
+
+// The atlas is built here, once, so that a file that is no font is found
+// now: an atlas that cannot be built stops the process at the first frame.
+// Without the file, the first frame builds it with ImGui's own font.
 void addServiceFont(ImFontAtlas& atlas) {
-    std::ifstream file(kFontFile, std::ios::binary);
-    if (!file)
+    std::vector<char> bytes;
+    if (!readServiceFont(bytes))
         return;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return;
-    void* data = IM_ALLOC(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
-    // The atlas owns the copy from here on.
-    if (!atlas.AddFontFromMemoryTTF(data, int(bytes.size()), kFontPixels, nullptr, atlas.GetGlyphRangesCyrillic()))
-        log::warning("imgui: %s is no font", kFontFile);
+    if (!bytes.empty() && bytes.size() <= size_t(INT_MAX)) {
+        void* data = IM_ALLOC(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
+        // The atlas owns the copy from here on.
+        atlas.AddFontFromMemoryTTF(data, int(bytes.size()), kFontPixels, nullptr, atlas.GetGlyphRangesCyrillic());
+        if (atlas.Build())
+            return;
+        atlas.Clear();
+    }
+    log::warning("imgui: %s is not a font; ImGui's own font is used", kFontFile);
 }
 
 void ignoreRecoveryLine(void*, const char*, ...) {}
@@ -105,6 +134,14 @@ void ImGuiActor::doUpdate(const UpdateState&) {
     _frameSinceUpdate = false;
 }
 
+void ImGuiActor::onRemovedFromStage() {
+    // Off the stage no update comes to forget what ImGui wanted: without
+    // this, the focus or capture of the last click would keep every touch
+    // and key from the game.
+    clearWants();
+    Actor::onRemovedFromStage();
+}
+
 void ImGuiActor::recoverFrame() {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope)
@@ -151,11 +188,13 @@ void ImGuiActor::runFrame() {
     }
     if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope)
         _windowFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_AnyWindow);
-    // Windows or stacks the function left open are closed quietly: the
-    // library would stop the process over them.
+    // Draw-list room, windows and stacks the function left open are closed,
+    // with a line in the log: the library would stop the process over them.
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope)
         return;  // the script ended the frame itself, or dropped the context
+    if (imgui::closeOpenRooms())
+        log::errorFormatted("imgui: the render function left PrimReserve room unwritten; drawn as empty triangles");
     if (!imgui::frameMayEnd()) {
         log::errorFormatted("imgui: the render function left windows or stacks open; closed");
         ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);

@@ -2,7 +2,9 @@
 // The actor that hosts Dear ImGui in the scene. Its constructor creates the
 // process's ImGui context (a second actor while one lives is refused), with
 // the dark style and the service font "tahoma.ttf" of the working directory
-// at 20 pixels (Cyrillic ranges) when that file can be read; it feeds SDL
+// at 20 pixels (Cyrillic ranges) when that file is a font (a file that is
+// there and cannot be read or is no font leaves ImGui's own 13-pixel font,
+// with a line in the log; no file, the same without the line); it feeds SDL
 // input to the context through the core's raw event hook, and each stage
 // render runs one whole ImGui frame whose content comes from the render
 // function, drawn through the engine's renderer at the actor's place in the
@@ -11,11 +13,15 @@
 // Events are taken from the engine only while ImGui wants them: mouse input
 // while it wants the mouse, keys and text while it wants the keyboard or one
 // of its windows has focus; window and quit events always pass. What ImGui
-// wanted is forgotten as soon as a frame goes by without an ImGui frame.
+// wanted is forgotten as soon as a frame goes by without an ImGui frame,
+// and when the actor leaves the stage (it gets no frames there).
 //
 // A render function that throws leaves the context recovered (windows and
 // stacks it left open are closed and the frame ended) and the renderer as it
-// was, then the exception goes on. Main thread only.
+// was, then the exception goes on. One that returns with windows, stacks or
+// PrimReserve room left open has them closed before the frame is drawn
+// (unwritten room as triangles without area), with a line in the log.
+// Main thread only.
 #include <SDL2/SDL.h>
 
 #include <functional>
@@ -61,6 +67,7 @@ public:
 protected:
     void doRender(const RenderState& state) override;
     void doUpdate(const UpdateState& state) override;
+    void onRemovedFromStage() override;
 
 private:
     // Closes what the frame left open and ends it.

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/imgui/imgui_prim_room.h"
+
 namespace engine::imgui {
 
 const char* windowEndMismatch() {
@@ -32,6 +34,8 @@ const char* windowEndMismatch() {
         return "PushStyleVar left without PopStyleVar";
     if (begun.SizeOfFontStack < g.FontStack.Size)
         return "PushFont left without PopFont";
+    if (window.DrawList && openRoom(*window.DrawList).open())
+        return kRoomLeftOpen;
     return nullptr;
 }
 

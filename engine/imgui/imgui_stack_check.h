@@ -2,8 +2,10 @@
 // What the library would stop the process over when the current window
 // ends: the stacks that must be back where they were when the window began
 // (ids and tree nodes, groups, popups, disabled blocks, focus scopes) and
-// those that may not have grown (colours, style values, fonts, item flags).
-// Read from the library's own records of the current context.
+// those that may not have grown (colours, style values, fonts, item flags),
+// and the window's draw list, which may hold no room PrimReserve made and
+// left unwritten. Read from the library's own records of the current
+// context.
 namespace engine::imgui {
 
 // Null when the current window may end, else what is left unbalanced.

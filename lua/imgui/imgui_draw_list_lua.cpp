@@ -1,7 +1,10 @@
 // The draw-list functions of ImGui.ImDrawList: each draws into the current
 // window's list. The clip and texture stacks keep the window's own entry,
 // channels stay within the split, and primitives are written only into the
-// room PrimReserve made: the library checks none of that itself.
+// room PrimReserve made, which is written in full or given back before the
+// list takes another reservation (or its window ends): the library checks
+// none of that itself.
+#include "engine/imgui/imgui_prim_room.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 
@@ -19,11 +22,8 @@ ImTextureID textureArgument(Args& args) { return reinterpret_cast<ImTextureID>(u
 
 // Room left by PrimReserve for vertices and indices.
 void requireRoom(lua_State* L, int vertices, int indices) {
-    ImDrawList& l = list();
-    const long vertexRoom = (l.VtxBuffer.Data + l.VtxBuffer.Size) - l._VtxWritePtr;
-    const long indexRoom = (l.IdxBuffer.Data + l.IdxBuffer.Size) - l._IdxWritePtr;
-    require(L, l.VtxBuffer.Data && l.IdxBuffer.Data && vertexRoom >= vertices && indexRoom >= indices,
-            "primitive written past the room PrimReserve made");
+    const engine::imgui::PrimRoom room = engine::imgui::openRoom(list());
+    require(L, room.vertices >= vertices && room.indices >= indices, "primitive written past the room PrimReserve made");
 }
 
 // The list as a window's Begin leaves it, after the internal resets.
@@ -366,19 +366,28 @@ int primReserve(lua_State* L) {
     const int vertices = args.whole();
     require(L, indices >= 0 && vertices >= 0 && vertices < 65536 && indices < (1 << 24),
             "PrimReserve takes 0 or more indices and 0 to 65535 vertices");
-    list().PrimReserve(indices, vertices);
+    ImDrawList& l = list();
+    // A second reservation would pass over what is left of the first.
+    require(L, !engine::imgui::openRoom(l).open(), engine::imgui::kRoomLeftOpen);
+    l.PrimReserve(indices, vertices);
+    // Room that the script leaves, and a widget's reservation then passes
+    // over, draws nothing.
+    engine::imgui::fillOpenRoom(l);
     return 0;
 }
 
+// Only what is left unwritten can be given back: the library moves the
+// ends of the buffers, not the write positions.
 int primUnreserve(lua_State* L) {
     Args args(L);
     const int indices = args.whole();
     const int vertices = args.whole();
+    require(L, indices >= 0 && vertices >= 0, "PrimUnreserve takes 0 or more indices and vertices");
     ImDrawList& l = list();
-    require(L, indices >= 0 && vertices >= 0 && l.CmdBuffer.Size > 0 &&
-                   unsigned(indices) <= l.CmdBuffer.back().ElemCount && vertices <= l.VtxBuffer.Size &&
-                   indices <= l.IdxBuffer.Size,
-            "PrimUnreserve more than was reserved");
+    const engine::imgui::PrimRoom room = engine::imgui::openRoom(l);
+    require(L, indices <= room.indices && vertices <= room.vertices && l.CmdBuffer.Size > 0 &&
+                   unsigned(indices) <= l.CmdBuffer.back().ElemCount,
+            "PrimUnreserve more than was reserved and not yet written");
     l.PrimUnreserve(indices, vertices);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 #include "engine/imgui/imgui_frame_start.h"
+#include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "lua/kit/lua_kit.h"
 
@@ -118,6 +119,9 @@ int render(lua_State* L) {
         if (const char* mismatch = engine::imgui::windowEndMismatch())
             refuse(L, mismatch);
     }
+    // Windows the library ended itself (a table's own child window) are not
+    // checked at their end: what room they left draws nothing.
+    engine::imgui::closeOpenRooms();
     ImGui::Render();
     return 0;
 }

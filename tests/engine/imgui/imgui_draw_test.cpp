@@ -1,6 +1,7 @@
 // One real ImGui frame through the engine's renderer, read back: a window
 // with text and a button lies where it was placed, in its colours, and what
-// lies outside it is untouched.
+// lies outside it is untouched; room reserved in a draw list and left
+// unwritten draws nothing, and the frame around it is drawn.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -69,6 +70,41 @@ TEST_F(ImGuiDrawing, AWindowWithTextAndAButtonWhereItIsPlaced) {
             if (scene->pixel(x, y).g() > 128)
                 ++light;
     EXPECT_GT(light, 10);
+}
+
+// A red square is reserved as two triangles; only the upper right one is
+// written before its window ends.
+TEST_F(ImGuiDrawing, RoomLeftUnwrittenDrawsNothing) {
+    const ImU32 red = IM_COL32(255, 0, 0, 255);
+    actor->setRender([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 150));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 255, 255));
+        ImGui::Begin("Room", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList& list = *ImGui::GetWindowDrawList();
+        const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+        list.PrimReserve(6, 4);
+        const auto first = ImDrawIdx(list._VtxCurrentIdx);
+        for (const ImVec2& corner : {ImVec2(20, 20), ImVec2(100, 20), ImVec2(100, 100), ImVec2(20, 100)})
+            list.PrimWriteVtx(corner, white, red);
+        for (int i = 0; i < 3; ++i)
+            list.PrimWriteIdx(ImDrawIdx(first + i));
+        ImGui::End();
+        ImGui::PopStyleColor();
+        ImGui::SetNextWindowPos(ImVec2(150, 110));
+        ImGui::SetNextWindowSize(ImVec2(40, 30));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 255, 0, 255));
+        ImGui::Begin("After", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::End();
+        ImGui::PopStyleColor();
+    });
+    for (int frame = 0; frame < 3; ++frame)
+        scene->draw(*actor);
+
+    EXPECT_TRUE(colourNear(scene->pixel(90, 30), Color(255, 0, 0, 255), 2));   // the written triangle
+    EXPECT_TRUE(colourNear(scene->pixel(30, 90), Color(0, 0, 255, 255), 2));   // the unwritten one
+    EXPECT_TRUE(colourNear(scene->pixel(10, 140), Color(0, 0, 255, 255), 2));  // the window around them
+    EXPECT_TRUE(colourNear(scene->pixel(170, 125), Color(0, 255, 0, 255), 2)); // the next window
 }
 
 TEST_F(ImGuiDrawing, NothingIsDrawnWithoutARenderFunction) {

@@ -1,7 +1,8 @@
 // The test binding "imguitest": what the ImGui scripts drive from outside
-// Lua. One ImGui frame of an actor without drawing it, an update step, and
-// SDL events handed to the actor's hook as the engine core would, and the
-// text of a demo script.
+// Lua. One ImGui frame of an actor without drawing it, an update step, SDL
+// events handed to the actor's hook as the engine core would or to the
+// engine core itself (hooks, then the process-wide stage, made on first
+// use), and the text of a demo script.
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "engine/imgui/imgui_actor.h"
+#include "engine/platform/frame_update.h"
+#include "engine/scene/stage.h"
 #include "engine/scene/update_state.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
@@ -19,9 +22,8 @@ namespace imgui_test {
 namespace {
 
 // kind: "move" x y | "down" button x y | "up" button x y | "wheel" dy |
-// "key" scancode down | "text" text | "window"; true when consumed.
-int sendEvent(lua_State* L) {
-    engine::ImGuiActor* actor = engine::ImGuiActor::current();
+// "key" scancode down | "text" text | "window".
+SDL_Event eventArgument(lua_State* L) {
     const std::string kind = luaL_checkstring(L, 1);
     SDL_Event e{};
     if (kind == "move") {
@@ -46,7 +48,31 @@ int sendEvent(lua_State* L) {
         e.type = SDL_WINDOWEVENT;
         e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     }
+    return e;
+}
+
+// The event to the living actor's hook; true when consumed.
+int sendEvent(lua_State* L) {
+    engine::ImGuiActor* actor = engine::ImGuiActor::current();
+    SDL_Event e = eventArgument(L);
     lua_pushboolean(L, actor && actor->onSDLEvent(e));
+    return 1;
+}
+
+// The event to the engine core, as its input step hands on what SDL queued.
+int deliverEvent(lua_State* L) {
+    SDL_Event e = eventArgument(L);
+    bool quit = false;
+    engine::core::handleSdlEvent(e, quit);
+    return 0;
+}
+
+// The process-wide stage, made when there is none; dropStage lets it go
+// again (with the actors a script left on it).
+int stage(lua_State* L) {
+    if (!engine::Stage::instance())
+        engine::Stage::setInstance(new engine::Stage());
+    LuaIntf::pushObjectPointer(L, engine::Stage::instance().get());
     return 1;
 }
 
@@ -65,6 +91,9 @@ public:
                              actor->update(step);
                          })
             .addFunction("event", &sendEvent)
+            .addFunction("deliver", &deliverEvent)
+            .addFunction("stage", &stage)
+            .addFunction("dropStage", [] { engine::Stage::setInstance(nullptr); })
             .addFunction("scancode", [](const char* name) { return int(SDL_GetScancodeFromName(name)); })
             .addFunction("demoScript", [](const char* name) {
                 std::ifstream file(std::string(VEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
