@@ -107,7 +107,7 @@ void SpineActor::doRender(const engine::RenderState& rs) {
         spine::Attachment* attachment = slot->getAttachment();
         if (!attachment)
             continue;
-        if (slot->getColor().a == 0) {
+        if (slot->getColor().a == 0 || !slot->getBone().isActive()) {
             _clipper.clipEnd(*slot);
             continue;
         }
