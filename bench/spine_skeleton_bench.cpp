@@ -1,7 +1,8 @@
 // A game-sized skeleton through the skeleton actor: 50 bones, 30 slots (28
 // regions and two meshes of 300 vertices weighted to two bones each), one
 // animation on every bone playing in a loop, with and without a clipping
-// attachment over the whole draw order; and a skeleton whose chain of 24
+// attachment over the whole draw order (a square round it all, or a star
+// across it that cuts most slots); and a skeleton whose chain of 24
 // bones, each showing a region, follows a weighted path of four curves that
 // two animated bones bend, the chain sliding along it. Per frame: the update
 // (state update, apply, world transforms) and the draw into the renderer's
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,7 +68,21 @@ std::string meshJson(int firstBone) {
            triangles + "]}";
 }
 
-std::string skeletonJson(bool clipped) {
+// The clip polygon: a square around the whole skeleton, or a five-pointed
+// star across it (points 80 out, notches 35 in), which cuts most slots.
+std::string clipVertices(bool across) {
+    if (!across)
+        return "4, \"vertices\": [-200,-200, 200,-200, 200,200, -200,200]";
+    std::string vertices;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = 0.3 + i * 3.14159265358979 / 5, radius = i % 2 ? 35 : 80;
+        vertices += std::string(i ? "," : "") + std::to_string(radius * std::cos(angle)) + "," +
+                    std::to_string(radius * std::sin(angle));
+    }
+    return "10, \"vertices\": [" + vertices + "]";
+}
+
+std::string skeletonJson(bool clipped, bool across = false) {
     std::string bones = R"({"name": "b0"})", slots, attachments, timelines;
     for (int i = 1; i < kBones; ++i) {
         bones += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string((i - 1) / 2) +
@@ -76,8 +92,7 @@ std::string skeletonJson(bool clipped) {
     }
     if (clipped) {
         slots += R"({"name": "clip", "bone": "b0", "attachment": "clip"},)";
-        attachments += R"("clip": {"clip": {"type": "clipping", "vertexCount": 4,
-                          "vertices": [-200,-200, 200,-200, 200,200, -200,200]}},)";
+        attachments += R"("clip": {"clip": {"type": "clipping", "vertexCount": )" + clipVertices(across) + "}},";
     }
     for (int i = 0; i < kRegions + 2; ++i) {
         const std::string name = "s" + std::to_string(i);
@@ -130,13 +145,14 @@ std::string pathSkeletonJson() {
            swing + R"(]}}, "path": {"follow": {"position": [{"time": 0}, {"time": 1, "position": 0.4}]}}}}})";
 }
 
-enum class Kind { Plain, Clipped, Path };
+enum class Kind { Plain, Clipped, ClippedAcross, Path };
 
 struct Rig {
     explicit Rig(Kind kind) {
         atlas = std::make_unique<spine::Atlas>("p.png\nsize: 16,16\nr\n  xy: 0,0\n  size: 16,16\n", "", &pages);
         spine::SkeletonJson reader(atlas.get());
-        data = reader.readSkeletonData(kind == Kind::Path ? pathSkeletonJson() : skeletonJson(kind == Kind::Clipped));
+        data = reader.readSkeletonData(kind == Kind::Path ? pathSkeletonJson()
+                                                          : skeletonJson(kind != Kind::Plain, kind == Kind::ClippedAcross));
         if (!data)
             std::abort();
         stateData = std::make_unique<spine::AnimationStateData>(data.get());
@@ -207,15 +223,19 @@ void frames(benchmark::State& state, Kind kind, int count) {
 
 void BM_OneSkeleton(benchmark::State& state) { frames(state, Kind::Plain, 1); }
 void BM_OneSkeletonClipped(benchmark::State& state) { frames(state, Kind::Clipped, 1); }
+void BM_OneSkeletonClippedAcross(benchmark::State& state) { frames(state, Kind::ClippedAcross, 1); }
 void BM_OneSkeletonOnAPath(benchmark::State& state) { frames(state, Kind::Path, 1); }
 void BM_HundredSkeletons(benchmark::State& state) { frames(state, Kind::Plain, 100); }
 void BM_HundredSkeletonsClipped(benchmark::State& state) { frames(state, Kind::Clipped, 100); }
+void BM_HundredSkeletonsClippedAcross(benchmark::State& state) { frames(state, Kind::ClippedAcross, 100); }
 void BM_HundredSkeletonsOnAPath(benchmark::State& state) { frames(state, Kind::Path, 100); }
 BENCHMARK(BM_OneSkeleton)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneSkeletonClipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSkeletonClippedAcross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneSkeletonOnAPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredSkeletons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredSkeletonsClipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredSkeletonsClippedAcross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredSkeletonsOnAPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "spine/skeleton_clipping.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "spine/skeleton.h"
 
 namespace spine {
 namespace {
+
+// Room for `n` items, grown by doubling, so that a size met again later
+// finds room without another allocation.
+template <class T>
+void reserveFor(std::vector<T>& list, size_t n) {
+    if (n > list.capacity())
+        list.reserve(std::max(n, list.capacity() * 2));
+}
 
 float cross(float ax, float ay, float bx, float by, float cx, float cy) {
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
@@ -158,10 +167,13 @@ SkeletonClipping::Side SkeletonClipping::sideOf(const Piece& piece, const float*
     return inside ? Side::Inside : Side::Across;
 }
 
-void SkeletonClipping::clipToPiece(const Piece& piece, const float* t) {
+void SkeletonClipping::clipToPiece(const Piece& piece, const float* t, uint32_t edges) {
     _work.assign(t, t + 6);
-    // Keep the part left of each edge of the (counter-clockwise) piece.
+    // Keep the part left of each edge of the (counter-clockwise) piece. An
+    // edge that has every corner inside cuts nothing.
     for (uint32_t e = 0; e < piece.count && _work.size() >= 6; ++e) {
+        if (e < 32 && !(edges >> e & 1))
+            continue;
         const uint16_t a = _corners[piece.start + e], b = _corners[piece.start + (e + 1) % piece.count];
         const float ex1 = x(a), ey1 = y(a), ex2 = x(b), ey2 = y(b);
         _next.clear();
@@ -198,12 +210,51 @@ uint16_t SkeletonClipping::keptVertex(uint16_t index, const float* vertices, con
     return uint16_t(kept - 1);
 }
 
+// Bit e of a vertex's code for a piece is set when the vertex lies outside
+// the piece's edge e (a piece of more than 32 edges is not coded).
+bool SkeletonClipping::classify(const float* vertices, size_t vertexCount) {
+    reserveFor(_codes, vertexCount * _pieces.size());
+    _codes.assign(vertexCount * _pieces.size(), 0);
+    bool allInOne = false;
+    for (size_t p = 0; p < _pieces.size(); ++p) {
+        const Piece& piece = _pieces[p];
+        if (piece.count > 32)
+            continue;
+        uint32_t* codes = &_codes[p * vertexCount];
+        uint32_t any = 0;
+        for (uint32_t e = 0; e < piece.count; ++e) {
+            const uint16_t a = _corners[piece.start + e], b = _corners[piece.start + (e + 1) % piece.count];
+            const float ax = x(a), ay = y(a), ex = x(b) - ax, ey = y(b) - ay;
+            for (size_t v = 0; v < vertexCount; ++v) {
+                const uint32_t out = ex * (vertices[v * 2 + 1] - ay) - ey * (vertices[v * 2] - ax) < 0 ? 1u : 0u;
+                codes[v] |= out << e;
+                any |= out;
+            }
+        }
+        allInOne = allInOne || any == 0;
+    }
+    return allInOne;
+}
+
 void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats, const uint16_t* triangles,
                                      size_t triangleCount, const float* uvs, size_t stride) {
     _vertices.clear();
     _uvs.clear();
     _triangles.clear();
-    _kept.assign(vertexFloats / stride + 1, 0);
+    const size_t vertexCount = vertexFloats / stride;
+    const bool coded = stride == 2;
+    if (coded && classify(vertices, vertexCount)) {
+        // Nothing of the slot is cut away: its triangles as they are.
+        reserveFor(_vertices, vertexFloats);
+        reserveFor(_uvs, vertexFloats);
+        reserveFor(_triangles, triangleCount);
+        _vertices.assign(vertices, vertices + vertexFloats);
+        _uvs.assign(uvs, uvs + vertexFloats);
+        _triangles.assign(triangles, triangles + triangleCount);
+        return;
+    }
+    reserveFor(_kept, vertexCount + 1);
+    _kept.assign(vertexCount + 1, 0);
     for (size_t t = 0; t + 2 < triangleCount; t += 3) {
         size_t corner[3];
         bool valid = true;
@@ -220,8 +271,18 @@ void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats,
         const float det = (y2 - y3) * (x1 - x3) + (x3 - x2) * (y1 - y3);
         if (det == 0)
             continue;
-        for (const Piece& piece : _pieces) {
-            const Side side = sideOf(piece, triangle);
+        for (size_t p = 0; p < _pieces.size(); ++p) {
+            const Piece& piece = _pieces[p];
+            Side side;
+            uint32_t edges = ~0u;  // the edges that may cut the triangle
+            if (coded && piece.count <= 32) {
+                const uint32_t* codes = &_codes[p * vertexCount];
+                const uint32_t c1 = codes[triangles[t]], c2 = codes[triangles[t + 1]], c3 = codes[triangles[t + 2]];
+                edges = c1 | c2 | c3;
+                side = (c1 & c2 & c3) ? Side::Outside : edges ? Side::Across : Side::Inside;
+            } else {
+                side = sideOf(piece, triangle);
+            }
             if (side == Side::Outside)
                 continue;
             if (side == Side::Inside) {
@@ -232,7 +293,7 @@ void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats,
                     _triangles.push_back(keptVertex(triangles[t + size_t(k)], vertices, uvs, stride));
                 break;
             }
-            clipToPiece(piece, triangle);
+            clipToPiece(piece, triangle, edges);
             const size_t count = _work.size() / 2;
             if (count < 3)
                 continue;

@@ -7,7 +7,8 @@
 // triangle is clipped against each piece (Sutherland-Hodgman) and the
 // pieces' results are fanned into new triangles, with UVs interpolated inside
 // the source triangle; a triangle wholly inside a piece is kept as it is,
-// sharing its corners with the slot's other such triangles. The buffers are
+// sharing its corners with the slot's other such triangles, and a slot
+// wholly inside one piece is kept whole. The buffers are
 // kept from call to call, so a steady frame allocates nothing.
 #include <cstddef>
 #include <cstdint>
@@ -56,9 +57,13 @@ private:
     // Where the triangle lies against the piece: wholly inside, wholly
     // outside one of its edges, or across.
     enum class Side { Inside, Outside, Across };
+    // Codes each vertex ((x, y) pairs) by the edges of each piece it lies
+    // outside of, into _codes; true when one piece holds them all.
+    bool classify(const float* vertices, size_t vertexCount);
     Side sideOf(const Piece& piece, const float* triangle) const;
-    // The part of the triangle inside the piece, into _work.
-    void clipToPiece(const Piece& piece, const float* triangle);
+    // The part of the triangle inside the piece, into _work; `edges` has a
+    // bit set for each edge (of the first 32) that may cut it.
+    void clipToPiece(const Piece& piece, const float* triangle, uint32_t edges);
     // Source vertex `index` in the output, added at its first use.
     uint16_t keptVertex(uint16_t index, const float* vertices, const float* uvs, size_t stride);
 
@@ -70,6 +75,7 @@ private:
     std::vector<float> _vertices, _uvs;
     std::vector<uint16_t> _triangles;
     std::vector<uint16_t> _kept;                 // per source vertex: its output index + 1, or 0
+    std::vector<uint32_t> _codes;                // per piece, per source vertex: the edges it is outside of
     std::vector<float> _work, _next;             // one triangle while it is being clipped
 };
 
