@@ -128,15 +128,8 @@ void PathConstraint::measureCurves(size_t curves) {
     _curves.resize(curves);
     float total = 0;
     for (size_t k = 0; k < curves; ++k) {
-        const float* c = &_world[k * 6];
-        float x0 = c[0], y0 = c[1];
-        for (size_t piece = 1; piece <= kPieces; ++piece) {
-            float x, y;
-            curvePoint(c, float(piece) / kPieces, x, y);
-            total += std::sqrt((x - x0) * (x - x0) + (y - y0) * (y - y0));
-            x0 = x;
-            y0 = y;
-        }
+        measurePieces(k);
+        total += _pieces[kPieces - 1];
         _curves[k] = total;
     }
 }
@@ -181,7 +174,7 @@ bool PathConstraint::computePlaces(const Slot& slot, const PathAttachment& path)
             _spaces[i] *= pathLength;
 
     _places.resize(_spaces.size() * 3);
-    size_t measuredCurve = curves;  // the curve whose pieces _pieces holds
+    size_t measuredCurve = measured ? curves - 1 : curves;  // the curve whose pieces _pieces holds
     for (size_t i = 0; i < _spaces.size(); ++i) {
         start += _spaces[i];
         float p = start;
