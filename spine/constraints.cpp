@@ -149,6 +149,31 @@ Bend bendNonUniform(float l1, float l2, float sx, float sy, float tx, float ty, 
     return {toTarget - std::atan2(farY * float(bendDir), farX), farAngle * float(bendDir)};
 }
 
+// World (x, y) in the frame of the bone's parent, from the bone's origin.
+void fromParentOrigin(const Bone& bone, float x, float y, float& lx, float& ly) {
+    float a, b, c, d, ox, oy;
+    bone.getParentTransform(a, b, c, d, ox, oy);
+    const float id = 1 / (a * d - b * c);
+    x -= ox;
+    y -= oy;
+    lx = (x * d - y * b) * id - bone.ax;
+    ly = (y * a - x * c) * id - bone.ay;
+}
+
+// Softness eases the chain's last stretch towards full reach: a target
+// within `softness` of the reach `reach` (or beyond it) is drawn in along
+// its line so that the chain straightens gradually.
+void soften(float softness, float reach, float& tx, float& ty, float& dd) {
+    const float td = std::sqrt(dd), sd = td - reach + softness;
+    if (sd <= 0)
+        return;
+    float p = std::fmin(1.0f, sd / (softness * 2)) - 1;
+    p = (sd - softness * (1 - p * p)) / td;
+    tx -= p * tx;
+    ty -= p * ty;
+    dd = tx * tx + ty * ty;
+}
+
 }  // namespace
 
 // Solved in the frame of the parent's parent, from the parent's origin. A
@@ -184,13 +209,9 @@ void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY
     }
     const bool uniform = std::fabs(psx - psy) <= 0.0001f;
     const float cx = child.ax, cy = uniform ? child.ay : 0;
-    const float cwx = parent.a * cx + parent.b * cy + parent.worldX;
-    const float cwy = parent.c * cx + parent.d * cy + parent.worldY;
-    float a, b, c, d, ox, oy;
-    parent.getParentTransform(a, b, c, d, ox, oy);
-    const float id = 1 / (a * d - b * c);
-    float x = cwx - ox, y = cwy - oy;
-    const float dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
+    float dx, dy;
+    fromParentOrigin(parent, parent.a * cx + parent.b * cy + parent.worldX, parent.c * cx + parent.d * cy + parent.worldY,
+                     dx, dy);
     const float l1 = std::sqrt(dx * dx + dy * dy);
     float l2 = child.getData().length * csx;
     if (l1 < 0.0001f) {
@@ -198,21 +219,11 @@ void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY
         child.updateWorldTransform(cx, cy, 0, child.ascaleX, child.ascaleY, child.ashearX, child.ashearY);
         return;
     }
-    x = targetX - ox;
-    y = targetY - oy;
-    float tx = (x * d - y * b) * id - px, ty = (y * a - x * c) * id - py;
+    float tx, ty;
+    fromParentOrigin(parent, targetX, targetY, tx, ty);
     float dd = tx * tx + ty * ty;
-    if (softness != 0) {
-        softness *= psx * (csx + 1) / 2;
-        const float td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
-        if (sd > 0) {
-            float p = std::fmin(1.0f, sd / (softness * 2)) - 1;
-            p = (sd - softness * (1 - p * p)) / td;
-            tx -= p * tx;
-            ty -= p * ty;
-            dd = tx * tx + ty * ty;
-        }
-    }
+    if (softness != 0)
+        soften(softness * psx * (csx + 1) / 2, l1 + l2 * psx, tx, ty, dd);
     Bend bend;
     if (uniform) {
         l2 *= psx;

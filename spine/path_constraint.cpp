@@ -147,6 +147,15 @@ void PathConstraint::measurePieces(size_t curve) {
     }
 }
 
+// The parameter at `distance` along the measured curve: within the piece
+// that holds it, in proportion to the distance along that piece's chord.
+float PathConstraint::pieceParameter(float distance) const {
+    float before;
+    const size_t piece = lengthIndex(_pieces, kPieces, distance, before);
+    const float span = _pieces[piece] - before;
+    return (float(piece) + (span > 0 ? (distance - before) / span : 0)) / kPieces;
+}
+
 bool PathConstraint::computePlaces(const Slot& slot, const PathAttachment& path) {
     const size_t length = path.getWorldVerticesLength();
     const bool closed = path.closed;
@@ -201,11 +210,7 @@ bool PathConstraint::computePlaces(const Slot& slot, const PathAttachment& path)
                 measurePieces(curve);
                 measuredCurve = curve;
             }
-            float pieceBefore;
-            const float local = p - before;
-            const size_t piece = lengthIndex(_pieces, kPieces, local, pieceBefore);
-            const float pieceSpan = _pieces[piece] - pieceBefore;
-            t = (float(piece) + (pieceSpan > 0 ? (local - pieceBefore) / pieceSpan : 0)) / kPieces;
+            t = pieceParameter(p - before);
         }
         t = std::clamp(t, 0.0f, 1.0f);
         const float* c = &_world[curve * 6];

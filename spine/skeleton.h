@@ -164,6 +164,7 @@ private:
     // one curve's ten pieces (constant speed).
     void measureCurves(size_t curves);
     void measurePieces(size_t curve);
+    float pieceParameter(float distance) const;
     void moveBones(bool tangents, bool scale);
 
     std::vector<float> _spaces, _lengths, _places, _world, _curves;

@@ -167,6 +167,14 @@ SkeletonClipping::Side SkeletonClipping::sideOf(const Piece& piece, const float*
     return inside ? Side::Inside : Side::Across;
 }
 
+SkeletonClipping::Side SkeletonClipping::sideByCodes(const uint32_t* codes, const uint16_t* corners,
+                                                     uint32_t& edges) {
+    const uint32_t c1 = codes[corners[0]], c2 = codes[corners[1]], c3 = codes[corners[2]];
+    edges = c1 | c2 | c3;
+    // Outside one edge with every corner: nothing inside; outside none: all inside.
+    return (c1 & c2 & c3) ? Side::Outside : edges ? Side::Across : Side::Inside;
+}
+
 void SkeletonClipping::clipToPiece(const Piece& piece, const float* t, uint32_t edges) {
     _work.assign(t, t + 6);
     // Keep the part left of each edge of the (counter-clockwise) piece. An
@@ -236,6 +244,34 @@ bool SkeletonClipping::classify(const float* vertices, size_t vertexCount) {
     return allInOne;
 }
 
+bool SkeletonClipping::addClipped(const float* t, const float* uv1, const float* uv2, const float* uv3) {
+    const size_t count = _work.size() / 2;
+    if (count < 3)
+        return true;
+    const size_t base = _vertices.size() / 2;
+    if (base + count > 65535)
+        return false;
+    // Each new corner's UV from its barycentric place in the source triangle.
+    const float x1 = t[0], y1 = t[1], x2 = t[2], y2 = t[3], x3 = t[4], y3 = t[5];
+    const float det = (y2 - y3) * (x1 - x3) + (x3 - x2) * (y1 - y3);
+    for (size_t i = 0; i < count; ++i) {
+        const float px = _work[i * 2], py = _work[i * 2 + 1];
+        const float a = ((y2 - y3) * (px - x3) + (x3 - x2) * (py - y3)) / det;
+        const float b = ((y3 - y1) * (px - x3) + (x1 - x3) * (py - y3)) / det;
+        const float c = 1 - a - b;
+        _vertices.push_back(px);
+        _vertices.push_back(py);
+        _uvs.push_back(uv1[0] * a + uv2[0] * b + uv3[0] * c);
+        _uvs.push_back(uv1[1] * a + uv2[1] * b + uv3[1] * c);
+    }
+    for (size_t i = 1; i + 1 < count; ++i) {
+        _triangles.push_back(uint16_t(base));
+        _triangles.push_back(uint16_t(base + i));
+        _triangles.push_back(uint16_t(base + i + 1));
+    }
+    return true;
+}
+
 void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats, const uint16_t* triangles,
                                      size_t triangleCount, const float* uvs, size_t stride) {
     _vertices.clear();
@@ -266,23 +302,15 @@ void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats,
             continue;
         const float triangle[6] = {vertices[corner[0]], vertices[corner[0] + 1], vertices[corner[1]],
                                    vertices[corner[1] + 1], vertices[corner[2]], vertices[corner[2] + 1]};
-        const float x1 = triangle[0], y1 = triangle[1], x2 = triangle[2], y2 = triangle[3];
-        const float x3 = triangle[4], y3 = triangle[5];
-        const float det = (y2 - y3) * (x1 - x3) + (x3 - x2) * (y1 - y3);
+        const float det = (triangle[3] - triangle[5]) * (triangle[0] - triangle[4]) +
+                          (triangle[4] - triangle[2]) * (triangle[1] - triangle[5]);
         if (det == 0)
-            continue;
+            continue;  // no area, and no place inside it for new corners
         for (size_t p = 0; p < _pieces.size(); ++p) {
             const Piece& piece = _pieces[p];
-            Side side;
             uint32_t edges = ~0u;  // the edges that may cut the triangle
-            if (coded && piece.count <= 32) {
-                const uint32_t* codes = &_codes[p * vertexCount];
-                const uint32_t c1 = codes[triangles[t]], c2 = codes[triangles[t + 1]], c3 = codes[triangles[t + 2]];
-                edges = c1 | c2 | c3;
-                side = (c1 & c2 & c3) ? Side::Outside : edges ? Side::Across : Side::Inside;
-            } else {
-                side = sideOf(piece, triangle);
-            }
+            const Side side = coded && piece.count <= 32 ? sideByCodes(&_codes[p * vertexCount], triangles + t, edges)
+                                                         : sideOf(piece, triangle);
             if (side == Side::Outside)
                 continue;
             if (side == Side::Inside) {
@@ -294,30 +322,8 @@ void SkeletonClipping::clipTriangles(const float* vertices, size_t vertexFloats,
                 break;
             }
             clipToPiece(piece, triangle, edges);
-            const size_t count = _work.size() / 2;
-            if (count < 3)
-                continue;
-            const size_t base = _vertices.size() / 2;
-            if (base + count > 65535)
+            if (!addClipped(triangle, uvs + corner[0], uvs + corner[1], uvs + corner[2]))
                 return;  // a 16-bit index list holds no more
-            const float u1 = uvs[corner[0]], v1 = uvs[corner[0] + 1];
-            const float u2 = uvs[corner[1]], v2 = uvs[corner[1] + 1];
-            const float u3 = uvs[corner[2]], v3 = uvs[corner[2] + 1];
-            for (size_t i = 0; i < count; ++i) {
-                const float px = _work[i * 2], py = _work[i * 2 + 1];
-                const float a = ((y2 - y3) * (px - x3) + (x3 - x2) * (py - y3)) / det;
-                const float b = ((y3 - y1) * (px - x3) + (x1 - x3) * (py - y3)) / det;
-                const float c = 1 - a - b;
-                _vertices.push_back(px);
-                _vertices.push_back(py);
-                _uvs.push_back(u1 * a + u2 * b + u3 * c);
-                _uvs.push_back(v1 * a + v2 * b + v3 * c);
-            }
-            for (size_t i = 1; i + 1 < count; ++i) {
-                _triangles.push_back(uint16_t(base));
-                _triangles.push_back(uint16_t(base + i));
-                _triangles.push_back(uint16_t(base + i + 1));
-            }
         }
     }
 }

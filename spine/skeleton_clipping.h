@@ -61,9 +61,15 @@ private:
     // outside of, into _codes; true when one piece holds them all.
     bool classify(const float* vertices, size_t vertexCount);
     Side sideOf(const Piece& piece, const float* triangle) const;
+    // The same from the corners' codes for the piece; `edges` gets the
+    // edges that some corner lies outside of.
+    static Side sideByCodes(const uint32_t* codes, const uint16_t* corners, uint32_t& edges);
     // The part of the triangle inside the piece, into _work; `edges` has a
     // bit set for each edge (of the first 32) that may cut it.
     void clipToPiece(const Piece& piece, const float* triangle, uint32_t edges);
+    // The polygon in _work fanned into the output, with UVs from the source
+    // triangle's corners; false when the output's 16-bit indices are full.
+    bool addClipped(const float* triangle, const float* uv1, const float* uv2, const float* uv3);
     // Source vertex `index` in the output, added at its first use.
     uint16_t keptVertex(uint16_t index, const float* vertices, const float* uvs, size_t stride);
 
