@@ -1,13 +1,17 @@
 // A game-sized skeleton through the skeleton actor: 50 bones, 30 slots (28
 // regions and two meshes of 300 vertices weighted to two bones each), one
 // animation on every bone playing in a loop, with and without a clipping
-// attachment over the whole draw order. Per frame: the update (state update,
-// apply, world transforms) and the draw into the renderer's batch through a
-// driver that only counts, the batches drawn and the heap allocations of a steady
-// frame; then 100 such skeletons.
+// attachment over the whole draw order (a square round it all, or a star
+// across it that cuts most slots); and a skeleton whose chain of 24
+// bones, each showing a region, follows a weighted path of four curves that
+// two animated bones bend, the chain sliding along it. Per frame: the update
+// (state update, apply, world transforms) and the draw into the renderer's
+// batch through a driver that only counts, the batches drawn and the heap
+// allocations of a steady frame; then 100 such skeletons.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +68,21 @@ std::string meshJson(int firstBone) {
            triangles + "]}";
 }
 
-std::string skeletonJson(bool clipped) {
+// The clip polygon: a square around the whole skeleton, or a five-pointed
+// star across it (points 80 out, notches 35 in), which cuts most slots.
+std::string clipVertices(bool across) {
+    if (!across)
+        return "4, \"vertices\": [-200,-200, 200,-200, 200,200, -200,200]";
+    std::string vertices;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = 0.3 + i * 3.14159265358979 / 5, radius = i % 2 ? 35 : 80;
+        vertices += std::string(i ? "," : "") + std::to_string(radius * std::cos(angle)) + "," +
+                    std::to_string(radius * std::sin(angle));
+    }
+    return "10, \"vertices\": [" + vertices + "]";
+}
+
+std::string skeletonJson(bool clipped, bool across = false) {
     std::string bones = R"({"name": "b0"})", slots, attachments, timelines;
     for (int i = 1; i < kBones; ++i) {
         bones += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string((i - 1) / 2) +
@@ -74,8 +92,7 @@ std::string skeletonJson(bool clipped) {
     }
     if (clipped) {
         slots += R"({"name": "clip", "bone": "b0", "attachment": "clip"},)";
-        attachments += R"("clip": {"clip": {"type": "clipping", "vertexCount": 4,
-                          "vertices": [-200,-200, 200,-200, 200,200, -200,200]}},)";
+        attachments += R"("clip": {"clip": {"type": "clipping", "vertexCount": )" + clipVertices(across) + "}},";
     }
     for (int i = 0; i < kRegions + 2; ++i) {
         const std::string name = "s" + std::to_string(i);
@@ -90,11 +107,52 @@ std::string skeletonJson(bool clipped) {
            attachments + R"(}}], "animations": {"run": {"bones": {)" + timelines + "}}}}";
 }
 
+constexpr int kChain = 24;
+
+// Four curves through five points along x, weighted to `ctlA` (the first
+// half) and `ctlB` (the second); each point has its handles 25 to either side.
+std::string pathJson() {
+    std::string vertices;
+    for (int point = 0; point < 5; ++point) {
+        const int bone = point < 3 ? 1 : 2;
+        const float x = float(point * 100 - (point < 3 ? 0 : 300)), y = point % 2 ? 40.0f : -40.0f;
+        for (float dx : {-25.0f, 0.0f, 25.0f})
+            vertices += std::string(vertices.empty() ? "" : ",") + "1," + std::to_string(bone) + "," +
+                        std::to_string(x + dx) + "," + std::to_string(y) + ",1";
+    }
+    return R"({"type": "path", "vertexCount": 15, "lengths": [110, 220, 330, 440, 440], "vertices": [)" + vertices +
+           "]}";
+}
+
+std::string pathSkeletonJson() {
+    std::string bones = R"({"name": "root"}, {"name": "ctlA", "parent": "root"}, {"name": "ctlB", "parent": "root", "x": 300})";
+    std::string slots = R"({"name": "path", "bone": "root", "attachment": "path"})";
+    std::string attachments = R"("path": {"path": )" + pathJson() + "}";
+    std::string chain;
+    for (int i = 0; i < kChain; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        bones += R"(, {"name": ")" + name + R"(", "parent": ")" + (i ? "c" + std::to_string(i - 1) : "root") +
+                 R"(", "x": )" + (i ? "15" : "0") + R"(, "length": 15})";
+        slots += R"(, {"name": ")" + name + R"(", "bone": ")" + name + R"(", "attachment": "a"})";
+        attachments += ",\"" + name + R"(": {"a": {"path": "r", "width": 16, "height": 8}})";
+        chain += std::string(i ? "," : "") + "\"" + name + "\"";
+    }
+    const std::string swing = R"({"time": 0}, {"time": 0.5, "angle": 25, "curve": 0.25, "c2": 0, "c3": 0.75, "c4": 1}, {"time": 1})";
+    return R"({"bones": [)" + bones + R"(], "slots": [)" + slots + R"(], "path": [{"name": "follow", "bones": [)" + chain +
+           R"(], "target": "path", "spacingMode": "length", "rotateMode": "chain", "spacing": 1}],
+           "skins": [{"name": "default", "attachments": {)" + attachments +
+           R"(}}], "animations": {"run": {"bones": {"ctlA": {"rotate": [)" + swing + R"(]}, "ctlB": {"rotate": [)" +
+           swing + R"(]}}, "path": {"follow": {"position": [{"time": 0}, {"time": 1, "position": 0.4}]}}}}})";
+}
+
+enum class Kind { Plain, Clipped, ClippedAcross, Path };
+
 struct Rig {
-    explicit Rig(bool clipped) {
+    explicit Rig(Kind kind) {
         atlas = std::make_unique<spine::Atlas>("p.png\nsize: 16,16\nr\n  xy: 0,0\n  size: 16,16\n", "", &pages);
         spine::SkeletonJson reader(atlas.get());
-        data = reader.readSkeletonData(skeletonJson(clipped));
+        data = reader.readSkeletonData(kind == Kind::Path ? pathSkeletonJson()
+                                                          : skeletonJson(kind != Kind::Plain, kind == Kind::ClippedAcross));
         if (!data)
             std::abort();
         stateData = std::make_unique<spine::AnimationStateData>(data.get());
@@ -116,12 +174,12 @@ struct Instance {
     engine::intrusive_ptr<oxspine::SpineActor> actor;
 };
 
-void frames(benchmark::State& state, bool clipped, int count) {
+void frames(benchmark::State& state, Kind kind, int count) {
     if (!bench_support::ensureGlContext()) {
         state.SkipWithError("no GL context");
         return;
     }
-    Rig rig(clipped);
+    Rig rig(kind);
     std::vector<std::unique_ptr<Instance>> instances;
     for (int i = 0; i < count; ++i)
         instances.push_back(std::make_unique<Instance>(rig, float(i) / float(count)));
@@ -146,7 +204,8 @@ void frames(benchmark::State& state, bool clipped, int count) {
         drawMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     };
     double updateMs = 0, drawMs = 0;
-    for (int warm = 0; warm < 10; ++warm)
+    // A whole loop of the animation (1 s), so that every kept buffer has met its largest frame.
+    for (int warm = 0; warm < 70; ++warm)
         frame(updateMs, drawMs);
     updateMs = drawMs = 0;
     long long allocations = 0, measured = 0;
@@ -162,14 +221,22 @@ void frames(benchmark::State& state, bool clipped, int count) {
     state.counters["allocs_per_frame"] = double(allocations) / double(measured);
 }
 
-void BM_OneSkeleton(benchmark::State& state) { frames(state, false, 1); }
-void BM_OneSkeletonClipped(benchmark::State& state) { frames(state, true, 1); }
-void BM_HundredSkeletons(benchmark::State& state) { frames(state, false, 100); }
-void BM_HundredSkeletonsClipped(benchmark::State& state) { frames(state, true, 100); }
+void BM_OneSkeleton(benchmark::State& state) { frames(state, Kind::Plain, 1); }
+void BM_OneSkeletonClipped(benchmark::State& state) { frames(state, Kind::Clipped, 1); }
+void BM_OneSkeletonClippedAcross(benchmark::State& state) { frames(state, Kind::ClippedAcross, 1); }
+void BM_OneSkeletonOnAPath(benchmark::State& state) { frames(state, Kind::Path, 1); }
+void BM_HundredSkeletons(benchmark::State& state) { frames(state, Kind::Plain, 100); }
+void BM_HundredSkeletonsClipped(benchmark::State& state) { frames(state, Kind::Clipped, 100); }
+void BM_HundredSkeletonsClippedAcross(benchmark::State& state) { frames(state, Kind::ClippedAcross, 100); }
+void BM_HundredSkeletonsOnAPath(benchmark::State& state) { frames(state, Kind::Path, 100); }
 BENCHMARK(BM_OneSkeleton)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneSkeletonClipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSkeletonClippedAcross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSkeletonOnAPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredSkeletons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredSkeletonsClipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredSkeletonsClippedAcross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredSkeletonsOnAPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the skeleton fuzzers do with data a reader accepted: build a skeleton,
-// play every animation through an animation state with mixing, and compute
-// every attachment's world vertices, so that indices the reader let through
-// are used as drawing uses them.
+// pose it under each skin (which turns the bones and constraints a skin
+// requires on and off), play every animation through an animation state
+// with mixing, and compute every attachment's world vertices, so that
+// indices the reader let through are used as drawing uses them.
 #include <vector>
 
 #include "spine/animation_state.h"
@@ -18,6 +19,10 @@ inline void pose(const spine::SkeletonData& data) {
     spine::AnimationState state(&stateData);
     std::vector<float> world;
     spine::SkeletonClipping clipper;
+    for (const auto& skin : data.skins) {
+        skeleton.setSkin(skin.get());
+        skeleton.updateWorldTransform();
+    }
     for (const auto& animation : data.getAnimations()) {
         state.setAnimation(0, animation.get(), true);
         state.addAnimation(1, animation.get(), false, 0.05f);

@@ -153,6 +153,26 @@ public:
     int constraintIndex;
 };
 
+// A path constraint's position (PathPosition) or spacing (PathSpacing).
+class PathConstraintValueTimeline : public ValuesTimeline<2> {
+public:
+    PathConstraintValueTimeline(TimelineType type, size_t frameCount, int constraintIndex)
+        : ValuesTimeline(type, frameCount), constraintIndex(constraintIndex) {}
+    void apply(Skeleton&, float, float, std::vector<const Event*>*, float, MixBlend, MixDirection) const override;
+    int getPropertyId() const override;
+    int constraintIndex;
+};
+
+// A path constraint's rotate and translate mixes.
+class PathConstraintMixTimeline : public ValuesTimeline<3> {
+public:
+    PathConstraintMixTimeline(size_t frameCount, int constraintIndex)
+        : ValuesTimeline(TimelineType::PathMix, frameCount), constraintIndex(constraintIndex) {}
+    void apply(Skeleton&, float, float, std::vector<const Event*>*, float, MixBlend, MixDirection) const override;
+    int getPropertyId() const override;
+    int constraintIndex;
+};
+
 class DeformTimeline : public CurveTimeline {
 public:
     DeformTimeline(size_t frameCount, int slotIndex, VertexAttachment* attachment)

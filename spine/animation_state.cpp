@@ -512,6 +512,8 @@ void AnimationState::applyRotateTimeline(const RotateTimeline& timeline, Skeleto
         return;
     }
     Bone& bone = *skeleton.getBones()[size_t(timeline.boneIndex)];
+    if (!bone.active)
+        return;
     const float setup = bone.getData().rotation;
     float angle;
     float r1, r2;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -5,14 +6,6 @@
 
 namespace spine {
 namespace {
-
-float wrapRadians(float r) {
-    if (r > kPi)
-        r -= 2 * kPi;
-    else if (r < -kPi)
-        r += 2 * kPi;
-    return r;
-}
 
 // The skeleton's bones for the data's bones.
 std::vector<Bone*> bonesOf(const std::vector<BoneData*>& data, const Skeleton& skeleton) {
@@ -89,8 +82,105 @@ void IkConstraint::apply(Bone& bone, float targetX, float targetY, bool compress
                               bone.ashearY);
 }
 
-// The two-bone solution by the law of cosines, in the parent's parent frame.
-// A parent with unequal x and y scale is solved as if scaled by its x scale.
+namespace {
+
+// The parent's turn (from the line to the target) and the child's turn of
+// a two-bone chain, in radians.
+struct Bend {
+    float parent, child;
+};
+
+// A parent scaled alike along x and y: the chain is a triangle with sides
+// l1, l2 and the distance to the target; the law of cosines gives the
+// child's turn. Out of reach the chain lies straight (cosine 1) or folded
+// (cosine -1); `cosine` tells which, before it was clamped.
+Bend bendUniform(float l1, float l2, float tx, float ty, float dd, int bendDir, float& cosine) {
+    cosine = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+    const float clamped = std::clamp(cosine, -1.0f, 1.0f);
+    const float child = std::acos(clamped) * float(bendDir);
+    const float along = l1 + l2 * clamped, across = l2 * std::sin(child);
+    return {std::atan2(ty * along - tx * across, tx * along + ty * across), child};
+}
+
+// A parent scaled by (sx, sy) with sx != sy. In the parent's frame the
+// child starts at (l1 / sx, 0) and its tip lies l2 from there, so in the
+// parent's parent frame, turned with the parent, the tip is at
+// (l1 + a cos t, b sin t) with a = sx l2, b = sy l2: an ellipse round the
+// child's start. The tip reaches the target, at distance sqrt(dd), where
+// x^2 + y^2 = dd on that ellipse; putting cos t = (x - l1) / a and
+// sin^2 t = 1 - cos^2 t gives (b^2 - a^2) x^2 - 2 b^2 l1 x
+// + (b^2 l1^2 + a^2 dd - a^2 b^2) = 0. Of its roots the one nearer 0 that
+// lies within the circle (x^2 <= dd) is taken. When neither does the target
+// is out of reach and the chain takes the nearest or the farthest pose the
+// ellipse allows (t = 0, t = pi, or where d(x^2 + y^2)/dt = 0, that is
+// cos t = -a l1 / (a^2 - b^2)), whichever the target's distance is nearer in
+// square.
+Bend bendNonUniform(float l1, float l2, float sx, float sy, float tx, float ty, float dd, int bendDir) {
+    const float a = sx * l2, b = sy * l2, aa = a * a, bb = b * b;
+    const float toTarget = std::atan2(ty, tx);
+    const float c2 = bb - aa, c1 = -2 * bb * l1, c0 = bb * l1 * l1 + aa * dd - aa * bb;
+    const float discriminant = c1 * c1 - 4 * c2 * c0;
+    if (discriminant >= 0) {
+        // The two roots without cancellation: q / c2 and c0 / q.
+        float q = std::sqrt(discriminant);
+        if (c1 < 0)
+            q = -q;
+        q = -(c1 + q) / 2;
+        const float r0 = c2 != 0 ? q / c2 : INFINITY, r1 = q != 0 ? c0 / q : INFINITY;
+        const float x = std::fabs(r0) < std::fabs(r1) ? r0 : r1;
+        if (x * x <= dd) {
+            const float y = std::sqrt(dd - x * x) * float(bendDir);
+            return {toTarget - std::atan2(y, x), std::atan2(y / sy, (x - l1) / sx)};
+        }
+    }
+    float nearAngle = kPi, nearX = l1 - a, nearDist = nearX * nearX, nearY = 0;
+    float farAngle = 0, farX = l1 + a, farDist = farX * farX, farY = 0;
+    const float turning = -a * l1 / (aa - bb);
+    if (turning >= -1 && turning <= 1) {
+        const float t = std::acos(turning);
+        const float x = a * std::cos(t) + l1, y = b * std::sin(t), d = x * x + y * y;
+        if (d < nearDist)
+            nearAngle = t, nearDist = d, nearX = x, nearY = y;
+        if (d > farDist)
+            farAngle = t, farDist = d, farX = x, farY = y;
+    }
+    if (dd <= (nearDist + farDist) / 2)
+        return {toTarget - std::atan2(nearY * float(bendDir), nearX), nearAngle * float(bendDir)};
+    return {toTarget - std::atan2(farY * float(bendDir), farX), farAngle * float(bendDir)};
+}
+
+// World (x, y) in the frame of the bone's parent, from the bone's origin.
+void fromParentOrigin(const Bone& bone, float x, float y, float& lx, float& ly) {
+    float a, b, c, d, ox, oy;
+    bone.getParentTransform(a, b, c, d, ox, oy);
+    const float id = 1 / (a * d - b * c);
+    x -= ox;
+    y -= oy;
+    lx = (x * d - y * b) * id - bone.ax;
+    ly = (y * a - x * c) * id - bone.ay;
+}
+
+// Softness eases the chain's last stretch towards full reach: a target
+// within `softness` of the reach `reach` (or beyond it) is drawn in along
+// its line so that the chain straightens gradually.
+void soften(float softness, float reach, float& tx, float& ty, float& dd) {
+    const float td = std::sqrt(dd), sd = td - reach + softness;
+    if (sd <= 0)
+        return;
+    float p = std::fmin(1.0f, sd / (softness * 2)) - 1;
+    p = (sd - softness * (1 - p * p)) / td;
+    tx -= p * tx;
+    ty -= p * ty;
+    dd = tx * tx + ty * ty;
+}
+
+}  // namespace
+
+// Solved in the frame of the parent's parent, from the parent's origin. A
+// parent scaled alike along x and y bends by the law of cosines and may
+// stretch along x to reach; one scaled unequally is solved on its ellipse
+// (bendNonUniform), with the child taken on the parent's x axis, and does not
+// stretch.
 void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY, int bendDir, bool stretch,
                          float softness, float alpha) {
     if (alpha == 0) {
@@ -117,14 +207,11 @@ void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY
         csx = -csx;
         childFlip = 180;
     }
-    const float cx = child.ax, cy = child.ay;
-    const float cwx = parent.a * cx + parent.b * cy + parent.worldX;
-    const float cwy = parent.c * cx + parent.d * cy + parent.worldY;
-    float a, b, c, d, ox, oy;
-    parent.getParentTransform(a, b, c, d, ox, oy);
-    const float id = 1 / (a * d - b * c);
-    float x = cwx - ox, y = cwy - oy;
-    const float dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
+    const bool uniform = std::fabs(psx - psy) <= 0.0001f;
+    const float cx = child.ax, cy = uniform ? child.ay : 0;
+    float dx, dy;
+    fromParentOrigin(parent, parent.a * cx + parent.b * cy + parent.worldX, parent.c * cx + parent.d * cy + parent.worldY,
+                     dx, dy);
     const float l1 = std::sqrt(dx * dx + dy * dy);
     float l2 = child.getData().length * csx;
     if (l1 < 0.0001f) {
@@ -132,37 +219,25 @@ void IkConstraint::apply(Bone& parent, Bone& child, float targetX, float targetY
         child.updateWorldTransform(cx, cy, 0, child.ascaleX, child.ascaleY, child.ashearX, child.ashearY);
         return;
     }
-    x = targetX - ox;
-    y = targetY - oy;
-    float tx = (x * d - y * b) * id - px, ty = (y * a - x * c) * id - py;
+    float tx, ty;
+    fromParentOrigin(parent, targetX, targetY, tx, ty);
     float dd = tx * tx + ty * ty;
-    if (softness != 0) {
-        softness *= psx * (csx + 1) / 2;
-        const float td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
-        if (sd > 0) {
-            float p = std::fmin(1.0f, sd / (softness * 2)) - 1;
-            p = (sd - softness * (1 - p * p)) / td;
-            tx -= p * tx;
-            ty -= p * ty;
-            dd = tx * tx + ty * ty;
-        }
-    }
-    l2 *= psx;
-    float cosine = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
-    if (cosine < -1) {
-        cosine = -1;
-    } else if (cosine > 1) {
-        cosine = 1;
-        if (stretch)
+    if (softness != 0)
+        soften(softness * psx * (csx + 1) / 2, l1 + l2 * psx, tx, ty, dd);
+    Bend bend;
+    if (uniform) {
+        l2 *= psx;
+        float cosine;
+        bend = bendUniform(l1, l2, tx, ty, dd, bendDir, cosine);
+        if (cosine > 1 && stretch)
             sx *= (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+    } else {
+        bend = bendNonUniform(l1, l2, psx, psy, tx, ty, dd, bendDir);
     }
-    const float a2 = std::acos(cosine) * float(bendDir);
-    const float along = l1 + l2 * cosine, across = l2 * std::sin(a2);
-    const float a1 = std::atan2(ty * along - tx * across, tx * along + ty * across);
     const float os = std::atan2(cy, cx) * sign;
-    float r1 = wrapDegrees((a1 - os) * kRadDeg + parentFlip - parent.arotation);
+    const float r1 = wrapDegrees((bend.parent - os) * kRadDeg + parentFlip - parent.arotation);
     parent.updateWorldTransform(px, py, parent.arotation + r1 * alpha, sx, parent.ascaleY, 0, 0);
-    float r2 = wrapDegrees(((a2 + os) * kRadDeg - child.ashearX) * sign + childFlip - child.arotation);
+    const float r2 = wrapDegrees(((bend.child + os) * kRadDeg - child.ashearX) * sign + childFlip - child.arotation);
     child.updateWorldTransform(cx, cy, child.arotation + r2 * alpha, child.ascaleX, child.ascaleY, child.ashearX,
                                child.ashearY);
 }

@@ -53,55 +53,90 @@ Skeleton::Skeleton(const SkeletonData& data) : _data(data) {
         _ownTransform.push_back(std::make_unique<TransformConstraint>(*tc, *this));
         _transform.push_back(_ownTransform.back().get());
     }
-    buildSteps();
+    for (const auto& pc : data.pathConstraints) {
+        _ownPath.push_back(std::make_unique<PathConstraint>(*pc, *this));
+        _path.push_back(_ownPath.back().get());
+    }
+    updateActive();
     setSlotsToSetupPose();
 }
 
 Skeleton::~Skeleton() = default;
 
+namespace {
+
+template <class T>
+bool names(const std::vector<T*>& list, const T* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Active unless the skin must name it and the set skin does not.
+template <class Data>
+bool skinAllows(const Data& data, const Skin* skin, const std::vector<Data*> Skin::*list) {
+    return !data.skinRequired || (skin && names(skin->*list, &data));
+}
+
+}  // namespace
+
+void Skeleton::updateActive() {
+    for (Bone* bone : _bones)
+        bone->active = !bone->getData().skinRequired;
+    if (_skin)
+        for (const BoneData* named : _skin->bones)
+            for (Bone* bone = _bones[size_t(named->index)]; bone; bone = bone->getParent())
+                bone->active = true;
+    for (IkConstraint* ik : _ik)
+        ik->active = ik->target && ik->target->active && skinAllows(ik->data, _skin, &Skin::ikConstraints);
+    for (TransformConstraint* tc : _transform)
+        tc->active = tc->target && tc->target->active && skinAllows(tc->data, _skin, &Skin::transformConstraints);
+    for (PathConstraint* pc : _path)
+        pc->active = pc->target && pc->target->getBone().active && skinAllows(pc->data, _skin, &Skin::pathConstraints);
+    buildSteps();
+}
+
 void Skeleton::buildSteps() {
     _steps.clear();
     for (Bone* bone : _bones) {
+        if (!bone->active)
+            continue;
         Step step;
         step.bone = bone;
         _steps.push_back(std::move(step));
     }
-    // Constraints in their order; each is followed by every bone below the
-    // bones it moved (in bone order, so parents come before children).
-    struct Ordered {
-        int order;
-        IkConstraint* ik;
-        TransformConstraint* transform;
-    };
-    std::vector<Ordered> constraints;
-    for (IkConstraint* ik : _ik)
-        constraints.push_back({ik->data.order, ik, nullptr});
-    for (TransformConstraint* tc : _transform)
-        constraints.push_back({tc->data.order, nullptr, tc});
-    std::stable_sort(constraints.begin(), constraints.end(),
-                     [](const Ordered& x, const Ordered& y) { return x.order < y.order; });
-    for (const Ordered& constraint : constraints) {
-        Step step;
-        step.ik = constraint.ik;
-        step.transform = constraint.transform;
-        const std::vector<Bone*>& moved = constraint.ik ? constraint.ik->bones : constraint.transform->bones;
-        if (moved.empty() || (constraint.ik && !constraint.ik->target) ||
-            (constraint.transform && !constraint.transform->target))
-            continue;
+    // Active constraints in their order; each is followed by every active
+    // bone below the bones it moved (in bone order, so parents come before
+    // children).
+    std::vector<Step> constraints;
+    std::vector<int> orders;
+    auto add = [&](const auto& data, const std::vector<Bone*>& moved, Step step) {
+        if (moved.empty())
+            return;
         std::vector<bool> marked(_bones.size(), false);
         for (Bone* bone : moved)
             marked[size_t(bone->getData().index)] = true;
         for (Bone* bone : _bones) {
             const size_t index = size_t(bone->getData().index);
-            if (marked[index] || !bone->getParent())
+            if (marked[index] || !bone->getParent() || !marked[size_t(bone->getParent()->getData().index)])
                 continue;
-            if (marked[size_t(bone->getParent()->getData().index)]) {
-                marked[index] = true;
+            marked[index] = true;
+            if (bone->active)
                 step.followers.push_back(bone);
-            }
         }
+        const auto at = std::upper_bound(orders.begin(), orders.end(), data.order);
+        constraints.insert(constraints.begin() + (at - orders.begin()), std::move(step));
+        orders.insert(at, data.order);
+    };
+    for (IkConstraint* ik : _ik)
+        if (ik->active)
+            add(ik->data, ik->bones, Step{nullptr, ik, nullptr, nullptr, {}});
+    for (TransformConstraint* tc : _transform)
+        if (tc->active)
+            add(tc->data, tc->bones, Step{nullptr, nullptr, tc, nullptr, {}});
+    for (PathConstraint* pc : _path)
+        if (pc->active)
+            add(pc->data, pc->bones, Step{nullptr, nullptr, nullptr, pc, {}});
+    for (Step& step : constraints)
         _steps.push_back(std::move(step));
-    }
 }
 
 void Skeleton::updateWorldTransform() {
@@ -114,8 +149,10 @@ void Skeleton::updateWorldTransform() {
         }
         if (step.ik)
             step.ik->apply();
-        else
+        else if (step.transform)
             step.transform->apply();
+        else
+            step.path->apply();
         for (Bone* follower : step.followers)
             follower->updateWorldTransform();
     }
@@ -133,6 +170,8 @@ void Skeleton::setBonesToSetupPose() {
         ik->setToSetupPose();
     for (TransformConstraint* tc : _transform)
         tc->setToSetupPose();
+    for (PathConstraint* pc : _path)
+        pc->setToSetupPose();
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -171,6 +210,7 @@ void Skeleton::setSkin(const Skin* skin) {
         }
     }
     _skin = skin;
+    updateActive();
 }
 
 Attachment* Skeleton::getAttachment(int slotIndex, std::string_view name) const {

@@ -1,11 +1,17 @@
 #pragma once
 // A posed instance of skeleton data: bones with their local and world
 // transforms, slots with their colour, attachment and deformed vertices, the
-// draw order, the active skin, and the IK and transform constraints that
-// adjust bones after they are posed. Animations set the local values;
+// draw order, the active skin, and the IK, transform and path constraints
+// that adjust bones after they are posed. Animations set the local values;
 // updateWorldTransform turns them into world transforms (bones first, each
 // after its parent, then the constraints in their order, each followed by the
 // bones below those it moved).
+//
+// Bones and constraints that a skin requires are active only while a skin
+// that names them is set (a bone a skin names brings its parents with it; a
+// constraint also needs its target's bone active). Inactive ones are left
+// out of updateWorldTransform, their timelines change nothing, and the slots
+// of inactive bones are not drawn.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +55,12 @@ public:
     static void setYDown(bool down);
     static bool isYDown();
 
+    bool isActive() const { return active; }
+
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
     bool appliedValid = false;
+    bool active = true;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     std::vector<Bone*> children;
 
@@ -98,6 +107,7 @@ public:
     static void apply(Bone& parent, Bone& child, float targetX, float targetY, int bendDirection, bool stretch,
                       float softness, float alpha);
     void setToSetupPose();
+    bool isActive() const { return active; }
 
     const IkConstraintData& data;
     std::vector<Bone*> bones;
@@ -105,6 +115,7 @@ public:
     int bendDirection;
     bool compress, stretch;
     float mix, softness;
+    bool active = true;
 };
 
 class TransformConstraint {
@@ -112,17 +123,52 @@ public:
     TransformConstraint(const TransformConstraintData& data, Skeleton& skeleton);
     void apply();
     void setToSetupPose();
+    bool isActive() const { return active; }
 
     const TransformConstraintData& data;
     std::vector<Bone*> bones;
     Bone* target;
     float rotateMix, translateMix, scaleMix, shearMix;
+    bool active = true;
 
 private:
     void applyAbsoluteWorld();
     void applyRelativeWorld();
     void applyAbsoluteLocal();
     void applyRelativeLocal();
+};
+
+// Places its bones along the path attachment that its target slot shows,
+// one after another at the spacing its mode gives, and turns them to the
+// path or towards the next bone; the mixes blend that with the pose.
+class PathConstraint {
+public:
+    PathConstraint(const PathConstraintData& data, Skeleton& skeleton);
+    void apply();
+    void setToSetupPose();
+    bool isActive() const { return active; }
+
+    const PathConstraintData& data;
+    std::vector<Bone*> bones;
+    Slot* target;
+    float position, spacing, rotateMix, translateMix;
+    bool active = true;
+
+private:
+    // The distance before each place on the path (the first is 0); with
+    // ChainScale also each bone's length in the world.
+    void computeSpaces(bool tangents, bool scale);
+    // x, y and the path's direction (radians) at each place, into _places.
+    bool computePlaces(const Slot& slot, const PathAttachment& path);
+    // The cumulative length of each curve measured on the posed path, and of
+    // one curve's ten pieces (constant speed).
+    void measureCurves(size_t curves);
+    void measurePieces(size_t curve);
+    float pieceParameter(float distance) const;
+    void moveBones(bool tangents, bool scale);
+
+    std::vector<float> _spaces, _lengths, _places, _world, _curves;
+    float _pieces[10] = {};
 };
 
 class Skeleton {
@@ -155,6 +201,7 @@ public:
     const std::vector<Slot*>& getDrawOrder() const { return _drawOrder; }
     const std::vector<IkConstraint*>& getIkConstraints() const { return _ik; }
     const std::vector<TransformConstraint*>& getTransformConstraints() const { return _transform; }
+    const std::vector<PathConstraint*>& getPathConstraints() const { return _path; }
     Bone* getRootBone() const { return _bones.empty() ? nullptr : _bones.front(); }
     Color& getColor() { return _color; }
 
@@ -181,8 +228,11 @@ private:
         Bone* bone = nullptr;
         IkConstraint* ik = nullptr;
         TransformConstraint* transform = nullptr;
+        PathConstraint* path = nullptr;
         std::vector<Bone*> followers;
     };
+    // Which bones and constraints the skin makes active, then the steps.
+    void updateActive();
     void buildSteps();
 
     const SkeletonData& _data;
@@ -190,11 +240,13 @@ private:
     std::vector<std::unique_ptr<Slot>> _ownSlots;
     std::vector<std::unique_ptr<IkConstraint>> _ownIk;
     std::vector<std::unique_ptr<TransformConstraint>> _ownTransform;
+    std::vector<std::unique_ptr<PathConstraint>> _ownPath;
     std::vector<Bone*> _bones;
     std::vector<Slot*> _slots;
     std::vector<Slot*> _drawOrder;
     std::vector<IkConstraint*> _ik;
     std::vector<TransformConstraint*> _transform;
+    std::vector<PathConstraint*> _path;
     std::vector<Step> _steps;
     const Skin* _skin = nullptr;
     Color _color;

@@ -2,6 +2,8 @@
 
 #include "spine/reader_steps.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -103,6 +105,13 @@ private:
     size_t _at = 0;
 };
 
+// The timelines of one animation as they are read, and its duration so far.
+struct AnimationParts {
+    std::string name;
+    std::vector<std::unique_ptr<Timeline>> timelines;
+    float duration = 0;
+};
+
 class Reader {
 public:
     Reader(const Atlas* atlas, float scale, const uint8_t* data, size_t length)
@@ -130,7 +139,31 @@ private:
     AtlasRegion* regionFor(const std::string& path);
     void readCurve(CurveTimeline& timeline, size_t frame);
     void readAnimation(const std::string& name);
+    // The parts of an animation, in the file's order.
+    void readSlotTimelines(AnimationParts& parts);
+    void readBoneTimelines(AnimationParts& parts);
+    void readIkTimelines(AnimationParts& parts);
+    void readTransformTimelines(AnimationParts& parts);
+    void readPathTimelines(AnimationParts& parts);
+    void readDeformTimelines(AnimationParts& parts);
+    void readDeformTimeline(AnimationParts& parts, int slot, VertexAttachment& attachment);
+    void readDrawOrderTimeline(AnimationParts& parts);
+    void readEventTimeline(AnimationParts& parts);
+    // A timeline's key count, which may not be 0.
+    size_t keyCount(const AnimationParts& parts);
+    // Each key's time and values (from `valuesOf`), with a curve between keys.
+    template <class T, class ValuesOf>
+    void readKeys(AnimationParts& parts, T& timeline, ValuesOf valuesOf);
     size_t frameCount() { return _in.count(_in.left(), "a key count"); }
+    // Indices into one of the data's lists, for a skin.
+    template <class T>
+    std::vector<T*> indexList(const std::vector<std::unique_ptr<T>>& list, const char* what);
+    float positionScale(const PathConstraintData& pc) const {
+        return pc.positionMode == PositionMode::Fixed ? _scale : 1.0f;
+    }
+    float spacingScale(const PathConstraintData& pc) const {
+        return pc.spacingMode == SpacingMode::Percent ? 1.0f : _scale;
+    }
 
     const Atlas* _atlas;
     float _scale;
@@ -284,6 +317,14 @@ std::unique_ptr<Attachment> Reader::readAttachment(int slotIndex, const std::str
     }
 }
 
+template <class T>
+std::vector<T*> Reader::indexList(const std::vector<std::unique_ptr<T>>& list, const char* what) {
+    std::vector<T*> found;
+    for (size_t i = 0, n = _in.count(list.size(), what); i < n; ++i)
+        found.push_back(list[_in.index(list.size(), what)].get());
+    return found;
+}
+
 Skin* Reader::readSkin(bool defaultSkin) {
     Skin* skin;
     if (defaultSkin) {
@@ -306,12 +347,9 @@ Skin* Reader::readSkin(bool defaultSkin) {
     _data->skins.push_back(std::make_unique<Skin>(stringRefOrEmpty()));
     skin = _data->skins.back().get();
     skin->bones = boneList();
-    for (size_t i = 0, n = _in.count(_data->ikConstraints.size(), "a skin's IK count"); i < n; ++i)
-        _in.index(_data->ikConstraints.size(), "a skin's IK constraint");
-    for (size_t i = 0, n = _in.count(_data->transformConstraints.size(), "a skin's transform count"); i < n; ++i)
-        _in.index(_data->transformConstraints.size(), "a skin's transform constraint");
-    for (size_t i = 0, n = _in.count(_data->pathConstraints.size(), "a skin's path count"); i < n; ++i)
-        _in.index(_data->pathConstraints.size(), "a skin's path constraint");
+    skin->ikConstraints = indexList(_data->ikConstraints, "a skin's IK constraint");
+    skin->transformConstraints = indexList(_data->transformConstraints, "a skin's transform constraint");
+    skin->pathConstraints = indexList(_data->pathConstraints, "a skin's path constraint");
     const size_t slots = _in.count(_data->slots.size(), "a skin's slot count");
     for (size_t s = 0; s < slots; ++s) {
         const int slot = int(_in.index(_data->slots.size(), "a skin slot"));
@@ -340,147 +378,169 @@ void Reader::readCurve(CurveTimeline& timeline, size_t frame) {
 }
 
 void Reader::readAnimation(const std::string& name) {
-    std::vector<std::unique_ptr<Timeline>> timelines;
-    float duration = 0;
-    auto keyTime = [&] {
-        const float t = _in.real();
-        if (t < 0)
-            fail("animation " + name + ": negative key time");
-        duration = std::max(duration, t);
-        return t;
-    };
+    AnimationParts parts{name, {}, 0};
+    readSlotTimelines(parts);
+    readBoneTimelines(parts);
+    readIkTimelines(parts);
+    readTransformTimelines(parts);
+    readPathTimelines(parts);
+    readDeformTimelines(parts);
+    readDrawOrderTimeline(parts);
+    readEventTimeline(parts);
+    _data->animations.push_back(std::make_unique<Animation>(name, std::move(parts.timelines), parts.duration));
+}
+
+size_t Reader::keyCount(const AnimationParts& parts) {
+    const size_t frames = frameCount();
+    if (frames == 0)
+        fail("animation " + parts.name + ": a timeline without keys");
+    return frames;
+}
+
+float keyTime(AnimationParts& parts, float time) {
+    if (time < 0)
+        fail("animation " + parts.name + ": negative key time");
+    parts.duration = std::max(parts.duration, time);
+    return time;
+}
+
+template <class T, class ValuesOf>
+void Reader::readKeys(AnimationParts& parts, T& timeline, ValuesOf valuesOf) {
+    const size_t frames = timeline.getFrameCount();
+    for (size_t f = 0; f < frames; ++f) {
+        const float time = keyTime(parts, _in.real());
+        const auto values = valuesOf();
+        timeline.setFrame(f, time, values.data());
+        if (f + 1 < frames)
+            readCurve(timeline, f);
+    }
+}
+
+void Reader::readSlotTimelines(AnimationParts& parts) {
     const size_t slotCount = _data->slots.size();
     for (size_t i = 0, n = _in.count(slotCount, "a slot timeline count"); i < n; ++i) {
         const int slot = int(_in.index(slotCount, "a timeline slot"));
         for (size_t t = 0, m = _in.count(_in.left(), "a timeline count"); t < m; ++t) {
             const uint8_t type = _in.byte();
-            const size_t frames = frameCount();
-            if (frames == 0)
-                fail("animation " + name + ": a timeline without keys");
+            const size_t frames = keyCount(parts);
             if (type == 0) {
                 auto timeline = std::make_unique<AttachmentTimeline>(frames, slot);
                 for (size_t f = 0; f < frames; ++f) {
-                    timeline->times[f] = keyTime();
+                    timeline->times[f] = keyTime(parts, _in.real());
                     timeline->names[f] = stringRefOrEmpty();
                 }
-                timelines.push_back(std::move(timeline));
+                parts.timelines.push_back(std::move(timeline));
             } else if (type == 1) {
                 auto timeline = std::make_unique<ColorTimeline>(frames, slot);
-                for (size_t f = 0; f < frames; ++f) {
-                    const float time = keyTime();
+                readKeys(parts, *timeline, [&] {
                     const Color c = _in.color();
-                    const float values[4] = {c.r, c.g, c.b, c.a};
-                    timeline->setFrame(f, time, values);
-                    if (f + 1 < frames)
-                        readCurve(*timeline, f);
-                }
-                timelines.push_back(std::move(timeline));
+                    return std::array<float, 4>{c.r, c.g, c.b, c.a};
+                });
+                parts.timelines.push_back(std::move(timeline));
             } else if (type == 2) {
                 auto timeline = std::make_unique<TwoColorTimeline>(frames, slot);
-                for (size_t f = 0; f < frames; ++f) {
-                    const float time = keyTime();
+                readKeys(parts, *timeline, [&] {
                     const Color light = _in.color();
                     // The dark colour is 0x..RRGGBB: its bytes land in g, b and a.
                     const Color dark = _in.color();
-                    const float values[7] = {light.r, light.g, light.b, light.a, dark.g, dark.b, dark.a};
-                    timeline->setFrame(f, time, values);
-                    if (f + 1 < frames)
-                        readCurve(*timeline, f);
-                }
-                timelines.push_back(std::move(timeline));
+                    return std::array<float, 7>{light.r, light.g, light.b, light.a, dark.g, dark.b, dark.a};
+                });
+                parts.timelines.push_back(std::move(timeline));
             } else {
-                fail("animation " + name + ": unknown slot timeline " + std::to_string(type));
+                fail("animation " + parts.name + ": unknown slot timeline " + std::to_string(type));
             }
         }
     }
+}
+
+void Reader::readBoneTimelines(AnimationParts& parts) {
     const size_t boneCount = _data->bones.size();
     for (size_t i = 0, n = _in.count(boneCount, "a bone timeline count"); i < n; ++i) {
         const int bone = int(_in.index(boneCount, "a timeline bone"));
         for (size_t t = 0, m = _in.count(_in.left(), "a timeline count"); t < m; ++t) {
             const uint8_t type = _in.byte();
-            const size_t frames = frameCount();
-            if (frames == 0)
-                fail("animation " + name + ": a timeline without keys");
+            const size_t frames = keyCount(parts);
             if (type == 0) {
                 auto timeline = std::make_unique<RotateTimeline>(frames, bone);
-                for (size_t f = 0; f < frames; ++f) {
-                    const float time = keyTime();
-                    const float angle = _in.real();
-                    timeline->setFrame(f, time, &angle);
-                    if (f + 1 < frames)
-                        readCurve(*timeline, f);
-                }
-                timelines.push_back(std::move(timeline));
+                readKeys(parts, *timeline, [&] { return std::array<float, 1>{_in.real()}; });
+                parts.timelines.push_back(std::move(timeline));
             } else if (type <= 3) {
-                const TimelineType kind = type == 1 ? TimelineType::Translate : type == 2 ? TimelineType::Scale : TimelineType::Shear;
+                const TimelineType kind = type == 1   ? TimelineType::Translate
+                                          : type == 2 ? TimelineType::Scale
+                                                      : TimelineType::Shear;
                 const float scale = kind == TimelineType::Translate ? _scale : 1.0f;
                 auto timeline = std::make_unique<BoneTwoValuesTimeline>(kind, frames, bone);
-                for (size_t f = 0; f < frames; ++f) {
-                    const float time = keyTime();
-                    const float values[2] = {_in.real() * scale, _in.real() * scale};
-                    timeline->setFrame(f, time, values);
-                    if (f + 1 < frames)
-                        readCurve(*timeline, f);
-                }
-                timelines.push_back(std::move(timeline));
+                readKeys(parts, *timeline, [&] {
+                    const float x = _in.real() * scale;
+                    return std::array<float, 2>{x, _in.real() * scale};
+                });
+                parts.timelines.push_back(std::move(timeline));
             } else {
-                fail("animation " + name + ": unknown bone timeline " + std::to_string(type));
+                fail("animation " + parts.name + ": unknown bone timeline " + std::to_string(type));
             }
         }
     }
+}
+
+void Reader::readIkTimelines(AnimationParts& parts) {
     for (size_t i = 0, n = _in.count(_data->ikConstraints.size(), "an IK timeline count"); i < n; ++i) {
         const int index = int(_in.index(_data->ikConstraints.size(), "an IK constraint"));
-        const size_t frames = frameCount();
-        if (frames == 0)
-            fail("animation " + name + ": a timeline without keys");
-        auto timeline = std::make_unique<IkConstraintTimeline>(frames, index);
-        for (size_t f = 0; f < frames; ++f) {
-            const float time = keyTime();
+        auto timeline = std::make_unique<IkConstraintTimeline>(keyCount(parts), index);
+        readKeys(parts, *timeline, [&] {
             const float mix = _in.real(), softness = _in.real() * _scale;
             const float bend = float(_in.signedByte()), compress = _in.boolean() ? 1.0f : 0.0f;
-            const float stretch = _in.boolean() ? 1.0f : 0.0f;
-            const float values[5] = {mix, softness, bend, compress, stretch};
-            timeline->setFrame(f, time, values);
-            if (f + 1 < frames)
-                readCurve(*timeline, f);
-        }
-        timelines.push_back(std::move(timeline));
+            return std::array<float, 5>{mix, softness, bend, compress, _in.boolean() ? 1.0f : 0.0f};
+        });
+        parts.timelines.push_back(std::move(timeline));
     }
+}
+
+void Reader::readTransformTimelines(AnimationParts& parts) {
     for (size_t i = 0, n = _in.count(_data->transformConstraints.size(), "a transform timeline count"); i < n; ++i) {
         const int index = int(_in.index(_data->transformConstraints.size(), "a transform constraint"));
-        const size_t frames = frameCount();
-        if (frames == 0)
-            fail("animation " + name + ": a timeline without keys");
-        auto timeline = std::make_unique<TransformConstraintTimeline>(frames, index);
-        for (size_t f = 0; f < frames; ++f) {
-            const float time = keyTime();
-            const float values[4] = {_in.real(), _in.real(), _in.real(), _in.real()};
-            timeline->setFrame(f, time, values);
-            if (f + 1 < frames)
-                readCurve(*timeline, f);
-        }
-        timelines.push_back(std::move(timeline));
+        auto timeline = std::make_unique<TransformConstraintTimeline>(keyCount(parts), index);
+        readKeys(parts, *timeline, [&] {
+            std::array<float, 4> mixes;
+            for (float& mix : mixes)
+                mix = _in.real();
+            return mixes;
+        });
+        parts.timelines.push_back(std::move(timeline));
     }
-    // Path constraint timelines are read past: paths are not applied.
-    for (size_t i = 0, n = _in.count(_data->pathConstraints.size(), "a path timeline count"); i < n; ++i) {
-        _in.index(_data->pathConstraints.size(), "a path constraint");
+}
+
+// Per constraint: position (0), spacing (1) and mix (2) timelines, the first
+// two scaled where the constraint's mode makes them distances.
+void Reader::readPathTimelines(AnimationParts& parts) {
+    const size_t count = _data->pathConstraints.size();
+    for (size_t i = 0, n = _in.count(count, "a path timeline count"); i < n; ++i) {
+        const int index = int(_in.index(count, "a path constraint"));
+        const PathConstraintData& data = *_data->pathConstraints[size_t(index)];
         for (size_t t = 0, m = _in.count(_in.left(), "a timeline count"); t < m; ++t) {
             const uint8_t type = _in.byte();
-            const size_t frames = frameCount();
-            for (size_t f = 0; f < frames; ++f) {
-                keyTime();
-                _in.real();
-                if (type == 2)
-                    _in.real();
-                if (f + 1 < frames) {
-                    const uint8_t curve = _in.byte();
-                    if (curve == 2)
-                        for (int k = 0; k < 4; ++k)
-                            _in.real();
-                }
+            const size_t frames = keyCount(parts);
+            if (type == 0 || type == 1) {
+                const float scale = type == 0 ? positionScale(data) : spacingScale(data);
+                auto timeline = std::make_unique<PathConstraintValueTimeline>(
+                    type == 0 ? TimelineType::PathPosition : TimelineType::PathSpacing, frames, index);
+                readKeys(parts, *timeline, [&] { return std::array<float, 1>{_in.real() * scale}; });
+                parts.timelines.push_back(std::move(timeline));
+            } else if (type == 2) {
+                auto timeline = std::make_unique<PathConstraintMixTimeline>(frames, index);
+                readKeys(parts, *timeline, [&] {
+                    const float rotate = _in.real();
+                    return std::array<float, 2>{rotate, _in.real()};
+                });
+                parts.timelines.push_back(std::move(timeline));
+            } else {
+                fail("animation " + parts.name + ": unknown path timeline " + std::to_string(type));
             }
         }
     }
+}
+
+void Reader::readDeformTimelines(AnimationParts& parts) {
+    const size_t slotCount = _data->slots.size();
     for (size_t i = 0, n = _in.count(_data->skins.size(), "a deform skin count"); i < n; ++i) {
         const Skin& skin = *_data->skins[_in.index(_data->skins.size(), "a deform skin")];
         for (size_t s = 0, m = _in.count(slotCount, "a deform slot count"); s < m; ++s) {
@@ -490,74 +550,81 @@ void Reader::readAnimation(const std::string& name) {
                 Attachment* attachment = skin.getAttachment(slot, attachmentName);
                 if (!attachment || attachment->getType() == AttachmentType::Region ||
                     attachment->getType() == AttachmentType::Point)
-                    fail("animation " + name + ": deform of no vertex attachment '" + attachmentName + "'");
-                auto* vertexAttachment = static_cast<VertexAttachment*>(attachment);
-                const bool weighted = vertexAttachment->isWeighted();
-                const size_t length = weighted ? vertexAttachment->vertices.size() / 3 * 2 : vertexAttachment->vertices.size();
-                const size_t frames = frameCount();
-                if (frames == 0)
-                    fail("animation " + name + ": a timeline without keys");
-                auto timeline = std::make_unique<DeformTimeline>(frames, slot, vertexAttachment);
-                for (size_t f = 0; f < frames; ++f) {
-                    timeline->times[f] = keyTime();
-                    std::vector<float> deform(length, 0.0f);
-                    const size_t end = _in.count(length, "a deform length");
-                    if (end != 0) {
-                        const size_t start = _in.count(length - end, "a deform start");
-                        for (size_t v = start; v < start + end; ++v)
-                            deform[v] = _in.real() * _scale;
-                    }
-                    if (!weighted)
-                        for (size_t v = 0; v < length; ++v)
-                            deform[v] += vertexAttachment->vertices[v];
-                    timeline->vertices[f] = std::move(deform);
-                    if (f + 1 < frames)
-                        readCurve(*timeline, f);
-                }
-                timelines.push_back(std::move(timeline));
+                    fail("animation " + parts.name + ": deform of no vertex attachment '" + attachmentName + "'");
+                readDeformTimeline(parts, slot, *static_cast<VertexAttachment*>(attachment));
             }
         }
     }
-    const size_t drawOrders = _in.count(_in.left(), "a draw order key count");
-    if (drawOrders > 0) {
-        auto timeline = std::make_unique<DrawOrderTimeline>(drawOrders);
-        for (size_t i = 0; i < drawOrders; ++i) {
-            timeline->times[i] = keyTime();
-            const size_t offsets = _in.count(slotCount, "a draw order offset count");
-            if (offsets == 0)
-                continue;
-            std::vector<std::pair<size_t, int>> pairs;
-            for (size_t o = 0; o < offsets; ++o) {
-                const size_t slot = _in.index(slotCount, "a draw order slot");
-                pairs.emplace_back(slot, _in.varint(true));
-            }
-            timeline->orders[i] = drawOrderFromOffsets(slotCount, pairs, name);
+}
+
+void Reader::readDeformTimeline(AnimationParts& parts, int slot, VertexAttachment& attachment) {
+    const bool weighted = attachment.isWeighted();
+    const size_t length = weighted ? attachment.vertices.size() / 3 * 2 : attachment.vertices.size();
+    const size_t frames = keyCount(parts);
+    auto timeline = std::make_unique<DeformTimeline>(frames, slot, &attachment);
+    for (size_t f = 0; f < frames; ++f) {
+        timeline->times[f] = keyTime(parts, _in.real());
+        std::vector<float> deform(length, 0.0f);
+        const size_t end = _in.count(length, "a deform length");
+        if (end != 0) {
+            const size_t start = _in.count(length - end, "a deform start");
+            for (size_t v = start; v < start + end; ++v)
+                deform[v] = _in.real() * _scale;
         }
-        timelines.push_back(std::move(timeline));
+        if (!weighted)
+            for (size_t v = 0; v < length; ++v)
+                deform[v] += attachment.vertices[v];
+        timeline->vertices[f] = std::move(deform);
+        if (f + 1 < frames)
+            readCurve(*timeline, f);
     }
-    const size_t eventCount = _in.count(_in.left(), "an event key count");
-    if (eventCount > 0) {
-        auto timeline = std::make_unique<EventTimeline>(eventCount);
-        for (size_t i = 0; i < eventCount; ++i) {
-            auto event = std::make_unique<Event>();
-            event->time = keyTime();
-            const EventData& data = *_data->events[_in.index(_data->events.size(), "an event")];
-            event->data = &data;
-            event->intValue = _in.varint(false);
-            event->floatValue = _in.real();
-            event->stringValue = _in.boolean() ? _in.stringOrEmpty() : data.stringValue;
-            event->volume = data.volume;
-            event->balance = data.balance;
-            if (!data.audioPath.empty()) {
-                event->volume = _in.real();
-                event->balance = _in.real();
-            }
-            timeline->times[i] = event->time;
-            timeline->events[i] = std::move(event);
+    parts.timelines.push_back(std::move(timeline));
+}
+
+void Reader::readDrawOrderTimeline(AnimationParts& parts) {
+    const size_t slotCount = _data->slots.size();
+    const size_t keys = _in.count(_in.left(), "a draw order key count");
+    if (keys == 0)
+        return;
+    auto timeline = std::make_unique<DrawOrderTimeline>(keys);
+    for (size_t i = 0; i < keys; ++i) {
+        timeline->times[i] = keyTime(parts, _in.real());
+        const size_t offsets = _in.count(slotCount, "a draw order offset count");
+        if (offsets == 0)
+            continue;
+        std::vector<std::pair<size_t, int>> pairs;
+        for (size_t o = 0; o < offsets; ++o) {
+            const size_t slot = _in.index(slotCount, "a draw order slot");
+            pairs.emplace_back(slot, _in.varint(true));
         }
-        timelines.push_back(std::move(timeline));
+        timeline->orders[i] = drawOrderFromOffsets(slotCount, pairs, parts.name);
     }
-    _data->animations.push_back(std::make_unique<Animation>(name, std::move(timelines), duration));
+    parts.timelines.push_back(std::move(timeline));
+}
+
+void Reader::readEventTimeline(AnimationParts& parts) {
+    const size_t keys = _in.count(_in.left(), "an event key count");
+    if (keys == 0)
+        return;
+    auto timeline = std::make_unique<EventTimeline>(keys);
+    for (size_t i = 0; i < keys; ++i) {
+        auto event = std::make_unique<Event>();
+        event->time = keyTime(parts, _in.real());
+        const EventData& data = *_data->events[_in.index(_data->events.size(), "an event")];
+        event->data = &data;
+        event->intValue = _in.varint(false);
+        event->floatValue = _in.real();
+        event->stringValue = _in.boolean() ? _in.stringOrEmpty() : data.stringValue;
+        event->volume = data.volume;
+        event->balance = data.balance;
+        if (!data.audioPath.empty()) {
+            event->volume = _in.real();
+            event->balance = _in.real();
+        }
+        timeline->times[i] = event->time;
+        timeline->events[i] = std::move(event);
+    }
+    parts.timelines.push_back(std::move(timeline));
 }
 
 std::unique_ptr<SkeletonData> Reader::read() {
@@ -660,12 +727,12 @@ std::unique_ptr<SkeletonData> Reader::read() {
         pc->skinRequired = _in.boolean();
         pc->bones = boneList();
         pc->target = _data->slots[_in.index(_data->slots.size(), "a path target")].get();
-        pc->positionMode = int(_in.index(2, "a position mode"));
-        pc->spacingMode = int(_in.index(3, "a spacing mode"));
-        pc->rotateMode = int(_in.index(3, "a rotate mode"));
+        pc->positionMode = PositionMode(_in.index(2, "a position mode"));
+        pc->spacingMode = SpacingMode(_in.index(3, "a spacing mode"));
+        pc->rotateMode = RotateMode(_in.index(3, "a rotate mode"));
         pc->offsetRotation = _in.real();
-        pc->position = _in.real();
-        pc->spacing = _in.real();
+        pc->position = _in.real() * positionScale(*pc);
+        pc->spacing = _in.real() * spacingScale(*pc);
         pc->rotateMix = _in.real();
         pc->translateMix = _in.real();
         _data->pathConstraints.push_back(std::move(pc));

@@ -40,6 +40,10 @@ struct SlotData {
     BlendMode getBlendMode() const { return blendMode; }
 };
 
+struct IkConstraintData;
+struct TransformConstraintData;
+struct PathConstraintData;
+
 // Named attachments per slot. The default skin holds what no named skin
 // replaces.
 class Skin {
@@ -65,7 +69,11 @@ public:
     // Every (slot, name) entry, in key order.
     const Map& getAttachments() const { return _attachments; }
 
-    std::vector<BoneData*> bones;  // bones only this skin needs
+    // The bones and constraints that are active only while this skin is set.
+    std::vector<BoneData*> bones;
+    std::vector<IkConstraintData*> ikConstraints;
+    std::vector<TransformConstraintData*> transformConstraints;
+    std::vector<PathConstraintData*> pathConstraints;
 
 private:
     std::string _name;
@@ -103,14 +111,25 @@ struct TransformConstraintData {
     bool relative = false, local = false;
 };
 
-// Read so that files that have them load; skeletons do not apply them.
+// Where along the path the first bone sits: a distance, or a share of the path's length.
+enum class PositionMode : uint8_t { Fixed = 0, Percent = 1 };
+// What lies between one bone and the next: the bone's length plus the
+// spacing, the spacing as a distance, or the spacing as a share of the path.
+enum class SpacingMode : uint8_t { Length = 0, Fixed = 1, Percent = 2 };
+// How bones turn: to the path's direction where they sit, towards the next
+// bone's place, or that and scaled along their length to reach it.
+enum class RotateMode : uint8_t { Tangent = 0, Chain = 1, ChainScale = 2 };
+
+// Bones placed along the path attachment that the target slot shows.
 struct PathConstraintData {
     std::string name;
     int order = 0;
     bool skinRequired = false;
     std::vector<BoneData*> bones;
     SlotData* target = nullptr;
-    int positionMode = 1, spacingMode = 0, rotateMode = 0;
+    PositionMode positionMode = PositionMode::Percent;
+    SpacingMode spacingMode = SpacingMode::Length;
+    RotateMode rotateMode = RotateMode::Tangent;
     float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
 };
 

@@ -1,6 +1,7 @@
 #include "spine/skeleton_json.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -116,6 +117,68 @@ auto findIndex(const Map& list, const std::string& name) -> int {
     return -1;
 }
 
+template <class Mode>
+using ModeNames = std::pair<const char*, Mode>;
+
+constexpr ModeNames<PositionMode> kPositionModes[] = {{"fixed", PositionMode::Fixed}, {"percent", PositionMode::Percent}};
+constexpr ModeNames<SpacingMode> kSpacingModes[] = {
+    {"length", SpacingMode::Length}, {"fixed", SpacingMode::Fixed}, {"percent", SpacingMode::Percent}};
+constexpr ModeNames<RotateMode> kRotateModes[] = {
+    {"tangent", RotateMode::Tangent}, {"chain", RotateMode::Chain}, {"chainScale", RotateMode::ChainScale}};
+
+// The mode the text under `name` names, `fallback` when absent.
+template <class Mode, size_t N>
+Mode named(const Value& map, const char* name, const ModeNames<Mode> (&modes)[N], Mode fallback,
+           const std::string& what) {
+    const std::string text = getString(map, name);
+    if (text.empty())
+        return fallback;
+    for (const auto& mode : modes)
+        if (text == mode.first)
+            return mode.second;
+    fail(what + ": unknown " + name + " '" + text + "'");
+}
+
+// The names under `name` looked up in one of the data's lists.
+template <class T>
+std::vector<T*> namedList(const Value& owner, const char* name, const std::vector<std::unique_ptr<T>>& list,
+                          const std::string& what) {
+    std::vector<T*> found;
+    const Value* names = member(owner, name);
+    if (!names)
+        return found;
+    if (!names->IsArray())
+        fail(what + ": '" + name + "' is no list");
+    for (const Value& entry : names->GetArray()) {
+        const int index = entry.IsString() ? findIndex(list, entry.GetString()) : -1;
+        if (index < 0)
+            fail(what + ": '" + name + "' names no such constraint");
+        found.push_back(list[size_t(index)].get());
+    }
+    return found;
+}
+
+// The timelines of one animation as they are read, and its duration so far.
+struct AnimationParts {
+    std::string name;
+    std::vector<std::unique_ptr<Timeline>> timelines;
+    float duration = 0;
+
+    float keyTime(const Value& key, const std::string& what) {
+        const float time = getFloat(key, "time", 0);
+        if (time < 0)
+            fail("animation " + name + ", " + what + ": negative key time");
+        duration = std::max(duration, time);
+        return time;
+    }
+    // The members of `map` (an object) with their names.
+    const Value& object(const Value& map, const std::string& what) const {
+        if (!map.IsObject())
+            fail("animation " + name + ": " + what + " is no object");
+        return map;
+    }
+};
+
 class Reader {
 public:
     Reader(const Atlas* atlas, float scale) : _atlas(atlas), _scale(scale) {}
@@ -129,13 +192,36 @@ private:
     void readTransforms(const Value& list);
     void readPaths(const Value& list);
     void readSkins(const Value& skins);
-    void readSkin(const std::string& name, const Value& skinMap);
+    // `named`: an entry of the skin list, which holds its name, the bones and
+    // constraints it requires and its attachments; else the older form,
+    // slots straight under the skin's name.
+    void readSkin(const std::string& name, const Value& skinMap, bool named);
     std::unique_ptr<Attachment> readAttachment(const Value& map, int slotIndex, const std::string& key);
     void readVertices(const Value& map, VertexAttachment& attachment, size_t verticesLength);
     AtlasRegion* regionFor(const std::string& path);
     void readEvents(const Value& events);
     void readAnimation(const std::string& name, const Value& map);
+    void readSlotTimelines(AnimationParts& parts, const Value& slots);
+    void readBoneTimelines(AnimationParts& parts, const Value& bones);
+    void readIkTimelines(AnimationParts& parts, const Value& ik);
+    void readTransformTimelines(AnimationParts& parts, const Value& transforms);
+    void readPathTimelines(AnimationParts& parts, const Value& paths);
+    void readDeformTimelines(AnimationParts& parts, const Value& deforms);
+    void readDeformTimeline(AnimationParts& parts, const Value& keys, int slot, VertexAttachment& attachment,
+                            const std::string& what);
+    void readDrawOrderTimeline(AnimationParts& parts, const Value& keys);
+    void readEventTimeline(AnimationParts& parts, const Value& keys);
+    // Each key's values (from `valuesOf`), its time and its curve.
+    template <class T, class ValuesOf>
+    void readKeys(AnimationParts& parts, const Value& keys, const std::string& what, T& timeline, ValuesOf valuesOf);
     void readCurve(const Value& key, CurveTimeline& timeline, size_t frame);
+    // The reader's scale where the mode makes the value a distance.
+    float positionScale(const PathConstraintData& pc) const {
+        return pc.positionMode == PositionMode::Fixed ? _scale : 1.0f;
+    }
+    float spacingScale(const PathConstraintData& pc) const {
+        return pc.spacingMode == SpacingMode::Percent ? 1.0f : _scale;
+    }
     std::vector<BoneData*> boneList(const Value& owner, const std::string& what);
     int boneIndex(const std::string& name, const std::string& what) const;
     int slotIndex(const std::string& name, const std::string& what) const;
@@ -349,9 +435,12 @@ void Reader::readPaths(const Value& list) {
         pc->skinRequired = getBool(map, "skin", false);
         pc->bones = boneList(map, what);
         pc->target = _data->slots[size_t(slotIndex(requireString(map, "target", what.c_str()), what))].get();
+        pc->positionMode = named(map, "positionMode", kPositionModes, PositionMode::Percent, what);
+        pc->spacingMode = named(map, "spacingMode", kSpacingModes, SpacingMode::Length, what);
+        pc->rotateMode = named(map, "rotateMode", kRotateModes, RotateMode::Tangent, what);
         pc->offsetRotation = getFloat(map, "rotation", 0);
-        pc->position = getFloat(map, "position", 0);
-        pc->spacing = getFloat(map, "spacing", 0);
+        pc->position = getFloat(map, "position", 0) * positionScale(*pc);
+        pc->spacing = getFloat(map, "spacing", 0) * spacingScale(*pc);
         pc->rotateMix = getFloat(map, "rotateMix", 1);
         pc->translateMix = getFloat(map, "translateMix", 1);
         _data->pathConstraints.push_back(std::move(pc));
@@ -361,33 +450,42 @@ void Reader::readPaths(const Value& list) {
 void Reader::readSkins(const Value& skins) {
     if (skins.IsArray()) {
         for (const Value& skin : skins.GetArray())
-            readSkin(requireString(skin, "name", "a skin"), skin);
+            readSkin(requireString(skin, "name", "a skin"), skin, true);
         return;
     }
     // The older form: skin name to its slots.
     if (!skins.IsObject())
         fail("'skins' is no list");
     for (const auto& entry : skins.GetObject())
-        readSkin(entry.name.GetString(), entry.value);
+        readSkin(entry.name.GetString(), entry.value, false);
 }
 
-void Reader::readSkin(const std::string& name, const Value& skinMap) {
+void Reader::readSkin(const std::string& name, const Value& skinMap, bool named) {
     if (_data->findSkin(name))
         fail("skin '" + name + "' twice");
     _data->skins.push_back(std::make_unique<Skin>(name));
     Skin& skin = *_data->skins.back();
     if (name == "default")
         _data->defaultSkin = &skin;
-    skin.bones = boneList(skinMap, "skin " + name);
-    const Value* attachments = member(skinMap, "attachments");
-    if (!attachments)
-        attachments = member(skinMap, "slots") ? nullptr : &skinMap;
+    const Value* attachments = &skinMap;
+    bool slotsBeside = false;  // slots beside the name and lists
+    if (named) {
+        skin.bones = boneList(skinMap, "skin " + name);
+        skin.ikConstraints = namedList(skinMap, "ik", _data->ikConstraints, "skin " + name);
+        skin.transformConstraints = namedList(skinMap, "transform", _data->transformConstraints, "skin " + name);
+        skin.pathConstraints = namedList(skinMap, "path", _data->pathConstraints, "skin " + name);
+        attachments = member(skinMap, "attachments");
+        if (!attachments && !member(skinMap, "slots")) {
+            attachments = &skinMap;
+            slotsBeside = true;
+        }
+    }
     if (!attachments || !attachments->IsObject())
         return;
     for (const auto& slotEntry : attachments->GetObject()) {
         const std::string slotName = slotEntry.name.GetString();
-        if (slotName == "name" || slotName == "bones" || slotName == "ik" || slotName == "transform" ||
-            slotName == "path")
+        if (slotsBeside && (slotName == "name" || slotName == "bones" || slotName == "ik" || slotName == "transform" ||
+                            slotName == "path"))
             continue;
         const int slot = slotIndex(slotName, "skin " + name);
         if (!slotEntry.value.IsObject())
@@ -585,253 +683,270 @@ void Reader::readCurve(const Value& key, CurveTimeline& timeline, size_t frame) 
     fail("a key has a curve that is neither 'stepped' nor four numbers");
 }
 
+template <class T, class ValuesOf>
+void Reader::readKeys(AnimationParts& parts, const Value& keys, const std::string& what, T& timeline,
+                      ValuesOf valuesOf) {
+    for (size_t i = 0; i < keys.Size(); ++i) {
+        const Value& key = keys[rapidjson::SizeType(i)];
+        const auto values = valuesOf(key);
+        timeline.setFrame(i, parts.keyTime(key, what), values.data());
+        readCurve(key, timeline, i);
+    }
+}
+
 void Reader::readAnimation(const std::string& name, const Value& map) {
     if (!map.IsObject())
         fail("animation " + name + " is no object");
-    std::vector<std::unique_ptr<Timeline>> timelines;
-    float duration = 0;
-    auto keyTime = [&](const Value& key, const std::string& what) {
-        const float time = getFloat(key, "time", 0);
-        if (time < 0)
-            fail("animation " + name + ", " + what + ": negative key time");
-        duration = std::max(duration, time);
-        return time;
-    };
-
-    if (const Value* slots = member(map, "slots")) {
-        if (!slots->IsObject())
-            fail("animation " + name + ": 'slots' is no object");
-        for (const auto& slotEntry : slots->GetObject()) {
-            const std::string slotName = slotEntry.name.GetString();
-            const int slot = slotIndex(slotName, "animation " + name);
-            if (!slotEntry.value.IsObject())
-                fail("animation " + name + ": slot " + slotName + " is no object");
-            for (const auto& timelineEntry : slotEntry.value.GetObject()) {
-                const std::string kind = timelineEntry.name.GetString();
-                const std::string what = slotName + " " + kind;
-                const Value& keys = keyList(timelineEntry.value, what);
-                const size_t count = keys.Size();
-                if (kind == "attachment") {
-                    auto timeline = std::make_unique<AttachmentTimeline>(count, slot);
-                    for (size_t i = 0; i < count; ++i) {
-                        timeline->times[i] = keyTime(keys[rapidjson::SizeType(i)], what);
-                        timeline->names[i] = getString(keys[rapidjson::SizeType(i)], "name");
-                    }
-                    timelines.push_back(std::move(timeline));
-                } else if (kind == "color") {
-                    auto timeline = std::make_unique<ColorTimeline>(count, slot);
-                    for (size_t i = 0; i < count; ++i) {
-                        const Value& key = keys[rapidjson::SizeType(i)];
-                        const Color c = getColor(key, "color", Color());
-                        const float values[4] = {c.r, c.g, c.b, c.a};
-                        timeline->setFrame(i, keyTime(key, what), values);
-                        readCurve(key, *timeline, i);
-                    }
-                    timelines.push_back(std::move(timeline));
-                } else if (kind == "twoColor") {
-                    auto timeline = std::make_unique<TwoColorTimeline>(count, slot);
-                    for (size_t i = 0; i < count; ++i) {
-                        const Value& key = keys[rapidjson::SizeType(i)];
-                        const Color light = getColor(key, "light", Color());
-                        const Color dark = getColor(key, "dark", Color(0, 0, 0, 1), false);
-                        const float values[7] = {light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
-                        timeline->setFrame(i, keyTime(key, what), values);
-                        readCurve(key, *timeline, i);
-                    }
-                    timelines.push_back(std::move(timeline));
-                } else {
-                    fail("animation " + name + ": unknown slot timeline '" + kind + "'");
-                }
-            }
-        }
-    }
-
-    if (const Value* bones = member(map, "bones")) {
-        if (!bones->IsObject())
-            fail("animation " + name + ": 'bones' is no object");
-        for (const auto& boneEntry : bones->GetObject()) {
-            const std::string boneName = boneEntry.name.GetString();
-            const int bone = boneIndex(boneName, "animation " + name);
-            if (!boneEntry.value.IsObject())
-                fail("animation " + name + ": bone " + boneName + " is no object");
-            for (const auto& timelineEntry : boneEntry.value.GetObject()) {
-                const std::string kind = timelineEntry.name.GetString();
-                const std::string what = boneName + " " + kind;
-                const Value& keys = keyList(timelineEntry.value, what);
-                const size_t count = keys.Size();
-                if (kind == "rotate") {
-                    auto timeline = std::make_unique<RotateTimeline>(count, bone);
-                    for (size_t i = 0; i < count; ++i) {
-                        const Value& key = keys[rapidjson::SizeType(i)];
-                        const float angle = getFloat(key, "angle", 0);
-                        timeline->setFrame(i, keyTime(key, what), &angle);
-                        readCurve(key, *timeline, i);
-                    }
-                    timelines.push_back(std::move(timeline));
-                } else if (kind == "translate" || kind == "scale" || kind == "shear") {
-                    const TimelineType type = kind == "translate" ? TimelineType::Translate
-                                              : kind == "scale"   ? TimelineType::Scale
-                                                                  : TimelineType::Shear;
-                    const float fallback = type == TimelineType::Scale ? 1.0f : 0.0f;
-                    const float scale = type == TimelineType::Translate ? _scale : 1.0f;
-                    auto timeline = std::make_unique<BoneTwoValuesTimeline>(type, count, bone);
-                    for (size_t i = 0; i < count; ++i) {
-                        const Value& key = keys[rapidjson::SizeType(i)];
-                        const float values[2] = {getFloat(key, "x", fallback) * scale, getFloat(key, "y", fallback) * scale};
-                        timeline->setFrame(i, keyTime(key, what), values);
-                        readCurve(key, *timeline, i);
-                    }
-                    timelines.push_back(std::move(timeline));
-                } else {
-                    fail("animation " + name + ": unknown bone timeline '" + kind + "'");
-                }
-            }
-        }
-    }
-
-    if (const Value* ik = member(map, "ik")) {
-        if (!ik->IsObject())
-            fail("animation " + name + ": 'ik' is no object");
-        for (const auto& entry : ik->GetObject()) {
-            const std::string ikName = entry.name.GetString();
-            const int index = findIndex(_data->ikConstraints, ikName);
-            if (index < 0)
-                fail("animation " + name + ": no IK constraint '" + ikName + "'");
-            const Value& keys = keyList(entry.value, ikName);
-            auto timeline = std::make_unique<IkConstraintTimeline>(keys.Size(), index);
-            for (size_t i = 0; i < keys.Size(); ++i) {
-                const Value& key = keys[rapidjson::SizeType(i)];
-                const float values[5] = {getFloat(key, "mix", 1), getFloat(key, "softness", 0) * _scale,
-                                         getBool(key, "bendPositive", true) ? 1.0f : -1.0f,
-                                         getBool(key, "compress", false) ? 1.0f : 0.0f,
-                                         getBool(key, "stretch", false) ? 1.0f : 0.0f};
-                timeline->setFrame(i, keyTime(key, ikName), values);
-                readCurve(key, *timeline, i);
-            }
-            timelines.push_back(std::move(timeline));
-        }
-    }
-
-    if (const Value* transforms = member(map, "transform")) {
-        if (!transforms->IsObject())
-            fail("animation " + name + ": 'transform' is no object");
-        for (const auto& entry : transforms->GetObject()) {
-            const std::string tcName = entry.name.GetString();
-            const int index = findIndex(_data->transformConstraints, tcName);
-            if (index < 0)
-                fail("animation " + name + ": no transform constraint '" + tcName + "'");
-            const Value& keys = keyList(entry.value, tcName);
-            auto timeline = std::make_unique<TransformConstraintTimeline>(keys.Size(), index);
-            for (size_t i = 0; i < keys.Size(); ++i) {
-                const Value& key = keys[rapidjson::SizeType(i)];
-                const float values[4] = {getFloat(key, "rotateMix", 1), getFloat(key, "translateMix", 1),
-                                         getFloat(key, "scaleMix", 1), getFloat(key, "shearMix", 1)};
-                timeline->setFrame(i, keyTime(key, tcName), values);
-                readCurve(key, *timeline, i);
-            }
-            timelines.push_back(std::move(timeline));
-        }
-    }
-
-    if (const Value* deforms = member(map, "deform")) {
-        if (!deforms->IsObject())
-            fail("animation " + name + ": 'deform' is no object");
-        for (const auto& skinEntry : deforms->GetObject()) {
-            const Skin* skin = _data->findSkin(skinEntry.name.GetString());
-            if (!skin)
-                fail("animation " + name + ": deform of an unknown skin");
-            if (!skinEntry.value.IsObject())
-                fail("animation " + name + ": deform skin is no object");
-            for (const auto& slotEntry : skinEntry.value.GetObject()) {
-                const int slot = slotIndex(slotEntry.name.GetString(), "animation " + name);
-                if (!slotEntry.value.IsObject())
-                    fail("animation " + name + ": deform slot is no object");
-                for (const auto& attachmentEntry : slotEntry.value.GetObject()) {
-                    const std::string attachmentName = attachmentEntry.name.GetString();
-                    Attachment* attachment = skin->getAttachment(slot, attachmentName);
-                    if (!attachment || attachment->getType() == AttachmentType::Region ||
-                        attachment->getType() == AttachmentType::Point)
-                        fail("animation " + name + ": deform of no vertex attachment '" + attachmentName + "'");
-                    auto* vertexAttachment = static_cast<VertexAttachment*>(attachment);
-                    const bool weighted = vertexAttachment->isWeighted();
-                    const size_t length = weighted ? vertexAttachment->vertices.size() / 3 * 2
-                                                   : vertexAttachment->vertices.size();
-                    const Value& keys = keyList(attachmentEntry.value, attachmentName);
-                    auto timeline = std::make_unique<DeformTimeline>(keys.Size(), slot, vertexAttachment);
-                    for (size_t i = 0; i < keys.Size(); ++i) {
-                        const Value& key = keys[rapidjson::SizeType(i)];
-                        std::vector<float> deform(length, 0.0f);
-                        if (const Value* vertices = member(key, "vertices")) {
-                            if (!vertices->IsArray())
-                                fail("deform " + attachmentName + ": 'vertices' is no list");
-                            const std::vector<float> values = floatList(*vertices, _scale, "deform vertices");
-                            const int offset = getInt(key, "offset", 0);
-                            if (offset < 0 || size_t(offset) > length || values.size() > length - size_t(offset))
-                                fail("deform " + attachmentName + ": vertices out of range");
-                            std::copy(values.begin(), values.end(), deform.begin() + offset);
-                        }
-                        if (!weighted)
-                            for (size_t v = 0; v < length; ++v)
-                                deform[v] += vertexAttachment->vertices[v];
-                        timeline->times[i] = keyTime(key, attachmentName);
-                        timeline->vertices[i] = std::move(deform);
-                        readCurve(key, *timeline, i);
-                    }
-                    timelines.push_back(std::move(timeline));
-                }
-            }
-        }
-    }
-
+    AnimationParts parts{name, {}, 0};
+    if (const Value* slots = member(map, "slots"))
+        readSlotTimelines(parts, parts.object(*slots, "'slots'"));
+    if (const Value* bones = member(map, "bones"))
+        readBoneTimelines(parts, parts.object(*bones, "'bones'"));
+    if (const Value* ik = member(map, "ik"))
+        readIkTimelines(parts, parts.object(*ik, "'ik'"));
+    if (const Value* transforms = member(map, "transform"))
+        readTransformTimelines(parts, parts.object(*transforms, "'transform'"));
+    if (const Value* paths = member(map, "path"))
+        readPathTimelines(parts, parts.object(*paths, "'path'"));
+    if (const Value* deforms = member(map, "deform"))
+        readDeformTimelines(parts, parts.object(*deforms, "'deform'"));
     const Value* drawOrder = member(map, "drawOrder");
     if (!drawOrder)
         drawOrder = member(map, "draworder");
-    if (drawOrder) {
-        const Value& keys = keyList(*drawOrder, "draw order");
-        const size_t slotCount = _data->slots.size();
-        auto timeline = std::make_unique<DrawOrderTimeline>(keys.Size());
-        for (size_t i = 0; i < keys.Size(); ++i) {
-            const Value& key = keys[rapidjson::SizeType(i)];
-            timeline->times[i] = keyTime(key, "draw order");
-            const Value* offsets = member(key, "offsets");
-            if (!offsets)
-                continue;
-            if (!offsets->IsArray())
-                fail("animation " + name + ": draw order offsets are no list");
-            std::vector<std::pair<size_t, int>> pairs;
-            for (const Value& offsetMap : offsets->GetArray())
-                pairs.emplace_back(size_t(slotIndex(requireString(offsetMap, "slot", "a draw order offset"),
-                                                    "animation " + name)),
-                                   getInt(offsetMap, "offset", 0));
-            timeline->orders[i] = drawOrderFromOffsets(slotCount, pairs, name);
-        }
-        timelines.push_back(std::move(timeline));
-    }
+    if (drawOrder)
+        readDrawOrderTimeline(parts, keyList(*drawOrder, "draw order"));
+    if (const Value* events = member(map, "events"))
+        readEventTimeline(parts, keyList(*events, "events"));
+    _data->animations.push_back(std::make_unique<Animation>(name, std::move(parts.timelines), parts.duration));
+}
 
-    if (const Value* events = member(map, "events")) {
-        const Value& keys = keyList(*events, "events");
-        auto timeline = std::make_unique<EventTimeline>(keys.Size());
-        for (size_t i = 0; i < keys.Size(); ++i) {
-            const Value& key = keys[rapidjson::SizeType(i)];
-            const std::string eventName = requireString(key, "name", "an event key");
-            const EventData* data = _data->findEvent(eventName);
-            if (!data)
-                fail("animation " + name + ": no event '" + eventName + "'");
-            auto event = std::make_unique<Event>();
-            event->data = data;
-            event->time = keyTime(key, "events");
-            event->intValue = getInt(key, "int", data->intValue);
-            event->floatValue = getFloat(key, "float", data->floatValue);
-            event->stringValue = getString(key, "string", data->stringValue);
-            event->volume = getFloat(key, "volume", data->volume);
-            event->balance = getFloat(key, "balance", data->balance);
-            timeline->times[i] = event->time;
-            timeline->events[i] = std::move(event);
+void Reader::readSlotTimelines(AnimationParts& parts, const Value& slots) {
+    for (const auto& slotEntry : slots.GetObject()) {
+        const std::string slotName = slotEntry.name.GetString();
+        const int slot = slotIndex(slotName, "animation " + parts.name);
+        for (const auto& timelineEntry : parts.object(slotEntry.value, "slot " + slotName).GetObject()) {
+            const std::string kind = timelineEntry.name.GetString();
+            const std::string what = slotName + " " + kind;
+            const Value& keys = keyList(timelineEntry.value, what);
+            const size_t count = keys.Size();
+            if (kind == "attachment") {
+                auto timeline = std::make_unique<AttachmentTimeline>(count, slot);
+                for (size_t i = 0; i < count; ++i) {
+                    timeline->times[i] = parts.keyTime(keys[rapidjson::SizeType(i)], what);
+                    timeline->names[i] = getString(keys[rapidjson::SizeType(i)], "name");
+                }
+                parts.timelines.push_back(std::move(timeline));
+            } else if (kind == "color") {
+                auto timeline = std::make_unique<ColorTimeline>(count, slot);
+                readKeys(parts, keys, what, *timeline, [](const Value& key) {
+                    const Color c = getColor(key, "color", Color());
+                    return std::array<float, 4>{c.r, c.g, c.b, c.a};
+                });
+                parts.timelines.push_back(std::move(timeline));
+            } else if (kind == "twoColor") {
+                auto timeline = std::make_unique<TwoColorTimeline>(count, slot);
+                readKeys(parts, keys, what, *timeline, [](const Value& key) {
+                    const Color light = getColor(key, "light", Color());
+                    const Color dark = getColor(key, "dark", Color(0, 0, 0, 1), false);
+                    return std::array<float, 7>{light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b};
+                });
+                parts.timelines.push_back(std::move(timeline));
+            } else {
+                fail("animation " + parts.name + ": unknown slot timeline '" + kind + "'");
+            }
         }
-        timelines.push_back(std::move(timeline));
     }
+}
 
-    _data->animations.push_back(std::make_unique<Animation>(name, std::move(timelines), duration));
+void Reader::readBoneTimelines(AnimationParts& parts, const Value& bones) {
+    for (const auto& boneEntry : bones.GetObject()) {
+        const std::string boneName = boneEntry.name.GetString();
+        const int bone = boneIndex(boneName, "animation " + parts.name);
+        for (const auto& timelineEntry : parts.object(boneEntry.value, "bone " + boneName).GetObject()) {
+            const std::string kind = timelineEntry.name.GetString();
+            const std::string what = boneName + " " + kind;
+            const Value& keys = keyList(timelineEntry.value, what);
+            const size_t count = keys.Size();
+            if (kind == "rotate") {
+                auto timeline = std::make_unique<RotateTimeline>(count, bone);
+                readKeys(parts, keys, what, *timeline,
+                         [](const Value& key) { return std::array<float, 1>{getFloat(key, "angle", 0)}; });
+                parts.timelines.push_back(std::move(timeline));
+            } else if (kind == "translate" || kind == "scale" || kind == "shear") {
+                const TimelineType type = kind == "translate" ? TimelineType::Translate
+                                          : kind == "scale"   ? TimelineType::Scale
+                                                              : TimelineType::Shear;
+                const float fallback = type == TimelineType::Scale ? 1.0f : 0.0f;
+                const float scale = type == TimelineType::Translate ? _scale : 1.0f;
+                auto timeline = std::make_unique<BoneTwoValuesTimeline>(type, count, bone);
+                readKeys(parts, keys, what, *timeline, [&](const Value& key) {
+                    return std::array<float, 2>{getFloat(key, "x", fallback) * scale, getFloat(key, "y", fallback) * scale};
+                });
+                parts.timelines.push_back(std::move(timeline));
+            } else {
+                fail("animation " + parts.name + ": unknown bone timeline '" + kind + "'");
+            }
+        }
+    }
+}
+
+void Reader::readIkTimelines(AnimationParts& parts, const Value& ik) {
+    for (const auto& entry : ik.GetObject()) {
+        const std::string ikName = entry.name.GetString();
+        const int index = findIndex(_data->ikConstraints, ikName);
+        if (index < 0)
+            fail("animation " + parts.name + ": no IK constraint '" + ikName + "'");
+        const Value& keys = keyList(entry.value, ikName);
+        auto timeline = std::make_unique<IkConstraintTimeline>(keys.Size(), index);
+        readKeys(parts, keys, ikName, *timeline, [&](const Value& key) {
+            return std::array<float, 5>{getFloat(key, "mix", 1), getFloat(key, "softness", 0) * _scale,
+                                        getBool(key, "bendPositive", true) ? 1.0f : -1.0f,
+                                        getBool(key, "compress", false) ? 1.0f : 0.0f,
+                                        getBool(key, "stretch", false) ? 1.0f : 0.0f};
+        });
+        parts.timelines.push_back(std::move(timeline));
+    }
+}
+
+void Reader::readTransformTimelines(AnimationParts& parts, const Value& transforms) {
+    for (const auto& entry : transforms.GetObject()) {
+        const std::string tcName = entry.name.GetString();
+        const int index = findIndex(_data->transformConstraints, tcName);
+        if (index < 0)
+            fail("animation " + parts.name + ": no transform constraint '" + tcName + "'");
+        const Value& keys = keyList(entry.value, tcName);
+        auto timeline = std::make_unique<TransformConstraintTimeline>(keys.Size(), index);
+        readKeys(parts, keys, tcName, *timeline, [](const Value& key) {
+            return std::array<float, 4>{getFloat(key, "rotateMix", 1), getFloat(key, "translateMix", 1),
+                                        getFloat(key, "scaleMix", 1), getFloat(key, "shearMix", 1)};
+        });
+        parts.timelines.push_back(std::move(timeline));
+    }
+}
+
+// Per constraint: "position", "spacing" (distances scaled where the mode
+// makes them distances) and "mix" keys.
+void Reader::readPathTimelines(AnimationParts& parts, const Value& paths) {
+    for (const auto& entry : paths.GetObject()) {
+        const std::string pathName = entry.name.GetString();
+        const int index = findIndex(_data->pathConstraints, pathName);
+        if (index < 0)
+            fail("animation " + parts.name + ": no path constraint '" + pathName + "'");
+        const PathConstraintData& data = *_data->pathConstraints[size_t(index)];
+        for (const auto& timelineEntry : parts.object(entry.value, "path " + pathName).GetObject()) {
+            const std::string kind = timelineEntry.name.GetString();
+            const std::string what = pathName + " " + kind;
+            const Value& keys = keyList(timelineEntry.value, what);
+            if (kind == "position" || kind == "spacing") {
+                const bool position = kind == "position";
+                const float scale = position ? positionScale(data) : spacingScale(data);
+                auto timeline = std::make_unique<PathConstraintValueTimeline>(
+                    position ? TimelineType::PathPosition : TimelineType::PathSpacing, keys.Size(), index);
+                readKeys(parts, keys, what, *timeline, [&](const Value& key) {
+                    return std::array<float, 1>{getFloat(key, kind.c_str(), 0) * scale};
+                });
+                parts.timelines.push_back(std::move(timeline));
+            } else if (kind == "mix") {
+                auto timeline = std::make_unique<PathConstraintMixTimeline>(keys.Size(), index);
+                readKeys(parts, keys, what, *timeline, [](const Value& key) {
+                    return std::array<float, 2>{getFloat(key, "rotateMix", 1), getFloat(key, "translateMix", 1)};
+                });
+                parts.timelines.push_back(std::move(timeline));
+            } else {
+                fail("animation " + parts.name + ": unknown path timeline '" + kind + "'");
+            }
+        }
+    }
+}
+
+void Reader::readDeformTimelines(AnimationParts& parts, const Value& deforms) {
+    for (const auto& skinEntry : deforms.GetObject()) {
+        const Skin* skin = _data->findSkin(skinEntry.name.GetString());
+        if (!skin)
+            fail("animation " + parts.name + ": deform of an unknown skin");
+        for (const auto& slotEntry : parts.object(skinEntry.value, "a deform skin").GetObject()) {
+            const int slot = slotIndex(slotEntry.name.GetString(), "animation " + parts.name);
+            for (const auto& attachmentEntry : parts.object(slotEntry.value, "a deform slot").GetObject()) {
+                const std::string attachmentName = attachmentEntry.name.GetString();
+                Attachment* attachment = skin->getAttachment(slot, attachmentName);
+                if (!attachment || attachment->getType() == AttachmentType::Region ||
+                    attachment->getType() == AttachmentType::Point)
+                    fail("animation " + parts.name + ": deform of no vertex attachment '" + attachmentName + "'");
+                readDeformTimeline(parts, keyList(attachmentEntry.value, attachmentName), slot,
+                                   *static_cast<VertexAttachment*>(attachment), attachmentName);
+            }
+        }
+    }
+}
+
+void Reader::readDeformTimeline(AnimationParts& parts, const Value& keys, int slot, VertexAttachment& attachment,
+                                const std::string& what) {
+    const bool weighted = attachment.isWeighted();
+    const size_t length = weighted ? attachment.vertices.size() / 3 * 2 : attachment.vertices.size();
+    auto timeline = std::make_unique<DeformTimeline>(keys.Size(), slot, &attachment);
+    for (size_t i = 0; i < keys.Size(); ++i) {
+        const Value& key = keys[rapidjson::SizeType(i)];
+        std::vector<float> deform(length, 0.0f);
+        if (const Value* vertices = member(key, "vertices")) {
+            if (!vertices->IsArray())
+                fail("deform " + what + ": 'vertices' is no list");
+            const std::vector<float> values = floatList(*vertices, _scale, "deform vertices");
+            const int offset = getInt(key, "offset", 0);
+            if (offset < 0 || size_t(offset) > length || values.size() > length - size_t(offset))
+                fail("deform " + what + ": vertices out of range");
+            std::copy(values.begin(), values.end(), deform.begin() + offset);
+        }
+        if (!weighted)
+            for (size_t v = 0; v < length; ++v)
+                deform[v] += attachment.vertices[v];
+        timeline->times[i] = parts.keyTime(key, what);
+        timeline->vertices[i] = std::move(deform);
+        readCurve(key, *timeline, i);
+    }
+    parts.timelines.push_back(std::move(timeline));
+}
+
+void Reader::readDrawOrderTimeline(AnimationParts& parts, const Value& keys) {
+    const size_t slotCount = _data->slots.size();
+    auto timeline = std::make_unique<DrawOrderTimeline>(keys.Size());
+    for (size_t i = 0; i < keys.Size(); ++i) {
+        const Value& key = keys[rapidjson::SizeType(i)];
+        timeline->times[i] = parts.keyTime(key, "draw order");
+        const Value* offsets = member(key, "offsets");
+        if (!offsets)
+            continue;
+        if (!offsets->IsArray())
+            fail("animation " + parts.name + ": draw order offsets are no list");
+        std::vector<std::pair<size_t, int>> pairs;
+        for (const Value& offsetMap : offsets->GetArray())
+            pairs.emplace_back(size_t(slotIndex(requireString(offsetMap, "slot", "a draw order offset"),
+                                                "animation " + parts.name)),
+                               getInt(offsetMap, "offset", 0));
+        timeline->orders[i] = drawOrderFromOffsets(slotCount, pairs, parts.name);
+    }
+    parts.timelines.push_back(std::move(timeline));
+}
+
+void Reader::readEventTimeline(AnimationParts& parts, const Value& keys) {
+    auto timeline = std::make_unique<EventTimeline>(keys.Size());
+    for (size_t i = 0; i < keys.Size(); ++i) {
+        const Value& key = keys[rapidjson::SizeType(i)];
+        const std::string eventName = requireString(key, "name", "an event key");
+        const EventData* data = _data->findEvent(eventName);
+        if (!data)
+            fail("animation " + parts.name + ": no event '" + eventName + "'");
+        auto event = std::make_unique<Event>();
+        event->data = data;
+        event->time = parts.keyTime(key, "events");
+        event->intValue = getInt(key, "int", data->intValue);
+        event->floatValue = getFloat(key, "float", data->floatValue);
+        event->stringValue = getString(key, "string", data->stringValue);
+        event->volume = getFloat(key, "volume", data->volume);
+        event->balance = getFloat(key, "balance", data->balance);
+        timeline->times[i] = event->time;
+        timeline->events[i] = std::move(event);
+    }
+    parts.timelines.push_back(std::move(timeline));
 }
 
 }  // namespace

@@ -55,4 +55,12 @@ float wrapDegrees(float degrees) {
     return wrapped;
 }
 
+float wrapRadians(float r) {
+    if (r > kPi)
+        r -= 2 * kPi;
+    else if (r < -kPi)
+        r += 2 * kPi;
+    return r;
+}
+
 }  // namespace spine

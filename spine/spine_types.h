@@ -60,5 +60,7 @@ inline constexpr float kRadDeg = 180.0f / kPi;
 
 // An angle in degrees brought into (-180, 180].
 float wrapDegrees(float degrees);
+// An angle in radians within one turn of (-pi, pi] brought into it.
+float wrapRadians(float radians);
 
 }  // namespace spine

@@ -69,6 +69,8 @@ bool RotateTimeline::valueAt(float time, float& angle) const {
 void RotateTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                            MixBlend blend, MixDirection) const {
     Bone& bone = *skeleton.getBones()[size_t(boneIndex)];
+    if (!bone.active)
+        return;
     const float setup = bone.getData().rotation;
     float angle;
     if (!valueAt(time, angle)) {
@@ -97,6 +99,8 @@ int BoneTwoValuesTimeline::getPropertyId() const { return propertyId(getType(), 
 void BoneTwoValuesTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                                   MixBlend blend, MixDirection direction) const {
     Bone& bone = *skeleton.getBones()[size_t(boneIndex)];
+    if (!bone.active)
+        return;
     const BoneData& data = bone.getData();
     float *px, *py, sx, sy;
     const TimelineType type = getType();
@@ -182,6 +186,8 @@ int ColorTimeline::getPropertyId() const { return propertyId(TimelineType::Color
 void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                           MixBlend blend, MixDirection) const {
     Slot& slot = *skeleton.getSlots()[size_t(slotIndex)];
+    if (!slot.getBone().active)
+        return;
     const Color& setup = slot.getData().color;
     size_t from, to;
     float percent;
@@ -217,6 +223,8 @@ int TwoColorTimeline::getPropertyId() const { return propertyId(TimelineType::Tw
 void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                              MixBlend blend, MixDirection) const {
     Slot& slot = *skeleton.getSlots()[size_t(slotIndex)];
+    if (!slot.getBone().active)
+        return;
     const SlotData& data = slot.getData();
     Color& light = slot.color;
     Color& dark = slot.darkColor;
@@ -259,6 +267,8 @@ int AttachmentTimeline::getPropertyId() const { return propertyId(TimelineType::
 void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float,
                                MixBlend blend, MixDirection direction) const {
     Slot& slot = *skeleton.getSlots()[size_t(slotIndex)];
+    if (!slot.getBone().active)
+        return;
     auto setupAttachment = [&] {
         slot.setAttachment(skeleton.getAttachment(slotIndex, slot.getData().attachmentName));
     };
@@ -285,7 +295,7 @@ void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<co
                            MixBlend blend, MixDirection) const {
     Slot& slot = *skeleton.getSlots()[size_t(slotIndex)];
     Attachment* shown = slot.getAttachment();
-    if (!shown || times.empty())
+    if (!slot.getBone().active || !shown || times.empty())
         return;
     const AttachmentType kind = shown->getType();
     if (kind != AttachmentType::Mesh && kind != AttachmentType::BoundingBox && kind != AttachmentType::Path &&
@@ -405,6 +415,8 @@ int IkConstraintTimeline::getPropertyId() const { return propertyId(TimelineType
 void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                                  MixBlend blend, MixDirection direction) const {
     IkConstraint& ik = *skeleton.getIkConstraints()[size_t(constraintIndex)];
+    if (!ik.active)
+        return;
     const IkConstraintData& data = ik.data;
     size_t from, to;
     float percent;
@@ -452,6 +464,8 @@ int TransformConstraintTimeline::getPropertyId() const {
 void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
                                         float alpha, MixBlend blend, MixDirection) const {
     TransformConstraint& tc = *skeleton.getTransformConstraints()[size_t(constraintIndex)];
+    if (!tc.active)
+        return;
     const TransformConstraintData& data = tc.data;
     float* mixes[4] = {&tc.rotateMix, &tc.translateMix, &tc.scaleMix, &tc.shearMix};
     const float setup[4] = {data.rotateMix, data.translateMix, data.scaleMix, data.shearMix};
@@ -470,6 +484,64 @@ void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, s
         float v = frames[from * 5 + 1 + i];
         if (to < getFrameCount())
             v += (frames[to * 5 + 1 + i] - v) * percent;
+        if (blend == MixBlend::Setup)
+            *mixes[i] = setup[i] + (v - setup[i]) * alpha;
+        else
+            *mixes[i] += (v - *mixes[i]) * alpha;
+    }
+}
+
+int PathConstraintValueTimeline::getPropertyId() const { return propertyId(getType(), constraintIndex); }
+
+void PathConstraintValueTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
+                                        float alpha, MixBlend blend, MixDirection) const {
+    PathConstraint& pc = *skeleton.getPathConstraints()[size_t(constraintIndex)];
+    if (!pc.active)
+        return;
+    const bool position = getType() == TimelineType::PathPosition;
+    float& value = position ? pc.position : pc.spacing;
+    const float setup = position ? pc.data.position : pc.data.spacing;
+    size_t from, to;
+    float percent;
+    if (!locate(time, from, to, percent)) {
+        if (blend == MixBlend::Setup)
+            value = setup;
+        else if (blend == MixBlend::First)
+            value += (setup - value) * alpha;
+        return;
+    }
+    float v = frames[from * 2 + 1];
+    if (to < getFrameCount())
+        v += (frames[to * 2 + 1] - v) * percent;
+    if (blend == MixBlend::Setup)
+        value = setup + (v - setup) * alpha;
+    else
+        value += (v - value) * alpha;
+}
+
+int PathConstraintMixTimeline::getPropertyId() const { return propertyId(TimelineType::PathMix, constraintIndex); }
+
+void PathConstraintMixTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                                      MixBlend blend, MixDirection) const {
+    PathConstraint& pc = *skeleton.getPathConstraints()[size_t(constraintIndex)];
+    if (!pc.active)
+        return;
+    float* mixes[2] = {&pc.rotateMix, &pc.translateMix};
+    const float setup[2] = {pc.data.rotateMix, pc.data.translateMix};
+    size_t from, to;
+    float percent;
+    const bool keyed = locate(time, from, to, percent);
+    for (size_t i = 0; i < 2; ++i) {
+        if (!keyed) {
+            if (blend == MixBlend::Setup)
+                *mixes[i] = setup[i];
+            else if (blend == MixBlend::First)
+                *mixes[i] += (setup[i] - *mixes[i]) * alpha;
+            continue;
+        }
+        float v = frames[from * 3 + 1 + i];
+        if (to < getFrameCount())
+            v += (frames[to * 3 + 1 + i] - v) * percent;
         if (blend == MixBlend::Setup)
             *mixes[i] = setup[i] + (v - setup[i]) * alpha;
         else

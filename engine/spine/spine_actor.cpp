@@ -1,5 +1,6 @@
 #include "engine/spine/spine_actor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/native_texture.h"
@@ -107,7 +108,7 @@ void SpineActor::doRender(const engine::RenderState& rs) {
         spine::Attachment* attachment = slot->getAttachment();
         if (!attachment)
             continue;
-        if (slot->getColor().a == 0) {
+        if (slot->getColor().a == 0 || !slot->getBone().isActive()) {
             _clipper.clipEnd(*slot);
             continue;
         }
@@ -180,6 +181,8 @@ void SpineActor::doRender(const engine::RenderState& rs) {
             vertexCount = _clipper.getClippedVertices().size() / 2;
         }
 
+        if (vertexCount > _vertexRemap.capacity())
+            _vertexRemap.reserve(std::max(vertexCount, _vertexRemap.capacity() * 2));  // no regrowing by one
         _vertexRemap.assign(vertexCount, 0);
         size_t emitted = 0;
         for (size_t k = 0; k < triangleCount; ++k) {

@@ -10,7 +10,8 @@
 // into indexed, textured triangles in the renderer's batch, slot by slot in
 // draw order, with the slot's blend mode and the product of the skeleton's,
 // slot's and attachment's colours (premultiplied, times the render alpha),
-// clipped while a clipping attachment is active. Each source vertex enters
+// clipped while a clipping attachment is active; slots whose bone the skin
+// leaves inactive are not drawn. Each source vertex enters
 // the batch once per slot; a batch is drawn when texture or blend mode
 // change, and after a whole triangle once it holds more than 1200 vertices.
 #include <cstdint>

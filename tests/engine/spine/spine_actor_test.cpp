@@ -186,6 +186,24 @@ TEST_F(SpineActorDrawing, ATransparentSkeletonDrawsNothing) {
     EXPECT_FALSE(renderer->isCustomIndices());
 }
 
+TEST_F(SpineActorDrawing, SlotsOfBonesTheSkinLeavesInactiveAreNotDrawn) {
+    // "shield" is a bone that only the skin "armed" requires; its slot's
+    // region draws while that skin is set.
+    load(R"({"bones": [{"name": "root"}, {"name": "shield", "parent": "root", "skin": true}],
+             "slots": [{"name": "s", "bone": "root", "attachment": "r"}, {"name": "t", "bone": "shield", "attachment": "r"}],
+             "skins": [{"name": "default", "attachments": {)" +
+         region("s", "ra") + "," + region("t", "ra") + R"(}}, {"name": "armed", "bones": ["shield"]}]})");
+    draw();
+    ASSERT_EQ(driver.batches.size(), 1u);
+    EXPECT_EQ(driver.batches[0].vertices.size(), 4u);
+    driver.batches.clear();
+    skeleton->setSkin("armed");
+    actor->doUpdate(engine::UpdateState());
+    draw();
+    ASSERT_EQ(driver.batches.size(), 1u);
+    EXPECT_EQ(driver.batches[0].vertices.size(), 8u);
+}
+
 TEST_F(SpineActorDrawing, ClipsUntilItsEndSlotEvenATransparentOne) {
     // The clip covers the left half of the 4 x 4 regions around the origin.
     const std::string clip = R"("c": {"clip": {"type": "clipping", "end": "s1", "vertexCount": 4,
