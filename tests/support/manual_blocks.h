@@ -70,4 +70,18 @@ inline std::string hexBlockText(const std::string& block) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Bytes as a hexadecimal block would list them, sixteen to a line: what a
+// failing test prints, ready to be put into the manual.
+inline std::string hexDump(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 15];
+        out += (i % 16 == 15 || i + 1 == bytes.size()) ? '\n' : ' ';
+    }
+    return out;
+}
+
 }  // namespace test_support
