@@ -24,6 +24,14 @@ void addScripts(BundleFile& out, const std::filesystem::path& root, const std::f
                                      readWholeFile(entry.path()));
 }
 
+void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
+                   const std::string& bundleName, uint64_t key) {
+    std::filesystem::create_directories(output);
+    bundle.writeFiles(output.string(), bundleName, key);
+    std::filesystem::copy_file(source / "config.html", output / "config.html",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 uint64_t itemNameHash(const std::string& name) {
     return uint64_t(bundle::compiledNameKey(name)) << 32 | bundle::compiledNameKey(name + "#");
 }

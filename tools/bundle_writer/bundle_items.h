@@ -17,6 +17,12 @@ std::string readWholeFile(const std::filesystem::path& path);
 // for it: "/" and its path from `root`.
 void addScripts(BundleFile& out, const std::filesystem::path& root, const std::filesystem::path& folder);
 
+// Writes what the terminal runs into `output` (made when missing): the
+// enciphered bundle under its name and key, every item's cache file, and the
+// configuration "config.html" of `source`.
+void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
+                   const std::string& bundleName, uint64_t key);
+
 // A content's identity: two halves of the name's hash, the second salted.
 uint64_t itemNameHash(const std::string& name);
 

@@ -177,9 +177,7 @@ void publish(const fs::path& source, const fs::path& output) {
             bundle_writer::readWholeFile(entry.path())));
     }
 
-    fs::create_directories(output);
-    out.writeFiles(output.string(), kBundleName, kBundleKey);
-    fs::copy_file(source / "config.html", output / "config.html", fs::copy_options::overwrite_existing);
+    bundle_writer::publishFolder(out, source, output, kBundleName, kBundleKey);
 }
 
 }  // namespace

@@ -64,9 +64,7 @@ void publish(const fs::path& source, const fs::path& output) {
         else if (extension == ".ogg")
             out.items.push_back(bundle_writer::publishedSound(path, bundle_writer::readWholeFile(entry.path())));
     }
-    fs::create_directories(output);
-    out.writeFiles(output.string(), name, key);
-    fs::copy_file(source / "config.html", output / "config.html", fs::copy_options::overwrite_existing);
+    bundle_writer::publishFolder(out, source, output, name, key);
 }
 
 }  // namespace
