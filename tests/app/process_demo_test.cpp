@@ -6,17 +6,12 @@
 #include <signal.h>
 
 #include <map>
-#include <sstream>
 
 #include "tests/app/process_runner.h"
 
 namespace {
 
 using namespace process_test;
-
-bool hasErrorLine(const std::string& out) {
-    return countLines(out, ";ERROR;") + countLines(out, "error:") + countLines(out, "Error:") > 0;
-}
 
 // The demo says what it leaves out when a class it needs is not in the
 // build ("... is not part of this build", "no shader pieces"): this build
@@ -53,20 +48,6 @@ TEST(ProcessDemo, RunsAsTheReadmeStartsIt) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "probe: frames=20 "), 1) << r.out;
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
-}
-
-// The colour of a reported pixel, or {-1} when it was not reported.
-std::vector<int> pixelAt(const std::string& out, const std::string& point) {
-    for (const std::string& line : lines(out)) {
-        const std::string key = "probe: pixel " + point + " = ";
-        if (line.rfind(key, 0) == 0) {
-            std::istringstream in(line.substr(key.size()));
-            int r = 0, g = 0, b = 0;
-            in >> r >> g >> b;
-            return {r, g, b};
-        }
-    }
-    return {-1};
 }
 
 TEST(ProcessDemo, ButtonReactsToATouch) {

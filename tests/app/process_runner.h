@@ -233,4 +233,24 @@ inline int countLines(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Whether the output holds a line of the logger's or the engine's errors.
+inline bool hasErrorLine(const std::string& out) {
+    return countLines(out, ";ERROR;") + countLines(out, "error:") + countLines(out, "Error:") > 0;
+}
+
+// The colour of a pixel the read-back probe reported ("probe: pixel x,y =
+// r g b"), or {-1} when it was not reported.
+inline std::vector<int> pixelAt(const std::string& out, const std::string& point) {
+    for (const std::string& line : lines(out)) {
+        const std::string key = "probe: pixel " + point + " = ";
+        if (line.rfind(key, 0) == 0) {
+            std::istringstream in(line.substr(key.size()));
+            int r = 0, g = 0, b = 0;
+            in >> r >> g >> b;
+            return {r, g, b};
+        }
+    }
+    return {-1};
+}
+
 }  // namespace process_test

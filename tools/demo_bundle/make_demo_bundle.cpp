@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "engine/render/memory_texture.h"
 #include "engine/res/atlas_packer.h"
 #include "tools/bundle_writer/bundle_content.h"
+#include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
 #include "tools/demo_bundle/demo_art.h"
 #include "tools/demo_bundle/text_font.h"
@@ -43,36 +42,13 @@ struct Picture {
     engine::Rect place;
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A content's identity: two halves of the name's hash, the second salted.
-uint64_t nameHash(const std::string& name) {
-    return uint64_t(bundle::compiledNameKey(name)) << 32 | bundle::compiledNameKey(name + "#");
-}
-
 BundleItem item(const std::string& name, uint8_t kind, std::string content) {
-    BundleItem i;
-    i.name = name;
-    i.nameHash = nameHash(name);
-    i.content = std::move(content);
-    i.block = 0;  // the demo builds its scene once block 0 has arrived
-    i.kind = kind;
-    i.deflate = true;
-    return i;
+    return bundle_writer::publishedItem(name, kind, std::move(content));
 }
 
 BundleItem imageItem(const std::string& name, const Image& image) {
-    BundleItem i = item(name, bundle::kResKindImage, bundle_writer::tgaImage(image.width, image.height, image.words()));
-    i.width = uint16_t(image.width);
-    i.height = uint16_t(image.height);
-    return i;
+    return bundle_writer::publishedImage(name, bundle_writer::tgaImage(image.width, image.height, image.words()),
+                                         image.width, image.height);
 }
 
 // A font item of the scripts' folder and its one page image, listed under
@@ -83,29 +59,6 @@ void addFont(BundleFile& out, const std::string& name, uint8_t kind, std::string
     font.names = {page};
     out.items.push_back(font);
     out.items.push_back(imageItem(page + pageOptions, image));
-}
-
-// The length of an Ogg Vorbis file in milliseconds: the last page's granule
-// position over the identification header's sample rate; 0 when unreadable.
-uint32_t oggDuration(const std::string& bytes) {
-    const size_t id = bytes.find("\x01vorbis");
-    const size_t last = bytes.rfind("OggS");
-    if (id == std::string::npos || last == std::string::npos || id + 16 > bytes.size() || last + 14 > bytes.size())
-        return 0;
-    const auto u8 = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
-    const uint64_t rate = u8(id + 12) | u8(id + 13) << 8 | u8(id + 14) << 16 | u8(id + 15) << 24;
-    uint64_t granule = 0;
-    for (int b = 7; b >= 0; --b)
-        granule = granule << 8 | u8(last + 6 + size_t(b));
-    return rate ? uint32_t(granule * 1000 / rate) : 0;
-}
-
-// The scripts of the tree, keyed as the module loader asks for them.
-void addScripts(BundleFile& out, const fs::path& source) {
-    for (const char* folder : {"system", "demo"})
-        for (const auto& entry : fs::recursive_directory_iterator(source / folder))
-            if (entry.is_regular_file() && entry.path().extension() == ".lua")
-                out.scripts.emplace_back("/" + fs::relative(entry.path(), source).generic_string(), readFile(entry.path()));
 }
 
 std::vector<Picture> drawPictures() {
@@ -179,15 +132,17 @@ Image drawRibbonPage() {
 // their page, under the names the scripts give from their folder.
 void addSkeleton(BundleFile& out, const fs::path& source) {
     const std::string folder = std::string(kScriptFolder) + "anim/";
-    out.items.push_back(item(folder + "ribbon.atlas", bundle::kResKindBinary, readFile(source / "demo/anim/ribbon.atlas")));
-    out.items.push_back(item(folder + "ribbon.json", bundle::kResKindBinary, readFile(source / "demo/anim/ribbon.json")));
+    for (const char* file : {"ribbon.atlas", "ribbon.json"})
+        out.items.push_back(
+            item(folder + file, bundle::kResKindBinary, bundle_writer::readWholeFile(source / "demo/anim" / file)));
     out.items.push_back(imageItem(folder + "ribbon.png?0110?1?0?", drawRibbonPage()));
 }
 
 void publish(const fs::path& source, const fs::path& output) {
     BundleFile out;
     out.mainScript = "demo/main";
-    addScripts(out, source);
+    for (const char* folder : {"system", "demo"})
+        bundle_writer::addScripts(out, source, source / folder);
 
     std::vector<Picture> pictures = drawPictures();
     const Image atlas = packAtlas(pictures);
@@ -217,15 +172,12 @@ void publish(const fs::path& source, const fs::path& output) {
     for (const auto& entry : fs::directory_iterator(source / "sounds")) {
         if (entry.path().extension() != ".ogg")
             continue;
-        BundleItem sound = item(std::string(kScriptFolder) + "sounds/" + entry.path().filename().string(), bundle::kResKindSound,
-                                readFile(entry.path()));
-        sound.duration = oggDuration(sound.content);
-        out.items.push_back(sound);
+        out.items.push_back(bundle_writer::publishedSound(
+            std::string(kScriptFolder) + "sounds/" + entry.path().filename().string(),
+            bundle_writer::readWholeFile(entry.path())));
     }
 
-    fs::create_directories(output);
-    out.writeFiles(output.string(), kBundleName, kBundleKey);
-    fs::copy_file(source / "config.html", output / "config.html", fs::copy_options::overwrite_existing);
+    bundle_writer::publishFolder(out, source, output, kBundleName, kBundleKey);
 }
 
 }  // namespace

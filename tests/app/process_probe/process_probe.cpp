@@ -79,20 +79,26 @@ void keysStep() {
 }
 
 // A mouse press and release at a stage point (QUVA_PROBE_CLICK "x,y"), as
-// SDL delivers them in window coordinates.
+// SDL delivers them in window coordinates: pressed at frame 20 or at
+// QUVA_PROBE_CLICK_FRAME, released two frames later.
 void clickStep() {
+    static const int pressFrame = [] {
+        const char* text = std::getenv("QUVA_PROBE_CLICK_FRAME");
+        return text ? std::atoi(text) : 20;
+    }();
     const char* point = std::getenv("QUVA_PROBE_CLICK");
     float sx = 0, sy = 0;
     engine::Stage* stage = engine::Stage::instance().get();
     if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
         return;
-    if (frame != 20 && frame != 22)
+    if (frame != pressFrame && frame != pressFrame + 2)
         return;
+    const bool press = frame == pressFrame;
     SDL_Event event{};
-    event.type = frame == 20 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.type = press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = SDL_GetWindowID(engine::core::getWindow());
     event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = frame == 20 ? SDL_PRESSED : SDL_RELEASED;
+    event.button.state = press ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     event.button.x = int(stage->getX() + sx * stage->getScaleX());
     event.button.y = int(stage->getY() + sy * stage->getScaleY());

@@ -67,6 +67,11 @@ std::vector<std::vector<UsbSasItem>> SimulatedSasBoard::written() {
     return _written;
 }
 
+std::vector<std::vector<uint8_t>> SimulatedSasBoard::writtenReports() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _writtenReports;
+}
+
 size_t SimulatedSasBoard::writtenItems() {
     std::lock_guard<std::mutex> lock(_mutex);
     size_t count = 0;
@@ -155,6 +160,7 @@ void SimulatedSasBoard::write(const uint8_t* report, size_t size) {
             acknowledgements.push_back(UsbSasItem::control(usb_sas_control::kTxDone, item.field()));
     }
     _written.push_back(std::move(items));
+    _writtenReports.emplace_back(report, report + size);
     // The line takes about 1 ms per character at 19200 baud and 11 bits.
     if (_acknowledging && !acknowledgements.empty())
         queueLocked({Clock::now() + std::chrono::milliseconds(1), std::move(acknowledgements), {}});

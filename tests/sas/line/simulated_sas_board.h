@@ -46,6 +46,8 @@ public:
 
     // The items of every output report, one vector per report.
     std::vector<std::vector<UsbSasItem>> written();
+    // Every output report's bytes as the line wrote them.
+    std::vector<std::vector<uint8_t>> writtenReports();
     size_t writtenItems();
     size_t opens();
     // Every call of open, failed ones included.
@@ -76,6 +78,7 @@ private:
     size_t _delivered = 0;
     std::deque<Pending> _pending;
     std::vector<std::vector<UsbSasItem>> _written;
+    std::vector<std::vector<uint8_t>> _writtenReports;
 };
 
 // Polls `condition` every millisecond for up to two seconds; true once it held.

@@ -1,0 +1,78 @@
+#include "tools/bundle_writer/bundle_items.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "bundle/compiled_bundle.h"
+
+namespace bundle_writer {
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void addScripts(BundleFile& out, const std::filesystem::path& root, const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".lua")
+            out.scripts.emplace_back("/" + std::filesystem::relative(entry.path(), root).generic_string(),
+                                     readWholeFile(entry.path()));
+}
+
+void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
+                   const std::string& bundleName, uint64_t key) {
+    std::filesystem::create_directories(output);
+    bundle.writeFiles(output.string(), bundleName, key);
+    std::filesystem::copy_file(source / "config.html", output / "config.html",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+uint64_t itemNameHash(const std::string& name) {
+    return uint64_t(bundle::compiledNameKey(name)) << 32 | bundle::compiledNameKey(name + "#");
+}
+
+BundleItem publishedItem(const std::string& name, uint8_t kind, std::string content) {
+    BundleItem i;
+    i.name = name;
+    i.nameHash = itemNameHash(name);
+    i.content = std::move(content);
+    // The loader reports block 0 as ready once all of it has arrived: a game
+    // builds its scene then.
+    i.block = 0;
+    i.kind = kind;
+    i.deflate = true;
+    return i;
+}
+
+BundleItem publishedImage(const std::string& name, std::string content, int width, int height) {
+    BundleItem i = publishedItem(name, bundle::kResKindImage, std::move(content));
+    i.width = uint16_t(width);
+    i.height = uint16_t(height);
+    return i;
+}
+
+BundleItem publishedSound(const std::string& name, std::string oggBytes) {
+    BundleItem i = publishedItem(name, bundle::kResKindSound, std::move(oggBytes));
+    i.duration = oggDurationMs(i.content);
+    return i;
+}
+
+uint32_t oggDurationMs(const std::string& bytes) {
+    const size_t id = bytes.find("\x01vorbis");
+    const size_t last = bytes.rfind("OggS");
+    if (id == std::string::npos || last == std::string::npos || id + 16 > bytes.size() || last + 14 > bytes.size())
+        return 0;
+    const auto u8 = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
+    const uint64_t rate = u8(id + 12) | u8(id + 13) << 8 | u8(id + 14) << 16 | u8(id + 15) << 24;
+    uint64_t granule = 0;
+    for (int b = 7; b >= 0; --b)
+        granule = granule << 8 | u8(last + 6 + size_t(b));
+    return rate ? uint32_t(granule * 1000 / rate) : 0;
+}
+
+}  // namespace bundle_writer

@@ -1,0 +1,42 @@
+#pragma once
+// Items as the publishing tools put them into a bundle: named by their full
+// lookup name, identified by a 64-bit hash of it, deflated, in the block the
+// loader delivers first, each kind with the record fields the run-time reads.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tools/bundle_writer/bundle_writer.h"
+
+namespace bundle_writer {
+
+// A file's whole content; std::runtime_error naming the file when it cannot be read.
+std::string readWholeFile(const std::filesystem::path& path);
+
+// Every script file (".lua") below `folder`, keyed as the module loader asks
+// for it: "/" and its path from `root`.
+void addScripts(BundleFile& out, const std::filesystem::path& root, const std::filesystem::path& folder);
+
+// Writes what the terminal runs into `output` (made when missing): the
+// enciphered bundle under its name and key, every item's cache file, and the
+// configuration "config.html" of `source`.
+void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
+                   const std::string& bundleName, uint64_t key);
+
+// A content's identity: two halves of the name's hash, the second salted.
+uint64_t itemNameHash(const std::string& name);
+
+// An item of block 0, deflated.
+BundleItem publishedItem(const std::string& name, uint8_t kind, std::string content);
+
+// An image item whose record gives the stored size.
+BundleItem publishedImage(const std::string& name, std::string content, int width, int height);
+
+// A sound item of an Ogg Vorbis file with its length in the record.
+BundleItem publishedSound(const std::string& name, std::string oggBytes);
+
+// The length of an Ogg Vorbis file in milliseconds: the last page's granule
+// position over the identification header's sample rate; 0 when unreadable.
+uint32_t oggDurationMs(const std::string& bytes);
+
+}  // namespace bundle_writer
