@@ -23,8 +23,10 @@ constexpr const char* kSealedFiles = "sealed_file_key";
 constexpr const char* kNetLink = "net_link_key";
 // Read by the devices service itself (twelve hexadecimal digits), but as secret.
 constexpr const char* kRfidCard = "rfid_key";
-constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk, kSealedFiles, kNetLink,
-                                  kRfidCard};
+// Read by the remote configuration's service itself (twelve words), but as secret.
+constexpr const char* kRemoteConfig = "remote_config_cipher";
+constexpr const char* kNames[] = {kBackOffice, kSlotFiles, kBoardPackets, kBoardRam, kKiosk,
+                                  kSealedFiles, kNetLink,    kRfidCard,     kRemoteConfig};
 
 [[noreturn]] void refuse(const char* name, size_t count, unsigned bits) {
     throw std::runtime_error(std::string("setting ") + name + ": " + std::to_string(count) + " hexadecimal words of " +

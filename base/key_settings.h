@@ -13,12 +13,13 @@
 //   net_link_key        the terminal link's key as 32 hexadecimal digits,
 //                       read by the terminal network's service
 //
-// and, read by the devices service in its own form, rfid_key (the RFID card
-// key, twelve hexadecimal digits).
+// and, read by their services in their own forms, rfid_key (the RFID card
+// key, twelve hexadecimal digits) and remote_config_cipher (the remote
+// configuration's payload constants, twelve words).
 //
 // A setting that is absent keeps the built-in value. The values are secrets:
 // no log line, error text or script ever sees them (oxy.getParameter
-// answers nil for these names).
+// answers nil for every path that reaches them).
 #include <string_view>
 
 #include "base/params_settings.h"
