@@ -19,16 +19,7 @@ void writeWord(std::string& bytes, size_t at, uint32_t word) {
 
 }  // namespace
 
-const ConfigCipherParams& defaultConfigCipherParams() {
-    static const ConfigCipherParams params{
-        {0x6B1D2C47u, 0x93E0F51Au, 0x2F7A8C63u, 0xD4516B0Eu, 0x58C3A9F2u, 0x0E9D4B71u, 0xB26F1783u, 0x47A8E5D9u,
-         0xC1340F6Au, 0x7DE2968Bu},
-        0x3A5C7E91u,
-        0xE4B2D068u};
-    return params;
-}
-
-void decipherConfigPayload(std::string& bytes, const ConfigCipherParams& params) {
+void decipherConfigPayload(std::string& bytes, const base::RemoteConfigCipherParams& params) {
     uint32_t chainA = params.chainA;
     uint32_t chainB = params.chainB;
     for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
@@ -49,7 +40,7 @@ void decipherConfigPayload(std::string& bytes, const ConfigCipherParams& params)
     }
 }
 
-void encipherConfigPayload(std::string& bytes, const ConfigCipherParams& params) {
+void encipherConfigPayload(std::string& bytes, const base::RemoteConfigCipherParams& params) {
     uint32_t chainA = params.chainA;
     uint32_t chainB = params.chainB;
     for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/params_settings.h"
+
 namespace vek::int_network {
 namespace {
 
@@ -28,7 +30,7 @@ void storeWord(uint8_t* at, uint32_t value) {
 
 }  // namespace
 
-LinkKey builtInLinkKey() { return {0x51A7C0DE, 0x7E4B19F3, 0xC2D86A05, 0x3B91E46D}; }
+LinkKey builtInLinkKey() { return base::defaultNetLinkKey(); }
 
 LinkKey linkKey() {
     LinkKey key;

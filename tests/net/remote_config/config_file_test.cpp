@@ -24,15 +24,15 @@ TEST(ConfigCipher, DecipheringUndoesEncipheringAndBlocksAreChained) {
     std::string plain(40, 'x');
     plain += "tail";
     std::string bytes = plain;
-    vek::encipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+    vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     EXPECT_NE(bytes.substr(0, 8), plain.substr(0, 8));
     EXPECT_NE(bytes.substr(0, 8), bytes.substr(8, 8)) << "equal plain blocks differ once chained";
     EXPECT_EQ(bytes.substr(40), "tail") << "a short tail is left as it is";
-    vek::decipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+    vek::decipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     EXPECT_EQ(bytes, plain);
-    vek::ConfigCipherParams other = vek::defaultConfigCipherParams();
+    base::RemoteConfigCipherParams other = base::defaultRemoteConfigCipherParams();
     other.rounds[9] ^= 1;
-    vek::encipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+    vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     vek::decipherConfigPayload(bytes, other);
     EXPECT_NE(bytes, plain);
 }
