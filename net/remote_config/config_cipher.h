@@ -1,9 +1,8 @@
 #pragma once
-// The payload cipher of configuration files: a 64-bit block cipher of ten
-// half-rounds over two little-endian words A and B, mixing F(x) = ((x << 4)
-// ^ (x >> 5)) + x with one round constant per half-round (no key schedule),
-// in propagating cipher-block chaining from two start words. The server
-// enciphers; the terminal deciphers. The constants (a key setting,
+// The payload cipher of configuration files: the shared block cipher
+// (base/block_decipher.h) with ten half-rounds, K1 the first the server
+// enciphers with, chained from two start words. The server enciphers; the
+// terminal deciphers. The constants (a key setting,
 // remote_config_cipher) must match the server's.
 #include <string>
 

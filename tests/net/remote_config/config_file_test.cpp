@@ -2,6 +2,8 @@
 // every reason a file is refused.
 #include <gtest/gtest.h>
 
+#include "tests/base/hex_bytes.h"
+
 #include <stdexcept>
 
 #include "config_files.h"
@@ -35,6 +37,19 @@ TEST(ConfigCipher, DecipheringUndoesEncipheringAndBlocksAreChained) {
     vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     vek::decipherConfigPayload(bytes, other);
     EXPECT_NE(bytes, plain);
+}
+
+// A fixed text enciphered with today's constants: files the server makes
+// keep deciphering to the same bytes (the tail past the last whole block
+// stays as it is).
+TEST(ConfigCipher, TodaysConstantsGiveTheFixedVector) {
+    const std::string plain = "remote configuration, three blocks+tail";
+    const std::string enciphered = "0985CE8503522DC9F181ADDE3FB73061CE5D95CA09E03F480D5C0BF6338BBFCA6B732B7461696C";
+    std::string bytes = plain;
+    vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
+    EXPECT_EQ(cipher_test::hexOf(bytes), enciphered);
+    vek::decipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
+    EXPECT_EQ(bytes, plain);
 }
 
 TEST(ConfigFile, ASignedNewerFileForThisTerminalIsAccepted) {
