@@ -15,6 +15,7 @@
 #include "app/host_world.h"
 #include "lua/core/main_entry.h"
 #include "lua/world/lua_instance.h"
+#include "base/build_mode.h"
 #include "base/vek_params.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -94,7 +95,7 @@ void startMainScript() {
     bundle::ResAsyncLoader::reset();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     std::string name = params ? params->getString("main", "") : std::string();
-    if (!params || params->getString("build", "").empty())
+    if (base::runsBundle(base::buildMode(params)))
         name = bundle::ResCollector::instance().getMainScriptName();
     HostState& host = HostState::instance();
     if (host.luaInstances.empty())
@@ -262,6 +263,9 @@ int appFrame() {
     }
     if (!host.firstFrameDone) {
         host.firstFrameDone = true;
+        // The terminal is never its own local server: written before the
+        // services start, so that the kiosk credit's service reads it so.
+        params->setBool("localServer", false);
         startHostServices(*params);
         startServices();
         host.appClose = params->getBool("app_close", true);

@@ -17,6 +17,7 @@
 #include "app/host_startup.h"
 #include "app/host_state.h"
 #include "app/host_stop_signal.h"
+#include "base/build_mode.h"
 #include "base/logging.h"
 #include "base/script_paths.h"
 #include "base/script_stop.h"
@@ -136,10 +137,10 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
             }
         }
 
-        const std::string buildName = params->getString("build", "");
-        build.buildMode = buildName == "html" || buildName == "host";
+        const base::BuildMode mode = base::buildMode(params);
+        build.buildMode = base::collectsBundle(mode);
         build.stopAfterBuild = build.buildMode && !params->getBool("run_after_build", false);
-        if (!buildName.empty() && !checkServerFile(*params)) {
+        if (!base::runsBundle(mode) && !checkServerFile(*params)) {
             finalRelease();
             return -1;
         }

@@ -11,6 +11,7 @@
 #include "app/host_frame.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
+#include "base/build_mode.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
@@ -115,18 +116,16 @@ void startServices() {
     startSoundSystem();
     addHostListeners();
     applyCursorAndDebug(true);
-    if (params)
-        params->setBool("localServer", false);
     startScriptLoading();
 }
 
 void startScriptLoading() {
-    const std::string build = stringParameter("build");
+    const bool runsBundle = base::runsBundle(base::buildMode(base::VekParams::current()));
     const std::string main = stringParameter("main");
     HostState& host = HostState::instance();
     vek::RunState& run = vek::RunState::instance();
     if (!main.empty()) {
-        if (build.empty()) {
+        if (runsBundle) {
             host.appState = AppState::Loading;
             bundle::ResCollector::instance().loadScripts(main,
                                                          [] { HostState::instance().appState = AppState::Loaded; });
@@ -148,16 +147,16 @@ void startScriptLoading() {
 }
 
 void createScriptWorld() {
-    const std::string build = stringParameter("build");
+    const base::BuildMode build = base::buildMode(base::VekParams::current());
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
     HostState::instance().luaInstances.push_back(world);
     lua_State* L = world->state();
-    lua_pushboolean(L, build.empty());
+    lua_pushboolean(L, base::runsBundle(build));
     lua_setglobal(L, "REAL_MODE");
     std::string kept;
     kept.swap(HostState::instance().savedMemory);
     lua::core::installWorldMemory(L, kept);
-    if (build == "debug")
+    if (build == base::BuildMode::Debug)
         world->context()->runFile("/system/init_debug.lua", false);
     world->context()->runFile("/system/init.lua", false);
 }

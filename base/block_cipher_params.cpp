@@ -1,7 +1,8 @@
-// The built-in constants of the block cipher's users: the sealed flat-memory
-// files, the accounting memory's slot files, the game board, the back-office
-// messages and the kiosk credit's data blocks, whose ciphers share the same
-// half-rounds.
+// The built-in key material: the constants of the block cipher's users (the
+// sealed flat-memory files, the accounting memory's slot files, the game
+// board, the back-office messages, the kiosk credit's data blocks, the
+// remote configuration's payload and the terminal link, whose ciphers share
+// the same half-rounds) and the RFID cards' factory key.
 #include "base/block_decipher.h"
 #include "base/params_settings.h"
 
@@ -60,6 +61,25 @@ const BackOfficeCipherParams& defaultBackOfficeCipherParams() {
         {0xE92E571F, 0xE3182271, 0x62243EAB, 0x34599359, 0xCE408910, 0xE8CF7067, 0xC4083FAA, 0xA03AAC9D},
         0xD2B021B8,
         0x33028DBB};
+    return params;
+}
+
+const NetLinkKey& defaultNetLinkKey() {
+    static const NetLinkKey key{0x51A7C0DE, 0x7E4B19F3, 0xC2D86A05, 0x3B91E46D};
+    return key;
+}
+
+const RfidCardKey& defaultRfidCardKey() {
+    static const RfidCardKey key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return key;
+}
+
+const RemoteConfigCipherParams& defaultRemoteConfigCipherParams() {
+    static const RemoteConfigCipherParams params{
+        {0x6B1D2C47u, 0x93E0F51Au, 0x2F7A8C63u, 0xD4516B0Eu, 0x58C3A9F2u, 0x0E9D4B71u, 0xB26F1783u, 0x47A8E5D9u,
+         0xC1340F6Au, 0x7DE2968Bu},
+        0x3A5C7E91u,
+        0xE4B2D068u};
     return params;
 }
 

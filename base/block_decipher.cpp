@@ -19,11 +19,13 @@ inline void storeWord(uint8_t* p, uint32_t w) {
     p[3] = uint8_t(w >> 24);
 }
 
-void requireValidInput(std::span<uint8_t> data, std::span<const uint32_t> constants) {
-    if (data.size() % 8 != 0)
+// The whole blocks of `data`, after the checks every call makes.
+std::span<uint8_t> wholeBlocks(std::span<uint8_t> data, std::span<const uint32_t> constants, BlockTail tail) {
+    if (data.size() % 8 != 0 && tail == BlockTail::Refused)
         throw std::invalid_argument("block cipher data length is not a multiple of 8");
     if (constants.empty())
         throw std::invalid_argument("block cipher needs at least one constant");
+    return data.first(data.size() / 8 * 8);
 }
 
 }  // namespace
@@ -48,8 +50,9 @@ void encipherBlock(uint32_t& a, uint32_t& b, std::span<const uint32_t> constants
     }
 }
 
-void blockDecipher(std::span<uint8_t> data, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB) {
-    requireValidInput(data, constants);
+void blockDecipher(std::span<uint8_t> text, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB,
+                   BlockTail tail) {
+    const std::span<uint8_t> data = wholeBlocks(text, constants, tail);
     for (size_t offset = 0; offset < data.size(); offset += 8) {
         uint8_t* block = data.data() + offset;
         const uint32_t cipherA = loadWord(block);
@@ -66,8 +69,9 @@ void blockDecipher(std::span<uint8_t> data, std::span<const uint32_t> constants,
     }
 }
 
-void blockEncipher(std::span<uint8_t> data, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB) {
-    requireValidInput(data, constants);
+void blockEncipher(std::span<uint8_t> text, std::span<const uint32_t> constants, uint32_t chainA, uint32_t chainB,
+                   BlockTail tail) {
+    const std::span<uint8_t> data = wholeBlocks(text, constants, tail);
     for (size_t offset = 0; offset < data.size(); offset += 8) {
         uint8_t* block = data.data() + offset;
         const uint32_t plainA = loadWord(block);

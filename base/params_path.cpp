@@ -26,21 +26,25 @@ void indexTop(lua_State* L, const char* key, size_t length) {
     lua_remove(L, -2);
 }
 
-// Argument 1: the path. Result: the value at the path.
+// Argument 1: the path; argument 2 (light userdata or nil): the HiddenGlobal
+// test. Result: the value at the path.
 int readPath(lua_State* L) {
     size_t length = 0;
     const char* path = lua_tolstring(L, 1, &length);
     const std::string_view whole(path, length);
-    if (whole.find('.') == std::string_view::npos) {
-        lua_pushglobaltable(L);
-        indexTop(L, path, length);
-        return 1;
-    }
+    const HiddenGlobal hidden = lua_isnil(L, 2) ? nullptr : *static_cast<HiddenGlobal*>(lua_touserdata(L, 2));
     lua_pushglobaltable(L);
+    const int globals = lua_gettop(L);
+    lua_pushvalue(L, globals);
     size_t start = 0;
     while (true) {
         const size_t dot = whole.find('.', start);
         const size_t end = dot == std::string_view::npos ? whole.size() : dot;
+        const std::string_view name = whole.substr(start, end - start);
+        if (hidden && lua_rawequal(L, -1, globals) && hidden(name)) {
+            lua_pushnil(L);
+            return 1;
+        }
         indexTop(L, path + start, end - start);
         if (dot == std::string_view::npos || lua_isnil(L, -1))
             return 1;
@@ -74,15 +78,23 @@ int writePath(lua_State* L) {
 
 }  // namespace
 
-bool pushPathValue(lua_State* L, std::string_view path, std::string* error) {
-    if (!lua_checkstack(L, 4)) {
+bool pushPathValue(lua_State* L, std::string_view path, HiddenGlobal hidden, std::string* error) {
+    if (!lua_checkstack(L, 6)) {
         if (error)
             *error = "stack overflow";
         return false;
     }
     lua_pushcfunction(L, readPath);
     lua_pushlstring(L, path.data(), path.size());
-    return protectedCall(L, 1, 1, error);
+    if (hidden)
+        lua_pushlightuserdata(L, &hidden);
+    else
+        lua_pushnil(L);
+    return protectedCall(L, 2, 1, error);
+}
+
+bool pushPathValue(lua_State* L, std::string_view path, std::string* error) {
+    return pushPathValue(L, path, nullptr, error);
 }
 
 bool assignPathValue(lua_State* L, std::string_view path, int valueIndex, std::string* error) {

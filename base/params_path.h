@@ -19,6 +19,14 @@ namespace base::params {
 // stack that cannot grow (false, nothing pushed): callers restore the top.
 bool pushPathValue(lua_State* L, std::string_view path, std::string* error);
 
+// Names the walk must not read from the globals table.
+using HiddenGlobal = bool (*)(std::string_view name);
+
+// The same walk, except that a step reading a hidden name from the globals
+// table gives nil, whichever way the path reached that table ("name",
+// "_G.name", "package.loaded._G.name" or any other table holding it).
+bool pushPathValue(lua_State* L, std::string_view path, HiddenGlobal hidden, std::string* error);
+
 // Assigns the value at stack index `valueIndex` to the path: a plain name sets
 // the global; otherwise every component but the last is read from the globals
 // table and must reach a table, and the last is assigned in the table reached.

@@ -46,6 +46,9 @@ ParamsSettings ParamsSettings::builtIn() {
     s.boardLink = defaultBoardLinkParams();
     s.backOffice = defaultBackOfficeCipherParams();
     s.kioskCipher = defaultKioskCipherParams();
+    s.netLinkKey = defaultNetLinkKey();
+    s.rfidCardKey = defaultRfidCardKey();
+    s.remoteConfig = defaultRemoteConfigCipherParams();
     return s;
 }
 

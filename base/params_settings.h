@@ -72,6 +72,31 @@ struct BackOfficeCipherParams {
 // Today's constants of the back-office messages.
 const BackOfficeCipherParams& defaultBackOfficeCipherParams();
 
+// The terminal link's 128-bit key, its four words in order. Every peer of a
+// link holds the same key.
+using NetLinkKey = std::array<uint32_t, 4>;
+
+// Today's key of the terminal link.
+const NetLinkKey& defaultNetLinkKey();
+
+// The RFID card key that completes a script's key shorter than six bytes.
+using RfidCardKey = std::array<uint8_t, 6>;
+
+// The cards' factory key.
+const RfidCardKey& defaultRfidCardKey();
+
+// The remote configuration's payload cipher: the ten half-round constants in
+// the order the server enciphers with them, and the two chaining start
+// words. The server must hold the same values.
+struct RemoteConfigCipherParams {
+    std::array<uint32_t, 10> rounds{};
+    uint32_t chainA = 0;
+    uint32_t chainB = 0;
+};
+
+// Today's constants of the remote configuration's payload.
+const RemoteConfigCipherParams& defaultRemoteConfigCipherParams();
+
 struct ParamsSettings {
     // Base names N of the hidden-name getters; index i > 0 reads N + "_" + i.
     std::string locationName;     // base locations (getHiddenLocation)
@@ -97,6 +122,12 @@ struct ParamsSettings {
     BackOfficeCipherParams backOffice;
     // The half-round constants of the kiosk credit's data blocks.
     BlockCipherParams kioskCipher;
+    // The terminal link's key.
+    NetLinkKey netLinkKey{};
+    // The RFID card key.
+    RfidCardKey rfidCardKey{};
+    // Constants of the remote configuration's payload.
+    RemoteConfigCipherParams remoteConfig;
 
     // Today's values, built from their scrambled form.
     static ParamsSettings builtIn();

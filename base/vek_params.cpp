@@ -24,8 +24,9 @@ std::shared_ptr<VekParams>& currentStore() {
 // height is restored afterwards.
 class ValueAtPath {
 public:
-    ValueAtPath(lua_State* L, std::string_view path) : _state(L), _top(lua_gettop(L)) {
-        _readable = base::params::pushPathValue(L, path, &_error);
+    ValueAtPath(lua_State* L, std::string_view path, base::params::HiddenGlobal hidden = nullptr)
+        : _state(L), _top(lua_gettop(L)) {
+        _readable = base::params::pushPathValue(L, path, hidden, &_error);
         if (lua_gettop(L) == _top)
             lua_pushnil(L);
     }
@@ -184,6 +185,22 @@ int32_t VekParams::intAt(std::string_view path, int32_t defaultValue, Access acc
             return std::nullopt;
         return low32(n);
     }).value_or(defaultValue);
+}
+
+std::optional<VekParams::ScriptValue> VekParams::scriptValue(std::string_view path) {
+    Lock lock(mutex());
+    ValueAtPath value(_state->lua.get(), path, &isKeySetting);
+    lua_State* L = value.state();
+    switch (value.type()) {
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        return ScriptValue(std::in_place_type<std::string>, text, length);
+    }
+    case LUA_TBOOLEAN: return ScriptValue(lua_toboolean(L, -1) != 0);
+    case LUA_TNUMBER: return ScriptValue(narrowToFloat(lua_tonumber(L, -1)));
+    default: return std::nullopt;
+    }
 }
 
 bool VekParams::getBoolOpt(std::string_view path, bool& result) {

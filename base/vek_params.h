@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
 #include "base/config_download.h"
 #include "base/params_settings.h"
@@ -74,6 +75,15 @@ public:
     float getFloat(std::string_view path, float defaultValue);
     // A text unchanged (embedded zero bytes included) or a number in Lua's text form.
     std::string getString(std::string_view path, const std::string& defaultValue = std::string());
+
+    // --- what scripts may read (oxy.getParameter): the value at the path when
+    // it is a text, a boolean or a number (narrowed to a 32-bit float, as
+    // numbers have always been handed to scripts); nothing for any other
+    // value, and nothing for a path that reaches a key setting
+    // (base/key_settings.h) by its name or through any table that is the
+    // globals table (_G, package.loaded._G, ...).
+    using ScriptValue = std::variant<std::string, bool, float>;
+    std::optional<ScriptValue> scriptValue(std::string_view path);
 
     // --- setters: an ordinary Lua assignment. A dotted path must reach
     // existing tables; otherwise nothing is assigned, an error line is written

@@ -7,10 +7,9 @@
 //
 // Settings: `keyboard_usb` (boolean, false); `rfid_ports`, the ports a
 // reader search tries, comma-separated (empty: every candidate under /dev);
-// `rfid_key`, the card key used where a script's key is short, as twelve
-// hexadecimal digits (default FFFFFFFFFFFF; never logged).
-#include <array>
-#include <cstdint>
+// `rfid_key`, the card key used where a script's key is short (a key
+// setting, base/key_settings.h: six bytes, default FFFFFFFFFFFF). Throws
+// std::runtime_error naming a key setting that is not well formed.
 #include <string>
 #include <vector>
 
@@ -37,7 +36,5 @@ struct DevicesService {
 
 // "a,b" gives {"a", "b"}; blanks around names and empty names are dropped.
 std::vector<std::string> splitPortList(const std::string& text);
-// Twelve hexadecimal digits as six bytes; false (key unchanged) otherwise.
-bool parseCardKey(const std::string& text, std::array<uint8_t, 6>& key);
 
 }  // namespace devices

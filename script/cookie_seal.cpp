@@ -1,8 +1,10 @@
 #include "script/cookie_seal.h"
 
 #include <climits>
+#include <span>
 #include <stdexcept>
 
+#include "base/block_decipher.h"
 #include "base/murmur_hash.h"
 
 namespace script {
@@ -32,45 +34,14 @@ void writeLe32(char* p, uint32_t value) {
         p[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-uint32_t mix(uint32_t x) { return ((x << 4) ^ (x >> 5)) + x; }
+std::span<uint8_t> bytesOf(std::string& text) { return {reinterpret_cast<uint8_t*>(text.data()), text.size()}; }
 
 void encipherBlocks(std::string& area, CookieChain chain, const CookieSettings& settings) {
-    const auto& c = settings.roundConstants;
-    uint32_t s0 = chain.first, s1 = chain.second;
-    for (size_t at = 0; at < area.size(); at += kBlock) {
-        const uint32_t x0 = readLe32(&area[at]), x1 = readLe32(&area[at + 4]);
-        uint32_t a = x0 ^ s0, b = x1 ^ s1;
-        a += mix(b) ^ c[0];
-        b += mix(a) ^ c[1];
-        a += mix(b) ^ c[2];
-        b += mix(a) ^ c[3];
-        a += mix(b) ^ c[4];
-        b += mix(a) ^ c[5];
-        writeLe32(&area[at], a);
-        writeLe32(&area[at + 4], b);
-        s0 = a ^ x0;
-        s1 = b ^ x1;
-    }
+    base::blockEncipher(bytesOf(area), base::fromEncipheringOrder(settings.roundConstants), chain.first, chain.second);
 }
 
 void decipherBlocks(std::string& area, CookieChain chain, const CookieSettings& settings) {
-    const auto& c = settings.roundConstants;
-    uint32_t s0 = chain.first, s1 = chain.second;
-    for (size_t at = 0; at < area.size(); at += kBlock) {
-        const uint32_t y0 = readLe32(&area[at]), y1 = readLe32(&area[at + 4]);
-        uint32_t a = y0, b = y1;
-        b -= mix(a) ^ c[5];
-        a -= mix(b) ^ c[4];
-        b -= mix(a) ^ c[3];
-        a -= mix(b) ^ c[2];
-        b -= mix(a) ^ c[1];
-        a -= mix(b) ^ c[0];
-        const uint32_t x0 = a ^ s0, x1 = b ^ s1;
-        writeLe32(&area[at], x0);
-        writeLe32(&area[at + 4], x1);
-        s0 = y0 ^ x0;
-        s1 = y1 ^ x1;
-    }
+    base::blockDecipher(bytesOf(area), base::fromEncipheringOrder(settings.roundConstants), chain.first, chain.second);
 }
 
 size_t paddingFor(size_t payloadSize) { return (kBlock - (payloadSize + kTrailerBase) % kBlock) % kBlock; }

@@ -1,8 +1,8 @@
 #pragma once
 // The sealed form of the cookie file: the payload, zero padding, a check over
-// the payload and a trailer count, enciphered in 8-byte blocks (an XTEA-style
-// round function with fixed round constants, chained in PCBC mode), followed
-// by a check over the enciphered bytes.
+// the payload and a trailer count, enciphered in 8-byte blocks (the shared
+// block cipher of base/block_decipher.h with six fixed round constants,
+// chained), followed by a check over the enciphered bytes.
 //
 //   plain area:  payload | z zero bytes | inner check (LE32) | p = z + 4
 //   file:        enciphered plain area | outer check (LE32)

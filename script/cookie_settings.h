@@ -13,7 +13,8 @@
 namespace script {
 
 struct CookieSettings {
-    // One constant per half-round of the block cipher, in the order applied.
+    // One constant per half-round of the block cipher, in the order
+    // enciphering applies them.
     std::array<uint32_t, 6> roundConstants{};
     // Seed of the check over the payload, inside the enciphered area.
     uint32_t innerSeed = 0;

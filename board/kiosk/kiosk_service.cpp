@@ -3,16 +3,21 @@
 #include "base/params_settings.h"
 #include "base/vek_params.h"
 #include "board/kiosk/kiosk_credit.h"
+#include "board/memory/x_memory.h"
 
 namespace board {
 
 KioskService::Setup KioskService::Setup::fromParams(base::VekParams& params) {
     Setup setup;
     setup.cipherConstants = params.settings().kioskCipher.constants;
+    setup.localServer = params.getBool("localServer", false);
     return setup;
 }
 
-void KioskService::start(const Setup& setup) { setKioskCipherConstants(setup.cipherConstants); }
+void KioskService::start(const Setup& setup) {
+    setKioskCipherConstants(setup.cipherConstants);
+    XMemory::instance().setLocalServer(setup.localServer);
+}
 
 void KioskService::release() { releaseVltCredit(); }
 

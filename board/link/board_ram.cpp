@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
+#include "base/block_decipher.h"
+#include "base/xtea.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/memory_layout.h"
-#include "board/memory/xtea_pcbc.h"
 
 namespace board {
 namespace {
@@ -32,7 +34,7 @@ void eachHalf(std::span<uint8_t, 16> r, Step step) {
 
 // The 128-bit key: each word pairs two of the four key words, so that every
 // key word reaches both halves of the key schedule.
-xtea::Key xteaKey(const RamKey& key) {
+base::XteaKey xteaKey(const RamKey& key) {
     const auto& w = key.words;
     return {uint32_t(w[0]) | uint32_t(w[1]) << 16, uint32_t(w[2]) | uint32_t(w[3]) << 16,
             uint32_t(w[1]) | uint32_t(w[2]) << 16, uint32_t(w[3]) | uint32_t(w[0]) << 16};
@@ -58,13 +60,13 @@ void BoardRam::encipherRecord(std::span<uint8_t, 16> r, uint32_t offset, const R
     // before it (already mixed), so a change spreads through its row.
     for (size_t i = 4; i < kRecord; ++i)
         r[i] ^= r[i - 4] ^ kMix[i];
-    const xtea::Key k = xteaKey(key);
-    eachHalf(r, [&](uint32_t& a, uint32_t& b) { xtea::encipherBlock(a, b, k, kRecordCycles); });
+    const std::vector<uint32_t> constants = base::xteaConstants(xteaKey(key), kRecordCycles);
+    eachHalf(r, [&](uint32_t& a, uint32_t& b) { base::encipherBlock(a, b, constants); });
 }
 
 void BoardRam::decipherRecord(std::span<uint8_t, 16> r, uint32_t offset, const RamKey& key) {
-    const xtea::Key k = xteaKey(key);
-    eachHalf(r, [&](uint32_t& a, uint32_t& b) { xtea::decipherBlock(a, b, k, kRecordCycles); });
+    const std::vector<uint32_t> constants = base::xteaConstants(xteaKey(key), kRecordCycles);
+    eachHalf(r, [&](uint32_t& a, uint32_t& b) { base::decipherBlock(a, b, constants); });
     for (size_t i = kRecord; i-- > 4;)
         r[i] ^= r[i - 4] ^ kMix[i];
     layout::putLe32(r.data(), layout::getLe32(r.data()) ^ (key.serial + offset));

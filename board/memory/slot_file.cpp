@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
+#include "base/block_decipher.h"
+#include "base/xtea.h"
 #include "board/memory/memory_layout.h"
-#include "board/memory/xtea_pcbc.h"
 
 namespace board::slot_file {
 namespace {
@@ -23,7 +24,8 @@ std::string encode(std::string_view data, uint32_t word, const base::SlotFilePar
     layout::put<uint16_t>(bytes, 0, static_cast<uint16_t>(data.size()));
     std::copy(data.begin(), data.end(), file.begin() + 2);
     layout::put<uint32_t>(bytes, 2 + data.size(), ~word);
-    xtea::encipherPcbc(bytesOf(file), params.key, word, params.chainConstant);
+    base::blockEncipher(bytesOf(file), base::xteaConstants(params.key, base::kXteaFullCycles), word,
+                        params.chainConstant);
     return file;
 }
 
@@ -31,7 +33,8 @@ std::optional<std::string> decode(std::string_view file, uint32_t word, const ba
     if (file.empty() || file.size() % 8 != 0)
         return std::nullopt;
     std::string plain(file);
-    xtea::decipherPcbc(bytesOf(plain), params.key, word, params.chainConstant);
+    base::blockDecipher(bytesOf(plain), base::xteaConstants(params.key, base::kXteaFullCycles), word,
+                        params.chainConstant);
     const auto* bytes = reinterpret_cast<const uint8_t*>(plain.data());
     const size_t length = layout::get<uint16_t>(bytes, 0);
     if (length + 6 > plain.size() || layout::get<uint32_t>(bytes, 2 + length) != ~word)

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "base/logging.h"
-#include "base/vek_params.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/memory_board.h"
 #include "board/memory/time_base.h"
@@ -18,11 +17,6 @@ namespace {
 // The file-mode image inside the "saves" folder.
 constexpr const char* kImageFileName = "accounting.img";
 constexpr mode_t kSavesMode = 0700;
-
-bool paramBool(const char* name) {
-    const auto params = base::VekParams::current();
-    return params && params->getBool(name, false);
-}
 
 }  // namespace
 
@@ -180,7 +174,7 @@ bool XMemory::hasBoard() const {
 }
 
 uint8_t XMemory::getMode() const {
-    const bool local = paramBool("localServer");
+    const bool local = _localServer;
     if (!hasBoard())
         return local ? 1 : 0;
     return local ? 2 : 3;

@@ -137,6 +137,9 @@ public:
     // 0 no board, localServer false; 1 no board, localServer; 2 board,
     // localServer; 3 board, no localServer.
     uint8_t getMode() const;
+    // The `localServer` setting, which the kiosk credit's service reads
+    // once at its start; false until then.
+    void setLocalServer(bool local) { _localServer = local; }
     // Why the last file-mode store failed; empty after a successful one.
     std::string lastSaveError() const;
 
@@ -264,6 +267,7 @@ private:
     mutable std::recursive_mutex _mutex;
     mutable std::mutex _boardMutex;
     std::shared_ptr<XMemoryBoard> _board;
+    std::atomic<bool> _localServer{false};
     bool _checking = false;  // checkImage prepares the image before it is accepted
     MemoryError _memoryError;
     uint8_t _billIndex = 0;

@@ -1,5 +1,5 @@
 -- Where the parts of the demo go on its panel, for any stage from 800 x 480
--- up: the title on top, a column of text lines on the left, the buttons in a
+-- up: the title on top, right of the statistics overlay, a column of text lines on the left, the buttons in a
 -- column on the right, and below the lines a strip with the pictures and the
 -- moving sprites. Nothing of one part lies on another, so every text stays
 -- readable. A part that shows a line takes the next free line number.
@@ -7,7 +7,12 @@ local layout = {}
 
 -- The panel's distance from the stage's edges.
 layout.MARGIN = {x = 40, y = 10}
-layout.TITLE = {x = 20, y = 10}
+-- The statistics overlay (debugInfo) covers the window's top-left corner,
+-- 230 pixels wide: the title and the services page's heading, the texts on
+-- the panel's top, begin right of it (at one stage unit per pixel, as on
+-- the cabinet, and further right on a smaller scale).
+local OVERLAY_W = 230
+layout.TITLE = {x = OVERLAY_W + 20 - layout.MARGIN.x, y = 10}
 
 -- Text lines: left of the button column, one under the other.
 local LINES = {x = 20, y = 78, step = 28, h = 28}

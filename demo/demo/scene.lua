@@ -159,11 +159,17 @@ local function showArt(panel, spinner, slider, a, strip, w)
     particles.fromCoin(coin, a)
     local title = oxy.TextField():setFont(a.font):setFontSize(a.layout.fontSize)
     title:setPosition(layout.TITLE.x, layout.TITLE.y)
-    title:setSize(w - 2 * layout.TITLE.x, 60)
+    title:setSize(w - layout.TITLE.x - 20, 60)
     if oxy.HAlign and title.setAlign then
         title:setAlign(oxy.VAlign.TOP, oxy.HAlign.LEFT)
     end
     title:setText("QUVA TERMINAL DEMO")
+    -- Right of the statistics overlay the title may not have room for the
+    -- font's own size (an 800-wide stage): it is drawn as large as fits.
+    local room, wide = w - layout.TITLE.x - 20, title:getTextRect():getW()
+    if wide > room then
+        title:setFontSize(math.floor(a.layout.fontSize * room / wide))
+    end
     title:setName("title")
     title:setParent(panel)
     local bar = strip.primesBar
@@ -245,7 +251,7 @@ function scene.build()
     end
     -- The links' and devices' state, on a page of its own (F2).
     services.build(stage, mx, my, w, h)
-    require("service_screen").build(stage, mx, my, w, h)
+    require("service_screen").build(stage)
 end
 
 return scene

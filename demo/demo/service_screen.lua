@@ -59,26 +59,30 @@ local function drawSetting()
     end
 end
 
-local function render(x, y, w, h)
-    return function()
-        ImGui.SetNextWindowPos(x, y, ImGui.Cond.Appearing)
-        ImGui.SetNextWindowSize(w, h, ImGui.Cond.Appearing)
-        ImGui.Begin("Service (F3 closes)", nil, ImGui.WindowFlags.NoCollapse)
-        if ImGui.CollapsingHeader("Credit and meters", ImGui.TreeNodeFlags.DefaultOpen) then
-            drawMeters()
-        end
-        if ImGui.CollapsingHeader("Event log", ImGui.TreeNodeFlags.DefaultOpen) then
-            drawEvents()
-        end
-        if ImGui.CollapsingHeader("Settings", ImGui.TreeNodeFlags.DefaultOpen) then
-            drawSetting()
-        end
-        ImGui.End()
+-- ImGui lays its windows out in the window's pixels, not in the stage's
+-- units: the screen takes ImGui's own display less a margin, whatever the
+-- stage's scale.
+local MARGIN = 20
+
+local function draw()
+    local view = ImGui.GetMainViewport()
+    ImGui.SetNextWindowPos(view.WorkPos_x + MARGIN, view.WorkPos_y + MARGIN, ImGui.Cond.Appearing)
+    ImGui.SetNextWindowSize(view.WorkSize_x - 2 * MARGIN, view.WorkSize_y - 2 * MARGIN, ImGui.Cond.Appearing)
+    ImGui.Begin("Service (F3 closes)", nil, ImGui.WindowFlags.NoCollapse)
+    if ImGui.CollapsingHeader("Credit and meters", ImGui.TreeNodeFlags.DefaultOpen) then
+        drawMeters()
     end
+    if ImGui.CollapsingHeader("Event log", ImGui.TreeNodeFlags.DefaultOpen) then
+        drawEvents()
+    end
+    if ImGui.CollapsingHeader("Settings", ImGui.TreeNodeFlags.DefaultOpen) then
+        drawSetting()
+    end
+    ImGui.End()
 end
 
--- Adds the screen, hidden, over `stage` at x, y, w, h.
-function service.build(stage, x, y, w, h)
+-- Adds the screen, hidden, over `stage`.
+function service.build(stage)
     if not (oxy.ImGuiActor and ImGui and sram and sram.loaded and sram.loaded() and stage.addOnKeyDown) then
         oxy.log("demo: no service screen in this build")
         return nil
@@ -88,7 +92,6 @@ function service.build(stage, x, y, w, h)
     screen:setPriority(30000)
     screen:setVisible(false)
     screen:setParent(stage)
-    local draw = render(x + 20, y + 20, w - 40, h - 40)
     local F3 = oxy.KeyScanCode and oxy.KeyScanCode.F3 or 60
     stage:addOnKeyDown(function(_, e)
         if e:getScanCode() == F3 and e:getRepeat() == 0 then

@@ -4,6 +4,8 @@
 -- returns {show = function(line) ... end}: `line(text)` adds the next line
 -- (a text field the module may keep and update). A topic whose module is not
 -- part of this build is left out.
+local layout = require("layout")
+
 local services = {}
 
 local TOPICS = {"backoffice", "updater", "network", "devices"}
@@ -45,7 +47,9 @@ function services.build(stage, x, y, w, h)
     page:setName("services")
     page:setVisible(false)
     page:setParent(stage)
-    text(page, 20, 10, w - 40, 36, "services (F2 closes)", 24)
+    -- The heading where the panel's title is, right of the statistics overlay.
+    local heading = layout.TITLE
+    text(page, heading.x, heading.y, w - heading.x - 20, 36, "services (F2 closes)", 24)
     local next = 0
     local function line(content)
         next = next + 1

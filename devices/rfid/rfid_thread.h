@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/params_settings.h"
+
 namespace devices {
 
 struct RfidSettings {
@@ -24,7 +26,7 @@ struct RfidSettings {
     std::vector<std::string> scanPorts;
     std::string deviceDirectory = "/dev/";
     // Where a script's key is shorter than six bytes, the rest comes from here.
-    std::array<uint8_t, 6> defaultKey = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::array<uint8_t, 6> defaultKey = base::defaultRfidCardKey();
 };
 
 inline constexpr uint16_t kCardUltralight = 0x4400;

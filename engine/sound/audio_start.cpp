@@ -6,7 +6,6 @@
 
 #include "engine/core/format_text.h"
 #include "engine/core/log.h"
-#include "engine/sound/sound_log.h"
 #include "engine/sound/sound_system_sdl.h"
 
 namespace engine {
@@ -59,14 +58,14 @@ SDL_AudioSpec wantedAudioFormat(int bufferSamples) {
 // It takes each buffer in real time, so decoding goes on and every end and
 // fade arrives when it would with a device. Said once, with the reason.
 bool switchToSilentAudioOutput(const std::string& reason) {
-    log::error(formatText("Warning: no audio device could be opened (%s); sounds play on a silent output",
-                          reason.c_str()));
+    // A warning: the terminal goes on, every sound as long as it would be.
+    log::warning("no audio device could be opened (%s); sounds play on a silent output", reason.c_str());
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver && std::strcmp(driver, "dummy") == 0)
         return true;
     SDL_AudioQuit();
     if (SDL_AudioInit("dummy") != 0) {
-        sound::logFormattedError("Warning: failed to start the silent audio output: %s\n", SDL_GetError());
+        log::errorFormatted("failed to start the silent audio output: %s", SDL_GetError());
         return false;
     }
     return true;

@@ -9,7 +9,6 @@
 #include "engine/core/format_text.h"
 #include "engine/core/log.h"
 #include "engine/sound/audio_start.h"
-#include "engine/sound/sound_log.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/stream_sound_sdl.h"
@@ -52,7 +51,7 @@ SDL_AudioDeviceID openSilentOutput(const SDL_AudioSpec& wanted, SDL_AudioSpec& o
         return 0;
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0)
-        sound::logFormattedError("Warning: failed to open the silent audio output: %s\n", SDL_GetError());
+        log::errorFormatted("failed to open the silent audio output: %s", SDL_GetError());
     return device;
 }
 

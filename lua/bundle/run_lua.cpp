@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "base/build_mode.h"
 #include "base/script_paths.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
@@ -95,7 +96,7 @@ std::string paramText(const char* name) {
 int getMainScriptName(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         std::string name = paramText("main");
-        if (paramText("build").empty())
+        if (base::runsBundle(base::buildMode(base::VekParams::current())))
             name = bundle::ResCollector::instance().getMainScriptName();
         const size_t slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <mutex>
+#include <optional>
 #include <string>
+#include <variant>
 
-#include "base/key_settings.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "base/version.h"
@@ -61,30 +61,21 @@ int getTimeMSLua(lua_State* L) {
 int getParameterLua(lua_State* L) {
     size_t length = 0;
     const char* key = luaL_checklstring(L, 1, &length);
-    const std::string_view path(key, length);
     const std::shared_ptr<base::VekParams> store = base::VekParams::current();
-    // Key material is for the services that use it, never shown to scripts.
-    if (!store || base::isKeySetting(path))
+    if (!store)
         return 0;
-    // One lock for the kind and the value, so that a configuration load on
-    // another thread cannot change the kind between the two reads.
-    std::lock_guard<std::recursive_mutex> lock(base::VekParams::mutex());
-    switch (store->getType(path)) {
-        case base::ParamText: {
-            const std::string text = store->getString(path);
-            lua_pushlstring(L, text.data(), text.size());
-            return 1;
-        }
-        case base::ParamBool:
-            lua_pushboolean(L, store->getBool(path, false));
-            return 1;
-        case base::ParamNumber:
-            // Single precision, as the store has always handed numbers out.
-            lua_pushnumber(L, lua_Number(store->getFloat(path, 0.0f)));
-            return 1;
-        default:
-            return 0;
-    }
+    // One read under the store's lock for the kind and the value, so that a
+    // configuration load on another thread cannot change one between them.
+    const std::optional<base::VekParams::ScriptValue> value = store->scriptValue(std::string_view(key, length));
+    if (!value)
+        return 0;
+    if (const std::string* text = std::get_if<std::string>(&*value))
+        lua_pushlstring(L, text->data(), text->size());
+    else if (const bool* flag = std::get_if<bool>(&*value))
+        lua_pushboolean(L, *flag);
+    else
+        lua_pushnumber(L, lua_Number(std::get<float>(*value)));
+    return 1;
 }
 
 int getFPSLua(lua_State* L) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/build_mode.h"
 #include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "lua/kit/lua_kit.h"
@@ -25,13 +26,7 @@ namespace {
 // What a done function that raised leaves on its query.
 constexpr int32_t kDoneFunctionFailed = -1;
 
-bool appBuilding() {
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    if (!params)
-        return false;
-    const std::string build = params->getString("build", "");
-    return build == "html" || build == "host";
-}
+bool appBuilding() { return base::collectsBundle(base::buildMode(base::VekParams::current())); }
 
 int32_t integerArgument(lua_State* L, int index) {
     return static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, index)));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/build_mode.h"
 #include "base/logging.h"
 #include "base/script_stop.h"
 #include "base/vek_params.h"
@@ -22,10 +23,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kRetryPause{500};
 
-bool realMode() {
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    return !params || params->getString("build", "").empty();
-}
+bool realMode() { return base::runsBundle(base::buildMode(base::VekParams::current())); }
 
 void runScript(ThreadJobImp& job) {
     // Declared before the world: finalisers run while the world closes may

@@ -15,24 +15,14 @@ namespace {
 constexpr size_t kBlock = 8;
 constexpr uint8_t kPadCountMask = 0x1C;  // bits 2-4 of the last byte
 
-// The shared block cipher runs its deciphering half-rounds from the first
-// constant and its enciphering ones from the last: a request enciphered with
-// K1 first therefore takes the constants backwards, and so does a reply
-// deciphered from R8 down to R1.
-template <size_t N>
-std::array<uint32_t, N> reversed(const std::array<uint32_t, N>& constants) {
-    std::array<uint32_t, N> out{};
-    for (size_t i = 0; i < N; ++i)
-        out[i] = constants[N - 1 - i];
-    return out;
-}
-
 enum class Direction { Encipher, Decipher };
 
 template <size_t N>
 void runCipher(std::span<uint8_t> blocks, const std::array<uint32_t, N>& constants,
                const base::BackOfficeCipherParams& params, Direction direction) {
-    const std::array<uint32_t, N> backwards = reversed(constants);
+    // A request is enciphered with K1 first, a reply deciphered from R8 down
+    // to R1: both name their constants in enciphering order.
+    const std::array<uint32_t, N> backwards = base::fromEncipheringOrder(constants);
     if (direction == Direction::Encipher)
         base::blockEncipher(blocks, backwards, params.chainA, params.chainB);
     else

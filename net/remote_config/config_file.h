@@ -42,7 +42,7 @@ std::string writeConfigPayload(const ConfigPayload& payload);
 struct ConfigCheck {
     uint32_t appliedNumber = 0;
     uint32_t configId = 1;
-    ConfigCipherParams cipher = defaultConfigCipherParams();
+    base::RemoteConfigCipherParams cipher = base::defaultRemoteConfigCipherParams();
     std::string publicKey;
 };
 

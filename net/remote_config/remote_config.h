@@ -43,7 +43,7 @@ public:
         std::string fileNameSuffix = ".cfg";
         std::string primarySubPath = "config";
         std::string listSubPath = "config/list";
-        ConfigCipherParams cipher = defaultConfigCipherParams();
+        base::RemoteConfigCipherParams cipher = base::defaultRemoteConfigCipherParams();
         std::string publicKey;
         // Milliseconds on a monotonic clock (script::getTickMs unless a test gives its own).
         std::function<uint32_t()> tick;

@@ -1,8 +1,5 @@
 #include "net/remote_config/remote_config_service.h"
 
-#include <sstream>
-
-#include "base/logging.h"
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
@@ -17,23 +14,6 @@ std::unique_ptr<RemoteConfig>& installed() {
     return config;
 }
 
-ConfigCipherParams cipherFrom(const std::string& text) {
-    std::istringstream in(text);
-    ConfigCipherParams params;
-    uint32_t words[12];
-    for (uint32_t& word : words) {
-        if (!(in >> std::hex >> word)) {
-            LOG_ERROR << "remote_config_cipher: twelve hexadecimal words expected; today's values are used";
-            return defaultConfigCipherParams();
-        }
-    }
-    for (size_t i = 0; i < 10; ++i)
-        params.rounds[i] = words[i];
-    params.chainA = words[10];
-    params.chainB = words[11];
-    return params;
-}
-
 }  // namespace
 
 RemoteConfigService::Setup RemoteConfigService::Setup::fromParams(base::VekParams& params) {
@@ -42,8 +22,7 @@ RemoteConfigService::Setup RemoteConfigService::Setup::fromParams(base::VekParam
     s.configId = static_cast<uint32_t>(params.getInt("remote_config_id", 1));
     s.cacheFolder = engine::file::getWritableFileSystem().getFullPath("remote_config");
     s.publicKey = updatePublicKey(params);
-    if (params.has("remote_config_cipher"))
-        s.cipher = cipherFrom(params.getString("remote_config_cipher", ""));
+    s.cipher = params.settings().remoteConfig;
     s.noCacheQuery = &makeNoCacheQuery;
     return setup;
 }

@@ -15,9 +15,10 @@ struct RemoteConfigService {
 
         // "remote_config_id" (default 1), the cache folder "remote_config"
         // in the writable folder, the update key (update_public_key) and
-        // the payload cipher's constants from "remote_config_cipher" (twelve
-        // hexadecimal words: ten round constants, two chain words; today's
-        // values when absent or unreadable).
+        // the payload cipher's constants from `remote_config_cipher` (a key
+        // setting, base/key_settings.h: ten round constants, two chain
+        // words; today's values when absent). Throws std::runtime_error
+        // naming a key setting that is not well formed.
         static Setup fromParams(base::VekParams& params);
     };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The link cipher of terminal packets: XTEA with the standard delta and key
-// schedule, cut to four cycles, chained block to block in PCBC mode. All
+// The link cipher of terminal packets: XTEA (base/xtea.h) cut to four
+// cycles, chained block to block as the shared block cipher chains. All
 // peers of a link share one 128-bit key; it is set once before any session
 // starts (the network service does it from the parameter store) and only
 // read afterwards, from any thread.
@@ -19,10 +19,6 @@ LinkKey builtInLinkKey();
 // The key in use; the built-in one until setLinkKey.
 LinkKey linkKey();
 void setLinkKey(const LinkKey& key);
-
-// One block (y, z) with the given number of cycles.
-void encipherBlock(uint32_t& y, uint32_t& z, const LinkKey& key, int cycles);
-void decipherBlock(uint32_t& y, uint32_t& z, const LinkKey& key, int cycles);
 
 // In place over the whole 8-byte blocks of `bytes` (a shorter tail is left
 // as it is), each block two little-endian words, PCBC-chained from the

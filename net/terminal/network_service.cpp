@@ -34,21 +34,9 @@ int32_t nonNegative(base::VekParams& params, const char* name, int32_t defaultVa
 
 }  // namespace
 
-bool parseLinkKey(const std::string& text, LinkKey& key) {
-    if (text.size() != 32)
-        return false;
-    for (const char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    for (size_t i = 0; i < key.size(); ++i)
-        key[i] = static_cast<uint32_t>(std::stoul(text.substr(8 * i, 8), nullptr, 16));
-    return true;
-}
-
 NetworkService::Setup NetworkService::Setup::fromParams(base::VekParams& params) {
     Setup setup;
-    if (params.has("net_link_key") && !parseLinkKey(params.getString("net_link_key"), setup.linkKey))
-        throw std::runtime_error("setting net_link_key: 32 hexadecimal digits expected");
+    setup.linkKey = params.settings().netLinkKey;
     setup.settings.queryTimeoutMs = nonNegative(params, "net_query_timeout_ms", 2000);
     setup.settings.listenHosts = words(params.getString("net_listen_hosts"));
     setup.settings.allowedPeers = words(params.getString("net_allowed_peers"));

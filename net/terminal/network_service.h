@@ -7,8 +7,8 @@
 // of the script world; only their Lua handlers go with a world.
 //
 // Parameters:
-//   net_link_key          32 hexadecimal digits, the key's four words in
-//                         order (default: the built-in key); never logged
+//   net_link_key          the key's four words (a key setting,
+//                         base/key_settings.h; default: the built-in key)
 //   net_query_timeout_ms  how long a sent query waits for its result (2000)
 //   net_listen_hosts      hosts besides loopback that servers may listen on
 //   net_allowed_peers     peer addresses servers accept (default: all)
@@ -37,8 +37,5 @@ struct NetworkService {
     static void frameUpdate() {}
     static void release();
 };
-
-// The key of a text of 32 hexadecimal digits; false for any other text.
-bool parseLinkKey(const std::string& text, LinkKey& key);
 
 }  // namespace vek::int_network

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <map>
 
 #include "tests/app/process_runner.h"
@@ -121,8 +122,9 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
 
 // On the cabinet's 800 x 480 every text of the demo stays readable: none
 // lies on another part of the scene (the spinning stone, a button, a
-// picture, another text) at any moment of its tweens, and none leaves the
-// stage.
+// picture, another text) at any moment of its tweens, none leaves the
+// stage, and none (the services page's included, which F2 shows) lies under
+// the statistics overlay in the window's top-left corner.
 TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
@@ -133,7 +135,37 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
     EXPECT_EQ(countLines(r.out, "probe: layout: 200 frames looked at, "), 1) << r.out;
     EXPECT_EQ(countLines(r.out, " on a stage of 800 x 480"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: layout: statistics overlay at "), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "probe: layout: text"), 0) << r.out;
+}
+
+// The service screen (F3) is an ImGui window, laid out in the window's
+// pixels whatever the stage's scale: it lies wholly inside the display ImGui
+// draws on, so that its right side and the slider's label are seen. The
+// offscreen display's stage is 1024 x 768, shown in the 800 x 480 window.
+TEST(ProcessDemo, TheServiceScreenFitsTheWindow) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    const ProcessResult r =
+        run(folder, {"demo_exit_after_frames=80"}, std::chrono::seconds(120), "quva_probe",
+            {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_PRESS", "F3"}, {"QUVA_PROBE_FRAME", "60"}});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string key = "probe: imgui window 'Service (F3 closes)' at ";
+    int found = 0;
+    for (const std::string& line : lines(r.out)) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        ++found;
+        float x = 0, y = 0, w = 0, h = 0, dw = 0, dh = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + key.size(), "%f,%f size %f x %f in a display of %f x %f", &x, &y, &w, &h,
+                              &dw, &dh),
+                  6)
+            << line;
+        EXPECT_EQ(dw, 800) << line;
+        EXPECT_EQ(dh, 480) << line;
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= dw && y + h <= dh) << line;
+    }
+    EXPECT_EQ(found, 1) << r.out;
 }
 
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
@@ -164,12 +196,12 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     // Stage coordinates (the panel is at 40, 10): the middle of each stone
     // of the row (panel 150 + 76 i, 230, 64 x 64: demo/demo/layout.lua's
     // strip under five lines) and the gap after the first; in the title
-    // (panel 20, 10, the font at its own size, each letter 5 x 7 cells of 6
-    // pixels 36 apart, a space 24, whose first row lies 42 above the
-    // baseline at 48) the middle of the E's top cell and the gap between E
-    // and R, right of the statistics overlay that covers the window's
-    // top-left corner.
-    const std::string points = "222,272;298,272;374,272;450,272;260,272;279,29;297,41";
+    // (panel 210, 10, right of the statistics overlay that covers the
+    // window's top-left corner; the font at its own size, each letter 5 x 7
+    // cells of 6 pixels 36 apart, a space 24, whose first row lies 42 above
+    // the baseline at 48) the middle of the E's top cell and the gap between
+    // E and R.
+    const std::string points = "222,272;298,272;374,272;450,272;260,272;457,29;487,41";
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
@@ -181,8 +213,8 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
         std::vector<int> colour;
     } expected[] = {
         {"222,272", {0xD6, 0x30, 0x4A}}, {"298,272", {0x2E, 0xBD, 0x6B}}, {"374,272", {0x3A, 0x6F, 0xE0}},
-        {"450,272", {0x9B, 0x4F, 0xD6}}, {"260,272", panel},             {"279,29", {0xFF, 0xFF, 0xFF}},
-        {"297,41", panel},
+        {"450,272", {0x9B, 0x4F, 0xD6}}, {"260,272", panel},             {"457,29", {0xFF, 0xFF, 0xFF}},
+        {"487,41", panel},
     };
     for (const Expected& e : expected) {
         const std::vector<int> drawn = pixelAt(r.out, e.point);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,36 @@ TEST(BlockDecipher, TheChainingWordsMatter) {
     EXPECT_NE(wrongChain, plain);
     base::blockDecipher(data, params.constants, 1, 2);
     EXPECT_EQ(data, plain);
+}
+
+// The remote configuration's payload and the terminal link leave the bytes
+// after the last whole block plain; every other format refuses them.
+TEST(BlockDecipher, ATailIsLeftAsItIsWhereTheFormatSaysSo) {
+    const base::BlockCipherParams& params = base::defaultCachedDataCipherParams();
+    const std::vector<uint8_t> plain = randomBytes(21, 6);
+    std::vector<uint8_t> whole(plain.begin(), plain.begin() + 16);
+    base::blockEncipher(whole, params.constants, 3, 4);
+    std::vector<uint8_t> data = plain;
+    base::blockEncipher(data, params.constants, 3, 4, base::BlockTail::LeftAsItIs);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), data.begin()));
+    EXPECT_TRUE(std::equal(plain.begin() + 16, plain.end(), data.begin() + 16));
+    base::blockDecipher(data, params.constants, 3, 4, base::BlockTail::LeftAsItIs);
+    EXPECT_EQ(data, plain);
+    std::vector<uint8_t> shorter(plain.begin(), plain.begin() + 7);
+    base::blockEncipher(shorter, params.constants, 3, 4, base::BlockTail::LeftAsItIs);
+    EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), plain.begin()));
+}
+
+// A format that names its constants K1, K2 in enciphering order: K1 is the
+// first half-round enciphering applies. a = 1, b = 3: a += F(3) ^ K1 with
+// F(3) = 48 + 3 = 51 and K1 = 0x33 gives a = 1; then b += F(1) ^ K2 with
+// F(1) = 17 and K2 = 0x10 gives b = 4.
+TEST(BlockDecipher, ConstantsNamedInEncipheringOrderRunK1First) {
+    const std::array<uint32_t, 2> named = {0x33, 0x10};
+    EXPECT_EQ(base::fromEncipheringOrder(named), (std::array<uint32_t, 2>{0x10, 0x33}));
+    std::vector<uint8_t> block = {1, 0, 0, 0, 3, 0, 0, 0};
+    base::blockEncipher(block, base::fromEncipheringOrder(named), 0, 0);
+    EXPECT_EQ(block, (std::vector<uint8_t>{1, 0, 0, 0, 4, 0, 0, 0}));
 }
 
 TEST(BlockDecipher, RefusesPartialBlocksAndEmptyConstantSets) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "base/vek_params.h"
 #include "devices/keypanel/global_key_panel.h"
 #include "devices/rfid/global_rfid.h"
@@ -33,13 +36,19 @@ TEST(DevicesServiceSetup, TheSettingsAreRead) {
     EXPECT_EQ(s.rfid.defaultKey, (std::array<uint8_t, 6>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
 }
 
-TEST(DevicesServiceSetup, ABadKeyKeepsTheFactoryKeyAndIsNeverLogged) {
+// A malformed card key is refused like every key setting, naming the
+// setting and never its value: a reader with a key other than the one meant
+// would fail every card.
+TEST(DevicesServiceSetup, ABadKeyIsRefusedNamingTheSettingNeverItsValue) {
     testing::LogCollector log;
     for (const char* chunk : {"rfid_key = '12345'", "rfid_key = 'A0A1A2A3A4AZ'", "rfid_key = 'A0A1A2A3A4A5A6'"}) {
-        const DevicesService::Setup s = setup(chunk);
-        EXPECT_EQ(s.rfid.defaultKey[0], 0xFF) << chunk;
+        try {
+            setup(chunk);
+            ADD_FAILURE() << chunk << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "setting rfid_key: 6 hexadecimal words of 8 bits expected") << chunk;
+        }
     }
-    EXPECT_EQ(log.count("rfid_key"), 3);
     EXPECT_EQ(log.count("A0A1"), 0);
     EXPECT_EQ(log.count("12345"), 0);
 }

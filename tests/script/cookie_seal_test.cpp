@@ -6,6 +6,7 @@
 
 #include "base/murmur_hash.h"
 #include "script/cookie_identity.h"
+#include "tests/base/hex_bytes.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ uint32_t le32(const std::string& bytes, size_t at) {
     for (int i = 3; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     return value;
+}
+
+// A fixed payload sealed with today's values: cookie files written by
+// earlier builds keep opening.
+TEST(CookieSeal, TheSealedFileIsTheFixedVector) {
+    const std::string payload = "a cookie of the terminal";
+    const std::string file = script::sealCookie(payload, kChain, kSettings);
+    EXPECT_EQ(cipher_test::hexOf(file), "D9221FACE97399247AC4FA35DEFCF550EE932C94563ED6F5C254EB3BB504638D7F8B4D94");
+    EXPECT_EQ(script::unsealCookie(file, kChain, kSettings), payload);
 }
 
 TEST(CookieSeal, FileSizeFollowsThePadding) {

@@ -8,6 +8,8 @@
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <dirent.h>
 #include <link.h>
@@ -24,6 +26,7 @@
 #include "app/host_process.h"
 #include "app/host_state.h"
 #include "app/host_world.h"
+#include "engine/debug/debug_actor.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"
@@ -105,6 +108,43 @@ void clickStep() {
     SDL_PushEvent(&event);
 }
 
+// A key pressed and released (QUVA_PROBE_PRESS, SDL's name of the key, "F3"),
+// in the frames a click takes.
+void pressStep() {
+    const char* name = std::getenv("QUVA_PROBE_PRESS");
+    if (!name || (frame != 20 && frame != 22))
+        return;
+    const SDL_Scancode code = SDL_GetScancodeFromName(name);
+    if (code == SDL_SCANCODE_UNKNOWN)
+        return;
+    SDL_Event event{};
+    event.type = frame == 20 ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = frame == 20 ? SDL_PRESSED : SDL_RELEASED;
+    event.key.windowID = SDL_GetWindowID(engine::core::getWindow());
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&event);
+}
+
+// The ImGui windows the last ImGui frame drew (child windows left out), in
+// ImGui's own coordinates, with the display size it laid them out in.
+void reportImGuiWindows() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context)
+        return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    for (const ImGuiWindow* window : context->Windows) {
+        if (!window->WasActive || (window->Flags & ImGuiWindowFlags_ChildWindow) ||
+            std::string(window->Name).rfind("Debug##", 0) == 0)
+            continue;
+        char line[256];
+        std::snprintf(line, sizeof line, "imgui window '%s' at %.0f,%.0f size %.0f x %.0f in a display of %.0f x %.0f",
+                      window->Name, double(window->Pos.x), double(window->Pos.y), double(window->Size.x),
+                      double(window->Size.y), double(display.x), double(display.y));
+        say(line);
+    }
+}
+
 // Draws the stage as the frame will, reads the pixels back and reports
 // a few of them in window coordinates (origin top left).
 void readbackStep() {
@@ -137,6 +177,7 @@ void readbackStep() {
                   double(stage->getScaleX()), double(stage->getX()), double(stage->getY()),
                   double(stage->getWidth()), double(stage->getHeight()), size.x, size.y);
     say(line);
+    reportImGuiWindows();
     // Sample points given in stage coordinates, "x,y;x,y" (default: two points).
     const char* points = std::getenv("QUVA_PROBE_POINTS");
     std::string list = points ? points : "1,1";
@@ -252,6 +293,19 @@ void collectPlaced(const engine::Actor& actor, std::vector<Placed>& placed) {
         collectPlaced(*child, placed);
 }
 
+// Every text of the game, shown or hidden (a page that a key shows lies
+// where it is built), with its box in stage coordinates.
+void collectTexts(const engine::Actor& actor, std::vector<Placed>& texts) {
+    if (actor.isName("debug_actor") || actor.isName("tree_inspector"))
+        return;
+    engine::RectF local;
+    const auto* text = dynamic_cast<const engine::TextField*>(&actor);
+    if (text && !text->getText().empty() && actor.getOwnBounds(local) && local.size.x > 0 && local.size.y > 0)
+        texts.push_back({&actor, stageBox(actor, local), true});
+    for (const engine::Actor* child = actor.getFirstChild(); child; child = child->getNextSibling())
+        collectTexts(*child, texts);
+}
+
 bool related(const engine::Actor* a, const engine::Actor* b) {
     for (const engine::Actor* up = a; up; up = up->getParent())
         if (up == b)
@@ -290,8 +344,17 @@ void layoutStep() {
         firstFrame < 0 && size && std::sscanf(size, "%dx%d", &w, &h) == 2 &&
         (stage->getWidth() != float(w) || stage->getHeight() != float(h))) {
         stage->setSize(float(w), float(h));
+        // Fitted into the window as the host fits a stage of that size, so
+        // that the boxes below are the window's pixels, as on a cabinet
+        // whose display has the stage's size.
+        host::fitStageToWindow();
+        // The world's release hides the statistics overlay; the host's
+        // start of the next world would show it again.
+        const bool overlayShown = engine::DebugActor::overlay && engine::DebugActor::overlay->getStage();
         host::destroyScriptWorld();
         host::startScriptLoading();
+        if (overlayShown)
+            engine::DebugActor::show();
         return;
     }
     if (firstFrame < 0)
@@ -322,6 +385,23 @@ void layoutStep() {
             // are reported once.
             if (!placed[j].text || j > i)
                 report(nameOf(*placed[i].actor) + " overlaps " + nameOf(*placed[j].actor));
+        }
+    }
+    // The statistics overlay lies over the game on purpose, in the window's
+    // top-left corner: what the game shows must not be under it.
+    if (const engine::DebugActor* overlay = engine::DebugActor::overlay.get(); overlay && overlay->getStage()) {
+        const engine::RectF covered = stageBox(*overlay, engine::RectF(0, 0, overlay->getWidth(), overlay->getHeight()));
+        std::vector<Placed> texts;
+        for (const engine::Actor* child = stage->getFirstChild(); child; child = child->getNextSibling())
+            collectTexts(*child, texts);
+        for (const Placed& text : texts)
+            if (overlap(text.box, covered))
+                report(nameOf(*text.actor) + " under the statistics overlay");
+        if (frame - firstFrame == frames) {
+            char line[128];
+            std::snprintf(line, sizeof line, "layout: statistics overlay at %.0f,%.0f size %.0f x %.0f",
+                          double(covered.pos.x), double(covered.pos.y), double(covered.size.x), double(covered.size.y));
+            say(line);
         }
     }
     if (frame - firstFrame == frames)
@@ -449,6 +529,7 @@ void installProbe() {
             keysStep();
         else if (probe == "readback") {
             clickStep();
+            pressStep();
             readbackStep();
         } else if (probe == "frames")
             framesStep();

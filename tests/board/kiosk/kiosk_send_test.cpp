@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "base/vek_params.h"
 #include "board/kiosk/kiosk_data_block.h"
 #include "kiosk_cabinet.h"
 
@@ -157,20 +156,10 @@ TEST(KioskSend, ResendWithoutTheBoardWaits) {
 }
 
 // Modes 1 and 2 book at once and never ask the service; mode 0 refuses.
-class KioskLocalModes : public testing::Test {
-protected:
-    void useLocalServer(bool local) {
-        auto params = std::make_shared<base::VekParams>();
-        params->setBool("localServer", local);
-        base::VekParams::setCurrent(params);
-    }
-    void TearDown() override { base::VekParams::setCurrent(nullptr); }
-};
-
-TEST_F(KioskLocalModes, BookAtOnceWithOrWithoutBoard) {
-    useLocalServer(true);
+TEST(KioskLocalModes, BookAtOnceWithOrWithoutBoard) {
     for (bool withBoard : {false, true}) {
         KioskCabinet c;
+        c.memory->setLocalServer(true);
         if (!withBoard)
             c.memory->setBoard(nullptr);
         ASSERT_EQ(c.memory->getMode(), withBoard ? 2 : 1);
@@ -188,8 +177,7 @@ TEST_F(KioskLocalModes, BookAtOnceWithOrWithoutBoard) {
     }
 }
 
-TEST_F(KioskLocalModes, NoBoardAndNoLocalServerRefuses) {
-    useLocalServer(false);
+TEST(KioskLocalModes, NoBoardAndNoLocalServerRefuses) {
     KioskCabinet c;
     c.memory->setBoard(nullptr);
     EXPECT_FALSE(c.kiosk->SendChanges(300, 0, TCreditFrom::Key));

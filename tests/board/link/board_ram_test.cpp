@@ -8,6 +8,7 @@
 #include "base/params_settings.h"
 #include "board/link/board_ram.h"
 #include "board/memory/memory_layout.h"
+#include "tests/base/hex_bytes.h"
 
 namespace board {
 namespace {
@@ -53,6 +54,18 @@ TEST(BoardRamBanks, RecordCipherDependsOnPlaceSerialAndKey) {
     EXPECT_NE(at16, otherSerial);
     BoardRam::decipherRecord(at16, 16, kKey);
     EXPECT_EQ(at16, plain);
+}
+
+// A fixed record under today's RAM key: a board written by earlier builds
+// keeps loading.
+TEST(BoardRamBanks, ARecordIsTheFixedVector) {
+    std::array<uint8_t, 16> record{};
+    std::iota(record.begin(), record.end(), uint8_t(1));
+    const std::array<uint8_t, 16> plain = record;
+    BoardRam::encipherRecord(record, 48, kKey);
+    EXPECT_EQ(cipher_test::hexOf(record.data(), record.size()), "608C436E8FDC0EF3B944E85C8F70109B");
+    BoardRam::decipherRecord(record, 48, kKey);
+    EXPECT_EQ(record, plain);
 }
 
 // The board's side: the enciphered RAM that record writes land in.

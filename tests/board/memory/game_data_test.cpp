@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/block_decipher.h"
+#include "base/xtea.h"
 #include "board/memory/slot_file.h"
-#include "board/memory/xtea_pcbc.h"
 #include "memory_test_kit.h"
+#include "tests/base/hex_bytes.h"
 
 namespace {
 
@@ -31,25 +33,12 @@ struct FileMemory : memory_test::FileMemory {
     uint32_t wordOf(int entry) { return memory_test::u32(*memory, kGame, game::kSlotWords + 4 * entry); }
 };
 
-TEST(MemorySlotFile, XteaMatchesThePublishedVectors) {
-    struct Row {
-        xtea::Key key;
-        uint32_t plain[2], cipher[2];
-    };
-    const Row rows[] = {
-        {{0x00010203, 0x04050607, 0x08090a0b, 0x0c0d0e0f}, {0x41424344, 0x45464748}, {0x497df3d0, 0x72612cb5}},
-        {{0, 0, 0, 0}, {0, 0}, {0xdee9d4d8, 0xf7131ed9}},
-    };
-    for (const Row& row : rows) {
-        uint8_t block[8];
-        put<uint32_t>(block, 0, row.plain[0]);
-        put<uint32_t>(block, 4, row.plain[1]);
-        xtea::encipherPcbc(block, row.key, 0, 0);  // the first block, chained from zero
-        EXPECT_EQ(get<uint32_t>(block, 0), row.cipher[0]);
-        EXPECT_EQ(get<uint32_t>(block, 4), row.cipher[1]);
-        xtea::decipherPcbc(block, row.key, 0, 0);
-        EXPECT_EQ(get<uint32_t>(block, 0), row.plain[0]);
-    }
+// A fixed slot file under today's key material: slots written by earlier
+// builds keep reading.
+TEST(MemorySlotFile, TheFileIsTheFixedVector) {
+    const std::string file = slot_file::encode("game data", 0x00120034, memory_test::slotParams());
+    EXPECT_EQ(cipher_test::hexOf(file), "3F79A76AD766ED681CB7389E1888F4B0");
+    EXPECT_EQ(slot_file::decode(file, 0x00120034, memory_test::slotParams()), std::optional<std::string>("game data"));
 }
 
 TEST(MemorySlotFile, RoundTripAndEveryRefusal) {
@@ -72,7 +61,8 @@ TEST(MemorySlotFile, RoundTripAndEveryRefusal) {
     // A length field that claims more than the file holds.
     std::string plain(16, '\0');
     put<uint16_t>(reinterpret_cast<uint8_t*>(plain.data()), 0, 200);
-    xtea::encipherPcbc({reinterpret_cast<uint8_t*>(plain.data()), plain.size()}, params.key, 7, params.chainConstant);
+    base::blockEncipher({reinterpret_cast<uint8_t*>(plain.data()), plain.size()},
+                        base::xteaConstants(params.key, base::kXteaFullCycles), 7, params.chainConstant);
     EXPECT_EQ(slot_file::decode(plain, 7, params), std::nullopt);
 }
 

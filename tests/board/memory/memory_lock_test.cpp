@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "base/vek_params.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/x_memory_lock.h"
 #include "memory_test_kit.h"
@@ -186,14 +185,11 @@ TEST(MemoryLock, ModeFollowsTheBoardAndLocalServer) {
     };
     const Row rows[] = {{false, false, 0}, {false, true, 1}, {true, true, 2}, {true, false, 3}};
     for (const Row& row : rows) {
-        auto params = std::make_shared<base::VekParams>();
-        params->setBool("localServer", row.localServer);
-        base::VekParams::setCurrent(params);
         FreshMemory m;
+        m->setLocalServer(row.localServer);
         if (row.board)
             m->setBoard(std::make_shared<CountingBoard>());
         EXPECT_EQ(m->getMode(), row.mode);
-        base::VekParams::setCurrent(nullptr);
     }
 }
 

@@ -38,7 +38,8 @@ TEST(SoundSystem, WithoutADeviceSoundsPlayToTheirEndOnASilentOutput) {
     StdoutCapture capture;
     system.init(16, 0);
     const std::string text = capture.text();
-    EXPECT_EQ(text.rfind("error: Warning: no audio device could be opened (", 0), 0u) << text;
+    // One prefix, at the level of what happens: the terminal goes on.
+    EXPECT_EQ(text.rfind("warning: no audio device could be opened (", 0), 0u) << text;
     EXPECT_NE(text.find("); sounds play on a silent output\nSound device: '"), std::string::npos) << text;
     EXPECT_NE(text.find("Driver: 'dummy' 44100 Hz format=0x8010"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;

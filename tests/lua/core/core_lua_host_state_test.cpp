@@ -64,17 +64,29 @@ TEST_F(WithParameters, GetParameterGivesEachKindAsTheStoreHoldsIt) {
     )");
 }
 
-// Key material is for the services that use it: scripts never see it.
-TEST_F(WithParameters, GetParameterHidesTheKeySettings) {
-    ASSERT_TRUE(store->runChunk(
-        "slot_file_key = '1 2 3 4 5' board_ram_key = '1 2 3 4' backoffice_cipher = 'x' rfid_key = 'A0A1A2A3A4A5'"));
+// Key material is for the services that use it: scripts never see it, by
+// its name or by any path that reaches the globals table (every path is
+// walked from there, and the globals table is also _G and package.loaded._G).
+TEST_F(WithParameters, GetParameterHidesTheKeySettingsWhateverPathReachesThem) {
+    ASSERT_TRUE(store->runChunk(R"(
+        for _, name in ipairs({"backoffice_cipher", "slot_file_key", "board_packet_key", "board_ram_key",
+                               "kiosk_cipher", "sealed_file_key", "net_link_key", "rfid_key",
+                               "remote_config_cipher"}) do
+            _G[name] = "5EC2E7 " .. name
+        end
+        alias = {globals = _G}
+    )"));
     auto world = makeWorld();
     world->runString(R"(
-        for _, name in ipairs({"slot_file_key", "board_ram_key", "backoffice_cipher", "kiosk_cipher",
-                               "board_packet_key", "sealed_file_key", "rfid_key"}) do
-            assert(select("#", oxy.getParameter(name)) == 0, name)
+        local routes = {"", "_G.", "_G._G.", "package.loaded._G.", "_G.package.loaded._G.", "alias.globals."}
+        for _, route in ipairs(routes) do
+            assert(oxy.getParameter(route .. "txt") == "abc", route)
+            for _, name in ipairs({"backoffice_cipher", "slot_file_key", "board_packet_key", "board_ram_key",
+                                   "kiosk_cipher", "sealed_file_key", "net_link_key", "rfid_key",
+                                   "remote_config_cipher"}) do
+                assert(select("#", oxy.getParameter(route .. name)) == 0, route .. name)
+            end
         end
-        assert(oxy.getParameter("txt") == "abc")
     )");
 }
 

@@ -2,6 +2,8 @@
 // every reason a file is refused.
 #include <gtest/gtest.h>
 
+#include "tests/base/hex_bytes.h"
+
 #include <stdexcept>
 
 #include "config_files.h"
@@ -24,17 +26,30 @@ TEST(ConfigCipher, DecipheringUndoesEncipheringAndBlocksAreChained) {
     std::string plain(40, 'x');
     plain += "tail";
     std::string bytes = plain;
-    vek::encipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+    vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     EXPECT_NE(bytes.substr(0, 8), plain.substr(0, 8));
     EXPECT_NE(bytes.substr(0, 8), bytes.substr(8, 8)) << "equal plain blocks differ once chained";
     EXPECT_EQ(bytes.substr(40), "tail") << "a short tail is left as it is";
-    vek::decipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+    vek::decipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     EXPECT_EQ(bytes, plain);
-    vek::ConfigCipherParams other = vek::defaultConfigCipherParams();
+    base::RemoteConfigCipherParams other = base::defaultRemoteConfigCipherParams();
     other.rounds[9] ^= 1;
-    vek::encipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+    vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     vek::decipherConfigPayload(bytes, other);
     EXPECT_NE(bytes, plain);
+}
+
+// A fixed text enciphered with today's constants: files the server makes
+// keep deciphering to the same bytes (the tail past the last whole block
+// stays as it is).
+TEST(ConfigCipher, TodaysConstantsGiveTheFixedVector) {
+    const std::string plain = "remote configuration, three blocks+tail";
+    const std::string enciphered = "0985CE8503522DC9F181ADDE3FB73061CE5D95CA09E03F480D5C0BF6338BBFCA6B732B7461696C";
+    std::string bytes = plain;
+    vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
+    EXPECT_EQ(cipher_test::hexOf(bytes), enciphered);
+    vek::decipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
+    EXPECT_EQ(bytes, plain);
 }
 
 TEST(ConfigFile, ASignedNewerFileForThisTerminalIsAccepted) {

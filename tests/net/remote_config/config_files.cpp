@@ -22,7 +22,7 @@ std::string toHex(const std::string& bytes) { return update_test::hexOf(bytes); 
 std::string configFile(const std::string& firstLine, const vek::ConfigPayload& payload) {
     std::string bytes = vek::writeConfigPayload(payload);
     if (!bytes.empty() && bytes.size() % 8 == 0)
-        vek::encipherConfigPayload(bytes, vek::defaultConfigCipherParams());
+        vek::encipherConfigPayload(bytes, base::defaultRemoteConfigCipherParams());
     return firstLine + "\n" + toHex(bytes);
 }
 

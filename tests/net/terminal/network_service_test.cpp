@@ -45,7 +45,7 @@ TEST(NetworkService, AMalformedKeyIsRefusedWithoutShowingIt) {
             setupOf(std::string("net_link_key = '") + key + "'");
             ADD_FAILURE() << key << " was taken";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "setting net_link_key: 32 hexadecimal digits expected");
+            EXPECT_EQ(std::string(error.what()), "setting net_link_key: 4 hexadecimal words of 32 bits expected");
         }
     }
     EXPECT_TRUE(base::isKeySetting("net_link_key")) << "scripts cannot read it";

@@ -1,5 +1,6 @@
 // The packet format against independent references: zlib's CRC-32 and the
-// XTEA routine as its authors published it, run with the link's cycle count.
+// XTEA routine as its authors published it, run with the link's cycle count;
+// and a fixed vector of chained blocks.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,21 +11,11 @@
 #include "net/terminal/link_cipher.h"
 #include "net/terminal/packet.h"
 #include "net/terminal/packet_crc.h"
+#include "tests/base/hex_bytes.h"
+#include "tests/base/xtea_reference.h"
 
 namespace vek::int_network {
 namespace {
-
-// Needham and Wheeler's published encipher routine, unchanged but for types.
-void referenceEncipher(unsigned num_rounds, uint32_t v[2], const uint32_t key[4]) {
-    uint32_t v0 = v[0], v1 = v[1], sum = 0, delta = 0x9E3779B9;
-    for (unsigned i = 0; i < num_rounds; i++) {
-        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key[sum & 3]);
-        sum += delta;
-        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key[(sum >> 11) & 3]);
-    }
-    v[0] = v0;
-    v[1] = v1;
-}
 
 uint32_t zlibCrc(const std::string& bytes) {
     return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
@@ -65,6 +56,8 @@ TEST(PacketCrc, IsZlibsCrc32) {
         EXPECT_EQ(ourCrc(bytes), zlibCrc(bytes)) << bytes.size() << " bytes";
 }
 
+// A first block, chained from zero, is XTEA as its authors published it, run
+// with the link's cycle count.
 TEST(LinkCipher, IsPublishedXteaWithTheLinksCycles) {
     const LinkKey keys[] = {{0, 0, 0, 0}, {0x00010203, 0x04050607, 0x08090A0B, 0x0C0D0E0F}, builtInLinkKey(),
                             {0xFFFFFFFF, 0x80000000, 1, 0xDEADBEEF}};
@@ -72,23 +65,27 @@ TEST(LinkCipher, IsPublishedXteaWithTheLinksCycles) {
     for (const LinkKey& key : keys) {
         for (const auto& block : blocks) {
             uint32_t expected[2] = {block[0], block[1]};
-            referenceEncipher(kLinkCipherCycles, expected, key.data());
-            uint32_t y = block[0], z = block[1];
-            encipherBlock(y, z, key, kLinkCipherCycles);
-            EXPECT_EQ(y, expected[0]);
-            EXPECT_EQ(z, expected[1]);
-            decipherBlock(y, z, key, kLinkCipherCycles);
-            EXPECT_EQ(y, block[0]);
-            EXPECT_EQ(z, block[1]);
+            cipher_test::referenceXteaEncipher(kLinkCipherCycles, expected, key.data());
+            uint8_t bytes[8];
+            std::memcpy(bytes, block, 8);
+            encipherChained(bytes, key, 0, 0);
+            EXPECT_EQ(cipher_test::hexOf(bytes, 8), cipher_test::hexOf(expected, 8));
+            decipherChained(bytes, key, 0, 0);
+            EXPECT_EQ(std::memcmp(bytes, block, 8), 0);
         }
     }
 }
 
-TEST(LinkCipher, FullCyclesGiveThePublishedTestVector) {
-    uint32_t y = 0x41424344, z = 0x45464748;
-    encipherBlock(y, z, {0x00010203, 0x04050607, 0x08090A0B, 0x0C0D0E0F}, 32);
-    EXPECT_EQ(y, 0x497DF3D0u);
-    EXPECT_EQ(z, 0x72612CB5u);
+// Chained blocks under the built-in key, with a tail shorter than a block
+// that stays as it is: what peers of earlier builds send and understand.
+TEST(LinkCipher, ChainedBlocksGiveTheFixedVector) {
+    const std::string plain = "terminal link packet";  // two blocks and four bytes
+    std::string bytes = plain;
+    std::span<uint8_t> span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+    encipherChained(span, builtInLinkKey(), 0x01234567, 0x89ABCDEF);
+    EXPECT_EQ(cipher_test::hexOf(bytes), "CF78CEC5EED0BCB2F663A0C9DFCBA2F8636B6574");
+    decipherChained(span, builtInLinkKey(), 0x01234567, 0x89ABCDEF);
+    EXPECT_EQ(bytes, plain);
 }
 
 TEST_F(PacketFormat, LayoutAndPlainTailFollowTheSize) {
