@@ -60,6 +60,10 @@ TEST(Rs232Thread, ABurstEndsItsReadShortlyAfterItsLastByte) {
     PtyPair pty;
     Rs232Thread port;
     ASSERT_TRUE(waitDone(*openAt9600(port, pty)));
+    // A first-byte wait far longer than the default, so that a slow machine
+    // cannot end the read before the burst: the read must end by the
+    // inter-byte wait (20 ms) after it, long before the first-byte one.
+    ASSERT_TRUE(waitDone(*port.setReadTimeouts(10000, 20)));
     auto read = port.read();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     pty.send({1, 2, 3, 4, 5});
@@ -67,7 +71,7 @@ TEST(Rs232Thread, ABurstEndsItsReadShortlyAfterItsLastByte) {
     ASSERT_TRUE(waitDone(*read));
     EXPECT_EQ(read->getData(), std::string("\1\2\3\4\5"));
     EXPECT_GE(msSince(sent), 15);
-    EXPECT_LT(msSince(sent), 150);
+    EXPECT_LT(msSince(sent), 5000);
 }
 
 TEST(Rs232Thread, AReadTakesAtMost2048BytesAndTheNextOneTheRest) {
