@@ -65,7 +65,7 @@ enum Kind : uint8_t { kOpen = 1, kClose = 2, kWrite = 3, kRead = 4, kParity = 5,
 constexpr size_t kReadBufferSize = 2048;
 constexpr uint32_t kPollMs = 10;
 // A write is handed to the device in pieces of about this much line time,
-// so that a stop waits for one piece at most.
+// each waited for, so that a stop waits for one piece at most.
 constexpr uint32_t kWritePieceMs = 50;
 constexpr size_t kLeastWritePiece = 64;
 constexpr uint32_t kFirstReopenPauseMs = 100;
@@ -283,14 +283,19 @@ void Rs232ThreadImp::serveWrite(const Rs232ThreadCommandWrite& command) {
     const std::string& bytes = command.bytes;
     const uint32_t rate = serial_baud_rate(serial_get_baud(port));
     const size_t piece = std::max(kLeastWritePiece, size_t(rate / 10 * kWritePieceMs / 1000));
-    for (size_t at = 0; at < bytes.size(); at += piece) {
+    // A device that takes nothing (its far end does not read, its flow
+    // control holds it) keeps the write waiting here, but never in the
+    // kernel: each wait for room is a short poll, and a stop ends it.
+    for (size_t at = 0; at < bytes.size();) {
         if (!_queue.running())
             throw std::runtime_error(kStoppedText);
         const size_t length = std::min(piece, bytes.size() - at);
         size_t written = 0;
-        check(serial_write(port, reinterpret_cast<const uint8_t*>(bytes.data() + at), length, &written));
-        if (written < length)
-            throw rs232_error(SERIAL_WRITE_ERROR);
+        check(serial_write_ready(port, reinterpret_cast<const uint8_t*>(bytes.data() + at), length, &written,
+                                 kPollMs));
+        if (written == 0)
+            continue;
+        at += written;
         serial_drain(port);
     }
     command.result->complete();

@@ -56,7 +56,8 @@ public:
     // `line`: where the port's line calls go instead of the kernel (tests).
     explicit Rs232Thread(SerialLineControl* line = nullptr);
     // Stops the worker after the request it serves (a read ends within 10
-    // ms, a long write after its current piece) and joins it.
+    // ms, a long write after its current piece, a write that the device
+    // does not take within 10 ms) and joins it.
     ~Rs232Thread();
     Rs232Thread(const Rs232Thread&) = delete;
     Rs232Thread& operator=(const Rs232Thread&) = delete;

@@ -4,6 +4,7 @@
 
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -433,24 +434,71 @@ serial_status_t serial_read(serial_t* port, uint8_t* buffer, size_t count, size_
     return serial_decode_input(port->parity != SERIAL_PARITY_NONE, &readFromPort, port, buffer, count, received);
 }
 
-serial_status_t serial_write(serial_t* port, const uint8_t* bytes, size_t length, size_t* written) {
-    if (!port->open)
-        return SERIAL_PORT_CLOSED_ERROR;
+namespace {
+
+// Moves the transmit-end estimate on by the line time of `count` bytes.
+void noteTransmit(serial_t* port, size_t count) {
     const uint32_t now = serial_now_ms();
     const uint32_t end = port->priv->transmitEnd;
     const uint32_t pending = end != 0 && static_cast<int32_t>(end - now) > 0 ? end - now : 10;
-    const uint64_t lineMs = uint64_t(bitsPerCharacter(port)) * length * 1000u / serial_baud_rate(port->baud);
+    const uint64_t lineMs = uint64_t(bitsPerCharacter(port)) * count * 1000u / serial_baud_rate(port->baud);
     port->priv->transmitEnd = now + pending + static_cast<uint32_t>(lineMs);
+}
+
+// One write(2), started again when a signal cut it short; -1 with errno.
+ssize_t writeOnce(serial_t* port, const uint8_t* bytes, size_t length) {
     ssize_t sent;
     do {
         sent = ::write(fdOf(port), bytes, length);
     } while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+}  // namespace
+
+serial_status_t serial_write(serial_t* port, const uint8_t* bytes, size_t length, size_t* written) {
+    if (!port->open)
+        return SERIAL_PORT_CLOSED_ERROR;
+    noteTransmit(port, length);
+    const ssize_t sent = writeOnce(port, bytes, length);
     if (sent < 0) {
         port->priv->lastError = errno;
         *written = 0;
         return SERIAL_WRITE_ERROR;
     }
     *written = static_cast<size_t>(sent);
+    return SERIAL_OK;
+}
+
+serial_status_t serial_write_ready(serial_t* port, const uint8_t* bytes, size_t length, size_t* written,
+                                   int32_t waitMs) {
+    if (!port->open)
+        return SERIAL_PORT_CLOSED_ERROR;
+    *written = 0;
+    pollfd room{fdOf(port), POLLOUT, 0};
+    const int ready = ::poll(&room, 1, waitMs);
+    if (ready < 0 && errno != EINTR) {
+        port->priv->lastError = errno;
+        return SERIAL_SELECT_ERROR;
+    }
+    if (ready <= 0)
+        return SERIAL_OK;
+    // Room for some bytes is no room for all: a blocking write would wait
+    // for the rest, so this one write does not block. Reads keep their
+    // blocking wait (VTIME), so the flag is put back at once.
+    const int flags = ::fcntl(fdOf(port), F_GETFL);
+    ::fcntl(fdOf(port), F_SETFL, flags | O_NONBLOCK);
+    const ssize_t sent = writeOnce(port, bytes, length);
+    const int error = errno;
+    ::fcntl(fdOf(port), F_SETFL, flags);
+    if (sent < 0 && error != EAGAIN) {
+        port->priv->lastError = error;
+        return SERIAL_WRITE_ERROR;
+    }
+    if (sent > 0) {
+        *written = static_cast<size_t>(sent);
+        noteTransmit(port, *written);
+    }
     return SERIAL_OK;
 }
 

@@ -102,6 +102,11 @@ using SerialByteSource = int (*)(void* context, uint8_t& byte);
 serial_status_t serial_decode_input(bool parityMarks, SerialByteSource next, void* context, uint8_t* buffer,
                                     size_t count, size_t* received);
 serial_status_t serial_write(serial_t* port, const uint8_t* bytes, size_t length, size_t* written);
+// Never blocks past waitMs: waits that long at most for room in the
+// device's output buffer, then hands over as much as fits without waiting
+// (written 0 when no room came; status 8 when the wait itself failed).
+serial_status_t serial_write_ready(serial_t* port, const uint8_t* bytes, size_t length, size_t* written,
+                                   int32_t waitMs);
 serial_status_t serial_drain(serial_t* port);
 serial_status_t serial_flush(serial_t* port);
 void serial_purge_input(serial_t* port);

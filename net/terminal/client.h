@@ -9,7 +9,8 @@
 //
 // Sent queries end: done with their result; failed when there was no link
 // at send time, when the link ends before the result came, or when the
-// result has not come within the query time-out (NetworkSettings).
+// result has not come within the query time-out (NetworkSettings), written
+// or still waiting to be written.
 #include <map>
 #include <memory>
 #include <string>

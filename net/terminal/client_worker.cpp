@@ -290,9 +290,15 @@ void ClientWorker::armExpiry() {
             return;
         const int64_t timeout = networkSettings().queryTimeoutMs;
         const int64_t now = steadyMs();
+        const auto expired = [&](const std::shared_ptr<SendQuery>& query) { return query->expireAfter(now, timeout); };
         {
             std::lock_guard lock(_mutex);
-            std::erase_if(_pending, [&](const auto& entry) { return entry.second->expireAfter(now, timeout); });
+            std::erase_if(_pending, [&](const auto& entry) { return expired(entry.second); });
+            // Behind a write that the peer does not take, packets wait in
+            // the queue: they fail alike and are never written.
+            std::erase_if(_sendQueue, expired);
+            if (_current)
+                expired(_current);
         }
         armExpiry();
     });

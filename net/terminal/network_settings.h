@@ -10,7 +10,9 @@
 namespace vek::int_network {
 
 struct NetworkSettings {
-    // A query still waiting for its result after this long fails.
+    // A query still waiting for its result after this long fails, and so
+    // does any packet (query or result) not yet written by then: one queued
+    // behind a write that the peer does not take is dropped unwritten.
     int64_t queryTimeoutMs = 2000;
     // Hosts that a server may listen on besides the loopback addresses; a
     // script's address naming another host listens on 127.0.0.1 instead.

@@ -44,8 +44,12 @@ void ServerSession::close() {
 }
 
 void ServerSession::expire(int64_t nowMs, int64_t timeoutMs) {
+    const auto expired = [&](const std::shared_ptr<SendQuery>& query) { return query->expireAfter(nowMs, timeoutMs); };
     std::lock_guard lock(_server->mutex());
-    std::erase_if(_pending, [&](const auto& entry) { return entry.second->expireAfter(nowMs, timeoutMs); });
+    std::erase_if(_pending, [&](const auto& entry) { return expired(entry.second); });
+    std::erase_if(_writeQueue, expired);
+    if (_current)
+        expired(_current);
 }
 
 void ServerSession::doRead() {
@@ -98,7 +102,7 @@ void ServerSession::enqueue(const std::shared_ptr<SendQuery>& query) {
 }
 
 void ServerSession::doWrite() {
-    if (_writing || _closed || _writeQueue.empty())
+    if (_current || _closed || _writeQueue.empty())
         return;
     const std::shared_ptr<SendQuery> query = _writeQueue.front();
     _writeQueue.pop_front();
@@ -108,7 +112,7 @@ void ServerSession::doWrite() {
         if (query->kind == static_cast<uint8_t>(PacketKind::Query))
             _pending[query->id] = query;
     }
-    _writing = true;
+    _current = query;
     asio::async_write(_socket, asio::buffer(query->packet),
                       [session = self(), query](const asio::error_code& error, size_t) {
                           session->onWrite(query, error);
@@ -116,7 +120,7 @@ void ServerSession::doWrite() {
 }
 
 void ServerSession::onWrite(const std::shared_ptr<SendQuery>& query, const asio::error_code& error) {
-    _writing = false;
+    _current.reset();
     {
         std::lock_guard lock(_server->mutex());
         const bool isQuery = query->kind == static_cast<uint8_t>(PacketKind::Query);

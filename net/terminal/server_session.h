@@ -31,7 +31,9 @@ public:
     // Ends the connection without an event; its waiting queries fail.
     void close();
     bool isOpen() const { return !_closed; }
-    // Fails the sent queries whose results are overdue.
+    // Fails the sent queries whose results are overdue, and every packet
+    // still unwritten after the time-out (queued behind a write that the
+    // peer does not take); those queued are then dropped unwritten.
     void expire(int64_t nowMs, int64_t timeoutMs);
 
 private:
@@ -51,7 +53,7 @@ private:
     std::array<char, kMaxPacketSize> _input{};
     std::deque<std::shared_ptr<SendQuery>> _writeQueue;
     std::map<uint32_t, std::shared_ptr<SendQuery>> _pending;  // under the server's mutex
-    bool _writing = false;
+    std::shared_ptr<SendQuery> _current;  // the packet being written
     bool _closed = false;
 };
 

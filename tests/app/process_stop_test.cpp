@@ -1,9 +1,11 @@
 // The operator's stop: SIGTERM ends the terminal in order (the release runs,
 // exit code 0) also while a script never returns; a native call that never
-// returns is ended without the release after a grace period.
+// returns is ended without the release after a grace period; neither the
+// stop nor a script's end waits for a serial device.
 #include <gtest/gtest.h>
 
 #include "tests/app/process_runner.h"
+#include "tests/devices/pty_pair.h"
 
 namespace {
 
@@ -54,6 +56,34 @@ TEST(ProcessStop, TerminateDuringANativeCallThatNeverReturnsEndsWithoutTheReleas
     EXPECT_EQ(r.exitCode, kExitMinusOne) << r.out << r.err;
     EXPECT_NE(r.err.find("ended without the release"), std::string::npos) << r.err;
     EXPECT_EQ(countLines(r.out, "probe: threads at exit="), 0) << r.out;
+}
+
+TEST(ProcessStop, TheEndDoesNotWaitForASerialWriteTheDeviceNeverTakes) {
+    struct Case {
+        const char* label;
+        const char* afterTheWrite;
+        bool terminate;
+    };
+    const std::vector<Case> cases = {
+        {"the script's own end", "oxy.Run('_exit')()", false},
+        {"the operator's stop", "", true},
+    };
+    for (const Case& c : cases) {
+        devices::testing::PtyPair silent;  // never read: the device takes nothing once its buffers are full
+        WorkFolder folder;
+        writeScriptTree(folder, "port = oxy.Rs232()\n"
+                                "local opened = port:open{port = '" + silent.slavePath() + "', baud = 115200}\n"
+                                "while opened:busy() do end\n"
+                                "writing = port:write(string.rep('x', 1 << 20))\n"
+                                "oxy.log('writing')\n" + c.afterTheWrite);
+        Child child(folder, {});
+        ASSERT_TRUE(child.waitForOutput("writing")) << c.label;
+        if (c.terminate)
+            child.signal(SIGTERM);
+        const ProcessResult r = child.wait(std::chrono::seconds(30));
+        EXPECT_FALSE(r.timedOut) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, 0) << c.label << "\n" << r.out << r.err;
+    }
 }
 
 }  // namespace

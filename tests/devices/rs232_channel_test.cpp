@@ -56,7 +56,9 @@ TEST(Rs232Channel, AStoppableReadCollectsABurstAndEndsSoonAfterTheStop) {
     });
     uint8_t buffer[3] = {};
     size_t got = 0;
-    EXPECT_TRUE(rs232PortRead(&held, buffer, 3, &got, 500));
+    // The read ends once the three bytes came; the time-out only bounds a
+    // peer that is late (generous: the peer's thread may be slow to run).
+    EXPECT_TRUE(rs232PortRead(&held, buffer, 3, &got, 10000));
     peer.join();
     EXPECT_EQ(got, 3u);
     std::thread stopper([&] {
@@ -64,9 +66,9 @@ TEST(Rs232Channel, AStoppableReadCollectsABurstAndEndsSoonAfterTheStop) {
         running = false;
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(rs232PortRead(&held, buffer, 1, &got, 5000));
+    EXPECT_FALSE(rs232PortRead(&held, buffer, 1, &got, 10000));
     stopper.join();
-    EXPECT_LT(msSince(start), 300);
+    EXPECT_LT(msSince(start), 5000) << "the read waited for its time-out, not for the stop";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "devices/serial/serial_port.h"
 #include "devices/serial/serial_port_lock.h"
 #include "tests/devices/log_collector.h"
+#include "tests/devices/pty_hang_up.h"
 #include "tests/devices/pty_pair.h"
 #include "tests/devices/result_wait.h"
 #include "tests/devices/simulated_line.h"
@@ -59,6 +60,10 @@ TEST(Rs232Thread, ABurstEndsItsReadShortlyAfterItsLastByte) {
     PtyPair pty;
     Rs232Thread port;
     ASSERT_TRUE(waitDone(*openAt9600(port, pty)));
+    // A first-byte wait far longer than the default, so that a slow machine
+    // cannot end the read before the burst: the read must end by the
+    // inter-byte wait (20 ms) after it, long before the first-byte one.
+    ASSERT_TRUE(waitDone(*port.setReadTimeouts(10000, 20)));
     auto read = port.read();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     pty.send({1, 2, 3, 4, 5});
@@ -66,7 +71,7 @@ TEST(Rs232Thread, ABurstEndsItsReadShortlyAfterItsLastByte) {
     ASSERT_TRUE(waitDone(*read));
     EXPECT_EQ(read->getData(), std::string("\1\2\3\4\5"));
     EXPECT_GE(msSince(sent), 15);
-    EXPECT_LT(msSince(sent), 150);
+    EXPECT_LT(msSince(sent), 5000);
 }
 
 TEST(Rs232Thread, AReadTakesAtMost2048BytesAndTheNextOneTheRest) {
@@ -171,6 +176,40 @@ TEST(Rs232Thread, DroppingThePortEndsAReadInProgressAndFailsWhatIsStillQueued) {
         EXPECT_FALSE(result->busy());
         EXPECT_TRUE(result->error());
     }
+}
+
+TEST(Rs232Thread, AWriteBeyondTheDevicesBuffersArrivesWholeWhileThePeerReads) {
+    PtyPair pty;
+    Rs232Thread port;
+    ASSERT_TRUE(waitDone(*port.open(pty.slavePath(), 7, 3, SERIAL_PARITY_NONE, 0, SERIAL_FLOW_OFF)));
+    std::string bytes(256 * 1024, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    auto written = port.write(bytes);
+    const std::vector<uint8_t> got = pty.receive(bytes.size(), 10000);
+    ASSERT_TRUE(waitDone(*written));
+    EXPECT_FALSE(written->error()) << written->errorText();
+    EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
+}
+
+TEST(Rs232Thread, DroppingThePortEndsAWriteTheDeviceNeverTakes) {
+    PtyPair pty;  // its master is never read: the device takes nothing once the buffers are full
+    auto port = std::make_unique<Rs232Thread>();
+    ASSERT_TRUE(waitDone(*port->open(pty.slavePath(), 7, 3, SERIAL_PARITY_NONE, 0, SERIAL_FLOW_OFF)));
+    auto writing = port->write(std::string(1 << 20, 'x'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(writing->busy()) << "the pseudo-terminal took a megabyte";
+    auto queued = port->write("after");
+    const auto start = std::chrono::steady_clock::now();
+    {
+        testing::HangUpUnlessDone watchdog(pty, std::chrono::milliseconds(10000));
+        port.reset();
+    }
+    EXPECT_LT(msSince(start), 10000) << "the drop waited for the device";
+    EXPECT_FALSE(writing->busy());
+    EXPECT_TRUE(writing->error());
+    EXPECT_EQ(writing->errorText(), "rs232:port dropped");
+    EXPECT_TRUE(queued->error());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ public:
     // The last colour the host set; -1 before any.
     int light() const;
     // Until the host has sent a request of the command (`count` of them).
-    bool waitFor(uint16_t command, size_t count = 1, int limitMs = 3000) const;
+    bool waitFor(uint16_t command, size_t count = 1, int limitMs = 10000) const;
 
 private:
     void run();

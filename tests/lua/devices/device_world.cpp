@@ -12,14 +12,14 @@ namespace {
 
 constexpr const char* kHelpers = R"(
 function wait(result)
-    for _ = 1, 3000 do
+    for _ = 1, 10000 do
         if not result:busy() then return result end
         sleep_ms(1)
     end
     error("still busy", 2)
 end
 function wait_until(condition)
-    for _ = 1, 3000 do
+    for _ = 1, 10000 do
         if condition() then return end
         sleep_ms(1)
     end

@@ -1,6 +1,6 @@
 #pragma once
 // A headless world for the device scripts: PORT names the peer's device,
-// wait(result) polls a result until it is done (failing after 3 s), and
+// wait(result) polls a result until it is done (failing after 10 s), and
 // sleep_ms(n) sleeps.
 #include <memory>
 #include <string>

@@ -52,6 +52,13 @@ int releaseServers(lua_State*) {
     return 0;
 }
 
+int setQueryTimeout(lua_State* L) {
+    vek::int_network::NetworkSettings settings = vek::int_network::networkSettings();
+    settings.queryTimeoutMs = luaL_checkinteger(L, 1);
+    vek::int_network::setNetworkSettings(settings);
+    return 0;
+}
+
 }  // namespace
 
 void NetworkWorld::SetUp() {
@@ -77,6 +84,7 @@ std::shared_ptr<luaUnit::LuaContext> NetworkWorld::makeWorld() {
     lua_register(L, "frames_until", &framesUntil);
     lua_register(L, "frames_for", &framesFor);
     lua_register(L, "release_servers", &releaseServers);
+    lua_register(L, "set_query_timeout", &setQueryTimeout);
     lua_settop(L, 0);
     return world;
 }

@@ -9,6 +9,7 @@
 //   frames_for(ms)       -- runs frames for that long
 //   release_servers()    -- lets the registry drop every server, as the
 //                        -- host's release does
+//   set_query_timeout(ms) -- the query time-out from now on in this test
 // Every test ends with no client or server left.
 #include <gtest/gtest.h>
 

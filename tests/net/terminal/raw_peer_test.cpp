@@ -147,9 +147,16 @@ TEST_F(RawPeerServer, MovesToAnotherAddressAndKeepsItsSessions) {
     ASSERT_TRUE(until([&] { return events == "C"; }));
     server->start(loopback(port));
     EXPECT_TRUE(server->started()) << "the same address changes nothing";
+    // The new port is held by another listener at first, so that the
+    // server cannot have bound it before it is looked at.
     const uint16_t next = freePort();
+    asio::io_context context;
+    asio::ip::tcp::acceptor holder(context, {asio::ip::make_address_v4("127.0.0.1"), next});
     server->start(":" + std::to_string(next));
     EXPECT_FALSE(server->started());
+    framesFor(std::chrono::milliseconds(150));
+    EXPECT_FALSE(server->started()) << "the old address no longer counts";
+    holder.close();
     ASSERT_TRUE(until([&] { return server->started(); }));
     EXPECT_TRUE(RawPeer(next).connected());
     old.write(sealedPacket("still here", 1));

@@ -46,8 +46,12 @@ std::string sealedPacket(const std::string& payload, uint8_t kind, uint32_t id) 
     return packet;
 }
 
-RawPeer::RawPeer(uint16_t port) : _socket(_context) {
+RawPeer::RawPeer(uint16_t port, int receiveBuffer) : _socket(_context) {
     asio::error_code error;
+    if (receiveBuffer != 0) {
+        _socket.open(asio::ip::tcp::v4());
+        _socket.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    }
     _socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port), error);
     _connected = !error;
     if (_connected)

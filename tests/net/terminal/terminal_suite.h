@@ -38,8 +38,9 @@ std::string sealedPacket(const std::string& payload, uint8_t kind, uint32_t id =
 
 class RawPeer {
 public:
-    // Connects to 127.0.0.1:port; connected() tells whether it did.
-    explicit RawPeer(uint16_t port);
+    // Connects to 127.0.0.1:port; connected() tells whether it did. A
+    // receive buffer size other than 0 is set before the connection.
+    explicit RawPeer(uint16_t port, int receiveBuffer = 0);
     bool connected() const { return _connected; }
     void write(const std::string& bytes);
     // Reads until `count` bytes came (or the peer closed or 3 s passed).

@@ -1,6 +1,8 @@
 -- A server that goes away and comes back while the client waits: what was
 -- waiting fails, the client reconnects by itself, and new queries are
--- answered.
+-- answered. Only the link's end fails what waits here, however slowly the
+-- frames run: the time-out is far away.
+set_query_timeout(60000)
 local port = free_port()
 local function serve(answer)
     local server = oxy.network.Server("coming back", port)
