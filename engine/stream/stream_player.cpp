@@ -47,11 +47,19 @@ bool pauseWhileRunning(const StreamSession& session, std::chrono::milliseconds p
     return session.running;
 }
 
-void runStream(StreamSession& session) {
+intrusive_ptr<HttpRequestTask> makeTransfer(const std::string& url) {
     intrusive_ptr<HttpRequestTask> task = HttpRequestTask::create();
     // Its end steps run on the HTTP worker; this thread only polls.
     task->setEventsOnMainThread(false);
-    task->setUrl(session.url);
+    // The body is decoded while it arrives, before the status is known at
+    // the end: an error page (audio or not) must never get that far.
+    task->setSuccessBodyOnly(true);
+    task->setUrl(url);
+    return task;
+}
+
+void runStream(StreamSession& session) {
+    intrusive_ptr<HttpRequestTask> task = makeTransfer(session.url);
     task->run();
     StreamDecoder decoder;
     if (!decoder.ready()) {
@@ -72,11 +80,8 @@ void runStream(StreamSession& session) {
         std::this_thread::sleep_for(kPoll);
         const int status = task->getStatus();
         const bool ended = status != AsyncTask::status_inprogress;
-        // What arrived, also the last bytes of a transfer that has just
-        // ended well; a failed one's body (an error page) is no stream.
+        // What arrived, also the last bytes of a transfer that has just ended.
         task->swapResponse(chunk);
-        if (ended && status != AsyncTask::status_completed && !delivered)
-            chunk.clear();
         if (!chunk.empty()) {
             delivered = true;
             session.setConnected(!ended);

@@ -59,7 +59,16 @@ Alignment align(const std::vector<float>& decoded, const std::vector<float>& ref
 }
 
 ChunkedServer::ChunkedServer(std::string body, size_t chunk, int pauseMs, int served)
-    : _body(std::move(body)), _chunk(chunk), _pauseMs(pauseMs), _served(served) {
+    : _answers(static_cast<size_t>(std::max(served, 0)), Answer{"200 OK", body}), _chunk(chunk), _pauseMs(pauseMs) {
+    listen();
+}
+
+ChunkedServer::ChunkedServer(std::vector<Answer> answers, size_t chunk, int pauseMs)
+    : _answers(std::move(answers)), _chunk(chunk), _pauseMs(pauseMs) {
+    listen();
+}
+
+void ChunkedServer::listen() {
     _listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -78,7 +87,7 @@ ChunkedServer::~ChunkedServer() {
         ::shutdown(_listenFd, SHUT_RDWR);
     if (_thread.joinable())
         _thread.join();
-    for (std::thread& answer : _answers)
+    for (std::thread& answer : _answering)
         answer.join();
     if (_listenFd >= 0)
         ::close(_listenFd);
@@ -95,7 +104,7 @@ void ChunkedServer::serve() {
             return;
         }
         const int number = ++_connections;
-        _answers.emplace_back([this, fd, number] { answer(fd, number); });
+        _answering.emplace_back([this, fd, number] { answer(fd, number); });
     }
 }
 
@@ -103,16 +112,18 @@ void ChunkedServer::answer(int fd, int number) {
     char request[4096];
     (void)::recv(fd, request, sizeof(request), 0);
     auto send = [fd](const char* data, size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size); };
-    if (number > _served) {
+    if (static_cast<size_t>(number) > _answers.size()) {
         const std::string missing = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         send(missing.data(), missing.size());
         ::close(fd);
         return;
     }
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+    const Answer& reply = _answers[static_cast<size_t>(number) - 1];
+    const std::string head = "HTTP/1.1 " + reply.status + "\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+    const std::string& body = reply.body;
     bool ok = send(head.data(), head.size());
-    for (size_t at = 0; ok && at < _body.size() && !_stopping; at += _chunk) {
-        ok = send(_body.data() + at, std::min(_chunk, _body.size() - at));
+    for (size_t at = 0; ok && at < body.size() && !_stopping; at += _chunk) {
+        ok = send(body.data() + at, std::min(_chunk, body.size() - at));
         std::this_thread::sleep_for(std::chrono::milliseconds(_pauseMs));
     }
     if (ok)

@@ -90,6 +90,25 @@ TEST_F(StreamPlayerSuite, ARefusingServerIsAskedAgainAtAGrowingPaceNotInATightLo
     player->stop();
 }
 
+TEST_F(StreamPlayerSuite, AnErrorAnswerIsNeverDecodedHoweverMuchItsBodyLooksLikeAudio) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    // The body arrives while the transfer runs, long before it ends.
+    stream_test::ChunkedServer server({{"404 Not Found", sample.mp3}, {"503 Service Unavailable", sample.mp3},
+                                       {"404 Not Found", sample.mp3}},
+                                      1500, 2);
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url());
+    bool seenConnected = false;
+    ASSERT_TRUE(framesUntil([&] {
+        seenConnected = seenConnected || player->connected();
+        return server.connections() >= 4;
+    })) << "every error answer ends its transfer and the player tries again";
+    EXPECT_FALSE(seenConnected);
+    EXPECT_EQ(sound->pushed().blocks, 0u) << "samples of an error page were played";
+    player->stop();
+}
+
 TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
     auto player = engine::StreamPlayer::instance();
     player->setVolume(0.25f);
