@@ -93,6 +93,14 @@ bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output
 
 bool StreamDecoder::decode(const Output& output) {
     if (_av->avcodec_send_packet(_context, _packet) < 0) {
+        // Where a transfer joins a stream is rarely a frame's start: the
+        // parser's first packets may be the tail of a frame or a false
+        // sync, which the decoder refuses. Those are passed over until the
+        // stream is in step; a packet refused after that is a broken stream.
+        if (_framesInStep < kFramesInStep && ++_refusedBeforeStep <= kMostRefusedBeforeStep) {
+            _framesInStep = 0;
+            return true;
+        }
         log::error("Error submitting the packet to the decoder");
         return false;
     }
@@ -112,6 +120,8 @@ bool StreamDecoder::decode(const Output& output) {
             return false;
         }
         const size_t samples = static_cast<size_t>(_frame->nb_samples);
+        if (samples > 0 && _framesInStep < kFramesInStep)
+            ++_framesInStep;
         const size_t width = static_cast<size_t>(bytesPerSample);
         if (_av->av_sample_fmt_is_planar(static_cast<AVSampleFormat>(_context->sample_fmt))) {
             const size_t at = _pcm.size();

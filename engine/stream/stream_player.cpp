@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -61,8 +62,11 @@ intrusive_ptr<HttpRequestTask> makeTransfer(const std::string& url) {
 void runStream(StreamSession& session) {
     intrusive_ptr<HttpRequestTask> task = makeTransfer(session.url);
     task->run();
-    StreamDecoder decoder;
-    if (!decoder.ready()) {
+    // Each transfer is a stream of its own, decoded from its first byte: a
+    // frame cut short by the end of the last one is not glued to the bytes
+    // of the next (the decoder refuses such a packet).
+    auto decoder = std::make_unique<StreamDecoder>();
+    if (!decoder->ready()) {
         task->stop();
         return;
     }
@@ -73,8 +77,8 @@ void runStream(StreamSession& session) {
             session.instance->pushStreamData(pcm, format, channels, rate);
     };
     std::vector<uint8_t> chunk;
-    bool delivered = false;         // the current transfer has brought bytes
-    bool failureReported = false;   // one line per run of failed transfers
+    bool delivered = false;        // the current transfer has brought bytes
+    bool failureReported = false;  // one line per run of failed transfers
     auto pause = kFirstPause;
     while (session.running) {
         std::this_thread::sleep_for(kPoll);
@@ -82,30 +86,43 @@ void runStream(StreamSession& session) {
         const bool ended = status != AsyncTask::status_inprogress;
         // What arrived, also the last bytes of a transfer that has just ended.
         task->swapResponse(chunk);
+        bool undecodable = false;
         if (!chunk.empty()) {
             delivered = true;
             session.setConnected(!ended);
-            if (!decoder.feed(chunk.data(), chunk.size(), push))
-                break;
+            undecodable = !decoder->feed(chunk.data(), chunk.size(), push);
             chunk.clear();
         }
-        if (ended) {
-            session.setConnected(false);
-            if (delivered) {
-                log::warning("web stream: the stream ended or stalled; connecting again");
-                pause = kFirstPause;
-                failureReported = false;
-            } else {
-                if (!failureReported)
-                    log::warning("web stream: no stream (http %d); trying again", task->getHttpStatus());
-                failureReported = true;
-                pause = std::min(pause * 2, kLongestPause);
-            }
-            delivered = false;
-            if (!pauseWhileRunning(session, pause))
-                break;
-            task->run();
+        if (!ended && !undecodable)
+            continue;
+        session.setConnected(false);
+        if (undecodable) {
+            // The decoder has said why; the rest of this transfer is not
+            // listened to, and a stream that keeps failing is asked again
+            // ever more slowly, like one that brings nothing.
+            task->stop();
+            task = makeTransfer(session.url);
+            if (!failureReported)
+                log::warning("web stream: the stream could not be decoded; connecting again");
+            failureReported = true;
+            pause = std::min(pause * 2, kLongestPause);
+        } else if (delivered) {
+            log::warning("web stream: the stream ended or stalled; connecting again");
+            pause = kFirstPause;
+            failureReported = false;
+        } else {
+            if (!failureReported)
+                log::warning("web stream: no stream (http %d); trying again", task->getHttpStatus());
+            failureReported = true;
+            pause = std::min(pause * 2, kLongestPause);
         }
+        delivered = false;
+        if (!pauseWhileRunning(session, pause))
+            break;
+        decoder = std::make_unique<StreamDecoder>();
+        if (!decoder->ready())
+            break;
+        task->run();
     }
     task->stop();
 }

@@ -109,6 +109,37 @@ TEST_F(StreamPlayerSuite, AnErrorAnswerIsNeverDecodedHoweverMuchItsBodyLooksLike
     player->stop();
 }
 
+TEST_F(StreamPlayerSuite, AFrameCutShortEndsOnlyItsTransferAndTheStreamPlaysOn) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    // 128 kbit/s frames are 417 or 418 bytes: neither point is a frame's start.
+    const std::string before = sample.mp3.substr(0, 20000);
+    const std::string after = sample.mp3.substr(30000);
+    struct Case {
+        const char* name;
+        std::vector<stream_test::ChunkedServer::Answer> answers;
+        double files;  // how much of the file the answers play, at least
+    };
+    const std::vector<Case> cases = {
+        // A radio answers a reconnection from where it is now.
+        {"cut inside a frame, then the stream from elsewhere", {{"200 OK", before}, {"200 OK", after}}, 0.7},
+        // The decoder refuses the glued frame in the middle of the transfer.
+        {"a frame cut short inside one transfer", {{"200 OK", before + after}, {"200 OK", sample.mp3}}, 1.3},
+    };
+    auto player = engine::StreamPlayer::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream_test::ChunkedServer server(c.answers, 1500, 2);
+        const size_t earlier = sound->pushedSamples();
+        player->play(server.url());
+        ASSERT_TRUE(framesUntil([&] { return server.connections() >= 3; }))
+            << "the stream was not connected again";
+        EXPECT_GT(static_cast<double>(sound->pushedSamples() - earlier),
+                  c.files * static_cast<double>(sample.reference.size()));
+        player->stop();
+    }
+}
+
 TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
     auto player = engine::StreamPlayer::instance();
     player->setVolume(0.25f);
