@@ -70,7 +70,9 @@ StreamDecoder::~StreamDecoder() {
 bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output) {
     // The parser reads a little past the end of what it is given: it gets
     // a copy with FFmpeg's zeroed padding behind it.
-    _input.assign(bytes, bytes + size);
+    _input.clear();
+    _tag.take(bytes, size, _input);
+    size = _input.size();
     _input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     const uint8_t* data = _input.data();
     while (size > 0) {

@@ -2,13 +2,16 @@
 // FFmpeg's MP3 parser and decoder for one stream (the bytes of one
 // transfer): bytes in, blocks of interleaved PCM out (planar samples
 // interleaved, packed ones taken from plane 0), with the SDL audio format
-// the decoder's sample format maps to. Packets the decoder refuses before
-// the stream is in step (a transfer seldom joins it at a frame's start) are
+// the decoder's sample format maps to. An ID3v2 tag at the stream's start
+// never reaches the parser, and packets the decoder refuses before the
+// stream is in step (a transfer seldom joins it at a frame's start) are
 // passed over. Every other failure logs its line and makes the stream stop.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "engine/stream/id3_tag_skipper.h"
 
 struct AVCodecContext;
 struct AVCodecParserContext;
@@ -51,6 +54,7 @@ private:
     static constexpr int kFramesInStep = 3;
     static constexpr int kMostRefusedBeforeStep = 32;
 
+    Id3TagSkipper _tag;
     int _framesInStep = 0;
     int _refusedBeforeStep = 0;
     std::vector<uint8_t> _input;

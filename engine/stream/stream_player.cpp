@@ -64,7 +64,8 @@ void runStream(StreamSession& session) {
     task->run();
     // Each transfer is a stream of its own, decoded from its first byte: a
     // frame cut short by the end of the last one is not glued to the bytes
-    // of the next (the decoder refuses such a packet).
+    // of the next (the decoder refuses such a packet), and a tag at the
+    // start of each one is skipped.
     auto decoder = std::make_unique<StreamDecoder>();
     if (!decoder->ready()) {
         task->stop();

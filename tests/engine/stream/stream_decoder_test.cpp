@@ -47,6 +47,52 @@ TEST(StreamDecoder, PiecesOfAnMp3DecodeToWhatFfmpegDecodes) {
     EXPECT_LT(match.largestDifference, 1e-4f) << "at offset " << match.offset;
 }
 
+TEST(StreamDecoder, AnId3v2TagBeforeTheFramesIsSkippedHoweverItArrives) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    struct Case {
+        const char* name;
+        std::string tag;
+        size_t firstPieces;  // bytes handed one at a time before the rest in big pieces
+    };
+    const std::vector<Case> cases = {
+        {"a tag read whole", stream_test::id3v2Tag(2000, false), 0},
+        {"a tag with a footer", stream_test::id3v2Tag(2000, true), 0},
+        {"a tag whose header comes byte by byte", stream_test::id3v2Tag(700, false), 40},
+        {"a tag of exactly one header", stream_test::id3v2Tag(0, false), 12},
+        {"a footer that comes byte by byte", stream_test::id3v2Tag(300, true), 330},
+    };
+    // What the decoder makes of the bytes, and whether it took them all.
+    const auto decodeAll = [](const std::string& stream, size_t firstPieces) {
+        engine::StreamDecoder decoder;
+        std::vector<float> decoded;
+        const engine::StreamDecoder::Output collect = [&](std::vector<uint8_t>& pcm, uint16_t, int, int) {
+            const size_t at = decoded.size();
+            decoded.resize(at + pcm.size() / sizeof(float));
+            std::memcpy(decoded.data() + at, pcm.data(), pcm.size());
+        };
+        const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+        bool fed = decoder.ready();
+        for (size_t at = 0; fed && at < stream.size();) {
+            const size_t size = at < firstPieces ? 1 : std::min<size_t>(4096, stream.size() - at);
+            fed = decoder.feed(bytes + at, size, collect);
+            at += size;
+        }
+        return std::make_pair(fed, decoded);
+    };
+    const auto [plainFed, plain] = decodeAll(sample.mp3, 0);
+    ASSERT_TRUE(plainFed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fed, decoded] = decodeAll(c.tag + sample.mp3, c.firstPieces);
+        EXPECT_TRUE(fed) << "the decoder stopped";
+        // Not a byte of the tag reached the parser: the file decodes as it
+        // does without one.
+        EXPECT_EQ(decoded.size(), plain.size());
+        EXPECT_TRUE(decoded == plain);
+    }
+}
+
 TEST(StreamDecoder, AStreamJoinedAtAnyByteFindsItsFramesAndPlays) {
     const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
     ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";

@@ -34,6 +34,27 @@ const Mp3Sample& sweepMp3() {
     return sample;
 }
 
+std::string id3v2Tag(size_t payload, bool footer) {
+    const auto syncsafe = [](size_t size) {
+        std::string bytes(4, '\0');
+        for (int i = 3; i >= 0; --i, size >>= 7)
+            bytes[static_cast<size_t>(i)] = static_cast<char>(size & 0x7f);
+        return bytes;
+    };
+    const std::string title = "a sweep";
+    std::string body = "TIT2" + syncsafe(title.size() + 1) + std::string(2, '\0') + '\3' + title;
+    // MPEG-1 layer III headers, 128 kbit/s, 44.1 kHz, and some bytes between.
+    const std::string fakeHeader = "\xff\xfb\x90\x64";
+    while (body.size() < payload)
+        body += fakeHeader + std::string(60, '\x55');
+    body.resize(payload);
+    const std::string flags(1, footer ? '\x10' : '\0');
+    std::string tag = "ID3" + std::string("\4\0", 2) + flags + syncsafe(payload) + body;
+    if (footer)
+        tag += "3DI" + std::string("\4\0", 2) + flags + syncsafe(payload);
+    return tag;
+}
+
 Alignment align(const std::vector<float>& decoded, const std::vector<float>& reference, int channels,
                 size_t maxOffset) {
     Alignment best;

@@ -25,6 +25,11 @@ struct Mp3Sample {
 // `seconds` of a sweep at 44.1 kHz stereo (made once per process).
 const Mp3Sample& sweepMp3();
 
+// An ID3v2.4 tag with `payload` bytes after its header (a text frame, then
+// bytes that look like MP3 frame headers, so a parser that reads the tag
+// finds "frames" in it), with a footer when asked.
+std::string id3v2Tag(size_t payload, bool footer);
+
 // The best match of `decoded` against `reference` for a start offset of up
 // to `maxOffset` frames: the offset (in samples) and the largest difference
 // over the overlap.

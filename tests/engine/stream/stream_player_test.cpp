@@ -140,6 +140,20 @@ TEST_F(StreamPlayerSuite, AFrameCutShortEndsOnlyItsTransferAndTheStreamPlaysOn) 
     }
 }
 
+TEST_F(StreamPlayerSuite, AnId3TagAtTheStartOfEachTransferIsSkipped) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    const std::string tagged = stream_test::id3v2Tag(3000, false) + sample.mp3;
+    stream_test::ChunkedServer server({{"200 OK", tagged}, {"200 OK", tagged}}, 1000, 2);
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url());
+    ASSERT_TRUE(framesUntil([&] { return server.bodiesSent() == 2 && server.connections() >= 3; }));
+    EXPECT_GT(sound->pushedSamples(), sample.reference.size() * 18 / 10) << "both transfers play whole";
+    const stream_test::Alignment match = stream_test::align(sound->pushed().samples, sample.reference, 2, 4000);
+    EXPECT_LT(match.largestDifference, 1e-4f) << "at offset " << match.offset;
+    player->stop();
+}
+
 TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
     auto player = engine::StreamPlayer::instance();
     player->setVolume(0.25f);
