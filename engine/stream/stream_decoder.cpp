@@ -70,7 +70,9 @@ StreamDecoder::~StreamDecoder() {
 bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output) {
     // The parser reads a little past the end of what it is given: it gets
     // a copy with FFmpeg's zeroed padding behind it.
-    _input.assign(bytes, bytes + size);
+    _input.clear();
+    _tag.take(bytes, size, _input);
+    size = _input.size();
     _input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     const uint8_t* data = _input.data();
     while (size > 0) {
@@ -93,6 +95,14 @@ bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output
 
 bool StreamDecoder::decode(const Output& output) {
     if (_av->avcodec_send_packet(_context, _packet) < 0) {
+        // Where a transfer joins a stream is rarely a frame's start: the
+        // parser's first packets may be the tail of a frame or a false
+        // sync, which the decoder refuses. Those are passed over until the
+        // stream is in step; a packet refused after that is a broken stream.
+        if (_framesInStep < kFramesInStep && ++_refusedBeforeStep <= kMostRefusedBeforeStep) {
+            _framesInStep = 0;
+            return true;
+        }
         log::error("Error submitting the packet to the decoder");
         return false;
     }
@@ -112,6 +122,8 @@ bool StreamDecoder::decode(const Output& output) {
             return false;
         }
         const size_t samples = static_cast<size_t>(_frame->nb_samples);
+        if (samples > 0 && _framesInStep < kFramesInStep)
+            ++_framesInStep;
         const size_t width = static_cast<size_t>(bytesPerSample);
         if (_av->av_sample_fmt_is_planar(static_cast<AVSampleFormat>(_context->sample_fmt))) {
             const size_t at = _pcm.size();

@@ -1,12 +1,17 @@
 #pragma once
-// FFmpeg's MP3 parser and decoder for one stream thread: bytes in, blocks
-// of interleaved PCM out (planar samples interleaved, packed ones taken from
-// plane 0), with the SDL audio format the decoder's sample format maps to.
-// Every failure logs its line and makes the stream stop.
+// FFmpeg's MP3 parser and decoder for one stream (the bytes of one
+// transfer): bytes in, blocks of interleaved PCM out (planar samples
+// interleaved, packed ones taken from plane 0), with the SDL audio format
+// the decoder's sample format maps to. An ID3v2 tag at the stream's start
+// never reaches the parser, and packets the decoder refuses before the
+// stream is in step (a transfer seldom joins it at a frame's start) are
+// passed over. Every other failure logs its line and makes the stream stop.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "engine/stream/id3_tag_skipper.h"
 
 struct AVCodecContext;
 struct AVCodecParserContext;
@@ -44,6 +49,14 @@ private:
     AVCodecContext* _context = nullptr;
     AVPacket* _packet = nullptr;
     AVFrame* _frame = nullptr;
+    // The stream is in step once this many frames in a row came out; before
+    // that the decoder may refuse this many packets in all.
+    static constexpr int kFramesInStep = 3;
+    static constexpr int kMostRefusedBeforeStep = 32;
+
+    Id3TagSkipper _tag;
+    int _framesInStep = 0;
+    int _refusedBeforeStep = 0;
     std::vector<uint8_t> _input;
     std::vector<uint8_t> _pcm;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -47,14 +48,26 @@ bool pauseWhileRunning(const StreamSession& session, std::chrono::milliseconds p
     return session.running;
 }
 
-void runStream(StreamSession& session) {
+intrusive_ptr<HttpRequestTask> makeTransfer(const std::string& url) {
     intrusive_ptr<HttpRequestTask> task = HttpRequestTask::create();
     // Its end steps run on the HTTP worker; this thread only polls.
     task->setEventsOnMainThread(false);
-    task->setUrl(session.url);
+    // The body is decoded while it arrives, before the status is known at
+    // the end: an error page (audio or not) must never get that far.
+    task->setSuccessBodyOnly(true);
+    task->setUrl(url);
+    return task;
+}
+
+void runStream(StreamSession& session) {
+    intrusive_ptr<HttpRequestTask> task = makeTransfer(session.url);
     task->run();
-    StreamDecoder decoder;
-    if (!decoder.ready()) {
+    // Each transfer is a stream of its own, decoded from its first byte: a
+    // frame cut short by the end of the last one is not glued to the bytes
+    // of the next (the decoder refuses such a packet), and a tag at the
+    // start of each one is skipped.
+    auto decoder = std::make_unique<StreamDecoder>();
+    if (!decoder->ready()) {
         task->stop();
         return;
     }
@@ -65,42 +78,52 @@ void runStream(StreamSession& session) {
             session.instance->pushStreamData(pcm, format, channels, rate);
     };
     std::vector<uint8_t> chunk;
-    bool delivered = false;         // the current transfer has brought bytes
-    bool failureReported = false;   // one line per run of failed transfers
+    bool delivered = false;        // the current transfer has brought bytes
+    bool failureReported = false;  // one line per run of failed transfers
     auto pause = kFirstPause;
     while (session.running) {
         std::this_thread::sleep_for(kPoll);
         const int status = task->getStatus();
         const bool ended = status != AsyncTask::status_inprogress;
-        // What arrived, also the last bytes of a transfer that has just
-        // ended well; a failed one's body (an error page) is no stream.
+        // What arrived, also the last bytes of a transfer that has just ended.
         task->swapResponse(chunk);
-        if (ended && status != AsyncTask::status_completed && !delivered)
-            chunk.clear();
+        bool undecodable = false;
         if (!chunk.empty()) {
             delivered = true;
             session.setConnected(!ended);
-            if (!decoder.feed(chunk.data(), chunk.size(), push))
-                break;
+            undecodable = !decoder->feed(chunk.data(), chunk.size(), push);
             chunk.clear();
         }
-        if (ended) {
-            session.setConnected(false);
-            if (delivered) {
-                log::warning("web stream: the stream ended or stalled; connecting again");
-                pause = kFirstPause;
-                failureReported = false;
-            } else {
-                if (!failureReported)
-                    log::warning("web stream: no stream (http %d); trying again", task->getHttpStatus());
-                failureReported = true;
-                pause = std::min(pause * 2, kLongestPause);
-            }
-            delivered = false;
-            if (!pauseWhileRunning(session, pause))
-                break;
-            task->run();
+        if (!ended && !undecodable)
+            continue;
+        session.setConnected(false);
+        if (undecodable) {
+            // The decoder has said why; the rest of this transfer is not
+            // listened to, and a stream that keeps failing is asked again
+            // ever more slowly, like one that brings nothing.
+            task->stop();
+            task = makeTransfer(session.url);
+            if (!failureReported)
+                log::warning("web stream: the stream could not be decoded; connecting again");
+            failureReported = true;
+            pause = std::min(pause * 2, kLongestPause);
+        } else if (delivered) {
+            log::warning("web stream: the stream ended or stalled; connecting again");
+            pause = kFirstPause;
+            failureReported = false;
+        } else {
+            if (!failureReported)
+                log::warning("web stream: no stream (http %d); trying again", task->getHttpStatus());
+            failureReported = true;
+            pause = std::min(pause * 2, kLongestPause);
         }
+        delivered = false;
+        if (!pauseWhileRunning(session, pause))
+            break;
+        decoder = std::make_unique<StreamDecoder>();
+        if (!decoder->ready())
+            break;
+        task->run();
     }
     task->stop();
 }

@@ -2,10 +2,12 @@
 // The one web audio stream of the process: play(url) starts a stream thread
 // that keeps an HTTP transfer running on the URL, splits the bytes into MP3
 // frames, decodes them and pushes the PCM into a streamed sound ("web
-// stream") of the stream sound player; stop() silences it. A transfer that
-// ends (the server closed, stalled or refused) is started again after a
-// pause that grows while nothing arrives (50 ms up to 5 s), and the change
-// is logged once, not at every retry.
+// stream") of the stream sound player; stop() silences it. Only the body of
+// a 2xx answer is decoded, each transfer from its own start. A transfer
+// that ends (the server closed, stalled or refused) or whose bytes the
+// decoder refuses is started again after a pause that grows while no
+// stream comes of it (50 ms up to 5 s), and the change is logged once, not
+// at every retry.
 //
 // play, stop, setVolume and connected run on the main thread and never wait
 // for a decode or a connect: an old stream thread is told to end and is

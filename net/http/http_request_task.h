@@ -58,6 +58,14 @@ public:
     void setTargetFile(const std::string& fileName);
     const std::string& getTargetFile() const { return _targetFile; }
 
+    // When set, only an answer with a 2xx status gives bytes: at the first
+    // body bytes of any other answer (an error page) the transfer ends as a
+    // failure carrying that status, and nothing of the body is kept. For a
+    // reader that takes the body while it arrives and cannot wait for the
+    // end to learn the status. Taken at each start.
+    void setSuccessBodyOnly(bool only) { _successBodyOnly = only; }
+    bool getSuccessBodyOnly() const { return _successBodyOnly; }
+
     // Unlocked: read it only while no transfer runs.
     const std::vector<uint8_t>& getResponse() const { return _response; }
     // A copy of the bytes received so far, taken under the response lock:
@@ -98,6 +106,7 @@ protected:
 
 private:
     int _progressLoaded = 0;
+    bool _successBodyOnly = false;
     std::string _url;
     std::string _targetFile;
     mutable std::mutex _responseLock;

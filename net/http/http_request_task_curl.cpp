@@ -149,6 +149,7 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentUrl = getUrl();
     _sentBody = getPostData();
     _sentAuthority = http_settings::certificateAuthority();
+    _sentSuccessBodyOnly = getSuccessBodyOnly();
     _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
     _progressQueued = false;
     _bodyStarted = false;
@@ -213,12 +214,24 @@ void HttpRequestTaskCURL::reserveForAnnouncedLength() {
         reserveResponse(static_cast<size_t>(std::min(length, kMaxReservedBody)));
 }
 
+bool HttpRequestTaskCURL::answerIsTaken() const {
+    if (!_sentSuccessBodyOnly)
+        return true;
+    // Asked at every write: the status is that of the answer now arriving,
+    // after any redirect libcurl followed.
+    long status = 0;
+    return curl_library::functions().easy_getinfo(_easyHandle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+           status >= 200 && status <= 299;
+}
+
 size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t count, void* user) {
     auto* task = static_cast<HttpRequestTaskCURL*>(user);
     const size_t bytes = size * count;
     // No exception may cross libcurl; a short count ends the transfer with a
     // write error, which fails the task.
     try {
+        if (!task->answerIsTaken())
+            return 0;
         if (!task->getTargetFile().empty())
             return task->writeToTargetFile(data, bytes) ? bytes : 0;
         if (!task->_bodyStarted) {

@@ -62,12 +62,15 @@ private:
     bool writeToTargetFile(const char* data, size_t bytes);
     // At the first body bytes: room for the announced length, within reason.
     void reserveForAnnouncedLength();
+    // Whether the answer whose body is arriving may give bytes.
+    bool answerIsTaken() const;
 
     // What this run sends, copied at its start: the owner may change the URL
     // or the body while the transfer runs. Read by the worker while registered.
     std::string _sentUrl;
     std::vector<uint8_t> _sentBody;
     std::string _sentAuthority;
+    bool _sentSuccessBodyOnly = false;
 
     // Worker thread while the transfer runs.
     file::fileHandle* _targetHandle = nullptr;

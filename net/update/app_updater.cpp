@@ -205,7 +205,8 @@ bool AppUpdater::tryStartUpdate() {
     std::vector<std::string> arguments{"."};
     if (!_settings.waitUpdate)
         arguments.push_back(_settings.argumentText);
-    return startVerifiedProgram(programPath(*list), list->size, list->digest, arguments, _settings.waitUpdate);
+    return startVerifiedProgram(programPath(*list), list->size, list->digest, kProgramMode, arguments,
+                                _settings.waitUpdate);
 }
 
 }  // namespace vek

@@ -101,7 +101,7 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return fd && readAll(fd.get(), bytes);
 }
 
-bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest,
+bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
                           const std::vector<std::string>& arguments, bool wait) {
     // Without O_CLOEXEC: the new process is started from this descriptor
     // (/proc/self/fd/N), so what was checked is what runs, and an
@@ -114,6 +114,9 @@ bool startVerifiedProgram(const std::string& path, int64_t size, const std::stri
         return false;
     std::string bytes;
     if (!readAll(fd.get(), bytes) || static_cast<int64_t>(bytes.size()) != size || sha256(bytes, true) != digest)
+        return false;
+    // Without an execute bit the start is refused, whoever the caller is.
+    if ((info.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
         return false;
 
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());

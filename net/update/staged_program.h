@@ -21,11 +21,12 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 // Opens `path`, checks on the open descriptor that it is a regular file of
-// `size` bytes whose SHA-256 (upper-case hexadecimal) is `digest`, then
-// starts it from that very descriptor with `arguments` after the program
-// path as argv[0]. With `wait` the call returns once the new process has
-// ended. The result is whether the process was started.
-bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest,
+// `size` bytes whose SHA-256 (upper-case hexadecimal) is `digest`, gives
+// that file `mode` (a copy or a restore may have taken its execute bits),
+// then starts it from that very descriptor with `arguments` after the
+// program path as argv[0]. With `wait` the call returns once the new
+// process has ended. The result is whether the process was started.
+bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
                           const std::vector<std::string>& arguments, bool wait);
 
 }  // namespace vek

@@ -1,6 +1,7 @@
-// A staged build at start-up: the terminal checks it, starts it with "."
-// and its own argument text, and ends with exit code 1 before any script
-// runs; a staged build that does not check out is left alone.
+// A staged build at start-up: the terminal checks it, makes it executable
+// when it is not, starts it with "." and its own argument text, and ends
+// with exit code 1 before any script runs; a staged build that does not
+// check out is left alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,7 @@ fs::path stagingFolder(const WorkFolder& folder) {
 }
 
 void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, const std::string& program,
-                const std::string& signedProgram) {
+                const std::string& signedProgram, fs::perms mode = fs::perms::owner_all) {
     vek::SignInfo info;
     info.name = "next build";
     info.size = static_cast<int32_t>(signedProgram.size());
@@ -30,7 +31,7 @@ void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, c
     update_test::writeFileBytes(stagingFolder(folder) / "sign.html",
                                 vek::signedText(info) + "\n" + keys.signHex(vek::signedText(info)) + "\n");
     update_test::writeFileBytes(stagingFolder(folder) / info.name, program);
-    fs::permissions(stagingFolder(folder) / info.name, fs::perms::owner_all);
+    fs::permissions(stagingFolder(folder) / info.name, mode);
 }
 
 const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.txt\n";
@@ -38,18 +39,22 @@ const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.txt\n";
 TEST(ProcessUpdate, AStagedBuildIsStartedAndTheTerminalEndsWithOne) {
     update_test::UpdateKeys keys;
     ASSERT_TRUE(keys.made());
-    WorkFolder folder;
-    writeScriptTree(folder, "print('the main script ran')\noxy.Run('_exit')()", "",
-                    "update_public_key = '" + keys.publicDerFile().string() + "'\n");
-    stageBuild(folder, keys, kProgram, kProgram);
-    const ProcessResult r = run(folder, {"screenW=640"});
-    ASSERT_FALSE(r.timedOut) << r.out;
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_EQ(countLines(r.out, "the main script ran"), 0) << r.out;
-    for (int i = 0; i < 200 && !folder.exists("started.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(folder.read("started.txt"), ".\nscreenW=640 \n");
+    // As staged, and as a copy or a restore without execute bits leaves it.
+    for (const auto& [name, mode] : {std::pair{"0700", fs::perms(0700)}, std::pair{"0644", fs::perms(0644)}}) {
+        SCOPED_TRACE(name);
+        WorkFolder folder;
+        writeScriptTree(folder, "print('the main script ran')\noxy.Run('_exit')()", "",
+                        "update_public_key = '" + keys.publicDerFile().string() + "'\n");
+        stageBuild(folder, keys, kProgram, kProgram, mode);
+        const ProcessResult r = run(folder, {"screenW=640"});
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "the main script ran"), 0) << r.out;
+        for (int i = 0; i < 200 && !folder.exists("started.txt"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(folder.read("started.txt"), ".\nscreenW=640 \n");
+    }
 }
 
 TEST(ProcessUpdate, AStagedBuildThatDoesNotCheckOutIsNotStarted) {

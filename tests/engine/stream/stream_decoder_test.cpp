@@ -47,6 +47,106 @@ TEST(StreamDecoder, PiecesOfAnMp3DecodeToWhatFfmpegDecodes) {
     EXPECT_LT(match.largestDifference, 1e-4f) << "at offset " << match.offset;
 }
 
+TEST(StreamDecoder, AnId3v2TagBeforeTheFramesIsSkippedHoweverItArrives) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    struct Case {
+        const char* name;
+        std::string tag;
+        size_t firstPieces;  // bytes handed one at a time before the rest in big pieces
+    };
+    const std::vector<Case> cases = {
+        {"a tag read whole", stream_test::id3v2Tag(2000, false), 0},
+        {"a tag with a footer", stream_test::id3v2Tag(2000, true), 0},
+        {"a tag whose header comes byte by byte", stream_test::id3v2Tag(700, false), 40},
+        {"a tag of exactly one header", stream_test::id3v2Tag(0, false), 12},
+        {"a footer that comes byte by byte", stream_test::id3v2Tag(300, true), 330},
+    };
+    // What the decoder makes of the bytes, and whether it took them all.
+    const auto decodeAll = [](const std::string& stream, size_t firstPieces) {
+        engine::StreamDecoder decoder;
+        std::vector<float> decoded;
+        const engine::StreamDecoder::Output collect = [&](std::vector<uint8_t>& pcm, uint16_t, int, int) {
+            const size_t at = decoded.size();
+            decoded.resize(at + pcm.size() / sizeof(float));
+            std::memcpy(decoded.data() + at, pcm.data(), pcm.size());
+        };
+        const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+        bool fed = decoder.ready();
+        for (size_t at = 0; fed && at < stream.size();) {
+            const size_t size = at < firstPieces ? 1 : std::min<size_t>(4096, stream.size() - at);
+            fed = decoder.feed(bytes + at, size, collect);
+            at += size;
+        }
+        return std::make_pair(fed, decoded);
+    };
+    const auto [plainFed, plain] = decodeAll(sample.mp3, 0);
+    ASSERT_TRUE(plainFed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fed, decoded] = decodeAll(c.tag + sample.mp3, c.firstPieces);
+        EXPECT_TRUE(fed) << "the decoder stopped";
+        // Not a byte of the tag reached the parser: the file decodes as it
+        // does without one.
+        EXPECT_EQ(decoded.size(), plain.size());
+        EXPECT_TRUE(decoded == plain);
+    }
+}
+
+TEST(StreamDecoder, AStreamJoinedAtAnyByteFindsItsFramesAndPlays) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sample.mp3.data());
+    // Every other byte of one frame (417 or 418 bytes at 128 kbit/s), then
+    // points spread over the file; from each, 30 frames' worth of bytes.
+    const size_t joined = 30 * 418;
+    std::vector<size_t> starts;
+    for (size_t start = 20000; start < 20420; start += 2)
+        starts.push_back(start);
+    for (size_t start = 1000; start + joined < sample.mp3.size(); start += 1499)
+        starts.push_back(start);
+    for (const size_t start : starts) {
+        SCOPED_TRACE("from byte " + std::to_string(start));
+        engine::StreamDecoder decoder;
+        ASSERT_TRUE(decoder.ready());
+        size_t samples = 0;
+        const engine::StreamDecoder::Output count = [&](std::vector<uint8_t>& pcm, uint16_t, int, int) {
+            samples += pcm.size() / sizeof(float);
+        };
+        bool fed = true;
+        for (size_t at = start; fed && at < start + joined; at += 1500)
+            fed = decoder.feed(bytes + at, std::min<size_t>(1500, start + joined - at), count);
+        ASSERT_TRUE(fed);
+        // Less what the search for the first frames costs (false syncs in
+        // the sweep's frames, which is dithered and so differs from one file
+        // to the next), the frames whose bit reservoir lay before the join,
+        // and the last one, which the parser holds for the next bytes.
+        EXPECT_GE(samples, 15u * 1152 * 2) << "half of the frames at least";
+    }
+}
+
+TEST(StreamDecoder, AFrameCutShortOnceTheStreamIsInStepStopsIt) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    // Neither point is a frame's start: the parser glues the two halves,
+    // and the decoder refuses what comes of it (the sweep is dithered, so
+    // which packet that is varies from one file to the next).
+    const std::string spliced = sample.mp3.substr(0, 20000) + sample.mp3.substr(30000);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(spliced.data());
+    engine::StreamDecoder decoder;
+    ASSERT_TRUE(decoder.ready());
+    size_t samples = 0;
+    const engine::StreamDecoder::Output count = [&](std::vector<uint8_t>& pcm, uint16_t, int, int) {
+        samples += pcm.size() / sizeof(float);
+    };
+    size_t at = 0;
+    while (at < spliced.size() && decoder.feed(bytes + at, std::min<size_t>(1500, spliced.size() - at), count))
+        at += 1500;
+    EXPECT_GT(at, 18000u) << "the first part decodes";
+    EXPECT_LT(at, 25000u) << "the glued packet, or one of the few after it, stops the stream";
+    EXPECT_GT(samples, 0u);
+}
+
 TEST(StreamDecoder, SampleFormatsMapToSdlFormatsOrStopTheStream) {
     const std::vector<std::pair<int, uint16_t>> table = {
         {AV_SAMPLE_FMT_U8, AUDIO_U8},      {AV_SAMPLE_FMT_U8P, AUDIO_U8},      {AV_SAMPLE_FMT_S16, AUDIO_S16LSB},

@@ -34,6 +34,27 @@ const Mp3Sample& sweepMp3() {
     return sample;
 }
 
+std::string id3v2Tag(size_t payload, bool footer) {
+    const auto syncsafe = [](size_t size) {
+        std::string bytes(4, '\0');
+        for (int i = 3; i >= 0; --i, size >>= 7)
+            bytes[static_cast<size_t>(i)] = static_cast<char>(size & 0x7f);
+        return bytes;
+    };
+    const std::string title = "a sweep";
+    std::string body = "TIT2" + syncsafe(title.size() + 1) + std::string(2, '\0') + '\3' + title;
+    // MPEG-1 layer III headers, 128 kbit/s, 44.1 kHz, and some bytes between.
+    const std::string fakeHeader = "\xff\xfb\x90\x64";
+    while (body.size() < payload)
+        body += fakeHeader + std::string(60, '\x55');
+    body.resize(payload);
+    const std::string flags(1, footer ? '\x10' : '\0');
+    std::string tag = "ID3" + std::string("\4\0", 2) + flags + syncsafe(payload) + body;
+    if (footer)
+        tag += "3DI" + std::string("\4\0", 2) + flags + syncsafe(payload);
+    return tag;
+}
+
 Alignment align(const std::vector<float>& decoded, const std::vector<float>& reference, int channels,
                 size_t maxOffset) {
     Alignment best;
@@ -59,7 +80,16 @@ Alignment align(const std::vector<float>& decoded, const std::vector<float>& ref
 }
 
 ChunkedServer::ChunkedServer(std::string body, size_t chunk, int pauseMs, int served)
-    : _body(std::move(body)), _chunk(chunk), _pauseMs(pauseMs), _served(served) {
+    : _answers(static_cast<size_t>(std::max(served, 0)), Answer{"200 OK", body}), _chunk(chunk), _pauseMs(pauseMs) {
+    listen();
+}
+
+ChunkedServer::ChunkedServer(std::vector<Answer> answers, size_t chunk, int pauseMs)
+    : _answers(std::move(answers)), _chunk(chunk), _pauseMs(pauseMs) {
+    listen();
+}
+
+void ChunkedServer::listen() {
     _listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -78,7 +108,7 @@ ChunkedServer::~ChunkedServer() {
         ::shutdown(_listenFd, SHUT_RDWR);
     if (_thread.joinable())
         _thread.join();
-    for (std::thread& answer : _answers)
+    for (std::thread& answer : _answering)
         answer.join();
     if (_listenFd >= 0)
         ::close(_listenFd);
@@ -95,7 +125,7 @@ void ChunkedServer::serve() {
             return;
         }
         const int number = ++_connections;
-        _answers.emplace_back([this, fd, number] { answer(fd, number); });
+        _answering.emplace_back([this, fd, number] { answer(fd, number); });
     }
 }
 
@@ -103,16 +133,18 @@ void ChunkedServer::answer(int fd, int number) {
     char request[4096];
     (void)::recv(fd, request, sizeof(request), 0);
     auto send = [fd](const char* data, size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size); };
-    if (number > _served) {
+    if (static_cast<size_t>(number) > _answers.size()) {
         const std::string missing = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         send(missing.data(), missing.size());
         ::close(fd);
         return;
     }
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+    const Answer& reply = _answers[static_cast<size_t>(number) - 1];
+    const std::string head = "HTTP/1.1 " + reply.status + "\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+    const std::string& body = reply.body;
     bool ok = send(head.data(), head.size());
-    for (size_t at = 0; ok && at < _body.size() && !_stopping; at += _chunk) {
-        ok = send(_body.data() + at, std::min(_chunk, _body.size() - at));
+    for (size_t at = 0; ok && at < body.size() && !_stopping; at += _chunk) {
+        ok = send(body.data() + at, std::min(_chunk, body.size() - at));
         std::this_thread::sleep_for(std::chrono::milliseconds(_pauseMs));
     }
     if (ok)

@@ -25,6 +25,11 @@ struct Mp3Sample {
 // `seconds` of a sweep at 44.1 kHz stereo (made once per process).
 const Mp3Sample& sweepMp3();
 
+// An ID3v2.4 tag with `payload` bytes after its header (a text frame, then
+// bytes that look like MP3 frame headers, so a parser that reads the tag
+// finds "frames" in it), with a footer when asked.
+std::string id3v2Tag(size_t payload, bool footer);
+
 // The best match of `decoded` against `reference` for a start offset of up
 // to `maxOffset` frames: the offset (in samples) and the largest difference
 // over the overlap.
@@ -38,29 +43,35 @@ Alignment align(const std::vector<float>& decoded, const std::vector<float>& ref
 
 // Sends "HTTP/1.1 200" and the body in chunks of `chunk` bytes, `pauseMs`
 // apart, to the first `served` connections and closes; later ones get 404.
+// Or, answer by answer, the status line and body of each connection in turn.
 class ChunkedServer {
 public:
+    struct Answer {
+        std::string status;  // "200 OK"
+        std::string body;
+    };
     ChunkedServer(std::string body, size_t chunk, int pauseMs, int served = 1);
+    ChunkedServer(std::vector<Answer> answers, size_t chunk, int pauseMs);
     ~ChunkedServer();
     std::string url() const;
     int connections() const { return _connections.load(); }
     int bodiesSent() const { return _sent.load(); }
 
 private:
+    void listen();
     void serve();
     void answer(int fd, int number);
 
-    std::string _body;
+    std::vector<Answer> _answers;
     size_t _chunk;
     int _pauseMs;
-    int _served;
     int _listenFd = -1;
     int _port = 0;
     std::atomic<bool> _stopping{false};
     std::atomic<int> _connections{0};
     std::atomic<int> _sent{0};
     std::thread _thread;
-    std::vector<std::thread> _answers;
+    std::vector<std::thread> _answering;
 };
 
 // A sound system without a device whose streamed sounds keep what is pushed.

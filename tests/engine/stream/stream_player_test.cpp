@@ -90,6 +90,70 @@ TEST_F(StreamPlayerSuite, ARefusingServerIsAskedAgainAtAGrowingPaceNotInATightLo
     player->stop();
 }
 
+TEST_F(StreamPlayerSuite, AnErrorAnswerIsNeverDecodedHoweverMuchItsBodyLooksLikeAudio) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    // The body arrives while the transfer runs, long before it ends.
+    stream_test::ChunkedServer server({{"404 Not Found", sample.mp3}, {"503 Service Unavailable", sample.mp3},
+                                       {"404 Not Found", sample.mp3}},
+                                      1500, 2);
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url());
+    bool seenConnected = false;
+    ASSERT_TRUE(framesUntil([&] {
+        seenConnected = seenConnected || player->connected();
+        return server.connections() >= 4;
+    })) << "every error answer ends its transfer and the player tries again";
+    EXPECT_FALSE(seenConnected);
+    EXPECT_EQ(sound->pushed().blocks, 0u) << "samples of an error page were played";
+    player->stop();
+}
+
+TEST_F(StreamPlayerSuite, AFrameCutShortEndsOnlyItsTransferAndTheStreamPlaysOn) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    // 128 kbit/s frames are 417 or 418 bytes: neither point is a frame's start.
+    const std::string before = sample.mp3.substr(0, 20000);
+    const std::string after = sample.mp3.substr(30000);
+    struct Case {
+        const char* name;
+        std::vector<stream_test::ChunkedServer::Answer> answers;
+        double files;  // how much of the file the answers play, at least
+    };
+    const std::vector<Case> cases = {
+        // A radio answers a reconnection from where it is now.
+        {"cut inside a frame, then the stream from elsewhere", {{"200 OK", before}, {"200 OK", after}}, 0.7},
+        // The decoder refuses the glued frame in the middle of the transfer.
+        {"a frame cut short inside one transfer", {{"200 OK", before + after}, {"200 OK", sample.mp3}}, 1.3},
+    };
+    auto player = engine::StreamPlayer::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream_test::ChunkedServer server(c.answers, 1500, 2);
+        const size_t earlier = sound->pushedSamples();
+        player->play(server.url());
+        ASSERT_TRUE(framesUntil([&] { return server.connections() >= 3; }))
+            << "the stream was not connected again";
+        EXPECT_GT(static_cast<double>(sound->pushedSamples() - earlier),
+                  c.files * static_cast<double>(sample.reference.size()));
+        player->stop();
+    }
+}
+
+TEST_F(StreamPlayerSuite, AnId3TagAtTheStartOfEachTransferIsSkipped) {
+    const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
+    ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
+    const std::string tagged = stream_test::id3v2Tag(3000, false) + sample.mp3;
+    stream_test::ChunkedServer server({{"200 OK", tagged}, {"200 OK", tagged}}, 1000, 2);
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url());
+    ASSERT_TRUE(framesUntil([&] { return server.bodiesSent() == 2 && server.connections() >= 3; }));
+    EXPECT_GT(sound->pushedSamples(), sample.reference.size() * 18 / 10) << "both transfers play whole";
+    const stream_test::Alignment match = stream_test::align(sound->pushed().samples, sample.reference, 2, 4000);
+    EXPECT_LT(match.largestDifference, 1e-4f) << "at offset " << match.offset;
+    player->stop();
+}
+
 TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
     auto player = engine::StreamPlayer::instance();
     player->setVolume(0.25f);

@@ -98,6 +98,33 @@ TEST_F(HttpWorker, TheResponseHoldsTheBodyAndRedirectsAreCountedByTheServer) {
     EXPECT_EQ(server->count("/redirect/"), 4);
 }
 
+TEST_F(HttpWorker, ATaskThatTakesOnlySuccessBodiesGetsNothingOfAnErrorPage) {
+    struct Case {
+        const char* path;
+        bool successBodyOnly;
+        std::string body;
+        int httpStatus;
+    };
+    const std::vector<Case> cases = {
+        {"/status/404", true, "", 404},
+        {"/status/500", true, "", 500},
+        {"/status/404", false, "status 404", 404},
+        {"/status/201", true, "status 201", 201},
+        {"/bytes/100", true, patternBytes(100), 200},
+        {"/redirect/2", true, patternBytes(16), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.successBodyOnly ? " success bodies only" : ""));
+        auto task = request(server->url(c.path));
+        task->setSuccessBodyOnly(c.successBodyOnly);
+        task->run();
+        ASSERT_TRUE(finish(*task));
+        EXPECT_EQ(responseText(*task), c.body);
+        EXPECT_EQ(task->getHttpStatus(), c.httpStatus);
+        EXPECT_EQ(task->getStatus(), c.httpStatus == 200 ? AsyncTask::status_completed : AsyncTask::status_failed);
+    }
+}
+
 // ---- requests ----
 
 TEST_F(HttpWorker, ABodyMakesAPlainTextPostAndNoBodyAGetAgain) {

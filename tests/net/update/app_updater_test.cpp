@@ -159,6 +159,23 @@ TEST_F(UpdaterSuite, WithWaitUpdateTheNewProcessGetsOnlyTheDotAndIsWaitedFor) {
     EXPECT_EQ(readFileBytes(report), ".\n") << "the call returns after the process has ended";
 }
 
+TEST_F(UpdaterSuite, AStagedBuildThatLostItsExecuteBitsIsMadeExecutableAndStarted) {
+    for (const auto& [name, mode] : {std::pair{"0644", fs::perms(0644)}, std::pair{"0600", fs::perms(0600)}}) {
+        SCOPED_TRACE(name);
+        fs::remove(report);
+        vek::AppUpdater updater(settings());
+        stage(updater, 140);
+        fs::permissions(staging / "prog", mode);
+        // The next start-up finds it so.
+        vek::AppUpdater next(settings());
+        ASSERT_TRUE(next.tryStartUpdate());
+        EXPECT_EQ(readFileBytes(report), ".\n") << "the staged program did not run";
+        struct stat info {};
+        ASSERT_EQ(stat((staging / "prog").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u);
+    }
+}
+
 TEST_F(UpdaterSuite, AnOldOrUnreadableVersionAsksForNothingMore) {
     for (const char* version : {"138", "0", "-5", "", "abc"}) {
         SCOPED_TRACE(version);
