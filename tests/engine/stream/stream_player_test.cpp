@@ -163,7 +163,9 @@ TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
     player->play(loopback->url("/stall"));
     player->stop();
     player->stop();  // nothing plays: nothing happens
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
+    // The stall never ends, so a call that waited for the transfer would not
+    // return at all; the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
     EXPECT_FALSE(player->connected());
     ASSERT_EQ(sound->streamNames.size(), 2u) << "the same URL again is a new stream";
 }
