@@ -145,7 +145,7 @@ int toggleFullscreenLua(lua_State* L) {
 
 int setClearColorLua(lua_State* L) {
     // Read as every colour argument of the Lua API is, oxy.Color's included.
-    engine::core::setClearColor(colorFromLua(L, 1));
+    engine::core::setClearColor(lua::scene::colorFromLua(L, 1));
     return 0;
 }
 
