@@ -91,8 +91,8 @@ void ListViewActorClass::init() {
 }
 
 void PageViewActorClass::init() {
-    _dispatcher = context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className());
-    luaUnit::OxyEventDispatcher* dispatcher = _dispatcher;
+    _dispatcher = context->findClassAs<lua::events::OxyEventDispatcher>(lua::events::OxyEventDispatcher::className());
+    lua::events::OxyEventDispatcher* dispatcher = _dispatcher;
     auto listener = [dispatcher](int eventId) {
         return [dispatcher, eventId](lua_State* L) -> int {
             PageViewActor* view = LuaIntf::CppObject::fetch<PageViewActor>(L, 1);

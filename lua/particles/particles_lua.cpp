@@ -267,7 +267,7 @@ struct ParticlesName {
     static constexpr const char* name = "Particles";
 };
 // Refused by addTween on anything but an emitter.
-using ScriptEmitterPointTween = luaUnit::CheckedTween<engine::TweenEmitterPoint, ParticleSystem, ParticlesName>;
+using ScriptEmitterPointTween = lua::events::CheckedTween<engine::TweenEmitterPoint, ParticleSystem, ParticlesName>;
 
 int tweenMoveTo(lua_State* L) {
     const float x = number(L, 1);

@@ -52,8 +52,8 @@ int setParent(lua_State* L) {
 
 void ActorClass::init() {
     using namespace engine;
-    eventDispatcher =
-        context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
+    using lua::events::OxyEventDispatcher;
+    eventDispatcher = context ? context->findClassAs<OxyEventDispatcher>(OxyEventDispatcher::className()) : nullptr;
     if (!eventDispatcher)
         throw std::logic_error("Actor: the world has no EventDispatcher binding");
     buildClass();

@@ -33,7 +33,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
@@ -117,7 +117,7 @@ public:
     void buildClass();
 
     // The world's listener owner, found at the start of init.
-    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
+    lua::events::OxyEventDispatcher* eventDispatcher = nullptr;
     // Every live LuaObject this binding made or adopted.
     std::unordered_set<LuaObject*> attachedObjects;
 };

@@ -45,7 +45,7 @@ constexpr ListenerMethod kListenerMethods[] = {
 
 }  // namespace
 
-void bindActorEvents(ActorLuaClass& c, luaUnit::OxyEventDispatcher* owner) {
+void bindActorEvents(ActorLuaClass& c, lua::events::OxyEventDispatcher* owner) {
     for (const ListenerMethod& method : kListenerMethods) {
         const int eventId = method.eventId;
         const uint16_t bit = method.changeBit;

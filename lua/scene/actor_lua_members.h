@@ -4,7 +4,7 @@
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
@@ -17,7 +17,7 @@ using ActorLuaClass = LuaIntf::Class<engine::Actor>;
 // Position, size, anchor, rotation, scale, alpha, priority, name, flags.
 void bindActorGeometry(ActorLuaClass& c);
 // The addOn... listener methods.
-void bindActorEvents(ActorLuaClass& c, luaUnit::OxyEventDispatcher* owner);
+void bindActorEvents(ActorLuaClass& c, lua::events::OxyEventDispatcher* owner);
 // setObj, getObj, setEnabled, getEnabled, isAbsEnabled.
 void bindActorAttachedValue(ActorLuaClass& c, ActorClass* binding);
 // Tween methods and the static tween factories.

@@ -22,7 +22,7 @@ struct ShaderBasePreName {
     static constexpr const char* name = "ShaderBasePre";
 };
 // Refused by actors: on them it would run its time and move nothing.
-using CheckedTweenUniform = luaUnit::CheckedTween<engine::TweenUniform, engine::ShaderTweens, ShaderBasePreName>;
+using CheckedTweenUniform = lua::events::CheckedTween<engine::TweenUniform, engine::ShaderTweens, ShaderBasePreName>;
 
 }  // namespace
 

@@ -22,7 +22,7 @@ struct VStyleActorName {
 
 // A colour tween writes its client as a VStyleActor: addTween refuses it on
 // any other actor instead of letting it write into the wrong object.
-using ScriptColorTween = luaUnit::CheckedTween<engine::TweenColor, engine::VStyleActor, VStyleActorName>;
+using ScriptColorTween = lua::events::CheckedTween<engine::TweenColor, engine::VStyleActor, VStyleActorName>;
 
 int setColor(lua_State* L) {
     engine::VStyleActor* actor = vstyleArgument(L, 1);

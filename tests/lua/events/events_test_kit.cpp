@@ -182,8 +182,8 @@ public:
                          })
             .addFunction("listenerCount",
                          [world] {
-                             auto* owner = world->findClassAs<luaUnit::OxyEventDispatcher>(
-                                 luaUnit::OxyEventDispatcher::className());
+                             auto* owner = world->findClassAs<lua::events::OxyEventDispatcher>(
+                                 lua::events::OxyEventDispatcher::className());
                              return owner ? static_cast<int>(owner->listenerCount()) : -1;
                          })
             .addFunction("listenersOn", [](engine::EventDispatcher* d) { return d->getListenersCount(); })
