@@ -103,7 +103,7 @@ int getVersionLua(lua_State* L) {
     int systemType = 1;
     if (const std::shared_ptr<base::VekParams> store = base::VekParams::current())
         systemType = store->getInt("ver_type", 1);
-    const std::string deviceName = engine::core::getDeviceName();
+    const std::string deviceName = engine::platform::getDeviceName();
 
     lua_pushinteger(L, base::kBuildNumber);
     lua_createtable(L, 0, 5);
@@ -130,16 +130,16 @@ int isInitFullscreenLua(lua_State* L) {
 }
 
 int isFullscreenLua(lua_State* L) {
-    lua_pushboolean(L, engine::core::isFullscreen());
+    lua_pushboolean(L, engine::platform::isFullscreen());
     return 1;
 }
 
 int toggleFullscreenLua(lua_State* L) {
     const int mode = lua_isnoneornil(L, 1) ? -1 : (lua_toboolean(L, 1) ? 1 : 0);
     // Without the engine's window there is nothing to switch.
-    if (!engine::core::getWindow())
+    if (!engine::platform::getWindow())
         throw std::runtime_error("toggleFullscreen: not available");
-    engine::core::toggleFullscreen(mode);
+    engine::platform::toggleFullscreen(mode);
     return 0;
 }
 

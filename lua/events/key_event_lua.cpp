@@ -19,7 +19,7 @@ namespace {
 constexpr uint16_t kLShift = 0x0001, kRShift = 0x0002, kLCtrl = 0x0040, kRCtrl = 0x0080, kLAlt = 0x0100,
                    kRAlt = 0x0200, kLGui = 0x0400, kRGui = 0x0800, kNum = 0x1000, kCaps = 0x2000, kMode = 0x4000;
 
-const SDL_KeyboardEvent& keyData(const engine::KeyEvent* event) {
+const SDL_KeyboardEvent& keyData(const engine::platform::KeyEvent* event) {
     if (!event->data)
         throw std::runtime_error("key event without its SDL event");
     return *event->data;
@@ -60,6 +60,7 @@ bool KeyEventClass::keyIsPressed(int code) { return engine::key_devices::keyIsPr
 
 void KeyEventClass::init() {
     using namespace engine;
+    using engine::platform::KeyEvent;
     LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
     // Nothing is ever registered in it; kept for scripts that look it up.
     if (oxy.rawget("KeyEventType").isNilOrEmpty())

@@ -37,7 +37,7 @@ protected:
         // has no way to show one and reports the failure.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        engine::core::InitOptions options;
+        engine::platform::InitOptions options;
         options.windowX = 10;
         options.windowY = 20;
         options.windowWidth = 320;
@@ -45,10 +45,10 @@ protected:
         options.title = "core lua";
         session = new engine::test::EngineSession(options);
         ASSERT_TRUE(session->ok()) << session->error();
-        window = engine::core::getWindow();
+        window = engine::platform::getWindow();
     }
     static void TearDownTestSuite() {
-        engine::core::rawPointerStateForUpdate() = {};
+        engine::platform::rawPointerStateForUpdate() = {};
         delete session;
         session = nullptr;
         window = nullptr;
@@ -59,7 +59,7 @@ protected:
         SDL_SetWindowTitle(window, "core lua");
         // The engine's record as SDL would have filled it; the mouse drives
         // the pointers (the engine's default).
-        engine::core::RawPointerState& pointer = engine::core::rawPointerStateForUpdate();
+        engine::platform::RawPointerState& pointer = engine::platform::rawPointerStateForUpdate();
         pointer = {};
         pointer.mouseX = 12;
         pointer.mouseY = 34;
