@@ -25,7 +25,7 @@
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 namespace {
 
 constexpr int kPlatformSystem = 3;
@@ -175,8 +175,8 @@ int setTextLua(lua_State* L) {
 
 }  // namespace
 
-void installOxyCore(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
-    LuaContext* owner = &context;
+void installOxyCore(luaUnit::LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
+    luaUnit::LuaContext* owner = &context;
     oxy.rawsetFunction("sleep", [owner](lua_State* L) -> int {
         // The hook may end a script thread that is asked to stop: it throws,
         // and the script sees a Lua error.
@@ -208,7 +208,7 @@ void installOxyCore(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainTh
 }
 
 void installOxyClipboard(const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
-    LuaIntf::LuaRef clipboard = bindModule(oxy, "clipboard");
+    LuaIntf::LuaRef clipboard = luaUnit::bindModule(oxy, "clipboard");
     if (!mainThreadWorld)
         return;
     clipboard.rawsetFunction("hasText", &mainThreadOnly<hasTextLua>);
@@ -216,4 +216,4 @@ void installOxyClipboard(const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
     clipboard.rawsetFunction("setText", &mainThreadOnly<setTextLua>);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

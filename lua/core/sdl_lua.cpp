@@ -17,7 +17,7 @@
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 
 uint32_t messageBoxKindFlags(std::string_view kind) {
     if (kind == "error")
@@ -464,16 +464,16 @@ void addEntries(const LuaIntf::LuaRef& module, const Entry (&entries)[N]) {
 
 }  // namespace
 
-void installOxySdl(LuaContext&, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
-    LuaIntf::LuaRef sdl = bindModule(oxy, "sdl");
+void installOxySdl(luaUnit::LuaContext&, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
+    LuaIntf::LuaRef sdl = luaUnit::bindModule(oxy, "sdl");
     if (mainThreadWorld)
         addEntries(sdl, kMainThreadEntries);
     addEntries(sdl, kAnyThreadEntries);
     if (mainThreadWorld)
         addEntries(sdl, kMessageEntries);
-    LuaIntf::LuaRef gl = bindModule(sdl, "gl");
+    LuaIntf::LuaRef gl = luaUnit::bindModule(sdl, "gl");
     if (mainThreadWorld)
         gl.rawsetFunction("getDrawableSize", &mainThreadOnly<getDrawableSize>);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

@@ -144,16 +144,16 @@ TEST(MessageBoxFlags, KindsAndButtonFlagsMapToSdlsValues) {
     const std::pair<const char*, uint32_t> kinds[] = {
         {"error", 16}, {"warning", 32}, {"information", 64}, {"", 64}, {"Error", 64}};
     for (const auto& [kind, flags] : kinds)
-        EXPECT_EQ(luaUnit::messageBoxKindFlags(kind), flags) << kind;
+        EXPECT_EQ(lua::core::messageBoxKindFlags(kind), flags) << kind;
     const std::pair<const char*, uint32_t> buttons[] = {
         {"RETURNKEY_DEFAULT", 1}, {"ESCAPEKEY_DEFAULT", 2}, {"", 0}, {"returnkey_default", 0}};
     for (const auto& [name, flags] : buttons)
-        EXPECT_EQ(luaUnit::messageBoxButtonFlags(name), flags) << name;
+        EXPECT_EQ(lua::core::messageBoxButtonFlags(name), flags) << name;
 }
 
 TEST(DisplayDpi, AnUnknownDisplayGives96Everywhere) {
     float diagonal = 0, horizontal = 0, vertical = 0;
-    EXPECT_FALSE(luaUnit::queryDisplayDpi(99, diagonal, horizontal, vertical));
+    EXPECT_FALSE(lua::core::queryDisplayDpi(99, diagonal, horizontal, vertical));
     EXPECT_EQ(diagonal, 96.0f);
     EXPECT_EQ(horizontal, 96.0f);
     EXPECT_EQ(vertical, 96.0f);
