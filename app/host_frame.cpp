@@ -63,14 +63,14 @@ bool isFlipped() {
 
 void draw() {
     engine::Stage* stage = engine::Stage::instance().get();
-    if (!engine::core::beginRendering())
+    if (!engine::platform::beginRendering())
         return;
     if (stage) {
         const engine::Color clear = engine::core::getClearColor();
         const engine::VectorT2<int> size = engine::core::getDrawableSize();
         stage->render(&clear, engine::Rect(0, 0, size.x, size.y));
     }
-    engine::core::swapDisplayBuffers();
+    engine::platform::swapDisplayBuffers();
 }
 
 void measureFrameRate() {
@@ -109,7 +109,7 @@ void startMainScript() {
 // Takes the pending command; true for "_exit".
 bool takeCommand(bool showsWarning) {
     vek::RunState& run = vek::RunState::instance();
-    if (!engine::core::isRendererReady() || run.mainScriptName.empty())
+    if (!engine::platform::isRendererReady() || run.mainScriptName.empty())
         return false;
     const std::string command = std::move(run.mainScriptName);
     run.mainScriptName.clear();
@@ -153,7 +153,7 @@ void setFrameProbe(std::function<void()> step) { frameProbe() = std::move(step);
 
 void fitStageToWindow() {
     engine::Stage* stage = engine::Stage::instance().get();
-    SDL_Window* window = engine::core::getWindow();
+    SDL_Window* window = engine::platform::getWindow();
     const bool flipped = isFlipped();
     int dw = 0;
     int dh = 0;
@@ -207,7 +207,7 @@ void onWindowEvent(engine::Event* event) {
 }
 
 void onStageKey(engine::Event* event) {
-    auto* key = dynamic_cast<engine::KeyEvent*>(event);
+    auto* key = dynamic_cast<engine::platform::KeyEvent*>(event);
     if (!key || !key->data)
         return;
     const SDL_Keysym& sym = key->data->keysym;
@@ -215,9 +215,9 @@ void onStageKey(engine::Event* event) {
     if (sym.scancode == SDL_SCANCODE_RETURN && modifiers == KMOD_LALT) {
         const std::shared_ptr<base::VekParams> params = base::VekParams::current();
         if (params && !params->isFullScreen() && !params->isBorderless())
-            engine::core::toggleFullscreen(-1);
+            engine::platform::toggleFullscreen(-1);
     } else if (sym.scancode == SDL_SCANCODE_F12 && modifiers == KMOD_LCTRL) {
-        engine::core::requestQuit();
+        engine::platform::requestQuit();
     }
 }
 
@@ -254,7 +254,7 @@ bool appUpdate() {
 int appFrame() {
     HostState& host = HostState::instance();
     slowPcDelay();
-    const bool quit = engine::core::update();
+    const bool quit = engine::platform::update();
     slowPcDelay();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (!params || params->isLoading()) {
@@ -270,8 +270,8 @@ int appFrame() {
         startServices();
         host.appClose = params->getBool("app_close", true);
     }
-    SDL_Window* window = engine::core::getWindow();
-    if (SDL_GL_MakeCurrent(window, engine::core::getGLContext()) != 0)
+    SDL_Window* window = engine::platform::getWindow();
+    if (SDL_GL_MakeCurrent(window, engine::platform::getGLContext()) != 0)
         throwFormattedError("main5 SDL_GL_MakeCurrent(): %s", SDL_GetError());
     const bool exitRequested = appUpdate();
     slowPcDelay();

@@ -6,9 +6,9 @@
 namespace host {
 
 void installCoreLuaHost() {
-    luaUnit::CoreLuaHost host;
+    lua::core::CoreLuaHost host;
     host.fps = [] { return HostState::instance().framesPerSecond; };
-    luaUnit::setCoreLuaHost(std::move(host));
+    lua::core::setCoreLuaHost(std::move(host));
 }
 
 }  // namespace host

@@ -121,7 +121,7 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
             SDL_Log("Unable to initialize SDL: %s", SDL_GetError());
             throw std::runtime_error("");
         }
-        engine::core::initMainThread();
+        engine::platform::initMainThread();
         installCoreLuaHost();
         createParameterStore(argc, argv);
         script::VekCookie::setInstance(std::make_shared<script::VekCookie>());

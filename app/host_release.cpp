@@ -68,7 +68,7 @@ bool appRelease(bool restart) {
     releaseHostServices(Lifetime::Process);
     drainMainThreadQueue();
     HostState::instance().audioStart.finish();
-    engine::core::release();
+    engine::platform::release();
     base::VekParams::setCurrent(nullptr);
     return true;
 }

@@ -36,9 +36,9 @@ const char* glText(GLenum name) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-void readDescriptor(base::VekParams& params, engine::core::InitOptions& o) {
-    o.windowX = params.getInt("screenX", engine::core::InitOptions::kUndefinedPosition);
-    o.windowY = params.getInt("screenY", engine::core::InitOptions::kUndefinedPosition);
+void readDescriptor(base::VekParams& params, engine::platform::InitOptions& o) {
+    o.windowX = params.getInt("screenX", engine::platform::InitOptions::kUndefinedPosition);
+    o.windowY = params.getInt("screenY", engine::platform::InitOptions::kUndefinedPosition);
     o.borderless = params.getBool("borderLess", false);
     o.redSize = params.getInt("gl_red_size", o.redSize);
     o.greenSize = params.getInt("gl_green_size", o.greenSize);
@@ -117,7 +117,7 @@ void appRun() {
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (!params)
         throw std::runtime_error("no parameter store");
-    engine::core::InitOptions o;
+    engine::platform::InitOptions o;
 
     o.title = versionTitle(base::getPlatformSystemType());
     o.useTitle = true;
@@ -160,7 +160,7 @@ void appRun() {
     o.windowHeight = params->getInt("screenH", height);
 
     std::string error;
-    if (!engine::core::init(&o, error))
+    if (!engine::platform::init(&o, error))
         throwFormattedError("%s", error.c_str());
 
     size_t iconSize = 0;
@@ -168,7 +168,7 @@ void appRun() {
         SDL_Surface* surface = decodeIconPng(icon, iconSize);
         SDL_free(icon);
         if (surface) {
-            SDL_SetWindowIcon(engine::core::getWindow(), surface);
+            SDL_SetWindowIcon(engine::platform::getWindow(), surface);
             SDL_FreeSurface(surface);
         }
     }
@@ -178,11 +178,11 @@ void appRun() {
 
     LOG_INFO << "Version: '" << base::getPlatformSystemName() << "' " << base::kBuildNumber << "-"
              << base::getPlatformSystemType();
-    if (SDL_Window* window = engine::core::getWindow())
+    if (SDL_Window* window = engine::platform::getWindow())
         SDL_SetWindowInputFocus(window);
 
-    SDL_Window* window = engine::core::getWindow();
-    SDL_GLContext context = engine::core::getGLContext();
+    SDL_Window* window = engine::platform::getWindow();
+    SDL_GLContext context = engine::platform::getGLContext();
     if (!window || !context)
         throw std::runtime_error("core init");
     if (SDL_GL_MakeCurrent(window, context) != 0)
@@ -193,7 +193,7 @@ void appRun() {
     LOG_INFO << "GL Version    : " << glText(GL_VERSION);
 
     engine::Stage::setInstance(new engine::Stage(true));
-    const engine::VectorT2<int> size = engine::core::getDisplaySize();
+    const engine::VectorT2<int> size = engine::platform::getDisplaySize();
     engine::Stage::instance()->setSize(float(size.x), float(size.y));
 
     float ddpi = 96.0f;

@@ -87,9 +87,9 @@ void addHostListeners() {
                 engine::SoundSystem::instance->pause();
         }));
     }
-    if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
+    if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::platform::getDispatcher())
         HostState::instance().rawEventListenerId =
-            core->addEventListener(engine::core::EVENT_RAW_SDL, engine::EventCallback::fromFunction(&onWindowEvent));
+            core->addEventListener(engine::platform::EVENT_RAW_SDL, engine::EventCallback::fromFunction(&onWindowEvent));
 }
 
 std::string stringParameter(const char* name) {
@@ -187,7 +187,7 @@ void releaseScriptWorld() {
     releaseDebugOverlay();
     HostState& host = HostState::instance();
     if (host.rawEventListenerId != -1)
-        if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::core::getDispatcher())
+        if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::platform::getDispatcher())
             core->removeEventListener(host.rawEventListenerId);
     if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeAllEventListeners();

@@ -66,7 +66,7 @@ struct ActorWorld {
     }
 
     lua_State* L;
-    luaUnit::OxyEventDispatcher owner;
+    lua::events::OxyEventDispatcher owner;
     lua::scene::ActorClass actor;
 };
 

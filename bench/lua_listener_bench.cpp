@@ -49,7 +49,7 @@ void BM_LuaListenerCalls(benchmark::State& state) {
         .addFunction("getType", [](const engine::Event* e) { return e->type; })
         .endClass().endModule();
     {
-        luaUnit::OxyEventDispatcher owner;
+        lua::events::OxyEventDispatcher owner;
         owner.state = L;
         owner.init();
 

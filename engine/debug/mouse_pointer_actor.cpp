@@ -56,7 +56,7 @@ void MousePointerActor::destroy() {
 }
 
 void MousePointerActor::render(const RenderState& parentState) {
-    SDL_Window* window = core::getWindow();
+    SDL_Window* window = platform::getWindow();
     if (!window || SDL_GetMouseFocus() != window)
         return;
     if (_loading && _loading())

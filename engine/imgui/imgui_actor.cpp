@@ -93,11 +93,11 @@ ImGuiActor::ImGuiActor() {
     addServiceFont(*io.Fonts);
     imgui::ImGuiInput::configure(io);
     gLiving = this;
-    core::addEventHandler(this, [this](SDL_Event& event) { return onSDLEvent(event); });
+    platform::addEventHandler(this, [this](SDL_Event& event) { return onSDLEvent(event); });
 }
 
 ImGuiActor::~ImGuiActor() {
-    core::removeEventHandler(this);
+    platform::removeEventHandler(this);
     _drawing.release();
     if (ImGui::GetCurrentContext())
         ImGui::DestroyContext();
@@ -165,7 +165,7 @@ void ImGuiActor::runFrame() {
         width = _viewportWidth > 0 ? _viewportWidth : 800.0f;
         height = _viewportHeight > 0 ? _viewportHeight : 480.0f;
     }
-    SDL_Window* window = core::getWindow();
+    SDL_Window* window = platform::getWindow();
     if (window) {
         int ww = 0;
         int wh = 0;

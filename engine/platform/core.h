@@ -20,7 +20,7 @@
 #include "engine/scene/event_ids.h"
 #include "engine/scene/update_id.h"
 
-namespace engine::core {
+namespace engine::platform {
 
 // Events the core sends on its own dispatcher (phase target, not bubbling).
 // Just before the window is created.
@@ -76,8 +76,5 @@ std::string getDeviceName();
 // There is no notch or rounded corner to avoid: always false, rect untouched.
 bool getSafeArea(Rect* rect);
 
-}  // namespace engine::core
-
-namespace engine {
 void sleep(uint32_t milliseconds);
-}  // namespace engine
+}  // namespace engine::platform

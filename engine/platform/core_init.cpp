@@ -25,7 +25,7 @@
 #include "engine/scene/stage.h"
 #include "engine/tasks/main_thread_link.h"
 
-namespace engine::core {
+namespace engine::platform {
 
 namespace detail {
 
@@ -60,8 +60,8 @@ constexpr int kMaxReleaseDrainRounds = 1000;
 
 // The engine's main thread, as the lower layers and the HTTP tasks see it.
 void recordMainThread() {
-    markMainThread();
-    tasks::bindMainThread(getMainThreadQueue());
+    core::markMainThread();
+    tasks::bindMainThread(core::getMainThreadQueue());
 }
 
 void* mainWindowForStage() { return getWindow(); }
@@ -196,7 +196,7 @@ void release() {
     // What the services' threads posted after the host's own drain (a
     // transfer's end as its worker stops) still runs, so that its task is
     // freed; only a callback that keeps posting is cut short.
-    if (!getMainThreadQueue().runAllThenClear(kMaxReleaseDrainRounds))
+    if (!core::getMainThreadQueue().runAllThenClear(kMaxReleaseDrainRounds))
         log::warning("messages still posted at the engine's release were dropped");
     resetPostProcessing();
     freePostProcessShaders();
@@ -243,33 +243,33 @@ void release() {
     Stage::setDrawingResetFunctions(nullptr, nullptr);
     Stage::setMainWindowGetter(nullptr);
     tasks::unbindMainThread();
-    setDrawableSize(0, 0);
+    core::setDrawableSize(0, 0);
     PlatformState::instance().initialized = false;
     PlatformState::instance().dispatcher = nullptr;
 }
 
 void reset() {
-    log::messageLine("core::reset()");
+    log::messageLine("reset()");
     resetPostProcessing();
     Restorable::releaseAll();
     freePostProcessShaders();
     STDRenderer::reset();
     if (IVideoDriver::instance())
         IVideoDriver::instance()->reset();
-    log::messageLine("core::reset() done");
+    log::messageLine("reset() done");
 }
 
 void restore() {
-    log::messageLine("core::restore()");
+    log::messageLine("restore()");
     if (IVideoDriver::instance())
         IVideoDriver::instance()->restore();
     STDRenderer::restore();
     Restorable::restoreAll();
-    log::messageLine("core::restore() done");
+    log::messageLine("restore() done");
 }
 
 bool isRendererReady() { return STDRenderer::isReady(); }
 
 intrusive_ptr<EventDispatcher> getDispatcher() { return PlatformState::instance().dispatcher; }
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -6,7 +6,7 @@
 #include "engine/res/res_starling_atlas.h"
 #include "engine/res/resources.h"
 
-namespace engine::core {
+namespace engine::platform {
 namespace {
 
 struct TypeEntry {
@@ -36,4 +36,4 @@ void unregisterEngineResourceTypes() {
         Resources::removeResourceType(entry.name);
 }
 
-}  // namespace engine::core
+}  // namespace engine::platform

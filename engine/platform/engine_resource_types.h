@@ -3,7 +3,7 @@
 // Starling atlases), registered while the engine runs so that resource
 // descriptions can use them.
 
-namespace engine::core {
+namespace engine::platform {
 
 // Registers, in order: "atlas", "buffer", "font", "bmfc_font", "sdfont",
 // "starling".
@@ -11,4 +11,4 @@ void registerEngineResourceTypes();
 // Removes them again, in the order of registration.
 void unregisterEngineResourceTypes();
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -6,7 +6,7 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_context_info.h"
 
-namespace engine::core {
+namespace engine::platform {
 
 bool FramePacer::contextHasSync(const char* version, const char* extensions) {
     if (gl::isESVersionText(version))
@@ -69,4 +69,4 @@ void FramePacer::stop() {
     _limit = 0;
 }
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace engine::core {
+namespace engine::platform {
 
 class FramePacer {
 public:
@@ -59,4 +59,4 @@ private:
     uint64_t _late = 0;
 };
 
-}  // namespace engine::core
+}  // namespace engine::platform

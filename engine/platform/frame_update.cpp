@@ -18,7 +18,7 @@
 #include "engine/render/std_renderer.h"
 #include "engine/render/video_driver.h"
 
-namespace engine::core {
+namespace engine::platform {
 namespace {
 
 // Window data name under which a window carries its stage.
@@ -118,7 +118,7 @@ bool update() {
     // Only what is queued now runs: a callback that queues again waits for the next frame.
     ThreadMessageQueue::PeekMessage message;
     message.num = -1;
-    ThreadMessageQueue& queue = getMainThreadQueue();
+    ThreadMessageQueue& queue = core::getMainThreadQueue();
     while (queue.peek(message, true)) {
     }
 
@@ -215,4 +215,4 @@ void swapDisplayBuffers(SDL_Window* window) {
     IVideoDriver::_stats.duration = getTimeMS() - IVideoDriver::_stats.start;
 }
 
-}  // namespace engine::core
+}  // namespace engine::platform

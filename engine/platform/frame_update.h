@@ -10,7 +10,7 @@
 
 #include "engine/scene/stage.h"
 
-namespace engine::core {
+namespace engine::platform {
 
 // The frame's input step; true when the application was asked to quit.
 bool update();
@@ -40,4 +40,4 @@ Stage* getStageOfWindow(SDL_Window* window);
 // Drops every window-stage association (engine release).
 void clearWindowStages();
 
-}  // namespace engine::core
+}  // namespace engine::platform

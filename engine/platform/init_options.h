@@ -1,11 +1,11 @@
 #pragma once
 // The start-up descriptor of the engine core: the window, the GL context
 // attributes and the input switches. The host fills it from its parameters;
-// core::init keeps a copy for the life of the process.
+// init keeps a copy for the life of the process.
 #include <cstdint>
 #include <string>
 
-namespace engine::core {
+namespace engine::platform {
 
 struct InitOptions {
     // SDL's "no position chosen" value.
@@ -51,4 +51,4 @@ struct InitOptions {
     int8_t useMouseAPI = -1;
 };
 
-}  // namespace engine::core
+}  // namespace engine::platform

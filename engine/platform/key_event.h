@@ -7,7 +7,7 @@
 #include "engine/scene/event.h"
 #include "engine/scene/event_ids.h"
 
-namespace engine {
+namespace engine::platform {
 
 class KeyEvent : public Event {
 public:
@@ -24,4 +24,4 @@ public:
     SDL_KeyboardEvent* data = nullptr;
 };
 
-}  // namespace engine
+}  // namespace engine::platform

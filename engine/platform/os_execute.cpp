@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace engine::core {
+namespace engine::platform {
 
 void osExecute(const char* text) {
     if (!text)
@@ -31,4 +31,4 @@ void osExecute(const char* text) {
     }
 }
 
-}  // namespace engine::core
+}  // namespace engine::platform

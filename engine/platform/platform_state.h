@@ -10,7 +10,7 @@
 #include "engine/platform/init_options.h"
 #include "engine/scene/event_dispatcher.h"
 
-namespace engine::core::detail {
+namespace engine::platform::detail {
 
 struct PlatformState {
     // The one state of the process.
@@ -35,4 +35,4 @@ void ensureDispatcher();
 // Sends a plain core event (phase target, not bubbling) on the core dispatcher.
 void sendCoreEvent(int type, void* userData);
 
-}  // namespace engine::core::detail
+}  // namespace engine::platform::detail

@@ -4,7 +4,7 @@
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
 
-namespace engine {
+namespace engine::platform {
 
 PointerInput& PointerInput::instance() {
     static PointerInput input;
@@ -123,12 +123,12 @@ int PointerInput::touchButtonOf(int sdlButton) {
 }
 
 void PointerInput::handleMouseMotion(Stage* stage, const SDL_MouseMotionEvent& motion) {
-    const Vector2 point = core::calibrateWindowPoint(float(motion.x), float(motion.y));
+    const Vector2 point = calibrateWindowPoint(float(motion.x), float(motion.y));
     dispatchMotion(stage, _mouse, point.x, point.y, 1.0f);
 }
 
 void PointerInput::handleMouseButton(Stage* stage, const SDL_MouseButtonEvent& button, bool down) {
-    const Vector2 point = core::calibrateWindowPoint(float(button.x), float(button.y));
+    const Vector2 point = calibrateWindowPoint(float(button.x), float(button.y));
     dispatchButton(stage, touchButtonOf(button.button), down ? TouchEvent::TOUCH_DOWN : TouchEvent::TOUCH_UP, _mouse,
                    point.x, point.y, 1.0f);
 }
@@ -141,7 +141,7 @@ void PointerInput::handleFinger(Stage* stage, const SDL_TouchFingerEvent& finger
     PointerState* pointer = pointerForTouchId(int64_t(finger.fingerId));
     if (!pointer)
         return;
-    const Vector2 point = core::calibrateFingerPoint(finger);
+    const Vector2 point = calibrateFingerPoint(finger);
     if (type == SDL_FINGERMOTION)
         dispatchMotion(stage, *pointer, point.x, point.y, finger.pressure);
     else
@@ -149,4 +149,4 @@ void PointerInput::handleFinger(Stage* stage, const SDL_TouchFingerEvent& finger
                        point.x, point.y, finger.pressure);
 }
 
-}  // namespace engine
+}  // namespace engine::platform

@@ -10,8 +10,10 @@
 #include "engine/scene/pointer_state.h"
 
 namespace engine {
-
 class Stage;
+}
+
+namespace engine::platform {
 
 class PointerInput {
 public:
@@ -59,4 +61,4 @@ private:
     int64_t _slots[kSlots] = {};
 };
 
-}  // namespace engine
+}  // namespace engine::platform

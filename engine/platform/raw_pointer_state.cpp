@@ -1,6 +1,6 @@
 #include "engine/platform/raw_pointer_state.h"
 
-namespace engine::core {
+namespace engine::platform {
 namespace {
 
 RawPointerState rawState;
@@ -64,4 +64,4 @@ void RawPointerState::update(const SDL_Event& event) {
 const RawPointerState& getRawPointerState() { return rawState; }
 RawPointerState& rawPointerStateForUpdate() { return rawState; }
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace engine::core {
+namespace engine::platform {
 
 struct RawTouch {
     float x = 0.0f;
@@ -37,4 +37,4 @@ const RawPointerState& getRawPointerState();
 // The record the event handler updates.
 RawPointerState& rawPointerStateForUpdate();
 
-}  // namespace engine::core
+}  // namespace engine::platform

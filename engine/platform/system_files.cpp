@@ -5,7 +5,7 @@
 #include "engine/fs/zip_file_system.h"
 #include "engine/render/system_archive.h"
 
-namespace engine::core {
+namespace engine::platform {
 namespace {
 
 struct SystemFiles {
@@ -47,4 +47,4 @@ void unmountSystemFiles() {
 
 bool areSystemFilesMounted() { return systemFiles().mounted; }
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -3,7 +3,7 @@
 #include "engine/core/touch_calibration.h"
 #include "engine/platform/core.h"
 
-namespace engine::core {
+namespace engine::platform {
 namespace {
 
 // The core window's size at the moment of the event; (0, 0) without a window.
@@ -28,4 +28,4 @@ Vector2 calibrateFingerPoint(const SDL_TouchFingerEvent& finger) {
     return calibrateFraction(getTouchCalibrationState(), finger.x, finger.y, width, height);
 }
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -6,11 +6,11 @@
 
 #include "engine/core/geometry.h"
 
-namespace engine::core {
+namespace engine::platform {
 
 // A point in window pixels through the calibration; unchanged while it is off.
 Vector2 calibrateWindowPoint(float x, float y);
 // An SDL finger point (fractions of the window) into window pixels.
 Vector2 calibrateFingerPoint(const SDL_TouchFingerEvent& finger);
 
-}  // namespace engine::core
+}  // namespace engine::platform

@@ -3,7 +3,7 @@
 #include "engine/platform/core.h"
 #include "engine/platform/platform_state.h"
 
-namespace engine::core {
+namespace engine::platform {
 
 using detail::PlatformState;
 
@@ -55,7 +55,7 @@ VectorT2<int> refreshDrawableSize() {
     int width = 0, height = 0;
     if (SDL_Window* window = PlatformState::instance().window)
         SDL_GL_GetDrawableSize(window, &width, &height);
-    setDrawableSize(width, height);
+    core::setDrawableSize(width, height);
     return VectorT2<int>(width, height);
 }
 
@@ -86,8 +86,5 @@ std::string getPackage() { return "unknown"; }
 std::string getDeviceName() { return std::string(); }
 bool getSafeArea(Rect*) { return false; }
 
-}  // namespace engine::core
-
-namespace engine {
 void sleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
-}  // namespace engine
+}  // namespace engine::platform

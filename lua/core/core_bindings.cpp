@@ -18,14 +18,14 @@
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 namespace {
 
-void installOxyModules(LuaContext& context) {
+void installOxyModules(luaUnit::LuaContext& context) {
     lua_State* L = context.state();
     const int top = lua_gettop(L);
     const bool mainThreadWorld = makingMainThreadWorld();
-    const LuaIntf::LuaRef oxy = bindModule(LuaIntf::LuaRef::globals(L), "oxy");
+    const LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(L), "oxy");
     installOxyCore(context, oxy, mainThreadWorld);
     installOxyClipboard(oxy, mainThreadWorld);
     installOxySdl(context, oxy, mainThreadWorld);
@@ -34,15 +34,12 @@ void installOxyModules(LuaContext& context) {
 }
 
 }  // namespace
-}  // namespace luaUnit
-
-namespace lua::core {
 
 void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
     using luaUnit::CoreApiStep;
-    registry.addCoreApi(CoreApiStep::OxyModules, "oxy", &luaUnit::installOxyModules);
-    registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &luaUnit::installStringAndMath);
-    registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &luaUnit::installStopCheck);
+    registry.addCoreApi(CoreApiStep::OxyModules, "oxy", &installOxyModules);
+    registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &installStringAndMath);
+    registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &installStopCheck);
     registry.addClass<LuaThreadModuleClass>("LuaThreadModule", "", luaUnit::kMainWorldMask);
     registry.addClass<LuaDebugVarClass>("DebugVar", "", luaUnit::kMainWorldMask);
 }

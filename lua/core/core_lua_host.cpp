@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-namespace luaUnit {
+namespace lua::core {
 namespace {
 
 struct HostSlot {
@@ -30,4 +30,4 @@ std::shared_ptr<const CoreLuaHost> coreLuaHost() {
     return slot.host;
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace luaUnit {
+namespace lua::core {
 
 struct CoreLuaHost {
     // The frame rate last measured by the frame loop. Empty: 0.
@@ -24,4 +24,4 @@ void setCoreLuaHost(CoreLuaHost host);
 // Never null.
 std::shared_ptr<const CoreLuaHost> coreLuaHost();
 
-}  // namespace luaUnit
+}  // namespace lua::core

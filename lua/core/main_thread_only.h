@@ -10,7 +10,7 @@
 
 #include "engine/core/core_state.h"
 
-namespace luaUnit {
+namespace lua::core {
 
 // Whether a world being made now belongs to the main thread.
 inline bool makingMainThreadWorld() { return engine::core::isMainThread(); }
@@ -22,4 +22,4 @@ int mainThreadOnly(lua_State* L) {
     return F(L);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

@@ -25,7 +25,7 @@
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 namespace {
 
 constexpr int kPlatformSystem = 3;
@@ -94,7 +94,7 @@ int getVersionLua(lua_State* L) {
     int systemType = 1;
     if (const std::shared_ptr<base::VekParams> store = base::VekParams::current())
         systemType = store->getInt("ver_type", 1);
-    const std::string deviceName = engine::core::getDeviceName();
+    const std::string deviceName = engine::platform::getDeviceName();
 
     lua_pushinteger(L, base::kBuildNumber);
     lua_createtable(L, 0, 5);
@@ -121,22 +121,22 @@ int isInitFullscreenLua(lua_State* L) {
 }
 
 int isFullscreenLua(lua_State* L) {
-    lua_pushboolean(L, engine::core::isFullscreen());
+    lua_pushboolean(L, engine::platform::isFullscreen());
     return 1;
 }
 
 int toggleFullscreenLua(lua_State* L) {
     const int mode = lua_isnoneornil(L, 1) ? -1 : (lua_toboolean(L, 1) ? 1 : 0);
     // Without the engine's window there is nothing to switch.
-    if (!engine::core::getWindow())
+    if (!engine::platform::getWindow())
         throw std::runtime_error("toggleFullscreen: not available");
-    engine::core::toggleFullscreen(mode);
+    engine::platform::toggleFullscreen(mode);
     return 0;
 }
 
 int setClearColorLua(lua_State* L) {
     // Read as every colour argument of the Lua API is, oxy.Color's included.
-    engine::core::setClearColor(colorFromLua(L, 1));
+    engine::core::setClearColor(lua::scene::colorFromLua(L, 1));
     return 0;
 }
 
@@ -166,8 +166,8 @@ int setTextLua(lua_State* L) {
 
 }  // namespace
 
-void installOxyCore(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
-    LuaContext* owner = &context;
+void installOxyCore(luaUnit::LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
+    luaUnit::LuaContext* owner = &context;
     oxy.rawsetFunction("sleep", [owner](lua_State* L) -> int {
         // The hook may end a script thread that is asked to stop: it throws,
         // and the script sees a Lua error.
@@ -199,7 +199,7 @@ void installOxyCore(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainTh
 }
 
 void installOxyClipboard(const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
-    LuaIntf::LuaRef clipboard = bindModule(oxy, "clipboard");
+    LuaIntf::LuaRef clipboard = luaUnit::bindModule(oxy, "clipboard");
     if (!mainThreadWorld)
         return;
     clipboard.rawsetFunction("hasText", &mainThreadOnly<hasTextLua>);
@@ -207,4 +207,4 @@ void installOxyClipboard(const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
     clipboard.rawsetFunction("setText", &mainThreadOnly<setTextLua>);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

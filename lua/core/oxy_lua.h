@@ -9,10 +9,12 @@
 #include "lua/kit/lua_ref.h"
 
 namespace luaUnit {
-
 class LuaContext;
+}
 
-void installOxyCore(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld);
+namespace lua::core {
+
+void installOxyCore(luaUnit::LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld);
 void installOxyClipboard(const LuaIntf::LuaRef& oxy, bool mainThreadWorld);
 
-}  // namespace luaUnit
+}  // namespace lua::core

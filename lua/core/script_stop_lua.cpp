@@ -6,7 +6,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 namespace {
 
 // The library's debug.sethook, kept where scripts cannot reach it.
@@ -25,7 +25,7 @@ int setHookKeepingStop(lua_State* L) {
 
 }  // namespace
 
-void installStopCheck(LuaContext& context) {
+void installStopCheck(luaUnit::LuaContext& context) {
     lua_State* L = context.state();
     base::script_stop::watch(L);
     const LuaIntf::LuaRef debug = LuaIntf::LuaRef::globals(L).rawget("debug");
@@ -39,4 +39,4 @@ void installStopCheck(LuaContext& context) {
     debug.rawsetFunction("sethook", &setHookKeepingStop);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

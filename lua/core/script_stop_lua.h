@@ -5,9 +5,11 @@
 // back on a coroutine whose hook the script removes (debug.sethook()).
 // Coroutines inherit the hook of the coroutine that creates them.
 namespace luaUnit {
-
 class LuaContext;
+}
 
-void installStopCheck(LuaContext& context);
+namespace lua::core {
 
-}  // namespace luaUnit
+void installStopCheck(luaUnit::LuaContext& context);
+
+}  // namespace lua::core

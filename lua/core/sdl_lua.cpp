@@ -17,7 +17,7 @@
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 
 uint32_t messageBoxKindFlags(std::string_view kind) {
     if (kind == "error")
@@ -44,7 +44,7 @@ bool queryDisplayDpi(int display, float& diagonal, float& horizontal, float& ver
 
 namespace {
 
-SDL_Window* engineWindow() { return engine::core::getWindow(); }
+SDL_Window* engineWindow() { return engine::platform::getWindow(); }
 
 SDL_Window* requireWindow() {
     SDL_Window* window = engineWindow();
@@ -111,7 +111,7 @@ int getDisplayDPI(lua_State* L) {
 
 int getSafeArea(lua_State* L) {
     engine::Rect area;
-    const bool known = engine::core::getSafeArea(&area);
+    const bool known = engine::platform::getSafeArea(&area);
     for (const int value : {area.x, area.y, area.w, area.h})
         lua_pushnumber(L, known ? lua_Number(value) : 0);
     return 4;
@@ -349,13 +349,13 @@ int showSimpleMessageBox(lua_State* L) {
 int getRawTouchPosition(lua_State* L) {
     // Before the engine is up nothing has been recorded and no input API is
     // running, whatever the switches' defaults say.
-    static const engine::core::RawPointerState kNothingYet;
-    const bool running = engine::core::isInitialized();
-    const engine::core::RawPointerState& pointer = running ? engine::core::getRawPointerState() : kNothingYet;
+    static const engine::platform::RawPointerState kNothingYet;
+    const bool running = engine::platform::isInitialized();
+    const engine::platform::RawPointerState& pointer = running ? engine::platform::getRawPointerState() : kNothingYet;
     lua_createtable(L, 0, 6);
-    lua_pushboolean(L, running && engine::core::isMouseApi());
+    lua_pushboolean(L, running && engine::platform::isMouseApi());
     lua_setfield(L, -2, "mouse_api");
-    lua_pushboolean(L, running && engine::core::isTouchApi());
+    lua_pushboolean(L, running && engine::platform::isTouchApi());
     lua_setfield(L, -2, "touch_api");
     lua_pushinteger(L, pointer.mouseX);
     lua_setfield(L, -2, "mouse_x");
@@ -464,16 +464,16 @@ void addEntries(const LuaIntf::LuaRef& module, const Entry (&entries)[N]) {
 
 }  // namespace
 
-void installOxySdl(LuaContext&, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
-    LuaIntf::LuaRef sdl = bindModule(oxy, "sdl");
+void installOxySdl(luaUnit::LuaContext&, const LuaIntf::LuaRef& oxy, bool mainThreadWorld) {
+    LuaIntf::LuaRef sdl = luaUnit::bindModule(oxy, "sdl");
     if (mainThreadWorld)
         addEntries(sdl, kMainThreadEntries);
     addEntries(sdl, kAnyThreadEntries);
     if (mainThreadWorld)
         addEntries(sdl, kMessageEntries);
-    LuaIntf::LuaRef gl = bindModule(sdl, "gl");
+    LuaIntf::LuaRef gl = luaUnit::bindModule(sdl, "gl");
     if (mainThreadWorld)
         gl.rawsetFunction("getDrawableSize", &mainThreadOnly<getDrawableSize>);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

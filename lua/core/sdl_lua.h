@@ -14,8 +14,10 @@
 #include "lua/kit/lua_ref.h"
 
 namespace luaUnit {
-
 class LuaContext;
+}
+
+namespace lua::core {
 
 // "error" gives SDL's error box flag, "warning" the warning flag, any other
 // kind the information flag.
@@ -28,6 +30,6 @@ uint32_t messageBoxButtonFlags(std::string_view flags);
 // answered; otherwise false with all three set to 96.
 bool queryDisplayDpi(int display, float& diagonal, float& horizontal, float& vertical);
 
-void installOxySdl(LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld);
+void installOxySdl(luaUnit::LuaContext& context, const LuaIntf::LuaRef& oxy, bool mainThreadWorld);
 
-}  // namespace luaUnit
+}  // namespace lua::core

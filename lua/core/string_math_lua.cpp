@@ -10,7 +10,7 @@
 #include "lua/world/lua_context.h"
 #include "script/rng.h"
 
-namespace luaUnit {
+namespace lua::core {
 
 std::vector<std::string_view> splitPieces(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> pieces;
@@ -140,7 +140,7 @@ int randomLua(lua_State* L) {
 
 }  // namespace
 
-void installStringAndMath(LuaContext& context) {
+void installStringAndMath(luaUnit::LuaContext& context) {
     lua_State* L = context.state();
     const LuaIntf::LuaRef globals = LuaIntf::LuaRef::globals(L);
     // Worlds made without the standard libraries have no such tables;
@@ -155,4 +155,4 @@ void installStringAndMath(LuaContext& context) {
         math.rawsetFunction("random", &randomLua);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

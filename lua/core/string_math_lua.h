@@ -14,8 +14,10 @@
 #include <vector>
 
 namespace luaUnit {
-
 class LuaContext;
+}
+
+namespace lua::core {
 
 // The pieces of text between occurrences of separator; an empty separator
 // gives the whole text as one piece, an empty text no piece at all.
@@ -25,6 +27,6 @@ std::vector<std::string_view> splitPieces(std::string_view text, std::string_vie
 // overlap; an empty pattern leaves the text unchanged.
 std::string replacePlain(std::string_view text, std::string_view pattern, std::string_view replacement);
 
-void installStringAndMath(LuaContext& context);
+void installStringAndMath(luaUnit::LuaContext& context);
 
-}  // namespace luaUnit
+}  // namespace lua::core

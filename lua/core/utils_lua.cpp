@@ -13,7 +13,7 @@
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::core {
 namespace utils {
 namespace {
 
@@ -193,7 +193,7 @@ int expandFileLua(lua_State* L) {
     const lua_Integer level = luaL_checkinteger(L, 2);
     if (level < 0 || level > INT32_MAX)
         throw std::invalid_argument("bad level");
-    const std::string resolved = resolvePath(L, std::string(path), true, int(level));
+    const std::string resolved = luaUnit::resolvePath(L, std::string(path), true, int(level));
     lua_pushlstring(L, resolved.data(), resolved.size());
     return 1;
 }
@@ -228,8 +228,8 @@ int crc16Lua(lua_State* L) {
 
 }  // namespace
 
-void installOxyUtils(LuaContext&, const LuaIntf::LuaRef& oxy) {
-    LuaIntf::LuaRef module = bindModule(oxy, "utils");
+void installOxyUtils(luaUnit::LuaContext&, const LuaIntf::LuaRef& oxy) {
+    LuaIntf::LuaRef module = luaUnit::bindModule(oxy, "utils");
     module.rawsetFunction("fmtNumber", &fmtNumberLua);
     module.rawsetFunction("serialToStr", &serialToStrLua);
     module.rawsetFunction("serialFromStr", &serialFromStrLua);
@@ -244,4 +244,4 @@ void installOxyUtils(LuaContext&, const LuaIntf::LuaRef& oxy) {
     module.rawsetFunction("crc16_CCITTFALSE", &crc16Lua);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::core

@@ -11,8 +11,10 @@
 #include "lua/kit/lua_ref.h"
 
 namespace luaUnit {
-
 class LuaContext;
+}
+
+namespace lua::core {
 
 namespace utils {
 
@@ -44,6 +46,6 @@ uint16_t crc16CcittFalse(std::string_view data, uint16_t initial);
 }  // namespace utils
 
 // Binds oxy.utils inside the module `oxy`.
-void installOxyUtils(LuaContext& context, const LuaIntf::LuaRef& oxy);
+void installOxyUtils(luaUnit::LuaContext& context, const LuaIntf::LuaRef& oxy);
 
-}  // namespace luaUnit
+}  // namespace lua::core

@@ -8,7 +8,7 @@
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::events {
 
 using LuaIntf::LuaRef;
 
@@ -96,4 +96,4 @@ void OxyAppEvents::onMove(int x, int y) {
     fire(event);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::events

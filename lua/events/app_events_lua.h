@@ -10,7 +10,7 @@
 #include "lua/events/event_listeners.h"
 #include "lua/world/host_bindings.h"
 
-namespace luaUnit {
+namespace lua::events {
 
 class OxyEventDispatcher;
 
@@ -37,9 +37,9 @@ public:
     int height;
 };
 
-class OxyAppEvents : public AppEventsBinding, public EventListenerOwner {
+class OxyAppEvents : public luaUnit::AppEventsBinding, public EventListenerOwner {
 public:
-    static std::string className() { return kAppEventsClassName; }
+    static std::string className() { return luaUnit::kAppEventsClassName; }
 
     void init() override;
     void teardown() override;
@@ -60,4 +60,4 @@ private:
     OxyEventDispatcher* _listenerOwner = nullptr;
 };
 
-}  // namespace luaUnit
+}  // namespace lua::events

@@ -2,7 +2,7 @@
 
 #include "engine/scene/tween.h"
 
-namespace luaUnit {
+namespace lua::events {
 
 void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client,
                            const char* operation) {
@@ -11,4 +11,4 @@ void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engin
         luaL_error(L, "%s: this tween animates a %s, not this actor", operation, checked->clientClassName());
 }
 
-}  // namespace luaUnit
+}  // namespace lua::events

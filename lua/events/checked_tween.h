@@ -9,7 +9,7 @@ class Tween;
 class TweensHolder;
 }  // namespace engine
 
-namespace luaUnit {
+namespace lua::events {
 
 // A tween that animates only clients of one class (a colour tween needs a
 // VStyleActor). The engine leaves a client of another class alone, so
@@ -39,4 +39,4 @@ public:
 void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client,
                            const char* operation);
 
-}  // namespace luaUnit
+}  // namespace lua::events

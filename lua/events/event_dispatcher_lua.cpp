@@ -6,7 +6,7 @@
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::events {
 namespace {
 
 using LuaIntf::LuaRef;
@@ -65,4 +65,4 @@ void OxyEventDispatcher::init() {
 
 void OxyEventDispatcher::teardown() { closeListeners(); }
 
-}  // namespace luaUnit
+}  // namespace lua::events

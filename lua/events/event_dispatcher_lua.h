@@ -3,16 +3,16 @@
 // Other bindings find it by className() through their context and call
 // setTouchEvent / removeTouchEvent for their add and remove members:
 //
-//   auto* owner = context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className());
+//   auto* owner = context->findClassAs<OxyEventDispatcher>(OxyEventDispatcher::className());
 #include <cstdint>
 #include <string>
 
 #include "lua/events/event_listeners.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::events {
 
-class OxyEventDispatcher : public BaseLuaClass, public EventListenerOwner {
+class OxyEventDispatcher : public luaUnit::BaseLuaClass, public EventListenerOwner {
 public:
     // The first id makeEventID hands out in a world: "LUED", lowest byte first.
     static constexpr uint32_t kFirstScriptEventId = 0x4445554C;
@@ -28,4 +28,4 @@ public:
     uint32_t nextEventId = kFirstScriptEventId;
 };
 
-}  // namespace luaUnit
+}  // namespace lua::events

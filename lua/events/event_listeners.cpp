@@ -11,7 +11,7 @@
 #include "engine/scene/tween.h"
 #include "lua/world/lua_context.h"
 
-namespace luaUnit {
+namespace lua::events {
 namespace detail {
 
 struct EventFunc;
@@ -23,7 +23,7 @@ using ListenerKey = std::pair<int, engine::EventDispatcher*>;
 // neither touch the map of a destroyed owner nor a closed Lua state.
 struct ListenerTable {
     lua_State* mainState = nullptr;
-    LuaContext* context = nullptr;
+    luaUnit::LuaContext* context = nullptr;
     bool open = false;
     std::map<ListenerKey, EventFunc*> entries;
     // Tweens with listeners of this owner, with the number of those listeners.
@@ -135,7 +135,7 @@ EventListenerOwner::~EventListenerOwner() {
     _table->open = false;
 }
 
-void EventListenerOwner::openListeners(LuaContext* context, lua_State* mainState) {
+void EventListenerOwner::openListeners(luaUnit::LuaContext* context, lua_State* mainState) {
     _table->context = context;
     _table->mainState = mainState;
     _table->open = mainState != nullptr;
@@ -270,4 +270,4 @@ void EventListenerOwner::dropFinishedTweenListeners() {
     }
 }
 
-}  // namespace luaUnit
+}  // namespace lua::events

@@ -24,8 +24,10 @@ class Tween;
 }  // namespace engine
 
 namespace luaUnit {
-
 class LuaContext;
+}
+
+namespace lua::events {
 
 namespace detail {
 struct ListenerTable;
@@ -63,7 +65,7 @@ public:
 
 protected:
     // Binds the owner to its world; called from the binding's init.
-    void openListeners(LuaContext* context, lua_State* mainState);
+    void openListeners(luaUnit::LuaContext* context, lua_State* mainState);
     // Removes every listener and refuses further Lua calls; from teardown.
     void closeListeners();
 
@@ -71,4 +73,4 @@ private:
     std::shared_ptr<detail::ListenerTable> _table;
 };
 
-}  // namespace luaUnit
+}  // namespace lua::events

@@ -17,14 +17,14 @@ namespace lua::events {
 void registerEventsBindings(luaUnit::LuaClassRegistry& registry) {
     using luaUnit::kMainWorldMask;
     using luaUnit::kThreadWorldMask;
-    registry.addClass<luaUnit::OxyEventDispatcher>("EventDispatcher", "", kMainWorldMask);
+    registry.addClass<OxyEventDispatcher>("EventDispatcher", "", kMainWorldMask);
     registry.addClass<TweensHolderClass>("TweensHolder", "EventDispatcher", kMainWorldMask);
     registry.addClass<TweenClass>("Tween", "TweensHolder", kMainWorldMask);
     registry.addClass<TweenQueueClass>("TweenQueue", "Tween", kMainWorldMask);
     registry.addClass<EventClass>("Event", "", kMainWorldMask);
     registry.addClass<TouchEventClass>("TouchEvent", "Event", kMainWorldMask);
     registry.addClass<KeyEventClass>("KeyEvent", "Event", kMainWorldMask);
-    registry.addClass<luaUnit::OxyAppEvents>("AppEvents", "Event", kMainWorldMask);
+    registry.addClass<OxyAppEvents>("AppEvents", "Event", kMainWorldMask);
     registry.addClass<TweenEventLoopClass>("TweenEventLoop", "Event", kMainWorldMask);
     registry.addClass<TweenEventUpdateClass>("TweenEventUpdate", "Event", kMainWorldMask);
     registry.addClass<ClockClass>("Clock", "", kMainWorldMask);

@@ -12,14 +12,14 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/bind_module.h"
 
-namespace engine {
+namespace lua::events {
 namespace {
 
 // SDL2's modifier bits.
 constexpr uint16_t kLShift = 0x0001, kRShift = 0x0002, kLCtrl = 0x0040, kRCtrl = 0x0080, kLAlt = 0x0100,
                    kRAlt = 0x0200, kLGui = 0x0400, kRGui = 0x0800, kNum = 0x1000, kCaps = 0x2000, kMode = 0x4000;
 
-const SDL_KeyboardEvent& keyData(const KeyEvent* event) {
+const SDL_KeyboardEvent& keyData(const engine::platform::KeyEvent* event) {
     if (!event->data)
         throw std::runtime_error("key event without its SDL event");
     return *event->data;
@@ -37,7 +37,7 @@ int scanCodeOf(const SDL_KeyboardEvent& key) {
 int32_t code32(lua_State* L, int index) { return static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, index))); }
 
 int keyIsPressedLua(lua_State* L) {
-    lua_pushboolean(L, lua::events::KeyEventClass::keyIsPressed(code32(L, 1)));
+    lua_pushboolean(L, KeyEventClass::keyIsPressed(code32(L, 1)));
     return 1;
 }
 
@@ -56,14 +56,11 @@ bool hasBits(const SdlKeyMod& m) {
 
 }  // namespace
 
-}  // namespace engine
-
-namespace lua::events {
-
 bool KeyEventClass::keyIsPressed(int code) { return engine::key_devices::keyIsPressed(code); }
 
 void KeyEventClass::init() {
     using namespace engine;
+    using engine::platform::KeyEvent;
     LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(state), "oxy");
     // Nothing is ever registered in it; kept for scripts that look it up.
     if (oxy.rawget("KeyEventType").isNilOrEmpty())

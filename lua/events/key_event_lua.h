@@ -6,16 +6,12 @@
 
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::events {
 
 // The modifier mask of a key event, handed to Lua as a copy.
 struct SdlKeyMod {
     uint16_t mod = 0;
 };
-
-}  // namespace engine
-
-namespace lua::events {
 
 class KeyEventClass : public luaUnit::BaseLuaClass {
 public:

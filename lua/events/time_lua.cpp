@@ -13,7 +13,7 @@
 #include "lua/world/bind_module.h"
 #include "script/clock.h"
 
-namespace luaUnit::time_functions {
+namespace lua::events::time_functions {
 namespace {
 
 // Script threads call the time functions too: the seams are read under a lock.
@@ -166,11 +166,11 @@ std::string formatTime(const std::tm& fields, const std::string& format) {
 }
 
 void install(lua_State* L) {
-    LuaIntf::LuaRef oxy = bindModule(LuaIntf::LuaRef::globals(L), "oxy");
+    LuaIntf::LuaRef oxy = luaUnit::bindModule(LuaIntf::LuaRef::globals(L), "oxy");
     oxy.rawsetFunction("getTimeUTC", [] {
         return static_cast<lua_Number>(engine::getEpochTimeMS() / 1000);
     });
-    LuaIntf::LuaRef time = bindModule(oxy, "time");
+    LuaIntf::LuaRef time = luaUnit::bindModule(oxy, "time");
     time.rawsetFunction("now", [] { return static_cast<lua_Integer>(std::time(nullptr)); });
     time.rawsetFunction("now_ms", [] { return static_cast<lua_Integer>(script::getSystemTimeMs()); });
     time.rawsetFunction("set_time", [](lua_State* S) -> int { return setTime(S); });
@@ -182,4 +182,4 @@ void install(lua_State* L) {
     time.rawsetFunction("toUTC", [](lua_State* S) -> int { return calendarAt(S, false); });
 }
 
-}  // namespace luaUnit::time_functions
+}  // namespace lua::events::time_functions

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace luaUnit::time_functions {
+namespace lua::events::time_functions {
 
 // Sets the system clock to epoch seconds; true when the system accepted it.
 // settimeofday by default (which needs a privilege the process may lack).
@@ -35,4 +35,4 @@ std::string formatTime(const std::tm& fields, const std::string& format);
 // Builds oxy.getTimeUTC and oxy.time in the world's state.
 void install(lua_State* L);
 
-}  // namespace luaUnit::time_functions
+}  // namespace lua::events::time_functions

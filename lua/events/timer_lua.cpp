@@ -8,7 +8,7 @@
 #include "lua/world/base_lua_class.h"
 #include "lua/world/lua_class_registry.h"
 
-namespace engine {
+namespace lua::events {
 namespace {
 
 int32_t integerArgument(lua_State* L, int index) {
@@ -16,17 +16,13 @@ int32_t integerArgument(lua_State* L, int index) {
 }
 int32_t optionalOffset(lua_State* L, int index) { return lua_isnoneornil(L, index) ? 0 : integerArgument(L, index); }
 
-LuaTimer* self(lua_State* L) { return LuaIntf::CppObject::fetch<LuaTimer>(L, 1); }
+engine::LuaTimer* self(lua_State* L) { return LuaIntf::CppObject::fetch<engine::LuaTimer>(L, 1); }
 
 }  // namespace
 
-}  // namespace engine
-
-namespace lua::events {
-
 void TimerClass::init() {
     using namespace engine;
-    luaUnit::time_functions::install(state);
+    time_functions::install(state);
     const bool threadWorld = mask == luaUnit::kThreadWorldMask;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")

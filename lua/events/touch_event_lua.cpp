@@ -10,10 +10,6 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
-
-}  // namespace engine
-
 namespace lua::events {
 
 void TouchEventClass::init() {

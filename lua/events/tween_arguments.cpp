@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-namespace engine::tween_args {
+namespace lua::events::tween_args {
 namespace {
 
 int32_t truncateToInt(double value) {
@@ -29,4 +29,4 @@ int32_t elapsedMs(double elapsed) {
     return truncateToInt(elapsed);
 }
 
-}  // namespace engine::tween_args
+}  // namespace lua::events::tween_args

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace engine::tween_args {
+namespace lua::events::tween_args {
 
 // A millisecond argument: the number as a float, plus 0.5 in float
 // arithmetic, truncated toward zero (2.5 -> 3, -0.7 -> 0, -1.7 -> -1).
@@ -18,4 +18,4 @@ inline int32_t low32(lua_Integer value) { return static_cast<int32_t>(static_cas
 // anything else truncated toward zero (and kept within the int range).
 int32_t elapsedMs(double elapsed);
 
-}  // namespace engine::tween_args
+}  // namespace lua::events::tween_args

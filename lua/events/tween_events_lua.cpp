@@ -8,7 +8,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::events {
 namespace {
 
 // getTween hands out a counted reference: a script that keeps the value
@@ -17,22 +17,18 @@ template <class E>
 void bindTweenEvent(lua_State* L, const char* name) {
     LuaIntf::LuaBinding(L)
         .beginModule("oxy")
-        .beginExtendClass<E, Event>(name)
+        .beginExtendClass<E, engine::Event>(name)
         .addFunction("getDTime", [](E* e) { return e->getDTime(); })
         .addFunction("getTime", [](E* e) { return e->getTime(); })
-        .addFunction("getTween", [](E* e) { return intrusive_ptr<Tween>(e->getTween()); })
+        .addFunction("getTween", [](E* e) { return engine::intrusive_ptr<engine::Tween>(e->getTween()); })
         .endClass()
         .endModule();
 }
 
 }  // namespace
 
-}  // namespace engine
+void TweenEventLoopClass::init() { bindTweenEvent<engine::TweenEventLoop>(state, "TweenEventLoop"); }
 
-namespace lua::events {
-
-void TweenEventLoopClass::init() { engine::bindTweenEvent<engine::TweenEventLoop>(state, "TweenEventLoop"); }
-
-void TweenEventUpdateClass::init() { engine::bindTweenEvent<engine::TweenEventUpdate>(state, "TweenEventUpdate"); }
+void TweenEventUpdateClass::init() { bindTweenEvent<engine::TweenEventUpdate>(state, "TweenEventUpdate"); }
 
 }  // namespace lua::events

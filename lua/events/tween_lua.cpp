@@ -22,7 +22,7 @@
 #include "lua/world/base_lua_class.h"
 #include "lua/world/lua_context.h"
 
-namespace engine {
+namespace lua::events {
 namespace {
 
 using LuaIntf::LuaRef;
@@ -50,28 +50,24 @@ constexpr EaseName kEaseNames[] = {
 };
 static_assert(sizeof(kEaseNames) / sizeof(kEaseNames[0]) == 45);
 
-Tween* self(lua_State* L) { return LuaIntf::CppObject::fetch<Tween>(L, 1); }
+engine::Tween* self(lua_State* L) { return LuaIntf::CppObject::fetch<engine::Tween>(L, 1); }
 
 // The client argument: an actor (any tween holder) object.
-TweensHolder* holderArgument(lua_State* L, int index) {
-    return LuaIntf::CppObject::fetch<TweensHolder>(L, index);
+engine::TweensHolder* holderArgument(lua_State* L, int index) {
+    return LuaIntf::CppObject::fetch<engine::TweensHolder>(L, index);
 }
 
 }  // namespace
 
-}  // namespace engine
-
-namespace lua::events {
-
 void TweenClass::init() {
     using namespace engine;
     Tween::setCustomEaseFunction(&elasticEase);
-    eventDispatcher = context ? context->findClassAs<luaUnit::OxyEventDispatcher>(
-                                    luaUnit::OxyEventDispatcher::className())
+    eventDispatcher = context ? context->findClassAs<OxyEventDispatcher>(
+                                    OxyEventDispatcher::className())
                               : nullptr;
     if (!eventDispatcher)
         throw std::logic_error("Tween: the world has no EventDispatcher binding");
-    luaUnit::OxyEventDispatcher* owner = eventDispatcher;
+    OxyEventDispatcher* owner = eventDispatcher;
 
     LuaIntf::LuaBinding binding(state);
     LuaIntf::Module oxy = binding.beginModule("oxy");
@@ -106,7 +102,7 @@ void TweenClass::init() {
                      [](lua_State* L) -> int {
                          Tween* tween = self(L);
                          TweensHolder* client = lua_isnoneornil(L, 2) ? nullptr : holderArgument(L, 2);
-                         luaUnit::refuseMismatchedTween(L, tween, client, "setClient");
+                         refuseMismatchedTween(L, tween, client, "setClient");
                          tween->setClient(client);
                          lua_settop(L, 1);
                          return 1;
@@ -126,7 +122,7 @@ void TweenClass::init() {
                      [](lua_State* L) -> int {
                          intrusive_ptr<Tween> tween(self(L));
                          TweensHolder* client = holderArgument(L, 2);
-                         luaUnit::refuseMismatchedTween(L, tween.get(), client, "start");
+                         refuseMismatchedTween(L, tween.get(), client, "start");
                          tween->start(client);
                          lua_settop(L, 1);
                          return 1;

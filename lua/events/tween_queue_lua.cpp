@@ -7,36 +7,32 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace engine {
+namespace lua::events {
 namespace {
 
 // The tween held by the value at `index`, or null for anything that is not a
 // live object of oxy.Tween or a class below it.
-Tween* tweenOrNull(lua_State* L, int index) {
-    if (!LuaIntf::isObjectOf(L, index, LuaIntf::classKeyOf<Tween>()))
+engine::Tween* tweenOrNull(lua_State* L, int index) {
+    if (!LuaIntf::isObjectOf(L, index, LuaIntf::classKeyOf<engine::Tween>()))
         return nullptr;
     auto* wrapper = static_cast<LuaIntf::CppObject*>(lua_touserdata(L, index));
-    return static_cast<Tween*>(wrapper->objectPtr());
+    return static_cast<engine::Tween*>(wrapper->objectPtr());
 }
 
 // oxy.TweenQueue(...): the tweens among the arguments, in order; every
 // other argument is passed over without an error.
 int makeQueue(lua_State* L) {
-    intrusive_ptr<TweenQueue> queue(new TweenQueue());
+    engine::intrusive_ptr<engine::TweenQueue> queue(new engine::TweenQueue());
     const int top = lua_gettop(L);
     for (int i = 2; i <= top; ++i) {
-        if (Tween* tween = tweenOrNull(L, i))
-            queue->add(intrusive_ptr<Tween>(tween));
+        if (engine::Tween* tween = tweenOrNull(L, i))
+            queue->add(engine::intrusive_ptr<engine::Tween>(tween));
     }
     LuaIntf::pushValue(L, queue);
     return 1;
 }
 
 }  // namespace
-
-}  // namespace engine
-
-namespace lua::events {
 
 void TweenQueueClass::init() {
     using namespace engine;

@@ -44,7 +44,7 @@ void bindHolderTweens(LuaIntf::Class<Holder>& c) {
         // Held for the call: the tween's start may run Lua that drops them.
         intrusive_ptr<Holder> holder(LuaIntf::CppObject::fetch<Holder>(L, 1));
         intrusive_ptr<Tween> tween(tweenArgument(L, 2));
-        luaUnit::refuseMismatchedTween(L, tween.get(), holder.get(), "addTween");
+        refuseMismatchedTween(L, tween.get(), holder.get(), "addTween");
         holder->addTween(tween);
         return returnSelf(L);
     });

@@ -19,14 +19,14 @@ using engine::ScrollViewDirection;
 
 int setContent(lua_State* L) {
     auto* view = LuaIntf::CppObject::fetch<ScrollViewActor>(L, 1);
-    engine::intrusive_ptr<engine::Actor> content(luaUnit::actorArgument(L, 2));
-    luaUnit::refuseCycle(L, content.get(), view, "setContent");
+    engine::intrusive_ptr<engine::Actor> content(lua::scene::actorArgument(L, 2));
+    lua::scene::refuseCycle(L, content.get(), view, "setContent");
     view->setContent(content.get());
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 int getContent(lua_State* L) {
-    luaUnit::pushActor(L, LuaIntf::CppObject::fetch<ScrollViewActor>(L, 1)->getContent());
+    lua::scene::pushActor(L, LuaIntf::CppObject::fetch<ScrollViewActor>(L, 1)->getContent());
     return 1;
 }
 
@@ -49,7 +49,7 @@ void ScrollViewActorClass::init() {
     oxy.beginExtendClass<ScrollViewActor, engine::ClipRectActor>("ScrollViewActor")
         .addConstructor([](lua_State* L) -> int {
             engine::spScrollViewActor view(new ScrollViewActor());
-            luaUnit::pushActor(L, view.get());
+            lua::scene::pushActor(L, view.get());
             return 1;
         })
         .addFunction("setContent", &setContent)
@@ -80,7 +80,7 @@ void ListViewActorClass::init() {
     oxy.beginExtendClass<ListViewActor, ScrollViewActor>("ListViewActor")
         .addConstructor([](lua_State* L) -> int {
             engine::spListViewActor view(new ListViewActor());
-            luaUnit::pushActor(L, view.get());
+            lua::scene::pushActor(L, view.get());
             return 1;
         })
         .addChained("refresh", [](ListViewActor* v) { v->refresh(); })
@@ -91,8 +91,8 @@ void ListViewActorClass::init() {
 }
 
 void PageViewActorClass::init() {
-    _dispatcher = context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className());
-    luaUnit::OxyEventDispatcher* dispatcher = _dispatcher;
+    _dispatcher = context->findClassAs<lua::events::OxyEventDispatcher>(lua::events::OxyEventDispatcher::className());
+    lua::events::OxyEventDispatcher* dispatcher = _dispatcher;
     auto listener = [dispatcher](int eventId) {
         return [dispatcher, eventId](lua_State* L) -> int {
             PageViewActor* view = LuaIntf::CppObject::fetch<PageViewActor>(L, 1);
@@ -107,7 +107,7 @@ void PageViewActorClass::init() {
         .beginExtendClass<PageViewActor, ListViewActor>("PageViewActor")
         .addConstructor([](lua_State* L) -> int {
             engine::spPageViewActor view(new PageViewActor());
-            luaUnit::pushActor(L, view.get());
+            lua::scene::pushActor(L, view.get());
             return 1;
         })
         .addChained("setCurrentPageIndex", [](PageViewActor* v, lua_Integer page) { v->setCurrentPageIndex(int32_t(page)); })

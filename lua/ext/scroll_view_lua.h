@@ -8,7 +8,7 @@
 
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
@@ -29,7 +29,7 @@ public:
     void init() override;
 
 private:
-    luaUnit::OxyEventDispatcher* _dispatcher = nullptr;
+    lua::events::OxyEventDispatcher* _dispatcher = nullptr;
 };
 
 }  // namespace lua::ext

@@ -54,18 +54,18 @@ int construct(lua_State* L) {
         field = new VekTextField();
         field->setFont(font);
     }
-    luaUnit::pushActor(L, field.get());
+    lua::scene::pushActor(L, field.get());
     return 1;
 }
 
 int setVAlign(lua_State* L) {
     self(L)->setVAlign(vAlign(L, 2));
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 int setHAlign(lua_State* L) {
     self(L)->setHAlign(hAlign(L, 2));
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 int setAlign(lua_State* L) {
@@ -74,13 +74,13 @@ int setAlign(lua_State* L) {
         field->setVAlign(vAlign(L, 3));
     if (given(L, 2))
         field->setHAlign(hAlign(L, 2));
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 int setOutlineColor(lua_State* L) {
     VekTextField* field = self(L);
-    field->setOutlineColor(luaUnit::colorFromLua(L, 2));
-    return luaUnit::returnSelf(L);
+    field->setOutlineColor(lua::scene::colorFromLua(L, 2));
+    return lua::scene::returnSelf(L);
 }
 
 int getTextRect(lua_State* L) {
@@ -94,7 +94,7 @@ int getTextRect(lua_State* L) {
 
 int enableTextTag(lua_State* L) {
     self(L)->enableTextTag(lua_toboolean(L, 2) != 0, lua_toboolean(L, 3) != 0);
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int setRender(lua_State* L) {
     } else {
         throw std::invalid_argument("argument is not function");
     }
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ void ImGuiActorClass::init() {
         .beginExtendClass<ImGuiActor, engine::Actor>("ImGuiActor")
         .addConstructor([](lua_State* L) -> int {
             engine::spImGuiActor actor(new ImGuiActor());
-            luaUnit::pushActor(L, actor.get());
+            lua::scene::pushActor(L, actor.get());
             return 1;
         })
         .addFunction("setRender", &setRender)

@@ -66,7 +66,7 @@ bool Args::optBool(bool fallback) {
 }
 
 ImVec4 Args::colour() {
-    const engine::Color c = luaUnit::colorFromLua(_L, _pos++);
+    const engine::Color c = lua::scene::colorFromLua(_L, _pos++);
     return ImVec4(float(c.r()) / 255.0f, float(c.g()) / 255.0f, float(c.b()) / 255.0f, float(c.a()) / 255.0f);
 }
 

@@ -58,7 +58,7 @@ int readColour(lua_State* L) {
     if (index < 0)
         return 0;
     const ImVec4& c = view->colors[index];
-    luaUnit::pushColor(L, engine::Color(channelByte(c.x), channelByte(c.y), channelByte(c.z), channelByte(c.w)));
+    lua::scene::pushColor(L, engine::Color(channelByte(c.x), channelByte(c.y), channelByte(c.z), channelByte(c.w)));
     return 1;
 }
 
@@ -67,7 +67,7 @@ int writeColour(lua_State* L) {
     const int index = colourIndex(L);
     if (index < 0)
         return 0;
-    const engine::Color c = luaUnit::colorFromLua(L, 3);
+    const engine::Color c = lua::scene::colorFromLua(L, 3);
     view->colors[index] =
         ImVec4(float(c.r()) / 255.0f, float(c.g()) / 255.0f, float(c.b()) / 255.0f, float(c.a()) / 255.0f);
     return 0;

@@ -35,7 +35,7 @@ public:
         if (particle)
             pushRecord(L, particle);
         _function.push();
-        luaUnit::pushActor(L, system);
+        lua::scene::pushActor(L, system);
         if (particle)
             lua_pushvalue(L, base + 2);
         const int arguments = particle ? 2 : 1;

@@ -54,7 +54,7 @@ std::vector<engine::Color> colorsFrom(lua_State* L, int first) {
     std::vector<engine::Color> colors;
     const int count = lua_gettop(L) - first + 1;
     if (count <= 1) {
-        forEachElement(L, first, [&](lua_State* S, int i) { colors.push_back(luaUnit::colorFromLua(S, i)); });
+        forEachElement(L, first, [&](lua_State* S, int i) { colors.push_back(lua::scene::colorFromLua(S, i)); });
         return colors;
     }
     if (count % 4 != 0)

@@ -49,7 +49,7 @@ void bindParticleRecord(LuaIntf::Module& oxy) {
         .VEK_PARTICLE_FIELD("spinEnd", spinEnd)
         .addProperty(
             "color", [](const Particle* p) { return p->color; },
-            [](Particle* p, LuaIntf::LuaRef value) { p->color = luaUnit::colorFromLua(value); })
+            [](Particle* p, LuaIntf::LuaRef value) { p->color = lua::scene::colorFromLua(value); })
         .VEK_PARTICLE_FIELD("animFrame", animFrame)
         .VEK_PARTICLE_FIELD("animSpeed", animSpeed)
         .addMetaFunction("__tostring", [](const Particle* p) { return recordText(p); })

@@ -23,7 +23,7 @@ namespace {
 using engine::AreaSpreadDistribution;
 using engine::InsertMode;
 using engine::ParticleSystem;
-using luaUnit::returnSelf;
+using lua::scene::returnSelf;
 
 using RangeSetter = void (ParticleSystem::*)(float, float);
 using RangeGetter = void (ParticleSystem::*)(float&, float&) const;
@@ -213,7 +213,7 @@ int setColors(lua_State* L) {
 }
 
 int getColors(lua_State* L) {
-    return pushList(L, self(L)->getColors(), [](lua_State* S, const engine::Color& c) { luaUnit::pushColor(S, c); });
+    return pushList(L, self(L)->getColors(), [](lua_State* S, const engine::Color& c) { lua::scene::pushColor(S, c); });
 }
 
 int setAnimFrames(lua_State* L) {
@@ -241,7 +241,7 @@ int emit(lua_State* L) {
 
 int cloneEmitter(lua_State* L) {
     const engine::spParticleSystem copy = self(L)->cloneEmitter();
-    luaUnit::pushActor(L, copy.get());
+    lua::scene::pushActor(L, copy.get());
     return 1;
 }
 
@@ -259,7 +259,7 @@ int construct(lua_State* L) {
         else
             ps->setAnimFrame(*LuaIntf::CppObject::fetch<engine::AnimationFrame>(L, 2, true));
     }
-    luaUnit::pushActor(L, ps.get());
+    lua::scene::pushActor(L, ps.get());
     return 1;
 }
 
@@ -267,7 +267,7 @@ struct ParticlesName {
     static constexpr const char* name = "Particles";
 };
 // Refused by addTween on anything but an emitter.
-using ScriptEmitterPointTween = luaUnit::CheckedTween<engine::TweenEmitterPoint, ParticleSystem, ParticlesName>;
+using ScriptEmitterPointTween = lua::events::CheckedTween<engine::TweenEmitterPoint, ParticleSystem, ParticlesName>;
 
 int tweenMoveTo(lua_State* L) {
     const float x = number(L, 1);

@@ -14,17 +14,17 @@ namespace lua::process {
 namespace {
 
 int osExecute(lua_State* L) {
-    engine::core::osExecute(wholeText(L, 1, "osExecute: the text").c_str());
+    engine::platform::osExecute(wholeText(L, 1, "osExecute: the text").c_str());
     return 0;
 }
 
 int requestQuit(lua_State*) {
-    engine::core::requestQuit();
+    engine::platform::requestQuit();
     return 0;
 }
 
 int getPackage(lua_State* L) {
-    const std::string name = engine::core::getPackage();
+    const std::string name = engine::platform::getPackage();
     lua_pushlstring(L, name.data(), name.size());
     return 1;
 }

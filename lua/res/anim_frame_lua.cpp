@@ -47,13 +47,13 @@ TexelScale texelScaleOf(const AnimationFrame& frame, const ResAnim* anim, const 
 int construct(lua_State* L) {
     // Slot 1 is the class table.
     if (lua_isnoneornil(L, 2)) {
-        luaUnit::pushAnimFrame(L, AnimationFrame());
+        lua::scene::pushAnimFrame(L, AnimationFrame());
         return 1;
     }
     const ResAnim* anim = LuaIntf::CppObject::fetch<const ResAnim>(L, 2, true);
     if (anim->getFramesCount() == 0)
         throw std::runtime_error("frame not loaded");
-    luaUnit::pushAnimFrame(L, anim->getFrame(0));
+    lua::scene::pushAnimFrame(L, anim->getFrame(0));
     return 1;
 }
 
@@ -103,7 +103,7 @@ int getParentClipped(lua_State* L) {
     const float cw = std::min(clip.getX() + clip.getWidth(), r0) - l;
     const float ch = std::min(clip.getY() + clip.getHeight(), b0) - t;
     if (l == l0 && t == t0 && cw == sx * frame.getW() && ch == sy * frame.getH()) {
-        luaUnit::pushAnimFrame(L, frame);
+        lua::scene::pushAnimFrame(L, frame);
         return 1;
     }
     if (!(cw > 0.0f) || !(ch > 0.0f))
@@ -120,7 +120,7 @@ int getParentClipped(lua_State* L) {
     cut.setSrcRect(RectF((src.getX() / ux + lc) * ux, (src.getY() / uy + tc) * uy, ux * (src.getWidth() / ux - cx),
                          uy * (src.getHeight() / uy - cy)));
     cut.setDestRect(RectF(dest.getX() + lc, dest.getY() + tc, dest.getWidth() - cx, dest.getHeight() - cy));
-    luaUnit::pushAnimFrame(L, cut);
+    lua::scene::pushAnimFrame(L, cut);
     return 1;
 }
 
@@ -129,13 +129,13 @@ int getClipped(lua_State* L) {
     const RectF& rect = *LuaIntf::CppObject::fetch<const RectF>(L, 2, true);
     if (!frame.getBaseTexture())
         throw std::runtime_error("getClipped: the frame has no texture");
-    luaUnit::pushAnimFrame(L, frame.getClipped(rect));
+    lua::scene::pushAnimFrame(L, frame.getClipped(rect));
     return 1;
 }
 
 int getFlipped(lua_State* L) {
     const AnimationFrame& frame = frameArgument(L, 1);
-    luaUnit::pushAnimFrame(L, frame.getFlipped(lua_toboolean(L, 2) != 0, lua_toboolean(L, 3) != 0));
+    lua::scene::pushAnimFrame(L, frame.getFlipped(lua_toboolean(L, 2) != 0, lua_toboolean(L, 3) != 0));
     return 1;
 }
 
@@ -149,7 +149,7 @@ int setResAnim(lua_State* L) {
     LuaIntf::CppObject* wrapper =
         LuaIntf::fetchWrapper(L, 1, LuaIntf::classKeyOf<AnimationFrame>(), LuaIntf::constKeyOf<AnimationFrame>());
     ResAnim* anim = LuaIntf::CppObject::fetch<ResAnim>(L, 2, true);
-    auto* value = dynamic_cast<luaUnit::AnimFrameValue*>(wrapper);
+    auto* value = dynamic_cast<lua::scene::AnimFrameValue*>(wrapper);
     if (!value)
         throw std::logic_error("setResAnim: a frame value that does not hold its animation");
     value->setResAnim(anim);

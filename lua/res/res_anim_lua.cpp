@@ -86,7 +86,7 @@ void ResAnimClass::init() {
         .addFunction("getFrame",
                      [](lua_State* L) -> int {
                          const ResAnim* anim = LuaIntf::CppObject::fetch<ResAnim>(L, 1);
-                         luaUnit::pushAnimFrame(L, anim->getFrame(index16(L, 2) - 1));
+                         lua::scene::pushAnimFrame(L, anim->getFrame(index16(L, 2) - 1));
                          return 1;
                      })
         .endClass();

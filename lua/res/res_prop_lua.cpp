@@ -70,7 +70,7 @@ void ResPropClass::init() {
         .addFunction("setMaskRed", setter([](lua_State* L, bundle::ResCollectorProp& o) { o.maskRed = maskRedArgument(L); }))
         .addFunction("setAlpha", setter([](lua_State* L, bundle::ResCollectorProp& o) { o.alpha = lua_toboolean(L, 2) != 0; }))
         .addFunction("setBackground", setter([](lua_State* L, bundle::ResCollectorProp& o) {
-                         o.background = backgroundNumber(luaUnit::colorFromLua(L, 2));
+                         o.background = backgroundNumber(lua::scene::colorFromLua(L, 2));
                      }))
         .addFunction("setTrim", setter([](lua_State* L, bundle::ResCollectorProp& o) { o.trim = trimArgument(L); }))
         .addFunction("setScale", setter([](lua_State* L, bundle::ResCollectorProp& o) {

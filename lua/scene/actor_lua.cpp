@@ -10,31 +10,31 @@
 #include "lua/scene/actor_lua_members.h"
 #include "lua/world/lua_context.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 // setParent(parent, options): see the class's comment on tree moves.
 int setParent(lua_State* L) {
-    spActor self(luaUnit::actorArgument(L, 1));
-    Actor* parent = lua_isnoneornil(L, 2) ? nullptr : luaUnit::actorArgument(L, 2);
+    engine::spActor self(actorArgument(L, 1));
+    engine::Actor* parent = lua_isnoneornil(L, 2) ? nullptr : actorArgument(L, 2);
     const bool hasOptions = !lua_isnoneornil(L, 3);
     if (hasOptions)
         luaL_checktype(L, 3, LUA_TTABLE);
     if (parent == self->getParent())
-        return luaUnit::returnSelf(L);
-    luaUnit::refuseCycle(L, self.get(), parent, "setParent");
+        return returnSelf(L);
+    refuseCycle(L, self.get(), parent, "setParent");
 
     if (!parent) {
         self->detach();
     } else {
-        spActor keepParent(parent);
+        engine::spActor keepParent(parent);
         if (hasOptions) {
             lua_getfield(L, 3, "savePos");
             const bool savePos = lua_toboolean(L, -1) != 0;
             lua_pop(L, 1);
             if (savePos) {
-                Vector2 point = self->getPosition();
-                if (Actor* current = self->getParent())
+                engine::Vector2 point = self->getPosition();
+                if (engine::Actor* current = self->getParent())
                     point = current->local2global(point);
                 self->setPosition(parent->global2local(point));
             }
@@ -45,19 +45,15 @@ int setParent(lua_State* L) {
     bool enabled = true;
     if (inheritedEnabledState(self.get(), &enabled))
         updateAbsEnabled(self.get(), enabled);
-    return luaUnit::returnSelf(L);
+    return returnSelf(L);
 }
 
 }  // namespace
 
-}  // namespace engine
-
-namespace lua::scene {
-
 void ActorClass::init() {
     using namespace engine;
-    eventDispatcher =
-        context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
+    using lua::events::OxyEventDispatcher;
+    eventDispatcher = context ? context->findClassAs<OxyEventDispatcher>(OxyEventDispatcher::className()) : nullptr;
     if (!eventDispatcher)
         throw std::logic_error("Actor: the world has no EventDispatcher binding");
     buildClass();
@@ -89,17 +85,17 @@ void ActorClass::buildClass() {
         a->removeChildren();
     });
     bindActorSpaces(c);
-    c.addFunction("getFirstChild", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getFirstChild()); });
-    c.addFunction("getLastChild", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getLastChild()); });
-    c.addFunction("getNextSibling", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getNextSibling()); });
-    c.addFunction("getPrevSibling", [](lua_State* L) { return pushActorOrNothing(L, luaUnit::actorArgument(L, 1)->getPrevSibling()); });
+    c.addFunction("getFirstChild", [](lua_State* L) { return pushActorOrNothing(L, actorArgument(L, 1)->getFirstChild()); });
+    c.addFunction("getLastChild", [](lua_State* L) { return pushActorOrNothing(L, actorArgument(L, 1)->getLastChild()); });
+    c.addFunction("getNextSibling", [](lua_State* L) { return pushActorOrNothing(L, actorArgument(L, 1)->getNextSibling()); });
+    c.addFunction("getPrevSibling", [](lua_State* L) { return pushActorOrNothing(L, actorArgument(L, 1)->getPrevSibling()); });
     c.addFunction("getChild", [](lua_State* L) {
-        Actor* a = luaUnit::actorArgument(L, 1);
+        Actor* a = actorArgument(L, 1);
         const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
         return pushActorOrNothing(L, a->getChild(name, ReportError));
     });
     c.addFunction("getDescendant", [](lua_State* L) {
-        Actor* a = luaUnit::actorArgument(L, 1);
+        Actor* a = actorArgument(L, 1);
         const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
         return pushActorOrNothing(L, a->getDescendant(name, ReportError));
     });

@@ -19,7 +19,7 @@
 //   registry.addClass<SpriteClass>("Sprite", "VStyleActor", luaUnit::kMainWorldMask);
 //
 // An actor handed to Lua (a bound function returning engine::Actor*,
-// engine::intrusive_ptr<T>, or luaUnit::pushActor) arrives as its most
+// engine::intrusive_ptr<T>, or pushActor) arrives as its most
 // derived registered class, with one reference of its own.
 #include <lua.hpp>
 
@@ -33,19 +33,17 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
 namespace lua::scene {
-class ActorClass;
-}
 
-namespace engine {
+class ActorClass;
 
 // The attached Lua value of one actor and the actor's enabled state; held by
 // the actor in its script-object slot.
-class LuaObject : public Object {
+class LuaObject : public engine::Object {
 public:
     enum : uint8_t {
         flag_enabled = 1,
@@ -53,14 +51,14 @@ public:
         flag_absComputed = 8,
     };
 
-    explicit LuaObject(lua::scene::ActorClass* owner);
+    explicit LuaObject(ActorClass* owner);
     ~LuaObject() override;
 
     // The actor's object, or null when it has none (or a foreign one).
-    static LuaObject* of(const Actor* actor);
+    static LuaObject* of(const engine::Actor* actor);
     // The actor's object, made (owned by `owner`) when it has none; an
     // object left without owner by a released world is adopted by `owner`.
-    static LuaObject* obtain(Actor* actor, lua::scene::ActorClass* owner);
+    static LuaObject* obtain(engine::Actor* actor, ActorClass* owner);
 
     bool enabled() const { return (flags & flag_enabled) != 0; }
     bool absEnabled() const { return (flags & flag_absEnabled) != 0; }
@@ -79,12 +77,8 @@ public:
     uint8_t flags = flag_enabled | flag_absEnabled;
     lua_State* valueState = nullptr;
     int valueRef = LUA_NOREF;
-    lua::scene::ActorClass* owner = nullptr;
+    ActorClass* owner = nullptr;
 };
-
-}  // namespace engine
-
-namespace luaUnit {
 
 // Pushes an actor as its most derived registered class holding one
 // reference; nil for null.
@@ -106,10 +100,6 @@ inline int returnSelf(lua_State* L) {
 // (the frame's tree walk would never end).
 void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation);
 
-}  // namespace luaUnit
-
-namespace lua::scene {
-
 class ActorClass : public luaUnit::BaseLuaClass {
 public:
     static std::string className() { return "Actor"; }
@@ -127,9 +117,9 @@ public:
     void buildClass();
 
     // The world's listener owner, found at the start of init.
-    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
+    lua::events::OxyEventDispatcher* eventDispatcher = nullptr;
     // Every live LuaObject this binding made or adopted.
-    std::unordered_set<engine::LuaObject*> attachedObjects;
+    std::unordered_set<LuaObject*> attachedObjects;
 };
 
 }  // namespace lua::scene

@@ -9,7 +9,7 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 struct ListenerMethod {
@@ -23,34 +23,34 @@ constexpr int kAbsEnabledChanged = 0x4E454F4D;
 constexpr int kEnabledChanged = 0x4E454F4C;
 
 constexpr ListenerMethod kListenerMethods[] = {
-    {"addOnClick", event_ids::CLICK, 0},
-    {"addOnTouchEnter", event_ids::OVER, 0},
-    {"addOnTouchExit", event_ids::OUT, 0},
-    {"addOnTouchMove", event_ids::MOVE, 0},
-    {"addOnTouchDown", event_ids::TOUCH_DOWN, 0},
-    {"addOnTouchUp", event_ids::TOUCH_UP, 0},
-    {"addOnWheelDown", event_ids::WHEEL_DOWN, 0},
-    {"addOnWheelUp", event_ids::WHEEL_UP, 0},
+    {"addOnClick", engine::event_ids::CLICK, 0},
+    {"addOnTouchEnter", engine::event_ids::OVER, 0},
+    {"addOnTouchExit", engine::event_ids::OUT, 0},
+    {"addOnTouchMove", engine::event_ids::MOVE, 0},
+    {"addOnTouchDown", engine::event_ids::TOUCH_DOWN, 0},
+    {"addOnTouchUp", engine::event_ids::TOUCH_UP, 0},
+    {"addOnWheelDown", engine::event_ids::WHEEL_DOWN, 0},
+    {"addOnWheelUp", engine::event_ids::WHEEL_UP, 0},
     {"addOnChangeAbsEnabled", kAbsEnabledChanged, 0},
     {"addOnChangeEnabled", kEnabledChanged, 0},
-    {"addOnChangePosition", event_ids::ACTOR_POSITION_CHANGED, Actor::kChangePosition},
-    {"addOnChangeSize", event_ids::ACTOR_SIZE_CHANGED, Actor::kChangeSize},
-    {"addOnChangeAlpha", event_ids::ACTOR_ALPHA_CHANGED, Actor::kChangeAlpha},
-    {"addOnChangeAnchor", event_ids::ACTOR_ANCHOR_CHANGED, Actor::kChangeAnchor},
-    {"addOnChangeParent", event_ids::ACTOR_PARENT_CHANGED, Actor::kChangeParent},
-    {"addOnChangePriority", event_ids::ACTOR_PRIORITY_CHANGED, Actor::kChangePriority},
-    {"addOnChangeRotate", event_ids::ACTOR_ROTATION_CHANGED, Actor::kChangeRotation},
-    {"addOnChangeScale", event_ids::ACTOR_SCALE_CHANGED, Actor::kChangeScale},
+    {"addOnChangePosition", engine::event_ids::ACTOR_POSITION_CHANGED, engine::Actor::kChangePosition},
+    {"addOnChangeSize", engine::event_ids::ACTOR_SIZE_CHANGED, engine::Actor::kChangeSize},
+    {"addOnChangeAlpha", engine::event_ids::ACTOR_ALPHA_CHANGED, engine::Actor::kChangeAlpha},
+    {"addOnChangeAnchor", engine::event_ids::ACTOR_ANCHOR_CHANGED, engine::Actor::kChangeAnchor},
+    {"addOnChangeParent", engine::event_ids::ACTOR_PARENT_CHANGED, engine::Actor::kChangeParent},
+    {"addOnChangePriority", engine::event_ids::ACTOR_PRIORITY_CHANGED, engine::Actor::kChangePriority},
+    {"addOnChangeRotate", engine::event_ids::ACTOR_ROTATION_CHANGED, engine::Actor::kChangeRotation},
+    {"addOnChangeScale", engine::event_ids::ACTOR_SCALE_CHANGED, engine::Actor::kChangeScale},
 };
 
 }  // namespace
 
-void bindActorEvents(ActorLuaClass& c, luaUnit::OxyEventDispatcher* owner) {
+void bindActorEvents(ActorLuaClass& c, lua::events::OxyEventDispatcher* owner) {
     for (const ListenerMethod& method : kListenerMethods) {
         const int eventId = method.eventId;
         const uint16_t bit = method.changeBit;
         c.addFunction(method.name, [owner, eventId, bit](lua_State* L) -> int {
-            Actor* a = luaUnit::actorArgument(L, 1);
+            engine::Actor* a = actorArgument(L, 1);
             if (bit)
                 a->enableChangeEvents(bit);
             return owner->setTouchEvent(eventId, a, L, LuaIntf::LuaRef::fromStack(L, 2),
@@ -59,4 +59,4 @@ void bindActorEvents(ActorLuaClass& c, luaUnit::OxyEventDispatcher* owner) {
     }
 }
 
-}  // namespace engine
+}  // namespace lua::scene

@@ -4,31 +4,29 @@
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
 namespace lua::scene {
+
 class ActorClass;
-}
 
-namespace engine {
-
-using ActorLuaClass = LuaIntf::Class<Actor>;
+using ActorLuaClass = LuaIntf::Class<engine::Actor>;
 
 // Position, size, anchor, rotation, scale, alpha, priority, name, flags.
 void bindActorGeometry(ActorLuaClass& c);
 // The addOn... listener methods.
-void bindActorEvents(ActorLuaClass& c, luaUnit::OxyEventDispatcher* owner);
+void bindActorEvents(ActorLuaClass& c, lua::events::OxyEventDispatcher* owner);
 // setObj, getObj, setEnabled, getEnabled, isAbsEnabled.
-void bindActorAttachedValue(ActorLuaClass& c, lua::scene::ActorClass* binding);
+void bindActorAttachedValue(ActorLuaClass& c, ActorClass* binding);
 // Tween methods and the static tween factories.
 void bindActorTweens(ActorLuaClass& c);
 // Clock, shader, transforms and point conversions.
 void bindActorSpaces(ActorLuaClass& c);
 
 // Pushes the actor, or nothing for null (the getters that "return no value").
-inline int pushActorOrNothing(lua_State* L, Actor* actor) {
+inline int pushActorOrNothing(lua_State* L, engine::Actor* actor) {
     if (!actor)
         return 0;
     LuaIntf::pushObjectPointer(L, actor);
@@ -39,9 +37,9 @@ inline int pushActorOrNothing(lua_State* L, Actor* actor) {
 // its parent upward ends at the stage (enabled) or at an ancestor whose
 // attached object is absolutely disabled. False when the walk runs out of
 // ancestors (the actor is not under a stage): then nothing is to be updated.
-bool inheritedEnabledState(const Actor* actor, bool* enabled);
+bool inheritedEnabledState(const engine::Actor* actor, bool* enabled);
 // Recomputes the absolute-enabled bits of the subtree and dispatches the
 // change event on each actor whose bit changed.
-void updateAbsEnabled(Actor* actor, bool parentEnabled);
+void updateAbsEnabled(engine::Actor* actor, bool parentEnabled);
 
-}  // namespace engine
+}  // namespace lua::scene

@@ -10,7 +10,7 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 // "NEOM", lowest byte first: the absolute-enabled state of an actor changed.
@@ -18,7 +18,7 @@ constexpr int kAbsEnabledChanged = 0x4E454F4D;
 
 }  // namespace
 
-LuaObject::LuaObject(lua::scene::ActorClass* ownerBinding) : owner(ownerBinding) {
+LuaObject::LuaObject(ActorClass* ownerBinding) : owner(ownerBinding) {
     if (owner)
         owner->attachedObjects.insert(this);
 }
@@ -29,12 +29,12 @@ LuaObject::~LuaObject() {
     releaseValue();
 }
 
-LuaObject* LuaObject::of(const Actor* actor) { return dynamic_cast<LuaObject*>(actor->getLuaObject()); }
+LuaObject* LuaObject::of(const engine::Actor* actor) { return dynamic_cast<LuaObject*>(actor->getLuaObject()); }
 
-LuaObject* LuaObject::obtain(Actor* actor, lua::scene::ActorClass* ownerBinding) {
+LuaObject* LuaObject::obtain(engine::Actor* actor, ActorClass* ownerBinding) {
     LuaObject* object = of(actor);
     if (!object) {
-        intrusive_ptr<LuaObject> made(new LuaObject(ownerBinding));
+        engine::intrusive_ptr<LuaObject> made(new LuaObject(ownerBinding));
         actor->setLuaObject(made.get());
         return made.get();
     }
@@ -85,9 +85,9 @@ void LuaObject::disown() {
     owner = nullptr;
 }
 
-bool inheritedEnabledState(const Actor* actor, bool* enabled) {
-    for (const Actor* up = actor->getParent(); up; up = up->getParent()) {
-        if (dynamic_cast<const Stage*>(up)) {
+bool inheritedEnabledState(const engine::Actor* actor, bool* enabled) {
+    for (const engine::Actor* up = actor->getParent(); up; up = up->getParent()) {
+        if (dynamic_cast<const engine::Stage*>(up)) {
             *enabled = true;
             return true;
         }
@@ -100,37 +100,37 @@ bool inheritedEnabledState(const Actor* actor, bool* enabled) {
     return false;
 }
 
-void updateAbsEnabled(Actor* actor, bool parentEnabled) {
-    spActor keep(actor);
+void updateAbsEnabled(engine::Actor* actor, bool parentEnabled) {
+    engine::spActor keep(actor);
     bool passOn = parentEnabled;
-    if (intrusive_ptr<LuaObject> object = LuaObject::of(actor)) {
+    if (engine::intrusive_ptr<LuaObject> object = LuaObject::of(actor)) {
         const bool next = parentEnabled && object->enabled();
         const bool computed = (object->flags & LuaObject::flag_absComputed) != 0;
         if (computed && object->absEnabled() == next)
             return;
         object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_absEnabled) |
                                              (next ? LuaObject::flag_absEnabled : 0) | LuaObject::flag_absComputed);
-        Event changed(kAbsEnabledChanged, false);
-        changed.phase = Event::kPhaseTarget;
+        engine::Event changed(kAbsEnabledChanged, false);
+        changed.phase = engine::Event::kPhaseTarget;
         actor->dispatchEvent(&changed);
         passOn = next;
     }
     // The handlers of the event may move any actor anywhere: a child that
     // has left meanwhile no longer inherits this actor's state.
-    for (const spActor& child : actor->getChildrenSnapshot()) {
+    for (const engine::spActor& child : actor->getChildrenSnapshot()) {
         if (child->getParent() == actor)
             updateAbsEnabled(child.get(), passOn);
     }
 }
 
-void bindActorAttachedValue(ActorLuaClass& c, lua::scene::ActorClass* binding) {
+void bindActorAttachedValue(ActorLuaClass& c, ActorClass* binding) {
     c.addFunction("setObj", [binding](lua_State* L) -> int {
-        Actor* a = luaUnit::actorArgument(L, 1);
+        engine::Actor* a = actorArgument(L, 1);
         LuaObject::obtain(a, binding)->setValue(L, 2, binding->state);
-        return luaUnit::returnSelf(L);
+        return returnSelf(L);
     });
     c.addFunction("getObj", [binding](lua_State* L) -> int {
-        Actor* a = luaUnit::actorArgument(L, 1);
+        engine::Actor* a = actorArgument(L, 1);
         // A value stored by another world lives in that world's state: it
         // cannot be moved into this one, and this world never stored it.
         const LuaObject* object = LuaObject::of(a);
@@ -141,36 +141,32 @@ void bindActorAttachedValue(ActorLuaClass& c, lua::scene::ActorClass* binding) {
         return 1;
     });
     c.addFunction("setEnabled", [binding](lua_State* L) -> int {
-        spActor a(luaUnit::actorArgument(L, 1));
+        engine::spActor a(actorArgument(L, 1));
         const bool enabled = lua_toboolean(L, 2) != 0;
         LuaObject* object = LuaObject::obtain(a.get(), binding);
         if (object->enabled() == enabled)
-            return luaUnit::returnSelf(L);
+            return returnSelf(L);
         object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_enabled) |
                                              (enabled ? LuaObject::flag_enabled : 0));
         a->setTouchEnabled(enabled, enabled);
         bool inherited = true;
         if (inheritedEnabledState(a.get(), &inherited))
             updateAbsEnabled(a.get(), inherited);
-        return luaUnit::returnSelf(L);
+        return returnSelf(L);
     });
-    c.addFunction("getEnabled", [](Actor* a) {
+    c.addFunction("getEnabled", [](engine::Actor* a) {
         const LuaObject* object = LuaObject::of(a);
         return object ? object->enabled() : true;
     });
-    c.addFunction("isAbsEnabled", [](Actor* a) {
+    c.addFunction("isAbsEnabled", [](engine::Actor* a) {
         const LuaObject* object = LuaObject::of(a);
         return object ? object->absEnabled() : true;
     });
 }
-
-}  // namespace engine
-
-namespace luaUnit {
 
 void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation) {
     if (parent && child && child->isDescendant(parent))
         luaL_error(L, "%s: can't add an actor to itself or to its own subtree", operation);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::scene

@@ -6,21 +6,21 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
-bool isGlobalStage(const Actor* a) { return a == Stage::instance().get(); }
+bool isGlobalStage(const engine::Actor* a) { return a == engine::Stage::instance().get(); }
 
-int pushPoint(lua_State* L, const Vector2& point) {
+int pushPoint(lua_State* L, const engine::Vector2& point) {
     lua_pushnumber(L, point.x);
     lua_pushnumber(L, point.y);
     return 2;
 }
 
 int local2actor(lua_State* L) {
-    Actor* a = luaUnit::actorArgument(L, 1);
-    const Vector2 point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
-    Actor* other = lua_isnoneornil(L, 4) ? nullptr : luaUnit::actorArgument(L, 4);
+    engine::Actor* a = actorArgument(L, 1);
+    const engine::Vector2 point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    engine::Actor* other = lua_isnoneornil(L, 4) ? nullptr : actorArgument(L, 4);
     if (!other)
         return pushPoint(L, isGlobalStage(a) ? point : a->local2global(point));
     if (other == a)
@@ -31,9 +31,9 @@ int local2actor(lua_State* L) {
 }
 
 int actor2local(lua_State* L) {
-    Actor* a = luaUnit::actorArgument(L, 1);
-    const Vector2 point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
-    Actor* other = lua_isnoneornil(L, 4) ? nullptr : luaUnit::actorArgument(L, 4);
+    engine::Actor* a = actorArgument(L, 1);
+    const engine::Vector2 point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    engine::Actor* other = lua_isnoneornil(L, 4) ? nullptr : actorArgument(L, 4);
     if (!other)
         return pushPoint(L, isGlobalStage(a) ? point : a->global2local(point));
     if (other == a)
@@ -45,20 +45,21 @@ int actor2local(lua_State* L) {
 
 void bindActorSpaces(ActorLuaClass& c) {
     c.addFunction("setClock", [](lua_State* L) -> int {
-        Actor* a = luaUnit::actorArgument(L, 1);
+        engine::Actor* a = actorArgument(L, 1);
         // Required: nil is a fetch error, not "no clock".
-        a->setClock(spClock(LuaIntf::CppObject::fetch<Clock>(L, 2)));
-        return luaUnit::returnSelf(L);
+        a->setClock(engine::spClock(LuaIntf::CppObject::fetch<engine::Clock>(L, 2)));
+        return returnSelf(L);
     });
-    c.addFunction("getClock", [](Actor* a) { return a->getClock(); });
+    c.addFunction("getClock", [](engine::Actor* a) { return a->getClock(); });
     // An oxy.ShaderBasePre is the piece with its tweens: the actor draws with
     // the piece and runs its tweens from its own update. Nil detaches both.
-    c.addChained("setShaderBasePre", [](Actor* a, ShaderTweens* piece) { a->setShaderTweens(piece); });
+    c.addChained("setShaderBasePre", [](engine::Actor* a, engine::ShaderTweens* piece) { a->setShaderTweens(piece); });
     c.addFunction("local2actor", &local2actor);
     c.addFunction("actor2local", &actor2local);
-    c.addFunction("getTransform", [](Actor* a) { return AffineTransform(a->getTransform()); });
-    c.addFunction("getTransformInvert", [](Actor* a) { return AffineTransform(a->getTransformInvert()); });
-    c.addChained("setTransform", [](Actor* a, const AffineTransform& t) { a->setTransform(t); });
+    c.addFunction("getTransform", [](engine::Actor* a) { return engine::AffineTransform(a->getTransform()); });
+    c.addFunction("getTransformInvert",
+                  [](engine::Actor* a) { return engine::AffineTransform(a->getTransformInvert()); });
+    c.addChained("setTransform", [](engine::Actor* a, const engine::AffineTransform& t) { a->setTransform(t); });
 }
 
-}  // namespace engine
+}  // namespace lua::scene

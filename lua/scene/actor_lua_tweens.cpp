@@ -10,20 +10,20 @@
 #include "lua/scene/actor_lua.h"
 #include "lua/scene/actor_lua_members.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 using lua::events::withDefaults;
 
 template <class T>
-intrusive_ptr<Tween> makeFloatTween(float target) {
+engine::intrusive_ptr<engine::Tween> makeFloatTween(float target) {
     return withDefaults(new T(target));
 }
 
 // A wrapped coordinate needs a range to wrap into: an empty or reversed one
 // would divide by zero on every update.
 template <class T>
-intrusive_ptr<Tween> makeWrappedTween(lua_State* L, const char* name) {
+engine::intrusive_ptr<engine::Tween> makeWrappedTween(lua_State* L, const char* name) {
     const float target = static_cast<float>(luaL_checknumber(L, 1));
     const float low = static_cast<float>(luaL_checknumber(L, 2));
     const float high = static_cast<float>(luaL_checknumber(L, 3));
@@ -38,28 +38,30 @@ void bindActorTweens(ActorLuaClass& c) {
     lua::events::bindHolderTweens(c);
 
     c.addStaticFunction("TweenPosition",
-                        [](float x, float y) { return withDefaults(new TweenPosition(Vector2(x, y))); });
-    c.addStaticFunction("TweenX", [](float v) { return makeFloatTween<TweenX>(v); });
-    c.addStaticFunction("TweenY", [](float v) { return makeFloatTween<TweenY>(v); });
-    c.addStaticFunction("TweenW", [](float v) { return makeFloatTween<TweenW>(v); });
-    c.addStaticFunction("TweenH", [](float v) { return makeFloatTween<TweenH>(v); });
-    c.addStaticFunction("TweenRotation", [](float v) { return makeFloatTween<TweenRotation>(v); });
-    c.addStaticFunction("TweenRotationDegrees", [](float v) { return makeFloatTween<TweenRotationDegrees>(v); });
-    c.addStaticFunction("TweenScale", [](float v) { return withDefaults(new TweenScale(Vector2(v, v))); });
-    c.addStaticFunction("TweenScaleX", [](float v) { return makeFloatTween<TweenScaleX>(v); });
-    c.addStaticFunction("TweenScaleY", [](float v) { return makeFloatTween<TweenScaleY>(v); });
-    c.addStaticFunction("TweenDummy", [] { return withDefaults(new TweenDummy()); });
+                        [](float x, float y) { return withDefaults(new engine::TweenPosition(engine::Vector2(x, y))); });
+    c.addStaticFunction("TweenX", [](float v) { return makeFloatTween<engine::TweenX>(v); });
+    c.addStaticFunction("TweenY", [](float v) { return makeFloatTween<engine::TweenY>(v); });
+    c.addStaticFunction("TweenW", [](float v) { return makeFloatTween<engine::TweenW>(v); });
+    c.addStaticFunction("TweenH", [](float v) { return makeFloatTween<engine::TweenH>(v); });
+    c.addStaticFunction("TweenRotation", [](float v) { return makeFloatTween<engine::TweenRotation>(v); });
+    c.addStaticFunction("TweenRotationDegrees",
+                        [](float v) { return makeFloatTween<engine::TweenRotationDegrees>(v); });
+    c.addStaticFunction("TweenScale",
+                        [](float v) { return withDefaults(new engine::TweenScale(engine::Vector2(v, v))); });
+    c.addStaticFunction("TweenScaleX", [](float v) { return makeFloatTween<engine::TweenScaleX>(v); });
+    c.addStaticFunction("TweenScaleY", [](float v) { return makeFloatTween<engine::TweenScaleY>(v); });
+    c.addStaticFunction("TweenDummy", [] { return withDefaults(new engine::TweenDummy()); });
     c.addStaticFunction("TweenAlpha", [](lua_Integer alpha) {
-        return withDefaults(new TweenAlpha(static_cast<uint8_t>(std::clamp<lua_Integer>(alpha, 0, 255))));
+        return withDefaults(new engine::TweenAlpha(static_cast<uint8_t>(std::clamp<lua_Integer>(alpha, 0, 255))));
     });
     c.addStaticFunction("TweenYMod", [](lua_State* L) -> int {
-        LuaIntf::pushValue(L, makeWrappedTween<TweenYMod>(L, "TweenYMod"));
+        LuaIntf::pushValue(L, makeWrappedTween<engine::TweenYMod>(L, "TweenYMod"));
         return 1;
     });
     c.addStaticFunction("TweenXMod", [](lua_State* L) -> int {
-        LuaIntf::pushValue(L, makeWrappedTween<TweenXMod>(L, "TweenXMod"));
+        LuaIntf::pushValue(L, makeWrappedTween<engine::TweenXMod>(L, "TweenXMod"));
         return 1;
     });
 }
 
-}  // namespace engine
+}  // namespace lua::scene

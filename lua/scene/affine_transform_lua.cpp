@@ -10,17 +10,17 @@
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 // The point is moved by (tx, ty) first, then mapped by the transform.
-void translate(AffineTransform& t, float tx, float ty) {
+void translate(engine::AffineTransform& t, float tx, float ty) {
     t.x = (t.a * tx + t.c * ty) + t.x;
     t.y = (t.b * tx + t.d * ty) + t.y;
 }
 
 // The point is scaled first, then mapped by the transform.
-void scale(AffineTransform& t, float sx, float sy) {
+void scale(engine::AffineTransform& t, float sx, float sy) {
     t.a *= sx;
     t.b *= sx;
     t.c *= sy;
@@ -29,16 +29,16 @@ void scale(AffineTransform& t, float sx, float sy) {
 
 // The transform first, then a turn about the origin that takes the
 // translation with it; a positive angle turns (1, 0) toward (0, 1).
-void rotate(AffineTransform& t, float angle) {
+void rotate(engine::AffineTransform& t, float angle) {
     const float s = std::sin(angle);
     const float k = std::cos(angle);
-    t = AffineTransform(t.a * k - t.b * s, t.a * s + t.b * k, t.c * k - t.d * s, t.c * s + t.d * k,
+    t = engine::AffineTransform(t.a * k - t.b * s, t.a * s + t.b * k, t.c * k - t.d * s, t.c * s + t.d * k,
                         t.x * k - t.y * s, t.x * s + t.y * k);
 }
 
 template <class Change>
-AffineTransform changedCopy(const AffineTransform& t, Change change) {
-    AffineTransform copy = t;
+engine::AffineTransform changedCopy(const engine::AffineTransform& t, Change change) {
+    engine::AffineTransform copy = t;
     change(copy);
     return copy;
 }
@@ -49,43 +49,40 @@ int construct(lua_State* L) {
     bool given = false;
     for (int i = 2; i <= 7; ++i)
         given = given || !lua_isnoneornil(L, i);
-    AffineTransform t;
+    engine::AffineTransform t;
     if (given) {
         float fields[6];
         for (int i = 0; i < 6; ++i)
             fields[i] = static_cast<float>(luaL_checknumber(L, i + 2));
-        t = AffineTransform(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+        t = engine::AffineTransform(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
     }
-    LuaIntf::pushValueCopy<AffineTransform>(L, t);
+    LuaIntf::pushValueCopy<engine::AffineTransform>(L, t);
     return 1;
 }
 
 }  // namespace
-}  // namespace engine
-
-namespace lua::scene {
 
 void AffineTransformClass::init() {
     using engine::AffineTransform;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginClass<AffineTransform>("AffineTransform")
-        .addConstructor(&engine::construct)
+        .addConstructor(&construct)
         .addChained("identity", [](AffineTransform* t) { *t = AffineTransform::identity(); })
-        .addChained("translate", [](AffineTransform* t, float tx, float ty) { engine::translate(*t, tx, ty); })
+        .addChained("translate", [](AffineTransform* t, float tx, float ty) { translate(*t, tx, ty); })
         .addFunction("translated",
                      [](const AffineTransform* t, float tx, float ty) {
-                         return engine::changedCopy(*t, [&](AffineTransform& c) { engine::translate(c, tx, ty); });
+                         return changedCopy(*t, [&](AffineTransform& c) { translate(c, tx, ty); });
                      })
-        .addChained("scale", [](AffineTransform* t, float sx, float sy) { engine::scale(*t, sx, sy); })
+        .addChained("scale", [](AffineTransform* t, float sx, float sy) { scale(*t, sx, sy); })
         .addFunction("scaled",
                      [](const AffineTransform* t, float sx, float sy) {
-                         return engine::changedCopy(*t, [&](AffineTransform& c) { engine::scale(c, sx, sy); });
+                         return changedCopy(*t, [&](AffineTransform& c) { scale(c, sx, sy); });
                      })
-        .addChained("rotate", [](AffineTransform* t, float angle) { engine::rotate(*t, angle); })
+        .addChained("rotate", [](AffineTransform* t, float angle) { rotate(*t, angle); })
         .addFunction("rotated",
                      [](const AffineTransform* t, float angle) {
-                         return engine::changedCopy(*t, [&](AffineTransform& c) { engine::rotate(c, angle); });
+                         return changedCopy(*t, [&](AffineTransform& c) { rotate(c, angle); });
                      })
         .addChained("invert", [](AffineTransform* t) { *t = engine::invertTransform(*t); })
         .addFunction("inverted", [](const AffineTransform* t) { return engine::invertTransform(*t); })

@@ -10,7 +10,7 @@
 #include "engine/res/res_anim.h"
 #include "lua/kit/lua_kit.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 class AnimFrameValue final : public LuaIntf::CppObject {
 public:
@@ -36,4 +36,4 @@ inline void pushAnimFrame(lua_State* L, const engine::AnimationFrame& frame) {
     LuaIntf::pushWrapper<AnimFrameValue>(L, LuaIntf::classKeyOf<engine::AnimationFrame>(), frame);
 }
 
-}  // namespace luaUnit
+}  // namespace lua::scene

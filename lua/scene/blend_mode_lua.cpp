@@ -4,7 +4,7 @@
 
 #include "engine/render/blend_mode.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 namespace {
 
@@ -44,4 +44,4 @@ void bindBlendModes(LuaIntf::Module& oxy) {
     modes.endModule();
 }
 
-}  // namespace luaUnit
+}  // namespace lua::scene

@@ -3,9 +3,9 @@
 // integer constants of a module table (pairs lists none of them).
 #include "lua/kit/lua_kit.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 // Builds oxy.BlendMode inside `oxy` (the module table being filled).
 void bindBlendModes(LuaIntf::Module& oxy);
 
-}  // namespace luaUnit
+}  // namespace lua::scene

@@ -5,7 +5,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/sprite_lua.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 namespace {
 bool knownMode(engine::Box9Sprite::StretchMode mode) {
@@ -23,34 +23,29 @@ void stretchUnknownModes(engine::Box9Sprite& sprite) {
         sprite.setHorizontalMode(engine::Box9Sprite::STRETCHING);
 }
 
-}  // namespace luaUnit
-
-namespace engine {
 namespace {
 
 int makeBox9Sprite(lua_State* L) {
-    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
-    spBox9Sprite sprite(new Box9Sprite());
+    const FrameSource source = frameSourceArgument(L, 2);
+    engine::spBox9Sprite sprite(new engine::Box9Sprite());
     // A nine-slice sprite keeps its size through frame changes, so the size
     // of the source's first frame is given to it first.
-    if (source.kind == luaUnit::FrameSource::resource)
+    if (source.kind == FrameSource::resource)
         sprite->setSize(source.resAnim->getFrame(0).getSize());
-    else if (source.kind == luaUnit::FrameSource::frameValue)
+    else if (source.kind == FrameSource::frameValue)
         sprite->setSize(source.frame->getSize());
-    luaUnit::showFrameSource(*sprite, source, false);
+    showFrameSource(*sprite, source, false);
     LuaIntf::pushObjectPointer(L, sprite.get());
     return 1;
 }
 
 // Modes are stored as given; the layout treats values other than the three
 // constants as stretching.
-Box9Sprite::StretchMode modeOf(lua_Integer mode) { return static_cast<Box9Sprite::StretchMode>(static_cast<int>(mode)); }
+engine::Box9Sprite::StretchMode modeOf(lua_Integer mode) {
+    return static_cast<engine::Box9Sprite::StretchMode>(static_cast<int>(mode));
+}
 
 }  // namespace
-
-}  // namespace engine
-
-namespace lua::scene {
 
 void Box9SpriteClass::init() {
     using namespace engine;

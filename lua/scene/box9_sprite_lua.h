@@ -5,17 +5,13 @@
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 // A resource description may carry any number as a mode; the layout knows
 // only the three constants and would draw just the first border otherwise.
 // Modes outside them, read from the attributes of a newly shown frame's
 // resource, become STRETCHING.
 void stretchUnknownModes(engine::Box9Sprite& sprite);
-
-}  // namespace luaUnit
-
-namespace lua::scene {
 
 class Box9SpriteClass : public luaUnit::BaseLuaClass {
 public:

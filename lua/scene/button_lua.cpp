@@ -13,7 +13,7 @@ void ButtonClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<Button, engine::Sprite>("Button")
-        .addConstructor(&luaUnit::constructSpriteOf<engine::Button>)
+        .addConstructor(&constructSpriteOf<engine::Button>)
         .addConstant("NORMAL", static_cast<lua_Integer>(Button::kStateNormal))
         .addConstant("OVER", static_cast<lua_Integer>(Button::kStateOver))
         .addConstant("PRESSED", static_cast<lua_Integer>(Button::kStatePressed))

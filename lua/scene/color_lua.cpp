@@ -6,7 +6,7 @@
 
 #include "lua/scene/color_lua.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 // A fraction 0..1 to a channel, rounded to nearest.
@@ -32,8 +32,8 @@ uint8_t lerpChannel(uint8_t self, uint8_t other, float t) {
     return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
-Color lerp(const Color& self, const Color& other, float t) {
-    return Color(lerpChannel(self.r(), other.r(), t), lerpChannel(self.g(), other.g(), t),
+engine::Color lerp(const engine::Color& self, const engine::Color& other, float t) {
+    return engine::Color(lerpChannel(self.r(), other.r(), t), lerpChannel(self.g(), other.g(), t),
                  lerpChannel(self.b(), other.b(), t), lerpChannel(self.a(), other.a(), t));
 }
 
@@ -42,15 +42,11 @@ uint8_t subChannel(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::max(
 uint8_t mulChannel(uint8_t a, uint8_t b) { return static_cast<uint8_t>(unsigned(a) * unsigned(b) / 255u); }
 
 template <uint8_t (*Op)(uint8_t, uint8_t)>
-Color perChannel(const Color& x, const Color& y) {
-    return Color(Op(x.r(), y.r()), Op(x.g(), y.g()), Op(x.b(), y.b()), Op(x.a(), y.a()));
+engine::Color perChannel(const engine::Color& x, const engine::Color& y) {
+    return engine::Color(Op(x.r(), y.r()), Op(x.g(), y.g()), Op(x.b(), y.b()), Op(x.a(), y.a()));
 }
 
 }  // namespace
-
-}  // namespace engine
-
-namespace lua::scene {
 
 void ColorClass::init() {
     using namespace engine;
@@ -59,7 +55,7 @@ void ColorClass::init() {
         .beginClass<Color>("Color")
         .addConstructor([](lua_State* L) -> int {
             // Slot 1 is the static table; the value (or nothing) follows.
-            luaUnit::pushColor(L, luaUnit::colorFromLua(L, 2));
+            pushColor(L, colorFromLua(L, 2));
             return 1;
         })
         .addFunction("getRGBA", [](const Color* c) { return static_cast<lua_Integer>(c->vertexWord()); })
@@ -70,9 +66,9 @@ void ColorClass::init() {
         .addFunction("lerp",
                      [](lua_State* L) -> int {
                          const Color self = *LuaIntf::CppObject::fetch<Color>(L, 1, true);
-                         const Color other = luaUnit::colorFromLua(L, 2);
+                         const Color other = colorFromLua(L, 2);
                          const float t = static_cast<float>(luaL_checknumber(L, 3));
-                         luaUnit::pushColor(L, lerp(self, other, t));
+                         pushColor(L, lerp(self, other, t));
                          return 1;
                      })
         .addChained("setFloat",

@@ -14,7 +14,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 // The colour of `value`, converted in the value's own state. Lua errors
 // (a float without integer value, a value of another type) are raised in
@@ -25,10 +25,6 @@ engine::Color colorFromLua(lua_State* L, int index);
 
 // Pushes a copy of the colour as a new oxy.Color.
 inline void pushColor(lua_State* L, const engine::Color& color) { LuaIntf::pushValueCopy<engine::Color>(L, color); }
-
-}  // namespace luaUnit
-
-namespace lua::scene {
 
 class ColorClass : public luaUnit::BaseLuaClass {
 public:

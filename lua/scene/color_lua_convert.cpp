@@ -4,7 +4,7 @@
 
 #include "lua/scene/color_lua.h"
 
-namespace luaUnit {
+namespace lua::scene {
 namespace {
 
 // The value at an absolute index. `argumentCheck` chooses between Lua's own
@@ -59,4 +59,4 @@ engine::Color colorFromLua(const LuaIntf::LuaRef& value) {
     return result;
 }
 
-}  // namespace luaUnit
+}  // namespace lua::scene

@@ -12,7 +12,7 @@ void ProgressBarClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<ProgressBar, engine::Sprite>("ProgressBar")
-        .addConstructor(&luaUnit::constructSpriteOf<engine::ProgressBar>)
+        .addConstructor(&constructSpriteOf<engine::ProgressBar>)
         .addConstant("DIR_0", static_cast<lua_Integer>(ProgressBar::dir_0))
         .addConstant("DIR_90", static_cast<lua_Integer>(ProgressBar::dir_90))
         .addConstant("DIR_180", static_cast<lua_Integer>(ProgressBar::dir_180))

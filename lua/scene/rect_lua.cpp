@@ -5,34 +5,30 @@
 
 #include "lua/scene/rect_lua.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
-bool intersects(const RectF& a, const RectF& b) {
+bool intersects(const engine::RectF& a, const engine::RectF& b) {
     const float overlapX = std::min(a.pos.x + a.size.x, b.pos.x + b.size.x) - std::max(a.pos.x, b.pos.x);
     const float overlapY = std::min(a.pos.y + a.size.y, b.pos.y + b.size.y) - std::max(a.pos.y, b.pos.y);
     return overlapX > 0.0f && overlapY > 0.0f;
 }
 
-bool pointIn(const RectF& r, float px, float py) {
+bool pointIn(const engine::RectF& r, float px, float py) {
     return px >= r.pos.x && px < r.pos.x + r.size.x && py >= r.pos.y && py < r.pos.y + r.size.y;
 }
 
 // Not clamped: a rectangle that does not overlap leaves a zero or negative
 // size, which isEmpty reports.
-void clip(RectF& self, const RectF& other) {
+void clip(engine::RectF& self, const engine::RectF& other) {
     const float x = std::max(self.pos.x, other.pos.x);
     const float y = std::max(self.pos.y, other.pos.y);
     const float right = std::min(self.pos.x + self.size.x, other.pos.x + other.size.x);
     const float bottom = std::min(self.pos.y + self.size.y, other.pos.y + other.size.y);
-    self = RectF(x, y, right - x, bottom - y);
+    self = engine::RectF(x, y, right - x, bottom - y);
 }
 
 }  // namespace
-
-}  // namespace engine
-
-namespace lua::scene {
 
 void RectFClass::init() {
     using namespace engine;
@@ -40,7 +36,7 @@ void RectFClass::init() {
         .beginModule("oxy")
         .beginClass<RectF>("RectF")
         .addConstructor([](lua_State* L) -> int {
-            luaUnit::pushRectF(L, RectF());
+            pushRectF(L, RectF());
             return 1;
         })
         .addFunction("getX", [](const RectF* r) { return r->pos.x; })

@@ -11,7 +11,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 // Pushes a copy of the rectangle as a new oxy.RectF.
 inline void pushRectF(lua_State* L, const engine::RectF& rect) { LuaIntf::pushValueCopy<engine::RectF>(L, rect); }
@@ -20,10 +20,6 @@ inline void pushRectF(lua_State* L, const engine::RectF& rect) { LuaIntf::pushVa
 inline engine::RectF& rectArgument(lua_State* L, int index) {
     return *LuaIntf::CppObject::fetch<engine::RectF>(L, index);
 }
-
-}  // namespace luaUnit
-
-namespace lua::scene {
 
 class RectFClass : public luaUnit::BaseLuaClass {
 public:

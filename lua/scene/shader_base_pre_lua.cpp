@@ -15,19 +15,16 @@
 #include "lua/events/tweens_holder_members.h"
 #include "lua/kit/lua_kit.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
 struct ShaderBasePreName {
     static constexpr const char* name = "ShaderBasePre";
 };
 // Refused by actors: on them it would run its time and move nothing.
-using CheckedTweenUniform = luaUnit::CheckedTween<TweenUniform, ShaderTweens, ShaderBasePreName>;
+using CheckedTweenUniform = lua::events::CheckedTween<engine::TweenUniform, engine::ShaderTweens, ShaderBasePreName>;
 
 }  // namespace
-}  // namespace engine
-
-namespace lua::scene {
 
 void ShaderBasePreClass::init() {
     using namespace engine;

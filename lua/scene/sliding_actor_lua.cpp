@@ -11,9 +11,9 @@ namespace {
 // setContent(actor): the argument is checked before the old content goes.
 int setContent(lua_State* L) {
     auto* self = LuaIntf::CppObject::fetch<engine::SlidingActor>(L, 1);
-    engine::spActor content(luaUnit::actorArgument(L, 2));
+    engine::spActor content(actorArgument(L, 2));
     self->setContent(content);
-    return luaUnit::returnSelf(L);
+    return returnSelf(L);
 }
 
 int getContent(lua_State* L) {

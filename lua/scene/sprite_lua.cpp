@@ -8,7 +8,7 @@
 #include "lua/scene/box9_sprite_lua.h"
 #include "lua/scene/vstyle_actor_lua.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 FrameSource frameSourceArgument(lua_State* L, int index) {
     FrameSource source;
@@ -49,47 +49,40 @@ void showFrameSource(engine::Sprite& sprite, const FrameSource& source, bool emp
 
 engine::Sprite* spriteArgument(lua_State* L, int index) { return LuaIntf::CppObject::fetch<engine::Sprite>(L, index); }
 
-}  // namespace luaUnit
-
-namespace engine {
 namespace {
 
 int makeSprite(lua_State* L) {
     // Slot 1 is the static table. The source is checked before the sprite
     // exists, so a failing call leaves nothing behind.
-    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
-    spSprite sprite(new Sprite());
-    luaUnit::showFrameSource(*sprite, source, false);
+    const FrameSource source = frameSourceArgument(L, 2);
+    engine::spSprite sprite(new engine::Sprite());
+    showFrameSource(*sprite, source, false);
     LuaIntf::pushObjectPointer(L, sprite.get());
     return 1;
 }
 
 int setAnimFrame(lua_State* L) {
-    spSprite sprite(luaUnit::spriteArgument(L, 1));
-    const luaUnit::FrameSource source = luaUnit::frameSourceArgument(L, 2);
-    luaUnit::showFrameSource(*sprite, source, true);
-    return luaUnit::returnSelf(L);
+    engine::spSprite sprite(spriteArgument(L, 1));
+    const FrameSource source = frameSourceArgument(L, 2);
+    showFrameSource(*sprite, source, true);
+    return returnSelf(L);
 }
 
 int getAnimFrame(lua_State* L) {
-    const Sprite* sprite = luaUnit::spriteArgument(L, 1);
-    luaUnit::pushAnimFrame(L, sprite->getAnimFrame());
+    const engine::Sprite* sprite = spriteArgument(L, 1);
+    pushAnimFrame(L, sprite->getAnimFrame());
     return 1;
 }
 
 // A counted, read-only reference: the value keeps the resource object alive
 // after its collection is unloaded, instead of pointing at freed memory.
 int getResAnim(lua_State* L) {
-    const Sprite* sprite = luaUnit::spriteArgument(L, 1);
+    const engine::Sprite* sprite = spriteArgument(L, 1);
     LuaIntf::pushObjectPointer(L, sprite->getResAnim());
     return 1;
 }
 
 }  // namespace
-
-}  // namespace engine
-
-namespace lua::scene {
 
 void SpriteClass::init() {
     using namespace engine;

@@ -10,7 +10,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 // What a frame-source argument holds, checked before any sprite changes.
 struct FrameSource {
@@ -43,10 +43,6 @@ int constructSpriteOf(lua_State* L) {
     LuaIntf::pushObjectPointer(L, sprite.get());
     return 1;
 }
-
-}  // namespace luaUnit
-
-namespace lua::scene {
 
 class SpriteClass : public luaUnit::BaseLuaClass {
 public:

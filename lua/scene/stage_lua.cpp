@@ -13,11 +13,11 @@ namespace lua::scene {
 
 void StageClass::init() {
     using namespace engine;
-    eventDispatcher =
-        context ? context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className()) : nullptr;
+    using lua::events::OxyEventDispatcher;
+    eventDispatcher = context ? context->findClassAs<OxyEventDispatcher>(OxyEventDispatcher::className()) : nullptr;
     if (!eventDispatcher)
         throw std::logic_error("Stage: the world has no EventDispatcher binding");
-    luaUnit::OxyEventDispatcher* owner = eventDispatcher;
+    lua::events::OxyEventDispatcher* owner = eventDispatcher;
 
     // The handler must be given (nil included); the owner refuses a call
     // without one as an argument error.

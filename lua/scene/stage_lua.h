@@ -5,7 +5,7 @@
 
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
@@ -16,7 +16,7 @@ public:
     static std::string className() { return "Stage"; }
     void init() override;
 
-    luaUnit::OxyEventDispatcher* eventDispatcher = nullptr;
+    lua::events::OxyEventDispatcher* eventDispatcher = nullptr;
 };
 
 }  // namespace lua::scene

@@ -11,13 +11,13 @@
 #include "lua/scene/text_field_lua_font.h"
 #include "lua/scene/vstyle_actor_lua.h"
 
-namespace engine {
+namespace lua::scene {
 namespace {
 
-using HAlign = TextStyle::HorizontalAlign;
-using VAlign = TextStyle::VerticalAlign;
+using HAlign = engine::TextStyle::HorizontalAlign;
+using VAlign = engine::TextStyle::VerticalAlign;
 
-TextField* self(lua_State* L) { return LuaIntf::CppObject::fetch<TextField>(L, 1); }
+engine::TextField* self(lua_State* L) { return LuaIntf::CppObject::fetch<engine::TextField>(L, 1); }
 
 // Alignments keep the low 32 bits of any integer; values outside the tables
 // lay out as the default.
@@ -27,37 +27,37 @@ lua_Integer unsignedOf(int32_t value) { return static_cast<lua_Integer>(static_c
 
 void bindAlignments(LuaIntf::Module& oxy) {
     LuaIntf::Module h = oxy.beginModule("HAlign");
-    h.addConstant("DEFAULT", lua_Integer(TextStyle::HALIGN_DEFAULT));
-    h.addConstant("LEFT", lua_Integer(TextStyle::HALIGN_LEFT));
-    h.addConstant("MIDDLE", lua_Integer(TextStyle::HALIGN_MIDDLE));
-    h.addConstant("RIGHT", lua_Integer(TextStyle::HALIGN_RIGHT));
+    h.addConstant("DEFAULT", lua_Integer(engine::TextStyle::HALIGN_DEFAULT));
+    h.addConstant("LEFT", lua_Integer(engine::TextStyle::HALIGN_LEFT));
+    h.addConstant("MIDDLE", lua_Integer(engine::TextStyle::HALIGN_MIDDLE));
+    h.addConstant("RIGHT", lua_Integer(engine::TextStyle::HALIGN_RIGHT));
     h.endModule();
     LuaIntf::Module v = oxy.beginModule("VAlign");
-    v.addConstant("DEFAULT", lua_Integer(TextStyle::VALIGN_DEFAULT));
-    v.addConstant("BASELINE", lua_Integer(TextStyle::VALIGN_BASELINE));
-    v.addConstant("TOP", lua_Integer(TextStyle::VALIGN_TOP));
-    v.addConstant("MIDDLE", lua_Integer(TextStyle::VALIGN_MIDDLE));
-    v.addConstant("BOTTOM", lua_Integer(TextStyle::VALIGN_BOTTOM));
+    v.addConstant("DEFAULT", lua_Integer(engine::TextStyle::VALIGN_DEFAULT));
+    v.addConstant("BASELINE", lua_Integer(engine::TextStyle::VALIGN_BASELINE));
+    v.addConstant("TOP", lua_Integer(engine::TextStyle::VALIGN_TOP));
+    v.addConstant("MIDDLE", lua_Integer(engine::TextStyle::VALIGN_MIDDLE));
+    v.addConstant("BOTTOM", lua_Integer(engine::TextStyle::VALIGN_BOTTOM));
     v.endModule();
 }
 
 int makeTextField(lua_State* L) {
-    intrusive_ptr<luaUnit::FontHoldingTextField> field(new luaUnit::FontHoldingTextField());
-    LuaIntf::pushObjectPointer(L, static_cast<TextField*>(field.get()));
+    engine::intrusive_ptr<FontHoldingTextField> field(new FontHoldingTextField());
+    LuaIntf::pushObjectPointer(L, static_cast<engine::TextField*>(field.get()));
     return 1;
 }
 
 // A counted, read-only reference of the most derived font class: the value
 // stays valid after the font's collection is unloaded.
 int getFont(lua_State* L) {
-    const ResFont* font = self(L)->getFont();
+    const engine::ResFont* font = self(L)->getFont();
     LuaIntf::pushObjectPointer(L, font);
     return 1;
 }
 
 int getTextRect(lua_State* L) {
-    const Rect& r = self(L)->getTextRect();
-    luaUnit::pushRectF(L, RectF(float(r.x), float(r.y), float(r.w), float(r.h)));
+    const engine::Rect& r = self(L)->getTextRect();
+    pushRectF(L, engine::RectF(float(r.x), float(r.y), float(r.w), float(r.h)));
     return 1;
 }
 
@@ -65,8 +65,8 @@ int getTextRect(lua_State* L) {
 // the layout then uses the font's own scale). Without a font there is no
 // scale to report: the neutral 1.
 int getFontScale(lua_State* L) {
-    const TextField* field = self(L);
-    const ResFont* font = field->getFont();
+    const engine::TextField* field = self(L);
+    const engine::ResFont* font = field->getFont();
     if (!font) {
         lua_pushnumber(L, 1.0);
         return 1;
@@ -77,16 +77,12 @@ int getFontScale(lua_State* L) {
 }
 
 int setOutlineColor(lua_State* L) {
-    TextField* field = self(L);
-    field->setOutlineColor(luaUnit::colorFromLua(L, 2));
-    return luaUnit::returnSelf(L);
+    engine::TextField* field = self(L);
+    field->setOutlineColor(colorFromLua(L, 2));
+    return returnSelf(L);
 }
 
 }  // namespace
-
-}  // namespace engine
-
-namespace lua::scene {
 
 void TextFieldClass::keepFont(engine::ResFont* font) {
     using namespace engine;
@@ -109,13 +105,13 @@ void TextFieldClass::init() {
                      [binding](lua_State* L) -> int {
                          TextField* field = self(L);
                          ResFont* font = LuaIntf::CppObject::fetch<ResFont>(L, 2);
-                         if (auto* holding = dynamic_cast<luaUnit::FontHoldingTextField*>(field)) {
+                         if (auto* holding = dynamic_cast<FontHoldingTextField*>(field)) {
                              holding->holdFont(font);
                          } else {
                              binding->keepFont(font);
                              field->setFont(font);
                          }
-                         return luaUnit::returnSelf(L);
+                         return returnSelf(L);
                      })
         .addFunction("getFont", &getFont)
         .addChained("setText", [](TextField* t, std::string_view text) { t->setText(text); })

@@ -1,6 +1,6 @@
 #include "lua/scene/text_field_lua_font.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 FontHoldingTextField::FontHoldingTextField() : _font(getFont()) {}
 
@@ -19,4 +19,4 @@ engine::spActor FontHoldingTextField::clone(engine::CopyOptions options) const {
     return copy;
 }
 
-}  // namespace luaUnit
+}  // namespace lua::scene

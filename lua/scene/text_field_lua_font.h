@@ -6,7 +6,7 @@
 #include "engine/res/res_font.h"
 #include "engine/scene/text/text_field.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 class FontHoldingTextField final : public engine::TextField {
 public:
@@ -24,4 +24,4 @@ private:
     engine::spResFont _font;
 };
 
-}  // namespace luaUnit
+}  // namespace lua::scene

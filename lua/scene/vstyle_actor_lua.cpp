@@ -8,15 +8,12 @@
 #include "lua/scene/blend_mode_lua.h"
 #include "lua/scene/color_lua.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 engine::VStyleActor* vstyleArgument(lua_State* L, int index) {
     return LuaIntf::CppObject::fetch<engine::VStyleActor>(L, index);
 }
 
-}  // namespace luaUnit
-
-namespace engine {
 namespace {
 
 struct VStyleActorName {
@@ -25,34 +22,30 @@ struct VStyleActorName {
 
 // A colour tween writes its client as a VStyleActor: addTween refuses it on
 // any other actor instead of letting it write into the wrong object.
-using ScriptColorTween = luaUnit::CheckedTween<TweenColor, VStyleActor, VStyleActorName>;
+using ScriptColorTween = lua::events::CheckedTween<engine::TweenColor, engine::VStyleActor, VStyleActorName>;
 
 int setColor(lua_State* L) {
-    VStyleActor* actor = luaUnit::vstyleArgument(L, 1);
-    const Color color = luaUnit::colorFromLua(L, 2);
+    engine::VStyleActor* actor = vstyleArgument(L, 1);
+    const engine::Color color = colorFromLua(L, 2);
     actor->setColor(color);
-    return luaUnit::returnSelf(L);
+    return returnSelf(L);
 }
 
 int makeColorTween(lua_State* L) {
     // The conversion raises its errors before anything is made.
-    const Color target = luaUnit::colorFromLua(L, 1);
-    intrusive_ptr<Tween> tween(new ScriptColorTween(target));
-    tween->init(100, 1, false, 0, Tween::ease_linear);
+    const engine::Color target = colorFromLua(L, 1);
+    engine::intrusive_ptr<engine::Tween> tween(new ScriptColorTween(target));
+    tween->init(100, 1, false, 0, engine::Tween::ease_linear);
     LuaIntf::pushObjectPointer(L, tween.get());
     return 1;
 }
 
 }  // namespace
 
-}  // namespace engine
-
-namespace lua::scene {
-
 void VStyleActorClass::init() {
     using namespace engine;
     LuaIntf::Module oxy = LuaIntf::LuaBinding(state).beginModule("oxy");
-    luaUnit::bindBlendModes(oxy);
+    bindBlendModes(oxy);
     oxy.beginExtendClass<VStyleActor, Actor>("VStyleActor")
         .addFunction("getColor", [](VStyleActor* a) { return a->getColor(); })
         .addFunction("setColor", &setColor)

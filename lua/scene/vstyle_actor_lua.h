@@ -9,14 +9,10 @@
 #include "engine/scene/actors/vstyle_actor.h"
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::scene {
 
 // The VStyleActor at `index` (or of a subclass), else the kit's fetch error.
 engine::VStyleActor* vstyleArgument(lua_State* L, int index);
-
-}  // namespace luaUnit
-
-namespace lua::scene {
 
 class VStyleActorClass : public luaUnit::BaseLuaClass {
 public:

@@ -39,7 +39,7 @@ int setSkeleton(lua_State* L) {
     if (!actor->setSkeleton(skeleton->skeleton.get()))
         luaL_error(L, "%s", kOtherData);
     actor->skeleton = std::move(skeleton);
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 int setAnimationState(lua_State* L) {
@@ -48,7 +48,7 @@ int setAnimationState(lua_State* L) {
     if (!actor->setAnimationState(state->state.get()))
         luaL_error(L, "%s", kOtherData);
     actor->animationState = std::move(state);
-    return luaUnit::returnSelf(L);
+    return lua::scene::returnSelf(L);
 }
 
 }  // namespace

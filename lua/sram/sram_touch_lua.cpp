@@ -39,7 +39,7 @@ float boundOf(lua_State* L, int table, const char* name, float fallback) {
 void windowScale(float& w, float& h) {
     int width = 0;
     int height = 0;
-    if (SDL_Window* window = engine::core::getWindow())
+    if (SDL_Window* window = engine::platform::getWindow())
         SDL_GetWindowSize(window, &width, &height);
     w = width > 0 ? float(width) : 1.0f;
     h = height > 0 ? float(height) : 1.0f;

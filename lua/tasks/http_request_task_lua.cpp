@@ -41,7 +41,7 @@ int getResponse(lua_State* L) {
 
 // addOnComplete, addOnError and addOnProgress: handler(data, event) for one
 // event type of the request.
-auto addListenerFor(luaUnit::OxyEventDispatcher* listeners, int eventType) {
+auto addListenerFor(lua::events::OxyEventDispatcher* listeners, int eventType) {
     return [listeners, eventType](lua_State* L) -> int {
         HttpRequestTask* request = requestArgument(L);
         luaL_checktype(L, 2, LUA_TFUNCTION);
@@ -53,7 +53,7 @@ auto addListenerFor(luaUnit::OxyEventDispatcher* listeners, int eventType) {
 }  // namespace
 
 void HttpRequestTaskClass::init() {
-    _listeners = context->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className());
+    _listeners = context->findClassAs<lua::events::OxyEventDispatcher>(lua::events::OxyEventDispatcher::className());
     if (!_listeners)
         throw std::logic_error("HttpRequestTask: this world has no event listeners");
     LuaIntf::LuaBinding(state)

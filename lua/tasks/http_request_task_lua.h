@@ -3,7 +3,7 @@
 // and listens to.
 #include "lua/world/base_lua_class.h"
 
-namespace luaUnit {
+namespace lua::events {
 class OxyEventDispatcher;
 }
 
@@ -15,7 +15,7 @@ public:
 
 private:
     // The world's owner of Lua listeners, through which addOn... adds them.
-    luaUnit::OxyEventDispatcher* _listeners = nullptr;
+    lua::events::OxyEventDispatcher* _listeners = nullptr;
 };
 
 }  // namespace lua::tasks

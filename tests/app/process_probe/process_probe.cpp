@@ -40,7 +40,7 @@ void pushKey(SDL_Scancode code, Uint16 modifiers) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
-    event.key.windowID = SDL_GetWindowID(engine::core::getWindow());
+    event.key.windowID = SDL_GetWindowID(engine::platform::getWindow());
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
     event.key.keysym.mod = modifiers;
@@ -72,7 +72,7 @@ void keysStep() {
         if (frame == step.frame)
             pushKey(step.code, step.modifiers);
         if (frame == step.frame + 5)
-            say(std::string(step.name) + " fullscreen=" + (engine::core::isFullscreen() ? "1" : "0"));
+            say(std::string(step.name) + " fullscreen=" + (engine::platform::isFullscreen() ? "1" : "0"));
     }
     if (frame == 200) {
         say("still running");
@@ -99,7 +99,7 @@ void clickStep() {
     const bool press = frame == pressFrame;
     SDL_Event event{};
     event.type = press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = SDL_GetWindowID(engine::core::getWindow());
+    event.button.windowID = SDL_GetWindowID(engine::platform::getWindow());
     event.button.button = SDL_BUTTON_LEFT;
     event.button.state = press ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
@@ -120,7 +120,7 @@ void pressStep() {
     SDL_Event event{};
     event.type = frame == 20 ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = frame == 20 ? SDL_PRESSED : SDL_RELEASED;
-    event.key.windowID = SDL_GetWindowID(engine::core::getWindow());
+    event.key.windowID = SDL_GetWindowID(engine::platform::getWindow());
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
     SDL_PushEvent(&event);
@@ -155,7 +155,7 @@ void readbackStep() {
     if (frame != shotFrame)
         return;
     engine::Stage* stage = engine::Stage::instance().get();
-    if (!stage || !engine::core::beginRendering())
+    if (!stage || !engine::platform::beginRendering())
         return;
     const engine::VectorT2<int> size = engine::core::getDrawableSize();
     const engine::Color clear = engine::core::getClearColor();
@@ -451,7 +451,7 @@ void framesStep() {
         std::fflush(stdout);
         // The start-up comparisons time the start alone: no steady frames.
         if (std::getenv("QUVA_PROBE_FIRST_FRAME_ONLY"))
-            engine::core::requestQuit();
+            engine::platform::requestQuit();
     }
     if (mainFrame < 0 || frame - mainFrame - warmUp > measured)
         return;
@@ -500,7 +500,7 @@ void framesStep() {
                     "process-cpu-us-p95=%.1f\n",
                     at(mainCpu, 50), at(mainCpu, 95), at(processCpu, 50), at(processCpu, 95));
         std::fflush(stdout);
-        engine::core::requestQuit();
+        engine::platform::requestQuit();
     }
 }
 

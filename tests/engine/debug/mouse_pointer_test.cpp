@@ -127,12 +127,12 @@ protected:
         setenv("DISPLAY", x->display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         pinXLibraries();
-        engine::core::InitOptions options;
+        engine::platform::InitOptions options;
         options.windowWidth = kWidth;
         options.windowHeight = kHeight;
         options.title = "soft pointer";
         std::string error;
-        started = engine::core::init(&options, error);
+        started = engine::platform::init(&options, error);
         ASSERT_TRUE(started) << error;
         stage = new engine::Stage(false);
         stage->setSize(kWidth, kHeight);
@@ -148,21 +148,21 @@ protected:
         engine::Stage::setInstance(nullptr);
         stage = nullptr;
         if (started)
-            engine::core::release();
+            engine::platform::release();
         x.reset();
     }
 
     // Moves the X pointer and lets SDL take the events in.
     void moveMouse(int mx, int my, bool inWindow = true) {
         if (inWindow)
-            SDL_WarpMouseInWindow(engine::core::getWindow(), mx, my);
+            SDL_WarpMouseInWindow(engine::platform::getWindow(), mx, my);
         else
             SDL_WarpMouseGlobal(mx, my);
         for (int i = 0; i < 50; ++i) {
             SDL_PumpEvents();
             int sx = 0, sy = 0;
             SDL_GetMouseState(&sx, &sy);
-            const bool focused = SDL_GetMouseFocus() == engine::core::getWindow();
+            const bool focused = SDL_GetMouseFocus() == engine::platform::getWindow();
             if (inWindow ? (focused && sx == mx && sy == my) : !focused)
                 return;
             SDL_Delay(10);
@@ -172,7 +172,7 @@ protected:
     // A frame as the host draws it: cleared, the stage through the standard
     // material, read back before the swap.
     void drawFrame() {
-        engine::core::refreshDrawableSize();
+        engine::platform::refreshDrawableSize();
         engine::IVideoDriver* driver = engine::IVideoDriver::instance();
         const Color clear(0, 0, 255, 255);
         driver->begin(engine::Rect(0, 0, kWidth, kHeight), &clear);
@@ -202,7 +202,7 @@ TEST_F(SoftPointerUnderX, FollowsThePointerAtItsPixelSize) {
     stage->setScale(2, 2);
     stage->setPosition(10, 20);
     moveMouse(110, 220);
-    ASSERT_EQ(SDL_GetMouseFocus(), engine::core::getWindow());
+    ASSERT_EQ(SDL_GetMouseFocus(), engine::platform::getWindow());
     drawFrame();
     EXPECT_FLOAT_EQ(pointer->getX(), 50);
     EXPECT_FLOAT_EQ(pointer->getY(), 100);

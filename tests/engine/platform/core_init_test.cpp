@@ -19,21 +19,21 @@
 #include "engine/tasks/main_thread_link.h"
 #include "engine_session.h"
 
-namespace engine {
+namespace engine::platform {
 namespace {
 
 using test::EngineSession;
 
 TEST(CoreInit, DefaultDescriptorGivesTheDocumentedWindow) {
-    core::InitOptions defaults;
+    InitOptions defaults;
     EngineSession session(defaults);
     ASSERT_TRUE(session.ok()) << session.error();
 
     int w = 0, h = 0;
-    SDL_GetWindowSize(core::getWindow(), &w, &h);
+    SDL_GetWindowSize(getWindow(), &w, &h);
     EXPECT_EQ(w, 960);
     EXPECT_EQ(h, 640);
-    const core::InitOptions& kept = core::getInitOptions();
+    const InitOptions& kept = getInitOptions();
     EXPECT_EQ(kept.windowWidth, 960);
     EXPECT_EQ(kept.windowHeight, 640);
 
@@ -51,30 +51,30 @@ TEST(CoreInit, StartUpCreatesTheDrawingObjectsAndReleaseRemovesThem) {
     {
         EngineSession session;
         ASSERT_TRUE(session.ok()) << session.error();
-        EXPECT_TRUE(core::isInitialized());
-        EXPECT_NE(core::getWindow(), nullptr);
-        EXPECT_NE(core::getGLContext(), nullptr);
+        EXPECT_TRUE(isInitialized());
+        EXPECT_NE(getWindow(), nullptr);
+        EXPECT_NE(getGLContext(), nullptr);
         EXPECT_NE(IVideoDriver::instance(), nullptr);
         EXPECT_NE(STDRenderer::instance(), nullptr);
         ASSERT_NE(Material::getStandard(), nullptr);
         EXPECT_EQ(Material::getStandard()->getRenderer(), STDRenderer::instance());
-        EXPECT_TRUE(core::isRendererReady());
+        EXPECT_TRUE(isRendererReady());
         EXPECT_TRUE(core::isMainThread());
         EXPECT_EQ(tasks::mainThreadQueue(), &core::getMainThreadQueue());
-        EXPECT_TRUE(core::areSystemFilesMounted());
+        EXPECT_TRUE(areSystemFilesMounted());
         EXPECT_TRUE(file::exists("system/pp_blit_fs.glsl"));
-        EXPECT_TRUE(core::isActive());
+        EXPECT_TRUE(isActive());
     }
-    EXPECT_FALSE(core::isInitialized());
-    EXPECT_EQ(core::getWindow(), nullptr);
-    EXPECT_EQ(core::getGLContext(), nullptr);
+    EXPECT_FALSE(isInitialized());
+    EXPECT_EQ(getWindow(), nullptr);
+    EXPECT_EQ(getGLContext(), nullptr);
     EXPECT_EQ(IVideoDriver::instance(), nullptr);
     EXPECT_EQ(STDRenderer::instance(), nullptr);
     EXPECT_EQ(Material::getStandard(), nullptr);
-    EXPECT_FALSE(core::isRendererReady());
-    EXPECT_FALSE(core::areSystemFilesMounted());
+    EXPECT_FALSE(isRendererReady());
+    EXPECT_FALSE(areSystemFilesMounted());
     EXPECT_FALSE(file::exists("system/pp_blit_fs.glsl"));
-    EXPECT_FALSE(core::getDispatcher());
+    EXPECT_FALSE(getDispatcher());
     EXPECT_EQ(tasks::mainThreadQueue(), nullptr);
 }
 
@@ -124,45 +124,45 @@ TEST(CoreInit, StartsTwiceInOneProcess) {
         SCOPED_TRACE(round);
         EngineSession session;
         ASSERT_TRUE(session.ok()) << session.error();
-        ASSERT_TRUE(core::beginRendering());
+        ASSERT_TRUE(beginRendering());
         intrusive_ptr<Stage> stage = new Stage(true);
         Stage::setInstance(stage);
         const VectorT2<int> size = core::getDrawableSize();
         const Color clear(0, 0, 255, 255);
         stage->render(&clear, Rect(0, 0, size.x, size.y));
-        core::swapDisplayBuffers();
+        swapDisplayBuffers();
     }
     EXPECT_FALSE(Stage::instance()) << "release drops the process-wide stage";
 }
 
 TEST(CoreInit, CoreEventsFrameTheEngineLife) {
-    core::initMainThread();
+    initMainThread();
     std::vector<int> seen;
-    intrusive_ptr<EventDispatcher> dispatcher = core::getDispatcher();
+    intrusive_ptr<EventDispatcher> dispatcher = getDispatcher();
     ASSERT_TRUE(dispatcher);
     bool windowExistedAtCreating = true;
     bool driverExistedAtRelease = false;
-    dispatcher->addEventListener(core::EVENT_WINDOW_CREATING, EventCallback::fromFunction([&](Event* e) {
+    dispatcher->addEventListener(EVENT_WINDOW_CREATING, EventCallback::fromFunction([&](Event* e) {
         seen.push_back(e->type);
-        windowExistedAtCreating = core::getWindow() != nullptr;
+        windowExistedAtCreating = getWindow() != nullptr;
         EXPECT_EQ(e->phase, Event::kPhaseTarget);
         EXPECT_FALSE(e->bubbles);
     }));
-    dispatcher->addEventListener(core::EVENT_ENGINE_RELEASE, EventCallback::fromFunction([&](Event* e) {
+    dispatcher->addEventListener(EVENT_ENGINE_RELEASE, EventCallback::fromFunction([&](Event* e) {
         seen.push_back(e->type);
         driverExistedAtRelease = IVideoDriver::instance() != nullptr;
     }));
     {
         EngineSession session;
         ASSERT_TRUE(session.ok()) << session.error();
-        EXPECT_EQ(core::getDispatcher(), dispatcher) << "init keeps the dispatcher made before it";
+        EXPECT_EQ(getDispatcher(), dispatcher) << "init keeps the dispatcher made before it";
     }
-    EXPECT_EQ(seen, (std::vector<int>{core::EVENT_WINDOW_CREATING, core::EVENT_ENGINE_RELEASE}));
+    EXPECT_EQ(seen, (std::vector<int>{EVENT_WINDOW_CREATING, EVENT_ENGINE_RELEASE}));
     EXPECT_FALSE(windowExistedAtCreating);
     EXPECT_TRUE(driverExistedAtRelease);
-    EXPECT_EQ(core::EVENT_WINDOW_CREATING, int(0x5750630A));
-    EXPECT_EQ(core::EVENT_RAW_SDL, int(0x7953630A));
-    EXPECT_EQ(core::EVENT_ENGINE_RELEASE, int(0x7845630A));
+    EXPECT_EQ(EVENT_WINDOW_CREATING, int(0x5750630A));
+    EXPECT_EQ(EVENT_RAW_SDL, int(0x7953630A));
+    EXPECT_EQ(EVENT_ENGINE_RELEASE, int(0x7845630A));
 }
 
 TEST(CoreInit, InputSwitchesFollowTheDescriptor) {
@@ -181,47 +181,47 @@ TEST(CoreInit, InputSwitchesFollowTheDescriptor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.useTouch) << " " << int(c.useMouse));
-        core::InitOptions options = EngineSession::defaultOptions();
+        InitOptions options = EngineSession::defaultOptions();
         options.useTouchAPI = c.useTouch;
         options.useMouseAPI = c.useMouse;
         EngineSession session(options);
         ASSERT_TRUE(session.ok()) << session.error();
-        EXPECT_EQ(core::isTouchApi(), c.touch);
-        EXPECT_EQ(core::isMouseApi(), c.mouse);
+        EXPECT_EQ(isTouchApi(), c.touch);
+        EXPECT_EQ(isMouseApi(), c.mouse);
     }
 }
 
 TEST(CoreInit, SecondInitWithoutReleaseIsRefused) {
     EngineSession session;
     ASSERT_TRUE(session.ok()) << session.error();
-    SDL_Window* window = core::getWindow();
+    SDL_Window* window = getWindow();
     std::string error;
-    EXPECT_FALSE(core::init(nullptr, error));
+    EXPECT_FALSE(init(nullptr, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(core::getWindow(), window) << "the running engine is left as it is";
-    EXPECT_TRUE(core::isRendererReady());
+    EXPECT_EQ(getWindow(), window) << "the running engine is left as it is";
+    EXPECT_TRUE(isRendererReady());
 }
 
 TEST(CoreInit, ResetDropsTheRendererAndRestoreBringsItBack) {
     EngineSession session;
     ASSERT_TRUE(session.ok()) << session.error();
     testing::internal::CaptureStdout();
-    core::reset();
+    reset();
     const std::string resetLog = testing::internal::GetCapturedStdout();
-    EXPECT_NE(resetLog.find("core::reset()"), std::string::npos);
-    EXPECT_NE(resetLog.find("core::reset() done"), std::string::npos);
-    EXPECT_FALSE(core::isRendererReady());
+    EXPECT_NE(resetLog.find("reset()"), std::string::npos);
+    EXPECT_NE(resetLog.find("reset() done"), std::string::npos);
+    EXPECT_FALSE(isRendererReady());
 
     IVideoDriver::_stats.start = 1234;
-    EXPECT_FALSE(core::beginRendering());
+    EXPECT_FALSE(beginRendering());
     EXPECT_EQ(IVideoDriver::_stats.start, 1234) << "the statistics stay untouched";
 
     testing::internal::CaptureStdout();
-    core::restore();
+    restore();
     const std::string restoreLog = testing::internal::GetCapturedStdout();
-    EXPECT_NE(restoreLog.find("core::restore() done"), std::string::npos);
-    EXPECT_TRUE(core::isRendererReady());
-    EXPECT_TRUE(core::beginRendering());
+    EXPECT_NE(restoreLog.find("restore() done"), std::string::npos);
+    EXPECT_TRUE(isRendererReady());
+    EXPECT_TRUE(beginRendering());
 }
 
 TEST(CoreInit, StageEventsRunResetAndRestore) {
@@ -230,23 +230,23 @@ TEST(CoreInit, StageEventsRunResetAndRestore) {
     intrusive_ptr<Stage> stage = new Stage(true);
     Event deactivate(event_ids::STAGE_DEACTIVATE);
     stage->dispatchEvent(&deactivate);
-    EXPECT_FALSE(core::isRendererReady());
+    EXPECT_FALSE(isRendererReady());
     Event activate(event_ids::STAGE_ACTIVATE);
     stage->dispatchEvent(&activate);
-    EXPECT_TRUE(core::isRendererReady());
+    EXPECT_TRUE(isRendererReady());
 }
 
 TEST(CoreInit, SwapBeforeInitDoesNothing) {
-    ASSERT_EQ(core::getGLContext(), nullptr);
-    core::swapDisplayBuffers();
-    EXPECT_FALSE(core::beginRendering());
+    ASSERT_EQ(getGLContext(), nullptr);
+    swapDisplayBuffers();
+    EXPECT_FALSE(beginRendering());
 }
 
 TEST(CoreInit, PlatformServiceAnswers) {
-    EXPECT_EQ(core::getPackage(), "unknown");
-    EXPECT_EQ(core::getDeviceName(), "");
+    EXPECT_EQ(getPackage(), "unknown");
+    EXPECT_EQ(getDeviceName(), "");
     Rect area(1, 2, 3, 4);
-    EXPECT_FALSE(core::getSafeArea(&area));
+    EXPECT_FALSE(getSafeArea(&area));
     EXPECT_EQ(area, Rect(1, 2, 3, 4));
 }
 
@@ -254,9 +254,9 @@ TEST(CoreInit, DisplaySizeIsTheUsableAreaOfTheWindowsDisplay) {
     EngineSession session;
     ASSERT_TRUE(session.ok()) << session.error();
     SDL_Rect usable{};
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(core::getWindow()), &usable), 0);
-    EXPECT_EQ(core::getDisplaySize(), (VectorT2<int>(usable.w, usable.h)));
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(getWindow()), &usable), 0);
+    EXPECT_EQ(getDisplaySize(), (VectorT2<int>(usable.w, usable.h)));
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::platform

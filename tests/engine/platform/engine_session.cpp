@@ -24,12 +24,12 @@ void pinGlDriver() {
     (void)pinned;
 }
 
-Uint32 windowId() { return core::getWindow() ? SDL_GetWindowID(core::getWindow()) : 0; }
+Uint32 windowId() { return platform::getWindow() ? SDL_GetWindowID(platform::getWindow()) : 0; }
 
 }  // namespace
 
-core::InitOptions EngineSession::defaultOptions() {
-    core::InitOptions options;
+platform::InitOptions EngineSession::defaultOptions() {
+    platform::InitOptions options;
     options.windowWidth = 64;
     options.windowHeight = 48;
     options.title = "engine test";
@@ -37,15 +37,15 @@ core::InitOptions EngineSession::defaultOptions() {
     return options;
 }
 
-EngineSession::EngineSession(const core::InitOptions& options) {
+EngineSession::EngineSession(const platform::InitOptions& options) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     pinGlDriver();
-    _ok = core::init(&options, _error);
+    _ok = platform::init(&options, _error);
     if (_ok)
         drainSdlEvents();
 }
 
-EngineSession::~EngineSession() { core::release(); }
+EngineSession::~EngineSession() { platform::release(); }
 
 void drainSdlEvents() {
     SDL_PumpEvents();

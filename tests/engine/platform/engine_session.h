@@ -1,5 +1,5 @@
 #pragma once
-// A running engine for the tests of this folder: core::init on SDL's
+// A running engine for the tests of this folder: platform::init on SDL's
 // offscreen video driver, released again when the object goes. Helpers
 // push synthetic SDL events at the engine's window.
 #include <SDL2/SDL.h>
@@ -12,7 +12,7 @@ namespace engine::test {
 
 class EngineSession {
 public:
-    explicit EngineSession(const core::InitOptions& options = defaultOptions());
+    explicit EngineSession(const platform::InitOptions& options = defaultOptions());
     ~EngineSession();
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
@@ -21,7 +21,7 @@ public:
     const std::string& error() const { return _error; }
 
     // A small window, so that the offscreen driver's software GL stays quick.
-    static core::InitOptions defaultOptions();
+    static platform::InitOptions defaultOptions();
 
 private:
     bool _ok = false;

@@ -12,10 +12,8 @@
 #include "engine/platform/platform_state.h"
 #include "engine_session.h"
 
-namespace engine {
+namespace engine::platform {
 namespace {
-
-using core::FramePacer;
 
 TEST(FramePacer, SyncObjectsComeWithGl32Es30OrTheExtension) {
     const struct {
@@ -125,22 +123,22 @@ TEST(FramePacer, OffWithoutFramesInFlightOrWithoutSyncCalls) {
 TEST(FramePacer, TheEnginePacesItsSwapsOnTheOffscreenContext) {
     test::EngineSession session;
     ASSERT_TRUE(session.ok()) << session.error();
-    const FramePacer& pacer = core::detail::PlatformState::instance().pacer;
+    const FramePacer& pacer = detail::PlatformState::instance().pacer;
     ASSERT_TRUE(pacer.active()) << "Mesa's context offers sync objects";
     for (int frame = 0; frame < 5; ++frame) {
-        ASSERT_TRUE(core::beginRendering());
-        core::swapDisplayBuffers();
+        ASSERT_TRUE(beginRendering());
+        swapDisplayBuffers();
     }
     EXPECT_EQ(pacer.lateFences(), 0u);
 }
 
 TEST(FramePacer, TheSettingTurnsPacingOff) {
-    core::InitOptions options = test::EngineSession::defaultOptions();
+    InitOptions options = test::EngineSession::defaultOptions();
     options.framesInFlight = 0;
     test::EngineSession session(options);
     ASSERT_TRUE(session.ok()) << session.error();
-    EXPECT_FALSE(core::detail::PlatformState::instance().pacer.active());
+    EXPECT_FALSE(detail::PlatformState::instance().pacer.active());
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::platform

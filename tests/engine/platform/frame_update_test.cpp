@@ -18,7 +18,7 @@
 #include "engine/scene/touch_event.h"
 #include "engine_session.h"
 
-namespace engine {
+namespace engine::platform {
 namespace {
 
 using test::EngineSession;
@@ -41,11 +41,11 @@ protected:
                                         auto* key = static_cast<KeyEvent*>(e);
                                         keys.push_back({e->type, key->data->keysym.scancode});
                                     }));
-        core::getDispatcher()->addEventListener(core::EVENT_RAW_SDL, EventCallback::fromFunction([this](Event* e) {
+        getDispatcher()->addEventListener(EVENT_RAW_SDL, EventCallback::fromFunction([this](Event* e) {
                                                     rawTypes.push_back(static_cast<SDL_Event*>(e->userData)->type);
                                                 }));
     }
-    void TearDown() override { core::removeEventHandler(this); }
+    void TearDown() override { removeEventHandler(this); }
 
     EngineSession session;
     intrusive_ptr<Stage> stage;
@@ -60,16 +60,16 @@ TEST_F(FrameUpdateTest, DrainsOnlyWhatWasQueuedBeforeTheFrame) {
         ran.push_back(1);
         queue.postFunction([&] { ran.push_back(2); });
     });
-    EXPECT_FALSE(core::update());
+    EXPECT_FALSE(update());
     EXPECT_EQ(ran, (std::vector<int>{1}));
-    core::update();
+    update();
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 TEST_F(FrameUpdateTest, KeysReachTheStage) {
     test::pushKey(true, SDL_SCANCODE_A);
     test::pushKey(false, SDL_SCANCODE_A);
-    core::update();
+    update();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].type, int(0x44454B0A));
     EXPECT_EQ(keys[0].scancode, SDL_SCANCODE_A);
@@ -83,69 +83,69 @@ TEST_F(FrameUpdateTest, TwoQuitsInAFrameAndEventsAfterThemStillHandled) {
     SDL_PushEvent(&quit);
     SDL_PushEvent(&quit);
     test::pushKey(true, SDL_SCANCODE_B);
-    EXPECT_TRUE(core::update());
+    EXPECT_TRUE(update());
     EXPECT_EQ(keys.size(), 1u);
-    EXPECT_FALSE(core::update()) << "the quit flag lives for one update";
+    EXPECT_FALSE(update()) << "the quit flag lives for one update";
 }
 
 TEST_F(FrameUpdateTest, RequestQuitEndsTheFrameLoop) {
-    core::requestQuit();
-    EXPECT_TRUE(core::update());
+    requestQuit();
+    EXPECT_TRUE(update());
 }
 
 TEST_F(FrameUpdateTest, ConsumingHookHidesTheEventFromEverythingElse) {
-    core::addEventHandler(this, [](SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SDL_MOUSEMOTION; });
-    const int32_t mouseX = core::getRawPointerState().mouseX;
+    addEventHandler(this, [](SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SDL_MOUSEMOTION; });
+    const int32_t mouseX = getRawPointerState().mouseX;
     test::pushKey(true, SDL_SCANCODE_C);
     test::pushMouseMotion(mouseX + 7, 3);
     test::pushKey(false, SDL_SCANCODE_C);
-    core::update();
+    update();
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].type, int(KeyEvent::KEY_UP));
     EXPECT_EQ(rawTypes, (std::vector<Uint32>{SDL_KEYUP}));
-    EXPECT_EQ(core::getRawPointerState().mouseX, mouseX) << "the raw pointer record is untouched";
+    EXPECT_EQ(getRawPointerState().mouseX, mouseX) << "the raw pointer record is untouched";
 
-    core::removeEventHandler(this);
+    removeEventHandler(this);
     test::pushKey(true, SDL_SCANCODE_C);
-    core::update();
+    update();
     EXPECT_EQ(keys.size(), 2u);
 }
 
 TEST_F(FrameUpdateTest, HooksRunInOrderAndAreRemovedPerActor) {
     std::vector<int> order;
     int other = 0;
-    core::addEventHandler(this, [&](SDL_Event&) { order.push_back(1); return false; });
-    core::addEventHandler(&other, [&](SDL_Event&) { order.push_back(2); return false; });
-    core::addEventHandler(this, [&](SDL_Event&) { order.push_back(3); return false; });
+    addEventHandler(this, [&](SDL_Event&) { order.push_back(1); return false; });
+    addEventHandler(&other, [&](SDL_Event&) { order.push_back(2); return false; });
+    addEventHandler(this, [&](SDL_Event&) { order.push_back(3); return false; });
     test::pushKey(true, SDL_SCANCODE_D);
-    core::update();
+    update();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
-    core::removeEventHandler(this);
+    removeEventHandler(this);
     order.clear();
     test::pushKey(true, SDL_SCANCODE_D);
-    core::update();
+    update();
     EXPECT_EQ(order, (std::vector<int>{2}));
-    core::removeEventHandler(&other);
+    removeEventHandler(&other);
 }
 
 TEST_F(FrameUpdateTest, StoppedRawEventSkipsTheKeyButTheRecordWasUpdated) {
-    core::getDispatcher()->addEventListener(core::EVENT_RAW_SDL,
+    getDispatcher()->addEventListener(EVENT_RAW_SDL,
                                             EventCallback::fromFunction([](Event* e) { e->stopPropagation(); }));
     test::pushKey(true, SDL_SCANCODE_E);
     test::pushMouseMotion(33, 22);
-    core::update();
+    update();
     EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(core::getRawPointerState().mouseX, 33);
-    EXPECT_EQ(core::getRawPointerState().mouseY, 22);
+    EXPECT_EQ(getRawPointerState().mouseX, 33);
+    EXPECT_EQ(getRawPointerState().mouseY, 22);
 }
 
 TEST_F(FrameUpdateTest, MinimiseAndRestoreSetTheActiveFlag) {
     test::pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-    core::update();
-    EXPECT_FALSE(core::isActive());
+    update();
+    EXPECT_FALSE(isActive());
     test::pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-    core::update();
-    EXPECT_TRUE(core::isActive());
+    update();
+    EXPECT_TRUE(isActive());
 }
 
 TEST_F(FrameUpdateTest, EventsOfAnotherWindowGoToItsStage) {
@@ -154,25 +154,25 @@ TEST_F(FrameUpdateTest, EventsOfAnotherWindowGoToItsStage) {
     intrusive_ptr<Stage> secondStage = new Stage;
     int secondKeys = 0;
     secondStage->addEventListener(KeyEvent::KEY_DOWN, EventCallback::fromFunction([&](Event*) { ++secondKeys; }));
-    core::associateStageWithWindow(secondStage.get(), second);
-    EXPECT_EQ(core::getStageOfWindow(second), secondStage.get());
+    associateStageWithWindow(secondStage.get(), second);
+    EXPECT_EQ(getStageOfWindow(second), secondStage.get());
 
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.windowID = SDL_GetWindowID(second);
     SDL_PushEvent(&e);
-    core::update();
+    update();
     EXPECT_EQ(secondKeys, 1);
     EXPECT_TRUE(keys.empty());
 
     // A window id that names no window: the process-wide stage.
     e.key.windowID = 0xFFFFFF;
     SDL_PushEvent(&e);
-    core::update();
+    update();
     EXPECT_EQ(keys.size(), 1u);
 
-    core::associateStageWithWindow(nullptr, second);
-    EXPECT_EQ(core::getStageOfWindow(second), nullptr);
+    associateStageWithWindow(nullptr, second);
+    EXPECT_EQ(getStageOfWindow(second), nullptr);
     SDL_DestroyWindow(second);
 }
 
@@ -181,9 +181,9 @@ TEST_F(FrameUpdateTest, WithoutAStageKeysAreDroppedAndTheRecordStillUpdated) {
     test::pushKey(true, SDL_SCANCODE_F);
     test::pushMouseButton(true, SDL_BUTTON_LEFT, 5, 6);
     test::pushMouseButton(false, SDL_BUTTON_LEFT, 5, 6);
-    core::update();
+    update();
     EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(core::getRawPointerState().mouseX, 5);
+    EXPECT_EQ(getRawPointerState().mouseX, 5);
 }
 
 class CountingTask : public PPTask {
@@ -197,17 +197,17 @@ public:
 TEST_F(FrameUpdateTest, BeginRenderingRunsThePostProcessTasks) {
     CountingTask task;
     addPostProcessTask(&task);
-    ASSERT_TRUE(core::beginRendering());
+    ASSERT_TRUE(beginRendering());
     EXPECT_EQ(task.runs, 1);
     EXPECT_FALSE(isPostProcessTaskQueued(&task));
-    core::swapDisplayBuffers();
+    swapDisplayBuffers();
 }
 
 TEST_F(FrameUpdateTest, UpdateClearsTheFrameCounters) {
     IVideoDriver::_stats.elements[0] = 5;
     IVideoDriver::_stats.start = 77;
     IVideoDriver::_stats.duration = 9;
-    core::update();
+    update();
     EXPECT_EQ(IVideoDriver::_stats.elements[0], 0);
     EXPECT_EQ(IVideoDriver::_stats.start, 0);
     EXPECT_EQ(IVideoDriver::_stats.duration, 9) << "the last render duration stays";
@@ -220,9 +220,9 @@ TEST_F(FrameUpdateTest, WholeFrameIsDrawnAndReadBack) {
     box->setColor(Color(0, 255, 0, 255));
     stage->addChild(box);
 
-    core::update();
+    update();
     stage->update();
-    ASSERT_TRUE(core::beginRendering());
+    ASSERT_TRUE(beginRendering());
     const VectorT2<int> size = core::getDrawableSize();
     ASSERT_EQ(size, (VectorT2<int>(64, 48)));
     const Color clear(0, 0, 255, 255);
@@ -240,8 +240,8 @@ TEST_F(FrameUpdateTest, WholeFrameIsDrawnAndReadBack) {
     EXPECT_EQ(pixel(7, 4), Color(0, 0, 255, 255));
     EXPECT_EQ(pixel(24, 15), Color(0, 0, 255, 255));
     EXPECT_EQ(pixel(8, 16), Color(0, 0, 255, 255));
-    core::swapDisplayBuffers();
+    swapDisplayBuffers();
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::platform

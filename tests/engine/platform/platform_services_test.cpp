@@ -13,7 +13,7 @@
 #include "engine/platform/core.h"
 #include "engine_session.h"
 
-namespace engine {
+namespace engine::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ protected:
 TEST_F(FakeOpener, TextIsOneArgumentThatNoShellSees) {
     const fs::path marker = folder / "injected";
     const std::string hostile = "http://x/?a=1&b=2; touch '" + marker.string() + "' $(id) `id` | cat";
-    core::osExecute(hostile.c_str());
+    osExecute(hostile.c_str());
     EXPECT_EQ(reported(), "1\n" + hostile + "\n");
     EXPECT_FALSE(fs::exists(marker));
 }
@@ -59,30 +59,30 @@ TEST_F(FakeOpener, TextIsOneArgumentThatNoShellSees) {
 TEST_F(FakeOpener, MissingOpenerIsIgnored) {
     setenv("PATH", "/nonexistent-folder", 1);
     testing::internal::CaptureStdout();
-    core::osExecute("document.pdf");
+    osExecute("document.pdf");
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(fs::exists(report));
-    core::osExecute(nullptr);
+    osExecute(nullptr);
 }
 
 TEST(Fullscreen, SwitchesOnceAndReturnsToTheFormerWindow) {
     test::EngineSession session;
     ASSERT_TRUE(session.ok()) << session.error();
-    SDL_Window* window = core::getWindow();
+    SDL_Window* window = getWindow();
     int w0 = 0, h0 = 0;
     SDL_GetWindowSize(window, &w0, &h0);
 
-    core::toggleFullscreen(0);
-    EXPECT_FALSE(core::isFullscreen()) << "windowed already: nothing happens";
+    toggleFullscreen(0);
+    EXPECT_FALSE(isFullscreen()) << "windowed already: nothing happens";
 
-    core::toggleFullscreen(1);
-    if (!core::isFullscreen())
+    toggleFullscreen(1);
+    if (!isFullscreen())
         GTEST_SKIP() << "this video driver has no full screen";
-    core::toggleFullscreen(1);
-    EXPECT_TRUE(core::isFullscreen());
+    toggleFullscreen(1);
+    EXPECT_TRUE(isFullscreen());
 
-    core::toggleFullscreen(-1);
-    EXPECT_FALSE(core::isFullscreen());
+    toggleFullscreen(-1);
+    EXPECT_FALSE(isFullscreen());
     int w1 = 0, h1 = 0;
     SDL_GetWindowSize(window, &w1, &h1);
     EXPECT_EQ(w1, w0);
@@ -90,4 +90,4 @@ TEST(Fullscreen, SwitchesOnceAndReturnsToTheFormerWindow) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::platform

@@ -8,7 +8,7 @@
 #include "engine/platform/raw_pointer_state.h"
 #include "engine/scene/touch_event.h"
 
-namespace engine {
+namespace engine::platform {
 namespace {
 
 TEST(PointerSlots, PointerForIndexClampsToTheTable) {
@@ -89,7 +89,7 @@ SDL_Event buttonEvent(Uint32 type, Uint8 button, int x, int y) {
 }
 
 TEST(RawPointerRecord, MouseButtonsAreKeptBySdlNumber) {
-    core::RawPointerState raw;
+    RawPointerState raw;
     raw.update(buttonEvent(SDL_MOUSEBUTTONDOWN, 4, 12, 34));
     ASSERT_EQ(raw.mouseButtons.size(), 5u);
     EXPECT_TRUE(raw.mouseButtons[4]);
@@ -102,13 +102,13 @@ TEST(RawPointerRecord, MouseButtonsAreKeptBySdlNumber) {
 }
 
 TEST(RawPointerRecord, TouchesLiveFromDownToUp) {
-    core::RawPointerState raw;
+    RawPointerState raw;
     raw.update(fingerEvent(SDL_FINGERMOTION, 3));
     EXPECT_TRUE(raw.touches.empty()) << "a motion without a press is not a touch";
     raw.update(fingerEvent(SDL_FINGERDOWN, 3, 0.1f, 0.2f));
     raw.update(fingerEvent(SDL_FINGERMOTION, 3, 0.3f, 0.4f));
     ASSERT_EQ(raw.touches.size(), 1u);
-    const core::RawTouch& touch = raw.touches.begin()->second;
+    const RawTouch& touch = raw.touches.begin()->second;
     EXPECT_TRUE(touch.down);
     EXPECT_FLOAT_EQ(touch.x, 0.3f);
     EXPECT_FLOAT_EQ(touch.pressure, 0.75f);
@@ -117,7 +117,7 @@ TEST(RawPointerRecord, TouchesLiveFromDownToUp) {
 }
 
 TEST(RawPointerRecord, FullTouchMapTakesNoNewTouchButStillAppliesReleases) {
-    core::RawPointerState raw;
+    RawPointerState raw;
     for (int finger = 0; finger < 50; ++finger)
         raw.update(fingerEvent(SDL_FINGERDOWN, finger));
     ASSERT_EQ(raw.touches.size(), 50u);
@@ -135,7 +135,7 @@ TEST(RawPointerRecord, FullTouchMapTakesNoNewTouchButStillAppliesReleases) {
 }
 
 TEST(RawPointerRecord, OtherEventsChangeNothing) {
-    core::RawPointerState raw;
+    RawPointerState raw;
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     raw.update(key);
@@ -144,4 +144,4 @@ TEST(RawPointerRecord, OtherEventsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::platform

@@ -15,7 +15,7 @@
 #include "engine/scene/touch_event.h"
 #include "engine_session.h"
 
-namespace engine {
+namespace engine::platform {
 namespace {
 
 using test::EngineSession;
@@ -52,7 +52,7 @@ void record(Actor& actor, std::vector<Touch>& into, bool onlyAsTarget = true) {
 
 class TouchRoutingTest : public ::testing::Test {
 protected:
-    explicit TouchRoutingTest(const core::InitOptions& options = EngineSession::defaultOptions())
+    explicit TouchRoutingTest(const InitOptions& options = EngineSession::defaultOptions())
         : session(options) {}
 
     void SetUp() override {
@@ -67,7 +67,7 @@ protected:
         stage->addChild(button);
         record(*button, onButton);
         // Flush what SDL queued by itself and what the pointers hold from earlier tests.
-        core::update();
+        update();
     }
     void TearDown() override {
         setTouchCalibration(false, 0.0f, 1.0f, 0.0f, 1.0f);
@@ -82,13 +82,13 @@ protected:
 
 TEST_F(TouchRoutingTest, MouseOverMoveAndOut) {
     test::pushMouseMotion(15, 12);
-    core::update();
+    update();
     EXPECT_EQ(onButton, (std::vector<Touch>{{TouchEvent::OVER, kMouse, 0, {5, 2}}, {TouchEvent::MOVE, kMouse, 0, {5, 2}}}));
     EXPECT_EQ(button->getOvered(), kMouse);
 
     onButton.clear();
     test::pushMouseMotion(50, 40);
-    core::update();
+    update();
     ASSERT_EQ(onButton.size(), 1u);
     EXPECT_EQ(onButton[0], (Touch{TouchEvent::OUT, kMouse, 0, {40, 30}}));
     EXPECT_EQ(button->getOvered(), 0);
@@ -97,7 +97,7 @@ TEST_F(TouchRoutingTest, MouseOverMoveAndOut) {
 TEST_F(TouchRoutingTest, PressAndReleaseOnTheActorClick) {
     test::pushMouseButton(true, SDL_BUTTON_RIGHT, 12, 14);
     test::pushMouseButton(false, SDL_BUTTON_RIGHT, 13, 15);
-    core::update();
+    update();
     EXPECT_EQ(onButton, (std::vector<Touch>{{TouchEvent::TOUCH_DOWN, kMouse, 2, {2, 4}},
                                             {TouchEvent::TOUCH_UP, kMouse, 2, {3, 5}},
                                             {TouchEvent::CLICK, kMouse, 2, {3, 5}}}));
@@ -106,7 +106,7 @@ TEST_F(TouchRoutingTest, PressAndReleaseOnTheActorClick) {
 TEST_F(TouchRoutingTest, ReleaseElsewhereGivesNoClick) {
     test::pushMouseButton(true, SDL_BUTTON_LEFT, 12, 14);
     test::pushMouseButton(false, SDL_BUTTON_LEFT, 50, 40);
-    core::update();
+    update();
     ASSERT_EQ(onButton.size(), 2u);
     EXPECT_EQ(onButton[0].type, TouchEvent::TOUCH_DOWN);
     EXPECT_EQ(onButton[1], (Touch{TouchEvent::TOUCH_UP, kMouse, 0, {40, 30}}));
@@ -115,13 +115,13 @@ TEST_F(TouchRoutingTest, ReleaseElsewhereGivesNoClick) {
 
 TEST_F(TouchRoutingTest, ExtraMouseButtonsActAsTheLeftOne) {
     test::pushMouseButton(true, SDL_BUTTON_X1, 12, 14);
-    core::update();
+    update();
     ASSERT_EQ(onButton.size(), 1u);
     EXPECT_EQ(onButton[0].button, 0);
-    ASSERT_GE(core::getRawPointerState().mouseButtons.size(), size_t(SDL_BUTTON_X1) + 1);
-    EXPECT_TRUE(core::getRawPointerState().mouseButtons[SDL_BUTTON_X1]);
+    ASSERT_GE(getRawPointerState().mouseButtons.size(), size_t(SDL_BUTTON_X1) + 1);
+    EXPECT_TRUE(getRawPointerState().mouseButtons[SDL_BUTTON_X1]);
     test::pushMouseButton(false, SDL_BUTTON_X1, 12, 14);
-    core::update();
+    update();
 }
 
 TEST_F(TouchRoutingTest, WheelStepsAtTheMousePosition) {
@@ -131,7 +131,7 @@ TEST_F(TouchRoutingTest, WheelStepsAtTheMousePosition) {
     test::pushMouseWheel(1);
     test::pushMouseWheel(0);
     test::pushMouseWheel(-2);
-    core::update();
+    update();
     std::erase_if(onStage, [](const Touch& t) { return t.type != TouchEvent::WHEEL_UP && t.type != TouchEvent::WHEEL_DOWN; });
     ASSERT_EQ(onStage.size(), 3u);
     EXPECT_EQ(onStage[0], (Touch{TouchEvent::WHEEL_UP, kMouse, 0, {50, 40}}));
@@ -141,12 +141,12 @@ TEST_F(TouchRoutingTest, WheelStepsAtTheMousePosition) {
 
 TEST_F(TouchRoutingTest, FingersAreIgnoredWhileTheTouchSwitchIsOff) {
     test::pushFinger(SDL_FINGERDOWN, 4, 0.25f, 0.4f);
-    core::update();
+    update();
     EXPECT_TRUE(onButton.empty());
-    EXPECT_EQ(core::getRawPointerState().touches.size(), 1u) << "the raw record sees every finger";
+    EXPECT_EQ(getRawPointerState().touches.size(), 1u) << "the raw record sees every finger";
     test::pushFinger(SDL_FINGERUP, 4, 0.25f, 0.4f);
-    core::update();
-    EXPECT_TRUE(core::getRawPointerState().touches.empty());
+    update();
+    EXPECT_TRUE(getRawPointerState().touches.empty());
 }
 
 TEST_F(TouchRoutingTest, CalibratedMousePoint) {
@@ -156,28 +156,28 @@ TEST_F(TouchRoutingTest, CalibratedMousePoint) {
     enableTouchCalibration(true);
     // (24 / 64, 16 / 48) exchanged: (1/3 / 0.5 * 64, 0.375 * 48).
     test::pushMouseMotion(24, 16);
-    core::update();
+    update();
     ASSERT_FALSE(onStage.empty());
     EXPECT_NEAR(onStage.back().position.x, 64.0f * 2.0f / 3.0f, 1e-3f);
     EXPECT_NEAR(onStage.back().position.y, 18.0f, 1e-3f);
-    EXPECT_EQ(core::getRawPointerState().mouseX, 24) << "the raw record is not calibrated";
+    EXPECT_EQ(getRawPointerState().mouseX, 24) << "the raw record is not calibrated";
 }
 
 TEST_F(TouchRoutingTest, FullTouchMapStillTakesReleasesThroughTheUpdate) {
     for (int finger = 0; finger < 50; ++finger)
         test::pushFinger(SDL_FINGERDOWN, 100 + finger, 0.9f, 0.9f);
-    core::update();
-    ASSERT_EQ(core::getRawPointerState().touches.size(), 50u);
+    update();
+    ASSERT_EQ(getRawPointerState().touches.size(), 50u);
     for (int finger = 0; finger < 50; ++finger)
         test::pushFinger(SDL_FINGERUP, 100 + finger, 0.9f, 0.9f);
-    core::update();
-    EXPECT_TRUE(core::getRawPointerState().touches.empty());
+    update();
+    EXPECT_TRUE(getRawPointerState().touches.empty());
 }
 
 class TouchApiRoutingTest : public TouchRoutingTest {
 protected:
-    static core::InitOptions touchOptions() {
-        core::InitOptions options = EngineSession::defaultOptions();
+    static InitOptions touchOptions() {
+        InitOptions options = EngineSession::defaultOptions();
         options.useTouchAPI = 1;
         options.useMouseAPI = 0;
         return options;
@@ -191,7 +191,7 @@ TEST_F(TouchApiRoutingTest, FingersGetStablePointerIndices) {
     test::pushFinger(SDL_FINGERDOWN, 9, 0.75f, 0.9f);
     test::pushFinger(SDL_FINGERMOTION, 7, 0.3125f, 0.4f);
     test::pushFinger(SDL_FINGERUP, 7, 0.3125f, 0.4f);
-    core::update();
+    update();
     const std::vector<Touch> expected = {
         {TouchEvent::TOUCH_DOWN, 1, 0, {6, 9.2f}},
         {TouchEvent::MOVE, 1, 0, {10, 9.2f}},
@@ -209,12 +209,12 @@ TEST_F(TouchApiRoutingTest, FingersGetStablePointerIndices) {
     // Finger 9 still owns pointer 2; pointer 1 is free again for a new finger.
     onButton.clear();
     test::pushFinger(SDL_FINGERDOWN, 11, 0.25f, 0.4f);
-    core::update();
+    update();
     ASSERT_EQ(onButton.size(), 1u);
     EXPECT_EQ(onButton[0].index, 1);
     test::pushFinger(SDL_FINGERUP, 11, 0.25f, 0.4f);
     test::pushFinger(SDL_FINGERUP, 9, 0.75f, 0.9f);
-    core::update();
+    update();
 }
 
 TEST_F(TouchApiRoutingTest, MouseIsIgnoredWhileTheMouseSwitchIsOffButTheWheelIsNot) {
@@ -223,11 +223,11 @@ TEST_F(TouchApiRoutingTest, MouseIsIgnoredWhileTheMouseSwitchIsOffButTheWheelIsN
     test::pushMouseButton(true, SDL_BUTTON_LEFT, 12, 14);
     test::pushMouseButton(false, SDL_BUTTON_LEFT, 12, 14);
     test::pushMouseWheel(1);
-    core::update();
+    update();
     EXPECT_TRUE(onButton.empty());
     ASSERT_EQ(onStage.size(), 1u);
     EXPECT_EQ(onStage[0].type, TouchEvent::WHEEL_UP);
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::platform

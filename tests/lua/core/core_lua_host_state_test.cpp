@@ -151,9 +151,9 @@ TEST(OxySleep, CallsTheWorldsSleepHookWhoseErrorEndsTheScript) {
 }
 
 TEST(HostValues, TheHostsAndTheEnginesValuesReachTheScripts) {
-    luaUnit::CoreLuaHost host;
+    lua::core::CoreLuaHost host;
     host.fps = [] { return 59; };
-    luaUnit::setCoreLuaHost(std::move(host));
+    lua::core::setCoreLuaHost(std::move(host));
     // An engine time beyond 32 bits, which no tick counter of this run shows.
     engine::advanceTimeMS(0);
     engine::advanceTimeMS(4000000000u);
@@ -172,7 +172,7 @@ TEST(HostValues, TheHostsAndTheEnginesValuesReachTheScripts) {
         assert(info.deviceName == nil)
     )");
     base::VekParams::setCurrent(nullptr);
-    luaUnit::setCoreLuaHost({});
+    lua::core::setCoreLuaHost({});
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         // has no way to show one and reports the failure.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        engine::core::InitOptions options;
+        engine::platform::InitOptions options;
         options.windowX = 10;
         options.windowY = 20;
         options.windowWidth = 320;
@@ -45,10 +45,10 @@ protected:
         options.title = "core lua";
         session = new engine::test::EngineSession(options);
         ASSERT_TRUE(session->ok()) << session->error();
-        window = engine::core::getWindow();
+        window = engine::platform::getWindow();
     }
     static void TearDownTestSuite() {
-        engine::core::rawPointerStateForUpdate() = {};
+        engine::platform::rawPointerStateForUpdate() = {};
         delete session;
         session = nullptr;
         window = nullptr;
@@ -59,7 +59,7 @@ protected:
         SDL_SetWindowTitle(window, "core lua");
         // The engine's record as SDL would have filled it; the mouse drives
         // the pointers (the engine's default).
-        engine::core::RawPointerState& pointer = engine::core::rawPointerStateForUpdate();
+        engine::platform::RawPointerState& pointer = engine::platform::rawPointerStateForUpdate();
         pointer = {};
         pointer.mouseX = 12;
         pointer.mouseY = 34;
@@ -144,16 +144,16 @@ TEST(MessageBoxFlags, KindsAndButtonFlagsMapToSdlsValues) {
     const std::pair<const char*, uint32_t> kinds[] = {
         {"error", 16}, {"warning", 32}, {"information", 64}, {"", 64}, {"Error", 64}};
     for (const auto& [kind, flags] : kinds)
-        EXPECT_EQ(luaUnit::messageBoxKindFlags(kind), flags) << kind;
+        EXPECT_EQ(lua::core::messageBoxKindFlags(kind), flags) << kind;
     const std::pair<const char*, uint32_t> buttons[] = {
         {"RETURNKEY_DEFAULT", 1}, {"ESCAPEKEY_DEFAULT", 2}, {"", 0}, {"returnkey_default", 0}};
     for (const auto& [name, flags] : buttons)
-        EXPECT_EQ(luaUnit::messageBoxButtonFlags(name), flags) << name;
+        EXPECT_EQ(lua::core::messageBoxButtonFlags(name), flags) << name;
 }
 
 TEST(DisplayDpi, AnUnknownDisplayGives96Everywhere) {
     float diagonal = 0, horizontal = 0, vertical = 0;
-    EXPECT_FALSE(luaUnit::queryDisplayDpi(99, diagonal, horizontal, vertical));
+    EXPECT_FALSE(lua::core::queryDisplayDpi(99, diagonal, horizontal, vertical));
     EXPECT_EQ(diagonal, 96.0f);
     EXPECT_EQ(horizontal, 96.0f);
     EXPECT_EQ(vertical, 96.0f);

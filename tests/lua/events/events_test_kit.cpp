@@ -74,7 +74,8 @@ void pressKey(int scancode, bool down, int mod, int repeat, int sym) {
     std::memcpy(&key.keysym.scancode, &scancode, sizeof scancode);
     key.keysym.sym = sym;
     key.keysym.mod = static_cast<uint16_t>(mod);
-    engine::KeyEvent event(down ? engine::KeyEvent::KEY_DOWN : engine::KeyEvent::KEY_UP, &key);
+    using engine::platform::KeyEvent;
+    KeyEvent event(down ? KeyEvent::KEY_DOWN : KeyEvent::KEY_UP, &key);
     event.phase = engine::Event::kPhaseTarget;
     engine::intrusive_ptr<engine::Stage> stage(testStage());
     stage->dispatchEvent(&event);
@@ -182,8 +183,8 @@ public:
                          })
             .addFunction("listenerCount",
                          [world] {
-                             auto* owner = world->findClassAs<luaUnit::OxyEventDispatcher>(
-                                 luaUnit::OxyEventDispatcher::className());
+                             auto* owner = world->findClassAs<lua::events::OxyEventDispatcher>(
+                                 lua::events::OxyEventDispatcher::className());
                              return owner ? static_cast<int>(owner->listenerCount()) : -1;
                          })
             .addFunction("listenersOn", [](engine::EventDispatcher* d) { return d->getListenersCount(); })

@@ -19,7 +19,7 @@ class SdlInput : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        engine::core::initMainThread();
+        engine::platform::initMainThread();
         world = events_test::makeWorld();
         ASSERT_EQ(eval(*world, "stage = test.stage() log = {} return 1"), "1");
     }
@@ -52,7 +52,7 @@ TEST_F(SdlInput, KeyEventsReachTheStagesListeners) {
     pushKey(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a, 0);
     // A cabinet key as the USB key panel sends it.
     pushKey(SDL_KEYDOWN, 1519, 1519 | 0x40000000, 0);
-    engine::core::update();
+    engine::platform::update();
     EXPECT_EQ(eval(*world, "return table.concat(log, '; ')"),
               "768 1 4 97 true; 769 0 4 97 false; 768 1 1519 1073743343 false");
 }
@@ -71,7 +71,7 @@ TEST_F(SdlInput, WheelEventsReachTheStageAsTouchEvents) {
         event.wheel.y = y;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
-    engine::core::update();
+    engine::platform::update();
     const std::string log = eval(*world, "return table.concat(log, '; ')");
     EXPECT_NE(log.find("up true"), std::string::npos) << log;
     EXPECT_NE(log.find("down true"), std::string::npos) << log;

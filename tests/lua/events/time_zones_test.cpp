@@ -127,12 +127,12 @@ struct SetClock {
 class SetTime : public testing::Test {
 protected:
     void SetUp() override {
-        luaUnit::time_functions::setSystemClockSetter([this](int64_t seconds) {
+        lua::events::time_functions::setSystemClockSetter([this](int64_t seconds) {
             clock.calls.push_back(seconds);
             return clock.accept;
         });
     }
-    void TearDown() override { luaUnit::time_functions::setSystemClockSetter(nullptr); }
+    void TearDown() override { lua::events::time_functions::setSystemClockSetter(nullptr); }
 
     SetClock clock;
 };
@@ -195,11 +195,11 @@ TEST(ServerTime, NothingUntilTheServerIsKnownThenItsClock) {
     auto world = events_test::makeWorld();
     EXPECT_EQ(eval(*world, "return select('#', oxy.time.server())"), "0");
     long long now = 0;
-    luaUnit::time_functions::setServerTimeSource([&now] { return now; });
+    lua::events::time_functions::setServerTimeSource([&now] { return now; });
     EXPECT_EQ(eval(*world, "return select('#', oxy.time.server())"), "0");
     now = 1700000000123;
     EXPECT_EQ(eval(*world, "return oxy.time.server()"), "1700000000123");
-    luaUnit::time_functions::setServerTimeSource(nullptr);
+    lua::events::time_functions::setServerTimeSource(nullptr);
 }
 
 }  // namespace

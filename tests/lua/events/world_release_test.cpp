@@ -54,7 +54,7 @@ TEST(WorldRelease, RemovesEveryLuaListenerFromObjectsThatOutliveIt) {
 
 TEST(WorldRelease, AnObjectThatDiesFirstLeavesNoEntryBehind) {
     auto world = events_test::makeWorld();
-    auto* owner = world->findClassAs<luaUnit::OxyEventDispatcher>(luaUnit::OxyEventDispatcher::className());
+    auto* owner = world->findClassAs<lua::events::OxyEventDispatcher>(lua::events::OxyEventDispatcher::className());
     ASSERT_NE(owner, nullptr);
     const std::size_t before = owner->listenerCount();
     ASSERT_EQ(eval(*world, "local d = oxy.EventDispatcher() d:addEvent(1, print) d:addEvent(2, print) d = nil "

@@ -63,7 +63,7 @@ int sendEvent(lua_State* L) {
 int deliverEvent(lua_State* L) {
     SDL_Event e = eventArgument(L);
     bool quit = false;
-    engine::core::handleSdlEvent(e, quit);
+    engine::platform::handleSdlEvent(e, quit);
     return 0;
 }
 

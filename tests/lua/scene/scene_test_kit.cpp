@@ -37,7 +37,7 @@ struct LevelOneName {
     static constexpr const char* name = "LevelOne";
 };
 // An x tween that only fits LevelOne actors.
-using LevelOneTween = luaUnit::CheckedTween<engine::TweenX, LevelOne, LevelOneName>;
+using LevelOneTween = lua::events::CheckedTween<engine::TweenX, LevelOne, LevelOneName>;
 
 void runUpdate(engine::Actor* actor, int dt) {
     engine::intrusive_ptr<engine::Actor> keep(actor);

@@ -23,7 +23,7 @@ protected:
         lua_settop(L, 0);
     }
 
-    static engine::LuaObject* stageObject() { return engine::LuaObject::of(engine::Stage::instance().get()); }
+    static lua::scene::LuaObject* stageObject() { return lua::scene::LuaObject::of(engine::Stage::instance().get()); }
 };
 
 TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
@@ -35,7 +35,7 @@ TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
         EXPECT_EQ(stageObject()->owner, binding);
     }
     // Released with its world: no value, no owner; the enabled bit stays.
-    engine::LuaObject* kept = stageObject();
+    lua::scene::LuaObject* kept = stageObject();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->owner, nullptr);
     EXPECT_EQ(kept->valueState, nullptr);
@@ -87,7 +87,7 @@ TEST_F(GlobalStageWorlds, ListenersAndSelfReferringActorsEndWithTheWorld) {
     engine::Actor* child = engine::Stage::instance()->getFirstChild();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->getListenersCount(), 0);
-    engine::LuaObject* object = engine::LuaObject::of(child);
+    lua::scene::LuaObject* object = lua::scene::LuaObject::of(child);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->valueState, nullptr);
     EXPECT_EQ(object->owner, nullptr);
