@@ -27,7 +27,7 @@
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
-#include "script/rng.h"
+#include "engine/core/rng.h"
 
 namespace host {
 namespace {

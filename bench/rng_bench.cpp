@@ -1,6 +1,6 @@
 // Draws per second from the shared random generator, alone and with four
 // threads contending for its mutexes, and from a private generator.
-#include "script/rng.h"
+#include "engine/core/rng.h"
 
 #include <benchmark/benchmark.h>
 

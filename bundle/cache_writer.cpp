@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "bundle/worker_thread_state.h"
+#include "engine/core/rng.h"
 #include "engine/fs/file.h"
-#include "script/rng.h"
 
 namespace bundle {
 

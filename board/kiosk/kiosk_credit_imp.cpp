@@ -6,8 +6,8 @@
 #include "board/kiosk/kiosk_data_block.h"
 #include "board/memory/error_states.h"
 #include "board/memory/x_memory_lock.h"
+#include "engine/core/rng.h"
 #include "net/backoffice/query_values.h"
-#include "script/rng.h"
 
 namespace board {
 namespace {

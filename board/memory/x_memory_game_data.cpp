@@ -7,8 +7,8 @@
 #include "board/memory/slot_file.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
+#include "engine/core/rng.h"
 #include "script/private_file.h"
-#include "script/rng.h"
 
 namespace board {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/particles/particle_random.h"
 
-#include "script/rng.h"
+#include "engine/core/rng.h"
 
 namespace engine {
 namespace {

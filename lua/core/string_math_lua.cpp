@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/core/rng.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/kit/raw_api.h"
 #include "lua/world/lua_context.h"
-#include "script/rng.h"
 
 namespace lua::core {
 

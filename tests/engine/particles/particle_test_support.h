@@ -7,9 +7,9 @@
 #include <deque>
 #include <vector>
 
+#include "engine/core/rng.h"
 #include "engine/particles/particle_random.h"
 #include "engine/scene/update_state.h"
-#include "script/rng.h"
 
 namespace particles_test {
 

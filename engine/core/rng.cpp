@@ -1,4 +1,4 @@
-#include "script/rng.h"
+#include "engine/core/rng.h"
 
 #include <atomic>
 #include <ctime>
@@ -9,7 +9,7 @@ namespace rng {
 namespace {
 
 constexpr uint32_t kReference[] = {
-#include "script/mt19937_reference.inc"
+#include "engine/core/mt19937_reference.inc"
 };
 static_assert(sizeof(kReference) / sizeof(kReference[0]) == 5000, "reference table holds 5000 outputs");
 

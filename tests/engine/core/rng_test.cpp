@@ -1,4 +1,4 @@
-#include "script/rng.h"
+#include "engine/core/rng.h"
 
 #include <gtest/gtest.h>
 
