@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "board/link/cabinet_keys.h"
 #include "board/link/tx_board.h"
 #include "board/memory/memory_service.h"
+#include "engine/core/cabinet_keys.h"
 
 namespace board {
 
@@ -21,7 +21,7 @@ BoardCabinet::BoardCabinet(const std::shared_ptr<TX_Board>& board)
 
 bool BoardCabinet::keyIsPressed(int code) {
     const auto board = _board.lock();
-    return board && cabinetKeyPressed(board->inputWord(), code);
+    return board && engine::key_devices::cabinetKeyPressed(board->inputWord(), code);
 }
 
 void BoardCabinet::keyLampOn(int code, uint16_t period, uint32_t mask) {
@@ -46,7 +46,9 @@ void BoardCabinet::frame() {
 
 std::shared_ptr<BoardCabinet> attachBoardCabinet(const std::shared_ptr<TX_Board>& board) {
     auto cabinet = std::make_shared<BoardCabinet>(board);
-    board->setInputChange([](uint32_t before, uint32_t after) { pushInputKeyEvents(before, after); });
+    board->setInputChange([](uint32_t before, uint32_t after) {
+        engine::key_devices::pushInputKeyEvents(before, after);
+    });
     board->setLampBits([cabinet](uint32_t sdlTicks) { return cabinet->lampBits(sdlTicks); });
     engine::key_devices::setGameBoard(cabinet);
     return cabinet;

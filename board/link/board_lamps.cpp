@@ -3,13 +3,13 @@
 namespace board {
 
 BoardLamps::BoardLamps() {
-    for (const CabinetKey& key : cabinetKeys())
+    for (const engine::key_devices::CabinetKey& key : engine::key_devices::cabinetKeys())
         if (key.lampSlot >= 0)
             _slots[key.lampSlot].outputBit = static_cast<uint8_t>(key.lampBit);
 }
 
 void BoardLamps::keyLampOn(int code, uint16_t period, uint32_t mask) {
-    const CabinetKey* key = findCabinetKey(code);
+    const engine::key_devices::CabinetKey* key = engine::key_devices::findCabinetKey(code);
     if (!key || key->lampSlot < 0)
         return;
     Slot& slot = _slots[key->lampSlot];

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "board/link/cabinet_keys.h"
+#include "engine/core/cabinet_keys.h"
 
 namespace board {
 
@@ -34,7 +34,7 @@ private:
         uint32_t mask = 0;
         uint8_t outputBit = 0;
     };
-    std::array<Slot, kBoardLampSlots> _slots;
+    std::array<Slot, engine::key_devices::kBoardLampSlots> _slots;
 };
 
 }  // namespace board

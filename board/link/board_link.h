@@ -53,7 +53,7 @@ private:
 };
 
 // The link over libusb's default context. Its open loads libusb first
-// (usb_library.h) and throws, naming the file and the loader's reason, when
+// (engine/core/usb_library.h) and throws, naming the file and the loader's reason, when
 // the library cannot be loaded.
 std::unique_ptr<TX_BoardLink> makeLibusbBoardLink();
 

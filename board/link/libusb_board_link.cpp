@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/link/board_link.h"
-#include "board/link/usb_library.h"
+#include "engine/core/usb_library.h"
 
 namespace board {
 namespace {
@@ -28,7 +28,7 @@ public:
         close();
         // Thrown like a failed initialisation: the board thread reports it
         // and looks for the board again later.
-        if (std::string error; !usb_library::load(_usb, error))
+        if (std::string error; !engine::usb_library::load(_usb, error))
             throw std::runtime_error(error);
         if (const int rc = _usb.init(nullptr); rc != 0)
             throw usbError("libusb_init() failed: ", rc);
@@ -86,7 +86,7 @@ private:
         return std::runtime_error(std::string(what) + _usb.error_name(code));
     }
 
-    usb_library::Functions _usb;  // of the last open's load
+    engine::usb_library::Functions _usb;  // of the last open's load
     libusb_device_handle* _handle = nullptr;
     bool _contextOpen = false;
     bool _claimed = false;

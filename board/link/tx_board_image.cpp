@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "board/link/cabinet_keys.h"
 #include "board/link/tx_board.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
+#include "engine/core/cabinet_keys.h"
 
 namespace board {
 namespace {
@@ -83,7 +83,7 @@ void TX_Board::imageReady() {
         _loaded = true;  // the check's committing release hands its image over
         // The door as the board's own inputs show it: this thread may not
         // ask the engine's key API, which is the main thread's.
-        _loadedTouch = _memory->checkImage(cabinetKeyPressed(_inputWord, XMemory::kDoorKey));
+        _loadedTouch = _memory->checkImage(engine::key_devices::cabinetKeyPressed(_inputWord, XMemory::kDoorKey));
     }
     _ready = true;
     _readySignal.emit();

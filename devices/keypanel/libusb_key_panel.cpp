@@ -1,11 +1,11 @@
-// The key panel over a libusb context of its own, called through the table
-// of the library that the board link shares.
+// The key panel over a libusb context of its own, called through the
+// engine core's run-time table of the library, which the board link shares.
 #include <libusb.h>
 
 #include <string>
 
-#include "board/link/usb_library.h"
 #include "devices/keypanel/key_panel_usb.h"
+#include "engine/core/usb_library.h"
 
 namespace devices {
 namespace {
@@ -24,7 +24,7 @@ public:
     int open() override {
         if (!_loaded) {
             std::string error;
-            if (!board::usb_library::load(_usb, error))
+            if (!engine::usb_library::load(_usb, error))
                 return LIBUSB_ERROR_NOT_SUPPORTED;
             _loaded = true;
         }
@@ -63,7 +63,7 @@ public:
     int clearHalt(uint8_t endpoint) override { return _usb.clear_halt(_handle, endpoint); }
 
 private:
-    board::usb_library::Functions _usb;
+    engine::usb_library::Functions _usb;
     bool _loaded = false;
     libusb_context* _context = nullptr;
     libusb_device_handle* _handle = nullptr;

@@ -4,9 +4,9 @@
 #include <libusb.h>
 
 #include "base/logging.h"
-#include "board/link/cabinet_keys.h"
 #include "devices/keypanel/key_panel_usb.h"
 #include "devices/worker/pause.h"
+#include "engine/core/cabinet_keys.h"
 
 namespace devices {
 namespace {
@@ -43,8 +43,9 @@ constexpr uint8_t kLampFrames = 2;
 UsbKeyThread::UsbKeyThread(std::unique_ptr<KeyPanelUsb> usb, Tick tick, KeyEvent keyEvent)
     : _usb(usb ? std::move(usb) : makeLibusbKeyPanel()),
       _tick(tick ? std::move(tick) : Tick([] { return static_cast<uint32_t>(SDL_GetTicks()); })),
-      _keyEvent(keyEvent ? std::move(keyEvent)
-                         : KeyEvent([](int code, bool down) { board::pushCabinetKeyEvent(code, down); })) {
+      _keyEvent(keyEvent ? std::move(keyEvent) : KeyEvent([](int code, bool down) {
+          engine::key_devices::pushCabinetKeyEvent(code, down);
+      })) {
     for (const PanelKey& key : kPanelKeys)
         _keys[key.inputBit].code = key.code;
     _thread = std::thread([this] { execute(); });

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "board/link/usb_library.h"
+#include "engine/core/usb_library.h"
 #include "tests/board/link/board_test_kit.h"
 #include "tests/board/link/support/simulated_board.h"
 
@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override {
         BoardTest::TearDown();
-        usb_library::setFileName(usb_library::kDefaultFileName);
+        engine::usb_library::setFileName(engine::usb_library::kDefaultFileName);
         std::filesystem::remove_all(folder);
     }
 
@@ -139,7 +139,7 @@ protected:
 TEST_F(LibusbLoading, AnUnusableLibraryFailsEveryOpenWithTheFileAndTheReason) {
     for (const Unusable& library : unusableLibraries()) {
         SCOPED_TRACE(library.name);
-        usb_library::setFileName(library.file);
+        engine::usb_library::setFileName(library.file);
         auto link = makeLibusbBoardLink();
         link->setPause([](uint32_t) {});
         for (const std::string& outcome : identifyTwice(*link))
@@ -153,18 +153,18 @@ TEST_F(LibusbLoading, AnUnusableLibraryFailsEveryOpenWithTheFileAndTheReason) {
 // real library and reports that no board is attached.
 TEST_F(LibusbLoading, TheBoardThreadReportsItAndKeepsLooking) {
     const std::vector<Unusable> libraries = unusableLibraries();
-    usb_library::setFileName(libraries.front().file);
+    engine::usb_library::setFileName(libraries.front().file);
     BoardSetup setup = sim->setup(*memory);
     setup.makeLink = [] { return makeLibusbBoardLink(); };
     board = std::make_shared<TX_Board>(setup);
     board->start();
     for (const Unusable& library : libraries) {
         SCOPED_TRACE(library.name);
-        usb_library::setFileName(library.file);
+        engine::usb_library::setFileName(library.file);
         ASSERT_TRUE(waitFor([&] { return hasAll(board->errorMessage(), library.parts); })) << board->errorMessage();
         EXPECT_FALSE(board->isConnected());
     }
-    usb_library::setFileName(usb_library::kDefaultFileName);
+    engine::usb_library::setFileName(engine::usb_library::kDefaultFileName);
     ASSERT_TRUE(waitFor([&] { return board->errorMessage() == "Game board not found."; })) << board->errorMessage();
 }
 

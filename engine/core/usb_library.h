@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace board::usb_library {
+namespace engine::usb_library {
 
 // Every libusb function the board link and the key panel call: X(name) stands for libusb_<name>.
 #define VEK_USB_FUNCTIONS(X)         \
@@ -42,4 +42,4 @@ void setFileName(const std::string& fileName);
 // failed load keeps nothing, so the next call tries again.
 bool load(Functions& table, std::string& error);
 
-}  // namespace board::usb_library
+}  // namespace engine::usb_library

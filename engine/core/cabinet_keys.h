@@ -1,11 +1,13 @@
 #pragma once
-// The game board's 24 inputs and 14 lamps as cabinet key codes 1613 to 1638,
-// and the keyboard events the board thread makes from input changes, so that
-// scripts see buttons and doors like keyboard keys.
+// The cabinet's key codes, the vocabulary of the key-device seam
+// (key_devices.h): the game board's 24 inputs and 14 lamps as codes 1613 to
+// 1638, and the keyboard events that the cabinet's devices push for their keys
+// (the board thread from input changes, the USB key panel's worker for the
+// panel's own codes), so that scripts see buttons and doors like keyboard keys.
 #include <cstdint>
 #include <span>
 
-namespace board {
+namespace engine::key_devices {
 
 inline constexpr int kFirstCabinetKey = 1613;
 inline constexpr int kLastCabinetKey = 1638;
@@ -41,4 +43,4 @@ bool pushCabinetKeyEvent(int code, bool down);
 // as key code (with SDL's scancode-to-key mask). Returns how many were pushed.
 int pushInputKeyEvents(uint32_t lastWord, uint32_t newWord);
 
-}  // namespace board
+}  // namespace engine::key_devices

@@ -7,11 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "board/link/cabinet_keys.h"
+#include "engine/core/cabinet_keys.h"
 
 namespace {
 
-using namespace board;
+using namespace engine::key_devices;
 
 // Cabinet codes are no SDL_Scancode values: read as the int they are.
 int scancodeOf(const SDL_KeyboardEvent& e) {

@@ -1,11 +1,11 @@
-#include "board/link/usb_library.h"
+#include "engine/core/usb_library.h"
 
 #include <mutex>
 #include <optional>
 
 #include "engine/core/run_time_library.h"
 
-namespace board::usb_library {
+namespace engine::usb_library {
 namespace {
 
 // A board made again runs a new thread, which may load while the old one ends.
@@ -45,4 +45,4 @@ bool load(Functions& table, std::string& error) {
     return true;
 }
 
-}  // namespace board::usb_library
+}  // namespace engine::usb_library

@@ -1,11 +1,11 @@
-#include "board/link/cabinet_keys.h"
+#include "engine/core/cabinet_keys.h"
 
 #include <SDL2/SDL.h>
 
 #include <array>
 #include <cstring>
 
-namespace board {
+namespace engine::key_devices {
 namespace {
 
 constexpr std::array<CabinetKey, 26> kKeys{{
@@ -100,4 +100,4 @@ int pushInputKeyEvents(uint32_t lastWord, uint32_t newWord) {
     return pushed;
 }
 
-}  // namespace board
+}  // namespace engine::key_devices
