@@ -2,21 +2,22 @@
 #include <string>
 
 #include "base/script_paths.h"
+#include "bundle/spine_loading.h"
 #include "engine/core/path.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/spine/spine_classes.h"
-#include "lua/spine/spine_loading.h"
+#include "lua/spine/spine_wrappers.h"
 
 namespace lua::spine {
 namespace {
 
-std::shared_ptr<LuaSpineSkeletonData> dataSelf(lua_State* L) {
-    return LuaIntf::LuaValue<std::shared_ptr<LuaSpineSkeletonData>>::get(L, 1);
+std::shared_ptr<bundle::SpineSkeletonData> dataSelf(lua_State* L) {
+    return LuaIntf::LuaValue<std::shared_ptr<bundle::SpineSkeletonData>>::get(L, 1);
 }
 
 // An animation by name, or no value at all.
 int findAnimation(lua_State* L) {
-    const std::shared_ptr<LuaSpineSkeletonData> self = dataSelf(L);
+    const std::shared_ptr<bundle::SpineSkeletonData> self = dataSelf(L);
     const std::string_view name = LuaIntf::checkText(L, 2);
     rt::Animation* animation = self->require().findAnimation(name);
     if (!animation)
@@ -26,7 +27,7 @@ int findAnimation(lua_State* L) {
 }
 
 int getAnimations(lua_State* L) {
-    const std::shared_ptr<LuaSpineSkeletonData> self = dataSelf(L);
+    const std::shared_ptr<bundle::SpineSkeletonData> self = dataSelf(L);
     const auto& animations = self->require().getAnimations();
     lua_createtable(L, int(animations.size()), 0);
     for (size_t i = 0; i < animations.size(); ++i) {
@@ -41,10 +42,10 @@ int getAnimations(lua_State* L) {
 void AtlasClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("spine")
-        .beginClass<LuaSpineAtlas>("Atlas")
+        .beginClass<bundle::SpineAtlas>("Atlas")
         .addConstructor([](lua_State* L) {
             const std::string name(LuaIntf::checkText(L, 2));
-            return createAtlas(luaUnit::resolvePath(L, name, false, 0));
+            return bundle::createSpineAtlas(luaUnit::resolvePath(L, name, false, 0));
         })
         .endClass()
         .endModule();
@@ -53,13 +54,14 @@ void AtlasClass::init() {
 void SkeletonDataClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("spine")
-        .beginClass<LuaSpineSkeletonData>("SkeletonData")
+        .beginClass<bundle::SpineSkeletonData>("SkeletonData")
         .addConstructor([](lua_State* L) {
             if (lua_isnoneornil(L, 2))
                 luaL_error(L, "expect userdata, got %s", luaL_typename(L, 2));
-            const auto atlas = LuaIntf::LuaValue<std::shared_ptr<LuaSpineAtlas>>::get(L, 2);
+            const auto atlas = LuaIntf::LuaValue<std::shared_ptr<bundle::SpineAtlas>>::get(L, 2);
             const std::string name(LuaIntf::checkText(L, 3));
-            return createSkeletonData(atlas, luaUnit::resolvePath(L, name, false, 0), engine::path::extractFileExt(name));
+            return bundle::createSpineSkeletonData(atlas, luaUnit::resolvePath(L, name, false, 0),
+                                                   engine::path::extractFileExt(name));
         })
         .addFunction("findAnimation", &findAnimation)
         .addFunction("getAnimations", &getAnimations)

@@ -102,7 +102,7 @@ void SkeletonClass::init() {
         .beginModule("spine")
         .beginClass<LuaSpineSkeleton>("Skeleton")
         .addConstructor([](lua_State* L) {
-            auto data = sharedArgument<LuaSpineSkeletonData>(L, 2);
+            auto data = sharedArgument<bundle::SpineSkeletonData>(L, 2);
             auto wrapper = std::make_shared<LuaSpineSkeleton>();
             wrapper->skeleton = std::make_unique<rt::Skeleton>(data->require());
             wrapper->data = std::move(data);
@@ -121,7 +121,7 @@ void AnimationStateDataClass::init() {
         .beginModule("spine")
         .beginClass<LuaSpineAnimationStateData>("AnimationStateData")
         .addConstructor([](lua_State* L) {
-            auto data = sharedArgument<LuaSpineSkeletonData>(L, 2);
+            auto data = sharedArgument<bundle::SpineSkeletonData>(L, 2);
             auto wrapper = std::make_shared<LuaSpineAnimationStateData>();
             wrapper->stateData = std::make_unique<rt::AnimationStateData>(&data->require());
             wrapper->data = std::move(data);

@@ -4,14 +4,6 @@
 
 namespace lua::spine {
 
-const rt::SkeletonData& LuaSpineSkeletonData::require() const {
-    if (data)
-        return *data;
-    if (!delivered)
-        throw std::runtime_error("skeleton data '" + name + "' is not loaded yet");
-    throw std::runtime_error("skeleton data '" + name + "' could not be read: " + error);
-}
-
 rt::Animation& AnimationRef::get() const {
     if (owner.expired() || !animation)
         throw std::runtime_error("the animation's skeleton data is gone");

@@ -1,8 +1,9 @@
 #pragma once
-// What the Lua objects of the table spine hold. Each wrapper owns one object
-// of the run-time and shares the wrapper it was built from, so everything a
-// skeleton, state or actor needs lives as long as they do; a wrapper deletes
-// its own object before it lets go of the one below.
+// What the Lua objects of the table spine hold. Atlases and skeleton data
+// are the bundle's (bundle/spine_resources.h); each wrapper here owns one
+// object of the run-time and shares the wrapper or data it was built from,
+// so everything a skeleton, state or actor needs lives as long as they do;
+// a wrapper deletes its own object before it lets go of the one below.
 //
 // Animations and track entries are handles: a handle keeps nothing alive and
 // checks, at every use, that what it names still exists (the skeleton data
@@ -10,40 +11,14 @@
 // A stale handle is a Lua error, never a read of freed or reused memory.
 #include <cstdint>
 #include <memory>
-#include <string>
 
+#include "bundle/spine_resources.h"
 #include "spine/animation_state.h"
-#include "spine/atlas.h"
 #include "spine/skeleton.h"
-#include "spine/skeleton_data.h"
 
 namespace lua::spine {
 
 namespace rt = ::spine;
-
-struct LuaSpineAtlas {
-    ~LuaSpineAtlas() { atlas.reset(); }
-    std::unique_ptr<rt::Atlas> atlas;  // empty until the file is delivered (or when it was refused)
-    std::string name;
-    std::string error;  // why the file was refused
-    bool delivered = false;
-};
-
-struct LuaSpineSkeletonData {
-    ~LuaSpineSkeletonData() {
-        data.reset();
-        atlas.reset();
-    }
-    // The data, or std::runtime_error saying why there is none yet (not
-    // delivered) or none at all (the file was refused, and why).
-    const rt::SkeletonData& require() const;
-
-    std::unique_ptr<rt::SkeletonData> data;
-    std::shared_ptr<LuaSpineAtlas> atlas;
-    std::string name;
-    std::string error;
-    bool delivered = false;
-};
 
 struct LuaSpineSkeleton {
     ~LuaSpineSkeleton() {
@@ -51,7 +26,7 @@ struct LuaSpineSkeleton {
         data.reset();
     }
     std::unique_ptr<rt::Skeleton> skeleton;
-    std::shared_ptr<LuaSpineSkeletonData> data;
+    std::shared_ptr<bundle::SpineSkeletonData> data;
 };
 
 struct LuaSpineAnimationStateData {
@@ -60,7 +35,7 @@ struct LuaSpineAnimationStateData {
         data.reset();
     }
     std::unique_ptr<rt::AnimationStateData> stateData;
-    std::shared_ptr<LuaSpineSkeletonData> data;
+    std::shared_ptr<bundle::SpineSkeletonData> data;
 };
 
 struct LuaSpineAnimationState {
@@ -76,7 +51,7 @@ struct LuaSpineAnimationState {
 struct AnimationRef {
     // std::runtime_error once the skeleton data has gone.
     rt::Animation& get() const;
-    std::weak_ptr<LuaSpineSkeletonData> owner;
+    std::weak_ptr<bundle::SpineSkeletonData> owner;
     rt::Animation* animation = nullptr;
 };
 

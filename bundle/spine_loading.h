@@ -10,15 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "lua/spine/spine_wrappers.h"
+#include "bundle/spine_resources.h"
 
-namespace lua::spine {
+namespace bundle {
 
 // `name` resolved; a name the bundle does not hold throws std::logic_error ("res").
-std::shared_ptr<LuaSpineAtlas> createAtlas(const std::string& name);
+std::shared_ptr<SpineAtlas> createSpineAtlas(const std::string& name);
 // `name` resolved; `extension` of the name as given, any case: "json" or
 // "skel" (else std::invalid_argument "unknown file ext: X").
-std::shared_ptr<LuaSpineSkeletonData> createSkeletonData(const std::shared_ptr<LuaSpineAtlas>& atlas,
-                                                          const std::string& name, std::string extension);
+std::shared_ptr<SpineSkeletonData> createSpineSkeletonData(const std::shared_ptr<SpineAtlas>& atlas,
+                                                           const std::string& name, std::string extension);
 
-}  // namespace lua::spine
+}  // namespace bundle

@@ -10,19 +10,19 @@
 #include "bundle/res_collector_prop.h"
 #include "spine/atlas.h"
 
-namespace lua::spine {
+namespace bundle {
 
-class SpineTextureLoader : public ::spine::TextureLoader {
+class SpineTextureLoader : public spine::TextureLoader {
 public:
     static SpineTextureLoader& instance();
     // Never trimmed, lossless, unscaled, with alpha.
-    static const bundle::ResCollectorProp& pageOptions();
+    static const ResCollectorProp& pageOptions();
 
     // A page missing from the bundle throws std::logic_error ("res").
-    void load(::spine::AtlasPage& page, const std::string& path) override;
+    void load(spine::AtlasPage& page, const std::string& path) override;
     void unload(void* rendererObject) override;
 
     std::vector<std::string> pageNames;
 };
 
-}  // namespace lua::spine
+}  // namespace bundle

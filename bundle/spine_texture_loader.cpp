@@ -1,4 +1,4 @@
-#include "lua/spine/spine_texture_loader.h"
+#include "bundle/spine_texture_loader.h"
 
 #include <memory>
 
@@ -7,27 +7,27 @@
 #include "engine/render/native_texture.h"
 #include "engine/res/load_context.h"
 
-namespace lua::spine {
+namespace bundle {
 
 SpineTextureLoader& SpineTextureLoader::instance() {
     static SpineTextureLoader loader;
     return loader;
 }
 
-const bundle::ResCollectorProp& SpineTextureLoader::pageOptions() {
-    static const bundle::ResCollectorProp options{0, true, 1.0f, 0, true, 0};
+const ResCollectorProp& SpineTextureLoader::pageOptions() {
+    static const ResCollectorProp options{0, true, 1.0f, 0, true, 0};
     return options;
 }
 
-void SpineTextureLoader::load(::spine::AtlasPage& page, const std::string& path) {
-    bundle::ResCollector& collector = bundle::ResCollector::instance();
-    const std::shared_ptr<bundle::CompiledResInfoItem> item = collector.findImage(path, pageOptions());
+void SpineTextureLoader::load(spine::AtlasPage& page, const std::string& path) {
+    ResCollector& collector = ResCollector::instance();
+    const std::shared_ptr<CompiledResInfoItem> item = collector.findImage(path, pageOptions());
     pageNames.push_back(path);
     if (!item->info) {
-        item->kind = bundle::kResKindImage;
-        item->info = std::make_shared<bundle::CachedFileInfoImage>();
+        item->kind = kResKindImage;
+        item->info = std::make_shared<CachedFileInfoImage>();
     }
-    auto* record = dynamic_cast<bundle::CachedFileInfoImage*>(item->info.get());
+    auto* record = dynamic_cast<CachedFileInfoImage*>(item->info.get());
     if (!record)
         return;
     if (!record->texture) {
@@ -56,4 +56,4 @@ void SpineTextureLoader::unload(void* rendererObject) {
         static_cast<engine::NativeTexture*>(rendererObject)->releaseRef();
 }
 
-}  // namespace lua::spine
+}  // namespace bundle
