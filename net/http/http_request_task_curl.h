@@ -68,6 +68,7 @@ private:
     std::string _sentUrl;
     std::vector<uint8_t> _sentBody;
     std::string _sentAuthority;
+    bool _sentHttpsOnly = false;
 
     // Worker thread while the transfer runs.
     file::fileHandle* _targetHandle = nullptr;
