@@ -290,9 +290,10 @@ void ClientMain::parseReply(Exchange& exchange, std::vector<std::shared_ptr<Clie
         }
         const ReadResult& result = reply.results[i];
         if (result.error) {
+            // The error is this query's own: the rest of the batch goes on.
             endQuery(*query, result.error->code, result.error->text);
             setError(result.error->code, result.error->text, false);
-            return;
+            continue;
         }
         query->data = result.data;
         if (result.info)
