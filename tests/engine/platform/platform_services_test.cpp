@@ -12,6 +12,7 @@
 
 #include "engine/platform/core.h"
 #include "engine_session.h"
+#include "tests/support/display_required.h"
 
 namespace engine {
 namespace {
@@ -77,7 +78,7 @@ TEST(Fullscreen, SwitchesOnceAndReturnsToTheFormerWindow) {
 
     core::toggleFullscreen(1);
     if (!core::isFullscreen())
-        GTEST_SKIP() << "this video driver has no full screen";
+        VEK_SKIP_WITHOUT_DISPLAY("this video driver has no full screen");
     core::toggleFullscreen(1);
     EXPECT_TRUE(core::isFullscreen());
 
