@@ -19,7 +19,8 @@ bool allowPlainHttp() {
 }
 
 void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> done) {
-    if (!base::isCodeUrlAllowed(url, allowPlainHttp())) {
+    const bool plainAllowed = allowPlainHttp();
+    if (!base::isCodeUrlAllowed(url, plainAllowed)) {
         LOG_ERROR << "configurations are fetched over https only; refusing " << base::urlForLog(url);
         done(base::ConfigFetchResult{});
         return;
@@ -29,6 +30,9 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
     applyTransferSettings();
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
     task->setUrl(url);
+    // The check above reads the URL's text; the transfer library holds the
+    // transfer and its redirects to https by itself as well.
+    task->setHttpsOnly(!plainAllowed);
     auto shared = std::make_shared<std::function<void(base::ConfigFetchResult)>>(std::move(done));
     // The listeners hold the task; the first to run removes both.
     auto finish = [task, shared](bool ok) {

@@ -111,7 +111,8 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     }
 
     const std::string base = getBaseLocation(true);
-    if (!base::isCodeUrlAllowed(base, allowPlainHttp())) {
+    const bool plainAllowed = allowPlainHttp();
+    if (!base::isCodeUrlAllowed(base, plainAllowed)) {
         LOG_ERROR << "scripts are fetched over https only; refusing " << base::urlForLog(base);
         warnAndFinish(*this, vek::WT_OTHER, "scripts need an https location");
         return;
@@ -122,6 +123,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
 
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
     task->setUrl(url);
+    task->setHttpsOnly(!plainAllowed);
     // Each listener holds the task; the first one to run removes both, which
     // ends that cycle.
     auto onComplete = [this, tries, bare, key, copyPath, task](engine::Event*) {

@@ -10,8 +10,10 @@
 namespace bundle {
 namespace {
 
+// A page is listed under the fixed page options, as the pages of bitmap
+// fonts are; a script's default options would name another copy.
 std::shared_ptr<CompiledResInfoItem> findPage(const std::string& name) {
-    const ResCollectorProp options;
+    const ResCollectorProp& options = ResCollectorProp::pageOptions();
     std::shared_ptr<CompiledResInfoItem> page = ResCollector::instance().findImage(name, options);
     requireKind(*page, kResKindImage, name + options.key());
     return page;

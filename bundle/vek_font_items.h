@@ -1,11 +1,11 @@
 #pragma once
 // The bundle's items of the program's own text font: the font's file (an
 // item of kind 5, its compiled tables) and its page images (image items
-// under the default image options, the font item's companion names). The
-// pages become dependencies of the font item, so the loader hands the font
-// over only after them; the font then reads its tables and makes its page
-// textures from the pages' decoded images, or from their cache files when
-// those are gone. Main thread only.
+// under the fixed page options of every font page, the font item's companion
+// names). The pages become dependencies of the font item, so the loader
+// hands the font over only after them; the font then reads its tables and
+// makes its page textures from the pages' decoded images, or from their
+// cache files when those are gone. Main thread only.
 #include <memory>
 #include <string>
 

@@ -17,8 +17,9 @@ using SystemClockSetter = std::function<bool(int64_t epochSeconds)>;
 // Null restores settimeofday.
 void setSystemClockSetter(SystemClockSetter setter);
 
-// The back-office server's clock now in ms, 0 while none is known. Until the
-// back-office client is connected here, no server time is known.
+// The back-office server's clock now in ms, 0 while none is known. The host
+// connects the back-office client here; without a source no server time is
+// known.
 using ServerTimeSource = std::function<int64_t()>;
 void setServerTimeSource(ServerTimeSource source);
 

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,6 +31,14 @@ bool appBuilding() { return base::collectsBundle(base::buildMode(base::VekParams
 
 int32_t integerArgument(lua_State* L, int index) {
     return static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, index)));
+}
+
+// An index given as a number is a terminal's number, 0 to 2^32 - 1: one
+// outside is an argument error, never wrapped onto another terminal.
+uint32_t terminalIndexArgument(lua_State* L, int index) {
+    const lua_Integer value = luaL_checkinteger(L, index);
+    luaL_argcheck(L, value >= 0 && value <= lua_Integer{UINT32_MAX}, index, "out of range");
+    return static_cast<uint32_t>(value);
 }
 
 void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
@@ -203,7 +212,7 @@ void ClientMainClass::init() {
                          deliverArrivals(S);
                          std::string index;
                          if (lua_type(S, 1) == LUA_TNUMBER)
-                             index = std::to_string(integerArgument(S, 1));
+                             index = std::to_string(terminalIndexArgument(S, 1));
                          else
                              index = std::string(LuaIntf::checkText(S, 1));
                          client()->setIndex(index);

@@ -1,8 +1,6 @@
 #include "net/backoffice/client_main.h"
 
-#include <cctype>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 
 #include "base/logging.h"
@@ -12,6 +10,7 @@
 #include "net/backoffice/reply_reader.h"
 #include "net/backoffice/request_tree.h"
 #include "net/http/http_request_task.h"
+#include "net/http/http_transfer_settings.h"
 #include "script/clock.h"
 
 namespace vek {
@@ -61,16 +60,6 @@ std::string formatUrl(const std::string& urlTemplate, const std::string& index) 
     return url;
 }
 
-bool isPlainHttp(const std::string& url) {
-    static constexpr std::string_view kPlain = "http://";
-    if (url.size() < kPlain.size())
-        return false;
-    for (size_t i = 0; i < kPlain.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kPlain[i])
-            return false;
-    return true;
-}
-
 void endQuery(ClientQuery& query, int32_t code, const std::string& text) {
     query.error = true;
     query.errorCode = code;
@@ -92,13 +81,18 @@ ClientMain::Settings ClientMain::Settings::fromParams(base::VekParams& params) {
 ClientMain::ClientMain(Settings settings) : _settings(std::move(settings)) {
     if (!_settings.engineTime)
         _settings.engineTime = [] { return engine::getTimeMS(); };
-    if (!_settings.allowPlainHttp && isPlainHttp(_settings.urlTemplate)) {
-        LOG_ERROR << "back office: a plain http server is refused (backoffice_plain_http allows it)";
+    // Anything but https is refused, not only "http://": the transfer
+    // library reads a template without a scheme, or with "http:/", as http.
+    if (!_settings.allowPlainHttp && !_settings.urlTemplate.empty() &&
+        !engine::http_settings::isHttpsUrl(_settings.urlTemplate)) {
+        LOG_ERROR << "back office: a server URL that is not https is refused (backoffice_plain_http allows plain http)";
         _settings.urlTemplate.clear();
     }
     if (_settings.urlTemplate.empty())
         return;
     _task = engine::HttpRequestTask::create();
+    // The library holds the transfer and its redirects to https itself.
+    _task->setHttpsOnly(!_settings.allowPlainHttp);
     setIndex("");
     _task->addEventListener(engine::AsyncTask::COMPLETE,
                             engine::EventCallback::member<&ClientMain::onHttpComplete>(this));
@@ -296,9 +290,10 @@ void ClientMain::parseReply(Exchange& exchange, std::vector<std::shared_ptr<Clie
         }
         const ReadResult& result = reply.results[i];
         if (result.error) {
+            // The error is this query's own: the rest of the batch goes on.
             endQuery(*query, result.error->code, result.error->text);
             setError(result.error->code, result.error->text, false);
-            return;
+            continue;
         }
         query->data = result.data;
         if (result.info)

@@ -44,9 +44,11 @@ public:
         // A printf format with one "%s" for the terminal index; empty: no
         // server, no task, nothing is ever sent.
         std::string urlTemplate;
-        // A template of plain http is refused (no task, as without a
-        // server) unless this is set: the link carries money, so it travels
-        // over verified https ("backoffice_plain_http", default false).
+        // A template that is not https (plain http, or no scheme at all) is
+        // refused (no task, as without a server) unless this is set, and
+        // the transfers and their redirects are held to https: the link
+        // carries money, so it travels over verified https
+        // ("backoffice_plain_http", default false).
         bool allowPlainHttp = false;
         base::BackOfficeCipherParams cipher = base::defaultBackOfficeCipherParams();
         // The engine time; the engine clock unless a test gives its own.

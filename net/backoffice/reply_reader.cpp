@@ -104,8 +104,6 @@ ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize) {
             reply.problem = e.what();
             break;
         }
-        if (reply.results.back().error)
-            break;
     }
     return reply;
 }

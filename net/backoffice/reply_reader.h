@@ -1,9 +1,9 @@
 #pragma once
 // Reads a decoded reply tree into plain values before the client applies any
 // of it, so that a tree of the wrong shape is found out without leaving half
-// of a reply applied. The result elements are read in batch order up to the
-// first one that carries an error; a malformed element ends the reading
-// there, and the elements read before it stay usable.
+// of a reply applied. The result elements are read in batch order; one that
+// carries an error is read as that error alone, and a malformed element ends
+// the reading there, the elements read before it staying usable.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,8 +43,8 @@ struct ReadReply {
     int64_t dur = 0;
     // The batch's error, when "result" is empty or missing.
     std::optional<ReplyError> batchError;
-    // At most `batchSize` elements; fewer when the reply ends early, breaks off
-    // in a malformed element or an element carries an error (it is the last).
+    // At most `batchSize` elements; fewer when the reply ends early or breaks
+    // off in a malformed element.
     std::vector<ReadResult> results;
 };
 

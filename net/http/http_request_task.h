@@ -57,6 +57,14 @@ public:
     // When set, the response goes to this file (engine file layer) instead of memory.
     void setTargetFile(const std::string& fileName);
     const std::string& getTargetFile() const { return _targetFile; }
+    // When set, the transfer and every redirect may use https only, enforced
+    // by the transfer library itself: a URL of any other scheme, written in
+    // any form it accepts (no scheme at all, which it takes for http, or
+    // "http:/" with one slash), fails at once and nothing is sent. Owners
+    // that promise https use it rather than judging the URL's text. Each run
+    // takes the value at its start.
+    void setHttpsOnly(bool httpsOnly) { _httpsOnly = httpsOnly; }
+    bool isHttpsOnly() const { return _httpsOnly; }
 
     // When set, only an answer with a 2xx status gives bytes: at the first
     // body bytes of any other answer (an error page) the transfer ends as a
@@ -109,6 +117,7 @@ private:
     bool _successBodyOnly = false;
     std::string _url;
     std::string _targetFile;
+    bool _httpsOnly = false;
     mutable std::mutex _responseLock;
     std::vector<uint8_t> _response;
     std::vector<uint8_t> _postData;

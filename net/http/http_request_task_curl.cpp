@@ -106,8 +106,10 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_NOSIGNAL, 1L);
-    options.set(CURLOPT_PROTOCOLS_STR, http_settings::kAllowedProtocols);
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, http_settings::redirectProtocolsFor(_sentUrl));
+    options.set(CURLOPT_PROTOCOLS_STR,
+                _sentHttpsOnly ? http_settings::kSecureProtocols : http_settings::kAllowedProtocols);
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR,
+                _sentHttpsOnly ? http_settings::kSecureProtocols : http_settings::redirectProtocolsFor(_sentUrl));
     options.set(CURLOPT_FOLLOWLOCATION, 1L);
     options.set(CURLOPT_MAXREDIRS, http_settings::kMaxRedirects);
     options.set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -150,6 +152,7 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentBody = getPostData();
     _sentAuthority = http_settings::certificateAuthority();
     _sentSuccessBodyOnly = getSuccessBodyOnly();
+    _sentHttpsOnly = isHttpsOnly();
     _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
     _progressQueued = false;
     _bodyStarted = false;

@@ -71,6 +71,7 @@ private:
     std::vector<uint8_t> _sentBody;
     std::string _sentAuthority;
     bool _sentSuccessBodyOnly = false;
+    bool _sentHttpsOnly = false;
 
     // Worker thread while the transfer runs.
     file::fileHandle* _targetHandle = nullptr;

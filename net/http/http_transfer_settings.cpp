@@ -22,15 +22,19 @@ std::string certificateAuthority() {
     return caSetting;
 }
 
-const char* redirectProtocolsFor(const std::string& url) {
+bool isHttpsUrl(const std::string& url) {
     // Schemes are case-insensitive; libcurl accepts "HTTPS://" too.
     static const std::string secure = "https:";
     if (url.size() < secure.size())
-        return kAllowedProtocols;
+        return false;
     for (size_t i = 0; i < secure.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(url[i])) != secure[i])
-            return kAllowedProtocols;
-    return kSecureRedirectProtocols;
+            return false;
+    return true;
+}
+
+const char* redirectProtocolsFor(const std::string& url) {
+    return isHttpsUrl(url) ? kSecureProtocols : kAllowedProtocols;
 }
 
 }  // namespace engine::http_settings

@@ -15,11 +15,15 @@ constexpr long kLowSpeedSeconds = 10;
 constexpr long kMaxRedirects = 10;
 // Requests and redirects may use these schemes only.
 constexpr const char* kAllowedProtocols = "http,https";
-// A transfer that starts on https follows redirects on https only: a
-// downgrade would hand what was asked for in private (and code fetched over
-// verified https) to whoever sits on the plain connection.
-constexpr const char* kSecureRedirectProtocols = "https";
+// The schemes of an https-only transfer, and of the redirects of any
+// transfer that starts on https: a downgrade would hand what was asked for
+// in private (and code fetched over verified https) to whoever sits on the
+// plain connection.
+constexpr const char* kSecureProtocols = "https";
 
+// Whether the URL names the https scheme (in any case, as the transfer
+// library reads it).
+bool isHttpsUrl(const std::string& url);
 // The schemes a redirect may use for a transfer that starts at this URL.
 const char* redirectProtocolsFor(const std::string& url);
 

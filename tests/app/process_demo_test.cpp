@@ -15,11 +15,12 @@ namespace {
 using namespace process_test;
 
 // The demo says what it leaves out when a class it needs is not in the
-// build ("... is not part of this build", "no shader pieces"): this build
-// has them all, so every check below runs.
+// build ("... is not part of this build", "no shader pieces") or its bundle
+// lacks a resource ("no text font in the bundle"): this build and its
+// bundle have them all, so every check below runs.
 void expectTheWholeDemo(const std::string& out) {
     EXPECT_EQ(countLines(out, "is not part of this build") + countLines(out, "are not part of this build") +
-                  countLines(out, "no shader pieces in this build"),
+                  countLines(out, "no shader pieces in this build") + countLines(out, "no text font in the bundle"),
               0)
         << out;
 }

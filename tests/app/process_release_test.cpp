@@ -4,6 +4,8 @@
 // a back-office transfer still under way.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -39,14 +41,11 @@ TEST(ProcessRelease, OnlyTheMainThreadIsLeftAtExit) {
 }
 
 // A back-office server on loopback that takes the connection and never
-// answers: the kiosk credit's query is still under way when the script ends
-// the process.
+// answers: the kiosk credit's query stays under way until the process ends.
 class SilentServer {
 public:
     SilentServer() {
-        // Non-blocking: a process that never connected leaves nothing to
-        // accept, and the test must say so instead of waiting for ever.
-        _fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        _fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -55,31 +54,40 @@ public:
             getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             _port = ntohs(address.sin_port);
     }
-    ~SilentServer() { close(_fd); }
+    ~SilentServer() {
+        if (_client >= 0)
+            close(_client);
+        close(_fd);
+    }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
 
     int port() const { return _port; }
-    // The bytes of the first request that came (the connection is waiting
-    // in the listen queue), empty when none came.
-    std::string firstRequest() const {
-        const int client = accept4(_fd, nullptr, nullptr, 0);
-        if (client < 0)
+    // The bytes of the first request, once it has come (empty when none came
+    // in time). Its connection stays open and unanswered.
+    std::string awaitFirstRequest(std::chrono::seconds limit) {
+        pollfd incoming{_fd, POLLIN, 0};
+        if (poll(&incoming, 1, static_cast<int>(limit.count() * 1000)) != 1)
             return {};
-        // The request may still be on its way when the process has ended.
-        const timeval wait{5, 0};
-        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        _client = accept4(_fd, nullptr, nullptr, 0);
+        if (_client < 0)
+            return {};
+        const timeval wait{static_cast<time_t>(limit.count()), 0};
+        setsockopt(_client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char bytes[4096];
-        const ssize_t got = recv(client, bytes, sizeof bytes, 0);
-        close(client);
+        const ssize_t got = recv(_client, bytes, sizeof bytes, 0);
         return got > 0 ? std::string(bytes, size_t(got)) : std::string();
     }
 
 private:
     int _fd = -1;
+    int _client = -1;
     int _port = 0;
 };
 
+// The process is stopped once the request has reached the server, not after
+// a count of frames: on a loaded machine the HTTP worker may not have
+// connected yet when a fixed number of frames has passed.
 TEST(ProcessRelease, ABackOfficeQueryUnderWayEndsWithTheProcess) {
     SilentServer server;
     ASSERT_GT(server.port(), 0);
@@ -89,18 +97,18 @@ TEST(ProcessRelease, ABackOfficeQueryUnderWayEndsWithTheProcess) {
     // back-office client, which sends it at the next frame.
     writeScriptTree(folder,
                     "oxy.x_board.init()\n"
-                    "print('kiosk sent', sram.sendCreditVLT(100))\n"
-                    "local n = 0\n"
-                    "oxy.getAppEvents():addOnUpdate(function()\n"
-                    "  n = n + 1\n"
-                    "  if n == 30 then oxy.Run('_exit')() end\n"
-                    "end)",
+                    "print('kiosk sent', sram.sendCreditVLT(100))",
                     "", base::ParamsSettings::builtIn().urlTemplateName + " = '" + url + "'\nbackoffice_plain_http = true\n");
-    const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "threads"}});
+    Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
+    const std::string request = server.awaitFirstRequest(std::chrono::seconds(60));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    EXPECT_NE(request.find("POST /bo/"), std::string::npos) << "the query was not under way\n" << r.out << r.err;
+    ASSERT_FALSE(r.timedOut) << r.out << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "kiosk sent\ttrue\t0"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM)"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << r.out;
-    EXPECT_NE(server.firstRequest().find("POST /bo/"), std::string::npos) << "the query was not under way";
 }
 
 }  // namespace

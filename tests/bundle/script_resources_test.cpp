@@ -15,6 +15,7 @@
 #include "engine/res/font.h"
 #include "engine/res/load_context.h"
 #include "tests/bundle/loader_environment.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/gl_test_context.h"
 #include "tests/support/stdout_capture.h"
 #include "tools/bundle_writer/bundle_content.h"
@@ -72,7 +73,7 @@ protected:
         engine::LoadResourcesContext::initMainThread();
         gl = std::make_unique<engine::test::GlDrawing>(engine::test::GlKind::desktop);
         if (!gl->ok())
-            GTEST_SKIP() << gl->error();
+            VEK_SKIP_WITHOUT_DISPLAY(gl->error());
         collection = new engine::Resources();
     }
     void TearDown() override {

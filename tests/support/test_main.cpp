@@ -5,10 +5,18 @@
 // after it. tests/support/batched_test runs a whole program once that way and
 // then answers each case's CTest entry from its file, so that CTest still
 // lists and reports every case without starting the program once per case.
+//
+// It also ends a run in which a thread outlives main (see
+// checkNoThreadOutlivesMain below).
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -42,6 +50,58 @@ public:
 private:
     std::string folder_;
 };
+
+// The threads of the process other than the calling one, as "<id> (<name>)",
+// separated by spaces; empty when there are none. Plain system calls only:
+// it runs after the static objects (the streams' among them) are gone.
+std::string otherThreads() {
+    std::string found;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return found;
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.' || self == entry->d_name)
+            continue;
+        char name[64] = {};
+        const std::string comm = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        if (const int fd = open(comm.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            const ssize_t got = read(fd, name, sizeof name - 1);
+            name[got > 0 ? got : 0] = '\0';
+            name[strcspn(name, "\n")] = '\0';
+            close(fd);
+        }
+        found += std::string(found.empty() ? "" : " ") + entry->d_name + " (" + name + ")";
+    }
+    closedir(tasks);
+    return found;
+}
+
+// Every thread is gone before the process's last step: the leak checker's
+// scan of every thread's memory, which runs after this. A thread still
+// running or winding down there can crash that scan ("Tracer caught signal
+// 11"), at random and on a loaded machine; one that outlives a static object
+// it uses reads freed memory. Here either fails every time, with the
+// thread's name. Registered before any static object is made, this runs
+// after all their destructors and after the exit handlers of the libraries
+// loaded later (the GL driver joins its shader cache writer in one). A
+// joined thread may still be leaving the kernel, which takes a while on a
+// loaded machine, so the check waits for the others to go, for ten seconds
+// at most.
+void checkNoThreadOutlivesMain() {
+    std::string left = otherThreads();
+    for (int waited = 0; !left.empty() && waited < 1000; ++waited) {
+        usleep(10000);
+        left = otherThreads();
+    }
+    if (left.empty())
+        return;
+    const std::string text = "test program: threads outlived main and the static objects: " + left + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    _exit(3);
+}
+
+__attribute__((constructor(101))) void registerThreadCheck() { std::atexit(checkNoThreadOutlivesMain); }
 
 }  // namespace
 

@@ -159,11 +159,11 @@ void publish(const fs::path& source, const fs::path& output) {
     const demo_bundle::FontPage font = demo_bundle::drawFontPage(page);
     addFont(out, "fonts/title.fnt", bundle::kResKindFont, bundle_writer::compiledFont(font.description), page,
             "?0110?1?0?", font.page);
-    // The own text font, its page under the default image options.
+    // The own text font, its page under the same fixed page options.
     const std::string textPage = std::string(kScriptFolder) + "fonts/text_0.tga";
     const demo_bundle::TextFontPage text = demo_bundle::drawTextFont(textPage);
     addFont(out, "fonts/text.vek", bundle::kResKindFontVek, bundle_writer::compiledTextFontContent(text.font), textPage,
-            "?1010?1?0?", text.page);
+            "?0110?1?0?", text.page);
 
     addSkeleton(out, source);
 

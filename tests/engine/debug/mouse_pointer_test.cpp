@@ -21,6 +21,7 @@
 #include "engine/scene/draw/material.h"
 #include "engine/scene/stage.h"
 #include "tests/support/arrow_picture.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
 
 namespace {
@@ -123,7 +124,7 @@ protected:
     void SetUp() override {
         x = std::make_unique<VirtualX>();
         if (x->display().empty())
-            GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+            VEK_SKIP_WITHOUT_DISPLAY("no virtual X server (Xvfb) could be started");
         setenv("DISPLAY", x->display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         pinXLibraries();

@@ -14,6 +14,7 @@
 #include "engine/res/load_context.h"
 #include "tests/engine/ext/ext_test_fonts.h"
 #include "tests/engine/ext/view_fixture.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, 24, 12);
         if (!scene->ok())
-            GTEST_SKIP() << scene->error();
+            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
         engine::LoadResourcesContext::initMainThread();
         _previousDriver = engine::IVideoDriver::instance();
         engine::IVideoDriver::setInstance(&scene->driver());

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "engine/imgui/imgui_actor.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::es, 200, 150);
         if (!scene->ok())
-            GTEST_SKIP() << scene->error();
+            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
         actor = new engine::ImGuiActor();
     }
     void TearDown() override {

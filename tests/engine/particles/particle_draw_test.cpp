@@ -13,6 +13,7 @@
 #include "engine/render/video_driver.h"
 #include "engine/render/video_driver_cache.h"
 #include "tests/engine/particles/particle_test_support.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         scene = std::make_unique<MaterialScene>(engine::test::GlKind::desktop, 32, 32);
         if (!scene->ok())
-            GTEST_SKIP() << scene->error();
+            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
         previousDriver = engine::IVideoDriver::instance();
         engine::IVideoDriver::setInstance(&scene->driver());
         ps->setRandom(&random);

@@ -2,7 +2,9 @@
 // the name tables, and callbacks that change the emitter while it runs them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/particles/particle_system.h"
 #include "tests/engine/particles/particle_test_support.h"
@@ -201,16 +203,28 @@ TEST(ParticleCallbacks, ACallbackThatDropsTheLastReferenceFreesNothingUnderTheSt
     ParticleSystem* raw = ps.get();
     ps = nullptr;
     raw->setParticleLifetime(0.01f, 0);
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> emitterAlive = token;  // held by the emitter's callback
+    int seeded = 0;
     int finishes = 0;
-    raw->setOnInitParticle([&holder](ParticleSystem* self, ParticleSystem::Particle*) {
+    std::vector<uint32_t> countsSeen;
+    raw->setOnInitParticle([&holder, &seeded, &countsSeen, token](ParticleSystem* self, ParticleSystem::Particle*) {
+        ++seeded;
+        countsSeen.push_back(self->getCount());  // ASan: the emitter is still there
         if (!holder)
             return;
         holder->removeChild(self);  // the parent held the last reference
         holder = nullptr;
     });
     raw->setOnFinish([&finishes](ParticleSystem*) { ++finishes; });
+    token.reset();
     raw->emit(2);  // ASan would see the store freed under the second spawn
-    SUCCEED();
+    // Both particles were seeded into the one store, the emitter went only
+    // once the step was over, and an emitter that goes does not finish.
+    EXPECT_EQ(seeded, 2);
+    EXPECT_EQ(countsSeen, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(emitterAlive.expired());
+    EXPECT_EQ(finishes, 0);
 }
 
 TEST(ParticleCallbacks, DestroyDropsBothCallbacksEvenFromInsideOne) {

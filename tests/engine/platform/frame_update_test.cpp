@@ -17,6 +17,7 @@
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
 #include "engine_session.h"
+#include "tests/support/display_required.h"
 
 namespace engine::platform {
 namespace {
@@ -32,7 +33,7 @@ class FrameUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!session.ok())
-            GTEST_SKIP() << session.error();
+            VEK_SKIP_WITHOUT_DISPLAY(session.error());
         stage = new Stage(true);
         stage->setSize(64.0f, 48.0f);
         Stage::setInstance(stage);

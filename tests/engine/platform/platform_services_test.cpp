@@ -12,6 +12,7 @@
 
 #include "engine/platform/core.h"
 #include "engine_session.h"
+#include "tests/support/display_required.h"
 
 namespace engine::platform {
 namespace {
@@ -77,7 +78,7 @@ TEST(Fullscreen, SwitchesOnceAndReturnsToTheFormerWindow) {
 
     toggleFullscreen(1);
     if (!isFullscreen())
-        GTEST_SKIP() << "this video driver has no full screen";
+        VEK_SKIP_WITHOUT_DISPLAY("this video driver has no full screen");
     toggleFullscreen(1);
     EXPECT_TRUE(isFullscreen());
 

@@ -11,6 +11,7 @@
 #include "engine/render/image_data.h"
 #include "engine/render/post_process_shaders.h"
 #include "engine/render/shader_program.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/gl_test_context.h"
 
 namespace engine {
@@ -41,7 +42,7 @@ protected:
     void SetUp() override {
         drawing = std::make_unique<GlDrawing>(GetParam());
         if (!drawing->ok())
-            GTEST_SKIP() << drawing->error();
+            VEK_SKIP_WITHOUT_DISPLAY(drawing->error());
         buildPostProcessShaders();
         driver().setState(IVideoDriver::State::Blend, 0);
     }

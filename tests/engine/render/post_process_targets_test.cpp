@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_time.h"
 #include "engine/render/post_process_targets.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/gl_test_context.h"
 
 namespace engine {
@@ -27,7 +28,7 @@ class RenderTargetCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!drawing.ok())
-            GTEST_SKIP() << drawing.error();
+            VEK_SKIP_WITHOUT_DISPLAY(drawing.error());
         cache().clear();
         // A known starting point for the engine time.
         ticks = 100000;

@@ -11,6 +11,7 @@
 #include "engine/render/video_driver_null.h"
 #include "engine/scene/draw/std_material.h"
 #include "spine/skeleton_json.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/gl_test_context.h"
 #include "tests/support/gl/std_material_fixture.h"
 
@@ -64,7 +65,7 @@ protected:
     void SetUp() override {
         gl = std::make_unique<engine::test::GlDrawing>(engine::test::GlKind::desktop);
         if (!gl->ok())
-            GTEST_SKIP() << gl->error();
+            VEK_SKIP_WITHOUT_DISPLAY(gl->error());
         renderer = std::make_unique<engine::STDRenderer>(&driver);
         material = std::make_unique<engine::STDMaterial>(renderer.get());
         atlas = std::make_unique<spine::Atlas>(kAtlas, "", &textures);
@@ -263,7 +264,7 @@ TEST_F(SpineActorDrawing, AZeroStepStillAppliesTheState) {
 TEST(SpineActorFrame, DrawsARegionIntoARealFrame) {
     engine::test::MaterialScene scene(engine::test::GlKind::desktop, 32, 32);
     if (!scene.ok())
-        GTEST_SKIP() << scene.error();
+        VEK_SKIP_WITHOUT_DISPLAY(scene.error());
     const engine::spNativeTexture red = scene.solid(4, 4, engine::Color(255, 0, 0, 255));
     struct RedLoader : spine::TextureLoader {
         engine::NativeTexture* texture;

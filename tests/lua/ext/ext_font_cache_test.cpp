@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bundle/res_collector.h"
+#include "tests/support/display_required.h"
 #include "tools/bundle_writer/bundle_writer.h"
 
 namespace {
@@ -14,7 +15,7 @@ class ExtFontCache : public ext_test::ExtWorldMade {
 protected:
     void SetUp() override {
         ExtWorldMade::SetUp();
-        if (IsSkipped())
+        if (vek_test::setUpEnded())
             return;
         run("local f = oxy.VekResFont('fonts/t.vek') deliver()");
         // A new world: its collection holds no font, the item is delivered.

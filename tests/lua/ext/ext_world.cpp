@@ -28,8 +28,11 @@ engine::VekGlyph glyph(uint32_t code, uint16_t x) {
     return g;
 }
 
+// A page image of a text font, listed as the bundle writer lists the pages
+// of every font: under the fixed page options (never trimmed, lossless), not
+// under the options a script's own oxy.ResProp starts with ("?1010?1?0?").
 loader_test::TestItem page(const std::string& name, uint64_t hash, uint32_t rgba) {
-    loader_test::TestItem item{.name = name + "?1010?1?0?", .nameHash = hash,
+    loader_test::TestItem item{.name = name + "?0110?1?0?", .nameHash = hash,
                                .content = bundle_writer::tgaSolid(8, 8, rgba), .kind = bundle::kResKindImage};
     item.width = 8;
     item.height = 8;

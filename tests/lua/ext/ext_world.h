@@ -4,6 +4,7 @@
 // page 0 and a red page 1; "fonts/cut.vek": a file that ends inside its
 // glyph table), a GL scene and a main script world reading scripts/.
 #include "tests/lua/res/res_world.h"
+#include "tests/support/display_required.h"
 
 namespace ext_test {
 
@@ -18,7 +19,7 @@ class ExtWorldMade : public ExtWorld {
 protected:
     void SetUp() override {
         ExtWorld::SetUp();
-        if (!IsSkipped())
+        if (!vek_test::setUpEnded())
             makeExtWorld();
     }
 };

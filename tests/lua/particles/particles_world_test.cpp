@@ -7,6 +7,7 @@
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
 #include "tests/lua/res/res_world.h"
+#include "tests/support/display_required.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class ParticlesWorld : public res_test::ResWorld {
 protected:
     void SetUp() override {
         ResWorld::SetUp();
-        if (!IsSkipped())
+        if (!vek_test::setUpEnded())
             makeWorldIn(VEK_PARTICLES_SCRIPTS);
     }
     engine::intrusive_ptr<ParticleSystem> emitter(const char* global) {

@@ -5,6 +5,7 @@
 
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
+#include "tests/support/display_required.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class ResDrawing : public res_test::ResWorld {
 protected:
     void SetUp() override {
         ResWorld::SetUp();
-        if (IsSkipped())
+        if (vek_test::setUpEnded())
             return;
         makeWorld();
     }

@@ -6,6 +6,7 @@
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "engine/res/load_context.h"
+#include "tests/support/display_required.h"
 #include "tests/support/lua_script_test.h"
 #include "tools/bundle_writer/bundle_content.h"
 
@@ -105,7 +106,7 @@ void ResWorld::SetUp() {
     engine::LoadResourcesContext::initMainThread();
     scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
     if (!scene->ok())
-        GTEST_SKIP() << scene->error();
+        VEK_SKIP_WITHOUT_DISPLAY(scene->error());
     const loader_test::TestBundle installed = bundle();
     installed.writeFiles(tree.bundles, loader_test::kBundleName, loader_test::kBundleKey);
     loader_test::installBundle(installed);

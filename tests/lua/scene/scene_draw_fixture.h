@@ -20,6 +20,7 @@
 #include "engine/scene/actor.h"
 #include "engine/scene/stage.h"
 #include "lua/kit/lua_kit.h"
+#include "tests/support/display_required.h"
 #include "tests/support/lua_script_test.h"
 #include "tests/support/gl/std_material_fixture.h"
 
@@ -63,7 +64,7 @@ protected:
     void SetUp() override {
         scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
         if (!scene->ok())
-            GTEST_SKIP() << scene->error();
+            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
         resources = std::make_unique<engine::test::SystemResourcesSession>();
         world = luaUnit::testing::makeHeadlessWorld(VEK_SCENE_TEST_DIR);
         ensureResourceClasses(L());

@@ -3,6 +3,7 @@
 // piece shared by two sprites draws both with the same value, and a piece
 // switched off or taken away leaves the plain drawing.
 #include "tests/lua/scene/scene_draw_fixture.h"
+#include "tests/support/display_required.h"
 
 #include <vector>
 
@@ -18,7 +19,7 @@ class ShaderPieceDrawing : public LuaDrawing {
 protected:
     void SetUp() override {
         LuaDrawing::SetUp();
-        if (IsSkipped())
+        if (vek_test::setUpEnded())
             return;
         setGlobalFrame("texel", frame(10, 10, std::vector<Color>(100, kTexel)));
         run(R"(
@@ -35,7 +36,8 @@ protected:
         )");
     }
     void TearDown() override {
-        scene->renderer().setShaderBasePre(nullptr);
+        if (scene && scene->ok())
+            scene->renderer().setShaderBasePre(nullptr);
         LuaDrawing::TearDown();
     }
     Color at(int x) const { return pixel(x + 5, 5); }

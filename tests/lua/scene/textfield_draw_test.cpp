@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scene/text/text_field.h"
+#include "tests/support/display_required.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class TextDrawing : public LuaDrawing {
 protected:
     void SetUp() override {
         LuaDrawing::SetUp();
-        if (IsSkipped())
+        if (vek_test::setUpEnded())
             return;
         engine::Resources* system = engine::system_resources::get();
         ASSERT_NE(system, nullptr);

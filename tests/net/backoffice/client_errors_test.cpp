@@ -124,22 +124,28 @@ TEST_F(ClientSuite, ABatchErrorEndsEveryQueryWithTheServersCodeAndText) {
     EXPECT_EQ(client->getSid(), "") << "only code 11 touches the session";
 }
 
-TEST_F(ClientSuite, AnElementErrorStopsTheReplyThere) {
+// An element's error belongs to its own query: the queries after it in the
+// batch still take their results, and their done callbacks run.
+TEST_F(ClientSuite, AnElementErrorEndsOnlyItsOwnQuery) {
     makeClient();
-    answerWith(replyOf("", {resultWithData("first"), resultWithError(5, "refused"), resultWithData("third")}));
+    answerWith(replyOf("", {resultWithData("first"), resultWithError(5, "refused"), resultWithData("third"),
+                            resultWithError(6, "later")}));
     auto first = ask("f");
     auto second = ask("f");
     auto third = ask("f");
+    auto fourth = ask("f");
     exchange();
     EXPECT_FALSE(first->error);
     EXPECT_EQ(qm2::unserialize(first->data).asString(), "first");
     EXPECT_EQ(doneCalls(0), 1);
     expectEnded(*second, 5, "refused");
+    EXPECT_EQ(doneCalls(1), 0);
     EXPECT_FALSE(third->busy);
     EXPECT_FALSE(third->error);
-    EXPECT_TRUE(third->data.empty());
-    EXPECT_EQ(doneCalls(2), 0);
-    EXPECT_EQ(client->getErrorCode(), 5);
+    EXPECT_EQ(qm2::unserialize(third->data).asString(), "third");
+    EXPECT_EQ(doneCalls(2), 1);
+    expectEnded(*fourth, 6, "later");
+    EXPECT_EQ(client->getErrorCode(), 5) << "the client keeps the first error";
 }
 
 TEST_F(ClientSuite, NoConnectionEndsTheBatchWithCode28AndLogsTheTransfer) {

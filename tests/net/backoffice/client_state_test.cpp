@@ -6,6 +6,7 @@
 #include "base/vek_params.h"
 #include "net/backoffice/backoffice_service.h"
 #include "script/clock.h"
+#include "script/tree_codec.h"
 #include "tests/net/backoffice/client_suite.h"
 
 namespace backoffice_test {
@@ -106,17 +107,44 @@ TEST_F(ClientSuite, TheUrlIsTheTemplateWithTheIndexCutToFifteenMoreCharacters) {
     EXPECT_EQ(client->getUrl(), "http://h/%d%n/q%") << "the index is text, never a format";
 }
 
-TEST_F(ClientSuite, APlainHttpServerIsRefusedUnlessTheOperatorAllowsIt) {
-    for (const char* url : {"http://h/%s", "HTTP://h/%s", "https://h/%s"}) {
+// The link carries money: nothing of it may travel in clear unless the
+// operator allows plain http, however the template's scheme is written (the
+// transfer library takes a URL without a scheme, and "http:/" with one
+// slash, for http).
+TEST_F(ClientSuite, NothingIsSentInClearUnlessTheOperatorAllowsPlainHttp) {
+    server->onQuery("f", echoParameter);
+    const std::string plain = server->urlTemplate();  // "http://127.0.0.1:<port>/bo/%s"
+    const std::string hostAndPath = plain.substr(plain.find("//") + 2);
+    for (const std::string& url : {plain, "HTTP://" + hostAndPath, hostAndPath, "http:/" + hostAndPath}) {
         SCOPED_TRACE(url);
         vek::ClientMain::Settings s = settings();
         s.urlTemplate = url;
         s.allowPlainHttp = false;
         makeClient(s);
-        EXPECT_EQ(client->hasTask(), std::string(url).rfind("https", 0) == 0);
+        auto query = ask("f", 0, qm2::serialize(qm2::tree_var_t("secret")));
+        client->update();
+        if (client->exchangeState() == vek::ClientMain::Exchange::Sent) {
+            awaitReply();
+            client->update();
+        }
+        EXPECT_TRUE(query->data.empty());
+        EXPECT_EQ(doneCalls(doneCounts.size() - 1), 0);
+        EXPECT_TRUE(server->requests().empty()) << "the query went out in clear";
+
         s.allowPlainHttp = true;
         makeClient(s);
-        EXPECT_TRUE(client->hasTask());
+        ask("f");
+        exchange();
+        EXPECT_EQ(doneCalls(doneCounts.size() - 1), 1) << "allowed, plain http is answered";
+        server->reset();
+        server->onQuery("f", echoParameter);
+    }
+    for (const char* url : {"https://h/%s", "HTTPS://h/%s"}) {
+        vek::ClientMain::Settings s = settings();
+        s.urlTemplate = url;
+        s.allowPlainHttp = false;
+        makeClient(s);
+        EXPECT_TRUE(client->hasTask()) << url;
     }
 }
 

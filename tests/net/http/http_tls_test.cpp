@@ -125,6 +125,56 @@ TEST_F(HttpTls, APlainTransferMayBeRedirectedUpToHttps) {
     EXPECT_EQ(task->getResponse().size(), 10u);
 }
 
+// An https-only task leaves the scheme to the transfer library, which reads
+// more URL forms as plain http than "http://": one without a scheme is
+// guessed to be http, and "http:/" with one slash is taken as "http://".
+TEST_F(HttpTls, AnHttpsOnlyTransferSendsNothingOverPlainHttpHoweverTheUrlIsWritten) {
+    LoopbackServer plainServer;
+    ASSERT_TRUE(plainServer.started());
+    const std::string plain = plainServer.url("/bytes/10");  // "http://127.0.0.1:<port>/bytes/10"
+    const std::string hostAndPath = plain.substr(plain.find("//") + 2);
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"http://", plain},
+        {"HTTP://", "HTTP://" + hostAndPath},
+        {"no scheme", hostAndPath},
+        {"http:/ with one slash", "http:/" + hostAndPath},
+        {"https redirected down to http", rightServer->url("/redirect-to?" + plain)},
+    };
+    HttpRequestTask::setCertificateAuthority(certificates->caFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = HttpRequestTask::create();
+        task->setUrl(c.url);
+        task->setHttpsOnly(true);
+        task->run();
+        ASSERT_TRUE(pump->runUntil([&] { return !task->isBusy(); }));
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_failed);
+        EXPECT_EQ(task->getTransferResult(), CURLE_UNSUPPORTED_PROTOCOL);
+        EXPECT_TRUE(task->getResponse().empty());
+    }
+    EXPECT_EQ(plainServer.requests(), 0);
+
+    // What the restriction is for: without it the library does send those.
+    for (const std::string& url : {hostAndPath, "http:/" + hostAndPath}) {
+        SCOPED_TRACE(url);
+        auto task = fetch(certificates->caFile(), url);
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
+    }
+    EXPECT_EQ(plainServer.requests(), 2);
+
+    auto secure = HttpRequestTask::create();
+    secure->setUrl(rightServer->url("/redirect/2"));
+    secure->setHttpsOnly(true);
+    secure->run();
+    ASSERT_TRUE(pump->runUntil([&] { return !secure->isBusy(); }));
+    EXPECT_EQ(secure->getStatus(), AsyncTask::status_completed) << "https and its redirects on https pass";
+    EXPECT_EQ(secure->getResponse().size(), 16u);
+}
+
 TEST_F(HttpTls, KeepAliveReusesTheVerifiedConnection) {
     HttpRequestTask::setCertificateAuthority(certificates->caFile());
     rightServer->reset();

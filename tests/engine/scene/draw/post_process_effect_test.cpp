@@ -13,6 +13,7 @@
 #include "engine/scene/actors/color_rect_sprite.h"
 #include "engine/scene/draw/post_process.h"
 #include "engine/scene/draw/std_material.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/gl_test_context.h"
 
 namespace engine {
@@ -45,7 +46,7 @@ class PostProcessEffectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!drawing.ok())
-            GTEST_SKIP() << drawing.error();
+            VEK_SKIP_WITHOUT_DISPLAY(drawing.error());
         STDRenderer::setInstance(new STDRenderer());
         material = new STDMaterial(STDRenderer::instance());
         Material::setStandard(material);

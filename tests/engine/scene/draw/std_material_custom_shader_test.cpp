@@ -28,7 +28,10 @@ protected:
         custom->setUniform("amount", 0.5f);
         texture = scene.solid(4, 4, kTexel);
     }
-    void TearDown() override { scene.renderer().setShaderBasePre(nullptr); }
+    void TearDown() override {
+        if (scene.ok())
+            scene.renderer().setShaderBasePre(nullptr);
+    }
 
     spSprite spriteAt(float x) {
         spSprite sprite(new Sprite());

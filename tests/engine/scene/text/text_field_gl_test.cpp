@@ -16,6 +16,7 @@
 #include "engine/res/system_resources.h"
 #include "engine/scene/text/text_field.h"
 #include "engine/scene/text/text_node.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
 #include "tests/support/stdout_capture.h"
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
         if (!scene->ok())
-            GTEST_SKIP() << scene->error();
+            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
         resources = std::make_unique<engine::test::SystemResourcesSession>();
         field = new TextField();
         field->setSize(engine::Vector2(float(kWidth), float(kHeight)));
@@ -183,7 +184,7 @@ class FontFolder : public TextFieldDrawing {
 protected:
     void SetUp() override {
         TextFieldDrawing::SetUp();
-        if (IsSkipped())
+        if (vek_test::setUpEnded())
             return;
         char pattern[] = "/tmp/text_field_gl_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -17,14 +17,16 @@ board_test.setAttached(false)
 x.init()
 assert(board_test.waitError(17))
 -- Between two tries the board has no error and no serial number yet.
+-- Waited for by the clock, not by a count of turns: on a loaded machine the
+-- board thread may take its time to reach its first search.
 local waiting
-for _ = 1, 1000000 do
+local deadline = os.time() + 10
+repeat
     local s = x.getStatus()
     if s.info == "waiting for connection" then
         waiting = s
-        break
     end
-end
+until waiting or os.time() > deadline
 assert(waiting and waiting.progress == 0 and waiting.error == nil and waiting.ready == nil)
 board_test.setAttached(true)
 assert(board_test.waitReady())

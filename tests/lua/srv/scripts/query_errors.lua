@@ -1,5 +1,5 @@
--- An element error ends its query and stops the reply there: the queries
--- after it have neither result nor error, and no done function runs.
+-- An element error ends only its own query: the queries after it take
+-- their results, and their done functions run.
 serve_echo("ok")
 serve_error("bad", 17, "not allowed")
 local c = srv.getClient()
@@ -13,8 +13,8 @@ assert(second:isError())
 local err = second:getError()
 assert(err.code == 17 and err.text == "not allowed")
 expect_error(function() second:getResult() end, "query error")
-assert(not third:busy() and not third:isError() and select("#", third:getResult()) == 0)
-assert(#done == 1 and done[1] == "first")
+assert(not third:busy() and not third:isError() and third:getResult() == 3)
+assert(#done == 2 and done[1] == "first" and done[2] == "third", table.concat(done, " "))
 
 local failed, code, text = srv.isError()
 assert(failed == true and code == 17 and text == "not allowed")
