@@ -26,9 +26,9 @@
 #include "bundle/res_collector.h"
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
+#include "engine/http/http_request_task.h"
 #include "engine/platform/core.h"
 #include "lua/world/lua_class_registry.h"
-#include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 #include "script/crypto_library.h"
 

@@ -15,7 +15,7 @@
 #include "bundle/cache_writer.h"
 #include "bundle/res_async_loader.h"
 #include "bundle/run_state.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 
 namespace host {
 namespace {

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/http/http_request_task.h"
 #include "engine/tasks/task_completion_signal.h"
-#include "net/http/http_request_task.h"
 #include "tests/support/source_dir.h"
 
 extern char** environ;

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/http/http_request_task.h"
 #include "lua/srv/srv_bindings.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 #include "net/backoffice/client_main.h"
-#include "net/http/http_request_task.h"
 #include "tests/net/backoffice/support/backoffice_test_server.h"
 #include "tests/support/http/main_thread_pump.h"
 

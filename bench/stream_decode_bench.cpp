@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
+#include "engine/http/http_request_task.h"
 #include "engine/stream/stream_decoder.h"
 #include "engine/stream/stream_player.h"
 #include "engine/stream/stream_service.h"
-#include "net/http/http_request_task.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 

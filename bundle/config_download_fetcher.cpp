@@ -7,8 +7,8 @@
 #include "base/vek_params.h"
 #include "bundle/cache_writer.h"
 #include "bundle/run_state.h"
+#include "engine/http/http_request_task.h"
 #include "engine/scene/event_callback.h"
-#include "net/http/http_request_task.h"
 
 namespace bundle {
 namespace {

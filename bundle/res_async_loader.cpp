@@ -11,8 +11,8 @@
 #include "engine/core/engine_time.h"
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
+#include "engine/http/http_request_task.h"
 #include "engine/tasks/task_completion_signal.h"
-#include "net/http/http_request_task.h"
 
 namespace bundle {
 

@@ -13,8 +13,8 @@
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
 #include "engine/fs/file.h"
+#include "engine/http/http_request_task.h"
 #include "engine/scene/event_callback.h"
-#include "net/http/http_request_task.h"
 
 namespace bundle {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/http/http_request_task.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_player.h"
 #include "engine/sound/sound_player_options.h"
 #include "engine/stream/stream_decoder.h"
-#include "net/http/http_request_task.h"
 
 namespace engine {
 namespace {

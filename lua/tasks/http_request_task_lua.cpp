@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/http/http_request_task.h"
 #include "engine/tasks/async_task.h"
 #include "engine/tasks/task_event_ids.h"
 #include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/kit/raw_api.h"
 #include "lua/world/lua_context.h"
-#include "net/http/http_request_task.h"
 
 namespace lua::tasks {
 namespace {

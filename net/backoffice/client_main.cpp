@@ -6,11 +6,11 @@
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "engine/core/engine_time.h"
+#include "engine/http/http_request_task.h"
+#include "engine/http/http_transfer_settings.h"
 #include "net/backoffice/backoffice_message.h"
 #include "net/backoffice/reply_reader.h"
 #include "net/backoffice/request_tree.h"
-#include "net/http/http_request_task.h"
-#include "net/http/http_transfer_settings.h"
 #include "script/clock.h"
 
 namespace vek {

@@ -5,7 +5,7 @@
 
 #include "base/logging.h"
 #include "base/vek_params.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "net/update/staged_program.h"
 #include "script/clock.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "net/update/staged_program.h"
 #include "net/update/update_crypto.h"
 

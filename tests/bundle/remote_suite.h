@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "bundle/res_async_loader.h"
+#include "engine/http/http_request_task.h"
 #include "loader_environment.h"
-#include "net/http/http_request_task.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/http/http_request_task.h"
 #include "engine/sound/sound_player.h"
 #include "engine/stream/stream_player.h"
 #include "engine/stream/stream_service.h"
-#include "net/http/http_request_task.h"
 #include "stream_fixtures.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"

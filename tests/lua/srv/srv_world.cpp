@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/http/http_request_task.h"
 #include "lua/kit/raw_api.h"
-#include "net/http/http_request_task.h"
 #include "script/tree_var.h"
 #include "tests/net/backoffice/support/backoffice_test_server.h"
 #include "tests/support/lua_script_test.h"

@@ -7,10 +7,10 @@
 
 #include <lua.hpp>
 
+#include "engine/http/http_request_task.h"
 #include "engine/stream/stream_service.h"
 #include "lua/kit/raw_api.h"
 #include "lua/world/lua_class_registry.h"
-#include "net/http/http_request_task.h"
 #include "tests/engine/sound/fake_sound_system.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"

@@ -6,9 +6,9 @@
 
 #include <lua.hpp>
 
+#include "engine/http/http_request_task.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_class_registry.h"
-#include "net/http/http_request_task.h"
 #include "tasks_world.h"
 #include "tests/support/lua_script_test.h"
 

@@ -2,8 +2,8 @@
 
 #include <lua.hpp>
 
+#include "engine/http/http_request_task.h"
 #include "lua/kit/raw_api.h"
-#include "net/http/http_request_task.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/http/test_certificates.h"

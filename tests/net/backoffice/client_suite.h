@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/http/http_request_task.h"
 #include "net/backoffice/client_main.h"
-#include "net/http/http_request_task.h"
 #include "tests/net/backoffice/support/backoffice_test_server.h"
 #include "tests/support/http/served_suite.h"
 

@@ -11,7 +11,7 @@
 #include "base/params_settings.h"
 #include "base/vek_params.h"
 #include "config_files.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "net/remote_config/remote_config.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "net/update/app_updater.h"
 #include "net/update/sign_list.h"
 #include "tests/support/http/loopback_server.h"

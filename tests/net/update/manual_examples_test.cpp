@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "net/update/app_updater.h"
 #include "net/update/sign_list.h"
 #include "net/update/update_crypto.h"

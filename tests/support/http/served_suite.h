@@ -4,7 +4,7 @@
 // server reset.
 #include <gtest/gtest.h>
 
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "tests/support/http/main_thread_pump.h"
 
 namespace http_test {

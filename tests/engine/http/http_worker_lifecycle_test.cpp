@@ -6,7 +6,7 @@
 
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "task_probe.h"
 
 namespace {

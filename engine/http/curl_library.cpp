@@ -1,4 +1,4 @@
-#include "net/http/curl_library.h"
+#include "engine/http/curl_library.h"
 
 #include <mutex>
 

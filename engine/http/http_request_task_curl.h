@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/fs/file_handle.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "net/http/http_transfer_settings.h"
+#include "engine/http/http_transfer_settings.h"
 
 #include <cctype>
 #include <mutex>

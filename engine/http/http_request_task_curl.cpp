@@ -1,4 +1,4 @@
-#include "net/http/http_request_task_curl.h"
+#include "engine/http/http_request_task_curl.h"
 
 #include <sys/stat.h>
 
@@ -9,10 +9,10 @@
 
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
+#include "engine/http/curl_library.h"
+#include "engine/http/http_transfer_settings.h"
+#include "engine/http/http_worker.h"
 #include "engine/tasks/main_thread_link.h"
-#include "net/http/curl_library.h"
-#include "net/http/http_transfer_settings.h"
-#include "net/http/http_worker.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/http/http_worker.h"
+#include "engine/http/http_worker.h"
 
 #include <SDL2/SDL_thread.h>
 #include <curl/curl.h>
@@ -19,9 +19,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/thread_message_queue.h"
+#include "engine/http/curl_library.h"
+#include "engine/http/http_request_task_curl.h"
 #include "engine/tasks/main_thread_link.h"
-#include "net/http/curl_library.h"
-#include "net/http/http_request_task_curl.h"
 
 namespace engine::http_worker {
 namespace {

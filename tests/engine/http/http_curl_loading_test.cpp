@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/http/curl_library.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/curl_library.h"
+#include "engine/http/http_request_task.h"
 #include "task_probe.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "engine/fs/file.h"
+#include "engine/http/http_request_task.h"
+#include "engine/http/http_request_task_curl.h"
 #include "tests/support/http/main_thread_pump.h"
-#include "net/http/http_request_task.h"
-#include "net/http/http_request_task_curl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 
 #include <cstdint>
 

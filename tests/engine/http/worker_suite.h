@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/served_suite.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 
 namespace http_test {
 
