@@ -1,6 +1,7 @@
 // The protected calls from C++ into Lua: callScript hands a failure to its
 // sink with the stack as it was, lent objects end with the call, and the raw
-// calls under it leave the status and nothing of their own.
+// calls under it leave the status and nothing of their own; setField pushes
+// each type as a bound function's result.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
 #include "tests/lua/kit/kit_test_support.h"
 
 namespace {
@@ -145,6 +147,21 @@ TEST_F(ScriptCallTest, ANativeCallGetsItsDataAndComesBackWithAStatus) {
     EXPECT_STREQ(lua_tostring(L, -1), "second run");
     EXPECT_EQ(lua_gettop(L), 2);
     lua_settop(L, 0);
+}
+
+TEST_F(ScriptCallTest, SetFieldPushesEachTypeAsABoundResult) {
+    lua_newtable(L);
+    LuaIntf::setField(L, "count", uint16_t{3});
+    LuaIntf::setField(L, "scale", 0.5f);
+    LuaIntf::setField(L, "on", true);
+    LuaIntf::setField(L, "name", std::string("a\0b", 3));
+    LuaIntf::setField(L, "label", "text");
+    LuaIntf::setField(L, "none", static_cast<const char*>(nullptr));
+    lua_setglobal(L, "t");
+    EXPECT_EQ(lua.eval("math.type(t.count), t.count"), "integer 3");
+    EXPECT_EQ(lua.eval("math.type(t.scale), t.scale"), "float 0.5");
+    EXPECT_EQ(lua.eval("t.on, #t.name, t.name:byte(2), t.label, t.none"), "true 3 0 text nil");
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 }  // namespace
