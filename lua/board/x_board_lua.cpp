@@ -3,16 +3,12 @@
 #include <string>
 
 #include "board/link/tx_board.h"
+#include "lua/kit/raw_api.h"
 
 namespace lua::board {
 namespace {
 
 using ::board::globalXBoard;
-
-void setText(lua_State* L, const char* key, const char* text) {
-    lua_pushstring(L, text);
-    lua_setfield(L, -2, key);
-}
 
 // The error is tested first: a board in error reports it even when connected.
 // Scripts poll this every frame, so the texts are made by Lua (in the world's
@@ -22,9 +18,8 @@ int getStatus(lua_State* L) {
     lua_createtable(L, 0, 3);
     const auto board = globalXBoard();
     if (!board) {
-        setText(L, "error", "initialization not called");
-        lua_pushinteger(L, 0);
-        lua_setfield(L, -2, "progress");
+        LuaIntf::setField(L, "error", "initialization not called");
+        LuaIntf::setField(L, "progress", 0);
         return 1;
     }
     static thread_local ::board::BoardStatus status;
@@ -40,12 +35,11 @@ int getStatus(lua_State* L) {
         lua_setfield(L, -2, "error");
         lua_pushinteger(L, 0);
     } else if (status.serialNumber == 0) {
-        setText(L, "info", "waiting for connection");
+        LuaIntf::setField(L, "info", "waiting for connection");
         lua_pushinteger(L, 0);
     } else {
-        setText(L, "info", "loading");
-        lua_pushboolean(L, status.ready);
-        lua_setfield(L, -2, "ready");
+        LuaIntf::setField(L, "info", "loading");
+        LuaIntf::setField(L, "ready", status.ready);
         lua_pushnumber(L, status.loadProgress);
     }
     lua_setfield(L, -2, "progress");

@@ -79,15 +79,14 @@ int splitLua(lua_State* L) {
     const std::vector<std::string_view> pieces = splitPieces(text, separator);
 
     if (modeType == LUA_TFUNCTION) {
-        lua_pushcfunction(L, &appendTraceback);
-        const int handler = lua_gettop(L);
+        // The error is raised again as the handler left it, not as a text:
+        // a value without one is described there.
         for (const std::string_view piece : pieces) {
             lua_pushvalue(L, 3);
             lua_pushlstring(L, piece.data(), piece.size());
-            if (lua_pcall(L, 1, 0, handler) != LUA_OK)
+            if (LuaIntf::protectedCall(L, 1, 0, &appendTraceback) != LUA_OK)
                 return lua_error(L);
         }
-        lua_settop(L, result);
         return 1;
     }
 

@@ -33,11 +33,6 @@ constexpr CardTypeName kCardTypes[] = {{0x4400, "Ultra light"},    {0x0400, "Mif
                                        {0x4403, "Mifare DESFire"}, {0x0800, "Mifare Pro"},     {0x0403, "Mifare ProX"},
                                        {0x0033, "SHC1102"}};
 
-void setText(lua_State* L, const char* key, const std::string& text) {
-    lua_pushlstring(L, text.data(), text.size());
-    lua_setfield(L, -2, key);
-}
-
 int pushResult(lua_State* L, std::shared_ptr<RfidThreadResult> result) {
     LuaIntf::LuaValue<std::shared_ptr<RfidThreadResult>>::push(L, std::move(result));
     return 1;
@@ -84,8 +79,8 @@ int getDeviceInfo(lua_State* L) {
     if (model.empty() || port.empty())
         return 0;
     lua_createtable(L, 0, 2);
-    setText(L, "model", model);
-    setText(L, "port", port);
+    LuaIntf::setField(L, "model", model);
+    LuaIntf::setField(L, "port", port);
     return 1;
 }
 
@@ -97,9 +92,8 @@ int getCardInfo(lua_State* L) {
     if (card.serial.empty())
         return 0;
     lua_createtable(L, 0, 2);
-    setText(L, "serial", card.serial);
-    lua_pushinteger(L, card.cardType);
-    lua_setfield(L, -2, "cardType");
+    LuaIntf::setField(L, "serial", card.serial);
+    LuaIntf::setField(L, "cardType", card.cardType);
     return 1;
 }
 
@@ -213,19 +207,16 @@ int getResult(lua_State* L) {
         lua_createtable(L, static_cast<int>(read->blocks.size()), 0);
         for (size_t i = 0; i < read->blocks.size(); ++i) {
             lua_createtable(L, 0, 2);
-            lua_pushinteger(L, read->blocks[i].number);
-            lua_setfield(L, -2, "n");
-            setText(L, "data", read->blocks[i].data);
+            LuaIntf::setField(L, "n", read->blocks[i].number);
+            LuaIntf::setField(L, "data", read->blocks[i].data);
             lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
         }
     } else if (const auto* write = dynamic_cast<const RfidThreadResultWrite*>(result)) {
         lua_createtable(L, static_cast<int>(write->blocks.size()), 0);
         for (size_t i = 0; i < write->blocks.size(); ++i) {
             lua_createtable(L, 0, 2);
-            lua_pushinteger(L, write->blocks[i].number);
-            lua_setfield(L, -2, "n");
-            lua_pushboolean(L, write->blocks[i].ok);
-            lua_setfield(L, -2, "ok");
+            LuaIntf::setField(L, "n", write->blocks[i].number);
+            LuaIntf::setField(L, "ok", write->blocks[i].ok);
             lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
         }
     } else {

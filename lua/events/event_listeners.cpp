@@ -1,6 +1,5 @@
 #include "lua/events/event_listeners.h"
 
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,8 +38,8 @@ struct EventFunc {
     std::shared_ptr<ListenerTable> table;
     engine::EventDispatcher* dispatcher = nullptr;
     engine::Tween* tween = nullptr;  // the dispatcher, when it is a tween
-    int handlerRef = LUA_NOREF;
-    int dataRef = LUA_NOREF;  // LUA_NOREF: no data; LUA_REFNIL: nil
+    LuaIntf::LuaRef handler;
+    LuaIntf::LuaRef data;  // empty: no data
     int listenerId = 0;
 
     EventFunc() = default;
@@ -48,8 +47,12 @@ struct EventFunc {
     EventFunc& operator=(const EventFunc&) = delete;
 
     ~EventFunc() {
-        if (!table->open)
-            return;  // the state may be closed: its registry goes with it
+        if (!table->open) {
+            // The state may be closed: its registry goes with it.
+            handler.abandon();
+            data.abandon();
+            return;
+        }
         auto it = table->entries.find(ListenerKey(listenerId, dispatcher));
         if (it != table->entries.end() && it->second == this)
             table->entries.erase(it);
@@ -58,8 +61,6 @@ struct EventFunc {
             if (t != table->tweens.end() && --t->second <= 0)
                 table->tweens.erase(t);
         }
-        luaL_unref(table->mainState, LUA_REGISTRYINDEX, dataRef);
-        luaL_unref(table->mainState, LUA_REGISTRYINDEX, handlerRef);
     }
 
     static void call(void* self, engine::Event* event) { static_cast<EventFunc*>(self)->invoke(event); }
@@ -67,59 +68,25 @@ struct EventFunc {
     void invoke(engine::Event* event) const;
 };
 
-// The event as a borrowed object of its most derived registered class.
-void pushEventObject(lua_State* L, engine::Event* event) {
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, LuaIntf::classKeyOf<engine::Event>()) != LUA_TTABLE) {
-        lua_pop(L, 1);
-        throw LuaIntf::LuaException("event listener: the Event class is not registered in this world");
-    }
+// The event arrives as a borrowed object of its most derived registered
+// class, which needs the Event class in the world.
+void requireEventClass(lua_State* L) {
+    const bool registered = lua_rawgetp(L, LUA_REGISTRYINDEX, LuaIntf::classKeyOf<engine::Event>()) == LUA_TTABLE;
     lua_pop(L, 1);
-    LuaIntf::pushBorrowed(L, event);
-}
-
-// After the call the event is gone: a script that kept the object gets the
-// kit's "object was released" error instead of reading freed memory.
-void invalidateEventObject(lua_State* L, int index) {
-    auto* wrapper = static_cast<LuaIntf::CppObject*>(lua_touserdata(L, index));
-    if (!wrapper)
-        return;
-    wrapper->~CppObject();
-    new (wrapper) LuaIntf::CppObjectPtr(nullptr);
+    if (!registered)
+        throw LuaIntf::LuaException("event listener: the Event class is not registered in this world");
 }
 
 void EventFunc::invoke(engine::Event* event) const {
     if (!table->open)
         return;
     lua_State* L = table->callState();
-    const int base = lua_gettop(L);
     if (!lua_checkstack(L, 8))
         throw LuaIntf::LuaException("event listener: Lua stack overflow");
-    // The event object stays below the call, so that it can be invalidated.
     if (event)
-        pushEventObject(L, event);
-    else
-        lua_pushnil(L);
-    lua_pushcfunction(L, &LuaIntf::tracebackHandler);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
-    if (dataRef == LUA_NOREF || dataRef == LUA_REFNIL)
-        lua_pushnil(L);
-    else
-        lua_rawgeti(L, LUA_REGISTRYINDEX, dataRef);
-    lua_pushvalue(L, base + 1);
-    const int status = lua_pcall(L, 2, 0, base + 2);
-    if (event)
-        invalidateEventObject(L, base + 1);
-    if (status != LUA_OK) {
-        LuaIntf::LuaException error(L);
-        lua_settop(L, base);
-        throw error;
-    }
-    lua_settop(L, base);
-}
-
-int takeRef(lua_State* L, const LuaIntf::LuaRef& value) {
-    value.pushTo(L);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
+        requireEventClass(L);
+    // The event is gone after the call: it is lent for the call only.
+    LuaIntf::callScript(L, LuaIntf::throwScriptError, handler, data, LuaIntf::Lent<engine::Event>{event});
 }
 
 }  // namespace detail
@@ -155,12 +122,11 @@ int EventListenerOwner::setTouchEvent(int eventId, engine::EventDispatcher* disp
     if (!_table->open)
         throw std::logic_error("event listener: the script world is being released");
 
-    lua_State* M = _table->mainState;
     auto record = std::make_shared<EventFunc>();
     record->table = _table;
     record->dispatcher = dispatcher;
-    record->handlerRef = detail::takeRef(M, handler);
-    record->dataRef = data.isEmpty() ? LUA_NOREF : detail::takeRef(M, data);
+    record->handler = handler;
+    record->data = data;
     record->tween = dynamic_cast<engine::Tween*>(dispatcher);
 
     EventFunc* raw = record.get();
@@ -178,11 +144,8 @@ int EventListenerOwner::setTouchEvent(int eventId, engine::EventDispatcher* disp
 namespace {
 
 // Lua's == on two values pushed onto L (a __eq metamethod may run).
-bool luaEquals(lua_State* L, int refA, const LuaIntf::LuaRef& b) {
-    if (refA == LUA_NOREF || refA == LUA_REFNIL)
-        lua_pushnil(L);
-    else
-        lua_rawgeti(L, LUA_REGISTRYINDEX, refA);
+bool luaEquals(lua_State* L, const LuaIntf::LuaRef& a, const LuaIntf::LuaRef& b) {
+    a.pushTo(L);
     b.pushTo(L);
     const bool equal = lua_compare(L, -2, -1, LUA_OPEQ) != 0;
     lua_pop(L, 2);
@@ -197,8 +160,8 @@ int EventListenerOwner::removeTouchEvent(engine::EventDispatcher* dispatcher, lu
     if (first.isFunction()) {
         std::vector<ListenerKey> matches;
         for (const auto& [key, record] : _table->entries) {
-            if (key.second == dispatcher && luaEquals(L, record->handlerRef, first) &&
-                luaEquals(L, record->dataRef, second))
+            if (key.second == dispatcher && luaEquals(L, record->handler, first) &&
+                luaEquals(L, record->data, second))
                 matches.push_back(key);
         }
         int removed = 0;

@@ -35,11 +35,6 @@ void bindStorage(LuaIntf::Module& module);
 void bindMapAndArray(LuaIntf::Module& module);
 void bindRings(LuaIntf::Module& module);
 
-// Calls the function at `function` with no arguments in protected mode under
-// the traceback handler, keeping `results` results on the stack; an error
-// leaves as LuaIntf::LuaException with the traceback added.
-void callProtected(lua_State* L, int function, int results);
-
 class FlatMemoryClass : public luaUnit::BaseLuaClass {
 public:
     void init() override;

@@ -5,6 +5,7 @@
 
 #include "data/flat/item_root.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
 
 namespace lua::flat {
 namespace {
@@ -46,11 +47,6 @@ void pushSlots(lua_State* L, const Slots& slots, int extraFields) {
         pushTable(L, *slot);
         lua_rawseti(L, -2, position++);
     }
-}
-
-void setIntegerField(lua_State* L, const char* name, lua_Integer value) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
 }
 
 template <class Slots>
@@ -201,14 +197,14 @@ void pushTable(lua_State* L, ValueBase& value) {
     case ValueKind::Queue: {
         auto& queue = static_cast<ValueQueue&>(value);
         pushSlots(L, queue.items(), 2);
-        setIntegerField(L, "count", queue.count());
-        setIntegerField(L, "first", lua_Integer(queue.first()) + 1);
+        LuaIntf::setField(L, "count", queue.count());
+        LuaIntf::setField(L, "first", lua_Integer(queue.first()) + 1);
         return;
     }
     case ValueKind::Log: {
         auto& log = static_cast<ValueLogger&>(value);
         pushSlots(L, log.items(), 1);
-        setIntegerField(L, "last_id", log.lastId());
+        LuaIntf::setField(L, "last_id", log.lastId());
         return;
     }
     default:

@@ -26,7 +26,7 @@ ItemRoot::ElementMaker elementMaker(lua_State* L, int item, ItemRoot& root, spVa
         return [&root, typeName] { return root.create(typeName); };
     }
     return [L, item, take] {
-        callProtected(L, item, 1);
+        LuaIntf::callScript<1>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{item});
         spValue element = take(L, -1);
         lua_pop(L, 1);
         return element;
@@ -62,13 +62,11 @@ int createLog(lua_State* L) {
 int lock(lua_State* L) {
     FlatStorage* self = LuaIntf::CppObject::fetch<FlatStorage>(L, 1);
     luaL_checkany(L, 2);
-    self->root->lock([L] { callProtected(L, 2, 0); },
+    self->root->lock([L] { LuaIntf::callScript(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2}); },
                      [L, self] {
                          if (!self->onUnlock.isFunction())
                              return false;
-                         self->onUnlock.pushTo(L);
-                         callProtected(L, -1, 0);
-                         lua_pop(L, 1);
+                         LuaIntf::callScript(L, LuaIntf::throwScriptError, self->onUnlock);
                          return true;
                      });
     return 0;

@@ -61,6 +61,14 @@ public:
     explicit CppObjectPtr(void* object) : CppObject(object) {}
 };
 
+// Ends the wrapper's hold on its object and leaves a released wrapper in its
+// place: later uses of the Lua value fail cleanly ("object was released"),
+// and releasing it again releases nothing.
+inline void releaseInPlace(CppObject* wrapper) {
+    wrapper->~CppObject();
+    new (wrapper) CppObjectPtr(nullptr);
+}
+
 // SP is engine::intrusive_ptr<T> or std::shared_ptr<T>.
 template <class SP, class T>
 class CppObjectSharedPtr final : public CppObject {

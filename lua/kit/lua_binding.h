@@ -45,8 +45,7 @@ namespace detail {
 template <class T, bool Const>
 int finalizeObject(lua_State* L) {
     CppObject* wrapper = fetchWrapper(L, 1, Const ? constKeyOf<T>() : classKeyOf<T>(), nullptr, true);
-    wrapper->~CppObject();
-    new (wrapper) CppObjectPtr(nullptr);
+    releaseInPlace(wrapper);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The kit's part for functions written against Lua's own C API
 // (lua_CFunction): the one border where a C++ exception becomes a Lua error,
-// and the small argument checks and pushes that such functions share.
+// and the small argument checks, pushes and field sets that such functions
+// share.
 //
 //   int toBase64(lua_State* L) {
 //       return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition,
@@ -12,6 +13,9 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "lua/kit/stack_value.h"
 
 namespace LuaIntf {
 
@@ -47,5 +51,14 @@ int checkInt(lua_State* L, int index);
 
 // Pushes the text, or nil for null.
 void pushStringOrNil(lua_State* L, const char* text);
+
+// t[name] = value for the table t on top of the stack, the value pushed as a
+// bound function pushes its result (an integer type as an integer, a
+// floating type as a number, a text as a string, a null text as nil).
+template <class V>
+void setField(lua_State* L, const char* name, V&& value) {
+    pushValue(L, std::forward<V>(value));
+    lua_setfield(L, -2, name);
+}
 
 }  // namespace LuaIntf

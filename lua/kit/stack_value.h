@@ -17,6 +17,7 @@
 #include "engine/core/object.h"
 #include "lua/kit/lua_ref.h"
 #include "lua/kit/object_access.h"
+#include "lua/kit/protected_call.h"
 
 namespace LuaIntf {
 
@@ -296,7 +297,7 @@ T LuaRef::toValue() const {
         });
         lua_pushvalue(L, index);
         lua_pushlightuserdata(L, &result);
-        if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
+        if (protectedCall(L, 2, 0, nullptr) != LUA_OK) {
             LuaException error(L);
             lua_settop(L, index - 1);
             throw error;
@@ -324,31 +325,7 @@ void LuaRef::rawsetField(std::string_view name, V&& value) const {
     lua_pop(_state, 1);
 }
 
-template <class R, class... A>
-R LuaRef::call(A&&... args) const {
-    lua_State* L = _state;
-    if (!L)
-        throw LuaException("attempt to call an empty reference");
-    const int base = lua_gettop(L);
-    lua_pushcfunction(L, &tracebackHandler);
-    push();
-    (pushValue(L, std::forward<A>(args)), ...);
-    constexpr int results = std::is_void_v<R> ? 0 : 1;
-    if (lua_pcall(L, static_cast<int>(sizeof...(A)), results, base + 1) != LUA_OK) {
-        LuaException error(L);
-        lua_settop(L, base);
-        throw error;
-    }
-    if constexpr (std::is_void_v<R>) {
-        lua_settop(L, base);
-    } else {
-        LuaRef result = popFromStack(L);
-        lua_settop(L, base);
-        if constexpr (std::is_same_v<R, LuaRef>)
-            return result;
-        else
-            return result.template toValue<R>();
-    }
-}
-
 }  // namespace LuaIntf
+
+// LuaRef::call, which goes through the one door of script calls.
+#include "lua/kit/script_call.h"

@@ -1,5 +1,7 @@
 #include "lua/kit/traceback.h"
 
+#include "lua/kit/protected_call.h"
+
 namespace LuaIntf {
 
 int tracebackHandler(lua_State* L) {
@@ -15,7 +17,7 @@ int tracebackHandler(lua_State* L) {
         return 1;
     }
     lua_pushvalue(L, 1);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+    if (protectedCall(L, 1, 1, nullptr) != LUA_OK) {
         lua_pop(L, 2);
         lua_settop(L, 1);
     }

@@ -1,7 +1,6 @@
 #include "lua/network/lua_handler.h"
 
 #include "engine/core/log.h"
-#include "lua/kit/traceback.h"
 #include "lua/world/base_lua_class.h"
 
 namespace lua::network {
@@ -13,26 +12,15 @@ LuaHandler::LuaHandler(luaUnit::BaseLuaClass* binding, lua_State* L, int index) 
     _function = LuaIntf::LuaRef::popFromStack(binding->state);
 }
 
-lua_State* LuaHandler::prepare() const {
+lua_State* LuaHandler::callState() const {
     lua_State* L = _binding->currentState();
     if (!lua_checkstack(L, 4)) {
         engine::log::error("Error:network handler: Lua stack overflow");
         return nullptr;
     }
-    lua_pushcfunction(L, &LuaIntf::tracebackHandler);
-    _function.pushTo(L);
     return L;
 }
 
-void LuaHandler::finish(lua_State* L) const {
-    const int handler = lua_gettop(L) - 2;
-    if (lua_pcall(L, 1, 0, handler) != LUA_OK) {
-        const char* text = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER ? lua_tostring(L, -1)
-                                                                                             : "unknown error";
-        engine::log::messageLine(std::string("Error:") + text);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);  // the message handler
-}
+void LuaHandler::logFailure(const std::string& text) { engine::log::messageLine("Error:" + text); }
 
 }  // namespace lua::network

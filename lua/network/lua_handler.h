@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lua/kit/lua_ref.h"
+#include "lua/kit/script_call.h"
 
 namespace luaUnit {
 class BaseLuaClass;
@@ -25,22 +26,15 @@ public:
 
     template <class Object>
     void operator()(const std::shared_ptr<Object>& argument) const {
-        call([&argument](lua_State* L) { LuaIntf::pushValue(L, argument); });
+        if (lua_State* L = callState())
+            LuaIntf::callScript(L, &logFailure, _function, argument);
     }
 
 private:
-    template <class Push>
-    void call(const Push& push) const {
-        lua_State* L = prepare();
-        if (!L)
-            return;
-        push(L);
-        finish(L);
-    }
-    // Pushes the message handler and the function; null when the stack is full.
-    lua_State* prepare() const;
-    // Calls with the one argument on top and reports a failure.
-    void finish(lua_State* L) const;
+    // The world's current state; null (and logged) when its stack is full.
+    lua_State* callState() const;
+    // Writes the error and its traceback to the log as a script error.
+    static void logFailure(const std::string& text);
 
     luaUnit::BaseLuaClass* _binding;
     LuaIntf::LuaRef _function;

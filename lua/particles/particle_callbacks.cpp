@@ -1,9 +1,6 @@
 #include "lua/particles/particle_callbacks.h"
 
-#include <new>
 #include <stdexcept>
-
-#include "lua/scene/actor_lua.h"
 
 namespace lua::particles {
 namespace {
@@ -22,32 +19,21 @@ public:
             _function.abandon();
     }
 
-    // Calls the function with the emitter (a counted reference: a script
-    // that keeps it keeps a live emitter) and, when given, the particle
-    // record, which is void once the call returns. An error leaves as
-    // LuaIntf::LuaException with the error's text and traceback.
+    // Calls the function with the emitter (as an actor of its most derived
+    // class, a counted reference: a script that keeps it keeps a live
+    // emitter) and, when given, the particle record, which is lent for the
+    // call only. An error leaves as LuaIntf::LuaException with the error's
+    // text and traceback.
     void call(ParticleSystem* system, ParticleSystem::Particle* particle) const {
         if (_world.expired())
             return;
         lua_State* L = _function.state();
-        const int base = lua_gettop(L);
-        lua_pushcfunction(L, &LuaIntf::tracebackHandler);
+        engine::Actor* emitter = system;
         if (particle)
-            pushRecord(L, particle);
-        _function.push();
-        lua::scene::pushActor(L, system);
-        if (particle)
-            lua_pushvalue(L, base + 2);
-        const int arguments = particle ? 2 : 1;
-        const int status = lua_pcall(L, arguments, 0, base + 1);
-        if (particle)
-            invalidateRecord(L, base + 2);
-        if (status != LUA_OK) {
-            LuaIntf::LuaException error(L);
-            lua_settop(L, base);
-            throw error;
-        }
-        lua_settop(L, base);
+            LuaIntf::callScript(L, LuaIntf::throwScriptError, _function, emitter,
+                                LuaIntf::Lent<ParticleSystem::Particle>{particle});
+        else
+            LuaIntf::callScript(L, LuaIntf::throwScriptError, _function, emitter);
     }
 
 private:
@@ -77,16 +63,6 @@ ParticleSystem::FinishCallback finishCallbackFrom(lua_State* L, int index, std::
     if (!function)
         return {};
     return [function](ParticleSystem* system) { function->call(system, nullptr); };
-}
-
-void pushRecord(lua_State* L, ParticleSystem::Particle* particle) { LuaIntf::pushBorrowed(L, particle); }
-
-void invalidateRecord(lua_State* L, int index) {
-    auto* wrapper = static_cast<LuaIntf::CppObject*>(lua_touserdata(L, index));
-    if (!wrapper)
-        return;
-    wrapper->~CppObject();
-    new (wrapper) LuaIntf::CppObjectPtr(nullptr);
 }
 
 }  // namespace lua::particles

@@ -17,9 +17,4 @@ namespace lua::particles {
 engine::ParticleSystem::InitCallback initCallbackFrom(lua_State* L, int index, std::weak_ptr<int> world);
 engine::ParticleSystem::FinishCallback finishCallbackFrom(lua_State* L, int index, std::weak_ptr<int> world);
 
-// Pushes a particle record lent for one call; invalidateRecord after the
-// call leaves the script's value refusing every use ("object was released").
-void pushRecord(lua_State* L, engine::ParticleSystem::Particle* particle);
-void invalidateRecord(lua_State* L, int index);
-
 }  // namespace lua::particles

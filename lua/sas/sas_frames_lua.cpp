@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lua/kit/raw_api.h"
 #include "lua/sas/lua_data_serial_pack.h"
 #include "lua/sas/lua_data_serial_unpack.h"
 #include "sas/codec/crc16.h"
@@ -96,24 +97,14 @@ Failure pushFields(lua_State* L, sas_data_t& message) {
     }
 }
 
-void setInteger(lua_State* L, const char* key, lua_Integer value) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void setString(lua_State* L, const char* key, const char* text) {
-    lua_pushstring(L, text);
-    lua_setfield(L, -2, key);
-}
-
 // The decoded frame: its fields (the table on top, taken), command, address,
 // description, type and, for a frame to the global address of a poll class
 // that may be sent there, broadcast.
 int pushDecoded(lua_State* L, const command_info_t& entry, std::string_view frame, const char* type, bool broadcast) {
     const int fields = lua_gettop(L);
     lua_createtable(L, 0, 6);
-    setInteger(L, "command", static_cast<uint8_t>(frame[1]));
-    setInteger(L, "address", static_cast<uint8_t>(frame[0]));
+    LuaIntf::setField(L, "command", static_cast<uint8_t>(frame[1]));
+    LuaIntf::setField(L, "address", static_cast<uint8_t>(frame[0]));
     lua_pushnil(L);
     if (lua_next(L, fields) != 0) {
         lua_pop(L, 2);
@@ -121,11 +112,10 @@ int pushDecoded(lua_State* L, const command_info_t& entry, std::string_view fram
         lua_setfield(L, -2, "data");
     }
     if (entry.description)
-        setString(L, "description", entry.description);
-    setString(L, "type", type);
+        LuaIntf::setField(L, "description", entry.description);
+    LuaIntf::setField(L, "type", type);
     if (static_cast<uint8_t>(frame[0]) == 0 && broadcast) {
-        lua_pushboolean(L, 1);
-        lua_setfield(L, -2, "broadcast");
+        LuaIntf::setField(L, "broadcast", true);
     }
     return 1;
 }
@@ -145,9 +135,9 @@ int unpackGeneralPoll(lua_State* L, uint8_t byte) {
     if ((byte & 0x80) == 0)
         return fail(L, "general poll, not 0x8#");
     lua_createtable(L, 0, 3);
-    setInteger(L, "address", byte & 0x7F);
-    setString(L, "description", "General Poll");
-    setString(L, "type", "general_poll");
+    LuaIntf::setField(L, "address", byte & 0x7F);
+    LuaIntf::setField(L, "description", "General Poll");
+    LuaIntf::setField(L, "type", "general_poll");
     return 1;
 }
 
@@ -157,11 +147,10 @@ int unpackException(lua_State* L, uint8_t code) {
         return fail(L, "unknown exception" + to_hex_code(code));
     const ::sas::exception_info_t& row = table[code];
     lua_createtable(L, 0, 4);
-    setInteger(L, "exception", code);
-    lua_pushlstring(L, row.desc.data(), row.desc.size());
-    lua_setfield(L, -2, "description");
-    setString(L, "type", "exception");
-    setString(L, "exception_type", ::sas::exception_type_name(row.type));
+    LuaIntf::setField(L, "exception", code);
+    LuaIntf::setField(L, "description", row.desc);
+    LuaIntf::setField(L, "type", "exception");
+    LuaIntf::setField(L, "exception_type", ::sas::exception_type_name(row.type));
     return 1;
 }
 

@@ -3,17 +3,13 @@
 #include <lua.hpp>
 
 #include "lua/kit/lua_kit.h"
+#include "lua/kit/raw_api.h"
 #include "lua/sas/sas_frames_lua.h"
 #include "sas/codec/exception_table.h"
 #include "sas/codec/meter_table.h"
 
 namespace lua::sas {
 namespace {
-
-void setBool(lua_State* L, const char* key, bool value) {
-    lua_pushboolean(L, value);
-    lua_setfield(L, -2, key);
-}
 
 // A script's own code (not a peer's byte) above the table's last row is an
 // error of the script: the checked access raises it.
@@ -23,29 +19,22 @@ int getExceptionInfo(lua_State* L) {
     if (!row.defined())
         return 0;
     lua_createtable(L, 0, 3);
-    lua_pushinteger(L, row.code);
-    lua_setfield(L, -2, "code");
-    lua_pushstring(L, ::sas::exception_type_name(row.type));
-    lua_setfield(L, -2, "type");
-    lua_pushlstring(L, row.desc.data(), row.desc.size());
-    lua_setfield(L, -2, "desc");
+    LuaIntf::setField(L, "code", row.code);
+    LuaIntf::setField(L, "type", ::sas::exception_type_name(row.type));
+    LuaIntf::setField(L, "desc", row.desc);
     return 1;
 }
 
 void meter_info_to_table(lua_State* L, const ::sas::meter_info_t& meter) {
     lua_createtable(L, 0, 8);
-    lua_pushinteger(L, meter.code);
-    lua_setfield(L, -2, "id");
-    lua_pushinteger(L, meter.size);
-    lua_setfield(L, -2, "size");
-    lua_pushlstring(L, meter.desc.data(), meter.desc.size());
-    lua_setfield(L, -2, "desc");
-    lua_pushstring(L, ::sas::meter_place_name(meter.place));
-    lua_setfield(L, -2, "place");
-    setBool(L, "per_denom", meter.per_denom);
-    setBool(L, "per_game", meter.per_game);
-    setBool(L, "per_machine", meter.per_machine);
-    setBool(L, "is_string", meter.is_string);
+    LuaIntf::setField(L, "id", meter.code);
+    LuaIntf::setField(L, "size", meter.size);
+    LuaIntf::setField(L, "desc", meter.desc);
+    LuaIntf::setField(L, "place", ::sas::meter_place_name(meter.place));
+    LuaIntf::setField(L, "per_denom", meter.per_denom);
+    LuaIntf::setField(L, "per_game", meter.per_game);
+    LuaIntf::setField(L, "per_machine", meter.per_machine);
+    LuaIntf::setField(L, "is_string", meter.is_string);
 }
 
 int getMeterInfo(lua_State* L) {

@@ -25,11 +25,6 @@ using ::sas::UsbSasModule;
 // The wait for the first character when the script names none.
 constexpr uint8_t kDefaultReceiveWait = 40;
 
-void setText(lua_State* L, const char* key, const std::string& text) {
-    lua_pushlstring(L, text.data(), text.size());
-    lua_setfield(L, -2, key);
-}
-
 int makeDevice(lua_State* L) {
     // Slot 1 is the class table.
     const std::string serial = lua_isnoneornil(L, 2) ? std::string() : std::string(LuaIntf::checkText(L, 2));
@@ -45,12 +40,11 @@ int getAvailableDevices(lua_State* L) {
     for (size_t i = 0; i < devices.size(); ++i) {
         const UsbSasDeviceInfo& d = devices[i];
         lua_createtable(L, 0, 5);
-        setText(L, "path", d.path);
-        setText(L, "serial_number", d.serial_number);
-        lua_pushinteger(L, d.release_number);
-        lua_setfield(L, -2, "release_number");
-        setText(L, "manufacturer_string", d.manufacturer_string);
-        setText(L, "product_string", d.product_string);
+        LuaIntf::setField(L, "path", d.path);
+        LuaIntf::setField(L, "serial_number", d.serial_number);
+        LuaIntf::setField(L, "release_number", d.release_number);
+        LuaIntf::setField(L, "manufacturer_string", d.manufacturer_string);
+        LuaIntf::setField(L, "product_string", d.product_string);
         lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
     }
     return 1;
@@ -61,9 +55,9 @@ int getDeviceInfo(lua_State* L) {
     if (!info)
         return 0;
     lua_createtable(L, 0, 3);
-    setText(L, "serial_number", info->serial_number);
-    setText(L, "manufacturer_string", info->manufacturer_string);
-    setText(L, "product_string", info->product_string);
+    LuaIntf::setField(L, "serial_number", info->serial_number);
+    LuaIntf::setField(L, "manufacturer_string", info->manufacturer_string);
+    LuaIntf::setField(L, "product_string", info->product_string);
     return 1;
 }
 
@@ -109,9 +103,8 @@ int recvCommands(lua_State* L) {
     lua_createtable(L, static_cast<int>(frames.size()), 0);
     for (size_t i = 0; i < frames.size(); ++i) {
         lua_createtable(L, 0, 2);
-        setText(L, "data", frames[i].data);
-        lua_pushboolean(L, frames[i].wake);
-        lua_setfield(L, -2, "wake");
+        LuaIntf::setField(L, "data", frames[i].data);
+        LuaIntf::setField(L, "wake", frames[i].wake);
         lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
     }
     return 1;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lua/kit/protected_call.h"
 #include "lua/script/json_lua.h"
 #include "lua/script/json_tree_lua.h"
 #include "lua/script/lua_call_guards.h"
@@ -448,7 +449,7 @@ struct ParseCall {
     std::exception_ptr failure{};
 };
 
-// Runs under lua_pcall with the ParseCall as its one argument, so that a Lua
+// Runs as a native call with the ParseCall as its one argument, so that a Lua
 // error (memory) comes back as a status. The reader and builder live outside,
 // and C++ exceptions are caught here so that they never cross Lua's frames.
 int parseProtected(lua_State* L) {
@@ -478,9 +479,7 @@ int parseProtected(lua_State* L) {
 
 // Parses the text one way and leaves one value: the parsed one, else nil.
 void parseOnce(lua_State* L, ParseCall& call) {
-    lua_pushcfunction(L, parseProtected);
-    lua_pushlightuserdata(L, &call);
-    const int status = lua_pcall(L, 1, 1, 0);
+    const int status = LuaIntf::callNative(L, parseProtected, &call, 1);
     if (status != LUA_OK)
         throwReadFailure(L, status);
 }

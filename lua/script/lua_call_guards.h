@@ -32,7 +32,7 @@ private:
     bool _wasRunning;
 };
 
-// After a lua_pcall that failed with status: pops the error and throws it as
+// After a native call that failed with status: pops the error and throws it as
 // std::bad_alloc (out of memory) or as "unserialize error " and its text.
 [[noreturn]] inline void throwReadFailure(lua_State* L, int status) {
     if (status == LUA_ERRMEM) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "lua/kit/protected_call.h"
 #include "lua/script/lua_call_guards.h"
 #include "lua/script/lua_serializer.h"
 #include "script/value_encoding.h"
@@ -148,7 +149,7 @@ struct ReadCall {
     std::exception_ptr failure;
 };
 
-// Runs under lua_pcall with the ReadCall as its one argument. C++ exceptions
+// Runs as a native call with the ReadCall as its one argument. C++ exceptions
 // are caught here so that they never cross Lua's own frames; Lua errors
 // (memory) pass through to the protected call.
 int readProtected(lua_State* L) {
@@ -172,9 +173,7 @@ void unserializeLuaPush(lua_State* L, std::string_view data, size_t& pos, uint8_
     if (!lua_checkstack(L, 3))
         failRead("stack");
     ReadCall call{data, pos, 0, nullptr};
-    lua_pushcfunction(L, readProtected);
-    lua_pushlightuserdata(L, &call);
-    const int status = lua_pcall(L, 1, 1, 0);
+    const int status = LuaIntf::callNative(L, readProtected, &call, 1);
     if (status != LUA_OK)
         throwReadFailure(L, status);
     if (call.failure) {

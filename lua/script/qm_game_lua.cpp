@@ -1,6 +1,7 @@
 #include "lua/script/qm_game_lua.h"
 
 #include "lua/kit/raw_api.h"
+#include "lua/kit/script_call.h"
 #include "lua/script/lua_support.h"
 #include "script/cards.h"
 #include "script/poker.h"
@@ -106,39 +107,16 @@ int luaDeckAvail(lua_State* L) {
     return 1;
 }
 
-// Message handler of the random function's call: a string or number error
-// gets the traceback of debug.traceback, when there is one.
-int randomErrorHandler(lua_State* L) {
-    int type = lua_type(L, 1);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return 1;
-    if (lua_getglobal(L, "debug") != LUA_TTABLE)
-        return lua_pop(L, 1), 1;
-    if (lua_getfield(L, -1, "traceback") != LUA_TFUNCTION)
-        return lua_pop(L, 2), 1;
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    return 1;
-}
-
 int luaDeckTakeRandom(lua_State* L) {
     lua_deck_t* deck = checkObject<lua_deck_t>(L, kDeckClass);
     if (deck->get_avail_count() == 0)
         LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition, "take card error: no cards");
     lua_settop(L, 2);
-    lua_pushcfunction(L, randomErrorHandler);
-    lua_pushvalue(L, 2);
-    lua_pushinteger(L, 0);
-    lua_pushinteger(L, deck->get_avail_count() - 1);
-    if (lua_pcall(L, 2, 1, 3) != LUA_OK) {
-        // The script's own error, traceback included, with no second position in front.
-        int type = lua_type(L, -1);
-        if (type == LUA_TSTRING || type == LUA_TNUMBER)
-            lua_pushstring(L, lua_tostring(L, -1));
-        else
-            lua_pushliteral(L, "unknown error");
-        return lua_error(L);
-    }
+    // The script's own error, traceback included, with no second position in front.
+    LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [deck](lua_State* L) {
+        LuaIntf::callScript<1>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2}, 0, deck->get_avail_count() - 1);
+        return 1;
+    });
     int isInteger = 0;
     lua_Integer k = lua_tointegerx(L, -1, &isInteger);
     if (!isInteger)

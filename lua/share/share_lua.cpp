@@ -65,14 +65,12 @@ void pushLockResult(lua_State* L, int index) {
 }
 
 int lock(lua_State* L) {
-    // The guard is released before the kit raises a conversion error, and by
-    // the unwinding of a Lua error (the C++ build of Lua).
+    // The guard is released before the kit raises the function's error or a
+    // conversion error, and by the unwinding of a Lua error (the C++ build of
+    // Lua).
     vek::ShareStoreGuard guard(vek::shareStoreLock());
     lua_settop(L, 1);
-    lua_pushcfunction(L, &LuaIntf::tracebackHandler);
-    lua_insert(L, 1);
-    if (lua_pcall(L, 0, kLockResults, 1) != LUA_OK)
-        throw std::runtime_error(LuaIntf::LuaException::textOnTop(L));
+    LuaIntf::callScript<kLockResults>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{1});
     for (int i = 0; i < kLockResults; ++i)
         pushLockResult(L, 2 + i);
     return kLockResults;

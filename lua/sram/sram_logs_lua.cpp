@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "board/memory/error_states.h"
+#include "lua/kit/raw_api.h"
 #include "lua/sram/sram_hold.h"
 #include "lua/sram/event_kind_names.h"
-#include "lua/sram/sram_fields.h"
 #include "lua/sram/sram_lua.h"
 
 namespace lua::sram {
@@ -17,10 +17,10 @@ int pushLog(lua_State* L, const std::vector<board::LogEntry>& entries) {
     lua_Integer index = 1;
     for (const board::LogEntry& e : entries) {
         lua_createtable(L, 0, 4);
-        setIntegerField(L, "n", e.number);
-        setIntegerField(L, "d", e.unixTime);
-        setIntegerField(L, "i", e.kind);
-        setIntegerField(L, "v", e.value);
+        LuaIntf::setField(L, "n", e.number);
+        LuaIntf::setField(L, "d", e.unixTime);
+        LuaIntf::setField(L, "i", e.kind);
+        LuaIntf::setField(L, "v", e.value);
         lua_rawseti(L, -2, index++);
     }
     return 1;

@@ -1,7 +1,7 @@
 // The meter reports, the lifetime meters and the counters of sram.
 #include <vector>
 
-#include "lua/sram/sram_fields.h"
+#include "lua/kit/raw_api.h"
 #include "lua/sram/sram_hold.h"
 #include "lua/sram/sram_lua.h"
 
@@ -16,11 +16,11 @@ int pushMeterReport(lua_State* L, board::MeterBlock block) {
     lua_createtable(L, 0, static_cast<int>(report.size()));
     for (const board::MeterEntry& meter : report) {
         lua_createtable(L, 0, 3);
-        setIntegerField(L, "v", meter.value);
+        LuaIntf::setField(L, "v", meter.value);
         if (meter.count)
-            setIntegerField(L, "c", *meter.count);
+            LuaIntf::setField(L, "c", *meter.count);
         if (meter.unixTime)
-            setIntegerField(L, "t", *meter.unixTime);
+            LuaIntf::setField(L, "t", *meter.unixTime);
         lua_setfield(L, -2, meter.name);
     }
     return 1;
@@ -29,12 +29,12 @@ int pushMeterReport(lua_State* L, board::MeterBlock block) {
 int getMeters(lua_State* L) {
     const board::LifetimeMeters m = underLock(true, [](board::XMemory& memory) { return memory.lifetimeMeters(); });
     lua_createtable(L, 0, 6);
-    setIntegerField(L, "eeprom_in", m.eepromIn);
-    setIntegerField(L, "eeprom_out", m.eepromOut);
-    setIntegerField(L, "jackpot_in", m.jackpotIn);
-    setIntegerField(L, "jackpot_out", m.jackpotOut);
-    setIntegerField(L, "meter_left_in", m.meterLeftIn);
-    setIntegerField(L, "meter_left_out", m.meterLeftOut);
+    LuaIntf::setField(L, "eeprom_in", m.eepromIn);
+    LuaIntf::setField(L, "eeprom_out", m.eepromOut);
+    LuaIntf::setField(L, "jackpot_in", m.jackpotIn);
+    LuaIntf::setField(L, "jackpot_out", m.jackpotOut);
+    LuaIntf::setField(L, "meter_left_in", m.meterLeftIn);
+    LuaIntf::setField(L, "meter_left_out", m.meterLeftOut);
     return 1;
 }
 
@@ -51,7 +51,7 @@ int getCounters(lua_State* L) {
     static_assert(std::size(kCounterNames) == std::tuple_size_v<decltype(counters)>);
     lua_createtable(L, 0, static_cast<int>(counters.size()));
     for (size_t i = 0; i < counters.size(); ++i)
-        setIntegerField(L, kCounterNames[i], counters[i]);
+        LuaIntf::setField(L, kCounterNames[i], counters[i]);
     return 1;
 }
 

@@ -6,7 +6,7 @@
 
 #include "engine/platform/core.h"
 #include "engine/core/touch_calibration.h"
-#include "lua/sram/sram_fields.h"
+#include "lua/kit/raw_api.h"
 #include "lua/sram/sram_hold.h"
 #include "lua/sram/sram_lua.h"
 
@@ -22,7 +22,7 @@ int getTouchCalib(lua_State* L) {
         float value;
     } bounds[] = {{"x_min", record.x_min}, {"x_max", record.x_max}, {"y_min", record.y_min}, {"y_max", record.y_max}};
     for (const auto& bound : bounds)
-        setNumberField(L, bound.name, bound.value);
+        LuaIntf::setField(L, bound.name, bound.value);
     return 1;
 }
 

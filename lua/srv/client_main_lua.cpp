@@ -64,18 +64,6 @@ void markFailed(const std::shared_ptr<vek::ClientQuery>& query, int32_t code, co
 
 }  // namespace
 
-void callWithTraceback(lua_State* L, int args) {
-    const int function = lua_gettop(L) - args;
-    lua_pushcfunction(L, &LuaIntf::tracebackHandler);
-    lua_insert(L, function);
-    if (lua_pcall(L, args, 0, function) != LUA_OK) {
-        LuaIntf::LuaException error(L);
-        lua_settop(L, function - 1);
-        throw error;
-    }
-    lua_settop(L, function - 1);
-}
-
 void raiseLogged(const std::string& text) {
     engine::log::error(text);
     throw std::runtime_error(text);
@@ -134,8 +122,6 @@ void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<v
         data = query->data;
     }
     const int top = lua_gettop(L);
-    function.pushTo(L);
-    lua_pushnil(L);
     try {
         if (data.empty())
             lua_pushnil(L);
@@ -147,13 +133,15 @@ void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<v
         markFailed(query, vek::ClientMain::kBadRxData, "bad rx data");
         return;
     }
-    try {
-        callWithTraceback(L, 2);
-    } catch (const std::exception& error) {
-        lua_settop(L, top);
-        engine::log::error(std::string("srv done: ") + error.what());
-        markFailed(query, kDoneFunctionFailed, error.what());
-    }
+    // done(nil, value): the answer's value is the second argument.
+    LuaIntf::callScript(
+        L,
+        [&query](const std::string& text) {
+            engine::log::error("srv done: " + text);
+            markFailed(query, kDoneFunctionFailed, text);
+        },
+        function, LuaIntf::LuaRef(), LuaIntf::StackValue{top + 1});
+    lua_settop(L, top);
 }
 
 int ClientMainClass::query(lua_State* L) {
@@ -186,10 +174,8 @@ void ClientMainClass::runAfterQueryFunctions(lua_State* L) {
     } clear{_runningAfterQuery};
     // A copy: a function may add another while the list runs.
     const std::vector<LuaIntf::LuaRef> functions = _afterQuery;
-    for (const LuaIntf::LuaRef& function : functions) {
-        function.pushTo(L);
-        callWithTraceback(L, 0);
-    }
+    for (const LuaIntf::LuaRef& function : functions)
+        LuaIntf::callScript(L, LuaIntf::throwScriptError, function);
 }
 
 void ClientMainClass::init() {

@@ -55,11 +55,6 @@ private:
     bool _delivering = false;
 };
 
-// Calls the function below the `args` values on top of L with the traceback
-// handler; an error leaves the stack as it was below the function and
-// becomes LuaIntf::LuaException of its message ("unknown error" without one).
-void callWithTraceback(lua_State* L, int args);
-
 // Writes the text to the engine log as an error line, then throws
 // std::runtime_error of it (the Lua error of a bound call).
 [[noreturn]] void raiseLogged(const std::string& text);

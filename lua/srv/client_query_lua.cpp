@@ -97,9 +97,8 @@ void ClientQueryClass::init() {
                          enter(L);
                          luaL_checktype(L, 2, LUA_TFUNCTION);
                          lua_settop(L, 2);
-                         lua_pushvalue(L, 2);
-                         lua_pushvalue(L, 1);
-                         callWithTraceback(L, 1);
+                         LuaIntf::callScript(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2},
+                                             LuaIntf::StackValue{1});
                          lua_settop(L, 1);
                          return 1;
                      })

@@ -2,6 +2,7 @@
 // made in it.
 #include <lua.hpp>
 
+#include "lua/kit/protected_call.h"
 #include "lua/world/lua_context.h"
 
 namespace luaUnit {
@@ -35,9 +36,7 @@ const Resumers& resumers() {
     static const Resumers found = [] {
         Resumers result;
         if (lua_State* L = luaL_newstate()) {
-            lua_pushcfunction(L, &findResumers);
-            lua_pushlightuserdata(L, &result);
-            if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+            if (LuaIntf::callNative(L, &findResumers, &result, 0) != LUA_OK)
                 result = Resumers();
             lua_close(L);
         }

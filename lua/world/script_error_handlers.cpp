@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
+#include "lua/kit/protected_call.h"
 #include "lua/world/lua_context.h"
 
 namespace luaUnit {
@@ -35,7 +36,7 @@ int scriptErrorHandler(lua_State* L) {
     if (lua_getglobal(L, "debug") == LUA_TTABLE) {
         lua_getfield(L, -1, "traceback");
         lua_remove(L, -2);
-        ok = lua_pcall(L, 0, 1, 0) == LUA_OK;
+        ok = LuaIntf::protectedCall(L, 0, 1, nullptr) == LUA_OK;
     } else {
         lua_pop(L, 1);
         lua_pushliteral(L, "attempt to index a nil value (global 'debug')");

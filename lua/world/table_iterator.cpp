@@ -1,5 +1,7 @@
 #include "lua/world/table_iterator.h"
 
+#include "lua/kit/protected_call.h"
+
 namespace luaUnit {
 
 bool TableIterator::next() {
@@ -14,7 +16,7 @@ bool TableIterator::next() {
     lua_pushcfunction(L, [](lua_State* S) -> int { return lua_next(S, 1) == 0 ? 0 : 2; });
     _table.push();
     _key.pushTo(L);
-    if (lua_pcall(L, 2, LUA_MULTRET, 0) != LUA_OK) {
+    if (LuaIntf::protectedCall(L, 2, LUA_MULTRET, nullptr) != LUA_OK) {
         LuaIntf::LuaException error(L);
         lua_settop(L, top);
         throw error;

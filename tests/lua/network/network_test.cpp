@@ -9,6 +9,7 @@
 #include "net/terminal/server.h"
 #include "network_world.h"
 #include "tests/support/lua_script_test.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -30,6 +31,22 @@ INSTANTIATE_TEST_SUITE_P(LuaScripts, NetworkScripts,
                          luaUnit::testing::scriptCaseName);
 
 class NetworkWorlds : public NetworkWorld {};
+
+// What the script cannot see: each failing call of a handler is written to
+// the log as a script error, with its traceback.
+TEST_F(NetworkWorlds, AFailingHandlerIsLoggedAsAScriptError) {
+    test_support::StdoutCapture log;
+    makeWorld()->runFile("/handler_errors.lua", false);
+    const std::string text = log.text();
+    const std::string report = "a broken handler\nstack traceback:\n";
+    size_t reports = 0;
+    for (size_t at = text.find(report); at != std::string::npos; at = text.find(report, at + 1)) {
+        const size_t lineEnd = text.rfind('\n', at);
+        if (text.compare(lineEnd == std::string::npos ? 0 : lineEnd + 1, 6, "Error:") == 0)
+            ++reports;
+    }
+    EXPECT_EQ(reports, 2u) << text;
+}
 
 TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {
     auto serving = makeWorld();

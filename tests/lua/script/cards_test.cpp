@@ -150,6 +150,14 @@ TEST_F(QmGameLua, FailingRandomFunctionLeavesTheDeckWhole) {
               "error: test:1: bad result from the random function (integer expected, got string)");
 }
 
+// A traceback that fails itself keeps the random function's own error.
+TEST_F(QmGameLua, FailingTracebackKeepsTheRandomFunctionsError) {
+    EXPECT_EQ(run("debug.traceback = function() error('no traceback') end local d = q.deck_t() "
+                  "local ok, err = pcall(d.take_random_card, d, function() error('dice broke') end) "
+                  "return err, d:get_avail_count()"),
+              "test:1: dice broke|52");
+}
+
 TEST_F(QmGameLua, MethodsCheckTheirObject) {
     EXPECT_EQ(run("return q.deck_t().take_card(5, 1)").rfind("error: test:1: bad argument #1 to 'take_card'", 0), 0u);
     EXPECT_EQ(run("q.deck_t.extra = 1"),
