@@ -28,7 +28,6 @@
 #include "engine/fs/file.h"
 #include "engine/platform/core.h"
 #include "lua/world/lua_class_registry.h"
-#include "net/http/http_request_task.h"
 #include "script/cookie_store.h"
 #include "script/crypto_library.h"
 
@@ -61,7 +60,8 @@ void finalRelease() {
 void createParameterStore(int argc, char** argv) {
     auto params = std::make_shared<base::VekParams>();
     base::VekParams::setCurrent(params);
-    engine::HttpRequestTask::init();
+    // Before the configuration is read: its download needs the HTTP worker.
+    startProcessBase(*params);
     bundle::installConfigDownload();
     params->parse(argc, argv, [] {});
     // Again for every transfer of start-up: the configuration download has

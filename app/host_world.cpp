@@ -23,7 +23,6 @@
 #include "engine/scene/event_callback.h"
 #include "engine/scene/event_ids.h"
 #include "engine/scene/stage.h"
-#include "engine/sound/res_sound.h"
 #include "engine/sound/sound_system.h"
 #include "lua/core/world_memory.h"
 #include "lua/world/lua_instance.h"
@@ -32,7 +31,6 @@ namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
-constexpr int kSoundChannels = 16;
 
 // The read-only view of "data/" that scripts and resources read from.
 engine::file::STDFileSystem& dataFileSystem() {
@@ -61,18 +59,6 @@ void mountDataFolder() {
     }
     if (!written)
         throw std::runtime_error("can't write to cache directory");
-}
-
-void startSoundSystem() {
-    const std::string audioError = HostState::instance().audioStart.finish();
-    if (!audioError.empty())
-        throw std::runtime_error(audioError);
-    engine::SoundSystem::create();
-    engine::ResSound::addResourceType();
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    const int buffer = params ? params->getInt("sound_buffer", 0) : 0;
-    if (engine::SoundSystem::instance)
-        engine::SoundSystem::instance->init(kSoundChannels, static_cast<uint16_t>(buffer));
 }
 
 void addHostListeners() {
@@ -113,7 +99,6 @@ void startServices() {
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (params && params->has("timeFactor"))
         engine::setTimeFactor(params->getInt("timeFactor", 1));
-    startSoundSystem();
     addHostListeners();
     applyCursorAndDebug(true);
     startScriptLoading();
@@ -191,8 +176,6 @@ void releaseScriptWorld() {
             core->removeEventListener(host.rawEventListenerId);
     if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeAllEventListeners();
-    engine::ResSound::removeResourceType();
-    engine::SoundSystem::destroy();
 }
 
 void switchConfiguration(const std::string& command, const std::string& data) {

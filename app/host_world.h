@@ -7,9 +7,9 @@
 
 namespace host {
 
-// First-frame initialisation: data folder and write test, time factor, the
-// sound system, the host's listeners, cursor and debug overlay, then
-// startScriptLoading.
+// First-frame initialisation, after the services' start: data folder and
+// write test, time factor, the host's listeners, cursor and debug overlay,
+// then startScriptLoading.
 void startServices();
 // Starts a world for the `main` parameter: loads its compiled scripts (the
 // world is built once they are in), or builds it at once in build mode.
