@@ -26,6 +26,7 @@
 #include "app/host_frame.h"
 #include "app/host_process.h"
 #include "app/host_state.h"
+#include "app/host_window.h"
 #include "app/host_world.h"
 #include "board/link/tx_board.h"
 #include "engine/debug/debug_actor.h"
