@@ -2,16 +2,14 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
-#include "app/stage_fit.h"
+#include "app/host_window.h"
 #include "app/host_world.h"
 #include "lua/core/main_entry.h"
 #include "lua/world/lua_instance.h"
@@ -19,8 +17,8 @@
 #include "base/vek_params.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
-#include "engine/platform/key_event.h"
 #include "engine/core/engine_time.h"
+#include "engine/fs/file.h"
 #include "engine/scene/update_id.h"
 #include "engine/scene/stage.h"
 #include "engine/sound/sound_system.h"
@@ -35,8 +33,6 @@ namespace {
 constexpr uint32_t kSlowPcDelayMs = 50;
 constexpr uint32_t kMinimisedDelayMs = 100;
 constexpr int kFramesPerMeasure = 50;
-// Modifier state without Num Lock and Caps Lock.
-constexpr Uint16 kModifierMask = Uint16(~(KMOD_NUM | KMOD_CAPS));
 
 std::function<void()>& frameProbe() {
     static std::function<void()> step;
@@ -51,14 +47,6 @@ void runFrameProbe() {
 void slowPcDelay() {
     if (HostState::instance().emulSlowPC)
         SDL_Delay(kSlowPcDelayMs);
-}
-
-bool isFlipped() {
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    bool flipped = false;
-    if (params && params->getBoolOpt("screen_flipped", flipped))
-        return flipped;
-    return accountingScreenOrientation() == 1;
 }
 
 void draw() {
@@ -136,97 +124,61 @@ bool takeCommand(bool showsWarning) {
     return false;
 }
 
-template <class Step>
-void forEachWorld(Step step) {
-    // By index, each world held while it is called: a script called here may
-    // change the list, and copying the list would cost an allocation a frame.
-    const std::vector<std::shared_ptr<LuaInstance>>& worlds = HostState::instance().luaInstances;
-    for (size_t i = 0; i < worlds.size(); ++i) {
-        const std::shared_ptr<LuaInstance> world = worlds[i];
-        step(*world);
+// The read-only view of "data/" that scripts and resources read from.
+engine::file::STDFileSystem& dataFileSystem() {
+    static engine::file::STDFileSystem fileSystem(true);
+    return fileSystem;
+}
+
+void mountDataFolder() {
+    HostState& host = HostState::instance();
+    if (!host.dataFolderMounted) {
+        const std::string path = engine::file::getRootFileSystem().getFullPath("data/");
+        dataFileSystem().setPath(path.c_str());
+        engine::file::mount(&dataFileSystem());
+        host.dataFolderMounted = true;
     }
+    engine::file::makeDirectory("data");
+    // A write that fails is reported by its result, not by an exception:
+    // both end start-up the same way, since the loader's cache lives here.
+    bool written = false;
+    try {
+        engine::file::deleteFile("quva.test", engine::Silent);
+        written = engine::file::writeFile("quva.test", "", 0, engine::ReportError) &&
+                  engine::file::deleteFile("quva.test", engine::ReportError);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written)
+        throw std::runtime_error("can't write to cache directory");
+}
+
+// The host's part of a main world's first frame, after the services have
+// started: the data folder (mounted once) and its write test, the time
+// factor, the host's listeners, the cursor and the statistics overlay, then
+// the start of the world's script loading.
+void prepareMainWorld() {
+    mountDataFolder();
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
+    if (params && params->has("timeFactor"))
+        engine::setTimeFactor(params->getInt("timeFactor", 1));
+    listenToWindowAndStage();
+    applyCursorAndDebug(true);
+    startScriptLoading();
 }
 
 }  // namespace
 
 void setFrameProbe(std::function<void()> step) { frameProbe() = std::move(step); }
 
-void fitStageToWindow() {
-    engine::Stage* stage = engine::Stage::instance().get();
-    SDL_Window* window = engine::platform::getWindow();
-    const bool flipped = isFlipped();
-    int dw = 0;
-    int dh = 0;
-    if (window)
-        SDL_GL_GetDrawableSize(window, &dw, &dh);
-    if (stage) {
-        const StageFit fit = computeStageFit(dw, dh, stage->getWidth(), stage->getHeight(), flipped);
-        stage->setScale(fit.scale, fit.scale);
-        stage->setPosition(fit.x, fit.y);
-    }
-    HostState::instance().screenFlipped = flipped;
-    forEachWorld([dw, dh](LuaInstance& world) { world.onResize(dw, dh); });
-}
-
-void applyCursorAndDebug(bool fit) {
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    if (params && params->getString("cursor", "") == "soft")
-        createSoftCursor();
-    if (params && params->getBool("debugInfo", false))
-        showDebugOverlay();
-    if (fit)
-        fitStageToWindow();
-}
-
-void onWindowEvent(engine::Event* event) {
-    const auto* sdl = static_cast<const SDL_Event*>(event ? event->userData : nullptr);
-    if (!sdl || sdl->type != SDL_WINDOWEVENT)
-        return;
-    HostState& host = HostState::instance();
-    switch (sdl->window.event) {
-    case SDL_WINDOWEVENT_MOVED: {
-        const int x = sdl->window.data1;
-        const int y = sdl->window.data2;
-        forEachWorld([x, y](LuaInstance& world) { world.onMove(x, y); });
-        break;
-    }
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        fitStageToWindow();
-        break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        host.minimised = true;
-        forEachWorld([](LuaInstance& world) { world.onMinimize(); });
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-        host.minimised = false;
-        forEachWorld([](LuaInstance& world) { world.onRestore(); });
-        break;
-    default:
-        break;
-    }
-}
-
-void onStageKey(engine::Event* event) {
-    auto* key = dynamic_cast<engine::platform::KeyEvent*>(event);
-    if (!key || !key->data)
-        return;
-    const SDL_Keysym& sym = key->data->keysym;
-    const Uint16 modifiers = Uint16(sym.mod & kModifierMask);
-    if (sym.scancode == SDL_SCANCODE_RETURN && modifiers == KMOD_LALT) {
-        const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-        if (params && !params->isFullScreen() && !params->isBorderless())
-            engine::platform::toggleFullscreen(-1);
-    } else if (sym.scancode == SDL_SCANCODE_F12 && modifiers == KMOD_LCTRL) {
-        engine::platform::requestQuit();
-    }
-}
-
 bool appUpdate() {
     engine::core::nextUpdateId();
     HostState& host = HostState::instance();
-    if (isFlipped() != host.screenFlipped)
+    if (isScreenFlipped() != host.screenFlipped)
         fitStageToWindow();
     engine::updateTimeMS();
+    // The sound system's frame step (host_sound.h): the sounds' ends reach
+    // their players before the worlds update.
     if (engine::SoundSystem::instance)
         engine::SoundSystem::instance->update();
     measureFrameRate();
@@ -267,7 +219,7 @@ int appFrame() {
         // services start, so that the kiosk credit's service reads it so.
         params->setBool("localServer", false);
         startHostServices(*params);
-        startServices();
+        prepareMainWorld();
         host.appClose = params->getBool("app_close", true);
     }
     SDL_Window* window = engine::platform::getWindow();

@@ -61,7 +61,8 @@ void finalRelease() {
 void createParameterStore(int argc, char** argv) {
     auto params = std::make_shared<base::VekParams>();
     base::VekParams::setCurrent(params);
-    engine::HttpRequestTask::init();
+    // Before the configuration is read: its download needs the HTTP worker.
+    startProcessBase(*params);
     bundle::installConfigDownload();
     params->parse(argc, argv, [] {});
     // Again for every transfer of start-up: the configuration download has

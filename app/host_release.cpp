@@ -1,7 +1,9 @@
 // appRelease: the release of the script world on a restart, and the full
-// release of every process service at the end, in a fixed order. Every
-// worker thread the process started is stopped and joined here or by the
-// destructor of its owner called here.
+// release of every service at the end. Each ending begins with the stop
+// step, so that every worker whose release comes winds down at once; then
+// the services are released in reverse, the world between those it holds
+// and those its objects stand on. Every worker thread the process started
+// is joined by one of these releases.
 #include <SDL2/SDL.h>
 
 #include "app/host_process.h"
@@ -12,10 +14,6 @@
 #include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "engine/platform/core.h"
-#include "bundle/cache_writer.h"
-#include "bundle/res_async_loader.h"
-#include "bundle/run_state.h"
-#include "engine/http/http_request_task.h"
 
 namespace host {
 namespace {
@@ -37,12 +35,14 @@ void drainMainThreadQueue() {
 }  // namespace
 
 bool appRelease(bool restart) {
+    stopHostServices(restart ? Ending::World : Ending::Process);
     releaseHostServices(Lifetime::World);
     HostState& host = HostState::instance();
     if (host.firstFrameDone) {
         releaseScriptWorld();
         host.firstFrameDone = false;
     }
+    releaseHostServices(Lifetime::WorldBase);
     if (restart) {
         if (restartRule().onFailure(SDL_GetTicks()))
             return true;
@@ -53,20 +53,15 @@ bool appRelease(bool restart) {
     // Kept across restarts: the next world's stage takes the same pointer.
     releaseSoftCursor();
     freeSystemCursors();
-    // The loaders' threads and the cache writer end before the engine goes:
-    // their deliveries reach the main thread's queue and the file system.
-    bundle::ResAsyncLoader::releaseAll();
-    bundle::ThreadFileWrite::instance().flush();
-    // The process services go behind the HTTP worker, whose stop abandons a
-    // transfer still under way and gives back its reference: the back-office
-    // client's task is idle then and goes with the client on this thread.
-    // Dropped earlier, the client would cancel its transfer, whose end,
-    // posted to the main queue, could be left unhandled (a task never
-    // freed). They go before the engine, whose main-thread queue and window
-    // a service's release may still reach.
-    engine::HttpRequestTask::release();
+    // Before the engine, whose main-thread queue and window a service's
+    // release may still reach. The HTTP worker goes last: told to stop by
+    // the stop step, it refuses the transfers and cancels of the releases
+    // before it, and its join leaves the ends of the transfers it abandoned
+    // in the main thread's queue for the drain after.
     releaseHostServices(Lifetime::Process);
+    releaseHostServices(Lifetime::ProcessBase);
     drainMainThreadQueue();
+    // An audio start that no sound system waited for.
     HostState::instance().audioStart.finish();
     engine::platform::release();
     base::VekParams::setCurrent(nullptr);

@@ -1,28 +1,54 @@
 #pragma once
 // The services of the process in the host's one ordered list (see
-// host_services.cpp): each starts, runs each frame and is released through
-// its library's front door (a struct with Setup::fromParams, start,
-// frameUpdate and release). Beside the list, the window-level helpers:
-// cursors, the software cursor and the statistics overlay.
+// host_services.cpp): each starts, runs each frame, is told to stop and is
+// released through its library's front door (a struct with
+// Setup::fromParams, start, frameUpdate, release, and stop where it has a
+// worker). Beside the list, the window-level helpers: cursors, the
+// software cursor and the statistics overlay.
 namespace base {
 class VekParams;
 }
 
 namespace host {
 
-// World services are the ones scripts start (the board thread, the kiosk
-// transfer, script threads): they are released at every restart of the main
-// world and started again for the next one. Process services live until the
-// end of the process.
-enum class Lifetime { Process, World };
+// When a service starts and when it is released; the list orders the
+// services within each moment.
+enum class Lifetime {
+    // Started when the parameter store is made, before it reads the
+    // configuration, whose download it carries (the HTTP worker); released
+    // at the end, after every process service.
+    ProcessBase,
+    // Started at the first frame after the parameter store has loaded;
+    // released at the end of the process.
+    Process,
+    // What scripts start (the board thread, the kiosk transfer, script
+    // threads): started for each main world before its scripts run and
+    // released before the world goes, since they may hold its functions: at
+    // every restart of the main world and at the end.
+    World,
+    // What the main world's own objects stand on (the sound system, whose
+    // channels its sounds hold): started for each main world, released once
+    // the world has gone.
+    WorldBase,
+};
 
-// Starts, in list order, every service that is not running: all of them at
-// the first frame after the parameter store has loaded, the world services
-// again after a restart. An exception from a start leaves the services
-// started before it running (they are released as usual).
+// What a release ends: the main world (its services and their base), or
+// the whole process.
+enum class Ending { World, Process };
+
+// Starts, in list order, the process base (with the parameter store).
+void startProcessBase(base::VekParams& params);
+// Starts, in list order, every other service that is not running: all of
+// them at the first frame after the parameter store has loaded, the world
+// services and their base again after a restart. An exception from a start
+// leaves the services started before it running (they are released as
+// usual).
 void startHostServices(base::VekParams& params);
 // The per-frame step of every running service, in list order.
 void frameUpdateHostServices();
+// The step before the releases of an ending: every running service that
+// ends and has a worker is told to stop, last first; none is waited for.
+void stopHostServices(Ending ending);
 // Releases, last first, the running services of that lifetime.
 void releaseHostServices(Lifetime lifetime);
 

@@ -53,4 +53,16 @@ struct HostState {
 // True once the main script's entry function has returned without error.
 bool isMainStarted();
 
+// Calls `step` with every world of the process. By index, each world held
+// while it is called: a script called here may change the list, and copying
+// the list would cost an allocation a frame.
+template <class Step>
+void forEachWorld(Step step) {
+    const std::vector<std::shared_ptr<LuaInstance>>& worlds = HostState::instance().luaInstances;
+    for (size_t i = 0; i < worlds.size(); ++i) {
+        const std::shared_ptr<LuaInstance> world = worlds[i];
+        step(*world);
+    }
+}
+
 }  // namespace host

@@ -8,23 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/host_frame.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
+#include "app/host_window.h"
 #include "base/build_mode.h"
-#include "base/logging.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
-#include "engine/core/engine_time.h"
 #include "engine/core/log.h"
-#include "engine/fs/file.h"
 #include "engine/platform/core.h"
-#include "engine/scene/event_callback.h"
-#include "engine/scene/event_ids.h"
 #include "engine/scene/stage.h"
-#include "engine/sound/res_sound.h"
-#include "engine/sound/sound_system.h"
 #include "lua/core/world_memory.h"
 #include "lua/world/lua_instance.h"
 
@@ -32,65 +25,6 @@ namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
-constexpr int kSoundChannels = 16;
-
-// The read-only view of "data/" that scripts and resources read from.
-engine::file::STDFileSystem& dataFileSystem() {
-    static engine::file::STDFileSystem fileSystem(true);
-    return fileSystem;
-}
-
-void mountDataFolder() {
-    HostState& host = HostState::instance();
-    if (!host.dataFolderMounted) {
-        const std::string path = engine::file::getRootFileSystem().getFullPath("data/");
-        dataFileSystem().setPath(path.c_str());
-        engine::file::mount(&dataFileSystem());
-        host.dataFolderMounted = true;
-    }
-    engine::file::makeDirectory("data");
-    // A write that fails is reported by its result, not by an exception:
-    // both end start-up the same way, since the loader's cache lives here.
-    bool written = false;
-    try {
-        engine::file::deleteFile("quva.test", engine::Silent);
-        written = engine::file::writeFile("quva.test", "", 0, engine::ReportError) &&
-                  engine::file::deleteFile("quva.test", engine::ReportError);
-    } catch (const std::exception&) {
-        written = false;
-    }
-    if (!written)
-        throw std::runtime_error("can't write to cache directory");
-}
-
-void startSoundSystem() {
-    const std::string audioError = HostState::instance().audioStart.finish();
-    if (!audioError.empty())
-        throw std::runtime_error(audioError);
-    engine::SoundSystem::create();
-    engine::ResSound::addResourceType();
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    const int buffer = params ? params->getInt("sound_buffer", 0) : 0;
-    if (engine::SoundSystem::instance)
-        engine::SoundSystem::instance->init(kSoundChannels, static_cast<uint16_t>(buffer));
-}
-
-void addHostListeners() {
-    engine::Stage* stage = engine::Stage::instance().get();
-    if (stage) {
-        stage->addEventListener(engine::event_ids::STAGE_ACTIVATE, engine::EventCallback::fromFunction([](engine::Event*) {
-            if (engine::SoundSystem::instance)
-                engine::SoundSystem::instance->resume();
-        }));
-        stage->addEventListener(engine::event_ids::STAGE_DEACTIVATE, engine::EventCallback::fromFunction([](engine::Event*) {
-            if (engine::SoundSystem::instance)
-                engine::SoundSystem::instance->pause();
-        }));
-    }
-    if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::platform::getDispatcher())
-        HostState::instance().rawEventListenerId =
-            core->addEventListener(engine::platform::EVENT_RAW_SDL, engine::EventCallback::fromFunction(&onWindowEvent));
-}
 
 std::string stringParameter(const char* name) {
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
@@ -107,17 +41,6 @@ void destroyChildren(engine::Actor* parent) {
 }
 
 }  // namespace
-
-void startServices() {
-    mountDataFolder();
-    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    if (params && params->has("timeFactor"))
-        engine::setTimeFactor(params->getInt("timeFactor", 1));
-    startSoundSystem();
-    addHostListeners();
-    applyCursorAndDebug(true);
-    startScriptLoading();
-}
 
 void startScriptLoading() {
     const bool runsBundle = base::runsBundle(base::buildMode(base::VekParams::current()));
@@ -142,8 +65,7 @@ void startScriptLoading() {
         engine::log::error(warning);
         run.setWarning(vek::WT_OTHER, warning);
     }
-    if (engine::Stage* stage = engine::Stage::instance().get())
-        stage->addEventListener(engine::event_ids::KEY_DOWN, engine::EventCallback::fromFunction(&onStageKey));
+    listenToStageKeys();
 }
 
 void createScriptWorld() {
@@ -185,14 +107,7 @@ void destroyScriptWorld() {
 void releaseScriptWorld() {
     destroyScriptWorld();
     releaseDebugOverlay();
-    HostState& host = HostState::instance();
-    if (host.rawEventListenerId != -1)
-        if (const engine::intrusive_ptr<engine::EventDispatcher> core = engine::platform::getDispatcher())
-            core->removeEventListener(host.rawEventListenerId);
-    if (engine::Stage* stage = engine::Stage::instance().get())
-        stage->removeAllEventListeners();
-    engine::ResSound::removeResourceType();
-    engine::SoundSystem::destroy();
+    removeHostListeners();
 }
 
 void switchConfiguration(const std::string& command, const std::string& data) {

@@ -23,11 +23,10 @@ using std::chrono::milliseconds;
 
 constexpr int kBlockCount = 3;
 constexpr milliseconds kBudgetPoll(5);
+// How often a thread waiting for its transfer looks at the run state's stop
+// of loading (a cancel wakes it at once).
 constexpr milliseconds kTransferPoll(100);
 constexpr milliseconds kRetryPause(10);
-// A stopped transfer normally ends at once; this only bounds a worker that
-// has been released under us.
-constexpr milliseconds kStopGrace(2000);
 
 // Reads and checks a content file; the bytes are the plain content on success.
 bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::vector<uint8_t>& bytes, bool& wasRead) {
@@ -42,22 +41,29 @@ bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::
 // The one transfer task of a network thread, reused for each download.
 class NetworkFetch {
 public:
-    NetworkFetch()
-        : signal(std::make_shared<engine::tasks::TaskCompletionSignal>()), task(engine::HttpRequestTask::create()) {
+    // A stopped transfer normally ends at once; the grace only bounds an
+    // HTTP worker that was stopped under us.
+    explicit NetworkFetch(milliseconds stopGrace)
+        : signal(std::make_shared<engine::tasks::TaskCompletionSignal>()),
+          task(engine::HttpRequestTask::create()),
+          stopGrace(stopGrace) {
         // The thread waits itself: status and signal are set on the worker.
         task->setEventsOnMainThread(false);
         task->setCompletionSignal(signal);
     }
     ~NetworkFetch() {
-        if (task->isBusy()) {
-            const uint64_t seen = signal->endings();
-            task->stop();
-            signal->waitBeyond(seen, kStopGrace);
-        }
+        if (task->isBusy())
+            stopAndWait(signal->endings());
+    }
+    // Stops the transfer whose run saw `seen` endings and waits for its end.
+    void stopAndWait(uint64_t seen) {
+        task->stop();
+        signal->waitBeyond(seen, stopGrace);
     }
 
     std::shared_ptr<engine::tasks::TaskCompletionSignal> signal;
     engine::intrusive_ptr<engine::HttpRequestTask> task;
+    const milliseconds stopGrace;
 };
 
 ResAsyncLoader::Limits& ResAsyncLoader::limits() {
@@ -71,9 +77,27 @@ ResAsyncLoader::~ResAsyncLoader() {
 }
 
 void ResAsyncLoader::cancel() {
-    _cancel = true;
     std::lock_guard<std::mutex> lock(_mutex);
+    _cancel = true;
+    // Each ends on the HTTP worker, which wakes its thread.
+    for (engine::HttpRequestTask* transfer : _transfers)
+        transfer->stop();
     _space.notify_all();
+}
+
+bool ResAsyncLoader::startTransfer(NetworkFetch& fetch) {
+    // Run under the lock: a cancel either comes first or finds the transfer.
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_cancel)
+        return false;
+    fetch.task->run();
+    _transfers.push_back(fetch.task.get());
+    return true;
+}
+
+void ResAsyncLoader::endTransfer(NetworkFetch& fetch) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::erase(_transfers, fetch.task.get());
 }
 
 void ResAsyncLoader::join() {
@@ -253,16 +277,21 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
         url += makeNoCacheQuery();
     fetch.task->setUrl(url);
     const uint64_t seen = fetch.signal->endings();
-    fetch.task->run();
-    while (!fetch.signal->waitBeyond(seen, kTransferPoll)) {
-        if (stopped()) {
-            fetch.task->stop();
-            fetch.signal->waitBeyond(seen, kStopGrace);
-            return Outcome::Stopped;
-        }
+    if (!startTransfer(fetch))
+        return Outcome::Stopped;
+    bool ended = fetch.signal->waitBeyond(seen, kTransferPoll);
+    while (!ended && !stopped())
+        ended = fetch.signal->waitBeyond(seen, kTransferPoll);
+    endTransfer(fetch);
+    if (!ended) {
+        fetch.stopAndWait(seen);
+        return Outcome::Stopped;
     }
 
     const int status = fetch.task->getStatus();
+    // A transfer that a cancel ended is no fault of the item.
+    if (status != engine::AsyncTask::status_completed && _cancel)
+        return Outcome::Stopped;
     if (status == engine::AsyncTask::status_completed) {
         std::vector<uint8_t> bytes;
         fetch.task->swapResponse(bytes);
@@ -285,13 +314,13 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
 
 void ResAsyncLoader::runNetworkThread() {
     try {
-        NetworkFetch fetch;
+        NetworkFetch fetch{milliseconds(_limits.stopGraceMs)};
         Work work;
         while (takeWork(work)) {
             const Outcome outcome = fetchRemote(work, fetch);
             if (outcome == Outcome::Retry) {
-                std::this_thread::sleep_for(kRetryPause);
-                std::lock_guard<std::mutex> lock(_mutex);
+                std::unique_lock<std::mutex> lock(_mutex);
+                _space.wait_for(lock, kRetryPause, [this] { return _cancel.load(); });
                 --_inFlight;
                 _pending.push_back(std::move(work));
                 continue;
@@ -468,12 +497,19 @@ void ResAsyncLoader::reset() {
     collector.loader = nullptr;
 }
 
-void ResAsyncLoader::releaseAll() {
+void ResAsyncLoader::cancelAll() {
     ResCollector& collector = ResCollector::instance();
-    reset();
-    // Every thread is told first, so that they all wind down together.
+    if (collector.loader)
+        collector.loader->cancel();
     for (const auto& old : collector.retiredLoaders)
         old->cancel();
+}
+
+void ResAsyncLoader::releaseAll() {
+    ResCollector& collector = ResCollector::instance();
+    // Every thread is told first, so that they all wind down together.
+    cancelAll();
+    reset();
     for (const auto& old : collector.retiredLoaders)
         old->join();
     collector.retiredLoaders.clear();

@@ -5,10 +5,11 @@
 // item to its consumer on the main thread, a bounded slice per frame.
 //
 // A loader stops its threads when it is replaced, reset or released (a
-// cancel flag checked wherever loading may stop) and while a run-state
-// warning waits to be shown. Its threads never own it: whoever drops the
-// last reference joins them, and the collector keeps replaced loaders until
-// their threads have ended.
+// cancel flag checked wherever loading may stop, which also wakes their
+// waits and stops their transfers) and while a run-state warning waits to
+// be shown. Its threads never own it: whoever drops the last reference
+// joins them, and the collector keeps replaced loaders until their threads
+// have ended.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,10 @@
 #include <vector>
 
 #include "bundle/compiled_bundle.h"
+
+namespace engine {
+class HttpRequestTask;
+}
 
 namespace bundle {
 
@@ -39,6 +44,10 @@ public:
         int networkThreads = 8;
         int maxRetries = 3;  // downloads after the first one, each with a no-cache query
         int deliveryBudgetMs = 50;
+        // How long a thread that stopped its transfer waits for the
+        // transfer's end: only an HTTP worker stopped first leaves it
+        // waiting that long.
+        int stopGraceMs = 2000;
     };
     static Limits& limits();
 
@@ -60,6 +69,10 @@ public:
     static bool isBlockLoaded(int index);
     // Drops (and stops) the collector's loader.
     static void reset();
+    // Stops every loader of the collector, without waiting for their
+    // threads (the host's stop step, before the HTTP worker's: their
+    // transfers' cancels reach it first).
+    static void cancelAll();
     // Stops every loader of the collector and waits for all their threads.
     static void releaseAll();
 
@@ -69,6 +82,8 @@ public:
     ResAsyncLoader(const ResAsyncLoader&) = delete;
     ResAsyncLoader& operator=(const ResAsyncLoader&) = delete;
 
+    // Sets the cancel flag, wakes the threads' waits and stops their
+    // transfers under way; never waits.
     void cancel();
     bool isCancelled() const { return _cancel.load(); }
     // Waits for every thread of this loader.
@@ -102,6 +117,10 @@ private:
     void runFileThread();
     bool takeWork(Work& work);
     Outcome fetchRemote(Work& work, class NetworkFetch& fetch);
+    // Runs the fetch's transfer unless the loader is cancelled (false); a
+    // cancel from then on stops it, until endTransfer.
+    bool startTransfer(NetworkFetch& fetch);
+    void endTransfer(NetworkFetch& fetch);
     void deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item, bool simpleFirst);
     void threadEnded();
     bool stopped() const;
@@ -120,6 +139,7 @@ private:
     int32_t _inFlight = 0;
     int32_t _threadCount = 0;
     std::atomic<bool> _cancel{false};
+    std::vector<engine::HttpRequestTask*> _transfers;  // under way, each held by its thread's fetch
     std::vector<std::thread> _threads;
 };
 

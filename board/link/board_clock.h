@@ -1,9 +1,11 @@
 #pragma once
-// The clocks and the pause of the board thread. The program uses the
-// process's monotonic tick, SDL's tick counter and a real sleep; tests pass
+// The clocks and the pauses of the board thread. The program uses the
+// process's monotonic tick, SDL's tick counter and real sleeps; tests pass
 // a fake tick that moves only when they say, so turns run without waiting.
 #include <cstdint>
 #include <functional>
+
+#include "engine/core/stop_flag.h"
 
 namespace board {
 
@@ -13,8 +15,11 @@ struct BoardClock {
     std::function<uint32_t()> tickMs;
     // SDL's tick count: the heartbeat's host time and the lamp blink phase.
     std::function<uint32_t()> sdlTicks;
-    // Sleeps the calling thread.
+    // Sleeps the calling thread: the gaps the board's protocol needs.
     std::function<void(uint32_t ms)> pause;
+    // Sleeps the calling thread, less once `stop` is set: the waits between
+    // searches for the board, which a stop must not wait out.
+    std::function<void(uint32_t ms, const engine::StopFlag& stop)> pauseUnlessStopped;
 
     static BoardClock system();
 };

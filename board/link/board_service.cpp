@@ -22,6 +22,8 @@ void BoardService::frameUpdate() {
         board->frameUpdate();
 }
 
+void BoardService::stop() { requestGlobalXBoardStop(); }
+
 void BoardService::release() { releaseGlobalXBoard(); }
 
 }  // namespace board

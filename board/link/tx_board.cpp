@@ -41,6 +41,7 @@ TX_Board::~TX_Board() { stop(); }
 
 bool TX_Board::start() {
     _running = true;
+    _stopping.clear();
     _memory->setBoard(shared_from_this());
     _thread = std::thread([this] { threadExecute(); });
     return true;
@@ -48,11 +49,16 @@ bool TX_Board::start() {
 
 void TX_Board::stop() {
     _running = false;
+    _stopping.set();
     if (_thread.joinable()) {
         _thread.join();
         _memory->setBoard(nullptr);
     }
 }
+
+void TX_Board::requestStop() { _stopping.set(); }
+
+void TX_Board::pauseUnlessStopping(uint32_t ms) { _setup.clock.pauseUnlessStopped(ms, _stopping); }
 
 uint32_t TX_Board::tick() const {
     const uint32_t t = _setup.clock.tickMs();
@@ -284,6 +290,11 @@ void releaseGlobalXBoard() {
     if (board)
         board->stop();
     detachBoardCabinet();
+}
+
+void requestGlobalXBoardStop() {
+    if (const spTX_Board board = globalXBoard())
+        board->requestStop();
 }
 
 void setGlobalBoardSetup(std::shared_ptr<const BoardSetup> setup) {

@@ -63,6 +63,9 @@ struct BoardSetup {
     // How long the thread keeps sending the image writes still queued when
     // the board is stopped.
     uint32_t flushMs = 2000;
+    // How long the thread waits after a failed connection before it looks
+    // for the board again; a stop ends the wait at once.
+    uint32_t searchPauseMs = 1000;
 
     // The libusb link, the process-wide memory, the system clocks and the
     // key material given.
@@ -99,6 +102,11 @@ public:
     // Clears running, lets the thread send what is left of the image writes
     // (within flushMs), joins it and disconnects the memory. Idempotent.
     void stop();
+    // Ends the search for the board and every wait between tries at once,
+    // and returns without waiting for the thread (the service's stop step).
+    // A connected board goes on with its turns until stop(), so that what is
+    // booked until then still reaches its RAM.
+    void requestStop();
 
     // --- queries -------------------------------------------------------------
     // Appends one request; the callback, if any, is attached before the query
@@ -207,6 +215,9 @@ private:
     RamKey ramKey() const;
     void takeSnapshot();
     void flushAtStop(TX_BoardLink& link, Turn& turn);
+    // A wait of the search, ended by requestStop() and stop().
+    void pauseUnlessStopping(uint32_t ms);
+    bool searchEnds() const { return !_running || _stopping.isSet(); }
     void storeError(int32_t code, const std::string* message);
     uint32_t tick() const;
 
@@ -248,6 +259,7 @@ private:
 
     std::thread _thread;
     std::atomic<bool> _running{true};
+    engine::StopFlag _stopping;  // set by requestStop() and stop()
     std::atomic<uint64_t> _turns{0};
     uint32_t _lastTick = 0;
     uint32_t _sequence = 0;
@@ -266,6 +278,8 @@ spTX_Board createGlobalXBoard();
 spTX_Board globalXBoard();
 // Stops and empties the global board (the service's release).
 void releaseGlobalXBoard();
+// The global board's requestStop(), if there is one (the service's stop).
+void requestGlobalXBoardStop();
 // The setup the next createGlobalXBoard uses; null goes back to standard().
 // The service's start sets it; tests give one with a simulated board.
 void setGlobalBoardSetup(std::shared_ptr<const BoardSetup> setup);

@@ -17,8 +17,6 @@ constexpr uint8_t kFormatRegister = 1;
 constexpr int kReads = 3;
 constexpr uint32_t kReadGapMs = 10;
 constexpr uint32_t kErrorTurnPauseMs = 100;
-constexpr uint32_t kRetryStepMs = 100;
-constexpr int kRetrySteps = 10;
 constexpr uint32_t kConnectionPauseMs = 5;
 constexpr int32_t kIdleCeiling = 999999;
 constexpr uint32_t kInputBits = 0xFFFFFF;
@@ -39,26 +37,22 @@ struct TX_Board::Turn {
 void TX_Board::threadExecute() {
     auto link = _setup.makeLink();
     link->setPause(_setup.clock.pause);
+    // A stop ends the search between connections, never a connection's
+    // turns: those end with running (stop()), after the last image writes.
     for (;;) {
-        if (!_loaded) {
-            if (!_running)
+        // A short pause before each connection. After the image was loaded
+        // a failure is final for this board object (reconnecting would load
+        // the RAM over newer bookings): the pause lasts while its error does.
+        do {
+            if (searchEnds())
                 break;
-            _setup.clock.pause(kConnectionPauseMs);
+            pauseUnlessStopping(kConnectionPauseMs);
+        } while (_loaded && errorCode() != 0);
+        if (searchEnds())
+            break;
+        if (!_loaded) {
             std::lock_guard hold(_mutex);
             _errorCode = 0;
-        } else {
-            // After the image was loaded a failure is final for this board
-            // object: reconnecting would load the RAM over newer bookings.
-            bool stopping = false;
-            do {
-                if (!_running) {
-                    stopping = true;
-                    break;
-                }
-                _setup.clock.pause(kConnectionPauseMs);
-            } while (errorCode() != 0);
-            if (stopping)
-                break;
         }
         try {
             connection(*link);
@@ -70,8 +64,7 @@ void TX_Board::threadExecute() {
                     storeError(kBoardException, &text);
                 }
             }
-            for (int i = 0; i < kRetrySteps && _running; ++i)
-                _setup.clock.pause(kRetryStepMs);
+            pauseUnlessStopping(_setup.searchPauseMs);
         }
     }
     link->close();
@@ -131,7 +124,7 @@ bool TX_Board::runTurn(TX_BoardLink& link, Turn& turn) {
     _lastTick = now;
     turn = Turn{};
     if (errorCode() != 0) {
-        _setup.clock.pause(kErrorTurnPauseMs);
+        pauseUnlessStopping(kErrorTurnPauseMs);
         return false;
     }
     takeSnapshot();

@@ -368,23 +368,27 @@ void postToWorker(WorkerState& worker, WorkerMessage id, HttpRequestTaskCURL* ta
     wakeWorker(worker.wakeFd);
 }
 
-void stopWorker(WorkerState& worker) {
+// Refuses every later post and tells the thread to quit. Caller holds the
+// lifecycle lock.
+void requestQuit(WorkerState& worker) {
+    if (!worker.accepting)
+        return;
+    // After this no transfer is registered any more, so none is lost behind
+    // the quit message.
+    worker.accepting = false;
+    postToWorker(worker, kQuit, nullptr);
+}
+
+// Joins a thread told to quit. Its thread, queue and wake-up are taken out
+// first, so that a start during the join builds a worker of its own.
+void joinStopped(WorkerState& worker) {
     std::thread thread;
     std::unique_ptr<ThreadMessageQueue> queue;
     int wakeFd = -1;
     {
         std::lock_guard<std::mutex> lock(worker.lifecycle);
-        if (!worker.accepting)
+        if (worker.accepting || !worker.thread.joinable())
             return;
-        if (worker.thread.get_id() == std::this_thread::get_id()) {
-            log::error("http worker: cannot stop itself from a listener on its own thread");
-            return;
-        }
-        // After this no transfer is registered any more, so none is lost
-        // behind the quit message.
-        worker.accepting = false;
-        postToWorker(worker, kQuit, nullptr);
-        // Taken out, so that a start during the join builds a worker of its own.
         thread = std::move(worker.thread);
         queue = std::move(worker.queue);
         wakeFd = std::exchange(worker.wakeFd, -1);
@@ -394,14 +398,30 @@ void stopWorker(WorkerState& worker) {
     // Nothing is queued behind the quit: every post after it was refused.
 }
 
+void stopWorker(WorkerState& worker) {
+    {
+        std::lock_guard<std::mutex> lock(worker.lifecycle);
+        if (!worker.thread.joinable())
+            return;
+        if (worker.thread.get_id() == std::this_thread::get_id()) {
+            log::error("http worker: cannot stop itself from a listener on its own thread");
+            return;
+        }
+        requestQuit(worker);
+    }
+    joinStopped(worker);
+}
+
 WorkerState::~WorkerState() { stopWorker(*this); }
 
 }  // namespace
 
 void start() {
     WorkerState& worker = state();
+    // A worker told to stop ends first: its thread is still held.
+    joinStopped(worker);
     std::lock_guard<std::mutex> lock(worker.lifecycle);
-    if (worker.accepting)
+    if (worker.accepting || worker.thread.joinable())
         return;
     const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
@@ -422,6 +442,12 @@ void start() {
 }
 
 void stop() { stopWorker(state()); }
+
+void requestStop() {
+    WorkerState& worker = state();
+    std::lock_guard<std::mutex> lock(worker.lifecycle);
+    requestQuit(worker);
+}
 
 bool isRunning() {
     WorkerState& worker = state();

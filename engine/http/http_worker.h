@@ -18,6 +18,10 @@ void start();
 // Stops and joins the thread. Transfers still registered are abandoned
 // without events and their references released; start() may run again.
 void stop();
+// The first half of stop(), which never waits: from here on every transfer
+// and cancel is refused, and the thread, woken, abandons what it still
+// holds and ends. stop() then joins it (so does a later start()).
+void requestStop();
 bool isRunning();
 
 // Registers the task's transfer and takes over one reference to the task,

@@ -174,10 +174,16 @@ void installOxyCore(luaUnit::LuaContext& context, const LuaIntf::LuaRef& oxy, bo
         if (owner->sleepHook)
             owner->sleepHook();
         const lua_Integer milliseconds = lua_isnoneornil(L, 1) ? 0 : luaL_checkinteger(L, 1);
-        if (milliseconds <= 0)
+        if (milliseconds <= 0) {
             sched_yield();
-        else
+        } else if (owner->pause) {
+            owner->pause(milliseconds);
+            // A stop that ended the pause ends the script here.
+            if (owner->sleepHook)
+                owner->sleepHook();
+        } else {
             sleepMilliseconds(milliseconds);
+        }
         return 0;
     });
     oxy.rawsetFunction("log", &logLua);

@@ -48,6 +48,10 @@ void runScript(ThreadJobImp& job) {
         if (stopped())
             throw ThrowStopScript();
     };
+    // The job's stop wakes the script from its oxy.sleep.
+    context.pause = [&job](lua_Integer milliseconds) {
+        job.pauseUnlessStopped(std::chrono::milliseconds(milliseconds));
+    };
     base::script_stop::watchOwnStop(L, &stopped);
 
     while (job.alive) {

@@ -90,6 +90,11 @@ void ThreadJob::stop() {
     _imp.reset();
 }
 
+void ThreadJob::requestStop() {
+    if (const std::shared_ptr<ThreadJobImp> running = imp())
+        running->requestStop();
+}
+
 std::shared_ptr<ThreadJob> ThreadJob::current() { return currentThreadJob.lock(); }
 
 int ThreadJob::running() { return runningThreads; }

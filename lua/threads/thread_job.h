@@ -59,6 +59,10 @@ public:
     // the job. Queries still queued fail; a query already received and not
     // answered stays busy. Does nothing on a stopped job.
     void stop();
+    // The first half of stop(), which never waits: the script is asked to
+    // end and woken from its oxy.sleep and from its pause between runs (the
+    // host's stop step; the release's stop() then waits for it).
+    void requestStop();
 
     // The job of the script thread that calls; null on any other thread.
     static std::shared_ptr<ThreadJob> current();

@@ -29,6 +29,12 @@ ThreadRegistry& registry() {
     return instance;
 }
 
+// A copy: a job's stop leaves the registry, never under its lock.
+std::map<std::string, std::shared_ptr<ThreadJob>> registeredJobs() {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    return registry().jobs;
+}
+
 }  // namespace
 
 std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
@@ -45,13 +51,13 @@ std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
 }
 
 void stopAllThreads() {
-    std::map<std::string, std::shared_ptr<ThreadJob>> jobs;
-    {
-        std::lock_guard<std::mutex> lock(registry().mutex);
-        jobs = registry().jobs;
-    }
-    for (const auto& [path, job] : jobs)
+    for (const auto& [path, job] : registeredJobs())
         job->stop();
+}
+
+void requestAllThreadsStop() {
+    for (const auto& [path, job] : registeredJobs())
+        job->requestStop();
 }
 
 void forgetThread(const std::string& path, uint64_t id) {

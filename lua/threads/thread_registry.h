@@ -20,6 +20,9 @@ std::shared_ptr<ThreadJob> getOsThread(const std::string& path);
 // Stops every registered job, one after another in path order; each ended
 // job has left the registry by the time its stop returns.
 void stopAllThreads();
+// Asks every registered job to stop, without waiting (ThreadJob::requestStop):
+// told together, they end together, and stopAllThreads then waits for each.
+void requestAllThreadsStop();
 
 // Removes the entry of the path while it is the job `id` (a later job at the
 // same path keeps its entry).

@@ -4,6 +4,8 @@
 
 namespace lua::threads {
 
+void ThreadsService::stop() { requestAllThreadsStop(); }
+
 void ThreadsService::release() { stopAllThreads(); }
 
 }  // namespace lua::threads

@@ -46,6 +46,7 @@ LuaContext::~LuaContext() {
     // Finalisers may still require modules or call the sleep hook.
     closeState();
     sleepHook = nullptr;
+    pause = nullptr;
     moduleLoader = nullptr;
 }
 

@@ -90,8 +90,11 @@ public:
     // failed call (a script thread asked to stop).
     bool reportErrors = true;
     ModuleLoader moduleLoader;
-    // Called by oxy.sleep before every sleep.
+    // Called by oxy.sleep before every sleep, and after a pause.
     std::function<void()> sleepHook;
+    // Where set, oxy.sleep pauses on it instead of sleeping: a script
+    // thread's world, whose stop must end the pause at once.
+    std::function<void(lua_Integer milliseconds)> pause;
 
 private:
     std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>> _classes;

@@ -1,7 +1,9 @@
 // The release: every worker thread the process started (the HTTP worker,
 // the loader's threads, the audio thread, the random generator's cycler) is
 // stopped and joined, after a plain end and after restarts alike, also with
-// a back-office transfer still under way.
+// a back-office transfer still under way; and the end wakes the workers
+// that sleep (the game board between its searches, a script thread in its
+// oxy.sleep) instead of waiting out their sleeps.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -108,6 +110,44 @@ TEST(ProcessRelease, ABackOfficeQueryUnderWayEndsWithTheProcess) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "kiosk sent\ttrue\t0"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM)"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << r.out;
+}
+
+// The board probe makes the board wait ten minutes between its searches;
+// there is no board to find, so its thread is in that wait at the end.
+TEST(ProcessRelease, TheEndDoesNotWaitOutTheBoardsPauseBetweenSearches) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "local n = 0\n"
+                    "oxy.getAppEvents():addOnUpdate(function()\n"
+                    "  n = n + 1\n"
+                    "  if n == 5 then oxy.x_board.init() end\n"
+                    "  local status = n > 5 and oxy.x_board.getStatus()\n"
+                    "  if status and status.error then\n"
+                    "    print('board searching', status.error)\n"
+                    "    oxy.Run('_exit')()\n"
+                    "  end\n"
+                    "end)");
+    const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "board_search"}});
+    ASSERT_FALSE(r.timedOut) << "the end waited for the board's next search\n" << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "board searching"), 1) << r.out;
+}
+
+TEST(ProcessRelease, TheEndWakesAScriptThreadFromItsSleep) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "oxy.os.Thread('/game/sleeper')\n"
+                    "oxy.getAppEvents():addOnUpdate(function()\n"
+                    "  if oxy.share.get('sleeper').asleep then oxy.Run('_exit')() end\n"
+                    "end)");
+    // Far longer than the release's wait for a thread.
+    folder.write("game/sleeper.lua", "oxy.share.get('sleeper').asleep = true\noxy.sleep(600000)\n");
+    const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "threads"}});
+    ASSERT_FALSE(r.timedOut) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, ";INFO;thread stop script: /game/sleeper.lua"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "did not end"), 0) << r.out;
     EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << r.out;
 }
 

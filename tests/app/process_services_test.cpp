@@ -1,6 +1,7 @@
 // The host's service list in the running process: the order in which the
-// services start, are released at a restart of the main world and at the
-// end; and the accounting memory's screen-flip setting turning the stage.
+// services start, are told to stop and are released at a restart of the
+// main world and at the end; and the accounting memory's screen-flip
+// setting turning the stage.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +24,7 @@ std::vector<std::string> serviceLines(const std::string& out) {
     return found;
 }
 
-TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLastFirst) {
+TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenReleaseLastFirst) {
     WorkFolder folder;
     writeScriptTree(folder,
                     "oxy.memory.runs = (oxy.memory.runs or 0) + 1\n"
@@ -33,38 +34,59 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartReleaseLast
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::vector<std::string> expected = {
+        // With the parameter store, before its configuration is read.
+        "service start: HTTP worker",
+        // The first frame.
         "service start: updater",
+        "service start: cache writer",
+        "service start: resource loaders",
         "service start: key panel and RFID reader",
         "service start: accounting memory",
         "service start: game board",
         "service start: back office",
         "service start: remote configuration",
         "service start: kiosk credit",
+        "service start: sound system",
         "service start: web audio stream",
         "service start: terminal network",
         "service start: script threads",
-        // The restart: what scripts started goes, and comes back.
+        // The restart: the workers of what ends are told first; what scripts
+        // started goes, then (after the world) what the world stood on, and
+        // both come back.
+        "service stop: script threads",
+        "service stop: game board",
         "service release: script threads",
         "service release: web audio stream",
         "service release: kiosk credit",
         "service release: remote configuration",
         "service release: game board",
+        "service release: sound system",
         "service start: game board",
         "service start: remote configuration",
         "service start: kiosk credit",
+        "service start: sound system",
         "service start: web audio stream",
         "service start: script threads",
-        // The end.
+        // The end: every worker told, the loaders before the HTTP worker
+        // that carries their transfers; then every release, last first.
+        "service stop: script threads",
+        "service stop: game board",
+        "service stop: resource loaders",
+        "service stop: HTTP worker",
         "service release: script threads",
         "service release: web audio stream",
         "service release: kiosk credit",
         "service release: remote configuration",
         "service release: game board",
+        "service release: sound system",
         "service release: terminal network",
         "service release: back office",
         "service release: accounting memory",
         "service release: key panel and RFID reader",
+        "service release: resource loaders",
+        "service release: cache writer",
         "service release: updater",
+        "service release: HTTP worker",
     };
     EXPECT_EQ(serviceLines(r.out), expected) << r.out;
 }

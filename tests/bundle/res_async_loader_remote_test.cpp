@@ -9,6 +9,7 @@
 #include "bundle/cache_writer.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
+#include "engine/http/http_worker.h"
 #include "remote_suite.h"
 #include "tests/support/stdout_capture.h"
 
@@ -183,6 +184,29 @@ TEST_F(RemoteLoaderTest, AResetStopsAStalledLoaderAndReleaseWaitsForIt) {
     EXPECT_EQ(done.load(), 1);
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
     EXPECT_EQ(server->requests(), 4);
+}
+
+// The host's stop step tells the loaders first and the HTTP worker right
+// after: the loaders' cancels must reach the worker before its quit, or a
+// thread would wait out its grace for a transfer the worker abandoned.
+TEST_F(RemoteLoaderTest, ACancelRightBeforeTheHttpWorkersStopEndsEveryStalledTransfer) {
+    constexpr int kLongGraceMs = 120000;
+    bundle::ResAsyncLoader::limits().stopGraceMs = kLongGraceMs;
+    TestBundle bundle = numberedBundle(4);
+    provide(bundle);
+    for (const TestItem& i : bundle.items)
+        server->fault(i.cacheName(), "stall", -1);
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(pump->runUntil([&] { return server->requests() == 4; }));
+
+    const auto began = std::chrono::steady_clock::now();
+    bundle::ResAsyncLoader::cancelAll();
+    engine::http_worker::requestStop();
+    bundle::ResAsyncLoader::releaseAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(kLongGraceMs / 2));
+    EXPECT_FALSE(vek::RunState::instance().hasWarning());
+    // The next tests' worker; the start joins the stopped one.
+    engine::HttpRequestTask::init();
 }
 
 TEST_F(RemoteLoaderTest, ARestartStopsTheFormerLoaderAndKeepsWhatWasDelivered) {

@@ -2,9 +2,10 @@
 // for the process tests that need to act inside the running process: push
 // SDL key events as a keyboard would, or read back the pixels of a drawn
 // frame, or measure frames for the benchmarks, or look at the layout of the
-// scene. The probe's main installs them as the host's frame probe before the
-// process runs; the variable QUVA_PROBE chooses them ("keys", "readback",
-// "frames", "threads" or "layout").
+// scene, or give the game board a long wait between its searches for a
+// board. The probe's main installs them as the host's frame probe before
+// the process runs; the variable QUVA_PROBE chooses them ("keys",
+// "readback", "frames", "threads", "layout" or "board_search").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -25,7 +26,9 @@
 #include "app/host_frame.h"
 #include "app/host_process.h"
 #include "app/host_state.h"
+#include "app/host_window.h"
 #include "app/host_world.h"
+#include "board/link/tx_board.h"
 #include "engine/debug/debug_actor.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
@@ -504,6 +507,18 @@ void framesStep() {
     }
 }
 
+// The board that the first oxy.x_board.init() makes waits ten minutes
+// between its searches for a board, far longer than any process test: set
+// once the services have started (the board's start sets the program's
+// own setup), before the main script runs its first update.
+void boardSearchStep() {
+    if (frame != 1)
+        return;
+    board::BoardSetup setup = board::BoardSetup::standard();
+    setup.searchPauseMs = 10 * 60 * 1000;
+    board::setGlobalBoardSetup(std::make_shared<const board::BoardSetup>(setup));
+}
+
 // The threads still alive once main has returned (reported at exit, after
 // the static objects made after this probe are gone).
 void reportThreadsAtExit() {
@@ -535,6 +550,8 @@ void installProbe() {
             framesStep();
         else if (probe == "layout")
             layoutStep();
+        else if (probe == "board_search")
+            boardSearchStep();
     });
 }
 

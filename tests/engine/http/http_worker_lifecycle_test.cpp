@@ -1,5 +1,6 @@
 // Starting and stopping the HTTP worker: requests without a worker, repeated
-// starts and stops, and transfers still running when the worker quits.
+// starts and stops, transfers still running when the worker quits, and a
+// stop told first and joined later.
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
@@ -7,6 +8,7 @@
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "engine/http/http_request_task.h"
+#include "engine/http/http_worker.h"
 #include "task_probe.h"
 
 namespace {
@@ -74,6 +76,44 @@ TEST_F(HttpWorkerLifecycle, AQuitAbandonsRunningTransfersWithoutEventsAndRelease
     EXPECT_EQ(onWorker->getStatus(), AsyncTask::status_inprogress);
     EXPECT_EQ(mainProbe.endCount(), 0);
     EXPECT_EQ(workerProbe.endCount(), 0);
+}
+
+// The host's stop step: the worker refuses everything at once and ends by
+// itself; the release (or the next start) joins it.
+TEST_F(HttpWorkerLifecycle, AStopRequestRefusesAtOnceAndTheWorkerIsJoinedLater) {
+    HttpRequestTask::init();
+    auto stalled = HttpRequestTask::create();
+    TaskProbe stalledProbe(*stalled, &pump);
+    stalled->setUrl(server.url("/stall"));
+    stalled->run();
+    ASSERT_TRUE(pump.runUntil([&] { return !stalledProbe.progress().empty(); }));
+
+    engine::http_worker::requestStop();
+    EXPECT_FALSE(engine::http_worker::isRunning());
+    auto late = HttpRequestTask::create();
+    late->setUrl(server.url("/bytes/10"));
+    late->run();
+    EXPECT_EQ(late->getStatus(), AsyncTask::status_failed);
+    EXPECT_EQ(late->getTransferResult(), CURLE_FAILED_INIT);
+    // Its cancel is refused too: the abandoned transfer has no end.
+    stalled->stop();
+    pump.runFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(stalledProbe.endCount(), 0);
+    EXPECT_EQ(stalled->getStatus(), AsyncTask::status_inprogress);
+
+    // A start joins the stopped worker and runs a worker of its own.
+    HttpRequestTask::init();
+    EXPECT_TRUE(engine::http_worker::isRunning());
+    pump.runFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(stalled->getRefCounter(), 1);
+    late->run();
+    ASSERT_TRUE(pump.runUntil([&] { return !late->isBusy(); }));
+    EXPECT_EQ(late->getStatus(), AsyncTask::status_completed);
+
+    engine::http_worker::requestStop();
+    HttpRequestTask::release();
+    EXPECT_FALSE(engine::http_worker::isRunning());
+    EXPECT_EQ(late->getRefCounter(), 1);
 }
 
 TEST_F(HttpWorkerLifecycle, ATaskWhoseOwnerLetGoIsFreedWhenTheWorkerQuits) {

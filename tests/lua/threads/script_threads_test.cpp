@@ -149,6 +149,34 @@ TEST_F(ScriptThreads, AStopEndsAScriptAtItsNextSleepWithoutAnErrorReport) {
     )");
 }
 
+// The host's stop step tells every job at once and waits for none; it wakes
+// a script from an oxy.sleep far longer than the stop's wait, so that the
+// release finds every thread ended.
+TEST_F(ScriptThreads, TheStopStepWakesEverySleepingScriptAndTheReleaseWaitsForNone) {
+    auto world = mainWorld();
+    world->runString(R"(
+        oxy.os.Thread("long_sleeper_a")
+        oxy.os.Thread("long_sleeper_b")
+        local board = oxy.share.get("long_sleepers")
+        require("wait")(function() return board.a and board.b end, "both scripts asleep")
+    )");
+    std::string output;
+    {
+        test_support::StdoutCapture capture;
+        lua::threads::ThreadsService::stop();
+        EXPECT_TRUE(allThreadsEnded()) << "a sleeping script was not woken";
+        release();
+        output = capture.text();
+    }
+    EXPECT_EQ(ThreadJob::running(), 0);
+    for (const char* name : {"a", "b"})
+        EXPECT_NE(output.find(std::string(";INFO;thread stop script: /long_sleeper_") + name + ".lua"),
+                  std::string::npos)
+            << output;
+    EXPECT_EQ(output.find("did not end"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Error:"), std::string::npos) << output;
+}
+
 // Scripts that never sleep, or catch the stop's error, are ended by the
 // count hook, well within the stop's wait.
 class StubbornScripts : public ScriptThreads, public testing::WithParamInterface<const char*> {};

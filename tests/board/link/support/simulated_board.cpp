@@ -27,7 +27,7 @@ class SimulatedLink final : public TX_BoardLink {
 public:
     explicit SimulatedLink(std::shared_ptr<SimulatedBoard> board) : _board(std::move(board)) {}
     bool open() override { return _board->open(); }
-    void close() override {}
+    void close() override { _board->close(); }
     size_t bulkWrite(const uint8_t* bytes, size_t length) override { return _board->write(bytes, length); }
     size_t bulkRead(uint8_t* buffer, size_t capacity) override { return _board->read(buffer, capacity); }
 
@@ -38,11 +38,13 @@ private:
 }  // namespace
 
 BoardClock FakeBoardClock::clock() {
-    return {[this] { return now(); }, [this] { return now(); },
-            [this](uint32_t ms) {
-                advance(ms);
-                std::this_thread::yield();
-            }};
+    const auto pause = [this](uint32_t ms) {
+        advance(ms);
+        std::this_thread::yield();
+    };
+    // A stop ends nothing early here: no pause of the fake takes real time.
+    return {[this] { return now(); }, [this] { return now(); }, pause,
+            [pause](uint32_t ms, const engine::StopFlag&) { pause(ms); }};
 }
 
 SimulatedBoard::SimulatedBoard(base::BoardLinkParams keys) : _keys(keys), _ram(BoardRam::kSize, 0) {
@@ -217,6 +219,16 @@ std::vector<std::vector<std::vector<uint8_t>>> SimulatedBoard::packetRequests() 
 size_t SimulatedBoard::opens() {
     std::lock_guard hold(_mutex);
     return _opens;
+}
+
+size_t SimulatedBoard::closes() {
+    std::lock_guard hold(_mutex);
+    return _closes;
+}
+
+void SimulatedBoard::close() {
+    std::lock_guard hold(_mutex);
+    ++_closes;
 }
 
 std::unique_ptr<TX_BoardLink> SimulatedBoard::makeLink() { return std::make_unique<SimulatedLink>(shared_from_this()); }

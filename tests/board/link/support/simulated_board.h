@@ -89,6 +89,8 @@ public:
     // The request records of every packet, heartbeat and outputs left out.
     std::vector<std::vector<std::vector<uint8_t>>> packetRequests();
     size_t opens();
+    // Links closed: a board thread closes its link as it ends.
+    size_t closes();
 
     // A link for one board thread; makes the thread's pauses and the board's
     // turns move the clock.
@@ -101,6 +103,7 @@ public:
 
     // Used by the links.
     bool open();
+    void close();
     size_t write(const uint8_t* bytes, size_t length);
     size_t read(uint8_t* buffer, size_t capacity);
 
@@ -131,6 +134,7 @@ private:
     size_t _imageWrites = 0;
     size_t _packets = 0;
     size_t _opens = 0;
+    size_t _closes = 0;
     std::vector<std::vector<std::vector<uint8_t>>> _packetRequests;
     std::deque<std::vector<uint8_t>> _replies;
 };
