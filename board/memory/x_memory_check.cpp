@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/error_states.h"
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -91,7 +92,7 @@ TouchRecord XMemory::checkImage(bool doorOpen) {
     _initialised = true;
     logPowerUp(!doorOpen);
     if (epoch)
-        logEvent(23, kBuildNumber);
+        logEvent(event::kNewEpoch, kBuildNumber);
     _checking = false;
 
     const TouchRecord touch = touchCalibration();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -102,7 +103,7 @@ bool XMemory::transfer(int64_t inAmount, int64_t outAmount, TCreditFrom from) {
         figures.set(credit::kInsurance, 0);
     if (from == F::Insurance) {
         figures.addBlocks(block::kInsuranceIn, in);
-        logEvent(64, in);
+        logEvent(event::kInsuranceIn, in);
     }
     figures.set(credit::kCredit, static_cast<uint32_t>(newCredit));
     if (from == F::Bet)
@@ -117,31 +118,31 @@ bool XMemory::transfer(int64_t inAmount, int64_t outAmount, TCreditFrom from) {
                 figures.add(credit::kEepromIn, in);
             }
             switch (from) {
-            case F::CoinA: figures.addCounted(block::kCoinA, in); logEvent(5, in); break;
-            case F::CoinB: figures.addCounted(block::kCoinB, in); logEvent(6, in); break;
-            case F::CoinC: figures.addCounted(block::kCoinC, in); logEvent(34, in); break;
-            case F::CoinD: figures.addCounted(block::kCoinD, in); logEvent(35, in); break;
+            case F::CoinA: figures.addCounted(block::kCoinA, in); logEvent(event::kCoinAIn, in); break;
+            case F::CoinB: figures.addCounted(block::kCoinB, in); logEvent(event::kCoinBIn, in); break;
+            case F::CoinC: figures.addCounted(block::kCoinC, in); logEvent(event::kCoinCIn, in); break;
+            case F::CoinD: figures.addCounted(block::kCoinD, in); logEvent(event::kCoinDIn, in); break;
             case F::Bill: {
-                const uint8_t index = std::min<uint8_t>(_billIndex, 8);
+                const uint8_t index = std::min<uint8_t>(_billIndex, event::kLastBillIndex);
                 figures.addBlocks(block::kBillAccept, in);
                 figures.addBlocks(block::kBillCounts + 4 * index, 1);
-                logEvent(static_cast<uint8_t>(36 + index), in);
+                logEvent(static_cast<uint8_t>(event::kBillIn + index), in);
                 break;
             }
-            case F::BillTicket: figures.addCounted(block::kTicketAccept, in); logEvent(46, in); break;
-            case F::Key: figures.addBlocks(block::kHandIn, in); logEvent(2, in); break;
-            case F::Computer: figures.addBlocks(block::kRemoteIn, in); logEvent(7, in); break;
+            case F::BillTicket: figures.addCounted(block::kTicketAccept, in); logEvent(event::kBillTicketIn, in); break;
+            case F::Key: figures.addBlocks(block::kHandIn, in); logEvent(event::kKeyIn, in); break;
+            case F::Computer: figures.addBlocks(block::kRemoteIn, in); logEvent(event::kComputerIn, in); break;
             case F::Jackpot:
                 figures.addBlocks(block::kJackpotIn, in);
                 figures.add(credit::kJackpotIn, in);
-                logEvent(8, in);
+                logEvent(event::kJackpotIn, in);
                 logJackpot(in);
                 break;
             case F::Bonus:
                 bonus = std::min(bonus + in, static_cast<uint32_t>(newCredit));
                 figures.set(credit::kBonus, bonus);
                 figures.addBlocks(block::kBonusIn, in);
-                logEvent(11, in);
+                logEvent(event::kBonusIn, in);
                 break;
             default: break;
             }
@@ -149,19 +150,19 @@ bool XMemory::transfer(int64_t inAmount, int64_t outAmount, TCreditFrom from) {
             figures.add(credit::kMeterLeftOut, out);
             figures.add(credit::kEepromOut, out);
             switch (from) {
-            case F::Hopper: figures.addCounted(block::kHopperOut, out); logEvent(4, out); break;
-            case F::Key: figures.addBlocks(block::kHandOut, out); logEvent(1, out); break;
-            case F::PrintTicket: figures.addCounted(block::kTicketOut, out); logEvent(47, out); break;
-            case F::Computer: figures.addBlocks(block::kRemoteOut, out); logEvent(9, out); break;
+            case F::Hopper: figures.addCounted(block::kHopperOut, out); logEvent(event::kHopperOut, out); break;
+            case F::Key: figures.addBlocks(block::kHandOut, out); logEvent(event::kKeyOut, out); break;
+            case F::PrintTicket: figures.addCounted(block::kTicketOut, out); logEvent(event::kPrintTicketOut, out); break;
+            case F::Computer: figures.addBlocks(block::kRemoteOut, out); logEvent(event::kComputerOut, out); break;
             case F::Bonus: {
                 const uint32_t paid = std::min(out, bonus), lost = out - paid;
                 figures.addBlocks(block::kBonusOut, paid);
                 figures.addBlocks(block::kBonusOutLose, lost);
                 figures.set(credit::kBonus, 0);
                 if (paid > 0)
-                    logEvent(12, paid);
+                    logEvent(event::kBonusOutPaid, paid);
                 if (lost > 0)
-                    logEvent(13, lost);
+                    logEvent(event::kBonusOutBeyond, lost);
                 break;
             }
             default: break;
