@@ -31,9 +31,16 @@ namespace settings {
 inline constexpr size_t kTouchXMin = 1, kTouchXMax = 5, kTouchYMin = 9, kTouchYMax = 13;
 inline constexpr size_t kVltKey = 17;  // 4 x uint16
 inline constexpr size_t kVltKeyBytes = 8;
+inline constexpr size_t kSetting4 = 31;      // uint16, the scripts' "setting4"
+inline constexpr size_t kDefaultsFlag = 37;  // bit 0, set by the defaults
 inline constexpr size_t kTouchSwapped = 42;  // bit 0
 inline constexpr size_t kScreenFlip = 41;    // bits 5-6
 inline constexpr size_t kMeterUnit = 38;     // bits 0-2
+inline constexpr size_t kValueList = 188;    // 8 x uint16
+inline constexpr size_t kValueListSize = 8;
+// Settings nothing here reads: they get their defaults and keep them.
+inline constexpr size_t kUnreadByte69 = 69;  // uint8
+inline constexpr size_t kUnreadWord186 = 186, kUnreadWord251 = 251, kUnreadWord253 = 253;  // uint16
 inline constexpr size_t kRestriction = 177;  // uint16
 inline constexpr size_t kAcceptMark = 206;   // uint8, 2 after every accepted check
 inline constexpr size_t kGameLayout = 209;   // uint16, 1 is today's game region
@@ -47,6 +54,7 @@ inline constexpr size_t kInsuranceMinimum = 316;  // uint32
 namespace credit {
 inline constexpr size_t kEepromIn = 1, kEepromOut = 5, kJackpotIn = 9, kJackpotOut = 13;
 inline constexpr size_t kCredit = 17, kBank = 21, kBonus = 25;
+inline constexpr size_t kClearedWords = 33, kClearedWordCount = 4;  // uint32 that only the first-start clear writes
 inline constexpr size_t kCounters = 49;  // nine uint32: 49, 53, ..., 81
 inline constexpr size_t kCounterCount = 9;
 inline constexpr size_t kMeterLeftIn = 53, kMeterLeftOut = 57, kMeterLeftBet = 61, kMeterLeftWin = 65;
@@ -56,6 +64,7 @@ inline constexpr size_t kVltPendingFrom = kVltRecord;  // uint8
 inline constexpr size_t kVltSequence = 89;     // int32: odd while a transfer is open
 inline constexpr size_t kVltPendingIn = 93, kVltPendingOut = 97;  // uint32
 inline constexpr size_t kPowerUpCounter = 111;  // uint16
+inline constexpr size_t kClearedShorts = 113, kClearedShortCount = 2;  // uint16 that only the first-start clear writes
 inline constexpr size_t kInsurance = 117;
 inline constexpr size_t kAdminBlock = 153, kOwnerBlock = 367;
 inline constexpr size_t kBlockBytes = 214;

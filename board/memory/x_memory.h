@@ -93,7 +93,7 @@ public:
     static constexpr size_t kImageSize = layout::kImageSize;
     static constexpr uint32_t kCreditCeiling = 0x6FFFFFFF;
     static constexpr uint32_t kHandOverMs = 10000;
-    // The build an epoch begins under (event 23) is the process's own.
+    // The build an epoch begins under (event::kNewEpoch) is the process's own.
     static constexpr uint32_t kBuildNumber = base::kBuildNumber;
     static constexpr int kDoorKey = 1632;  // ZGB2_DOOR
 
@@ -145,9 +145,10 @@ public:
 
     // --- load ----------------------------------------------------------------
     // Validates and prepares a freshly loaded image (x_memory_check.cpp). The
-    // door state at the check decides the power-up event (open: 14, closed:
-    // 24); returns the stored touch calibration for the caller to apply on
-    // the main thread (all zeros: none stored, or the image did not check).
+    // door state at the check decides the power-up event (open:
+    // event::kPowerUpDoorOpen, closed: event::kPowerUpDoorClosed); returns
+    // the stored touch calibration for the caller to apply on the main
+    // thread (all zeros: none stored, or the image did not check).
     // A region that fails its checksum is damage (memory error 33): the image
     // stays as loaded and unaccepted, and every change is refused.
     TouchRecord checkImage(bool doorOpen = false);
@@ -195,7 +196,7 @@ public:
     // Under the caller's hold: the report of one block, in report order.
     std::vector<MeterEntry> meterReport(MeterBlock block) const;
     // Stores the admin block's totals, clear time and count, zeroes its money
-    // figures and logs event 15.
+    // figures and logs event::kAdminMetersCleared.
     void clearAdminMeters();
     LifetimeMeters lifetimeMeters();
     std::array<uint32_t, layout::credit::kCounterCount> counters();

@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "board/memory/adler32_from_zero.h"
 #include "board/memory/error_states.h"
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -28,18 +29,18 @@ uint32_t actualSum(const uint8_t* image, const Region& region) {
 void XMemory::writeSettingsDefaults() {
     uint8_t* image = _image.data();
     std::memset(image + kSettings.offset, 0, kSettings.size + 4);
-    putSetting<uint8_t>(image, 0, kSettings.format);
-    putSetting<uint16_t>(image, 31, 500);
-    putSetting<uint8_t>(image, 37, 1);
-    putSetting<uint8_t>(image, 38, 2);
-    putSetting<uint8_t>(image, 69, 7);
-    putSetting<uint16_t>(image, 186, 100);
-    constexpr uint16_t kValueList[] = {1, 2, 5, 10, 20, 50, 100, 200};
-    for (size_t i = 0; i < 8; ++i)
-        putSetting<uint16_t>(image, 188 + 2 * i, kValueList[i]);
+    image[kSettings.offset] = kSettings.format;
+    putSetting<uint16_t>(image, settings::kSetting4, 500);
+    putSetting<uint8_t>(image, settings::kDefaultsFlag, 1);
+    putSetting<uint8_t>(image, settings::kMeterUnit, 2);
+    putSetting<uint8_t>(image, settings::kUnreadByte69, 7);
+    putSetting<uint16_t>(image, settings::kUnreadWord186, 100);
+    constexpr uint16_t kValueList[settings::kValueListSize] = {1, 2, 5, 10, 20, 50, 100, 200};
+    for (size_t i = 0; i < settings::kValueListSize; ++i)
+        putSetting<uint16_t>(image, settings::kValueList + 2 * i, kValueList[i]);
     putSetting<uint8_t>(image, settings::kAcceptMark, 2);
-    putSetting<uint16_t>(image, 251, 100);
-    putSetting<uint16_t>(image, 253, 1);
+    putSetting<uint16_t>(image, settings::kUnreadWord251, 100);
+    putSetting<uint16_t>(image, settings::kUnreadWord253, 1);
     put<uint32_t>(image, kSettings.sum(), actualSum(image, kSettings));
 }
 
@@ -91,7 +92,7 @@ TouchRecord XMemory::checkImage(bool doorOpen) {
     _initialised = true;
     logPowerUp(!doorOpen);
     if (epoch)
-        logEvent(23, kBuildNumber);
+        logEvent(event::kNewEpoch, kBuildNumber);
     _checking = false;
 
     const TouchRecord touch = touchCalibration();
@@ -151,13 +152,14 @@ void XMemory::ramClear() {
     put<uint16_t>(image, kLog.at(log::kClearCount), static_cast<uint16_t>(clears + 1));
 
     std::memset(image + kCredit.at(credit::kAdminBlock), 0, 2 * credit::kBlockBytes);
-    for (size_t at : {credit::kCredit, credit::kBank, credit::kBonus, size_t{33}, size_t{37}, size_t{41}, size_t{45},
-                      credit::kInsurance})
+    for (size_t at : {credit::kCredit, credit::kBank, credit::kBonus, credit::kInsurance})
         put<uint32_t>(image, kCredit.at(at), 0);
+    for (size_t i = 0; i < credit::kClearedWordCount; ++i)
+        put<uint32_t>(image, kCredit.at(credit::kClearedWords + 4 * i), 0);
     for (size_t i = 0; i < credit::kCounterCount; ++i)
         put<uint32_t>(image, kCredit.at(credit::kCounters + 4 * i), 0);
-    put<uint16_t>(image, kCredit.at(113), 0);
-    put<uint16_t>(image, kCredit.at(115), 0);
+    for (size_t i = 0; i < credit::kClearedShortCount; ++i)
+        put<uint16_t>(image, kCredit.at(credit::kClearedShorts + 2 * i), 0);
     std::memset(image + kCredit.at(credit::kVltRecord), 0, credit::kVltRecordBytes);
     std::memset(image + kSettings.at(settings::kVltKey), 0, settings::kVltKeyBytes);
     std::memset(image + kGame.offset, 0, kGame.size + 4);

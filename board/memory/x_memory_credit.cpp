@@ -2,7 +2,9 @@
 // operations built on it.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -48,6 +50,121 @@ private:
     uint8_t* _image;
 };
 
+// The source gate: whether `from` may move credit at all, given the
+// restriction setting and the balances before the transfer.
+bool sourceAllowed(F from, uint16_t restriction, uint32_t credit, uint32_t bonus, uint32_t in, uint32_t out) {
+    if (restriction == 0 && from == F::Bonus)
+        return (in > 0 && (credit == 0 || bonus > 0)) || (in == 0 && out > 0 && out == credit && bonus > 0);
+    if (restriction != 0 && (from == F::Key || from == F::Computer || from == F::Jackpot || from == F::Bonus))
+        return false;
+    if (bonus != 0 && from != F::Win && from != F::Bet)
+        return false;
+    return in == 0 || (from != F::Bet && from != F::Hopper && from != F::PrintTicket);
+}
+
+// The balance test, in 64 bits: the credit after the transfer, or nothing
+// when it would fall below zero or go beyond 32 bits (no credit), or when a
+// pay-in-only source pays out.
+std::optional<uint32_t> creditAfter(F from, uint32_t credit, uint32_t in, uint32_t out) {
+    int64_t after;
+    if (inSet(kInOnly, from)) {
+        if (out != 0)
+            return std::nullopt;
+        after = int64_t{credit} + in;
+    } else {
+        if (int64_t{credit} + in < out)
+            return std::nullopt;
+        after = int64_t{credit} + in - out;
+    }
+    if (after > kMaxAmount)
+        return std::nullopt;
+    return static_cast<uint32_t>(after);
+}
+
+// Insurance is earned on money paid in at the settings' rate from their
+// minimum amount on, lost by every pay-out but a bet, and metered and
+// logged when it is paid in as credit.
+void bookInsurance(XMemory& memory, CreditFigures& figures, F from, uint32_t in, uint32_t out) {
+    const uint8_t* image = memory.image();
+    if (inSet(kEarnsInsurance, from) && in > 0) {
+        const uint8_t rate = image[kSettings.at(settings::kInsuranceRate)];
+        const uint32_t minimum = get<uint32_t>(image, kSettings.at(settings::kInsuranceMinimum));
+        if (in >= minimum && rate != 0)
+            figures.add(credit::kInsurance, static_cast<uint32_t>(uint64_t{in} * rate / 100));
+    }
+    if (out > 0 && from != F::Bet)
+        figures.set(credit::kInsurance, 0);
+    if (from == F::Insurance) {
+        figures.addBlocks(block::kInsuranceIn, in);
+        memory.logEvent(event::kInsuranceIn, in);
+    }
+}
+
+// Meters and logs money paid in from a metered source; `newCredit` is the
+// credit after the transfer, `bonus` the bonus balance before it.
+void meterMoneyIn(XMemory& memory, CreditFigures& figures, F from, uint32_t in, uint32_t newCredit, uint32_t bonus) {
+    if (from != F::Jackpot) {
+        figures.add(credit::kMeterLeftIn, in);
+        figures.add(credit::kEepromIn, in);
+    }
+    switch (from) {
+    case F::CoinA: figures.addCounted(block::kCoinA, in); memory.logEvent(event::kCoinAIn, in); break;
+    case F::CoinB: figures.addCounted(block::kCoinB, in); memory.logEvent(event::kCoinBIn, in); break;
+    case F::CoinC: figures.addCounted(block::kCoinC, in); memory.logEvent(event::kCoinCIn, in); break;
+    case F::CoinD: figures.addCounted(block::kCoinD, in); memory.logEvent(event::kCoinDIn, in); break;
+    case F::Bill: {
+        const uint8_t index = std::min<uint8_t>(memory.billIndex(), event::kLastBillIndex);
+        figures.addBlocks(block::kBillAccept, in);
+        figures.addBlocks(block::kBillCounts + 4 * index, 1);
+        memory.logEvent(static_cast<uint8_t>(event::kBillIn + index), in);
+        break;
+    }
+    case F::BillTicket: figures.addCounted(block::kTicketAccept, in); memory.logEvent(event::kBillTicketIn, in); break;
+    case F::Key: figures.addBlocks(block::kHandIn, in); memory.logEvent(event::kKeyIn, in); break;
+    case F::Computer: figures.addBlocks(block::kRemoteIn, in); memory.logEvent(event::kComputerIn, in); break;
+    case F::Jackpot:
+        figures.addBlocks(block::kJackpotIn, in);
+        figures.add(credit::kJackpotIn, in);
+        memory.logEvent(event::kJackpotIn, in);
+        memory.logJackpot(in);
+        break;
+    case F::Bonus:
+        figures.set(credit::kBonus, std::min(bonus + in, newCredit));
+        figures.addBlocks(block::kBonusIn, in);
+        memory.logEvent(event::kBonusIn, in);
+        break;
+    default: break;
+    }
+}
+
+// Meters and logs money paid out to a metered source; `bonus` is the bonus
+// balance before the transfer.
+void meterMoneyOut(XMemory& memory, CreditFigures& figures, F from, uint32_t out, uint32_t bonus) {
+    figures.add(credit::kMeterLeftOut, out);
+    figures.add(credit::kEepromOut, out);
+    switch (from) {
+    case F::Hopper: figures.addCounted(block::kHopperOut, out); memory.logEvent(event::kHopperOut, out); break;
+    case F::Key: figures.addBlocks(block::kHandOut, out); memory.logEvent(event::kKeyOut, out); break;
+    case F::PrintTicket:
+        figures.addCounted(block::kTicketOut, out);
+        memory.logEvent(event::kPrintTicketOut, out);
+        break;
+    case F::Computer: figures.addBlocks(block::kRemoteOut, out); memory.logEvent(event::kComputerOut, out); break;
+    case F::Bonus: {
+        const uint32_t paid = std::min(out, bonus), lost = out - paid;
+        figures.addBlocks(block::kBonusOut, paid);
+        figures.addBlocks(block::kBonusOutLose, lost);
+        figures.set(credit::kBonus, 0);
+        if (paid > 0)
+            memory.logEvent(event::kBonusOutPaid, paid);
+        if (lost > 0)
+            memory.logEvent(event::kBonusOutBeyond, lost);
+        break;
+    }
+    default: break;
+    }
+}
+
 }  // namespace
 
 bool XMemory::transfer(int64_t inAmount, int64_t outAmount, TCreditFrom from) {
@@ -62,111 +179,25 @@ bool XMemory::transfer(int64_t inAmount, int64_t outAmount, TCreditFrom from) {
     uint8_t* image = _image.data();
     CreditFigures figures(image);
     const uint32_t credit = figures.get(credit::kCredit);
-    uint32_t bonus = figures.get(credit::kBonus);
+    const uint32_t bonus = figures.get(credit::kBonus);
     const uint16_t restriction = get<uint16_t>(image, kSettings.at(settings::kRestriction));
-
-    // Source gate.
-    if (restriction == 0 && from == F::Bonus) {
-        const bool allowed = (in > 0 && (credit == 0 || bonus > 0)) || (in == 0 && out > 0 && out == credit && bonus > 0);
-        if (!allowed)
-            return false;
-    } else {
-        if (restriction != 0 && (from == F::Key || from == F::Computer || from == F::Jackpot || from == F::Bonus))
-            return false;
-        if (bonus != 0 && from != F::Win && from != F::Bet)
-            return false;
-        if (in != 0 && (from == F::Bet || from == F::Hopper || from == F::PrintTicket))
-            return false;
-    }
-    // Balance test, in 64 bits: a sum beyond 32 bits is no credit.
-    int64_t newCredit;
-    if (inSet(kInOnly, from)) {
-        if (out != 0)
-            return false;
-        newCredit = int64_t{credit} + in;
-    } else {
-        if (int64_t{credit} + in < out)
-            return false;
-        newCredit = int64_t{credit} + in - out;
-    }
-    if (newCredit > kMaxAmount)
+    if (!sourceAllowed(from, restriction, credit, bonus, in, out))
+        return false;
+    const std::optional<uint32_t> newCredit = creditAfter(from, credit, in, out);
+    if (!newCredit)
         return false;
 
-    if (inSet(kEarnsInsurance, from) && in > 0) {
-        const uint8_t rate = image[kSettings.at(settings::kInsuranceRate)];
-        const uint32_t minimum = get<uint32_t>(image, kSettings.at(settings::kInsuranceMinimum));
-        if (in >= minimum && rate != 0)
-            figures.add(credit::kInsurance, static_cast<uint32_t>(uint64_t{in} * rate / 100));
-    }
-    if (out > 0 && from != F::Bet)
-        figures.set(credit::kInsurance, 0);
-    if (from == F::Insurance) {
-        figures.addBlocks(block::kInsuranceIn, in);
-        logEvent(64, in);
-    }
-    figures.set(credit::kCredit, static_cast<uint32_t>(newCredit));
+    bookInsurance(*this, figures, from, in, out);
+    figures.set(credit::kCredit, *newCredit);
     if (from == F::Bet)
         figures.add(credit::kMeterLeftBet, out);
     if (from == F::Win)
         figures.add(credit::kMeterLeftWin, in);
-
     if (inSet(kMoneyMetered, from)) {
-        if (in > 0) {
-            if (from != F::Jackpot) {
-                figures.add(credit::kMeterLeftIn, in);
-                figures.add(credit::kEepromIn, in);
-            }
-            switch (from) {
-            case F::CoinA: figures.addCounted(block::kCoinA, in); logEvent(5, in); break;
-            case F::CoinB: figures.addCounted(block::kCoinB, in); logEvent(6, in); break;
-            case F::CoinC: figures.addCounted(block::kCoinC, in); logEvent(34, in); break;
-            case F::CoinD: figures.addCounted(block::kCoinD, in); logEvent(35, in); break;
-            case F::Bill: {
-                const uint8_t index = std::min<uint8_t>(_billIndex, 8);
-                figures.addBlocks(block::kBillAccept, in);
-                figures.addBlocks(block::kBillCounts + 4 * index, 1);
-                logEvent(static_cast<uint8_t>(36 + index), in);
-                break;
-            }
-            case F::BillTicket: figures.addCounted(block::kTicketAccept, in); logEvent(46, in); break;
-            case F::Key: figures.addBlocks(block::kHandIn, in); logEvent(2, in); break;
-            case F::Computer: figures.addBlocks(block::kRemoteIn, in); logEvent(7, in); break;
-            case F::Jackpot:
-                figures.addBlocks(block::kJackpotIn, in);
-                figures.add(credit::kJackpotIn, in);
-                logEvent(8, in);
-                logJackpot(in);
-                break;
-            case F::Bonus:
-                bonus = std::min(bonus + in, static_cast<uint32_t>(newCredit));
-                figures.set(credit::kBonus, bonus);
-                figures.addBlocks(block::kBonusIn, in);
-                logEvent(11, in);
-                break;
-            default: break;
-            }
-        } else {
-            figures.add(credit::kMeterLeftOut, out);
-            figures.add(credit::kEepromOut, out);
-            switch (from) {
-            case F::Hopper: figures.addCounted(block::kHopperOut, out); logEvent(4, out); break;
-            case F::Key: figures.addBlocks(block::kHandOut, out); logEvent(1, out); break;
-            case F::PrintTicket: figures.addCounted(block::kTicketOut, out); logEvent(47, out); break;
-            case F::Computer: figures.addBlocks(block::kRemoteOut, out); logEvent(9, out); break;
-            case F::Bonus: {
-                const uint32_t paid = std::min(out, bonus), lost = out - paid;
-                figures.addBlocks(block::kBonusOut, paid);
-                figures.addBlocks(block::kBonusOutLose, lost);
-                figures.set(credit::kBonus, 0);
-                if (paid > 0)
-                    logEvent(12, paid);
-                if (lost > 0)
-                    logEvent(13, lost);
-                break;
-            }
-            default: break;
-            }
-        }
+        if (in > 0)
+            meterMoneyIn(*this, figures, from, in, *newCredit, bonus);
+        else
+            meterMoneyOut(*this, figures, from, out, bonus);
     }
     return hold.unlock();
 }

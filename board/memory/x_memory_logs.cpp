@@ -3,6 +3,7 @@
 // written; the next goes to count mod size.
 #include <algorithm>
 
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -15,9 +16,13 @@ constexpr size_t kEventBytes = 9;  // value, time, kind
 constexpr size_t kErrorBytes = 9;  // time, code, value
 constexpr uint32_t kMergeSeconds = 60;
 
-bool mergesAlways(uint8_t kind) { return kind == 14 || (kind >= 17 && kind <= 24); }
+bool mergesAlways(uint8_t kind) {
+    return kind == event::kPowerUpDoorOpen || (kind >= event::kPasswordChanged && kind <= event::kPowerUpDoorClosed);
+}
 bool mergesWithinMinute(uint8_t kind) {
-    return kind == 4 || kind == 5 || kind == 6 || kind == 15 || kind == 34 || kind == 35 || kind == 48;
+    using namespace event;
+    return kind == kHopperOut || kind == kCoinAIn || kind == kCoinBIn || kind == kAdminMetersCleared ||
+           kind == kCoinCIn || kind == kCoinDIn || kind == kMergedInMinute;
 }
 
 // Appends {first, second} to a ring of 8-byte records with a uint16 count.
@@ -65,23 +70,23 @@ void XMemory::logEvent(uint8_t kind, uint32_t value) {
         if (lastKind == kind && (mergesAlways(kind) || (mergesWithinMinute(kind) && now - lastTime <= kMergeSeconds))) {
             put<uint32_t>(image, at, lastValue + value);
             put<uint32_t>(image, at + 4, now);
-        } else if (lastKind == 25 && kind == 26) {
+        } else if (lastKind == event::kPairOpen && kind == event::kPairClose) {
             put<uint32_t>(image, at + 4, now);
-            image[at + 8] = 27;
-        } else if (lastKind == 27 && kind == 25) {
+            image[at + 8] = event::kPairClosed;
+        } else if (lastKind == event::kPairClosed && kind == event::kPairOpen) {
             put<uint32_t>(image, at, lastValue + value);
             put<uint32_t>(image, at + 4, now);
-            image[at + 8] = 25;
+            image[at + 8] = event::kPairOpen;
         } else {
             merged = false;
         }
     }
     if (!merged)
         appendEvent(kind, value, now);
-    if (kind == 24 || kind == 25) {
+    if (kind == event::kPowerUpDoorClosed || kind == event::kPairOpen) {
         const size_t at = kCredit.at(credit::kPowerUpCounter);
         put<uint16_t>(image, at, static_cast<uint16_t>(get<uint16_t>(image, at) + 1));
-    } else if (kind == 26) {
+    } else if (kind == event::kPairClose) {
         put<uint32_t>(image, kGame.at(game::kKind26Word), 0);
     }
 }
@@ -156,7 +161,7 @@ void XMemory::logPowerUp(bool doorClosed) {
         return;
     const uint32_t now = timeNow();
     appendPair(_image.data(), log::kPowerUps, log::kPowerUpCount, log::kPowerUpSize, now, now);
-    logEvent(doorClosed ? 24 : 14, 1);
+    logEvent(doorClosed ? event::kPowerUpDoorClosed : event::kPowerUpDoorOpen, 1);
 }
 
 void XMemory::updatePowerTime() {

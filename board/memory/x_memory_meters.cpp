@@ -2,6 +2,7 @@
 // scripts read.
 #include <cstring>
 
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -95,7 +96,7 @@ void XMemory::clearAdminMeters() {
     put<uint32_t>(image, at + block::kLastTotalOut, totalOut);
     std::memset(image + at, 0, 128);
     std::memset(image + at + 150, 0, 24);
-    logEvent(15, 1);
+    logEvent(event::kAdminMetersCleared, 1);
 }
 
 LifetimeMeters XMemory::lifetimeMeters() {

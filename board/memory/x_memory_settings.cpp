@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/memory/event_kinds.h"
 #include "board/memory/x_memory.h"
 #include "board/memory/x_memory_lock.h"
 
@@ -33,7 +34,7 @@ bool XMemory::setIdentityText(std::string_view text) {
     // A new identity drops the kiosk keys and any open kiosk transfer.
     std::memset(image + kSettings.at(settings::kVltKey), 0, settings::kVltKeyBytes);
     std::memset(image + kCredit.at(credit::kVltRecord), 0, credit::kVltRecordBytes);
-    logEvent(65, 1);
+    logEvent(event::kIdentityChanged, 1);
     return hold.unlock();
 }
 
