@@ -7,9 +7,12 @@
 // at 60 frames a second against the loopback back-office server, from the
 // frame that sends a batch until every query of it has its result, for
 // replies of 1 KB to 4 MB, carried by one query or spread over queries of
-// about 1 KB each. Each frame times the main thread's queue (where the HTTP
-// task's events arrive) together with the client's update; the time column
-// is an exchange's largest frame, "frames" the frames the exchange took.
+// about 1 KB each (and 4 MB over queries of 256 bytes). Each frame times the main thread's queue (where the HTTP
+// task's events arrive) together with the client's update. The time column
+// is an exchange's largest frame after the one that sends the batch
+// ("worst_frame_us" the largest of all, "reply_us" those frames in all),
+// "frames" the frames the exchange took, the sending one included, and
+// "send_frame_us" the sending frame (the request's encoding).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -130,6 +133,44 @@ std::string replyBody(int queries, int replyBytes) {
     return vek::encodeReply(reply, base::defaultBackOfficeCipherParams());
 }
 
+// The frames of one exchange: the first sends the batch, the others take
+// the reply until every query has its result.
+struct ExchangeFrames {
+    bool complete = false;
+    int frames = 0;
+    double sendFrame = 0;     // seconds
+    double largestReply = 0;  // seconds, the largest frame after the sending one
+    double replyInAll = 0;    // seconds, the frames after the sending one
+};
+
+ExchangeFrames runExchange(vek::ClientMain& client, MainThread& mainThread, int queries) {
+    ExchangeFrames out;
+    int delivered = 0;
+    // Held here until the frames are over: the queries' owners drop them
+    // when they please, which is no part of taking the reply.
+    std::vector<std::shared_ptr<vek::ClientQuery>> asked;
+    for (int i = 0; i < queries; ++i)
+        asked.push_back(
+            client.query(0, "f", {}, [&delivered](const std::shared_ptr<vek::ClientQuery>&) { ++delivered; }));
+    Clock::time_point frameStart = Clock::now();
+    while (delivered < queries && out.frames < kFrameLimit) {
+        std::this_thread::sleep_until(frameStart);
+        frameStart += kFramePeriod;
+        const Clock::time_point begin = Clock::now();
+        mainThread.drain();
+        client.update();
+        const double spent = std::chrono::duration<double>(Clock::now() - begin).count();
+        if (out.frames++ == 0) {
+            out.sendFrame = spent;
+        } else {
+            out.largestReply = std::max(out.largestReply, spent);
+            out.replyInAll += spent;
+        }
+    }
+    out.complete = delivered == queries;
+    return out;
+}
+
 void BM_BackOfficeReplyFrames(benchmark::State& state) {
     const int replyBytes = static_cast<int>(state.range(0));
     const int queries = static_cast<int>(state.range(1));
@@ -146,40 +187,31 @@ void BM_BackOfficeReplyFrames(benchmark::State& state) {
         vek::ClientMain::Settings settings;
         settings.urlTemplate = server.urlTemplate();
         settings.allowPlainHttp = true;  // the loopback server speaks plain http
+        settings.replyBudgetUs = vek::ClientMain::kReplyBudgetUs;  // as the process's client
         auto client = std::make_shared<vek::ClientMain>(settings);
+        // Not timed: the first transfer also loads the transfer library.
+        runExchange(*client, mainThread, queries);
         double worstFrame = 0;
         double framesInAll = 0;
-        double mainInAll = 0;
+        double replyInAll = 0;
+        double sendInAll = 0;
         for (auto _ : state) {
-            int delivered = 0;
-            for (int i = 0; i < queries; ++i)
-                client->query(0, "f", {}, [&delivered](const std::shared_ptr<vek::ClientQuery>&) { ++delivered; });
-            double largest = 0;
-            int frames = 0;
-            Clock::time_point frameStart = Clock::now();
-            while (delivered < queries && frames < kFrameLimit) {
-                std::this_thread::sleep_until(frameStart);
-                frameStart += kFramePeriod;
-                const Clock::time_point begin = Clock::now();
-                mainThread.drain();
-                client->update();
-                const double spent = std::chrono::duration<double>(Clock::now() - begin).count();
-                largest = std::max(largest, spent);
-                mainInAll += spent;
-                ++frames;
-            }
-            if (delivered < queries) {
+            const ExchangeFrames exchange = runExchange(*client, mainThread, queries);
+            if (!exchange.complete) {
                 state.SkipWithError("the results did not all arrive");
                 break;
             }
-            state.SetIterationTime(largest);
-            worstFrame = std::max(worstFrame, largest);
-            framesInAll += frames;
+            state.SetIterationTime(exchange.largestReply);
+            worstFrame = std::max(worstFrame, exchange.largestReply);
+            framesInAll += exchange.frames;
+            replyInAll += exchange.replyInAll;
+            sendInAll += exchange.sendFrame;
         }
         const double exchanges = std::max<double>(1, double(state.iterations()));
         state.counters["worst_frame_us"] = worstFrame * 1e6;
         state.counters["frames"] = framesInAll / exchanges;
-        state.counters["main_us"] = mainInAll / exchanges * 1e6;
+        state.counters["reply_us"] = replyInAll / exchanges * 1e6;
+        state.counters["send_frame_us"] = sendInAll / exchanges * 1e6;
         state.counters["body_bytes"] = double(body.size());
     }
     engine::HttpRequestTask::release();
@@ -198,6 +230,8 @@ BENCHMARK(BM_BackOfficeReplyFrames)
     ->Args({100 << 10, 100})
     ->Args({1 << 20, 1024})
     ->Args({4 << 20, 4096})
+    // Queries of 256 bytes: more results than one frame's budget takes.
+    ->Args({4 << 20, 16384})
     ->Iterations(12)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
