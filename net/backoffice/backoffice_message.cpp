@@ -80,20 +80,21 @@ std::string encodeRequest(const qm2::tree_var_t& request, const base::BackOffice
     return crypto::toHex(bytes);
 }
 
-DecodedReply decodeReply(std::string& body, const base::BackOfficeCipherParams& params) {
+DecodedReply decodeReply(std::span<uint8_t> body, const base::BackOfficeCipherParams& params) {
     DecodedReply out;
     if (body.empty() || body.size() % kBlock != 0) {
         out.fault = ReplyFault::Unusable;
         return out;
     }
-    decipherReply(bytesOf(body), params);
-    const std::optional<size_t> length = unpaddedLength(body);
+    decipherReply(body, params);
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    const std::optional<size_t> length = unpaddedLength(text);
     if (!length) {
         out.fault = ReplyFault::Unusable;
         return out;
     }
     try {
-        out.tree = qm2::unserialize(std::string_view(body).substr(0, *length));
+        out.tree = qm2::unserialize(text.substr(0, *length));
     } catch (const std::exception& e) {
         out.fault = ReplyFault::Undecodable;
         out.detail = e.what();
@@ -104,6 +105,10 @@ DecodedReply decodeReply(std::string& body, const base::BackOfficeCipherParams& 
         out.tree = qm2::tree_var_t();
     }
     return out;
+}
+
+DecodedReply decodeReply(std::string& body, const base::BackOfficeCipherParams& params) {
+    return decodeReply(bytesOf(body), params);
 }
 
 std::optional<qm2::tree_var_t> decodeRequest(std::string_view body, const base::BackOfficeCipherParams& params) {

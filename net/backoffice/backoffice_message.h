@@ -61,6 +61,7 @@ struct DecodedReply {
 
 // Reply body to tree: decipher (in place), unpad, decode. Never throws for
 // what the body holds.
+DecodedReply decodeReply(std::span<uint8_t> body, const base::BackOfficeCipherParams& params);
 DecodedReply decodeReply(std::string& body, const base::BackOfficeCipherParams& params);
 
 // The server's halves: request body to tree (nothing for a body that is not

@@ -1,5 +1,9 @@
 #include "net/backoffice/client_main.h"
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "engine/http/http_request_task.h"
 #include "engine/http/http_transfer_settings.h"
 #include "net/backoffice/backoffice_message.h"
+#include "net/backoffice/reply_inbox.h"
 #include "net/backoffice/reply_reader.h"
 #include "net/backoffice/request_tree.h"
 #include "script/clock.h"
@@ -20,6 +25,10 @@ namespace {
 constexpr const char* kSidWrongText = "sid wrong";
 constexpr const char* kNoConnectionText = "no connection to server";
 constexpr const char* kBadRxDataText = "bad rx data";
+
+// With a reply budget, the results are written this many queries at a time,
+// and their done callbacks called, before the budget is looked at again.
+constexpr size_t kResultsPerStep = 64;
 
 std::mutex& instanceMutex() {
     static std::mutex mutex;
@@ -75,12 +84,32 @@ ClientMain::Settings ClientMain::Settings::fromParams(base::VekParams& params) {
     settings.urlTemplate = params.getServerUrlTemplate(0);
     settings.allowPlainHttp = params.getBool("backoffice_plain_http", false);
     settings.cipher = params.settings().backOffice;
+    settings.replyBudgetUs = kReplyBudgetUs;
     return settings;
 }
 
-ClientMain::ClientMain(Settings settings) : _settings(std::move(settings)) {
+// The reply of the batch under way as it is handed out: what the reading
+// found, and how far through the batch the handing out has come.
+struct ClientMain::Delivery {
+    bool begun = false;
+    // Every query of the batch not yet written ends with this.
+    std::optional<ReplyError> batchEnd;
+    std::optional<ReplyInbox::Arrival> arrival;
+    // Queries of the batch written so far, in batch order.
+    size_t written = 0;
+    // Written and answered without error, their done callbacks not yet called.
+    std::deque<std::shared_ptr<ClientQuery>> doneDue;
+};
+
+ClientMain::ClientMain(Settings settings) : _settings(std::move(settings)), _delivery(std::make_unique<Delivery>()) {
     if (!_settings.engineTime)
         _settings.engineTime = [] { return engine::getTimeMS(); };
+    if (!_settings.workClockUs)
+        _settings.workClockUs = [] {
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
     // Anything but https is refused, not only "http://": the transfer
     // library reads a template without a scheme, or with "http:/", as http.
     if (!_settings.allowPlainHttp && !_settings.urlTemplate.empty() &&
@@ -93,17 +122,21 @@ ClientMain::ClientMain(Settings settings) : _settings(std::move(settings)) {
     _task = engine::HttpRequestTask::create();
     // The library holds the transfer and its redirects to https itself.
     _task->setHttpsOnly(!_settings.allowPlainHttp);
+    // The task ends where its transfer ends, on the HTTP worker, which reads
+    // the reply there into the inbox; the main thread only looks in it.
+    _task->setEventsOnMainThread(false);
+    _inbox = std::make_shared<ReplyInbox>(_settings.cipher, _settings.beforeReplyRead);
+    ReplyInbox::listenTo(_inbox, *_task);
     setIndex("");
-    _task->addEventListener(engine::AsyncTask::COMPLETE,
-                            engine::EventCallback::member<&ClientMain::onHttpComplete>(this));
-    _task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::member<&ClientMain::onHttpError>(this));
 }
 
 ClientMain::~ClientMain() {
     if (!_task)
         return;
-    // A transfer still under way ends without reaching this client.
-    _task->removeEventListeners(this);
+    // A transfer still under way, or a reply being read, ends into the
+    // inbox, which the task's listeners keep; nothing reaches this client.
+    // Its listeners stay: the worker may be calling them right now.
+    _inbox->abandon();
     if (_task->isBusy())
         _task->stop();
 }
@@ -139,38 +172,16 @@ std::shared_ptr<ClientQuery> ClientMain::query(int32_t app, std::string func, st
 }
 
 void ClientMain::update() {
-    std::vector<std::shared_ptr<ClientQuery>> answered;
-    {
-        std::lock_guard lock(_mutex);
-        if (_exchange.state == Exchange::Done) {
-            if (_exchange.transportFailed)
-                setError(kNoConnection, kNoConnectionText, true);
-            _exchange.state = Exchange::Idle;
-            // The batch is let go however the processing ends.
-            struct ReleaseBatch {
-                Exchange& exchange;
-                ~ReleaseBatch() {
-                    exchange.queries.clear();
-                    exchange.reply.clear();
-                }
-            } release{_exchange};
-            parseReply(_exchange, answered);
-        }
-    }
-    // Outside the mutex: a callback may take a lock of its own and then come
-    // back to this client, and that order must be the only one. Each is taken
-    // only now, so that one dropped by an earlier callback is not called; one
-    // that throws leaves update before the next batch is sent.
-    for (const std::shared_ptr<ClientQuery>& query : answered) {
-        ClientQuery::DoneFunction done;
-        {
-            std::lock_guard lock(_mutex);
-            done = std::exchange(query->done, nullptr);
-        }
-        if (done)
-            done(query);
-    }
-    std::lock_guard lock(_mutex);
+    const int64_t start = _settings.replyBudgetUs > 0 ? _settings.workClockUs() : 0;
+    std::unique_lock lock(_mutex);
+    // A done callback that comes back here finds the update under way,
+    // which goes on once the callback returns.
+    if (_callingDone)
+        return;
+    if (_exchange.state == Exchange::Sent)
+        collectArrival();
+    if (_exchange.state == Exchange::Done && !deliverReply(lock, start))
+        return;
     if (_exchange.state != Exchange::Idle || _pending.empty() || !_task)
         return;
     chooseBatch();
@@ -201,6 +212,7 @@ void ClientMain::buildRequest(Exchange& exchange) {
     const std::string body = encodeRequest(makeRequestTree(exchange.queries, _sid), _settings.cipher);
     exchange.state = Exchange::Sent;
     exchange.sentTick = script::getTickMs64();
+    _inbox->expect(exchange.queries.size());
     _task->setPostData(std::vector<uint8_t>(body.begin(), body.end()));
     if (!_task->run()) {
         // The task refused to start: the batch fails as a lost connection.
@@ -211,94 +223,154 @@ void ClientMain::buildRequest(Exchange& exchange) {
     }
 }
 
-void ClientMain::onHttpComplete(engine::Event*) {
-    std::lock_guard lock(_mutex);
-    if (_exchange.state != Exchange::Sent)
+void ClientMain::collectArrival() {
+    std::optional<ReplyInbox::Arrival> arrival = _inbox->take();
+    if (!arrival)
         return;
-    std::vector<uint8_t> bytes;
-    _task->swapResponse(bytes);
-    _exchange.reply.assign(bytes.begin(), bytes.end());
-    _exchange.replyTick = script::getTickMs64();
+    _exchange.transportFailed = arrival->transportFailed;
+    _exchange.replyTick = arrival->tick;
+    _delivery->arrival = std::move(arrival);
     _exchange.state = Exchange::Done;
 }
 
-void ClientMain::onHttpError(engine::Event*) {
-    std::lock_guard lock(_mutex);
-    if (_exchange.state != Exchange::Sent)
-        return;
-    LOG_ERROR << "http rx error=" << _task->getTransferResult() << " code=" << _task->getHttpStatus()
-              << " url=" << _task->getUrl();
-    for (const std::shared_ptr<ClientQuery>& query : _exchange.queries)
-        query->error = true;
-    _exchange.transportFailed = true;
-    _exchange.state = Exchange::Done;
-}
-
-void ClientMain::parseReply(Exchange& exchange, std::vector<std::shared_ptr<ClientQuery>>& answered) {
-    bool login = false;
-    for (const std::shared_ptr<ClientQuery>& query : exchange.queries) {
-        query->busy = false;
-        login = login || (query->func == "login" && query->app == 1000);
-    }
-    if (exchange.transportFailed) {
-        endAll(kNoConnection, kNoConnectionText);
-        return;
-    }
-    DecodedReply decoded = decodeReply(exchange.reply, _settings.cipher);
-    exchange.reply.clear();
-    if (decoded.fault != ReplyFault::None) {
-        if (decoded.fault == ReplyFault::Undecodable) {
-            LOG_ERROR << "back-office reply: " << decoded.detail;
+bool ClientMain::deliverReply(std::unique_lock<std::recursive_mutex>& lock, int64_t start) {
+    Delivery& delivery = *_delivery;
+    if (!delivery.begun)
+        beginDelivery();
+    // Without a budget the batch is written whole before any done callback runs.
+    const size_t step = _settings.replyBudgetUs > 0 ? kResultsPerStep : _exchange.queries.size();
+    for (;;) {
+        if (!delivery.doneDue.empty()) {
+            const std::shared_ptr<ClientQuery> query = std::move(delivery.doneDue.front());
+            delivery.doneDue.pop_front();
+            // Taken only now, so that one dropped meanwhile is not called.
+            ClientQuery::DoneFunction done = std::exchange(query->done, nullptr);
+            if (done) {
+                // Outside the mutex: a callback may take a lock of its own
+                // and then come back to this client, and that order must be
+                // the only one.
+                _callingDone = true;
+                lock.unlock();
+                try {
+                    done(query);
+                } catch (...) {
+                    lock.lock();
+                    _callingDone = false;
+                    // The rest of the batch takes its results uncalled.
+                    delivery.doneDue.clear();
+                    writeResults(_exchange.queries.size(), false);
+                    endDelivery();
+                    throw;
+                }
+                lock.lock();
+                _callingDone = false;
+            }
+        } else if (delivery.written < _exchange.queries.size()) {
+            writeResults(step, true);
+        } else {
+            break;
         }
-        endAll(kBadRxData, kBadRxDataText);
+        const bool left = !delivery.doneDue.empty() || delivery.written < _exchange.queries.size();
+        if (left && budgetSpent(start))
+            return false;
+    }
+    endDelivery();
+    return true;
+}
+
+void ClientMain::endDelivery() {
+    _exchange.queries.clear();
+    *_delivery = Delivery();
+    _exchange.state = Exchange::Idle;
+}
+
+bool ClientMain::budgetSpent(int64_t start) const {
+    return _settings.replyBudgetUs > 0 && _settings.workClockUs() - start >= _settings.replyBudgetUs;
+}
+
+void ClientMain::beginDelivery() {
+    Delivery& delivery = *_delivery;
+    delivery.begun = true;
+    const std::optional<ReplyInbox::Arrival>& arrival = delivery.arrival;
+    if (_exchange.transportFailed) {
+        if (arrival) {
+            LOG_ERROR << "http rx error=" << arrival->transferResult << " code=" << arrival->httpStatus
+                      << " url=" << _task->getUrl();
+        }
+        setError(kNoConnection, kNoConnectionText, true);
+        delivery.batchEnd = ReplyError{kNoConnection, kNoConnectionText};
+        return;
+    }
+    const ParsedReply& parsed = arrival->reply;
+    if (parsed.fault != ReplyFault::None) {
+        if (parsed.fault == ReplyFault::Undecodable) {
+            LOG_ERROR << "back-office reply: " << parsed.detail;
+        }
+        delivery.batchEnd = ReplyError{kBadRxData, kBadRxDataText};
         setError(kBadRxData, kBadRxDataText, false);
         return;
     }
-    const ReadReply reply = readReply(decoded.tree, exchange.queries.size());
+    const ReadReply& reply = parsed.read;
     if (!reply.headerRead) {
         LOG_ERROR << "back-office reply: " << reply.problem;
-        endAll(kBadRxData, kBadRxDataText);
+        delivery.batchEnd = ReplyError{kBadRxData, kBadRxDataText};
         setError(kBadRxData, kBadRxDataText, false);
         return;
     }
     if (reply.time != 0)
         synchroniseClock(reply.time, reply.dur);
+    bool login = false;
+    for (const std::shared_ptr<ClientQuery>& query : _exchange.queries)
+        login = login || (query->func == "login" && query->app == 1000);
     if (login) {
         _sid = reply.sid;
     } else if (reply.sid != _sid) {
-        endAll(kSidWrong, kSidWrongText);
+        delivery.batchEnd = ReplyError{kSidWrong, kSidWrongText};
         setError(kSidWrong, kSidWrongText, false);
         return;
     }
     if (reply.batchError) {
         if (reply.batchError->code == kSidWrong)
             _sid.clear();
-        endAll(reply.batchError->code, reply.batchError->text);
+        delivery.batchEnd = reply.batchError;
         setError(reply.batchError->code, reply.batchError->text, false);
-        return;
     }
-    for (size_t i = 0; i < exchange.queries.size(); ++i) {
-        const std::shared_ptr<ClientQuery>& query = exchange.queries[i];
+}
+
+void ClientMain::writeResults(size_t count, bool callDone) {
+    Delivery& delivery = *_delivery;
+    const size_t end = std::min(_exchange.queries.size(), delivery.written + count);
+    for (; delivery.written < end; ++delivery.written) {
+        const size_t i = delivery.written;
+        ClientQuery& query = *_exchange.queries[i];
+        query.busy = false;
+        if (delivery.batchEnd) {
+            endQuery(query, delivery.batchEnd->code, delivery.batchEnd->text);
+            continue;
+        }
+        ReadReply& reply = delivery.arrival->reply.read;
         if (i >= reply.results.size()) {
             // A reply that ends early or breaks off in a malformed element:
             // what is left of the batch has no readable result.
-            LOG_ERROR << "back-office reply: " << reply.problem;
-            for (size_t j = i; j < exchange.queries.size(); ++j)
-                endQuery(*exchange.queries[j], kBadRxData, kBadRxDataText);
-            setError(kBadRxData, kBadRxDataText, false);
-            return;
+            if (i == reply.results.size()) {
+                LOG_ERROR << "back-office reply: " << reply.problem;
+                setError(kBadRxData, kBadRxDataText, false);
+            }
+            endQuery(query, kBadRxData, kBadRxDataText);
+            continue;
         }
-        const ReadResult& result = reply.results[i];
+        ReadResult& result = reply.results[i];
         if (result.error) {
             // The error is this query's own: the rest of the batch goes on.
-            endQuery(*query, result.error->code, result.error->text);
+            endQuery(query, result.error->code, result.error->text);
             setError(result.error->code, result.error->text, false);
             continue;
         }
-        query->data = result.data;
+        query.data = std::move(result.data);
         if (result.info)
             result.info->applyTo(_info);
-        answered.push_back(query);
+        if (callDone)
+            delivery.doneDue.push_back(_exchange.queries[i]);
     }
 }
 
@@ -320,11 +392,6 @@ void ClientMain::setError(int32_t code, const std::string& text, bool overwrite)
     _hasError = true;
     _errorCode = code;
     _errorText = text;
-}
-
-void ClientMain::endAll(int32_t code, const std::string& text) {
-    for (const std::shared_ptr<ClientQuery>& query : _exchange.queries)
-        endQuery(*query, code, text);
 }
 
 void ClientMain::setIndex(const std::string& index) {
@@ -408,6 +475,9 @@ size_t ClientMain::pendingCount() const {
 
 uint8_t ClientMain::exchangeState() const {
     std::lock_guard lock(_mutex);
+    // A reading that has arrived is the reply waiting to be handed out.
+    if (_exchange.state == Exchange::Sent && _inbox->hasArrived())
+        return Exchange::Done;
     return _exchange.state;
 }
 

@@ -8,6 +8,12 @@
 // an estimate of the server clock, a sticky error for scripts to poll, and a
 // mirror of the money and jackpot figures the server reports.
 //
+// The reply is deciphered, decoded and read into plain values on the HTTP
+// worker's thread as its transfer ends (reply_inbox.h); the main thread only
+// hands the values out. With a reply budget, an update stops handing out
+// once it has spent that long, and the following updates go on in batch
+// order, so a large batch spreads over frames.
+//
 // Errors of the client itself: 11 "sid wrong", 28 "no connection to server",
 // 30 "bad rx data"; every other code comes from the server.
 #include <cstdint>
@@ -26,11 +32,12 @@ class VekParams;
 }
 
 namespace engine {
-class Event;
 class HttpRequestTask;
 }  // namespace engine
 
 namespace vek {
+
+class ReplyInbox;
 
 class ClientMain : public std::enable_shared_from_this<ClientMain> {
 public:
@@ -53,11 +60,28 @@ public:
         base::BackOfficeCipherParams cipher = base::defaultBackOfficeCipherParams();
         // The engine time; the engine clock unless a test gives its own.
         std::function<int32_t()> engineTime;
+        // The main-thread time in microseconds that one update may spend on
+        // an arrived reply (writing results and errors into the queries and
+        // calling their done callbacks) before it leaves the rest of the
+        // batch to the next updates; 0 hands out a whole batch in one update.
+        int64_t replyBudgetUs = 0;
+        // The clock of that budget, in microseconds; the steady clock unless
+        // a test gives its own.
+        std::function<int64_t()> workClockUs;
+        // Called on the thread that reads a reply, just before it reads it
+        // (tests hold a reply there, half-way).
+        std::function<void()> beforeReplyRead;
 
         // From the parameter store: "ping_ms", the URL template,
-        // "backoffice_plain_http" and the store's back-office constants.
+        // "backoffice_plain_http" and the store's back-office constants;
+        // the reply budget is kReplyBudgetUs.
         static Settings fromParams(base::VekParams& params);
     };
+
+    // The process's client spends at most this much of a frame on replies,
+    // plus the one query's result or done callback that crosses it: well
+    // under a millisecond for any reply.
+    static constexpr int64_t kReplyBudgetUs = 500;
 
     struct Info {
         int64_t credit = 0;
@@ -70,11 +94,12 @@ public:
     };
 
     struct Exchange {
+        // Done: the reply (or failure) has arrived and is being handed out,
+        // over one update or, with a reply budget, several.
         enum State : uint8_t { Idle = 0, Sent = 1, Done = 2 };
         uint8_t state = Idle;
         bool transportFailed = false;
         std::vector<std::shared_ptr<ClientQuery>> queries;  // the batch, in request order
-        std::string reply;
         int64_t sentTick = 0;
         int64_t replyTick = 0;
     };
@@ -96,11 +121,14 @@ public:
     std::shared_ptr<ClientQuery> query(int32_t app, std::string func, std::string par,
                                        ClientQuery::DoneFunction done = {});
 
-    // The per-frame step: processes an arrived reply, then sends the next
-    // batch. Main thread only. Done callbacks run inside it, between the two
-    // and with the client's mutex free; an exception from one leaves it (the
-    // client is left consistent: the batch is released and nothing more is
-    // sent in this call).
+    // The per-frame step: hands out an arrived reply (within the reply
+    // budget), then, once the batch is all handed out, sends the next one.
+    // Main thread only; it never waits for the thread that reads replies.
+    // Done callbacks run inside it, with the client's mutex free, each once
+    // its query and those written with it have their results; an exception
+    // from one leaves it (the client is left consistent: the rest of the
+    // batch takes its results without done calls, the batch is released
+    // and nothing more is sent in this call).
     void update();
 
     // The terminal's index in the URL ("*" at first; "" once a URL template exists).
@@ -127,7 +155,8 @@ public:
     Info getInfo() const;
     void setInfo(const Info& info);
 
-    // Drops the done callback of every waiting and batched query (a script
+    // Drops the done callback of every waiting and batched query, those of
+    // a batch whose reply is being read or handed out included (a script
     // world that made them is going away).
     void dropDoneFunctions();
 
@@ -141,16 +170,28 @@ public:
     bool hasTask() const { return static_cast<bool>(_task); }
 
 private:
+    struct Delivery;
+
     void buildRequest(Exchange& exchange);
-    // Gives each query of the batch its result or error; those answered
-    // without error are added to `answered`, for their done callbacks.
-    void parseReply(Exchange& exchange, std::vector<std::shared_ptr<ClientQuery>>& answered);
-    void onHttpComplete(engine::Event* event);
-    void onHttpError(engine::Event* event);
+    // Takes the reading of the reply (or the failure) once it has arrived.
+    void collectArrival();
+    // Hands out the arrived reply within the budget of the update that
+    // began at `start`; false while some of the batch is left for later.
+    // Done callbacks run with `lock` released.
+    bool deliverReply(std::unique_lock<std::recursive_mutex>& lock, int64_t start);
+    // What holds for the whole batch: the failure, the reply's fields,
+    // the session, the batch's error.
+    void beginDelivery();
+    // Gives the next queries of the batch their results or errors (`count`
+    // of them at most); those answered without error wait for their done
+    // callbacks when `callDone`.
+    void writeResults(size_t count, bool callDone);
+    bool budgetSpent(int64_t start) const;
+    // Lets the batch go; the exchange is idle again.
+    void endDelivery();
     void chooseBatch();
     void synchroniseClock(int64_t time, int64_t dur);
     void setError(int32_t code, const std::string& text, bool overwrite);
-    void endAll(int32_t code, const std::string& text);
 
     Settings _settings;
     mutable std::recursive_mutex _mutex;
@@ -159,7 +200,10 @@ private:
     bool _hasError = false;
     int32_t _errorCode = 0;
     std::string _errorText;
+    std::unique_ptr<Delivery> _delivery;
+    bool _callingDone = false;  // main thread, while a done callback runs
     engine::intrusive_ptr<engine::HttpRequestTask> _task;
+    std::shared_ptr<ReplyInbox> _inbox;
     std::string _sid;
     std::string _index = "*";
     int64_t _serverTime = 0;

@@ -108,4 +108,14 @@ ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize) {
     return reply;
 }
 
+ParsedReply parseReply(std::span<uint8_t> body, const base::BackOfficeCipherParams& params, size_t batchSize) {
+    ParsedReply parsed;
+    DecodedReply decoded = decodeReply(body, params);
+    parsed.fault = decoded.fault;
+    parsed.detail = std::move(decoded.detail);
+    if (parsed.fault == ReplyFault::None)
+        parsed.read = readReply(decoded.tree, batchSize);
+    return parsed;
+}
+
 }  // namespace vek

@@ -6,9 +6,12 @@
 // the reading there, the elements read before it staying usable.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/params_settings.h"
+#include "net/backoffice/backoffice_message.h"
 #include "net/backoffice/client_main.h"
 #include "script/tree_var.h"
 
@@ -49,5 +52,16 @@ struct ReadReply {
 };
 
 ReadReply readReply(const qm2::tree_var_t& root, size_t batchSize);
+
+// A reply body taken all the way to plain values: unpacked and decoded
+// (decodeReply, in place), then read (readReply). Nothing of it depends on
+// the client's state, so it may run on any thread.
+struct ParsedReply {
+    ReplyFault fault = ReplyFault::None;
+    std::string detail;  // the decoder's message, for Undecodable
+    ReadReply read;      // when fault is None
+};
+
+ParsedReply parseReply(std::span<uint8_t> body, const base::BackOfficeCipherParams& params, size_t batchSize);
 
 }  // namespace vek
