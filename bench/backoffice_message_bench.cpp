@@ -28,7 +28,7 @@
 #include "net/backoffice/client_main.h"
 #include "net/backoffice/reply_reader.h"
 #include "net/backoffice/request_tree.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "script/tree_codec.h"
 #include "tests/net/backoffice/support/backoffice_test_server.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/thread_message_queue.h"
 #include "engine/tasks/async_task.h"
 #include "engine/tasks/main_thread_link.h"
-#include "net/http/http_request_task.h"
+#include "engine/http/http_request_task.h"
 #include "script/clock.h"
 
 namespace vek {
