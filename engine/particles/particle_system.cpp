@@ -702,15 +702,16 @@ void ParticleSystem::doRender(const RenderState& state) {
     STDRenderer* renderer = material->getRenderer();
     if (!_frame.getBaseTexture() || !renderer)
         return;
-    const blend_mode blend = getBlendMode();
-    renderer->setBlendMode(blend);
+    renderer->setBlendMode(getBlendMode());
     renderer->setTextures(_frame.getBaseTexture(), _frame.getAlphaTexture(), _frame.isPremultiplied());
-    const bool rendererPremultiplies = blend == blend_premultiplied_alpha;
 
     // Without its animation the frame is drawn as it is, for every particle.
     const ResAnim* anim = _frameAnim.get();
     const int frames = anim ? anim->getFramesCount() : 0;
     const AnimationFrame* shown = &_frame;
+    const AffineTransform& parent = state.transform;
+    const Vector2 offset = _offset;
+    const uint8_t stateAlpha = state.alpha;
     for (const Particle* p = _head; p; p = p->next) {
         if (anim) {
             const float position = p->animFrame;
@@ -725,19 +726,21 @@ void ParticleSystem::doRender(const RenderState& state) {
             if (shown->getBaseTexture() != renderer->getBaseTexture() && shown->getBaseTexture())
                 renderer->setTextures(shown->getBaseTexture(), shown->getAlphaTexture(), shown->isPremultiplied());
         }
-        const float c = std::cos(p->angle);
-        const float s = std::sin(p->angle);
+        // At an angle of 0 the cosine is 1 and the sine the angle itself,
+        // its sign kept: what the functions give, without calling them.
+        const float angle = p->angle;
+        const float c = angle == 0 ? 1.0f : std::cos(angle);
+        const float s = angle == 0 ? angle : std::sin(angle);
         const float k = p->size;
         AffineTransform local(k * c, k * s, -k * s, k * c, 0, 0);
-        local.x = p->position.x - (local.a * _offset.x + local.c * _offset.y);
-        local.y = p->position.y - (local.b * _offset.x + local.d * _offset.y);
-        renderer->setTransform(AffineTransform::combine(state.transform, local));
+        local.x = p->position.x - (local.a * offset.x + local.c * offset.y);
+        local.y = p->position.y - (local.b * offset.x + local.d * offset.y);
+        renderer->setTransform(AffineTransform::combine(parent, local));
 
-        const uint8_t alpha = multiplyChannel(p->color.a(), state.alpha);
-        Color color = p->color.withAlpha(alpha);
-        if (!rendererPremultiplies)
-            color = color.premultiplied();
-        renderer->addQuad(color, shown->getSrcRect(), shown->getDestRect());
+        // Premultiplied whatever the blend mode: once, here.
+        const uint8_t alpha = multiplyChannel(p->color.a(), stateAlpha);
+        renderer->addPackedQuad(p->color.withAlpha(alpha).premultiplied().vertexWord(), shown->getSrcRect(),
+                                shown->getDestRect());
     }
     if (shown != &_frame) {
         const AnimationFrame last = *shown;
