@@ -4,11 +4,15 @@
 // printed in the form LOVE's side prints (bench/peers/love_particles): the
 // update, the draw (until the draw calls have returned) and the frame
 // (present to present) of every measured frame, as medians and means in
-// microseconds on one line.
+// microseconds on one line, and the last frame's brightness: the sum of its
+// red channel over the window in whole white pixels, which tells whether
+// the sides drew the same pixels.
+#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -40,11 +44,12 @@ public:
         _draw.push_back(drawUs);
         _frame.push_back(frameUs);
     }
+    void setBrightness(double brightness) { _brightness = brightness; }
     void print(const char* side, unsigned particles) const {
         std::printf("%s: particles=%u frames=%zu update-us=%.1f draw-us=%.1f frame-us=%.1f update-mean-us=%.1f"
-                    " draw-mean-us=%.1f frame-mean-us=%.1f\n",
+                    " draw-mean-us=%.1f frame-mean-us=%.1f brightness=%.1f\n",
                     side, particles, _frame.size(), median(_update), median(_draw), median(_frame), mean(_update),
-                    mean(_draw), mean(_frame));
+                    mean(_draw), mean(_frame), _brightness);
         std::fflush(stdout);
     }
 
@@ -65,7 +70,18 @@ private:
     std::vector<double> _update;
     std::vector<double> _draw;
     std::vector<double> _frame;
+    double _brightness = 0;
 };
+
+// The drawn frame's red channel summed over the window, in whole pixels.
+inline double frameBrightness() {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    uint64_t sum = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        sum += pixels[i];
+    return double(sum) / 255;
+}
 
 // The stage's window with the terminal's kind of GL context (desktop GL
 // 2.0), its swaps not waiting for the display; null when there is none.
@@ -82,7 +98,7 @@ inline SDL_Window* openStageWindow(const char* title) {
 }
 
 // The warm-up, then `frames` measured frames of: update(), clear(), draw(),
-// the swap.
+// the swap; the last frame's brightness is read before its swap.
 template <typename Update, typename Clear, typename Draw>
 FrameFigures runFrames(SDL_Window* window, int frames, Update update, Clear clear, Draw draw) {
     FrameFigures figures(frames);
@@ -95,6 +111,8 @@ FrameFigures runFrames(SDL_Window* window, int frames, Update update, Clear clea
         const Clock::time_point t2 = Clock::now();
         draw();
         const Clock::time_point t3 = Clock::now();
+        if (frame == kWarmUpFrames + frames - 1)
+            figures.setBrightness(frameBrightness());
         SDL_GL_SwapWindow(window);
         const Clock::time_point t4 = Clock::now();
         if (frame >= kWarmUpFrames)

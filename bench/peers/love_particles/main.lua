@@ -7,13 +7,15 @@
 -- 800 x 600 window. Steps of 16 ms, one a frame; after a warm-up of 150
 -- frames (the emitter is full), measures <frames> frames: the update, the
 -- draw (until the draw call has returned) and the frame (present to
--- present), and prints their medians and means in microseconds.
+-- present), and prints their medians and means in microseconds, and the
+-- last frame's brightness: its red channel summed over the window, in whole
+-- white pixels.
 --   love love_particles <count> [frames]
 local count, measured = 5000, 300
 local warmUp = 150
 local ps
 local updates, draws, stamps = {}, {}, {}
-local drawStart
+local brightness = 0
 
 local function median(list)
     local order = {}
@@ -57,6 +59,17 @@ function love.draw()
     love.graphics.draw(ps)
     love.graphics.flushBatch()
     draws[#draws + 1] = (love.timer.getTime() - t1) * 1e6
+    if #draws == warmUp + measured + 1 then
+        love.graphics.captureScreenshot(function(data)
+            local sum = 0
+            for y = 0, data:getHeight() - 1 do
+                for x = 0, data:getWidth() - 1 do
+                    sum = sum + data:getPixel(x, y)
+                end
+            end
+            brightness = sum
+        end)
+    end
 end
 
 local present = love.graphics.present
@@ -70,8 +83,8 @@ love.graphics.present = function(...)
             f[#f + 1] = (stamps[i] - stamps[i - 1]) * 1e6
         end
         io.write(string.format("love: particles=%d frames=%d update-us=%.1f draw-us=%.1f frame-us=%.1f"
-            .. " update-mean-us=%.1f draw-mean-us=%.1f frame-mean-us=%.1f\n",
-            ps:getCount(), #f, median(u), median(d), median(f), mean(u), mean(d), mean(f)))
+            .. " update-mean-us=%.1f draw-mean-us=%.1f frame-mean-us=%.1f brightness=%.1f\n",
+            ps:getCount(), #f, median(u), median(d), median(f), mean(u), mean(d), mean(f), brightness))
         io.flush()
         love.event.quit()
     end
