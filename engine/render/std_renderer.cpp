@@ -142,8 +142,8 @@ void STDRenderer::setOrthoViewProjection(int width, int height, bool flipY) {
     setViewProjection(values);
 }
 
-// The quad's four vertices are written straight into the pending store,
-// grown without a fill: no copy on the way and no call per quad but this one.
+// The quad's four vertices go into the pending store, grown without a fill,
+// in one copy the compiler writes in place: no call per quad but this one.
 void STDRenderer::appendQuad(uint32_t packedColor, const RectF& source, const RectF& destination) {
     const float x = destination.getX(), y = destination.getY();
     const float w = destination.getWidth(), h = destination.getHeight();
@@ -160,9 +160,10 @@ void STDRenderer::appendQuad(uint32_t packedColor, const RectF& source, const Re
     constexpr size_t kQuadWords = sizeof(VertexPCT2) * kVerticesPerQuad / 4;
     const size_t at = shared.pending.size();
     shared.pending.resize(at + kQuadWords);
-    auto* vertices = reinterpret_cast<VertexPCT2*>(shared.pending.data() + at);
+    VertexPCT2 vertices[4];
     for (int i = 0; i < 4; ++i)
         vertices[i] = VertexPCT2{corners[i].x, corners[i].y, 0.0f, packedColor, uvs[i][0], uvs[i][1]};
+    std::memcpy(shared.pending.data() + at, vertices, sizeof(vertices));
     if (!_customIndices && shared.pending.size() >= shared.limit)
         flush();
 }
