@@ -6,6 +6,10 @@
 // a virtual X server when there is no display; without `love` the peer's
 // figures are left out and the benchmark says so). Goal: at most half of
 // LÖVE's frame time, and no heap allocation in a steady frame.
+// particleFrameOwnPart: the same frame with the quads handed to a driver
+// that draws nothing, so that only the terminal's own work is left: the
+// update, and the draw list (each particle's transform, its quad's corners,
+// the batch store).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,17 +23,14 @@
 
 #include "bench/bench_gl_context.h"
 #include "bench/heap_allocation_count.h"
-#include "engine/particles/particle_system.h"
-#include "engine/render/memory_texture.h"
-#include "engine/res/res_anim.h"
+#include "bench/particle_emitter_setup.h"
+#include "engine/render/video_driver_null.h"
 #include "engine/scene/draw/std_material.h"
 
 namespace {
 
-using engine::ParticleSystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr float kLifetime = 2;
 constexpr int kWarmUpFrames = 150;  // 2.5 s: the emitter is full and steady
 constexpr int kDt = 16;
 
@@ -112,28 +113,8 @@ const std::map<int, PeerFrame>& loveFrames() {
     return frames;
 }
 
-engine::spResAnim whiteImage() {
-    engine::intrusive_ptr<engine::MemoryTexture> image(new engine::MemoryTexture());
-    image->init(8, 8, engine::TextureFormat::R8G8B8A8);
-    const engine::ImageData pixels = image->lock();
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8 * 4; ++x)
-            pixels.getPixelPtr(0, y)[x] = 255;
-    engine::spResAnim anim(new engine::ResAnim());
-    anim->init(image.get(), 1, 1);
-    return anim;
-}
-
 engine::spParticleSystem steadyEmitter(int n, const engine::ResAnim* image) {
-    engine::spParticleSystem ps(new ParticleSystem(static_cast<uint32_t>(n)));
-    ps->setAnimFrame(image);
-    ps->setParticleLifetime(kLifetime, kLifetime);
-    ps->setEmissionRate(static_cast<float>(n) / kLifetime);
-    ps->setSpeed(50, 100);
-    ps->setSpread(2 * static_cast<float>(M_PI));
-    ps->setLinearAcceleration(0, 20);
-    ps->setSizes({1, 0.5f});
-    ps->setColors({engine::Color(255, 255, 255, 255), engine::Color(255, 255, 255, 0)});
+    engine::spParticleSystem ps = bench_particles::benchEmitter(static_cast<uint32_t>(n), image);
     ps->setPsPosition(32, 32);
     engine::UpdateState step;
     step.dt = kDt;
@@ -142,15 +123,19 @@ engine::spParticleSystem steadyEmitter(int n, const engine::ResAnim* image) {
     return ps;
 }
 
-void particleFrame(benchmark::State& state) {
-    if (!bench_support::ensureGlContext()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    const int n = static_cast<int>(state.range(0));
-    const engine::spResAnim image = whiteImage();
+struct FrameTimes {
+    double updateMs = 0;
+    double drawMs = 0;
+    double heapAllocationsPerFrame = 0;
+    unsigned particles = 0;
+};
+
+// Every iteration steps the steady emitter of `n` and draws it through the
+// standard material over `renderer`, onto the 64 x 64 target as LÖVE's
+// window (pixels, not the unit square); the two are timed apart.
+FrameTimes timeFrames(benchmark::State& state, int n, engine::STDRenderer& renderer) {
+    const engine::spResAnim image = bench_particles::whitePicture();
     engine::spParticleSystem ps = steadyEmitter(n, image.get());
-    engine::STDRenderer renderer;
     engine::STDMaterial material(&renderer);
     const engine::RectF clip(0, 0, 64, 64);
     engine::RenderState rs;
@@ -158,7 +143,6 @@ void particleFrame(benchmark::State& state) {
     rs.material = &material;
     engine::UpdateState step;
     step.dt = kDt;
-    // Onto the 64 x 64 target as LÖVE's window: pixels, not the unit square.
     auto draw = [&] {
         renderer.setOrthoViewProjection(64, 64, false);
         engine::Material::setCurrent(&material);
@@ -182,12 +166,22 @@ void particleFrame(benchmark::State& state) {
         ++frames;
     }
     const double allocations = double(bench::heapAllocations.load() - allocationsBefore);
-    const double updateMs = updateSeconds * 1000 / double(frames);
-    const double drawMs = drawSeconds * 1000 / double(frames);
-    state.counters["particles"] = double(ps->getCount());
-    state.counters["update_ms"] = updateMs;
-    state.counters["draw_ms"] = drawMs;
-    state.counters["heap_allocs_per_frame"] = allocations / double(frames);
+    return {updateSeconds * 1000 / double(frames), drawSeconds * 1000 / double(frames),
+            allocations / double(frames), ps->getCount()};
+}
+
+void particleFrame(benchmark::State& state) {
+    if (!bench_support::ensureGlContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    engine::STDRenderer renderer;
+    const FrameTimes times = timeFrames(state, n, renderer);
+    state.counters["particles"] = double(times.particles);
+    state.counters["update_ms"] = times.updateMs;
+    state.counters["draw_ms"] = times.drawMs;
+    state.counters["heap_allocs_per_frame"] = times.heapAllocationsPerFrame;
     const auto& love = loveFrames();
     const auto peer = love.find(n);
     if (peer == love.end()) {
@@ -198,9 +192,23 @@ void particleFrame(benchmark::State& state) {
     state.counters["love_update_ms"] = peer->second.updateMs;
     state.counters["love_draw_ms"] = peer->second.drawMs;
     const double loveFrame = peer->second.updateMs + peer->second.drawMs;
-    state.counters["frame_vs_love"] = loveFrame > 0 ? (updateMs + drawMs) / loveFrame : 0;
+    state.counters["frame_vs_love"] = loveFrame > 0 ? (times.updateMs + times.drawMs) / loveFrame : 0;
+}
+
+void particleFrameOwnPart(benchmark::State& state) {
+    if (!bench_support::ensureGlContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    engine::VideoDriverNull nothing;
+    engine::STDRenderer renderer(&nothing);
+    const FrameTimes times = timeFrames(state, static_cast<int>(state.range(0)), renderer);
+    state.counters["particles"] = double(times.particles);
+    state.counters["update_ms"] = times.updateMs;
+    state.counters["draw_list_ms"] = times.drawMs;
 }
 
 }  // namespace
 
+BENCHMARK(particleFrameOwnPart)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(particleFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@ machine's load, medians and the report lines.
 
 A side whose peer program is missing is reported as skipped; the runners
 then exit 0, so that a machine without the peers is no failure."""
+import contextlib
 import os
 import shutil
 import statistics
@@ -35,6 +36,33 @@ def peer(name):
 
 def load():
     return "load average " + ", ".join(f"{v:.2f}" for v in os.getloadavg())
+
+
+@contextlib.contextmanager
+def virtual_display(width=1024, height=768):
+    """A virtual X server for the runs inside the block, as the environment to
+    add to theirs (DISPLAY, SDL's X11 video driver), or None when Xvfb is not
+    on PATH. Under an X server each swap copies the finished frame out, so
+    every frame of every side is drawn before the next begins; SDL's
+    off-screen swap neither waits nor flushes."""
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        yield None
+        return
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        with os.fdopen(read_end) as reply:
+            number = reply.readline().strip()
+        if not number:
+            raise SystemExit("Xvfb did not start")
+        yield {"DISPLAY": ":" + number, "SDL_VIDEODRIVER": "x11"}
+    finally:
+        server.terminate()
+        server.wait()
 
 
 def run_env(folder):

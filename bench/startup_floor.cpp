@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "bench/bare_gl_program.h"
+
 namespace {
 
 const char* const kVertexShader =
@@ -21,26 +23,10 @@ const char* const kFragmentShader =
     "precision mediump float; uniform sampler2D image; varying vec2 v_uv;"
     "void main() { gl_FragColor = texture2D(image, v_uv); }";
 
-GLuint compile(GLenum type, const char* source) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // One shader program and one textured triangle.
 bool drawOneFrame() {
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexShader));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
-    glBindAttribLocation(program, 0, "position");
-    glBindAttribLocation(program, 1, "uv");
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
+    if (!bench_support::useBareProgram(kVertexShader, kFragmentShader, {"position", "uv"}))
         return false;
-    glUseProgram(program);
 
     const unsigned pixels[16] = {0xffffffffu};
     GLuint texture = 0;

@@ -541,54 +541,86 @@ ParticleSystem::Particle* ParticleSystem::retireParticle(Particle* p) {
 
 // ---- the step ----
 
-float ParticleSystem::sizeAt(float position) const {
-    const size_t n = _sizes.size();
+namespace {
+
+// What every particle's step reads of the emitter, read once per update
+// rather than once per particle (a particle's colour is bytes, whose stores
+// the compiler must assume may change any of the emitter's members).
+struct StepLists {
+    const float* sizes;
+    size_t sizeCount;
+    const Color* colors;
+    size_t colorCount;
+    size_t frames;
+    bool relativeRotation;
+};
+
+float sizeAt(const StepLists& lists, float position) {
+    const size_t n = lists.sizeCount;
     if (n == 1)
-        return _sizes[0];
+        return lists.sizes[0];
     const ListStep step = stepAt(position * static_cast<float>(n - 1), n);
-    return _sizes[step.i] * (1 - step.f) + _sizes[step.k] * step.f;
+    return lists.sizes[step.i] * (1 - step.f) + lists.sizes[step.k] * step.f;
 }
 
-Color ParticleSystem::colorAt(float t) const {
-    const size_t m = _colors.size();
+Color colorAt(const StepLists& lists, float t) {
+    const size_t m = lists.colorCount;
     if (m == 1)
-        return _colors[0];
+        return lists.colors[0];
     const ListStep step = stepAt(t * static_cast<float>(m - 1), m);
-    const Color& a = _colors[step.i];
-    const Color& b = _colors[step.k];
+    const Color& a = lists.colors[step.i];
+    const Color& b = lists.colors[step.k];
     return Color(channelBetween(a.r(), b.r(), step.f), channelBetween(a.g(), b.g(), step.f),
                  channelBetween(a.b(), b.b(), step.f), channelBetween(a.a(), b.a(), step.f));
 }
 
-void ParticleSystem::moveParticle(Particle& p, float dt) const {
-    Vector2 d(p.position.x - p.origin.x, p.position.y - p.origin.y);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y);
-    if (length > 0)
-        d = Vector2(d.x / length, d.y / length);
-    const float ax = p.linearAcceleration.x + p.radialAcceleration * d.x - p.tangentialAcceleration * d.y;
-    const float ay = p.linearAcceleration.y + p.radialAcceleration * d.y + p.tangentialAcceleration * d.x;
-    const float damping = 1 / (1 + p.linearDamping * dt);
-    p.velocity.x = (p.velocity.x + ax * dt) * damping;
-    p.velocity.y = (p.velocity.y + ay * dt) * damping;
+void moveParticle(ParticleSystem::Particle& p, float dt, const StepLists& lists) {
+    const Vector2 d(p.position.x - p.origin.x, p.position.y - p.origin.y);
+    float ax;
+    float ay;
+    if (p.radialAcceleration == 0 && p.tangentialAcceleration == 0) {
+        // Zero times the unit direction is the zero of the same sign as
+        // zero times the offset itself, and not-a-number where the unit
+        // direction is: the same sums without the square root and divisions.
+        ax = p.linearAcceleration.x + p.radialAcceleration * d.x - p.tangentialAcceleration * d.y;
+        ay = p.linearAcceleration.y + p.radialAcceleration * d.y + p.tangentialAcceleration * d.x;
+    } else {
+        Vector2 unit = d;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        if (length > 0)
+            unit = Vector2(d.x / length, d.y / length);
+        ax = p.linearAcceleration.x + p.radialAcceleration * unit.x - p.tangentialAcceleration * unit.y;
+        ay = p.linearAcceleration.y + p.radialAcceleration * unit.y + p.tangentialAcceleration * unit.x;
+    }
+    if (p.linearDamping == 0) {
+        // 1 / (1 + 0 * dt) is exactly 1 for every finite step.
+        p.velocity.x = p.velocity.x + ax * dt;
+        p.velocity.y = p.velocity.y + ay * dt;
+    } else {
+        const float damping = 1 / (1 + p.linearDamping * dt);
+        p.velocity.x = (p.velocity.x + ax * dt) * damping;
+        p.velocity.y = (p.velocity.y + ay * dt) * damping;
+    }
     p.position.x += p.velocity.x * dt;
     p.position.y += p.velocity.y * dt;
 
     const float t = 1 - p.life / p.lifetime;
     p.rotation += (p.spinStart * (1 - t) + p.spinEnd * t) * dt;
     p.angle = p.rotation;
-    if (_relativeRotation)
+    if (lists.relativeRotation)
         p.angle += std::atan2(p.velocity.y, p.velocity.x);
-    p.size = sizeAt(p.sizeOffset + p.sizeSpan * t);
-    p.color = colorAt(t);
+    p.size = sizeAt(lists, p.sizeOffset + p.sizeSpan * t);
+    p.color = colorAt(lists, t);
 
-    const size_t frames = _animFrames.size();
-    if (frames > 1) {
+    if (lists.frames > 1) {
         p.animFrame += p.animSpeed * dt;
-        const float count = static_cast<float>(frames);
+        const float count = static_cast<float>(lists.frames);
         if (p.animFrame >= count)
             p.animFrame = std::fmod(p.animFrame, count);
     }
 }
+
+}  // namespace
 
 void ParticleSystem::emitOverStep(float dt) {
     const float period = _emissionRate > 0 ? 1 / _emissionRate : std::numeric_limits<float>::infinity();
@@ -639,6 +671,8 @@ void ParticleSystem::doUpdate(const UpdateState& state) {
     const float dt = static_cast<float>(state.dt) * 0.001f;
     const bool busy = _count > 0 || _active;
 
+    const StepLists lists{_sizes.data(), _sizes.size(), _colors.data(), _colors.size(), _animFrames.size(),
+                          _relativeRotation};
     Particle* p = _head;
     while (p) {
         p->life -= dt;
@@ -646,7 +680,7 @@ void ParticleSystem::doUpdate(const UpdateState& state) {
             p = retireParticle(p);
             continue;
         }
-        moveParticle(*p, dt);
+        moveParticle(*p, dt, lists);
         p = p->next;
     }
 
@@ -668,15 +702,16 @@ void ParticleSystem::doRender(const RenderState& state) {
     STDRenderer* renderer = material->getRenderer();
     if (!_frame.getBaseTexture() || !renderer)
         return;
-    const blend_mode blend = getBlendMode();
-    renderer->setBlendMode(blend);
+    renderer->setBlendMode(getBlendMode());
     renderer->setTextures(_frame.getBaseTexture(), _frame.getAlphaTexture(), _frame.isPremultiplied());
-    const bool rendererPremultiplies = blend == blend_premultiplied_alpha;
 
     // Without its animation the frame is drawn as it is, for every particle.
     const ResAnim* anim = _frameAnim.get();
     const int frames = anim ? anim->getFramesCount() : 0;
     const AnimationFrame* shown = &_frame;
+    const AffineTransform& parent = state.transform;
+    const Vector2 offset = _offset;
+    const uint8_t stateAlpha = state.alpha;
     for (const Particle* p = _head; p; p = p->next) {
         if (anim) {
             const float position = p->animFrame;
@@ -691,19 +726,21 @@ void ParticleSystem::doRender(const RenderState& state) {
             if (shown->getBaseTexture() != renderer->getBaseTexture() && shown->getBaseTexture())
                 renderer->setTextures(shown->getBaseTexture(), shown->getAlphaTexture(), shown->isPremultiplied());
         }
-        const float c = std::cos(p->angle);
-        const float s = std::sin(p->angle);
+        // At an angle of 0 the cosine is 1 and the sine the angle itself,
+        // its sign kept: what the functions give, without calling them.
+        const float angle = p->angle;
+        const float c = angle == 0 ? 1.0f : std::cos(angle);
+        const float s = angle == 0 ? angle : std::sin(angle);
         const float k = p->size;
         AffineTransform local(k * c, k * s, -k * s, k * c, 0, 0);
-        local.x = p->position.x - (local.a * _offset.x + local.c * _offset.y);
-        local.y = p->position.y - (local.b * _offset.x + local.d * _offset.y);
-        renderer->setTransform(AffineTransform::combine(state.transform, local));
+        local.x = p->position.x - (local.a * offset.x + local.c * offset.y);
+        local.y = p->position.y - (local.b * offset.x + local.d * offset.y);
+        renderer->setTransform(AffineTransform::combine(parent, local));
 
-        const uint8_t alpha = multiplyChannel(p->color.a(), state.alpha);
-        Color color = p->color.withAlpha(alpha);
-        if (!rendererPremultiplies)
-            color = color.premultiplied();
-        renderer->addQuad(color, shown->getSrcRect(), shown->getDestRect());
+        // Premultiplied whatever the blend mode: once, here.
+        const uint8_t alpha = multiplyChannel(p->color.a(), stateAlpha);
+        renderer->addPackedQuad(p->color.withAlpha(alpha).premultiplied().vertexWord(), shown->getSrcRect(),
+                                shown->getDestRect());
     }
     if (shown != &_frame) {
         const AnimationFrame last = *shown;

@@ -217,11 +217,8 @@ private:
     void unlink(Particle* p);
     // Removes the particle; returns the record to continue the walk with.
     Particle* retireParticle(Particle* p);
-    void moveParticle(Particle& p, float dt) const;
     void emitOverStep(float dt);
     void finishIfDone(bool busy);
-    float sizeAt(float position) const;
-    Color colorAt(float t) const;
 
     std::shared_ptr<const FinishCallback> _onFinish;
     std::shared_ptr<const InitCallback> _onInitParticle;

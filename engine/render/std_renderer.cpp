@@ -25,10 +25,19 @@ constexpr unsigned kVerticesPerQuad = 4;
 constexpr size_t kReservedBytes = 48000;
 constexpr unsigned kUnlimited = ~0u;
 
+// A word of pending vertex data. Its constructor leaves it unset, so that
+// the store grows by a quad without first zeroing the words the quad's
+// vertices are written into next.
+struct VertexWord {
+    uint32_t bits;
+    VertexWord() {}
+};
+static_assert(sizeof(VertexWord) == 4);
+
 // One set of batching data serves every renderer: a renderer that begins
 // after another continues on the same store once the other has flushed.
 struct BatchData {
-    std::vector<uint32_t> pending;
+    std::vector<VertexWord> pending;
     std::vector<uint16_t> quadIndices;
     unsigned quadIndexBuffer = 0;
     unsigned limit = 0;
@@ -133,6 +142,8 @@ void STDRenderer::setOrthoViewProjection(int width, int height, bool flipY) {
     setViewProjection(values);
 }
 
+// The quad's four vertices go into the pending store, grown without a fill,
+// in one copy the compiler writes in place: no call per quad but this one.
 void STDRenderer::appendQuad(uint32_t packedColor, const RectF& source, const RectF& destination) {
     const float x = destination.getX(), y = destination.getY();
     const float w = destination.getWidth(), h = destination.getHeight();
@@ -145,15 +156,25 @@ void STDRenderer::appendQuad(uint32_t packedColor, const RectF& source, const Re
         _transform.transform(Vector2(x + w, y + h)),
     };
     const float uvs[4][2] = {{u, v}, {u, v + sh}, {u + sw, v}, {u + sw, v + sh}};
+    BatchData& shared = batch();
+    constexpr size_t kQuadWords = sizeof(VertexPCT2) * kVerticesPerQuad / 4;
+    const size_t at = shared.pending.size();
+    shared.pending.resize(at + kQuadWords);
     VertexPCT2 vertices[4];
     for (int i = 0; i < 4; ++i)
         vertices[i] = VertexPCT2{corners[i].x, corners[i].y, 0.0f, packedColor, uvs[i][0], uvs[i][1]};
-    addVertices(vertices, sizeof(vertices));
+    std::memcpy(shared.pending.data() + at, vertices, sizeof(vertices));
+    if (!_customIndices && shared.pending.size() >= shared.limit)
+        flush();
 }
 
 void STDRenderer::addQuad(const Color& color, const RectF& source, const RectF& destination) {
     const Color c = _blend == blend_premultiplied_alpha ? color.premultiplied() : color;
     appendQuad(c.vertexWord(), source, destination);
+}
+
+void STDRenderer::addPackedQuad(uint32_t packedColor, const RectF& source, const RectF& destination) {
+    appendQuad(packedColor, source, destination);
 }
 
 void STDRenderer::draw(const spNativeTexture& texture, uint32_t packedColor, const RectF& source,
@@ -170,7 +191,7 @@ void STDRenderer::addVertices(const void* data, unsigned bytes) {
     if (words == 0 || !data)
         return;
     BatchData& shared = batch();
-    const auto* source = static_cast<const uint32_t*>(data);
+    const auto* source = static_cast<const VertexWord*>(data);
     shared.pending.insert(shared.pending.end(), source, source + words);
     if (!_customIndices && shared.pending.size() >= shared.limit)
         flush();

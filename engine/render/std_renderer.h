@@ -61,6 +61,10 @@ public:
     // One quad under the current transform. Under PREMUL_ALPHA exactly, red,
     // green and blue are multiplied by alpha first.
     void addQuad(const Color& color, const RectF& source, const RectF& destination);
+    // A quad under the current transform whose colour is already packed in
+    // vertex order, written as it is (never premultiplied here): for drawers
+    // of many quads that settle each quad's colour themselves.
+    void addPackedQuad(uint32_t packedColor, const RectF& source, const RectF& destination);
     // A quad with a colour already packed in vertex order, never premultiplied.
     // A texture other than the base texture ends the batch and becomes it.
     void draw(const spNativeTexture& texture, uint32_t packedColor, const RectF& source,

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
 
 #include "engine/particles/particle_system.h"
 #include "tests/engine/particles/particle_test_support.h"
@@ -63,6 +66,69 @@ TEST_F(ParticleStep, MotionFollowsTheRecurrence) {
         ASSERT_FLOAT_EQ(first().velocity.x, e.velocity.x) << i;
         ASSERT_FLOAT_EQ(first().rotation, e.rotation) << i;
         ASSERT_FLOAT_EQ(first().life, e.life) << i;
+    }
+}
+
+// The same bits, signed zeros included (not-a-number only as such).
+bool sameFloat(float a, float b) {
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// One step of the recurrence with the offset from the origin made a unit
+// direction, however small the accelerations and the damping are: a step
+// that leaves out the parts that cannot count must give the very same bits.
+TEST_F(ParticleStep, NoRadialTangentialOrDampingTermGivesTheSameBitsAsTheWholeStep) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float offsetX, offsetY;
+        float linearX;
+        float radial, tangential, damping;
+        float velocityX;
+    };
+    const Case cases[] = {
+        {3, -4, -0.0f, 0, 0, 0, -0.0f},      // zero times the direction turns -0 into +0
+        {3, -4, -0.0f, -0.0f, 0, 0, -0.0f},  // a negative zero term
+        {0, 0, 1.5f, 0, 0, 0, 2},            // at the origin: no direction
+        {1e30f, 1e30f, 0, 0, 0, 0, 1},       // the length overflows
+        {inf, 2, 0, 0, 0, 0, 1},             // no direction at all
+        {-2, 5, 0.5f, 0, 0, 0.75f, 3},       // damping alone
+        {-2, 5, 0.5f, 2, 0, 0, 3},           // radial alone, no damping
+        {-2, 5, 0.5f, 0, -1.5f, 0, 3},       // tangential alone, no damping
+    };
+    const float dt = 0.016f;
+    for (const Case& c : cases) {
+        ps->reset();
+        ps->setParticleLifetime(10, 0);
+        ps->emit(1);
+        ParticleSystem::Particle& p = firstMutable();
+        p.position = engine::Vector2(p.origin.x + c.offsetX, p.origin.y + c.offsetY);
+        p.velocity = engine::Vector2(c.velocityX, -1);
+        p.linearAcceleration = engine::Vector2(c.linearX, 3);
+        p.radialAcceleration = c.radial;
+        p.tangentialAcceleration = c.tangential;
+        p.linearDamping = c.damping;
+        ParticleSystem::Particle e = p;
+        ps->doUpdate(step(16));
+
+        engine::Vector2 d(e.position.x - e.origin.x, e.position.y - e.origin.y);
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        if (length > 0)
+            d = engine::Vector2(d.x / length, d.y / length);
+        const float ax = e.linearAcceleration.x + e.radialAcceleration * d.x - e.tangentialAcceleration * d.y;
+        const float ay = e.linearAcceleration.y + e.radialAcceleration * d.y + e.tangentialAcceleration * d.x;
+        const float k = 1 / (1 + e.linearDamping * dt);
+        e.velocity.x = (e.velocity.x + ax * dt) * k;
+        e.velocity.y = (e.velocity.y + ay * dt) * k;
+        e.position.x += e.velocity.x * dt;
+        e.position.y += e.velocity.y * dt;
+        const std::string name = "offset " + std::to_string(c.offsetX) + ", " + std::to_string(c.offsetY) +
+                                 " radial " + std::to_string(c.radial) + " damping " + std::to_string(c.damping);
+        EXPECT_TRUE(sameFloat(first().velocity.x, e.velocity.x)) << name << ": " << first().velocity.x;
+        EXPECT_TRUE(sameFloat(first().velocity.y, e.velocity.y)) << name << ": " << first().velocity.y;
+        EXPECT_TRUE(sameFloat(first().position.x, e.position.x)) << name << ": " << first().position.x;
+        EXPECT_TRUE(sameFloat(first().position.y, e.position.y)) << name << ": " << first().position.y;
     }
 }
 

@@ -1,0 +1,10 @@
+-- LOVE's side of the particle comparison: an 800 x 600 window, no vertical
+-- sync, the audio modules off.
+function love.conf(t)
+    t.window.width = 800
+    t.window.height = 600
+    t.window.vsync = 0
+    t.modules.audio = false
+    t.modules.sound = false
+    t.modules.joystick = false
+end
