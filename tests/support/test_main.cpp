@@ -88,7 +88,7 @@ std::string otherThreads() {
 // joined thread may still be leaving the kernel, which takes a while on a
 // loaded machine, so the check waits for the others to go, for ten seconds
 // at most.
-void checkNoThreadOutlivesMain() {
+[[maybe_unused]] void checkNoThreadOutlivesMain() {
     std::string left = otherThreads();
     for (int waited = 0; !left.empty() && waited < 1000; ++waited) {
         usleep(10000);
@@ -101,7 +101,16 @@ void checkNoThreadOutlivesMain() {
     _exit(3);
 }
 
+// ThreadSanitizer keeps a background thread of its own to the very end, and
+// runs no leak scan at exit, so the check is for the other builds.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VEK_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifndef VEK_TEST_UNDER_TSAN
 __attribute__((constructor(101))) void registerThreadCheck() { std::atexit(checkNoThreadOutlivesMain); }
+#endif
 
 }  // namespace
 
