@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "lua/script/json_lua.h"
-#include "lua/script/lua_call_guards.h"
 #include "lua/script/lua_number_key.h"
 #include "lua/script/json_tree_lua.h"
 #include "lua/script/visited_tables.h"
@@ -370,10 +369,18 @@ namespace {
 
 // The direct text of the value into stream; false, with the stack as it was
 // and the stream empty, when the value needs the way through the tree.
+//
+// The collector is left running. The walk calls only Lua functions that
+// never step it (they read values and tables and move them on the stack;
+// lua_checkstack only grows the stack), so no finalizer runs in it, and each
+// string it holds a view of stays reachable: a value on the stack or a key
+// of a table there. Stopping and restarting the collector around the walk
+// would take away the allowance the last collection gave (a restart leaves
+// none): the text's own string then stepped it, and calls in a row ran
+// whole cycles through every object of the world.
 bool writeText(lua_State* L, int absolute, bool pretty, detail::Json_OutputStringStream& stream) {
     const int top = lua_gettop(L);
     try {
-        CollectorPause pause(L);
         if (pretty) {
             JsonPrettyWriter writer(stream);
             writer.SetIndent(' ', 4);
