@@ -497,6 +497,11 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         // A table reached again after many others; records of one shape and of others between them.
         "(function() local t = {} for i = 1, 100 do t[i] = {i} end t[101] = t[3] return t end)()",
         "{{a = 1, b = 2, c = 3}, {a = 4, b = 5, c = 6}, {c = 1, b = 2}, {b = 1, a = 2, c = 3}, {a = 1, b = 2, d = 3}}",
+        // Records of one shape whose list and place lie at one depth, names
+        // that need escapes among them; names after whole-number keys.
+        ("(function() local t = {} for i = 1, 4 do t[i] = {['q\"'] = i, list = {i, i}, "
+         "place = {x = i, ['\\n\\1'] = -i}} end t[5] = {list = {}, place = {y = 1}} return t end)()"),
+        "{1, 2, x = 3, [-1] = 4}", "{{1, x = 1}, {x = 2}, {2, x = 3}}",
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
         // Every byte, in a text and in a key: each escape as RapidJSON writes it,
