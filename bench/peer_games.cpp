@@ -10,9 +10,10 @@
 //                  side draws with the same formula;
 //   <out>/json:    when the JSON comparison's script is given, its work run
 //                  inside the running terminal's main world (bench/
-//                  compare_json): at its 30th frame, with the arguments from
-//                  the parameters "json_document", "json_rounds" and
-//                  "json_only"; the process ends at the next frame.
+//                  compare_json) from its 30th frame on, resumed once a
+//                  frame, with the arguments from the parameters
+//                  "json_document", "json_rounds", "json_work" and
+//                  "json_regime"; the process ends once it has finished.
 //
 //   make_peer_games <output folder> [JSON comparison script]
 #include <cstdio>
@@ -117,10 +118,12 @@ return M
 
 // The script's lines go to standard output through print, as the stand-alone
 // peer's do. The frames before the work let the terminal settle as it runs:
-// the stage shown, the loader and the sound started.
+// the stage shown, the loader and the sound started. The script runs as a
+// coroutine resumed once a frame, so that the rounds of its "framed" regime
+// lie a real frame apart.
 const char* const kJsonMain = R"(
 return function()
-    local frames = 0
+    local frames, work = 0, nil
     oxy.getAppEvents():addOnUpdate(function()
         frames = frames + 1
         if frames == 30 then
@@ -128,12 +131,20 @@ return function()
                 local value = oxy.getParameter(name)
                 return value ~= nil and tostring(value) or nil
             end
-            rawset(_G, "arg", {"oxy", parameter("json_document"), parameter("json_rounds"),
-                               parameter("json_only")})
-            require("/demo/json_document")
-            io.stdout:flush()
-        elseif frames == 31 then
-            oxy.Run("_exit")()
+            rawset(_G, "arg", {"oxy", parameter("json_document"), parameter("json_rounds"), parameter("json_work"),
+                               parameter("json_regime"), terminal = true})
+            work = coroutine.create(require("/demo/json_document"))
+        end
+        if work then
+            local ok, failure = coroutine.resume(work)
+            if not ok then
+                print("json_document: " .. tostring(failure))
+            end
+            if coroutine.status(work) == "dead" then
+                io.stdout:flush()
+                work = nil
+                oxy.Run("_exit")()
+            end
         end
     end)
 end
