@@ -336,6 +336,63 @@ private:
         return *_room.keyLists[level];
     }
 
+    // Lists the table's keys with the stack slots where their values wait,
+    // in the order the table lists them; false when the stack has no room.
+    // With two slots per key, each key leaves its value and a copy of itself
+    // (the copy is what lua_next takes next; copying costs less than moving
+    // the value below the key), so the i-th value waits at base + 2 + 2i;
+    // with one, the value is moved below the key, to base + 1 + i. Room is
+    // asked for in steps of kStackStep keys, with the two slots that
+    // lua_next needs above them.
+    template <int slotsPerKey>
+    bool listEntries(int table, int base, KeyLists& keys) {
+        constexpr int kStackStep = 32;
+        int room = 0;
+        int value = base;
+        lua_pushnil(L);
+        while (lua_next(L, table) != 0) {
+            if (room-- == 0) {
+                if (!lua_checkstack(L, slotsPerKey * kStackStep + 4))
+                    return false;
+                room = kStackStep - 1;
+            }
+            value += slotsPerKey;
+            if constexpr (slotsPerKey == 2)
+                lua_pushvalue(L, -2);
+            else
+                lua_insert(L, -2);
+            switch (lua_type(L, -1)) {
+                case LUA_TSTRING: {
+                    size_t length = 0;
+                    const char* text = lua_tolstring(L, -1, &length);
+                    keys.texts.push_back({{text, length}, value});
+                    break;
+                }
+                case LUA_TNUMBER: {
+                    // Lua keeps a float key with a whole value in the
+                    // integers' range as that integer: only floats beyond it
+                    // and those with a fraction remain floats.
+                    int whole = 0;
+                    const lua_Integer key = lua_tointegerx(L, -1, &whole);
+                    if (whole) {
+                        if (key < -kTwoTo53Integer || key > kTwoTo53Integer)
+                            throw NeedsTree();  // may meet another key in one double
+                        keys.numbers.push_back({{true, key, 0}, value});
+                        break;
+                    }
+                    const double number = lua_tonumber(L, -1);
+                    if (std::trunc(number) == number)
+                        throw NeedsTree();  // beyond the 64-bit integers, or infinite
+                    keys.numbers.push_back({{false, 0, number}, value});
+                    break;
+                }
+                default:
+                    throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
+            }
+        }
+        return true;
+    }
+
     // A strict table holds data only, in every value; so does the run of
     // keys 1, 2, 3 ... of every table. The values wait on the stack, in the
     // order the table lists them, until the keys are sorted: looking them up
@@ -352,52 +409,15 @@ private:
         numbers.clear();
         texts.clear();
         const int base = lua_gettop(L);
-        // Each key leaves its value and a copy of itself on the stack (the
-        // copy is what lua_next takes next; copying costs less than moving
-        // the value below the key), so the i-th value waits at base + 2 + 2i.
-        // Room is asked for in steps of kStackStep keys, with the two slots
-        // that lua_next needs above them. A table too large for the stack
-        // goes the way through the tree.
-        constexpr int kStackStep = 32;
-        int room = 0;
-        int value = base;
-        lua_pushnil(L);
-        while (lua_next(L, table) != 0) {
-            if (room-- == 0) {
-                if (!lua_checkstack(L, 2 * kStackStep + 4))
-                    throw NeedsTree();
-                room = kStackStep - 1;
-            }
-            value += 2;
-            lua_pushvalue(L, -2);
-            switch (lua_type(L, -1)) {
-                case LUA_TSTRING: {
-                    size_t length = 0;
-                    const char* text = lua_tolstring(L, -1, &length);
-                    texts.push_back({{text, length}, value});
-                    break;
-                }
-                case LUA_TNUMBER: {
-                    // Lua keeps a float key with a whole value in the
-                    // integers' range as that integer: only floats beyond it
-                    // and those with a fraction remain floats.
-                    int whole = 0;
-                    const lua_Integer key = lua_tointegerx(L, -1, &whole);
-                    if (whole) {
-                        if (key < -kTwoTo53Integer || key > kTwoTo53Integer)
-                            throw NeedsTree();  // may meet another key in one double
-                        numbers.push_back({{true, key, 0}, value});
-                        break;
-                    }
-                    const double number = lua_tonumber(L, -1);
-                    if (std::trunc(number) == number)
-                        throw NeedsTree();  // beyond the 64-bit integers, or infinite
-                    numbers.push_back({{false, 0, number}, value});
-                    break;
-                }
-                default:
-                    throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
-            }
+        // A table too long for its keys' copies on the stack is listed again
+        // with one slot per key; one too long for that goes the way through
+        // the tree.
+        if (!listEntries<2>(table, base, keys)) {
+            lua_settop(L, base);
+            numbers.clear();
+            texts.clear();
+            if (!listEntries<1>(table, base, keys))
+                throw NeedsTree();
         }
         // A sequence lists its keys in order already.
         const auto byNumber = [](const NumberEntry& a, const NumberEntry& b) {

@@ -522,6 +522,27 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
     EXPECT_EQ(qm2::toJSON(L, lua_gettop(L) + 1, false), qm2::toJSONThroughTree(L, lua_gettop(L) + 1, false));
 }
 
+// A table with more keys than the stack has room for a value and a key's
+// copy each, but room for one slot each, written from a nearly full stack.
+TEST(JsonDirectEncode, AgreesWithTheTreeOnANearlyFullStack) {
+    LuaTestState lua;
+    lua_State* L = lua.get();
+    constexpr int kLuaLargestStack = 1000000;  // LUAI_MAXSTACK
+    constexpr int kLeft = 50000;
+    ASSERT_TRUE(lua_checkstack(L, kLuaLargestStack - kLeft));
+    lua_settop(L, kLuaLargestStack - kLeft);
+    ASSERT_EQ(luaL_loadstring(L, "local t = {n = 1, z = {1, 2}} for i = 1, 40000 do t[i] = i % 7 end "
+                                 "t[20000] = {a = 1, b = {}} return t"),
+              LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    expectSameEncoding(L, "40,000 keys");
+    // Without room for one slot a key either, it goes the way through the tree.
+    lua_settop(L, kLuaLargestStack - 30000);
+    ASSERT_EQ(luaL_loadstring(L, "local t = {} for i = 1, 40000 do t[i] = i end return t"), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    expectSameEncoding(L, "40,000 keys, less room");
+}
+
 // Builds random Lua values: the kinds of JSON data, and now and then what
 // JSON cannot hold as it is (odd keys and numbers, functions, shared tables).
 class ValueGenerator {
