@@ -7,13 +7,21 @@
 //                  800 x 600 stage at scale 1, their count from the parameter
 //                  "sprites", moved by Lua every frame when "sprites_moved"
 //                  is 1. The picture is peer_picture below, which the LOVE
-//                  side draws with the same formula.
+//                  side draws with the same formula;
+//   <out>/json:    when the JSON comparison's script is given, its work run
+//                  inside the running terminal's main world (bench/
+//                  compare_json) from its 30th frame on, resumed once a
+//                  frame, with the arguments from the parameters
+//                  "json_document", "json_rounds", "json_work" and
+//                  "json_regime"; the process ends once it has finished.
 //
-//   make_peer_games <output folder>
+//   make_peer_games <output folder> [JSON comparison script]
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +116,47 @@ end
 return M
 )";
 
+// The script's lines go to standard output through print, as the stand-alone
+// peer's do. The frames before the work let the terminal settle as it runs:
+// the stage shown, the loader and the sound started. The script runs as a
+// coroutine resumed once a frame, so that the rounds of its "framed" regime
+// lie a real frame apart.
+const char* const kJsonMain = R"(
+return function()
+    local frames, work = 0, nil
+    oxy.getAppEvents():addOnUpdate(function()
+        frames = frames + 1
+        if frames == 30 then
+            local function parameter(name)
+                local value = oxy.getParameter(name)
+                return value ~= nil and tostring(value) or nil
+            end
+            rawset(_G, "arg", {"oxy", parameter("json_document"), parameter("json_rounds"), parameter("json_work"),
+                               parameter("json_regime"), terminal = true})
+            work = coroutine.create(require("/demo/json_document"))
+        end
+        if work then
+            local ok, failure = coroutine.resume(work)
+            if not ok then
+                print("json_document: " .. tostring(failure))
+            end
+            if coroutine.status(work) == "dead" then
+                io.stdout:flush()
+                work = nil
+                oxy.Run("_exit")()
+            end
+        end
+    end)
+end
+)";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string config(int width, int height) {
     return "main1 = \"" + std::string(kBundleName) + "\"\nscreenW = " + std::to_string(width) +
            "\nscreenH = " + std::to_string(height) + "\nbuild = build or \"\"\n";
@@ -123,8 +172,8 @@ void publish(const fs::path& folder, bundle_writer::BundleFile bundle, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> [JSON comparison script]\n", argv[0]);
         return 2;
     }
     try {
@@ -148,6 +197,14 @@ int main(int argc, char** argv) {
         picture.width = picture.height = 32;
         sprites.items.push_back(picture);
         publish(out / "sprites", sprites, config(800, 600));
+
+        if (argc == 3) {
+            bundle_writer::BundleFile json;
+            json.scripts.emplace_back("/system/init.lua", kEmptyInit);
+            json.scripts.emplace_back("/system/main.lua", kJsonMain);
+            json.scripts.emplace_back("/demo/json_document.lua", readFile(argv[2]));
+            publish(out / "json", json, config(800, 480));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_peer_games: %s\n", e.what());
         return 1;

@@ -293,18 +293,24 @@ private:
             if (null && level.presized)
                 unsize(level, lua_gettop(L) - 1);
             lua_rawseti(L, -2, level.next++);
-        } else if (level.keep) {
-            if (level.presized) {
-                if (level.keyInRun && null)
-                    unsize(level, lua_gettop(L) - 2);
-                else
-                    level.stores.push_back({level.key.text, level.key.length, level.key.number, null});
-            }
-            if (level.keyInRun && !null)
-                ++level.next;
-            lua_rawset(L, -3);
+        } else if (!level.keep) {
+            lua_pop(L, level.keyInRun ? 1 : 2);
+        } else if (level.keyInRun && !null) {
+            // The run's next key, which was not pushed.
+            if (level.presized)
+                level.stores.push_back({level.key.text, level.key.length, level.key.number, false});
+            lua_rawseti(L, -2, level.next++);
         } else {
-            lua_pop(L, 2);
+            if (level.keyInRun) {
+                // A null in the run: its key as every other member's.
+                pushNumber(L, level.key.number);
+                lua_insert(L, -2);
+                if (level.presized)
+                    unsize(level, lua_gettop(L) - 2);
+            } else if (level.presized) {
+                level.stores.push_back({level.key.text, level.key.length, level.key.number, null});
+            }
+            lua_rawset(L, -3);
         }
         return true;
     }
@@ -327,6 +333,8 @@ private:
     }
 
     // Pushes a number key; a presized object whose run it leaves goes plain.
+    // A key that continues the run is not pushed: its value goes to the
+    // array part by its index (see stored).
     void pushNumberKey(Level& level, double key) {
         const bool whole = std::trunc(key) == key;
         level.keyInRun = whole && key == static_cast<double>(level.next);
@@ -334,7 +342,8 @@ private:
         if (level.presized && !level.keyInRun && whole)
             unsize(level, lua_gettop(L));
         level.key = {nullptr, 0, key, false};
-        pushNumber(L, key);
+        if (!level.keyInRun)
+            pushNumber(L, key);
     }
 
     // A longer run than this makes its successor at the default size: a
@@ -429,6 +438,7 @@ bool LuaJsonBuilder::Name(const char* s, size_t n, bool escaped) {
     } catch (const std::exception&) {
         fail();
         level.keep = false;
+        level.keyInRun = false;
         level.keySlot = -1;
         lua_pushnil(L);
         return true;

@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "lua/script/json_lua.h"
-#include "lua/script/lua_call_guards.h"
 #include "lua/script/lua_number_key.h"
 #include "lua/script/json_tree_lua.h"
 #include "lua/script/visited_tables.h"
@@ -33,6 +34,22 @@ constexpr lua_Integer kTwoTo53Integer = lua_Integer(1) << 53;
 
 // Thrown inside the writer when the value needs the way through the tree.
 struct NeedsTree {};
+
+// What a byte becomes in a JSON text: 0 itself, 'u' \u00XX, else a
+// backslash and that letter.
+constexpr std::array<char, 256> jsonEscapes() {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = 'u';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}
 
 // The compact text exactly as RapidJSON's Writer writes it (the same escapes,
 // the same shortest form of doubles), for the only shapes the Lua writer
@@ -57,6 +74,37 @@ public:
         writeString(_first ? 0 : ',', text, length, ':');
         _first = false;
     }
+    // A name whose text needs no escape check: a whole number's digits.
+    void IntegerKey(lua_Integer key) {
+        char* const start = _out.Claim(28);
+        char* at = start;
+        if (!_first)
+            *at++ = ',';
+        *at++ = '"';
+        at = std::to_chars(at, start + 25, key).ptr;
+        *at++ = '"';
+        *at++ = ':';
+        _out.Commit(static_cast<size_t>(at - start));
+        _first = false;
+    }
+    // A name written before into a piece: the comma, the quoted and escaped
+    // name and the colon (the comma left out before an object's first).
+    void KeyPiece(std::string_view piece) {
+        _out.Append(piece.data() + (_first ? 1 : 0), piece.size() - (_first ? 1 : 0));
+        _first = false;
+    }
+    // The piece of a name, added to pieces.
+    static void appendPiece(std::string& pieces, std::string_view name) {
+        const size_t start = pieces.size();
+        pieces.resize(start + name.size() * 6 + 4);
+        char* at = pieces.data() + start;
+        *at++ = ',';
+        *at++ = '"';
+        at = escaped(at, name.data(), name.size());
+        *at++ = '"';
+        *at++ = ':';
+        pieces.resize(static_cast<size_t>(at - pieces.data()));
+    }
     void StartObject() {
         _out.Append("{", 1);
         _first = true;
@@ -69,51 +117,22 @@ public:
 private:
     static constexpr int kMaxDecimalPlaces = 324;  // RapidJSON's default: every digit
 
-    // What a byte becomes: 0 itself, 'u' \u00XX, else a backslash and that letter.
-    static constexpr std::array<char, 256> escapes() {
-        std::array<char, 256> table{};
-        for (int c = 0; c < 0x20; ++c)
-            table[size_t(c)] = 'u';
-        table['\b'] = 'b';
-        table['\t'] = 't';
-        table['\n'] = 'n';
-        table['\f'] = 'f';
-        table['\r'] = 'r';
-        table['"'] = '"';
-        table['\\'] = '\\';
-        return table;
-    }
-
     // Texts up to this long (names, most values) are written in one room
     // claimed for their longest escaped form, byte by byte.
     static constexpr size_t kShortText = 64;
 
+    static constexpr std::array<char, 256> kEscapes = jsonEscapes();
+    static constexpr char kHex[] = "0123456789ABCDEF";
+
     // The quoted text, with the byte before and after it when not 0.
     void writeString(char before, const char* text, size_t length, char after) {
-        static constexpr std::array<char, 256> kEscapes = escapes();
-        static constexpr char kHex[] = "0123456789ABCDEF";
         if (length <= kShortText) {
             char* const start = _out.Claim(length * 6 + 4);
             char* at = start;
             if (before != 0)
                 *at++ = before;
             *at++ = '"';
-            for (size_t i = 0; i < length; ++i) {
-                const auto byte = static_cast<unsigned char>(text[i]);
-                const char escape = kEscapes[byte];
-                if (escape == 0) {
-                    *at++ = static_cast<char>(byte);
-                    continue;
-                }
-                *at++ = '\\';
-                *at++ = escape;
-                if (escape == 'u') {
-                    *at++ = '0';
-                    *at++ = '0';
-                    *at++ = kHex[byte >> 4];
-                    *at++ = kHex[byte & 0xF];
-                }
-            }
+            at = escaped(at, text, length);
             *at++ = '"';
             if (after != 0)
                 *at++ = after;
@@ -140,6 +159,28 @@ private:
             _out.Append(&after, 1);
     }
 
+    // Writes the text's bytes with their escapes at `at` (room for six
+    // bytes each) and returns the end.
+    static char* escaped(char* at, const char* text, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            const char escape = kEscapes[byte];
+            if (escape == 0) {
+                *at++ = static_cast<char>(byte);
+                continue;
+            }
+            *at++ = '\\';
+            *at++ = escape;
+            if (escape == 'u') {
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = kHex[byte >> 4];
+                *at++ = kHex[byte & 0xF];
+            }
+        }
+        return at;
+    }
+
     detail::Json_OutputStringStream& _out;
     bool _first = true;
 };
@@ -157,11 +198,18 @@ struct TextEntry {
 struct KeyLists {
     std::vector<NumberEntry> numbers;
     std::vector<TextEntry> texts;
-    // The text keys of the last table at this depth as the table listed
-    // them, and the order that sorts them. Records of one shape list the
-    // same interned strings in the same order, so their sort is done once.
+    // The text keys of the last table at this depth that had any, as the
+    // table listed them, and the order that sorts them. Records of one shape
+    // list the same interned strings in the same order, so their sort is
+    // done once; a table without text keys between them (a record's list
+    // beside its place) leaves them be.
     std::vector<std::string_view> listed;
     std::vector<uint32_t> order;
+    // The compact writer's pieces of those names in sorted order (comma,
+    // quoted and escaped name, colon), made once for them too: pieceEnds[i]
+    // ends the i-th. Empty until the first table of their shape is written.
+    std::string pieces;
+    std::vector<uint32_t> pieceEnds;
 };
 
 // What a thread's writers keep from text to text: the key lists of each
@@ -179,12 +227,19 @@ struct WriterRoom {
         for (const std::unique_ptr<KeyLists>& keys : keyLists) {
             keys->listed.clear();
             keys->order.clear();
+            keys->pieces.clear();
+            keys->pieceEnds.clear();
         }
     }
 };
 
 template <class Writer>
 class LuaJsonWriter {
+    // The compact writer takes names as pieces made once and whole numbers
+    // without an escape check; RapidJSON's pretty writer takes every name
+    // as a text.
+    static constexpr bool kCompact = std::is_same_v<Writer, CompactJsonWriter>;
+
 public:
     LuaJsonWriter(lua_State* L, Writer& writer, WriterRoom& room) : L(L), _writer(writer), _room(room) {}
 
@@ -214,6 +269,14 @@ private:
     // Every number travels as a double; whole ones up to 2^53 are integers
     // in the text, those that JSON cannot hold are null.
     void writeNumber(int index) {
+        // Most numbers are whole and small: one call finds them (a float
+        // with a whole value is written as that integer all the same).
+        int whole = 0;
+        const lua_Integer integer = lua_tointegerx(L, index, &whole);
+        if (whole && integer >= -kTwoTo53Integer && integer <= kTwoTo53Integer) {
+            _writer.Int64(static_cast<int64_t>(integer));
+            return;
+        }
         const double number = lua_isinteger(L, index) ? static_cast<double>(lua_tointeger(L, index))
                                                       : static_cast<double>(lua_tonumber(L, index));
         if (std::trunc(number) == number && std::fabs(number) <= kTwoTo53)
@@ -231,8 +294,8 @@ private:
     }
 
     // The order that sorts the text keys: that of the last table at this
-    // depth when it listed the same strings (by address: the strings of the
-    // tables being written stay alive) in the same order.
+    // depth with text keys when it listed the same strings (by address: the
+    // strings of the tables being written stay alive) in the same order.
     static const std::vector<uint32_t>& textOrder(KeyLists& keys) {
         const std::vector<TextEntry>& texts = keys.texts;
         const bool same = texts.size() == keys.listed.size() &&
@@ -243,6 +306,8 @@ private:
         if (!same) {
             keys.listed.clear();
             keys.order.clear();
+            keys.pieces.clear();
+            keys.pieceEnds.clear();
             for (const TextEntry& entry : texts) {
                 keys.order.push_back(static_cast<uint32_t>(keys.listed.size()));
                 keys.listed.push_back(entry.key);
@@ -253,12 +318,79 @@ private:
         return keys.order;
     }
 
+    // The pieces of the sorted names, made when first needed.
+    static void makePieces(KeyLists& keys) {
+        for (const uint32_t index : keys.order) {
+            const std::string_view name = keys.listed[index];
+            checkedLength(name.size());
+            CompactJsonWriter::appendPiece(keys.pieces, name);
+            keys.pieceEnds.push_back(static_cast<uint32_t>(keys.pieces.size()));
+        }
+    }
+
     // One set of lists per level, reused from table to table; behind
     // pointers so that a deeper level leaves the references above it valid.
     KeyLists& keyLists(size_t level) {
         while (_room.keyLists.size() <= level)
             _room.keyLists.push_back(std::make_unique<KeyLists>());
         return *_room.keyLists[level];
+    }
+
+    // Lists the table's keys with the stack slots where their values wait,
+    // in the order the table lists them; false when the stack has no room.
+    // With two slots per key, each key leaves its value and a copy of itself
+    // (the copy is what lua_next takes next; copying costs less than moving
+    // the value below the key), so the i-th value waits at base + 2 + 2i;
+    // with one, the value is moved below the key, to base + 1 + i. Room is
+    // asked for in steps of kStackStep keys, with the two slots that
+    // lua_next needs above them.
+    template <int slotsPerKey>
+    bool listEntries(int table, int base, KeyLists& keys) {
+        constexpr int kStackStep = 32;
+        int room = 0;
+        int value = base;
+        lua_pushnil(L);
+        while (lua_next(L, table) != 0) {
+            if (room-- == 0) {
+                if (!lua_checkstack(L, slotsPerKey * kStackStep + 4))
+                    return false;
+                room = kStackStep - 1;
+            }
+            value += slotsPerKey;
+            if constexpr (slotsPerKey == 2)
+                lua_pushvalue(L, -2);
+            else
+                lua_insert(L, -2);
+            switch (lua_type(L, -1)) {
+                case LUA_TSTRING: {
+                    size_t length = 0;
+                    const char* text = lua_tolstring(L, -1, &length);
+                    keys.texts.push_back({{text, length}, value});
+                    break;
+                }
+                case LUA_TNUMBER: {
+                    // Lua keeps a float key with a whole value in the
+                    // integers' range as that integer: only floats beyond it
+                    // and those with a fraction remain floats.
+                    int whole = 0;
+                    const lua_Integer key = lua_tointegerx(L, -1, &whole);
+                    if (whole) {
+                        if (key < -kTwoTo53Integer || key > kTwoTo53Integer)
+                            throw NeedsTree();  // may meet another key in one double
+                        keys.numbers.push_back({{true, key, 0}, value});
+                        break;
+                    }
+                    const double number = lua_tonumber(L, -1);
+                    if (std::trunc(number) == number)
+                        throw NeedsTree();  // beyond the 64-bit integers, or infinite
+                    keys.numbers.push_back({{false, 0, number}, value});
+                    break;
+                }
+                default:
+                    throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
+            }
+        }
+        return true;
     }
 
     // A strict table holds data only, in every value; so does the run of
@@ -277,38 +409,15 @@ private:
         numbers.clear();
         texts.clear();
         const int base = lua_gettop(L);
-        // Room is asked for in steps of kStackStep values: a value per key
-        // stays on the stack, and lua_next needs two slots above them.
-        constexpr int kStackStep = 32;
-        int room = 0;
-        lua_pushnil(L);
-        while (lua_next(L, table) != 0) {
-            // The value goes below the key, which lua_next needs on top. A
-            // table too large for the stack goes the way through the tree.
-            if (room-- == 0) {
-                if (!lua_checkstack(L, kStackStep + 4))
-                    throw NeedsTree();
-                room = kStackStep - 1;
-            }
-            lua_insert(L, -2);
-            const int value = lua_gettop(L) - 1;
-            if (lua_type(L, -1) == LUA_TSTRING) {
-                size_t length = 0;
-                const char* text = lua_tolstring(L, -1, &length);
-                texts.push_back({{text, length}, value});
-            } else if (lua_isinteger(L, -1)) {
-                const lua_Integer key = lua_tointeger(L, -1);
-                if (key < -kTwoTo53Integer || key > kTwoTo53Integer)
-                    throw NeedsTree();  // may meet another key in one double
-                numbers.push_back({{true, key, 0}, value});
-            } else if (lua_type(L, -1) == LUA_TNUMBER) {
-                const double key = lua_tonumber(L, -1);
-                if (std::trunc(key) == key)
-                    throw NeedsTree();  // beyond the 64-bit integers, or infinite
-                numbers.push_back({{false, 0, key}, value});
-            } else {
-                throw NeedsTree();  // booleans become the numbers 0 and 1; tables and the rest fail
-            }
+        // A table too long for its keys' copies on the stack is listed again
+        // with one slot per key; one too long for that goes the way through
+        // the tree.
+        if (!listEntries<2>(table, base, keys)) {
+            lua_settop(L, base);
+            numbers.clear();
+            texts.clear();
+            if (!listEntries<1>(table, base, keys))
+                throw NeedsTree();
         }
         // A sequence lists its keys in order already.
         const auto byNumber = [](const NumberEntry& a, const NumberEntry& b) {
@@ -330,19 +439,38 @@ private:
         for (const NumberEntry& entry : numbers) {
             const NumberKey& key = entry.key;
             if (key.isInteger) {
-                char digits[24];
-                const char* end = std::to_chars(digits, digits + sizeof digits, key.integer).ptr;
-                _writer.Key(digits, static_cast<rapidjson::SizeType>(end - digits), true);
+                if constexpr (kCompact) {
+                    _writer.IntegerKey(key.integer);
+                } else {
+                    char digits[24];
+                    const char* end = std::to_chars(digits, digits + sizeof digits, key.integer).ptr;
+                    _writer.Key(digits, static_cast<rapidjson::SizeType>(end - digits), true);
+                }
             } else {
                 const std::string text = streamText(key.number);
                 _writer.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()), true);
             }
             write(entry.value, strict || (key.isInteger && key.integer >= 1 && key.integer <= run));
         }
-        for (const uint32_t index : textOrder(keys)) {
-            const TextEntry& entry = texts[index];
-            _writer.Key(entry.key.data(), checkedLength(entry.key.size()), true);
-            write(entry.value, strict);
+        if (!texts.empty()) {
+            const std::vector<uint32_t>& order = textOrder(keys);
+            if constexpr (kCompact) {
+                if (keys.pieceEnds.empty())
+                    makePieces(keys);
+                uint32_t start = 0;
+                for (size_t i = 0; i < order.size(); ++i) {
+                    const uint32_t end = keys.pieceEnds[i];
+                    _writer.KeyPiece(std::string_view(keys.pieces.data() + start, end - start));
+                    start = end;
+                    write(texts[order[i]].value, strict);
+                }
+            } else {
+                for (const uint32_t index : order) {
+                    const TextEntry& entry = texts[index];
+                    _writer.Key(entry.key.data(), checkedLength(entry.key.size()), true);
+                    write(entry.value, strict);
+                }
+            }
         }
         _writer.EndObject();
         lua_settop(L, base);
@@ -370,10 +498,18 @@ namespace {
 
 // The direct text of the value into stream; false, with the stack as it was
 // and the stream empty, when the value needs the way through the tree.
+//
+// The collector is left running. The walk calls only Lua functions that
+// never step it (they read values and tables and push copies; lua_checkstack
+// only grows the stack), so no finalizer runs in it, and each string it
+// holds a view of stays reachable: a value on the stack or a key of a table
+// there. Stopping and restarting the collector around the walk would take
+// away the allowance the last collection gave (a restart leaves none): the
+// text's own string then stepped it, and calls in a row ran whole cycles
+// through every object of the world.
 bool writeText(lua_State* L, int absolute, bool pretty, detail::Json_OutputStringStream& stream) {
     const int top = lua_gettop(L);
     try {
-        CollectorPause pause(L);
         if (pretty) {
             JsonPrettyWriter writer(stream);
             writer.SetIndent(' ', 4);

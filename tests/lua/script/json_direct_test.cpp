@@ -497,6 +497,11 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
         // A table reached again after many others; records of one shape and of others between them.
         "(function() local t = {} for i = 1, 100 do t[i] = {i} end t[101] = t[3] return t end)()",
         "{{a = 1, b = 2, c = 3}, {a = 4, b = 5, c = 6}, {c = 1, b = 2}, {b = 1, a = 2, c = 3}, {a = 1, b = 2, d = 3}}",
+        // Records of one shape whose list and place lie at one depth, names
+        // that need escapes among them; names after whole-number keys.
+        ("(function() local t = {} for i = 1, 4 do t[i] = {['q\"'] = i, list = {i, i}, "
+         "place = {x = i, ['\\n\\1'] = -i}} end t[5] = {list = {}, place = {y = 1}} return t end)()"),
+        "{1, 2, x = 3, [-1] = 4}", "{{1, x = 1}, {x = 2}, {2, x = 3}}",
         "(function() local t = {} for i = 1, 1000 do t[i] = i * 0.5 end t.n = 1000 return t end)()",
         "setmetatable({}, {__index = function() return 1 end, __pairs = error})",
         // Every byte, in a text and in a key: each escape as RapidJSON writes it,
@@ -515,6 +520,27 @@ TEST(JsonDirectEncode, AgreesWithTheTreeOnChosenValues) {
     }
     // No value at all, above the top.
     EXPECT_EQ(qm2::toJSON(L, lua_gettop(L) + 1, false), qm2::toJSONThroughTree(L, lua_gettop(L) + 1, false));
+}
+
+// A table with more keys than the stack has room for a value and a key's
+// copy each, but room for one slot each, written from a nearly full stack.
+TEST(JsonDirectEncode, AgreesWithTheTreeOnANearlyFullStack) {
+    LuaTestState lua;
+    lua_State* L = lua.get();
+    constexpr int kLuaLargestStack = 1000000;  // LUAI_MAXSTACK
+    constexpr int kLeft = 50000;
+    ASSERT_TRUE(lua_checkstack(L, kLuaLargestStack - kLeft));
+    lua_settop(L, kLuaLargestStack - kLeft);
+    ASSERT_EQ(luaL_loadstring(L, "local t = {n = 1, z = {1, 2}} for i = 1, 40000 do t[i] = i % 7 end "
+                                 "t[20000] = {a = 1, b = {}} return t"),
+              LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    expectSameEncoding(L, "40,000 keys");
+    // Without room for one slot a key either, it goes the way through the tree.
+    lua_settop(L, kLuaLargestStack - 30000);
+    ASSERT_EQ(luaL_loadstring(L, "local t = {} for i = 1, 40000 do t[i] = i end return t"), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    expectSameEncoding(L, "40,000 keys, less room");
 }
 
 // Builds random Lua values: the kinds of JSON data, and now and then what
