@@ -87,11 +87,22 @@ public:
         _out.Commit(static_cast<size_t>(at - start));
         _first = false;
     }
+    // Pieces are followed by this many bytes that may be read.
+    static constexpr size_t kPiecePadding = 16;
     // A name written before into a piece: the comma, the quoted and escaped
     // name and the colon (the comma left out before an object's first).
+    // Short ones, most names, are copied as a block of a fixed size.
     void KeyPiece(std::string_view piece) {
-        _out.Append(piece.data() + (_first ? 1 : 0), piece.size() - (_first ? 1 : 0));
+        const size_t skip = _first ? 1 : 0;
+        const char* from = piece.data() + skip;
+        const size_t length = piece.size() - skip;
         _first = false;
+        if (length <= kPiecePadding) {
+            std::memcpy(_out.Claim(kPiecePadding), from, kPiecePadding);
+            _out.Commit(length);
+            return;
+        }
+        _out.Append(from, length);
     }
     // The piece of a name, added to pieces.
     static void appendPiece(std::string& pieces, std::string_view name) {
@@ -318,7 +329,8 @@ private:
         return keys.order;
     }
 
-    // The pieces of the sorted names, made when first needed.
+    // The pieces of the sorted names, made when first needed, and the
+    // padding the writer may read past the last.
     static void makePieces(KeyLists& keys) {
         for (const uint32_t index : keys.order) {
             const std::string_view name = keys.listed[index];
@@ -326,6 +338,7 @@ private:
             CompactJsonWriter::appendPiece(keys.pieces, name);
             keys.pieceEnds.push_back(static_cast<uint32_t>(keys.pieces.size()));
         }
+        keys.pieces.append(CompactJsonWriter::kPiecePadding, '\0');
     }
 
     // One set of lists per level, reused from table to table; behind
@@ -336,18 +349,21 @@ private:
         return *_room.keyLists[level];
     }
 
+    // Room on the stack is asked for in steps of kStackStep keys, with the
+    // slots that lua_next needs above them: for the first step by
+    // writeTable, for the others as the keys come.
+    static constexpr int kStackStep = 32;
+    static constexpr int kFirstRoom = 2 * kStackStep + 6;
+
     // Lists the table's keys with the stack slots where their values wait,
     // in the order the table lists them; false when the stack has no room.
     // With two slots per key, each key leaves its value and a copy of itself
     // (the copy is what lua_next takes next; copying costs less than moving
     // the value below the key), so the i-th value waits at base + 2 + 2i;
-    // with one, the value is moved below the key, to base + 1 + i. Room is
-    // asked for in steps of kStackStep keys, with the two slots that
-    // lua_next needs above them.
+    // with one, the value is moved below the key, to base + 1 + i.
     template <int slotsPerKey>
     bool listEntries(int table, int base, KeyLists& keys) {
-        constexpr int kStackStep = 32;
-        int room = 0;
+        int room = kStackStep;
         int value = base;
         lua_pushnil(L);
         while (lua_next(L, table) != 0) {
@@ -398,7 +414,7 @@ private:
     // order the table lists them, until the keys are sorted: looking them up
     // again costs more than keeping them.
     void writeTable(int table, bool strict) {
-        if (_depth >= encoding::kMaxNestingDepth || !lua_checkstack(L, 4))
+        if (_depth >= encoding::kMaxNestingDepth || !lua_checkstack(L, kFirstRoom))
             throw NeedsTree();
         if (!_room.tables.insert(lua_topointer(L, table)))
             throw NeedsTree();  // reached twice: shared, or a cycle
