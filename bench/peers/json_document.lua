@@ -93,7 +93,7 @@ local function run()
             elseif arg.terminal then
                 coroutine.yield()
             else
-                collectgarbage("step", 0)
+                collectgarbage("step", 8)
             end
             local start = os.clock()
             call()

@@ -4,6 +4,19 @@
 
 #include "lua/world/script_reader.h"
 
+namespace {
+
+// What a frame counts for in the collector's reckoning: one of Lua's own
+// incremental steps (8 KB of allocation). A step of size 0 would set the
+// collector's debt to nothing, which ends the pause after every cycle at
+// once: the collector would never rest, and every allocation would pay for
+// back-to-back cycles of the whole world. Counting the frame as allocation
+// keeps a cycle under way advancing frame by frame and lets the pause run its
+// course; frames that allocate nothing still end both in time.
+constexpr int kFrameStepKilobytes = 8;
+
+}  // namespace
+
 LuaInstance::LuaInstance(unsigned mask, std::shared_ptr<base::ScriptSource> source)
     : _context(luaUnit::LuaContext::create(true, mask)) {
     if (!source)
@@ -21,7 +34,7 @@ void LuaInstance::update() {
         _soundPlayer->update();
     if (_appEvents)
         _appEvents->onUpdate();
-    lua_gc(_context->state(), LUA_GCSTEP, 0);
+    lua_gc(_context->state(), LUA_GCSTEP, kFrameStepKilobytes);
 }
 
 void LuaInstance::onMinimize() {

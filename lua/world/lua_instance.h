@@ -22,7 +22,8 @@ public:
     LuaInstance& operator=(const LuaInstance&) = delete;
 
     // The per-frame step: the sound player, the update event, then one
-    // incremental step of the garbage collector. A binding object the world
+    // incremental step of the garbage collector while a cycle is under way
+    // (during the collector's pause the frame only counts towards its end). A binding object the world
     // lacks is passed over.
     void update();
 

@@ -86,6 +86,23 @@ TEST_F(LuaInstanceTest, EachUpdateAdvancesTheGarbageCollector) {
     EXPECT_TRUE(collected);
 }
 
+TEST_F(LuaInstanceTest, FramesThatAllocateNothingLeaveTheCollectorsPauseAlone) {
+    LuaInstance world(luaUnit::kThreadWorldMask);
+    lua_State* L = world.state();
+    // A full collection starts a pause of about as much allocation as is
+    // live (here 800 KB and more). A frame's step must count towards it, not
+    // end it: a step that ended it would start a cycle in every frame, and
+    // this small heap's cycle ends within a few of them.
+    world.context()->runString(
+        "keep = {} for i = 1, 50000 do keep[i] = i end "
+        "collectgarbage('collect') "
+        "setmetatable({}, { __gc = function() collected = true end })");
+    lua_settop(L, 0);
+    for (int frame = 0; frame < 20; ++frame)
+        world.update();
+    EXPECT_EQ(lua_getglobal(L, "collected"), LUA_TNIL);
+}
+
 TEST_F(LuaInstanceTest, RefusesToBeMadeWithoutAScriptSource) {
     EXPECT_THROW(LuaInstance(luaUnit::kMainWorldMask, nullptr), std::invalid_argument);
 }
