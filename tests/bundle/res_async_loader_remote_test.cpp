@@ -214,11 +214,14 @@ TEST_F(RemoteLoaderTest, ARestartStopsTheFormerLoaderAndKeepsWhatWasDelivered) {
     provide(bundle);
     server->fault(bundle.items[5].cacheName(), "stall", 1);
     bundle::ResAsyncLoader::start([] {});
+    // The restart comes once the former loader's request of the last item has
+    // reached the server and stalls there: a restart before it would send the
+    // new loader's request first, and that one would meet the stall.
     ASSERT_TRUE(frameUntil([&] {
         int loaded = 0;
         for (const TestItem& i : bundle.items)
             loaded += item(i)->loaded ? 1 : 0;
-        return loaded == 5;
+        return loaded == 5 && requestsOf(bundle.items[5]) == 1;
     }));
     bundle::ResAsyncLoader::start([] {});
     int32_t files, size, loadedFiles, loadedSize, start;
