@@ -75,6 +75,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
         "service stop: sound system",
         "service stop: game board",
         "service stop: resource loaders",
+        "service stop: updater",
         "service stop: HTTP worker",
         "service release: script threads",
         "service release: web audio stream",
