@@ -25,7 +25,8 @@ inline std::optional<pid_t> findThread(const std::string& name) {
         if (entry->d_name[0] == '.')
             continue;
         std::string comm;
-        std::ifstream(std::string("/proc/self/task/") + entry->d_name + "/comm") >> comm;
+        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::getline(file, comm);
         if (comm == name)
             found = pid_t(std::stol(entry->d_name));
     }
