@@ -31,6 +31,11 @@ void SoundService::start(const Setup& setup) {
         engine::SoundSystem::instance->init(kSoundChannels, setup.bufferSamples);
 }
 
+void SoundService::stop() {
+    if (engine::SoundSystem::instance)
+        engine::SoundSystem::instance->beginClose();
+}
+
 void SoundService::release() {
     engine::ResSound::removeResourceType();
     engine::SoundSystem::destroy();

@@ -26,6 +26,10 @@ struct SoundService {
     // all, not even its silent output.
     static void start(const Setup& setup);
     static void frameUpdate() {}
+    // The stop step: the channels stop and the device's close begins on a
+    // thread of its own (engine/sound/audio_device_close.h), since SDL's
+    // close sleeps out the device's last buffers and cannot be woken.
+    static void stop();
     static void release();
 };
 

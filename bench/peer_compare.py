@@ -76,11 +76,12 @@ def run_env(folder):
 
 class Run:
     """One finished run: the milliseconds from its start to the first line
-    holding `marker` (None when none came), the process's CPU time (user +
-    system, its threads included) and everything it wrote."""
+    holding `marker` (None when none came) and to the process's exit, the
+    process's CPU time (user + system, its threads included) and everything
+    it wrote."""
 
-    def __init__(self, first_ms, cpu_ms, out, ok):
-        self.first_ms, self.cpu_ms, self.out, self.ok = first_ms, cpu_ms, out, ok
+    def __init__(self, first_ms, exit_ms, cpu_ms, out, ok):
+        self.first_ms, self.exit_ms, self.cpu_ms, self.out, self.ok = first_ms, exit_ms, cpu_ms, out, ok
 
 
 def run(command, folder, marker, env_extra=None, timeout=120):
@@ -101,9 +102,10 @@ def run(command, folder, marker, env_extra=None, timeout=120):
             process.kill()
             break
     _, status, usage = os.wait4(process.pid, 0)
+    exit_ms = (time.monotonic() - start) * 1e3
     cpu_ms = (usage.ru_utime + usage.ru_stime) * 1e3
     ok = os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
-    return Run(first_ms, cpu_ms, "".join(lines), ok)
+    return Run(first_ms, exit_ms, cpu_ms, "".join(lines), ok)
 
 
 def fresh_copy(folder):

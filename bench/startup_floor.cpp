@@ -5,6 +5,10 @@
 // is the terminal's own can be told from what the machine and its GL driver
 // cost. It prints CLOCK_MONOTONIC in nanoseconds once the frame is presented.
 // With the argument "clear" the frame is only cleared: no shader, no draw.
+// With "audio" as well, it also opens SDL's default audio output in the
+// terminal's format (44.1 kHz, 16-bit stereo, 1024 frames a buffer, a
+// callback that writes silence) before the frame and closes it at its end,
+// as any SDL program that plays sound must: the end's floor with sound.
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
 
@@ -45,12 +49,39 @@ bool drawOneFrame() {
     return true;
 }
 
+void SDLCALL writeSilence(void*, Uint8* buffer, int length) { std::memset(buffer, 0, size_t(length)); }
+
+SDL_AudioDeviceID openAudio() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &writeSilence;
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device != 0)
+        SDL_PauseAudioDevice(device, 0);
+    return device;
+}
+
+bool hasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool clearOnly = argc > 1 && std::strcmp(argv[1], "clear") == 0;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    const bool clearOnly = hasArgument(argc, argv, "clear");
+    const bool audio = hasArgument(argc, argv, "audio");
+    if (SDL_Init(SDL_INIT_VIDEO | (audio ? SDL_INIT_AUDIO : 0)) != 0)
         return 1;
+    const SDL_AudioDeviceID device = audio ? openAudio() : 0;
+    if (audio && device == 0)
+        return 4;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_Window* window = SDL_CreateWindow("startup floor", 0, 0, 800, 480, SDL_WINDOW_OPENGL);
@@ -66,6 +97,8 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     std::fflush(stdout);
+    if (device != 0)
+        SDL_CloseAudioDevice(device);
     SDL_Quit();
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "bundle/cache_writer.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "bundle/worker_thread_state.h"
 #include "engine/core/rng.h"
@@ -43,6 +42,7 @@ void ThreadFileWrite::run() {
                 std::lock_guard<std::mutex> lock(_mutex);
                 if (_queue.empty()) {
                     _running = false;
+                    _idle.notify_all();
                     return;
                 }
                 entry = std::move(_queue.back());
@@ -54,20 +54,16 @@ void ThreadFileWrite::run() {
         // What is still queued is written by the thread of the next add.
         std::lock_guard<std::mutex> lock(_mutex);
         _running = false;
+        _idle.notify_all();
     }
 }
 
 void ThreadFileWrite::flush() {
     std::thread finished;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (!_running) {
-                finished = std::move(_thread);
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _idle.wait(lock, [this] { return !_running; });
+        finished = std::move(_thread);
     }
     if (finished.joinable())
         finished.join();

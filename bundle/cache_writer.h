@@ -2,6 +2,7 @@
 // The background writer of cache files: network threads hand it copies of
 // downloaded bytes and go on, so that they never wait for the disk. Its one
 // thread runs only while there is work and writes the newest entry first.
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,6 +35,8 @@ private:
 
     std::thread _thread;
     std::mutex _mutex;
+    // Told each time the thread clears _running and leaves its loop.
+    std::condition_variable _idle;
     bool _running = false;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> _queue;
 };

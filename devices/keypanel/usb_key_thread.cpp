@@ -52,7 +52,7 @@ UsbKeyThread::UsbKeyThread(std::unique_ptr<KeyPanelUsb> usb, Tick tick, KeyEvent
 }
 
 UsbKeyThread::~UsbKeyThread() {
-    _running = false;
+    _stopping.set();
     if (_thread.joinable())
         _thread.join();
     _usb->close();
@@ -133,7 +133,7 @@ void UsbKeyThread::applyKeyWord(uint16_t word) {
     }
 }
 
-void UsbKeyThread::pause(uint32_t ms) { pauseOrStop<UsbKeyThreadStopException>(_running, ms); }
+void UsbKeyThread::pause(uint32_t ms) { pauseOrStop<UsbKeyThreadStopException>(_stopping, ms); }
 
 void UsbKeyThread::execute() {
     for (;;) {

@@ -10,7 +10,6 @@
 // tries to open it about once a second; a panel that is lost releases every
 // held key at once.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "devices/keypanel/key_panel_usb.h"
 #include "engine/core/key_devices.h"
+#include "engine/core/stop_flag.h"
 
 namespace devices {
 
@@ -80,7 +80,8 @@ private:
     bool _connected = false;
     std::array<Key, kPanelBits> _keys{};
     std::array<Lamp, kPanelBits> _lamps{};
-    std::atomic<bool> _running{true};
+    // Set by the destructor: ends every pause at once.
+    engine::StopFlag _stopping;
     std::thread _thread;
 };
 

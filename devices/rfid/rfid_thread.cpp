@@ -1,7 +1,8 @@
 #include "devices/rfid/rfid_thread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -86,7 +87,7 @@ public:
         : _configuredPort(std::move(port)), _settings(std::move(settings)), _thread([this] { execute(); }) {}
 
     void stopAndJoin() {
-        _running = false;
+        _stopping.set();
         if (_thread.joinable())
             _thread.join();
         for (const QueryPair& left : takeAll())
@@ -119,8 +120,8 @@ private:
         return next;
     }
 
-    void check() { checkRunning<RfidThreadStopException>(_running); }
-    void pause(uint32_t ms) { pauseOrStop<RfidThreadStopException>(_running, ms); }
+    void check() { checkRunning<RfidThreadStopException>(_stopping); }
+    void pause(uint32_t ms) { pauseOrStop<RfidThreadStopException>(_stopping, ms); }
 
     void execute();
     void connect();
@@ -155,14 +156,16 @@ private:
 
     // The worker's own.
     uint32_t _retryPauseMs = kFirstRetryPauseMs;
-    std::atomic<bool> _running{true};
+    // Set by stopAndJoin(): ends every pause and stoppable read at once.
+    engine::StopFlag _stopping;
     const std::string _configuredPort;
     const RfidSettings _settings;
     std::thread _thread;
 };
 
 void RfidThread_imp::execute() {
-    while (_running) {
+    pthread_setname_np(pthread_self(), "rfid reader");
+    while (!_stopping.isSet()) {
         try {
             processQuery(nullptr);
             check();
@@ -229,7 +232,7 @@ void RfidThread_imp::scan() {
 bool RfidThread_imp::session(const std::string& port) {
     processQuery(nullptr);
     rs232_t held;
-    held.running = &_running;
+    held.stopping = &_stopping;
     serial_set_device(held.port, port);
     held.claim.setPort(port);
     held.claim.tryLock(0);
@@ -288,7 +291,7 @@ bool RfidThread_imp::session(const std::string& port) {
 }
 
 void RfidThread_imp::pollCards(Sl500Reader& reader) {
-    while (_running) {
+    while (!_stopping.isSet()) {
         uint16_t type = 0;
         const uint8_t rc = reader.request(type);
         if (rc == SL500_STATUS_ERROR) {

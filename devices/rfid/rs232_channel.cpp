@@ -1,7 +1,6 @@
 #include "devices/rfid/rs232_channel.h"
 
 #include <chrono>
-#include <thread>
 
 namespace devices {
 namespace {
@@ -28,7 +27,7 @@ bool rs232PortRead(void* context, uint8_t* buffer, size_t count, size_t* receive
     auto* port = static_cast<rs232_t*>(context);
     if (timeoutMs == -1)
         timeoutMs = port->timeoutMs;
-    if (!port->running) {
+    if (!port->stopping) {
         size_t got = 0;
         const serial_status_t status = serial_read(port->port, buffer, count, &got, timeoutMs);
         if (!usable(status))
@@ -51,9 +50,8 @@ bool rs232PortRead(void* context, uint8_t* buffer, size_t count, size_t* receive
         stored += got;
         if (stored == count || std::chrono::steady_clock::now() >= end)
             break;
-        if (!port->running->load())
+        if (!port->stopping->pauseFor(kPollStep))
             return false;
-        std::this_thread::sleep_for(kPollStep);
     }
     port->parityError = parity;
     *received = stored;

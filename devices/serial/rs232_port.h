@@ -3,13 +3,13 @@
 // worker's claim on the device name, and the default read time-out; and
 // rs232_error, the failure of a port operation, "rs232:" followed by the
 // layer's status text.
-#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "devices/serial/serial_port.h"
 #include "devices/serial/serial_port_lock.h"
+#include "engine/core/stop_flag.h"
 
 namespace devices {
 
@@ -35,8 +35,8 @@ public:
     bool parityError = false;
     SerialPortLock claim;
     int32_t timeoutMs = 500;
-    // When set, reads stop waiting as soon as the flag is cleared.
-    const std::atomic<bool>* running = nullptr;
+    // When given, reads stop waiting as soon as the flag is set.
+    const engine::StopFlag* stopping = nullptr;
 };
 
 // Sets DTR and RTS off where the device has modem lines; a device without

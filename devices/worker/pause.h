@@ -1,28 +1,24 @@
 #pragma once
-// A polling worker's pause: N milliseconds on the monotonic clock in 1 ms
-// sleeps, checking the running flag before each and throwing the worker's own
-// stop exception once it is cleared, so that a stop is seen within about a
-// millisecond of any pause.
-#include <atomic>
+// A device worker's pause: up to N milliseconds on the worker's stop flag,
+// throwing the worker's own stop exception once the flag is set, so that a
+// stop ends any pause at once instead of being seen at the next poll.
 #include <chrono>
 #include <cstdint>
-#include <thread>
+
+#include "engine/core/stop_flag.h"
 
 namespace devices {
 
 template <class Stop>
-void checkRunning(const std::atomic<bool>& running) {
-    if (!running.load())
+void checkRunning(const engine::StopFlag& stopping) {
+    if (stopping.isSet())
         throw Stop();
 }
 
 template <class Stop>
-void pauseOrStop(const std::atomic<bool>& running, uint32_t ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        checkRunning<Stop>(running);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < end);
+void pauseOrStop(const engine::StopFlag& stopping, uint32_t ms) {
+    if (!stopping.pauseFor(std::chrono::milliseconds(ms)))
+        throw Stop();
 }
 
 }  // namespace devices

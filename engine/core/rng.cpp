@@ -1,7 +1,6 @@
 #include "engine/core/rng.h"
 
 #include <atomic>
-#include <ctime>
 #include <random>
 #include <stdexcept>
 
@@ -53,23 +52,18 @@ uint32_t drawLocked(rng_data_t_* g) {
     return temper(g->state[g->index++]);
 }
 
-void cycleThread(rng_data_t_* g) {
-    for (;;) {
-        bool stop;
-        {
-            std::lock_guard<std::mutex> lock(g->mutex);
-            if (g->index < kStateWords) {
-                ++g->index;  // skipped untempered
-            } else {
-                twist(g);
-                g->index = 1;
-            }
-            stop = g->stop;
+// The pause waits on the generator's mutex, which it gives up meanwhile, so
+// that destroy() ends it at once instead of waiting it out.
+void cycleThread(rng_data_t_* g, std::chrono::milliseconds cyclePause) {
+    std::unique_lock<std::mutex> lock(g->mutex);
+    while (!g->stop) {
+        if (g->index < kStateWords) {
+            ++g->index;  // skipped untempered
+        } else {
+            twist(g);
+            g->index = 1;
         }
-        if (stop)
-            return;
-        timespec pause{0, 5000000};
-        nanosleep(&pause, nullptr);
+        g->stopped.wait_for(lock, cyclePause, [g] { return g->stop; });
     }
 }
 
@@ -130,12 +124,12 @@ uint32_t deviceSeed() {
     }
 }
 
-rng_data_t_* create(uint32_t seed, bool withThread) {
+rng_data_t_* create(uint32_t seed, bool withThread, std::chrono::milliseconds cyclePause) {
     auto* g = new rng_data_t_;
     try {
         seedState(g, seed != 0 ? seed : deviceSeed());
         if (withThread)
-            g->cycler = std::thread(cycleThread, g);
+            g->cycler = std::thread(cycleThread, g, cyclePause);
     } catch (...) {
         delete g;
         throw;
@@ -150,6 +144,7 @@ void destroy(rng_data_t_* generator) {
         std::lock_guard<std::mutex> lock(generator->mutex);
         generator->stop = true;
     }
+    generator->stopped.notify_all();
     if (generator->cycler.joinable())
         generator->cycler.join();
     delete generator;

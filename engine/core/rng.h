@@ -3,6 +3,8 @@
 // random device, proven by a self-test on first use and kept moving by a
 // background thread so that the point in the sequence at which a caller draws
 // depends on the time since start-up and not only on earlier draws.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -10,6 +12,8 @@
 namespace rng {
 
 constexpr int kStateWords = 624;
+// How often the background thread moves the sequence on by one position.
+constexpr std::chrono::milliseconds kCyclePause{5};
 
 // The state of one generator.
 struct rng_data_t_ {
@@ -18,11 +22,14 @@ struct rng_data_t_ {
     int32_t index = kStateWords;
     bool stop = false;  // written and read under mutex only
     std::mutex mutex;
+    // Set with `stop`: ends the cycling thread's pause at once.
+    std::condition_variable stopped;
     std::thread cycler;  // empty for a generator made without one
 };
 
-// Makes a generator; seed 0 takes a seed from the random device.
-rng_data_t_* create(uint32_t seed, bool withThread);
+// Makes a generator; seed 0 takes a seed from the random device. With a
+// thread, the sequence moves on by one position every `cyclePause`.
+rng_data_t_* create(uint32_t seed, bool withThread, std::chrono::milliseconds cyclePause = kCyclePause);
 // Stops and joins the cycling thread, if any, and frees the generator.
 void destroy(rng_data_t_* generator);
 

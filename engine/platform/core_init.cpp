@@ -23,6 +23,7 @@
 #include "engine/scene/draw/std_material.h"
 #include "engine/scene/event.h"
 #include "engine/scene/stage.h"
+#include "engine/sound/audio_device_close.h"
 #include "engine/tasks/main_thread_link.h"
 
 namespace engine::platform {
@@ -238,6 +239,9 @@ void release() {
         SDL_DestroyWindow(PlatformState::instance().window);
         PlatformState::instance().window = nullptr;
     }
+    // Last before SDL's end: a sound device's close, begun at the stop step,
+    // ran while everything above was released.
+    finishAudioDeviceClose();
     SDL_Quit();
 
     Stage::setDrawingResetFunctions(nullptr, nullptr);

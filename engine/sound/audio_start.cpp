@@ -6,6 +6,7 @@
 
 #include "engine/core/format_text.h"
 #include "engine/core/log.h"
+#include "engine/sound/audio_device_close.h"
 #include "engine/sound/sound_system_sdl.h"
 
 namespace engine {
@@ -75,6 +76,7 @@ AudioStart::~AudioStart() { finish(); }
 
 void AudioStart::begin() {
     finish();
+    finishAudioDeviceClose();
     _error.clear();
     _thread = std::thread([this] {
         _error = startSubsystem();

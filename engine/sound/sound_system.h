@@ -31,6 +31,11 @@ public:
     virtual void init(int channels, int bufferSamples) = 0;
     // Stops all, closes the device and drops the channels.
     virtual void release() = 0;
+    // The stop step before a release: stops all and begins closing the
+    // device without waiting for it, so that the device's own thread winds
+    // down while the rest of the ending goes on; release() then drops the
+    // channels. Nothing to do for a system without a device thread.
+    virtual void beginClose() {}
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual void stop() = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/core/format_text.h"
 #include "engine/core/log.h"
+#include "engine/sound/audio_device_close.h"
 #include "engine/sound/audio_start.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_sdl.h"
@@ -82,6 +83,8 @@ SoundSystemSDL::~SoundSystemSDL() {
 void SoundSystemSDL::init(int channels, int bufferSamples) {
     if (_deviceId != 0)
         release();  // a second init replaces the device instead of leaking it
+    // The last system's device may still be closing on its own thread.
+    finishAudioDeviceClose();
     if ((SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) == 0) {
         log::error("Error: SDL_INIT_AUDIO not initialized");
         return;
@@ -139,6 +142,18 @@ void SoundSystemSDL::release() {
     }
     _deviceId = 0;
     _available = false;
+}
+
+void SoundSystemSDL::beginClose() {
+    stop();
+    if (_deviceId == 0)
+        return;
+    // Paused under the device's lock: once this returns the callback is not
+    // running and is not called again, so the channels may go while SDL's
+    // thread sleeps out its last buffers.
+    SDL_PauseAudioDevice(_deviceId, 1);
+    closeAudioDeviceAside(_deviceId);
+    _deviceId = 0;
 }
 
 void SoundSystemSDL::pause() {

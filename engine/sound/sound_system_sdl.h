@@ -38,6 +38,7 @@ public:
 
     void init(int channels, int bufferSamples) override;
     void release() override;
+    void beginClose() override;
     void pause() override;
     void resume() override;
     void stop() override;

@@ -1,5 +1,7 @@
 #include "engine/stream/stream_player.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/stop_flag.h"
 #include "engine/http/http_request_task.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_player.h"
@@ -19,6 +22,8 @@
 namespace engine {
 namespace {
 
+// The transfer's state is looked at in these steps; the end of the stream
+// ends the step.
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr auto kFirstPause = std::chrono::milliseconds(50);
 constexpr auto kLongestPause = std::chrono::milliseconds(5000);
@@ -26,7 +31,8 @@ constexpr auto kLongestPause = std::chrono::milliseconds(5000);
 // What one stream thread shares with the main thread.
 struct StreamSession {
     std::string url;
-    std::atomic<bool> running{true};
+    // Set when the stream is to end: every pause of the thread ends at once.
+    StopFlag ending;
     std::atomic<bool> finished{false};
     std::mutex lock;  // instance (its data pushes and its stop) and connected
     intrusive_ptr<SoundInstance> instance;
@@ -37,16 +43,6 @@ struct StreamSession {
         connected = value;
     }
 };
-
-// Sleeps up to `pause` in polling steps; false once the stream is to end.
-bool pauseWhileRunning(const StreamSession& session, std::chrono::milliseconds pause) {
-    for (auto slept = std::chrono::milliseconds(0); slept < pause; slept += kPoll) {
-        if (!session.running)
-            return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return session.running;
-}
 
 intrusive_ptr<HttpRequestTask> makeTransfer(const std::string& url) {
     intrusive_ptr<HttpRequestTask> task = HttpRequestTask::create();
@@ -81,8 +77,7 @@ void runStream(StreamSession& session) {
     bool delivered = false;        // the current transfer has brought bytes
     bool failureReported = false;  // one line per run of failed transfers
     auto pause = kFirstPause;
-    while (session.running) {
-        std::this_thread::sleep_for(kPoll);
+    while (session.ending.pauseFor(kPoll)) {
         const int status = task->getStatus();
         const bool ended = status != AsyncTask::status_inprogress;
         // What arrived, also the last bytes of a transfer that has just ended.
@@ -118,7 +113,7 @@ void runStream(StreamSession& session) {
             pause = std::min(pause * 2, kLongestPause);
         }
         delivered = false;
-        if (!pauseWhileRunning(session, pause))
+        if (!session.ending.pauseFor(pause))
             break;
         decoder = std::make_unique<StreamDecoder>();
         if (!decoder->ready())
@@ -129,6 +124,7 @@ void runStream(StreamSession& session) {
 }
 
 void executeStream(std::shared_ptr<StreamSession> session) {
+    pthread_setname_np(pthread_self(), "web stream");
     try {
         runStream(*session);
     } catch (const std::exception& error) {
@@ -203,7 +199,7 @@ private:
     void endCurrent() {
         if (!_current)
             return;
-        _current->running = false;
+        _current->ending.set();
         {
             std::lock_guard guard(_current->lock);
             if (_current->instance)

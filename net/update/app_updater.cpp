@@ -1,8 +1,10 @@
 #include "net/update/app_updater.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -16,8 +18,8 @@ namespace {
 
 constexpr mode_t kProgramMode = 0755;
 constexpr mode_t kListMode = 0644;
+// The transfer's state is looked at in these steps; a stop ends the step.
 constexpr auto kPollStep = std::chrono::milliseconds(1);
-constexpr auto kPauseStep = std::chrono::milliseconds(10);
 
 // The characters of a URL path that stay as they are; every other byte of a
 // file name is percent-encoded.
@@ -46,7 +48,7 @@ std::string urlPathOf(const std::string& name) {
 AppUpdater::AppUpdater(Settings settings) : _settings(std::move(settings)) {}
 
 AppUpdater::~AppUpdater() {
-    _stopping = true;
+    requestStop();
     if (_worker.joinable())
         _worker.join();
 }
@@ -57,16 +59,17 @@ void AppUpdater::start() {
     _worker = std::thread([this] { run(); });
 }
 
+void AppUpdater::requestStop() { _stopping.set(); }
+
 void AppUpdater::run() {
-    while (!_stopping) {
+    pthread_setname_np(pthread_self(), "updater");
+    while (!_stopping.isSet()) {
         try {
             checkForUpdate();
         } catch (const std::exception&) {
             // The next check comes after the pause.
         }
-        for (int32_t waited = 0; !_stopping && waited < _settings.checkPeriodMs;
-             waited += static_cast<int32_t>(kPauseStep.count()))
-            std::this_thread::sleep_for(kPauseStep);
+        _stopping.pauseFor(std::chrono::milliseconds(std::max(_settings.checkPeriodMs, int32_t(0))));
     }
 }
 
@@ -78,11 +81,10 @@ std::optional<std::string> AppUpdater::fetch(const std::string& url) {
     if (!task->run())
         return std::nullopt;
     while (task->isBusy()) {
-        if (_stopping) {
+        if (!_stopping.pauseFor(kPollStep)) {
             task->stop();
             return std::nullopt;
         }
-        std::this_thread::sleep_for(kPollStep);
     }
     if (task->getStatus() != engine::AsyncTask::status_completed)
         return std::nullopt;

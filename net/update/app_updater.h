@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/update_service.h"
+#include "engine/core/stop_flag.h"
 #include "net/update/sign_list.h"
 
 namespace vek {
@@ -55,8 +56,11 @@ public:
     AppUpdater(const AppUpdater&) = delete;
     AppUpdater& operator=(const AppUpdater&) = delete;
 
-    // Starts the thread; once.
+    // Starts the thread ("updater"); once.
     void start();
+    // Tells the thread to end: its pause between checks and a transfer
+    // under way end at once. The destructor joins it.
+    void requestStop();
 
     bool updateReady() override { return _ready.load(); }
     // Starts a verified staged build (see startVerifiedProgram); false when
@@ -85,8 +89,9 @@ private:
     std::string programPath(const SignInfo& info) const;
 
     Settings _settings;
-    // Set by the destructor: the thread and a check under way end.
-    std::atomic<bool> _stopping{false};
+    // Set by requestStop() and the destructor: the thread, its pause and a
+    // check under way end.
+    engine::StopFlag _stopping;
     std::atomic<bool> _ready{false};
     std::thread _worker;
 };

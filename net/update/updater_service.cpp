@@ -55,6 +55,11 @@ void UpdaterService::start(const Setup& setup) {
     base::UpdateService::setCurrent(updater);
 }
 
+void UpdaterService::stop() {
+    if (installed())
+        installed()->requestStop();
+}
+
 void UpdaterService::release() {
     base::UpdateService::setCurrent(nullptr);
     // The destructor stops and joins the thread.

@@ -27,6 +27,8 @@ struct UpdaterService {
 
     static void start(const Setup& setup);
     static void frameUpdate() {}
+    // The stop step: the thread's pause or transfer ends at once.
+    static void stop();
     static void release();
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/stop_flag.h"
 #include "sas/line/usb_sas_hid.h"
 #include "sas/line/usb_sas_item.h"
 
@@ -57,7 +58,8 @@ private:
 
     std::unique_ptr<UsbSasHidBoard> _board;  // the worker's alone
     std::thread _worker;
-    std::atomic<bool> _running{true};
+    // Set by the destructor: ends the wait before a reopening at once.
+    engine::StopFlag _stopping;
 
     std::mutex _receiveLock;
     std::condition_variable _received;

@@ -1,8 +1,10 @@
 // The worker of a SAS line. Each pass opens a board when none is open (and
 // waits 100 ms after a failed attempt), reads reports while they keep coming
 // (each one replaces the transmit credit), then sends what the credit allows.
-// The read waits 1 ms at most, so a stop request is seen within about 1 ms.
+// The read waits 1 ms at most, so a stop request is seen within about 1 ms;
+// the wait before a reopening ends at once.
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -27,14 +29,14 @@ constexpr size_t kOutputReportSize = 65;
 void UsbSasModuleImp::start() { _worker = std::thread([this] { execute(); }); }
 
 UsbSasModuleImp::~UsbSasModuleImp() {
-    _running = false;
+    _stopping.set();
     if (_worker.joinable())
         _worker.join();
     closeBoard();
 }
 
 void UsbSasModuleImp::checkRunning() const {
-    if (!_running)
+    if (_stopping.isSet())
         throw UsbSasModuleStopException();
 }
 
@@ -44,9 +46,10 @@ void UsbSasModuleImp::execute() {
     struct SdlThreadState {
         ~SdlThreadState() { SDL_TLSCleanup(); }
     } sdlThreadState;
+    pthread_setname_np(pthread_self(), "sas line");
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     unsigned credit = 0;
-    while (_running) {
+    while (!_stopping.isSet()) {
         bool failed = false;
         try {
             pass(credit);
@@ -85,11 +88,8 @@ void UsbSasModuleImp::pass(unsigned& credit) {
 }
 
 void UsbSasModuleImp::waitBeforeReopening() {
-    const auto until = std::chrono::steady_clock::now() + kReopenWait;
-    while (std::chrono::steady_clock::now() < until) {
-        checkRunning();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!_stopping.pauseFor(kReopenWait))
+        throw UsbSasModuleStopException();
 }
 
 bool UsbSasModuleImp::open() {

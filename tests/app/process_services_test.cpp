@@ -50,10 +50,12 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
         "service start: web audio stream",
         "service start: terminal network",
         "service start: script threads",
-        // The restart: the workers of what ends are told first; what scripts
+        // The restart: the workers of what ends are told first (the sound
+        // system's device begins its close); what scripts
         // started goes, then (after the world) what the world stood on, and
         // both come back.
         "service stop: script threads",
+        "service stop: sound system",
         "service stop: game board",
         "service release: script threads",
         "service release: web audio stream",
@@ -70,8 +72,10 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
         // The end: every worker told, the loaders before the HTTP worker
         // that carries their transfers; then every release, last first.
         "service stop: script threads",
+        "service stop: sound system",
         "service stop: game board",
         "service stop: resource loaders",
+        "service stop: updater",
         "service stop: HTTP worker",
         "service release: script threads",
         "service release: web audio stream",

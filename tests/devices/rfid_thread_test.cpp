@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "devices/serial/serial_port_lock.h"
 #include "tests/devices/log_collector.h"
 #include "tests/devices/result_wait.h"
 #include "tests/devices/simulated_sl500.h"
+#include "tests/support/thread_wakeups.h"
 
 namespace devices {
 namespace {
@@ -235,6 +237,17 @@ TEST(RfidThread, TheSearchCanBeLimitedToListedPorts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(rfid.isConnected());
     EXPECT_TRUE(sim.requests().empty());
+}
+
+// Between two searches the worker sleeps through its pause, which only the
+// next search's time or a stop ends.
+TEST(RfidThread, BetweenSearchesTheWorkerSleepsThroughItsPause) {
+    RfidSettings settings;
+    settings.scanPorts = {"/dev/no-such-reader"};
+    RfidThread rfid("", settings);
+    std::optional<pid_t> thread;
+    ASSERT_TRUE(eventually([&] { return (thread = thread_wakeups::findThread("rfid reader")).has_value(); }));
+    EXPECT_TRUE(thread_wakeups::sleepsThrough(*thread, std::chrono::milliseconds(40)));
 }
 
 TEST(RfidThread, StoppingEndsTheWorkerAtOnceAndFailsWhatIsQueued) {

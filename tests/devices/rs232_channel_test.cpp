@@ -46,8 +46,8 @@ TEST(Rs232Channel, ADefaultTimeOutWaitsTheHeldPortsHalfSecondAndAClosedPortFails
 TEST(Rs232Channel, AStoppableReadCollectsABurstAndEndsSoonAfterTheStop) {
     PtyPair pty;
     rs232_t held;
-    std::atomic<bool> running{true};
-    held.running = &running;
+    engine::StopFlag stopping;
+    held.stopping = &stopping;
     serial_set_device(held.port, pty.slavePath());
     ASSERT_EQ(serial_open(held.port), SERIAL_OK);
     std::thread peer([&] {
@@ -63,7 +63,7 @@ TEST(Rs232Channel, AStoppableReadCollectsABurstAndEndsSoonAfterTheStop) {
     EXPECT_EQ(got, 3u);
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        running = false;
+        stopping.set();
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(rs232PortRead(&held, buffer, 1, &got, 10000));

@@ -449,12 +449,15 @@ void framesStep() {
         processCpu.reserve(size_t(measured) + 1);
         perFrame.reserve(size_t(measured) + 1);
         findDriverRanges();
+        // The start-up comparisons time the start and the end after it, no
+        // steady frames: the quit is asked for in the first frame, as LOVE's
+        // empty game quits in its first draw. The frame that sees it still
+        // runs in full, so the process ends after the next one.
+        if (std::getenv("QUVA_PROBE_FIRST_FRAME_ONLY"))
+            engine::platform::requestQuit();
     } else if (mainFrame >= 0 && frame == mainFrame + 1) {
         std::printf("probe: first-frame-presented-ns=%llu frame=%d\n", static_cast<unsigned long long>(now), frame);
         std::fflush(stdout);
-        // The start-up comparisons time the start alone: no steady frames.
-        if (std::getenv("QUVA_PROBE_FIRST_FRAME_ONLY"))
-            engine::platform::requestQuit();
     }
     if (mainFrame < 0 || frame - mainFrame - warmUp > measured)
         return;

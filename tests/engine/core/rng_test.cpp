@@ -74,6 +74,20 @@ TEST(Mt19937, CyclingThreadMovesTheSequence) {
     EXPECT_NE(rng::nextUInt32(g.get()), 3499211612u);
 }
 
+// Destroying a generator ends its thread's pause at once: with a pause of
+// ten minutes between moves, the destroy returns instead of waiting it out.
+TEST(Mt19937, DestroyEndsTheCyclingThreadsPause) {
+    rng::rng_data_t_* g = rng::create(5489u, true, std::chrono::minutes(10));
+    bool moved = false;
+    for (int i = 0; i < 1000 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard<std::mutex> lock(g->mutex);
+        moved = g->index != rng::kStateWords;
+    }
+    ASSERT_TRUE(moved) << "the thread moves the sequence once before its first pause";
+    rng::destroy(g);
+}
+
 TEST(UniformInt, EqualBoundsReturnTheBoundWithoutDrawing) {
     Generator g = makeGenerator(5489u);
     EXPECT_EQ(rng::uniformInt(g.get(), 5, 5), 5);

@@ -3,8 +3,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/sound/audio_device_close.h"
 #include "engine/sound/channel_sdl.h"
 #include "tests/support/sound/sound_test_support.h"
+#include "tests/support/thread_wakeups.h"
 
 namespace {
 
@@ -82,6 +87,44 @@ TEST(SoundSystem, TheDeviceLineNamesDriverRateFormatAndBuffer) {
     system.release();
     EXPECT_EQ(system.getChannelCount(), 0);
     EXPECT_FALSE(system.isAvailable());
+}
+
+// Waits, ten seconds at most, until the thread of that name runs or is gone.
+bool threadBecomes(const std::string& name, bool running) {
+    for (int i = 0; i < 2000; ++i) {
+        if (thread_wakeups::findThread(name).has_value() == running)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The stop step before an ending begins the device's close and returns: SDL's
+// thread, which sleeps out its last buffers and cannot be woken, ends by
+// itself while the rest of the ending goes on, and the release finds the
+// device closed. The next system's device opens after it.
+TEST(SoundSystem, TheStopStepClosesTheDeviceWithoutWaitingForItsThread) {
+    TempDir dir;
+    DiskAudio audio(dir.path("out.raw"));
+    ASSERT_TRUE(audio.ok());
+    SoundSystemSDL system;
+    StdoutCapture quiet;
+    system.init(16, 0);
+    ASSERT_TRUE(system.isAvailable());
+    // SDL names the thread after the device (it names itself as it starts).
+    const std::string thread = "SDLAudioP" + std::to_string(system.getDeviceId());
+    ASSERT_TRUE(threadBecomes(thread, true));
+    system.beginClose();
+    // Nobody waits in a close here, yet the device's thread ends.
+    EXPECT_TRUE(threadBecomes(thread, false));
+    system.release();
+    EXPECT_EQ(system.getChannelCount(), 0);
+
+    SoundSystemSDL next;
+    next.init(16, 0);
+    EXPECT_TRUE(next.isAvailable());
+    next.release();
+    engine::finishAudioDeviceClose();
 }
 
 TEST(SoundSystem, OnlyTheLowSixteenBitsOfTheBufferSizeCount) {

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_audio.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "engine/http/http_request_task.h"
@@ -15,6 +16,7 @@
 #include "stream_fixtures.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
+#include "tests/support/thread_wakeups.h"
 
 namespace {
 
@@ -87,6 +89,18 @@ TEST_F(StreamPlayerSuite, ARefusingServerIsAskedAgainAtAGrowingPaceNotInATightLo
     EXPECT_GE(asked, 2) << "it keeps trying";
     EXPECT_LE(asked, 6) << "but with pauses that grow";
     EXPECT_FALSE(player->connected());
+    player->stop();
+}
+
+// Between its tries the stream thread sleeps through its pause, which only
+// the next try's time or the end of the stream ends.
+TEST_F(StreamPlayerSuite, BetweenTriesTheStreamThreadSleepsThroughItsPause) {
+    auto player = engine::StreamPlayer::instance();
+    player->play(loopback->url("/status/404"));
+    ASSERT_TRUE(framesUntil([&] { return loopback->count("/status/404") >= 1; }));
+    std::optional<pid_t> thread;
+    ASSERT_TRUE(framesUntil([&] { return (thread = thread_wakeups::findThread("web stream")).has_value(); }));
+    EXPECT_TRUE(thread_wakeups::sleepsThrough(*thread, 40ms));
     player->stop();
 }
 

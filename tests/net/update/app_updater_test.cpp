@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "engine/http/http_request_task.h"
@@ -15,6 +16,7 @@
 #include "net/update/sign_list.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
+#include "tests/support/thread_wakeups.h"
 #include "update_keys.h"
 
 namespace {
@@ -318,6 +320,31 @@ TEST_F(UpdaterSuite, TheThreadChecksByItselfAndStopsPromptly) {
     const auto before = std::chrono::steady_clock::now();
     updater.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+}
+
+// Between its checks the thread sleeps until the next one is due or it is
+// told to stop, without waking to look at a flag; the stop ends even a ten
+// minutes' pause at once.
+TEST_F(UpdaterSuite, BetweenChecksTheThreadSleepsThroughUntilAStopWakesIt) {
+    vek::AppUpdater::Settings s = settings();
+    s.checkPeriodMs = 10 * 60 * 1000;
+    auto updater = std::make_unique<vek::AppUpdater>(s);
+    publish("138", signedList("prog", recorder(), 138), "prog", recorder());
+    updater->start();
+    for (int i = 0; i < 1000 && server->count("/files/ver.html") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server->count("/files/ver.html"), 1);
+    std::optional<pid_t> thread;
+    for (int i = 0; i < 1000 && !thread; ++i) {
+        thread = thread_wakeups::findThread("updater");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread_wakeups::sleepsThrough(*thread, std::chrono::milliseconds(100)));
+    updater->requestStop();
+    // The release finds the thread ended (or ending), not in its pause.
+    updater.reset();
+    EXPECT_EQ(server->count("/files/ver.html"), 1);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // SDL HID layer itself with no board attached.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "sas/line/usb_sas_module.h"
 #include "tests/sas/line/simulated_sas_board.h"
+#include "tests/support/thread_wakeups.h"
 
 namespace sas {
 namespace {
@@ -85,6 +89,17 @@ TEST(LineConnection, ALineWithoutABoardStaysClosedAndStopsPromptly) {
     EXPECT_EQ(line.recv(0).kind, UsbSasReceivedKind::Nothing);
     EXPECT_FALSE(line.recvTxComplete(0));
     EXPECT_FALSE(line.getDeviceInfo());
+}
+
+// Between two openings that find no board the worker sleeps through its
+// wait, which only the next opening's time or a stop ends.
+TEST(LineConnection, BetweenOpeningsWithoutABoardTheWorkerSleepsThroughItsWait) {
+    SimulatedSasBoard board;
+    board.detach();
+    UsbSasModule line("", board);
+    std::optional<pid_t> thread;
+    ASSERT_TRUE(eventually([&] { return (thread = thread_wakeups::findThread("sas line")).has_value(); }));
+    EXPECT_TRUE(thread_wakeups::sleepsThrough(*thread, std::chrono::milliseconds(40)));
 }
 
 TEST(LineConnection, AnOpenThatThrowsIsRetriedAtThePaceOfAFailedOne) {
