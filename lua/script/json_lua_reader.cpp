@@ -115,7 +115,7 @@ public:
         return stored(null);
     }
     bool String(const char* s, size_t n) {
-        lua_pushlstring(L, s, n);
+        pushText(s, n);
         return stored(false);
     }
     // A member's name; one that went through escapes may hold a NUL.
@@ -130,6 +130,12 @@ public:
     // there instead of being made anew.
     static constexpr int kNameSlots = 64;
     void keepNamesAt(int first) { _nameSlots = first; }
+    // Alike for short texts among the values (kinds, states, currencies:
+    // what records repeat), in kValueSlots slots from `first` on. Lua would
+    // find the same string again by its hash, but interning it anew costs
+    // more than comparing it with the one kept.
+    static constexpr int kValueSlots = 64;
+    void keepValuesAt(int first) { _valueSlots = first; }
 
 private:
     // A member stored into an object made at a hinted size: its key (the
@@ -369,13 +375,41 @@ private:
         Shape shape;
     };
 
-    static bool sameName(const KeptName& kept, const char* s, size_t length) {
-        if (kept.length != length || !kept.text)
+    static bool sameText(const char* kept, size_t keptLength, const char* s, size_t length) {
+        if (keptLength != length || !kept)
             return false;
-        for (size_t i = 0; i < length; ++i)  // short names: a loop beats a call
-            if (kept.text[i] != s[i])
+        for (size_t i = 0; i < length; ++i)  // short texts: a loop beats a call
+            if (kept[i] != s[i])
                 return false;
         return true;
+    }
+    static bool sameName(const KeptName& kept, const char* s, size_t length) {
+        return sameText(kept.text, kept.length, s, length);
+    }
+
+    // A text value kept in a slot, as a name is, without a shape.
+    struct KeptValue {
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+    // Longer texts are not interned by Lua, and compare at more cost.
+    static constexpr size_t kLongestKeptValue = 40;
+
+    void pushText(const char* s, size_t length) {
+        if (_valueSlots == 0 || length > kLongestKeptValue) {
+            lua_pushlstring(L, s, length);
+            return;
+        }
+        const int slot = nameSlot(s, length);
+        KeptValue& kept = _keptValues[slot];
+        if (sameText(kept.text, kept.length, s, length)) {
+            lua_pushvalue(L, _valueSlots + slot);
+            return;
+        }
+        lua_pushlstring(L, s, length);
+        lua_pushvalue(L, -1);
+        lua_replace(L, _valueSlots + slot);
+        kept = {s, length};
     }
 
     lua_State* L;
@@ -384,6 +418,8 @@ private:
     Shape _depthShapes[encoding::kMaxNestingDepth];
     int _nameSlots = 0;  // 0: names are not kept
     KeptName _kept[kNameSlots];
+    int _valueSlots = 0;  // 0: values are not kept
+    KeptValue _keptValues[kValueSlots];
 };
 
 bool LuaJsonBuilder::Name(const char* s, size_t n, bool escaped) {
@@ -464,11 +500,13 @@ struct ParseCall {
 // and C++ exceptions are caught here so that they never cross Lua's frames.
 int parseProtected(lua_State* L) {
     auto* call = static_cast<ParseCall*>(lua_touserdata(L, 1));
-    // The slots of the names kept, below the tables being built.
-    if (!lua_checkstack(L, LuaJsonBuilder::kNameSlots + 3))
+    // The slots of the names and values kept, below the tables being built.
+    constexpr int kSlots = LuaJsonBuilder::kNameSlots + LuaJsonBuilder::kValueSlots;
+    if (!lua_checkstack(L, kSlots + 3))
         luaL_error(L, "stack");
-    lua_settop(L, 1 + LuaJsonBuilder::kNameSlots);
+    lua_settop(L, 1 + kSlots);
     call->builder.keepNamesAt(2);
+    call->builder.keepValuesAt(2 + LuaJsonBuilder::kNameSlots);
     try {
         if (!call->reader) {
             call->scanned = scanJson<encoding::kMaxNestingDepth>(call->text, call->builder);

@@ -129,6 +129,8 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
         "{\"a\": 9007199254740993, \"a\": 1}", "{\"a\": [1, {\"b\": 9007199254740993}], \"a\": 1}",
         "{\"a\": 1, \"a\": 9007199254740993}", "{\"1\": 9007199254740993, \"1.0\": 2}",
         // Strings, NULs and bytes that are no UTF-8.
+        "[\"red\", \"gold\", \"red\", \"a\\u0000b\", \"a\\u0000c\", \"a\\u0000b\", \"\", \"\", \"ab\", \"ba\", \"ab\"]",
+        "{\"s\": \"x\", \"t\": \"x\", \"x\": \"s\", \"u\": \"s\"}",
         "\"\"", "\"a\\u0000b\"", "\"\\ud83d\\ude00\\u00e9\"", "\"\xff\xfe\"", "\"\\ud800\"",
         // Containers.
         "[]", "{}", "[[]]", "[{}]", "[1, null, 3]", "[null]", "[null, null, 1]", "{\"a\": null}",
@@ -179,6 +181,11 @@ TEST(JsonDirectDecode, AgreesWithTheTreeWhereTheShortWaysEnd) {
         "1e308", "1e309", "1.5e309", "-1e309", "1e0308", "1e00309", "1e-99999", "1e-2147483648", "1e+2147483648",
         "1" + zeros300, "1" + zeros300 + "0", "1" + zeros300 + "00000000", "1" + zeros300 + ".5", "0." + zeros300 + "1",
         "[1" + zeros300 + "000000000, 2]", "{\"a\": 1" + zeros300 + "00000000}",
+        // Texts repeated around the longest that is kept, and a long one
+        // after a short one with the same first, middle and last bytes.
+        "[\"" + std::string(40, 'k') + "\", \"" + std::string(40, 'k') + "\", \"" + std::string(41, 'k') + "\", \"" +
+            std::string(41, 'k') + "\", \"" + std::string(40, 'k') + "\"]",
+        "[\"kxk\", \"kxkxk\", \"kxk\", \"k\\u0078k\", \"kyk\"]",
         // Every escape, in texts and in names, and names that read as
         // numbers only once decoded.
         "\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"", "{\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\": 1}",
