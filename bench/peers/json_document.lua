@@ -110,9 +110,12 @@ local function run()
     local decoded
     local decodeFastest, decodeMedian = timed(function() decoded = decode(text) end)
     assert(#text > 100000 and decoded ~= nil)
-    print(string.format("%s %s %s encode-ms=%.2f decode-ms=%.2f encode-median-ms=%.2f decode-median-ms=%.2f bytes=%d",
+    -- The world's live heap beside the document: what each collection cycle walks.
+    decoded = nil
+    collectgarbage()
+    print(string.format("%s %s %s encode-ms=%.2f decode-ms=%.2f encode-median-ms=%.2f decode-median-ms=%.2f bytes=%d heap-kb=%.0f",
                         side, which, regime, encodeFastest * 1e3, decodeFastest * 1e3, encodeMedian * 1e3,
-                        decodeMedian * 1e3, #text))
+                        decodeMedian * 1e3, #text, collectgarbage("count")))
 end
 
 if arg.terminal then
