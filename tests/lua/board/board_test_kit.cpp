@@ -50,6 +50,9 @@ struct Hold {
 Hold g_hold;
 
 void resume() {
+    // A board thread held in its opening would keep a release waiting.
+    if (g_sim)
+        g_sim->releaseOpen();
     g_hold.armed = false;
     g_hold.release = true;
     waitFor([] { return !g_hold.parked.load(); });
@@ -152,6 +155,8 @@ public:
             .addFunction("turns", &turns)
             .addFunction("setAttached", [](bool on) { sim().setAttached(on); })
             .addFunction("setSilent", [](bool on) { sim().setSilent(on); })
+            .addFunction("holdOpen", [] { return sim().holdNextOpen(); })
+            .addFunction("releaseOpen", [] { sim().releaseOpen(); })
             .addFunction("setEchoSameSequence", [](bool on) { sim().setEchoSameSequence(on); })
             .addFunction("setCorruptCrc", [](bool on) { sim().setCorruptCrc(on); })
             .addFunction("setExtraAnswer", [](bool on) { sim().setExtraAnswer(on); })

@@ -251,8 +251,32 @@ BoardSetup SimulatedBoard::setup(XMemory& memory) {
     return setup;
 }
 
+bool SimulatedBoard::holdNextOpen() {
+    {
+        std::lock_guard hold(_mutex);
+        _holdOpen = true;
+    }
+    return waitFor([this] {
+        std::lock_guard hold(_mutex);
+        return _openHeld;
+    });
+}
+
+void SimulatedBoard::releaseOpen() {
+    {
+        std::lock_guard hold(_mutex);
+        _holdOpen = false;
+    }
+    _openReleased.notify_all();
+}
+
 bool SimulatedBoard::open() {
-    std::lock_guard hold(_mutex);
+    std::unique_lock hold(_mutex);
+    if (_holdOpen) {
+        _openHeld = true;
+        _openReleased.wait(hold, [this] { return !_holdOpen; });
+        _openHeld = false;
+    }
     _replies.clear();
     _streaming = false;
     if (!_attached)

@@ -13,6 +13,7 @@
 // so turns run as fast as the machine allows.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -68,6 +69,13 @@ public:
     void setCorruptCrc(bool corrupt);            // every reply's CRC is wrong
     void setEchoSameSequence(bool same);         // heartbeat echo without the +1
     void setShortWrite(bool shortWrite);         // bulk writes report one byte less
+
+    // --- moments to look at ------------------------------------------------------
+    // The next opening of the board waits until releaseOpen(): the board
+    // thread is then between two tries, with no error and no serial number.
+    // True once the thread waits there (false after waitFor's time).
+    bool holdNextOpen();
+    void releaseOpen();
     void setExtraAnswer(bool extra);             // one more answer record than asked
     // After this many image record writes, further ones are lost (power cut).
     void cutImageWritesAfter(std::optional<size_t> count);
@@ -114,6 +122,8 @@ private:
     base::BoardLinkParams _keys;
     FakeBoardClock _clock;
     std::mutex _mutex;
+    std::condition_variable _openReleased;
+    bool _holdOpen = false, _openHeld = false;
     bool _attached = true;
     std::vector<uint8_t> _ident;
     uint16_t _serial = 0x1234;

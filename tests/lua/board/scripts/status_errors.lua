@@ -16,18 +16,14 @@ board_test.simulate()
 board_test.setAttached(false)
 x.init()
 assert(board_test.waitError(17))
--- Between two tries the board has no error and no serial number yet.
--- Waited for by the clock, not by a count of turns: on a loaded machine the
--- board thread may take its time to reach its first search.
-local waiting
-local deadline = os.time() + 10
-repeat
-    local s = x.getStatus()
-    if s.info == "waiting for connection" then
-        waiting = s
-    end
-until waiting or os.time() > deadline
-assert(waiting and waiting.progress == 0 and waiting.error == nil and waiting.ready == nil)
+-- Between two tries the board has no error and no serial number yet. That
+-- moment is short (the next try fails at once), so the board thread is held
+-- in its next opening of the board while the script looks.
+assert(board_test.holdOpen())
+local waiting = x.getStatus()
+assert(waiting.info == "waiting for connection" and waiting.progress == 0 and waiting.error == nil
+       and waiting.ready == nil, tostring(waiting.info or waiting.error))
+board_test.releaseOpen()
 board_test.setAttached(true)
 assert(board_test.waitReady())
 local status = x.getStatus()
