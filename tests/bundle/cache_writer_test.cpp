@@ -63,11 +63,7 @@ TEST(CacheWriter, AFlushSleepsUntilTheWriterIsDoneAndFindsTheFileWritten) {
             pthread_setname_np(pthread_self(), "flusher");
             writer.flush();
         });
-        std::optional<pid_t> thread;
-        for (int i = 0; i < 1000 && !thread; ++i) {
-            thread = thread_wakeups::findThread("flusher");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const std::optional<pid_t> thread = thread_wakeups::awaitThread("flusher");
         EXPECT_TRUE(thread && thread_wakeups::sleepsThrough(*thread, std::chrono::milliseconds(40)));
         disk.letGo();
         flusher.join();

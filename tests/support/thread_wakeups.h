@@ -34,6 +34,20 @@ inline std::optional<pid_t> findThread(const std::string& name) {
     return found;
 }
 
+// Waits, `limit` at most, until the process has a thread of that name (or,
+// with `running` false, until it has none any more); the thread's id, or
+// none after the time.
+inline std::optional<pid_t> awaitThread(const std::string& name, bool running = true,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::optional<pid_t> found = findThread(name);
+        if (found.has_value() == running || std::chrono::steady_clock::now() >= end)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The times the thread has gone to sleep so far; -1 once it has ended.
 inline long voluntarySwitches(pid_t thread) {
     std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");

@@ -89,16 +89,6 @@ TEST(SoundSystem, TheDeviceLineNamesDriverRateFormatAndBuffer) {
     EXPECT_FALSE(system.isAvailable());
 }
 
-// Waits, ten seconds at most, until the thread of that name runs or is gone.
-bool threadBecomes(const std::string& name, bool running) {
-    for (int i = 0; i < 2000; ++i) {
-        if (thread_wakeups::findThread(name).has_value() == running)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 // The stop step before an ending begins the device's close and returns: SDL's
 // thread, which sleeps out its last buffers and cannot be woken, ends by
 // itself while the rest of the ending goes on, and the release finds the
@@ -113,10 +103,10 @@ TEST(SoundSystem, TheStopStepClosesTheDeviceWithoutWaitingForItsThread) {
     ASSERT_TRUE(system.isAvailable());
     // SDL names the thread after the device (it names itself as it starts).
     const std::string thread = "SDLAudioP" + std::to_string(system.getDeviceId());
-    ASSERT_TRUE(threadBecomes(thread, true));
+    ASSERT_TRUE(thread_wakeups::awaitThread(thread));
     system.beginClose();
     // Nobody waits in a close here, yet the device's thread ends.
-    EXPECT_TRUE(threadBecomes(thread, false));
+    EXPECT_FALSE(thread_wakeups::awaitThread(thread, false));
     system.release();
     EXPECT_EQ(system.getChannelCount(), 0);
 

@@ -334,11 +334,7 @@ TEST_F(UpdaterSuite, BetweenChecksTheThreadSleepsThroughUntilAStopWakesIt) {
     for (int i = 0; i < 1000 && server->count("/files/ver.html") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(server->count("/files/ver.html"), 1);
-    std::optional<pid_t> thread;
-    for (int i = 0; i < 1000 && !thread; ++i) {
-        thread = thread_wakeups::findThread("updater");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const std::optional<pid_t> thread = thread_wakeups::awaitThread("updater");
     ASSERT_TRUE(thread);
     EXPECT_TRUE(thread_wakeups::sleepsThrough(*thread, std::chrono::milliseconds(100)));
     updater->requestStop();
