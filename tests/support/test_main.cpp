@@ -7,7 +7,8 @@
 // lists and reports every case without starting the program once per case.
 //
 // It also ends a run in which a thread outlives main (see
-// checkNoThreadOutlivesMain below).
+// checkNoThreadOutlivesMain below), and gives AddressSanitizer the one
+// default its leak check at exit needs (__asan_default_options below).
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -113,6 +114,23 @@ __attribute__((constructor(101))) void registerThreadCheck() { std::atexit(check
 #endif
 
 }  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The leak check's scan at exit reads every block of dynamic thread-local
+// storage it saw handed out. The runtime of this compiler guesses a block's
+// bounds from a header that only the C library of long ago wrote, at the
+// block's start minus 16 bytes, whenever the block begins 16 bytes into a
+// page, which an allocator block does now and then (its header is there).
+// The scan then reads from a number of the allocator's own as an address
+// and crashes ("Tracer caught signal 11"), at random from run to run, after
+// every case has passed: seen in the resource tests, whose GL driver's
+// libraries take such blocks. Without the interception the blocks are
+// still scanned, as blocks the dynamic loader allocated, so nothing they
+// hold counts as leaked. ASAN_OPTIONS from the environment still override.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+#endif
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
