@@ -84,12 +84,14 @@ class Run:
         self.first_ms, self.exit_ms, self.cpu_ms, self.out, self.ok = first_ms, exit_ms, cpu_ms, out, ok
 
 
-def run(command, folder, marker, env_extra=None, timeout=120):
+def run(command, folder, marker, env_extra=None, timeout=120, cpus=None):
+    """`cpus`: the CPUs the run is held to (by default the runner's own)."""
     env = run_env(folder)
     env.update(env_extra or {})
     start = time.monotonic()
+    pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
     process = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL)
+                               stdin=subprocess.DEVNULL, preexec_fn=pin)
     first_ms = None
     lines = []
     deadline = start + timeout
