@@ -21,6 +21,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/address_sanitizer.h"
+
 namespace {
 
 class ResultFiles : public testing::EmptyTestEventListener {
@@ -115,8 +117,7 @@ __attribute__((constructor(101))) void registerThreadCheck() { std::atexit(check
 
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if VEK_ADDRESS_SANITIZER
 // The leak check's scan at exit reads every block of dynamic thread-local
 // storage it saw handed out. The runtime of this compiler guesses a block's
 // bounds from a header that only the C library of long ago wrote, at the
@@ -129,7 +130,6 @@ __attribute__((constructor(101))) void registerThreadCheck() { std::atexit(check
 // still scanned, as blocks the dynamic loader allocated, so nothing they
 // hold counts as leaked. ASAN_OPTIONS from the environment still override.
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
-#endif
 #endif
 
 int main(int argc, char** argv) {

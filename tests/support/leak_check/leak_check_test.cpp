@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "engine/core/address_sanitizer.h"
+
 
 namespace {
 
@@ -35,19 +37,10 @@ ChildRun runAtExit(const std::string& asanOptions) {
 
 const std::string kNoQuarantine = "detect_leaks=1:quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
 
-bool underAddressSanitizer() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 }  // namespace
 
 TEST(LeakCheckAtExit, ReadsABlockSixteenBytesIntoAPageAndFindsWhatItHolds) {
-    if (!underAddressSanitizer())
+    if (!VEK_ADDRESS_SANITIZER)
         GTEST_SKIP() << "a build without AddressSanitizer has no leak check";
     const ChildRun run = runAtExit(kNoQuarantine);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -59,7 +52,7 @@ TEST(LeakCheckAtExit, ReadsABlockSixteenBytesIntoAPageAndFindsWhatItHolds) {
 // this fails, the sanitizer runtime no longer misreads the block and the
 // default is no longer needed.
 TEST(LeakCheckAtExit, WithTheBlocksInterceptedTheScanCrashesOnTheSameProgram) {
-    if (!underAddressSanitizer())
+    if (!VEK_ADDRESS_SANITIZER)
         GTEST_SKIP() << "a build without AddressSanitizer has no leak check";
     const ChildRun run = runAtExit(kNoQuarantine + ":intercept_tls_get_addr=1");
     EXPECT_NE(run.status, 0) << run.output;
