@@ -97,16 +97,28 @@ void ClientMainClass::deliverArrivals(lua_State* L) {
         if (arrival.query)
             runDone(L, arrival.id, arrival.query);
         else
-            _doneFunctions.erase(arrival.id);
+            forgetDone(_doneFunctions.find(arrival.id));
     }
+}
+
+bool ClientMainClass::owesDone(const vek::ClientQuery& query) const { return _doneIdOf.count(&query) != 0; }
+
+void ClientMainClass::forgetDone(DoneFunctions::iterator found) {
+    if (found == _doneFunctions.end())
+        return;
+    const auto id = _doneIdOf.find(found->second.query);
+    if (id != _doneIdOf.end() && id->second == found->first)
+        _doneIdOf.erase(id);
+    _doneFunctions.erase(found);
 }
 
 void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<vek::ClientQuery>& query) {
     const auto found = _doneFunctions.find(id);
     if (found == _doneFunctions.end())
         return;
-    LuaIntf::LuaRef function = std::move(found->second);
-    _doneFunctions.erase(found);
+    // Forgotten before it runs: inside it, its query is no longer busy.
+    LuaIntf::LuaRef function = std::move(found->second.function);
+    forgetDone(found);
     std::string data;
     {
         std::shared_ptr<vek::ClientMain> owner = query->owner.lock();
@@ -153,12 +165,19 @@ int ClientMainClass::query(lua_State* L) {
     if (!lua_isnoneornil(L, 4))
         par = qm2::serializeLua(L, 4, true);
     vek::ClientQuery::DoneFunction done;
+    uint64_t doneId = 0;
     if (lua_type(L, 5) == LUA_TFUNCTION) {
-        const uint64_t id = ++_nextDoneId;
-        _doneFunctions.emplace(id, LuaIntf::LuaRef::fromStack(L, 5));
-        done = _link->makeDone(id);
+        doneId = ++_nextDoneId;
+        _doneFunctions.emplace(doneId, DoneFunction{LuaIntf::LuaRef::fromStack(L, 5)});
+        done = _link->makeDone(doneId);
     }
     std::shared_ptr<vek::ClientQuery> made = self->query(app, std::move(func), std::move(par), std::move(done));
+    // Its call cannot have come yet: calls reach this world only through
+    // its own srv calls (or, in the main world, the client's update).
+    if (const auto found = _doneFunctions.find(doneId); found != _doneFunctions.end()) {
+        found->second.query = made.get();
+        _doneIdOf[made.get()] = doneId;
+    }
     runAfterQueryFunctions(L);
     LuaIntf::LuaValue<std::shared_ptr<vek::ClientQuery>>::push(L, made);
     return 1;
@@ -357,6 +376,7 @@ void ClientMainClass::teardown() {
         _link->close();
     _link.reset();
     _doneFunctions.clear();
+    _doneIdOf.clear();
     _afterQuery.clear();
     _client.reset();
 }

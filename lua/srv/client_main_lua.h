@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lua/kit/lua_ref.h"
@@ -41,14 +42,31 @@ public:
     // srv.Client:query: queues the query and runs the after-query functions.
     int query(lua_State* L);
 
+    // Whether a done function of this world is still to run for the query
+    // (a script-thread world's waits for its next srv call, after the client
+    // has finished the query): the query counts as busy until then.
+    bool owesDone(const vek::ClientQuery& query) const;
+
 private:
+    struct DoneFunction {
+        LuaIntf::LuaRef function;
+        // Only compared, never followed: the key of _doneIdOf.
+        const vek::ClientQuery* query = nullptr;
+    };
+    using DoneFunctions = std::map<uint64_t, DoneFunction>;
+
+    void forgetDone(DoneFunctions::iterator found);
     void receive(const WorldDoneLink::Arrival& arrival);
     void runDone(lua_State* L, uint64_t id, const std::shared_ptr<vek::ClientQuery>& query);
     void runAfterQueryFunctions(lua_State* L);
 
     std::shared_ptr<vek::ClientMain> _client;
     std::shared_ptr<WorldDoneLink> _link;
-    std::map<uint64_t, LuaIntf::LuaRef> _doneFunctions;
+    DoneFunctions _doneFunctions;
+    // The id of each query's done function. A query released while its
+    // drop is still on the way may leave its address to a new query, whose
+    // id then replaces the old one here.
+    std::unordered_map<const vek::ClientQuery*, uint64_t> _doneIdOf;
     uint64_t _nextDoneId = 0;
     std::vector<LuaIntf::LuaRef> _afterQuery;
     bool _runningAfterQuery = false;

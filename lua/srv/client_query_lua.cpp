@@ -24,12 +24,16 @@ struct QueryState {
     std::string data;
 };
 
-QueryState stateOf(const vek::ClientQuery& query) {
+// A query whose done function this world has still to run counts as busy:
+// the client has finished it, but a script that waits for it to fall must
+// find the done function's work done.
+QueryState stateOf(const vek::ClientQuery& query, const ClientMainClass* world) {
     std::shared_ptr<vek::ClientMain> owner = query.owner.lock();
     std::unique_lock<std::recursive_mutex> lock;
     if (owner)
         lock = owner->lock();
-    return {query.busy, query.error, query.errorCode, query.errorText, query.data};
+    const bool busy = query.busy || (world && world->owesDone(query));
+    return {busy, query.error, query.errorCode, query.errorText, query.data};
 }
 
 }  // namespace
@@ -53,21 +57,21 @@ void ClientQueryClass::init() {
                      [this](lua_State* L) -> int {
                          const vek::ClientQuery* query = LuaIntf::getSelf<vek::ClientQuery>(L, 1);
                          enter(L);
-                         lua_pushboolean(L, stateOf(*query).busy);
+                         lua_pushboolean(L, stateOf(*query, world()).busy);
                          return 1;
                      })
         .addFunction("isError",
                      [this](lua_State* L) -> int {
                          const vek::ClientQuery* query = LuaIntf::getSelf<vek::ClientQuery>(L, 1);
                          enter(L);
-                         lua_pushboolean(L, stateOf(*query).error);
+                         lua_pushboolean(L, stateOf(*query, world()).error);
                          return 1;
                      })
         .addFunction("getError",
                      [this](lua_State* L) -> int {
                          const vek::ClientQuery* query = LuaIntf::getSelf<vek::ClientQuery>(L, 1);
                          enter(L);
-                         const QueryState now = stateOf(*query);
+                         const QueryState now = stateOf(*query, world());
                          if (!now.error)
                              raiseLogged("no error");
                          lua_createtable(L, 0, 2);
@@ -81,7 +85,7 @@ void ClientQueryClass::init() {
                      [this](lua_State* L) -> int {
                          const vek::ClientQuery* query = LuaIntf::getSelf<vek::ClientQuery>(L, 1);
                          enter(L);
-                         const QueryState now = stateOf(*query);
+                         const QueryState now = stateOf(*query, world());
                          if (now.busy)
                              raiseLogged("no result");
                          if (now.error)

@@ -70,6 +70,7 @@ std::string formatUrl(const std::string& urlTemplate, const std::string& index) 
 }
 
 void endQuery(ClientQuery& query, int32_t code, const std::string& text) {
+    query.busy = false;
     query.error = true;
     query.errorCode = code;
     query.errorText = text;
@@ -97,7 +98,8 @@ struct ClientMain::Delivery {
     std::optional<ReplyInbox::Arrival> arrival;
     // Queries of the batch written so far, in batch order.
     size_t written = 0;
-    // Written and answered without error, their done callbacks not yet called.
+    // Written and answered without error, their done callbacks not yet
+    // called: busy until then.
     std::deque<std::shared_ptr<ClientQuery>> doneDue;
 };
 
@@ -243,6 +245,9 @@ bool ClientMain::deliverReply(std::unique_lock<std::recursive_mutex>& lock, int6
         if (!delivery.doneDue.empty()) {
             const std::shared_ptr<ClientQuery> query = std::move(delivery.doneDue.front());
             delivery.doneDue.pop_front();
+            // Finished just before its callback, which sees it so; nobody
+            // else sees it finished before the callback has run.
+            query->busy = false;
             // Taken only now, so that one dropped meanwhile is not called.
             ClientQuery::DoneFunction done = std::exchange(query->done, nullptr);
             if (done) {
@@ -257,6 +262,10 @@ bool ClientMain::deliverReply(std::unique_lock<std::recursive_mutex>& lock, int6
                     lock.lock();
                     _callingDone = false;
                     // The rest of the batch takes its results uncalled.
+                    for (const std::shared_ptr<ClientQuery>& uncalled : delivery.doneDue) {
+                        uncalled->busy = false;
+                        uncalled->done = nullptr;
+                    }
                     delivery.doneDue.clear();
                     writeResults(_exchange.queries.size(), false);
                     endDelivery();
@@ -343,7 +352,6 @@ void ClientMain::writeResults(size_t count, bool callDone) {
     for (; delivery.written < end; ++delivery.written) {
         const size_t i = delivery.written;
         ClientQuery& query = *_exchange.queries[i];
-        query.busy = false;
         if (delivery.batchEnd) {
             endQuery(query, delivery.batchEnd->code, delivery.batchEnd->text);
             continue;
@@ -369,8 +377,14 @@ void ClientMain::writeResults(size_t count, bool callDone) {
         query.data = std::move(result.data);
         if (result.info)
             result.info->applyTo(_info);
-        if (callDone)
+        // One with a done callback stays busy until the callback's turn
+        // comes, which may be an update later.
+        if (callDone && query.done) {
             delivery.doneDue.push_back(_exchange.queries[i]);
+            continue;
+        }
+        query.busy = false;
+        query.done = nullptr;
     }
 }
 

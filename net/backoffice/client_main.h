@@ -125,7 +125,8 @@ public:
     // budget), then, once the batch is all handed out, sends the next one.
     // Main thread only; it never waits for the thread that reads replies.
     // Done callbacks run inside it, with the client's mutex free, each once
-    // its query and those written with it have their results; an exception
+    // its query and those written with it have their results (a query with
+    // a done callback stays busy until its call); an exception
     // from one leaves it (the client is left consistent: the rest of the
     // batch takes its results without done calls, the batch is released
     // and nothing more is sent in this call).

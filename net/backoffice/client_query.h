@@ -30,7 +30,11 @@ public:
     std::string func;      // server function name
     std::string par;       // the parameter, already in the compact encoding; empty is not sent
     std::string data;      // the "data" of the query's result, as received; empty = no value
-    bool busy = true;      // until the reply (or failure) of the query's batch has been processed
+    // Until the query has its result or error and, answered with a done
+    // callback, until that callback's turn has come (cleared just before the
+    // call, or as a dropped callback's query is handed out): whoever waits
+    // for it to fall finds the callback's work done.
+    bool busy = true;
     bool error = false;    // ended with an error; cleared when the query is sent
     int32_t createdMs = 0;  // engine time when the query was made
     int32_t errorCode = 0;  // valid when error

@@ -94,6 +94,89 @@ TEST_F(SrvWorlds, DoneFunctionsOfAScriptThreadWorldRunOnItsThread) {
     EXPECT_EQ(failure, "");
 }
 
+// With the process's reply budget, a done function that outlasts it leaves
+// the rest of the batch for the next frame, though the results of its first
+// queries are all written in one go.
+TEST_F(SrvWorlds, AQueryStaysBusyUntilItsDoneFunctionHasRunWhenItsReplySpreadsOverFrames) {
+    makeClient(0, vek::ClientMain::kReplyBudgetUs);
+    world = makeWorld(luaUnit::kMainWorldMask);
+    EXPECT_EQ(run("serve_echo('f')\n"
+                  "local c = srv.getClient()\n"
+                  "first = c:query(0, 'f', 1, function() spin(5) end)\n"
+                  "second = c:query(0, 'f', 2, function(_, v)\n"
+                  "    got = v busyInside = second:busy() resultInside = second:getResult()\n"
+                  "end)\n"
+                  "exchange()\n"
+                  "assert(not first:busy() and first:getResult() == 1)\n"
+                  "assert(got == nil, 'the whole batch was handed out in one frame')\n"
+                  "assert(second:busy(), 'not busy, and its done function has not run')\n"
+                  "expect_error(function() second:getResult() end, 'no result')\n"
+                  "frames_until(function()\n"
+                  "    assert(second:busy() or got == 2, 'busy fell before the done function ran')\n"
+                  "    return not second:busy()\n"
+                  "end)\n"
+                  "assert(got == 2 and second:getResult() == 2 and not second:isError())\n"
+                  "assert(busyInside == false and resultInside == 2, 'a done function sees its query finished')"),
+              "");
+}
+
+TEST_F(SrvWorlds, AScriptThreadWorldsQueryStaysBusyUntilItsDoneFunctionHasRunOnItsThread) {
+    makeClient(0, vek::ClientMain::kReplyBudgetUs);
+    std::atomic<int> stage{0};
+    std::string failure;
+    const auto awaitStage = [&stage](int wanted) {
+        while (stage < wanted)
+            std::this_thread::yield();
+    };
+    world = makeWorld(luaUnit::kMainWorldMask);
+    // First in the batch: a main-world query whose done function outlasts
+    // the frame's budget, so the thread world's queries get their results in
+    // that frame and their done callbacks in the next.
+    EXPECT_EQ(run("serve_echo('f') srv.getClient():query(0, 'f', 0, function() spin(5) end)"), "");
+    std::thread scriptThread([&] {
+        try {
+            auto threadWorld = makeWorld(luaUnit::kThreadWorldMask);
+            threadWorld->runString("local c = srv.getClient()\n"
+                                   "first = c:query(0, 'f', 1, function(_, v) got1 = v secondBusy = second:busy() end)\n"
+                                   "second = c:query(0, 'f', 2, function(_, v) got2 = v end)");
+            stage = 1;
+            awaitStage(2);
+            threadWorld->runString("assert(got1 == nil and got2 == nil)\n"
+                                   "assert(first:busy() and second:busy(), 'not busy, and no done function has run')");
+            stage = 3;
+            awaitStage(4);
+            // The client has called both callbacks; the done functions ran
+            // at this world's next srv call, in batch order.
+            threadWorld->runString("assert(got1 == nil and got2 == nil)\n"
+                                   "assert(not first:busy() and got1 == 1 and got2 == 2)\n"
+                                   "assert(secondBusy, 'busy while its done function waited behind the first')\n"
+                                   "assert(not second:busy() and second:getResult() == 2)");
+            lua_settop(threadWorld->state(), 0);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        stage = 5;
+    });
+    // Only the main thread runs frames; the script thread waits meanwhile.
+    // A stage not reached lets the thread run on to its end.
+    const auto reached = [&](int wanted) {
+        const bool met = mainThread().runUntil([&] { return stage >= wanted; });
+        if (!met)
+            stage = 5;
+        return met;
+    };
+    if (reached(1)) {
+        EXPECT_EQ(run("exchange()"), "");
+        stage = 2;
+        if (reached(3)) {
+            EXPECT_EQ(run("frames_until(function() return not srv.status().sending end)"), "");
+            stage = 4;
+        }
+    }
+    scriptThread.join();
+    EXPECT_EQ(failure, "");
+}
+
 TEST_F(SrvWorlds, AScriptThreadWorldHasTheWholeApi) {
     world = makeWorld(luaUnit::kThreadWorldMask);
     EXPECT_EQ(run("assert(type(srv.getClient) == 'function' and type(IdCredit) == 'function')\n"

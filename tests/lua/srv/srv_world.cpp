@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -176,6 +177,13 @@ int serveRaw(lua_State* L) {
     return 0;
 }
 
+int spin(lua_State* L) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(luaL_checkinteger(L, 1));
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    return 0;
+}
+
 int serveByFunction(lua_State*) {
     server->onRequest(nullptr);
     return 0;
@@ -241,10 +249,11 @@ void SrvWorld::SetUp() {
     makeClient(0);
 }
 
-void SrvWorld::makeClient(int32_t pingMs) {
+void SrvWorld::makeClient(int32_t pingMs, int64_t replyBudgetUs) {
     engineNow = 0;
     vek::ClientMain::Settings settings;
     settings.pingMs = pingMs;
+    settings.replyBudgetUs = replyBudgetUs;
     settings.urlTemplate = server->urlTemplate();
     settings.allowPlainHttp = true;  // the fake server speaks plain http
     settings.engineTime = [] { return engineNow; };
@@ -287,6 +296,7 @@ std::shared_ptr<luaUnit::LuaContext> SrvWorld::makeWorld(unsigned mask) {
         {"serve_raw", &serveRaw},
         {"serve_by_function", &serveByFunction},
         {"requests", &requests},
+        {"spin", &spin},
     };
     for (const luaL_Reg& entry : globals)
         lua_register(L, entry.name, entry.func);

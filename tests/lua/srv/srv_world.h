@@ -24,6 +24,7 @@
 //   serve_by_function()       -- back to the per-function answers
 //   requests()                -- the requests seen: each {path =, sid =, queries =
 //                             -- {{func =, app =, par = bool}, ...}}
+//   spin(ms)                  -- keeps the calling thread busy for ms of wall time
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,8 +43,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Replaces the case's client by one with this "ping_ms".
-    void makeClient(int32_t pingMs);
+    // Replaces the case's client by one with this "ping_ms" and reply
+    // budget (0: a whole batch is handed out in one frame).
+    void makeClient(int32_t pingMs, int64_t replyBudgetUs = 0);
     // A world of the mask with the globals above.
     std::shared_ptr<luaUnit::LuaContext> makeWorld(unsigned mask);
     // Runs a chunk in `world`; "" when it ran to its end, else the error.

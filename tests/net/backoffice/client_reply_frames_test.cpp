@@ -77,8 +77,9 @@ protected:
     // `costUs` of the work clock.
     std::shared_ptr<vek::ClientQuery> askCosting(int position, int64_t costUs) {
         return client->query(0, "f", qm2::serialize(qm2::tree_var_t(int32_t(position))),
-                             [this, position, costUs](const std::shared_ptr<vek::ClientQuery>&) {
+                             [this, position, costUs](const std::shared_ptr<vek::ClientQuery>& query) {
                                  doneOrder.push_back(position);
+                                 busyWhenCalled = busyWhenCalled || query->busy;
                                  workNow += costUs;
                              });
     }
@@ -96,6 +97,7 @@ protected:
     std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
     int64_t workNow = 0;
     std::vector<int> doneOrder;
+    bool busyWhenCalled = false;
 };
 
 qm2::tree_var_t withCredit(qm2::tree_var_t element, int64_t credit) {
@@ -150,6 +152,36 @@ TEST_F(ReplyFrames, ABudgetSpreadsTheDoneCallbacksOverUpdatesInBatchOrder) {
     client->update();
     EXPECT_FALSE(later->busy);
     EXPECT_EQ(doneCalls(0), 1);
+}
+
+TEST_F(ReplyFrames, AQueryStaysBusyUntilItsDoneCallbackIsCalledThoughItsResultIsWritten) {
+    makeBudgetedClient(1000);
+    server->onQuery("f", echoParameter);
+    std::vector<std::shared_ptr<vek::ClientQuery>> batch;
+    for (int i = 0; i < 4; ++i)
+        batch.push_back(askCosting(i, 600));
+    auto withoutDone = client->query(0, "f", qm2::serialize(qm2::tree_var_t(int32_t(4))));
+    client->update();
+    awaitReply();
+
+    // 600 us a call against 1000 us an update: two calls, the results of all five written.
+    client->update();
+    ASSERT_EQ(doneOrder, (std::vector<int>{0, 1}));
+    const std::vector<bool> busy = {false, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(batch[i]->busy, busy[i]) << "query " << i;
+        EXPECT_EQ(qm2::unserialize(batch[i]->data).asInteger(), i) << "query " << i;
+    }
+    EXPECT_FALSE(withoutDone->busy) << "a query without a done callback is finished with its result";
+    EXPECT_FALSE(busyWhenCalled) << "a done callback sees its query finished";
+
+    // The world that made the rest ends: they are finished as they are handed out.
+    client->dropDoneFunctions();
+    client->update();
+    EXPECT_EQ(client->exchangeState(), vek::ClientMain::Exchange::Idle);
+    EXPECT_FALSE(batch[2]->busy);
+    EXPECT_FALSE(batch[3]->busy);
+    EXPECT_EQ(doneOrder, (std::vector<int>{0, 1}));
 }
 
 TEST_F(ReplyFrames, ABudgetSpreadsTheWritingOfALargeBatchAndKeepsItsOrder) {

@@ -2,7 +2,9 @@
 // byte: the update folder the page lays out, served on loopback, is fetched,
 // checked against the page's signature under the example key
 // (manual_example_key.der beside this file) and staged by a real check; the
-// signed text is the one the page shows.
+// signed text is the one the page shows; and the page's publishing commands,
+// run by the shell with a key made at test time, make a folder the terminal
+// takes.
 //
 // The example key's private half is not kept: an example that changes needs
 // a new pair (openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048;
@@ -12,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/http/http_request_task.h"
@@ -43,6 +46,42 @@ std::string exampleKey() {
     return readFileBytes(test_support::sourceDir() / "tests/net/update/manual_example_key.der");
 }
 
+// The first `count` lines of the text, each with its line feed.
+std::string firstLines(const std::string& text, int count) {
+    size_t end = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t lineFeed = text.find('\n', end);
+        if (lineFeed == std::string::npos)
+            return text;
+        end = lineFeed + 1;
+    }
+    return text.substr(0, end);
+}
+
+// Serves `remote` on loopback as the update folder of a terminal of build
+// 138 that checks with `publicKey`, and lets its updater look once; the
+// staged program's path, or "" when nothing was staged.
+std::string fetchAndStage(const fs::path& remote, const fs::path& staging, const std::string& publicKey) {
+    http_test::MainThreadPump pump;
+    engine::HttpRequestTask::init();
+    std::string staged;
+    {
+        http_test::LoopbackServer server(remote.string());
+        EXPECT_TRUE(server.started());
+        vek::AppUpdater::Settings settings;
+        settings.remoteFolder = server.url("/files/");
+        settings.stagingFolder = staging.string();
+        settings.publicKey = publicKey;
+        settings.programBuild = 138;
+        vek::AppUpdater updater(settings);
+        updater.checkForUpdate();
+        if (updater.updateReady())
+            staged = updater.findStagedUpdate();
+    }
+    engine::HttpRequestTask::release();
+    return staged;
+}
+
 TEST(UpdateManualExamples, TheSignedListHoldsTheValuesAndTheSignedTextThePageShows) {
     const std::optional<vek::SignInfo> list = vek::parseSignList(manualBlock(kManualPage, "update-sign"));
     ASSERT_TRUE(list);
@@ -60,32 +99,42 @@ TEST(UpdateManualExamples, TheSignedListHoldsTheValuesAndTheSignedTextThePageSho
 }
 
 TEST(UpdateManualExamples, TheUpdateFolderAsThePageLaysItOutIsFetchedCheckedAndStaged) {
-    http_test::MainThreadPump pump;
-    engine::HttpRequestTask::init();
     const fs::path remote = scratchFolder("manual-update-remote");
     const fs::path staging = scratchFolder("manual-update-staging");
-    {
-        http_test::LoopbackServer server(remote.string());
-        ASSERT_TRUE(server.started());
-        const std::string list = manualBlock(kManualPage, "update-sign");
-        const std::string program = manualBlock(kManualPage, "update-program");
-        writeFileBytes(remote / "ver.html", manualBlock(kManualPage, "update-ver"));
-        writeFileBytes(remote / "sign.html", list);
-        writeFileBytes(remote / "quva_139.1", program);
+    const std::string list = manualBlock(kManualPage, "update-sign");
+    const std::string program = manualBlock(kManualPage, "update-program");
+    writeFileBytes(remote / "ver.html", manualBlock(kManualPage, "update-ver"));
+    writeFileBytes(remote / "sign.html", list);
+    writeFileBytes(remote / "quva_139.1", program);
+    EXPECT_EQ(fetchAndStage(remote, staging, exampleKey()), (staging / "quva_139").string());
+    EXPECT_EQ(readFileBytes(staging / "sign.html"), list);
+    EXPECT_EQ(readFileBytes(staging / "quva_139"), program);
+    std::error_code ignored;
+    fs::remove_all(remote, ignored);
+    fs::remove_all(staging, ignored);
+}
 
-        vek::AppUpdater::Settings settings;
-        settings.remoteFolder = server.url("/files/");
-        settings.stagingFolder = staging.string();
-        settings.publicKey = exampleKey();
-        settings.programBuild = 138;
-        vek::AppUpdater updater(settings);
-        updater.checkForUpdate();
-        EXPECT_TRUE(updater.updateReady());
-        EXPECT_EQ(readFileBytes(staging / "sign.html"), list);
-        EXPECT_EQ(readFileBytes(staging / "quva_139"), program);
-        EXPECT_EQ(updater.findStagedUpdate(), (staging / "quva_139").string());
-    }
-    engine::HttpRequestTask::release();
+// The page's publishing commands, run by the shell in an update folder that
+// holds the page's program, signing with a key made now: the folder they
+// leave is the page's (but for the signature) and the terminal takes it.
+TEST(UpdateManualExamples, ThePagesPublishingCommandsMakeAnUpdateTheTerminalTakes) {
+    const update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made()) << "openssl made no key";
+    const fs::path remote = scratchFolder("manual-publish-remote");
+    const fs::path staging = scratchFolder("manual-publish-staging");
+    const std::string program = manualBlock(kManualPage, "update-program");
+    writeFileBytes(remote / "quva_139.1", program);
+    writeFileBytes(keys.folder() / "publish.sh", manualBlock(kManualPage, "update-publish"));
+    const std::string command = "cd '" + remote.string() + "' && UPDATE_KEY='" + keys.privateKeyFile().string() +
+                                "' sh -e '" + (keys.folder() / "publish.sh").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const std::string list = readFileBytes(remote / "sign.html");
+    EXPECT_EQ(firstLines(list, 4), firstLines(manualBlock(kManualPage, "update-sign"), 4))
+        << "the commands list the page's values";
+    EXPECT_EQ(readFileBytes(remote / "ver.html"), manualBlock(kManualPage, "update-ver"));
+    EXPECT_EQ(fetchAndStage(remote, staging, keys.publicDer()), (staging / "quva_139").string()) << list;
+    EXPECT_EQ(readFileBytes(staging / "quva_139"), program);
     std::error_code ignored;
     fs::remove_all(remote, ignored);
     fs::remove_all(staging, ignored);

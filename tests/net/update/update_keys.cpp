@@ -42,7 +42,7 @@ UpdateKeys::UpdateKeys() {
     if (!mkdtemp(pattern.data()))
         return;
     _folder = pattern;
-    const std::string key = (_folder / "key.pem").string();
+    const std::string key = privateKeyFile().string();
     if (run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + key + "'") &&
         run("openssl pkey -in '" + key + "' -pubout -outform DER -out '" + publicDerFile().string() + "'"))
         _publicDer = readFileBytes(publicDerFile());
@@ -56,7 +56,7 @@ UpdateKeys::~UpdateKeys() {
 
 std::string UpdateKeys::signRaw(const std::string& text) const {
     writeFileBytes(_folder / "message", text);
-    if (!run("openssl dgst -sha256 -sign '" + (_folder / "key.pem").string() + "' -out '" +
+    if (!run("openssl dgst -sha256 -sign '" + privateKeyFile().string() + "' -out '" +
              (_folder / "signature").string() + "' '" + (_folder / "message").string() + "'"))
         throw std::runtime_error("openssl dgst failed");
     return readFileBytes(_folder / "signature");

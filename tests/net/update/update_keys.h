@@ -18,6 +18,8 @@ public:
     const std::filesystem::path& folder() const { return _folder; }
     const std::string& publicDer() const { return _publicDer; }
     std::filesystem::path publicDerFile() const { return _folder / "public.der"; }
+    // The private key, PEM.
+    std::filesystem::path privateKeyFile() const { return _folder / "key.pem"; }
 
     // The signature of the text's bytes, as upper-case hexadecimal.
     std::string signHex(const std::string& text) const;
