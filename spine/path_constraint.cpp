@@ -13,11 +13,11 @@
 // the curve's parameter through those ten, so that equal distances are
 // nearly equal lengths along the curve. Skeletons are made in the editor to
 // pose this way: on sharply bent curves four chords fall short of ten by
-// pixels, and measuring all with ten would move the bones off their pose. Without it the lengths the
-// editor stored for the setup pose are used and the parameter is taken in
-// proportion to the distance within the curve. An open path continues
-// straight beyond its ends, along the direction of its first and last
-// handles; a closed path wraps round.
+// pixels, and measuring all with ten would move the bones off their pose.
+// Without constant speed the lengths the editor stored for the setup pose
+// are used and the parameter is taken in proportion to the distance within
+// the curve. An open path continues straight beyond its ends, along the
+// direction of its first and last handles; a closed path wraps round.
 #include <algorithm>
 #include <cmath>
 
