@@ -6,13 +6,18 @@
 // closed one has n, the last running back to the first point.
 //
 // A place on the path is given as a distance from its start. With constant
-// speed the posed curves are measured, each as ten chords, and a distance is
-// turned into the curve's parameter through those chords, so that equal
-// distances are equal lengths along the curve. Without it the lengths the
-// editor stored for the setup pose are used and the parameter is taken in
-// proportion to the distance within the curve. An open path continues
-// straight beyond its ends, along the direction of its first and last
-// handles; a closed path wraps round.
+// speed the posed curves are measured, each as four chords (t = 0, 1/4, 1/2,
+// 3/4, 1): those lengths make the path's length and decide which curve a
+// distance falls on. Within that curve the distance's share of its
+// four-chord length is taken of its length as ten chords, and turned into
+// the curve's parameter through those ten, so that equal distances are
+// nearly equal lengths along the curve. Skeletons are made in the editor to
+// pose this way: on sharply bent curves four chords fall short of ten by
+// pixels, and measuring all with ten would move the bones off their pose.
+// Without constant speed the lengths the editor stored for the setup pose
+// are used and the parameter is taken in proportion to the distance within
+// the curve. An open path continues straight beyond its ends, along the
+// direction of its first and last handles; a closed path wraps round.
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +27,7 @@ namespace spine {
 namespace {
 
 constexpr float kEpsilon = 0.00001f;
+constexpr size_t kCurveChords = 4;
 constexpr size_t kPieces = 10;
 
 // The point of the curve (x1, y1, cx1, cy1, cx2, cy2, x2, y2) at parameter t.
@@ -45,6 +51,22 @@ float curveDirection(const float* c, float t) {
     if (t < 0.5f)
         return std::atan2(c[5] - c[1], c[4] - c[0]);
     return std::atan2(c[7] - c[3], c[6] - c[2]);
+}
+
+// The length of the curve (x1, y1, ..., x2, y2) as `chords` equal steps of
+// its parameter; with `cumulative`, the length up to the end of each step.
+float chordLength(const float* c, size_t chords, float* cumulative = nullptr) {
+    float x0 = c[0], y0 = c[1], total = 0;
+    for (size_t chord = 1; chord <= chords; ++chord) {
+        float x, y;
+        curvePoint(c, float(chord) / float(chords), x, y);
+        total += std::sqrt((x - x0) * (x - x0) + (y - y0) * (y - y0));
+        if (cumulative)
+            cumulative[chord - 1] = total;
+        x0 = x;
+        y0 = y;
+    }
+    return total;
 }
 
 // `distance` along the straight line from (x, y) in direction `angle`.
@@ -128,24 +150,12 @@ void PathConstraint::measureCurves(size_t curves) {
     _curves.resize(curves);
     float total = 0;
     for (size_t k = 0; k < curves; ++k) {
-        measurePieces(k);
-        total += _pieces[kPieces - 1];
+        total += chordLength(&_world[k * 6], kCurveChords);
         _curves[k] = total;
     }
 }
 
-void PathConstraint::measurePieces(size_t curve) {
-    const float* c = &_world[curve * 6];
-    float x0 = c[0], y0 = c[1], total = 0;
-    for (size_t piece = 1; piece <= kPieces; ++piece) {
-        float x, y;
-        curvePoint(c, float(piece) / kPieces, x, y);
-        total += std::sqrt((x - x0) * (x - x0) + (y - y0) * (y - y0));
-        _pieces[piece - 1] = total;
-        x0 = x;
-        y0 = y;
-    }
-}
+void PathConstraint::measurePieces(size_t curve) { chordLength(&_world[curve * 6], kPieces, _pieces); }
 
 // The parameter at `distance` along the measured curve: within the piece
 // that holds it, in proportion to the distance along that piece's chord.
@@ -183,7 +193,7 @@ bool PathConstraint::computePlaces(const Slot& slot, const PathAttachment& path)
             _spaces[i] *= pathLength;
 
     _places.resize(_spaces.size() * 3);
-    size_t measuredCurve = measured ? curves - 1 : curves;  // the curve whose pieces _pieces holds
+    size_t measuredCurve = curves;  // the curve whose pieces _pieces holds (none yet)
     for (size_t i = 0; i < _spaces.size(); ++i) {
         start += _spaces[i];
         float p = start;
@@ -210,7 +220,8 @@ bool PathConstraint::computePlaces(const Slot& slot, const PathAttachment& path)
                 measurePieces(curve);
                 measuredCurve = curve;
             }
-            t = pieceParameter(p - before);
+            // The share of the curve's four-chord length, taken of its ten pieces.
+            t = pieceParameter(t * _pieces[kPieces - 1]);
         }
         t = std::clamp(t, 0.0f, 1.0f);
         const float* c = &_world[curve * 6];

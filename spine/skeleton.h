@@ -160,8 +160,8 @@ private:
     void computeSpaces(bool tangents, bool scale);
     // x, y and the path's direction (radians) at each place, into _places.
     bool computePlaces(const Slot& slot, const PathAttachment& path);
-    // The cumulative length of each curve measured on the posed path, and of
-    // one curve's ten pieces (constant speed).
+    // The cumulative length of each curve measured on the posed path as four
+    // chords, and of one curve's ten pieces (constant speed).
     void measureCurves(size_t curves);
     void measurePieces(size_t curve);
     float pieceParameter(float distance) const;

@@ -953,13 +953,9 @@ void Reader::readEventTimeline(AnimationParts& parts, const Value& keys) {
 
 std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view json) {
     _error.clear();
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseStopWhenDoneFlag>(json.data(), json.size());
-    if (document.HasParseError()) {
-        _error = std::string("JSON error at ") + std::to_string(document.GetErrorOffset()) + ": " +
-                 rapidjson::GetParseError_En(document.GetParseError());
+    SkeletonJsonDocument document;
+    if (!document.parse(json, _error))
         return nullptr;
-    }
     try {
         Reader reader(_atlas, _scale);
         return reader.read(document);

@@ -6,9 +6,11 @@
 // segment's. Where the expected place needs more, the comment says how.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "spine/skeleton.h"
 #include "spine/skeleton_json.h"
@@ -207,6 +209,200 @@ TEST_F(SpinePathConstraint, ConstantSpeedWalksTheCurveAndOtherwiseItsParameter) 
         const Bone& b0 = *rig.skeleton->findBone("b0");
         EXPECT_NEAR(b0.worldX, constant ? 25 : 15.625, constant ? 0.5 : 0.01) << constant;
         EXPECT_NEAR(b0.worldY, 0, 1e-4);
+    }
+}
+
+// The reference for bent curves, worked out here as the published run-time
+// does it: the path's length, and the curve a place falls on, come from each
+// curve measured as four chords (t = 0, 1/4, 1/2, 3/4, 1, stepped by forward
+// differences of the cubic); within that curve the share of its four-chord
+// length is taken of its ten-chord length (t = 0.1 ... 1) and the parameter
+// found along those ten chords.
+struct Cubic {
+    float x1, y1, cx1, cy1, cx2, cy2, x2, y2;
+};
+
+float quarterChordLength(const Cubic& c) {
+    const float tmpx = (c.x1 - c.cx1 * 2 + c.cx2) * 0.1875f, tmpy = (c.y1 - c.cy1 * 2 + c.cy2) * 0.1875f;
+    const float dddfx = ((c.cx1 - c.cx2) * 3 - c.x1 + c.x2) * 0.09375f;
+    const float dddfy = ((c.cy1 - c.cy2) * 3 - c.y1 + c.y2) * 0.09375f;
+    float ddfx = tmpx * 2 + dddfx, ddfy = tmpy * 2 + dddfy;
+    float dfx = (c.cx1 - c.x1) * 0.75f + tmpx + dddfx * 0.16666667f;
+    float dfy = (c.cy1 - c.y1) * 0.75f + tmpy + dddfy * 0.16666667f;
+    float length = std::sqrt(dfx * dfx + dfy * dfy);
+    dfx += ddfx;
+    dfy += ddfy;
+    ddfx += dddfx;
+    ddfy += dddfy;
+    length += std::sqrt(dfx * dfx + dfy * dfy);
+    dfx += ddfx;
+    dfy += ddfy;
+    length += std::sqrt(dfx * dfx + dfy * dfy);
+    dfx += ddfx + dddfx;
+    dfy += ddfy + dddfy;
+    return length + std::sqrt(dfx * dfx + dfy * dfy);
+}
+
+std::array<float, 10> tenthChordLengths(const Cubic& c) {
+    const float tmpx = (c.x1 - c.cx1 * 2 + c.cx2) * 0.03f, tmpy = (c.y1 - c.cy1 * 2 + c.cy2) * 0.03f;
+    const float dddfx = ((c.cx1 - c.cx2) * 3 - c.x1 + c.x2) * 0.006f;
+    const float dddfy = ((c.cy1 - c.cy2) * 3 - c.y1 + c.y2) * 0.006f;
+    float ddfx = tmpx * 2 + dddfx, ddfy = tmpy * 2 + dddfy;
+    float dfx = (c.cx1 - c.x1) * 0.3f + tmpx + dddfx * 0.16666667f;
+    float dfy = (c.cy1 - c.y1) * 0.3f + tmpy + dddfy * 0.16666667f;
+    std::array<float, 10> cumulative{};
+    cumulative[0] = std::sqrt(dfx * dfx + dfy * dfy);
+    for (size_t i = 1; i < 8; ++i) {
+        dfx += ddfx;
+        dfy += ddfy;
+        ddfx += dddfx;
+        ddfy += dddfy;
+        cumulative[i] = cumulative[i - 1] + std::sqrt(dfx * dfx + dfy * dfy);
+    }
+    dfx += ddfx;
+    dfy += ddfy;
+    cumulative[8] = cumulative[7] + std::sqrt(dfx * dfx + dfy * dfy);
+    dfx += ddfx + dddfx;
+    dfy += ddfy + dddfy;
+    cumulative[9] = cumulative[8] + std::sqrt(dfx * dfx + dfy * dfy);
+    return cumulative;
+}
+
+// The first index whose cumulative length reaches d, and the fraction of the way through it.
+template <class Lengths>
+float indexAndShare(const Lengths& cumulative, float d, size_t& index) {
+    index = 0;
+    while (index + 1 < cumulative.size() && d > cumulative[index])
+        ++index;
+    const float before = index ? cumulative[index - 1] : 0;
+    return (d - before) / (cumulative[index] - before);
+}
+
+struct Place {
+    float x, y, degrees;
+};
+
+// The place `d` along the curves (wrapped round a closed path), with the
+// direction there from the point and the de Casteljau point a level up.
+Place referencePlace(const std::vector<Cubic>& curves, bool closed, float d) {
+    std::vector<float> cumulative;
+    for (const Cubic& c : curves)
+        cumulative.push_back((cumulative.empty() ? 0 : cumulative.back()) + quarterChordLength(c));
+    if (closed) {
+        d = std::fmod(d, cumulative.back());
+        if (d < 0)
+            d += cumulative.back();
+    }
+    size_t curve, chord;
+    const float share = indexAndShare(cumulative, d, curve);
+    const Cubic& c = curves[curve];
+    const std::array<float, 10> chords = tenthChordLengths(c);
+    const float within = indexAndShare(chords, share * chords[9], chord);
+    const float t = (float(chord) + within) / 10, u = 1 - t;
+    const float qx = c.x1 * u * u + c.cx1 * u * t * 2 + c.cx2 * t * t;
+    const float qy = c.y1 * u * u + c.cy1 * u * t * 2 + c.cy2 * t * t;
+    const float x = qx * u + (c.cx1 * u * u + c.cx2 * u * t * 2 + c.x2 * t * t) * t;
+    const float y = qy * u + (c.cy1 * u * u + c.cy2 * u * t * 2 + c.y2 * t * t) * t;
+    return {x, y, degrees(x - qx, y - qy)};
+}
+
+float pathLengthOf(const std::vector<Cubic>& curves) {
+    float total = 0;
+    for (const Cubic& c : curves)
+        total += quarterChordLength(c);
+    return total;
+}
+
+// The curves of a path given as the JSON vertex list (in, point, out per point).
+std::vector<Cubic> cubicsOf(const std::vector<float>& v, bool closed) {
+    std::vector<Cubic> curves;
+    const size_t points = v.size() / 6;
+    for (size_t k = 0; k + (closed ? 0 : 1) < points; ++k) {
+        const size_t next = (k + 1) % points;
+        curves.push_back({v[k * 6 + 2], v[k * 6 + 3], v[k * 6 + 4], v[k * 6 + 5], v[next * 6], v[next * 6 + 1],
+                          v[next * 6 + 2], v[next * 6 + 3]});
+    }
+    return curves;
+}
+
+std::string jsonNumbers(const std::vector<float>& values) {
+    std::string out;
+    for (const float v : values)
+        out += (out.empty() ? "" : ",") + std::to_string(v);
+    return out;
+}
+
+TEST_F(SpinePathConstraint, ConstantSpeedMeasuresBentCurvesAsTheRunTimeDoes) {
+    // The points (-55, -30), (0, 30), (55, -20) with handles 200 long: the
+    // curves bend sharply, and four chords fall short of ten by pixels.
+    const std::vector<float> sharp = {-95, -230, -55, -30, -15, 170, -200, 30, 0, 30, 200, 30, 15, 180, 55, -20, 95, -220};
+    // The same points with short handles a little off the straight lines.
+    const std::vector<float> gentle = {-73, -48, -55, -30, -37, -12, -18, 12, 0, 30, 18, 22, 37, -10, 55, -20, 73, -30};
+    const float boneLengths[4] = {22, 18, 16, 20};
+    struct Case {
+        const std::vector<float>& vertices;
+        bool closed;
+        bool percentPosition;
+        float position;
+        const char* spacingMode;
+        float spacing;
+        bool chainScale;
+        float tolerance;
+        const char* what;
+    };
+    const Case cases[] = {
+        {sharp, false, true, 0.1f, "length", 0, false, 0.01f, "sharp, length spacing, tangent"},
+        {sharp, false, true, 0.1f, "length", 0, true, 0.01f, "sharp, length spacing, chain scale"},
+        {sharp, false, false, 30, "fixed", 40, false, 0.01f, "sharp, fixed position and spacing"},
+        {sharp, true, true, 0.9f, "percent", 0.08f, false, 0.01f, "sharp and closed, percent spacing across the start"},
+        // Four and ten chords agree on gentle curves to within a few
+        // hundredths, so this pose stands whichever way the path is measured.
+        {gentle, false, true, 0.1f, "length", 0, false, 0.05f, "gentle, length spacing, tangent"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Cubic> curves = cubicsOf(c.vertices, c.closed);
+        const float pathLength = pathLengthOf(curves);
+        const std::string path = std::string(R"({"type": "path", "closed": )") + (c.closed ? "true" : "false") +
+                                 R"(, "vertexCount": 9, "vertices": [)" + jsonNumbers(c.vertices) + "]}";
+        const std::string constraint =
+            std::string(R"("positionMode": ")") + (c.percentPosition ? "percent" : "fixed") + R"(", "position": )" +
+            std::to_string(c.position) + R"(, "spacingMode": ")" + c.spacingMode + R"(", "spacing": )" +
+            std::to_string(c.spacing) + R"(, "rotateMode": ")" + (c.chainScale ? "chainScale" : "tangent") + "\"";
+        PathRig rig(R"({"bones": [{"name": "root"}, {"name": "p", "parent": "root"},
+            {"name": "b0", "parent": "root", "length": 22}, {"name": "b1", "parent": "b0", "x": 22, "length": 18},
+            {"name": "b2", "parent": "b1", "x": 18, "length": 16}, {"name": "b3", "parent": "b2", "x": 16, "length": 20}],
+          "slots": [{"name": "path", "bone": "p", "attachment": "path"}],
+          "path": [{"name": "follow", "bones": ["b0", "b1", "b2", "b3"], "target": "path", )" +
+                    constraint + R"(}],
+          "skins": [{"name": "default", "attachments": {"path": {"path": )" +
+                    path + "}}}]}");
+        ASSERT_TRUE(rig.skeleton) << c.what;
+        rig.skeleton->updateWorldTransform();
+
+        // The places: one per bone, and with chain scale one more at the last tip.
+        std::vector<Place> places;
+        float d = c.percentPosition ? c.position * pathLength : c.position;
+        for (size_t i = 0; i < (c.chainScale ? 5u : 4u); ++i) {
+            if (i > 0) {
+                const std::string mode = c.spacingMode;
+                d += mode == "length" ? boneLengths[i - 1] + c.spacing : mode == "percent" ? c.spacing * pathLength : c.spacing;
+            }
+            places.push_back(referencePlace(curves, c.closed, d));
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            const Bone& bone = *rig.skeleton->findBone("b" + std::to_string(i));
+            const Place& at = places[i];
+            const std::string what = std::string(c.what) + ", bone " + std::to_string(i);
+            EXPECT_NEAR(bone.worldX, at.x, c.tolerance) << what;
+            EXPECT_NEAR(bone.worldY, at.y, c.tolerance) << what;
+            if (!c.chainScale) {
+                EXPECT_NEAR(bone.getWorldRotationX(), at.degrees, 0.02) << what;
+                continue;
+            }
+            const float dx = places[i + 1].x - at.x, dy = places[i + 1].y - at.y;
+            EXPECT_NEAR(bone.getWorldRotationX(), degrees(dx, dy), 0.02) << what;
+            EXPECT_NEAR(bone.getWorldScaleX(), std::sqrt(dx * dx + dy * dy) / boneLengths[i], 0.001) << what;
+        }
     }
 }
 

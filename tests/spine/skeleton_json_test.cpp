@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "spine/skeleton.h"
 #include "tests/spine/spine_fixtures.h"
@@ -121,6 +122,37 @@ TEST_F(SpineJson, RefusesTextThatIsNoSkeleton) {
         SkeletonJson json(&atlas);
         EXPECT_EQ(json.readSkeletonData(text), nullptr) << text;
         EXPECT_FALSE(json.getError().empty()) << text;
+    }
+}
+
+// Arrays or objects nested far deeper than any skeleton: refused with a
+// message, never read by recursion that could run out of stack.
+TEST_F(SpineJson, RefusesDeeplyNestedTextWithAClearError) {
+    const size_t depth = 400000;
+    std::string objects;
+    for (size_t i = 0; i < depth; ++i)
+        objects += "{\"a\":";
+    objects += "1" + std::string(depth, '}');
+    const std::string arrays = std::string(depth, '[') + std::string(depth, ']');
+    const std::pair<std::string, const char*> cases[] = {
+        {arrays, "arrays"},
+        {objects, "objects"},
+        {"{\"bones\": " + arrays + "}", "arrays as the bones"},
+        {std::string(depth, '['), "unclosed arrays"},
+    };
+    for (const auto& [text, what] : cases) {
+        SkeletonJson json(&atlas);
+        EXPECT_EQ(json.readSkeletonData(text), nullptr) << what;
+        EXPECT_NE(json.getError().find("nested deeper than"), std::string::npos) << what << ": " << json.getError();
+    }
+    // A member the reader passes over may nest to 64 levels: the file's
+    // object, the skeleton's and 62 arrays are read, one array more is not.
+    for (const size_t levels : {62, 63}) {
+        const std::string extra =
+            "\"skeleton\": {\"extra\": " + std::string(levels, '[') + std::string(levels, ']') + ", ";
+        SkeletonJson json(&atlas);
+        const bool read = json.readSkeletonData(fixtureWith("\"skeleton\": {", extra)) != nullptr;
+        EXPECT_EQ(read, levels == 62) << levels << ": " << json.getError();
     }
 }
 

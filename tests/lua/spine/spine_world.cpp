@@ -67,6 +67,8 @@ loader_test::TestBundle SpineWorld::bundle() const {
     out.items.push_back({.name = "anim/hero.SKEL", .nameHash = 0x505, .content = binarySkeleton()});
     out.items.push_back({.name = "anim/hero.bin", .nameHash = 0x506, .content = kSkeleton});
     out.items.push_back({.name = "anim/broken.json", .nameHash = 0x507, .content = "{\"bones\": [{\"name\": 1}]}"});
+    out.items.push_back({.name = "anim/deep.json", .nameHash = 0x509,
+                         .content = std::string(400000, '[') + std::string(400000, ']')});
     out.items.push_back({.name = "anim/lost.atlas", .nameHash = 0x508, .content = "\nlost.png\nsize: 8,8\nr\n  xy: 0,0\n  size: 8,8\n"});
     return out;
 }

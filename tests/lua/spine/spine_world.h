@@ -5,8 +5,9 @@
 // the slot "body" showing the region, animations "idle" of 1 s and "wave" of
 // 2 s), the same names with other extensions ("anim/hero.Json",
 // "anim/hero.SKEL" in the binary form with one animation "idle",
-// "anim/hero.bin"), a file that is no skeleton ("anim/broken.json") and an
-// atlas whose page is missing ("anim/lost.atlas").
+// "anim/hero.bin"), a file that is no skeleton ("anim/broken.json"), one of
+// 400,000 nested arrays ("anim/deep.json") and an atlas whose page is
+// missing ("anim/lost.atlas").
 #include "tests/lua/res/res_world.h"
 
 namespace spine_test {

@@ -34,6 +34,8 @@ expect_error(function() spine.SkeletonData(data, "anim/hero.json") end, "expecte
 local broken = spine.SkeletonData(atlas, "anim/broken.json")
 expect_error(function() broken:getAnimations() end, "could not be read: a bone without 'name'")
 expect_error(function() spine.Skeleton(broken) end, "could not be read")
+local deep = spine.SkeletonData(atlas, "anim/deep.json")
+expect_error(function() deep:getAnimations() end, "could not be read: JSON error at 64: arrays and objects nested deeper than 64")
 
 -- A second object over a file not yet delivered is filled too.
 local a2 = spine.Atlas("anim/hero.atlas")
