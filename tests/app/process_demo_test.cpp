@@ -169,6 +169,25 @@ TEST(ProcessDemo, TheServiceScreenFitsTheWindow) {
     EXPECT_EQ(found, 1) << r.out;
 }
 
+// The service screen's window takes the focus as F3 opens it; F3 closes it
+// all the same, and Left-Ctrl+F12 ends the demo while it is open, without a
+// click outside it first.
+TEST(ProcessDemo, TheServiceScreensKeyAndTheQuitKeyWorkWhileItHasTheFocus) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    const ProcessResult r =
+        run(folder, {}, std::chrono::seconds(120), "quva_probe", {{"QUVA_PROBE", "service_keys"}});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    // Ended by the quit key, not by the probe's own stop (exit 3).
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const std::string line : {"probe: f3: service screen shown, a window focused",
+                                   "probe: f3 again: service screen hidden",
+                                   "probe: f3 a third time: service screen shown, a window focused"})
+        EXPECT_EQ(countLines(r.out, line), 1) << line << "\n" << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: still running"), 0) << r.out;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+}
+
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
     // A point on the left edge outside the panel (the statistics overlay
     // covers the window's top-left corner, upright or flipped), and a point
