@@ -11,9 +11,9 @@ bool isFunctionKey(SDL_Scancode scancode) {
 }
 
 bool isMovingKey(int code) {
-    static const char* const kNames[] = {"Tab",    "LeftArrow", "RightArrow", "UpArrow", "DownArrow",  "PageUp",
-                                         "PageDown", "Home",    "End",        "Space",   "Enter",      "KeypadEnter",
-                                         "Escape"};
+    static const char* const kNames[] = {"Tab",      "LeftArrow", "RightArrow", "UpArrow", "DownArrow",
+                                         "PageUp",   "PageDown",  "Home",       "End",     "Space",
+                                         "Enter",    "KeypadEnter", "Escape"};
     for (const char* name : kNames)
         if (code == keyCode(name))
             return true;
