@@ -14,8 +14,14 @@ layout.MARGIN = {x = 40, y = 10}
 local OVERLAY_W = 230
 layout.TITLE = {x = OVERLAY_W + 20 - layout.MARGIN.x, y = 10}
 
+-- The overlay is three lines of its small font high, 46 pixels: the texts
+-- on the left of the panel and of the services page begin below it, on the
+-- cabinet's 800 x 480 stage and on a 1024 x 768 one shown at 0.625 (where
+-- the overlay reaches 74 stage units down) alike.
+layout.BELOW_OVERLAY = 78
+
 -- Text lines: left of the button column, one under the other.
-local LINES = {x = 20, y = 78, step = 28, h = 28}
+local LINES = {x = 20, y = layout.BELOW_OVERLAY, step = 28, h = 28}
 -- The button column: the touch button, then one per booking.
 local BUTTONS = {right = 200, w = 180, y = 90, h = 60, step = 64, bookingH = 52}
 local GAP = 20

@@ -50,10 +50,11 @@ function services.build(stage, x, y, w, h)
     -- The heading where the panel's title is, right of the statistics overlay.
     local heading = layout.TITLE
     text(page, heading.x, heading.y, w - heading.x - 20, 36, "services (F2 closes)", 24)
+    -- The lines on the left, below the statistics overlay.
     local next = 0
     local function line(content)
         next = next + 1
-        return text(page, 20, 50 + (next - 1) * 26, w - 40, 26, content or "", 18)
+        return text(page, 20, layout.BELOW_OVERLAY + (next - 1) * 26, w - 40, 26, content or "", 18)
     end
     local topics = services.topics()
     for _, topic in ipairs(topics) do

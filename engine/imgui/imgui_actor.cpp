@@ -115,7 +115,7 @@ void ImGuiActor::destroy() {
 void ImGuiActor::clearWants() {
     _windowFocused = false;
     _wantMouse = false;
-    _wantKeyboard = false;
+    _wantKeys = {};
 }
 
 bool ImGuiActor::onSDLEvent(SDL_Event& event) {
@@ -123,7 +123,9 @@ bool ImGuiActor::onSDLEvent(SDL_Event& event) {
         return false;
     if (isMouseEvent(event.type))
         return _wantMouse;
-    return _wantKeyboard || _windowFocused;
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+        return imgui::usesKey(_wantKeys, event.key.keysym.scancode);
+    return _wantKeys.keyboard && _wantKeys.textInput;  // typed text
 }
 
 void ImGuiActor::doUpdate(const UpdateState&) {
@@ -201,7 +203,8 @@ void ImGuiActor::runFrame() {
     }
     ImGui::Render();
     _wantMouse = io.WantCaptureMouse;
-    _wantKeyboard = io.WantCaptureKeyboard;
+    _wantKeys.keyboard = io.WantCaptureKeyboard;
+    _wantKeys.textInput = io.WantTextInput;
 }
 
 void ImGuiActor::doRender(const RenderState& state) {

@@ -11,10 +11,13 @@
 // render order. The destructor removes the hook and destroys the context.
 //
 // Events are taken from the engine only while ImGui wants them: mouse input
-// while it wants the mouse, keys and text while it wants the keyboard or one
-// of its windows has focus; window and quit events always pass. What ImGui
-// wanted is forgotten as soon as a frame goes by without an ImGui frame,
-// and when the actor leaves the stage (it gets no frames there).
+// while it wants the mouse, typed text while a text input is active, and of
+// the keys only those ImGui uses then (imgui_key_use.h): a focused window
+// alone keeps no key, and the function keys always pass, so the terminal's
+// and the game's own keys work whatever has the focus. Window and quit
+// events always pass. What ImGui wanted is forgotten as soon as a frame
+// goes by without an ImGui frame, and when the actor leaves the stage (it
+// gets no frames there).
 //
 // A render function that throws leaves the context recovered (windows and
 // stacks it left open are closed and the frame ended) and the renderer as it
@@ -28,6 +31,7 @@
 
 #include "engine/imgui/imgui_draw.h"
 #include "engine/imgui/imgui_input.h"
+#include "engine/imgui/imgui_key_use.h"
 #include "engine/scene/actor.h"
 
 struct ImGuiContext;
@@ -77,7 +81,7 @@ private:
     std::function<void()> _renderFunc;
     bool _windowFocused = false;
     bool _wantMouse = false;
-    bool _wantKeyboard = false;
+    imgui::KeyboardWants _wantKeys;
     bool _frameSinceUpdate = false;
     float _displayWidth = 0;
     float _displayHeight = 0;

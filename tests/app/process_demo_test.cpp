@@ -140,6 +140,22 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
     EXPECT_EQ(countLines(r.out, "probe: layout: text"), 0) << r.out;
 }
 
+// On a stage larger than the window (the offscreen display's own 1024 x
+// 768, shown at 0.625 in the 800 x 480 window) the overlay covers more of
+// the stage: still no text, the services page's first line included, lies
+// under it.
+TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    const ProcessResult r = run(folder, {"demo_exit_after_frames=160"}, std::chrono::seconds(120), "quva_probe",
+                                {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_FRAMES", "100"}});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    expectTheWholeDemo(r.out);
+    EXPECT_EQ(countLines(r.out, " on a stage of 1024 x 768"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: layout: statistics overlay at "), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, " under the statistics overlay"), 0) << r.out;
+}
+
 // The service screen (F3) is an ImGui window, laid out in the window's
 // pixels whatever the stage's scale: it lies wholly inside the display ImGui
 // draws on, so that its right side and the slider's label are seen. The
@@ -167,6 +183,25 @@ TEST(ProcessDemo, TheServiceScreenFitsTheWindow) {
         EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= dw && y + h <= dh) << line;
     }
     EXPECT_EQ(found, 1) << r.out;
+}
+
+// The service screen's window takes the focus as F3 opens it; F3 closes it
+// all the same, and Left-Ctrl+F12 ends the demo while it is open, without a
+// click outside it first.
+TEST(ProcessDemo, TheServiceScreensKeyAndTheQuitKeyWorkWhileItHasTheFocus) {
+    WorkFolder folder;
+    folder.copyFrom(publishedDemo());
+    const ProcessResult r =
+        run(folder, {}, std::chrono::seconds(120), "quva_probe", {{"QUVA_PROBE", "service_keys"}});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    // Ended by the quit key, not by the probe's own stop (exit 3).
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const std::string line : {"probe: f3: service screen shown, a window focused",
+                                   "probe: f3 again: service screen hidden",
+                                   "probe: f3 a third time: service screen shown, a window focused"})
+        EXPECT_EQ(countLines(r.out, line), 1) << line << "\n" << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: still running"), 0) << r.out;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
 }
 
 TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {

@@ -5,7 +5,7 @@
 // scene, or give the game board a long wait between its searches for a
 // board. The probe's main installs them as the host's frame probe before
 // the process runs; the variable QUVA_PROBE chooses them ("keys",
-// "readback", "frames", "threads", "layout" or "board_search").
+// "service_keys", "readback", "frames", "threads", "layout" or "board_search").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -30,6 +30,7 @@
 #include "app/host_world.h"
 #include "board/link/tx_board.h"
 #include "engine/debug/debug_actor.h"
+#include "engine/imgui/imgui_actor.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/scene/stage.h"
@@ -39,10 +40,10 @@ namespace {
 
 int frame = 0;
 
-void pushKey(SDL_Scancode code, Uint16 modifiers) {
+void pushKey(SDL_Scancode code, Uint16 modifiers, bool down = true) {
     SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.windowID = SDL_GetWindowID(engine::platform::getWindow());
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
@@ -80,6 +81,48 @@ void keysStep() {
     if (frame == 200) {
         say("still running");
         // At once, without the release: the host is in the middle of a frame.
+        std::_Exit(3);
+    }
+}
+
+// The demo's service screen and the quit key over it: counted from the
+// main world's first frame, F3 opens the screen (its window takes the
+// focus), F3 closes it, F3 opens it again, and Left-Ctrl+F12 is pressed
+// while it is open; each key is released two frames after its press, and
+// the screen's state reported a few frames after that.
+void serviceKeysStep() {
+    static int first = -1;
+    if (!host::isMainStarted())
+        return;
+    if (first < 0)
+        first = frame;
+    struct Step {
+        int frame;
+        SDL_Scancode code;
+        Uint16 modifiers;
+        const char* name;
+    };
+    static const std::vector<Step> steps = {
+        {30, SDL_SCANCODE_F3, KMOD_NONE, "f3"},
+        {50, SDL_SCANCODE_F3, KMOD_NONE, "f3 again"},
+        {70, SDL_SCANCODE_F3, KMOD_NONE, "f3 a third time"},
+        {90, SDL_SCANCODE_F12, KMOD_LCTRL, "left-ctrl+f12"},
+    };
+    const int at = frame - first;
+    for (const Step& step : steps) {
+        if (at == step.frame || at == step.frame + 2)
+            pushKey(step.code, step.modifiers, at == step.frame);
+        if (at != step.frame + 6)
+            continue;
+        engine::Stage* stage = engine::Stage::instance().get();
+        const engine::Actor* screen = stage ? stage->getDescendant("service screen", engine::Silent) : nullptr;
+        const engine::ImGuiActor* imgui = engine::ImGuiActor::current();
+        say(std::string(step.name) + ": service screen " +
+            (!screen ? "absent" : screen->getVisible() ? "shown" : "hidden") +
+            (imgui && imgui->windowFocused() ? ", a window focused" : ""));
+    }
+    if (at == 300) {
+        say("still running");
         std::_Exit(3);
     }
 }
@@ -545,6 +588,8 @@ void installProbe() {
         ++frame;
         if (probe == "keys")
             keysStep();
+        else if (probe == "service_keys")
+            serviceKeysStep();
         else if (probe == "readback") {
             clickStep();
             pressStep();

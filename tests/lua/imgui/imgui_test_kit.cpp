@@ -1,8 +1,9 @@
 // The test binding "imguitest": what the ImGui scripts drive from outside
-// Lua. One ImGui frame of an actor without drawing it, an update step, SDL
-// events handed to the actor's hook as the engine core would or to the
-// engine core itself (hooks, then the process-wide stage, made on first
-// use), and the text of a demo script.
+// Lua. One ImGui frame of an actor without drawing it, an update step,
+// whether its last frame left an ImGui window focused, SDL events handed to
+// the actor's hook as the engine core would or to the engine core itself
+// (hooks, then the process-wide stage, made on first use), and the text of
+// a demo script.
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -21,8 +22,23 @@
 namespace imgui_test {
 namespace {
 
+// The modifier held with a key: none, or one of a few by name.
+Uint16 modifierArgument(lua_State* L, int index) {
+    const std::string name = luaL_optstring(L, index, "");
+    const struct {
+        const char* name;
+        Uint16 mod;
+    } known[] = {{"", KMOD_NONE}, {"lctrl", KMOD_LCTRL}, {"rctrl", KMOD_RCTRL}, {"lshift", KMOD_LSHIFT}, {"lalt", KMOD_LALT}};
+    for (const auto& entry : known)
+        if (name == entry.name)
+            return entry.mod;
+    luaL_argerror(L, index, "unknown modifier");
+    return KMOD_NONE;
+}
+
 // kind: "move" x y | "down" button x y | "up" button x y | "wheel" dy |
-// "key" scancode down | "text" text | "window".
+// "key" scancode down [modifier] | "text" text | "window"; the modifier
+// held with a key is "lctrl", "rctrl", "lshift" or "lalt".
 SDL_Event eventArgument(lua_State* L) {
     const std::string kind = luaL_checkstring(L, 1);
     SDL_Event e{};
@@ -41,6 +57,7 @@ SDL_Event eventArgument(lua_State* L) {
     } else if (kind == "key") {
         e.type = lua_toboolean(L, 3) ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.scancode = SDL_Scancode(luaL_checkinteger(L, 2));
+        e.key.keysym.mod = modifierArgument(L, 4);
     } else if (kind == "text") {
         e.type = SDL_TEXTINPUT;
         std::strncpy(e.text.text, luaL_checkstring(L, 2), sizeof(e.text.text) - 1);
@@ -90,6 +107,7 @@ public:
                              step.dt = 16;
                              actor->update(step);
                          })
+            .addFunction("windowFocused", [](engine::ImGuiActor* actor) { return actor->windowFocused(); })
             .addFunction("event", &sendEvent)
             .addFunction("deliver", &deliverEvent)
             .addFunction("stage", &stage)

@@ -64,18 +64,20 @@ for _, way in ipairs(ways) do
         frame()
         into()
         touches, keys = 0, 0
-        -- while ImGui has them, the game hears neither
+        -- while ImGui has them, the game hears neither; a key only while
+        -- the text input has the keyboard (a focused window keeps none)
         imguitest.deliver('down', 1, at.window[1], at.window[2])
         imguitest.deliver('up', 1, at.window[1], at.window[2])
         press()
-        assert(touches == 0 and keys == 0, way[1] .. ': ImGui takes its input')
+        local kept = into == intoInput
+        assert(touches == 0 and keys == (kept and 0 or 1), way[1] .. ': ImGui takes its input')
 
         way[3]()
         imguitest.deliver('down', 1, at.window[1], at.window[2])
         imguitest.deliver('up', 1, at.window[1], at.window[2])
         press()
         assert(touches == 1, way[1] .. ': a touch reaches the game (' .. touches .. ')')
-        assert(keys == 1, way[1] .. ': a key reaches the stage (' .. keys .. ')')
+        assert(keys == (kept and 1 or 2), way[1] .. ': a key reaches the stage (' .. keys .. ')')
     end
 end
 
