@@ -116,6 +116,17 @@ int deliverSas(lua_State* L) {
     return 0;
 }
 
+// Armed before the items are delivered, so the thread parks in the first
+// tick after it took them: armed afterwards, a loaded machine could let the
+// thread run so many turns in between that the line already counts as quiet.
+int holdOnSas(lua_State* L) {
+    std::vector<uint16_t> items = itemsOf(L, 1, 2);
+    armHold(true);
+    sim().deliverSas(std::move(items));
+    lua_pushboolean(L, waitParked());
+    return 1;
+}
+
 int sasFromHost(lua_State* L) {
     const std::vector<uint16_t> items = sim().sasFromHost();
     std::string bytes;
@@ -167,7 +178,7 @@ public:
             .addFunction("deliverSas", &deliverSas)
             .addFunction("sasFromHost", &sasFromHost)
             .addFunction("hold", [] { armHold(false); return waitParked(); })
-            .addFunction("holdOnSas", [] { armHold(true); return waitParked(); })
+            .addFunction("holdOnSas", &holdOnSas)
             .addFunction("resume", &resume)
             .addFunction("events", &events)
             .addFunction("setInputWord", [](lua_Integer word) { sim().setInputWord(uint32_t(word)); })

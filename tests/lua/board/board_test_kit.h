@@ -15,8 +15,9 @@ namespace board_test {
 //   setPassword(slot, n), password(slot)    -- the board's slots 0 to 2
 //   setSasCredit(n), deliverSas(bytes, wake)  -- wake: table of 1-based positions set to true
 //   sasFromHost()              -- the bytes the board received, and their wake table
-//   hold(), holdOnSas(), resume()  -- stop the board thread in its next tick (holdOnSas:
-//                                 in the first tick that finds received SAS items), and go on;
+//   hold(), holdOnSas(bytes, wake), resume()  -- stop the board thread in its next tick
+//                                 (holdOnSas: delivers the items and stops in the first
+//                                 tick that finds them received), and go on;
 //                                 the held thread keeps the memory lock, so a held script
 //                                 touches neither the memory nor events()
 //   events()                   -- the count of accounting events and the last one's kind

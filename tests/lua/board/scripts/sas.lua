@@ -20,8 +20,7 @@ assert(wake[1] == true and wake[2] == nil and wake[3] == true and wake[4] == nil
 
 -- Reading: nothing while the line is busy, then the bytes and the wake table.
 assert(select("#", x.sas_read()) == 0)
-board_test.deliverSas("\1\2\3", {true, false, true})
-assert(board_test.holdOnSas())
+assert(board_test.holdOnSas("\1\2\3", {true, false, true}))
 assert(select("#", x.sas_read()) == 0, "bytes that just arrived wait for a quiet line")
 board_test.resume()
 assert(board_test.turns(8))
