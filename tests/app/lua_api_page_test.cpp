@@ -19,6 +19,7 @@
 #include "lua/world/lua_context.h"
 #include "lua_api_names.h"
 #include "lua_api_table.h"
+#include "tests/support/manual_blocks.h"
 #include "tests/support/source_dir.h"
 
 namespace {
@@ -230,6 +231,21 @@ TEST_F(LuaApiPage, EveryNameOfTheWorldsHasItsRowAndEveryRowItsName) {
                                  << " names without their row in docs/lua-api.md:" << listed(missing);
     EXPECT_TRUE(unknown.empty()) << "rows of docs/lua-api.md for names no world has:" << listed(unknown);
     EXPECT_TRUE(wrong.empty()) << "rows of docs/lua-api.md whose kind or worlds differ:" << listed(wrong);
+}
+
+// Each group's example runs in a main world of its own.
+TEST_F(LuaApiPage, TheExamplesOfTheGroupsRun) {
+    for (const char* name : {"scene", "events", "resources", "text", "accounting", "utilities"}) {
+        SCOPED_TRACE(name);
+        luaUnit::LuaContext world(true);
+        world.init(luaUnit::kMainWorldMask, registry);
+        const std::string block = test_support::manualBlock("lua-api.md", name);
+        try {
+            world.runString(block);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the example " << name << " of docs/lua-api.md fails: " << error.what();
+        }
+    }
 }
 
 }  // namespace
