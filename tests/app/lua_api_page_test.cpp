@@ -235,7 +235,7 @@ TEST_F(LuaApiPage, EveryNameOfTheWorldsHasItsRowAndEveryRowItsName) {
 
 // Each group's example runs in a main world of its own.
 TEST_F(LuaApiPage, TheExamplesOfTheGroupsRun) {
-    for (const char* name : {"scene", "events", "resources", "text", "accounting", "links", "devices", "data", "utilities"}) {
+    for (const char* name : {"scene", "events", "resources", "text", "accounting", "links", "devices", "data", "imgui", "utilities"}) {
         SCOPED_TRACE(name);
         luaUnit::LuaContext world(true);
         world.init(luaUnit::kMainWorldMask, registry);
