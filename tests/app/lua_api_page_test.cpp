@@ -106,6 +106,7 @@ TEST(LuaApiNameWalk, NamesEveryKindOfBindingAndLeavesOutPlainLua) {
         math.random = function() return 4 end
         package.loaded.only_required = {h = function() end}
         package.loaded.again = t
+        package.loaded.string = {shadow = function() end}
         debug.getregistry()["made.Thing"] = {__index = {use = function() end}}
         made = {Thing = setmetatable({}, {__call = function() end, __index = {LIMIT = 1}})}
     )"), LUA_OK) << lua_tostring(L, -1);

@@ -14,7 +14,8 @@
 --
 -- The walk goes breadth first, so that a table met twice takes its shortest
 -- name. "_G" only repeats the globals; package.loaded is walked last, for
--- the modules that only require reaches (named by their key: "qm_game").
+-- the modules that only require reaches (named by their key: "qm_game";
+-- a key that is also a global's name stands for the global).
 -- A class made without the kit is a table whose metatable constructs on
 -- __call and reads its constants from the __index table; its objects'
 -- methods are in the __index table of the registry's metatable of its name
@@ -228,7 +229,10 @@ if loaded then
     entries = {}
     for _, key in ipairs(keysOf(loaded)) do
         local value = rawget(loaded, key)
-        if type(key) == "string" and type(value) == "table" and not seen[value] then
+        -- A key that names a global too (utf8, whose global is the host's
+        -- and whose package.loaded entry is Lua's own) is reached as that
+        -- global, not by require.
+        if type(key) == "string" and type(value) == "table" and not seen[value] and rawget(_G, key) == nil then
             seen[value] = key
             entryOf[key] = emit(key, kitType(value) and kitType(value):match("^module<") and "module" or "table", value)
             queue[#queue + 1] = {key, value}
