@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "app/host_display_loss.h"
@@ -77,12 +78,14 @@ TEST(ProcessDisplayLoss, TheTerminalEndsByItselfWithItsExitCodeWhenTheXServerGoe
     struct Case {
         const char* label;
         bool demo;        // else a script that only logs and idles
+        bool serviceScreen;  // the demo's ImGui service screen open (F3)
         int serverKill;   // SIGKILL: the server crashed; SIGTERM: it was shut down
     };
     const Case cases[] = {
-        {"idle script, server crashed", false, SIGKILL},
-        {"demo, server crashed", true, SIGKILL},
-        {"demo, server shut down", true, SIGTERM},
+        {"idle script, server crashed", false, false, SIGKILL},
+        {"demo, server crashed", true, false, SIGKILL},
+        {"demo, server shut down", true, false, SIGTERM},
+        {"demo with the service screen open, server crashed", true, true, SIGKILL},
     };
     for (const Case& c : cases) {
         VirtualDisplay display;
@@ -96,7 +99,15 @@ TEST(ProcessDisplayLoss, TheTerminalEndsByItselfWithItsExitCodeWhenTheXServerGoe
             writeScriptTree(folder, "oxy.log('running')");
             running = "running";
         }
-        Child child(folder, {}, "quva", {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display.name()}});
+        std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", display.name()}};
+        std::string program = "quva";
+        if (c.serviceScreen) {
+            // The probe presses F3 and, frames later, names the ImGui windows drawn.
+            program = "quva_probe";
+            env.insert({{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_PRESS", "F3"}, {"QUVA_PROBE_FRAME", "60"}});
+            running = "probe: imgui window 'Service (F3 closes)' at ";
+        }
+        Child child(folder, {}, program, env);
         ASSERT_TRUE(child.waitForOutput(running, std::chrono::seconds(120))) << c.label;
         display.kill(c.serverKill);
         const ProcessResult r = child.wait(std::chrono::seconds(120));
