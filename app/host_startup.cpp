@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/host_display_loss.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "base/logging.h"
@@ -144,6 +145,7 @@ void appRun() {
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throwFormattedError("Unable to initialize video: %s", SDL_GetError());
+    endOnDisplayLoss();
     HostState::instance().audioStart.begin();
 
     int width = -1;

@@ -5,8 +5,13 @@
 namespace host {
 
 HostState& HostState::instance() {
-    static HostState host;
-    return host;
+    // Never destroyed: its worlds are closed by the host's ordered release,
+    // before the services their objects stand on (the sound system, the
+    // engine). A static destructor would close a world left over by an
+    // exit() from elsewhere after those are gone; such a world is left to
+    // the end of the process instead.
+    static HostState* const host = new HostState();
+    return *host;
 }
 
 bool isMainStarted() { return HostState::instance().mainStarted; }

@@ -17,7 +17,7 @@ namespace host {
 enum class AppState { None, Loading, Loaded, WorldReady, Running };
 
 struct HostState {
-    // The one state of the process.
+    // The one state of the process, made at first use and never destroyed.
     static HostState& instance();
 
     AppState appState = AppState::None;
@@ -38,7 +38,8 @@ struct HostState {
     bool measureStarted = false;
     int framesPerSecond = 0;
 
-    // Every world of the process; the main world is the last one.
+    // Every world of the process; the main world is the last one. Closed by
+    // the host's release (releaseScriptWorld), never by a static destructor.
     std::vector<std::shared_ptr<LuaInstance>> luaInstances;
     // `oxy.memory` of the destroyed world, waiting for the next one.
     std::string savedMemory;

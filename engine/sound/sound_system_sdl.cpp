@@ -20,13 +20,15 @@ namespace {
 std::atomic<SoundSystemSDL::TraceSink> traceSink{nullptr};
 
 // Every live system, so that a sound being destroyed can leave all of them.
+// Both are never destroyed: a sound may be freed by a static destructor at
+// exit, after these would have gone, and must then find an empty list.
 std::mutex& systemsMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* const mutex = new std::mutex();
+    return *mutex;
 }
 std::vector<SoundSystemSDL*>& liveSystems() {
-    static std::vector<SoundSystemSDL*> systems;
-    return systems;
+    static std::vector<SoundSystemSDL*>* const systems = new std::vector<SoundSystemSDL*>();
+    return *systems;
 }
 
 // The device is opened as the default output, without a name; SDL tells the

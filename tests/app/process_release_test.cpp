@@ -12,6 +12,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "base/params_settings.h"
 #include "tests/app/process_runner.h"
 
@@ -90,6 +92,34 @@ private:
 // The process is stopped once the request has reached the server, not after
 // a count of frames: on a loaded machine the HTTP worker may not have
 // connected yet when a fixed number of frames has passed.
+// A library that ends the process with exit() in the middle of a frame
+// (Xlib does on an error of its own) leaves the worlds alone: their release
+// runs only in the host's ordered release, never in a static destructor
+// after the services it stands on have gone. Neither a script's finaliser
+// runs then, nor does the demo's sound crash the end.
+TEST(ProcessRelease, AnExitInMidFrameRunsNoWorldRelease) {
+    constexpr int kProbeExit = 7;  // the exit probe's exit code
+    struct Case {
+        const char* label;
+        bool demo;  // else a script with a finaliser that says when it runs
+    };
+    const Case cases[] = {{"script with a finaliser", false}, {"demo", true}};
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        if (c.demo)
+            folder.copyFrom(publishedDemo());
+        else
+            writeScriptTree(folder, "kept = setmetatable({}, {__gc = function() print('world finaliser ran') end})");
+        const ProcessResult r =
+            run(folder, {}, std::chrono::seconds(120), "quva_probe", {{"QUVA_PROBE", "exit"}});
+        ASSERT_FALSE(r.timedOut) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.signal, 0) << c.label << ": ended by " << strsignal(r.signal) << "\n" << r.out << r.err;
+        EXPECT_EQ(r.exitCode, kProbeExit) << c.label << "\n" << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "probe: exit in frame 60"), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "world finaliser ran"), 0) << c.label << "\n" << r.out;
+    }
+}
+
 TEST(ProcessRelease, ABackOfficeQueryUnderWayEndsWithTheProcess) {
     SilentServer server;
     ASSERT_GT(server.port(), 0);

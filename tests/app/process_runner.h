@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 struct ProcessResult {
     int exitCode = -1000;  // the exit status 0..255, or -1000 when killed
+    int signal = 0;        // the signal that ended it, 0 when it exited
     bool timedOut = false;
     std::string out;
     std::string err;
@@ -183,6 +184,8 @@ public:
         _collected = true;
         if (!result.timedOut && WIFEXITED(status))
             result.exitCode = WEXITSTATUS(status);
+        if (!result.timedOut && WIFSIGNALED(status))
+            result.signal = WTERMSIG(status);
         result.out = readText(_out);
         result.err = readText(_err);
         return result;

@@ -5,7 +5,7 @@
 // scene, or give the game board a long wait between its searches for a
 // board. The probe's main installs them as the host's frame probe before
 // the process runs; the variable QUVA_PROBE chooses them ("keys",
-// "service_keys", "readback", "frames", "threads", "layout" or "board_search").
+// "service_keys", "readback", "frames", "threads", "layout", "board_search" or "exit").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -579,6 +579,21 @@ void reportThreadsAtExit() {
     std::fflush(stdout);
 }
 
+// A library's own exit(7) in the middle of a frame (QUVA_PROBE_FRAME, by
+// default the 60th), as Xlib ends a process: the static destructors run
+// with the window, the services and the worlds still up.
+void exitStep() {
+    constexpr int kProbeExitCode = 7;
+    int exitFrame = 60;
+    if (const char* text = std::getenv("QUVA_PROBE_FRAME"))
+        exitFrame = std::atoi(text);
+    if (frame == exitFrame) {
+        std::printf("probe: exit in frame %d\n", frame);
+        std::fflush(stdout);
+        std::exit(kProbeExitCode);
+    }
+}
+
 void installProbe() {
     const char* kind = std::getenv("QUVA_PROBE");
     const std::string probe = kind ? kind : "";
@@ -600,6 +615,8 @@ void installProbe() {
             layoutStep();
         else if (probe == "board_search")
             boardSearchStep();
+        else if (probe == "exit")
+            exitStep();
     });
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/arrow_picture.h"
 #include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
+#include "tests/support/virtual_x.h"
 
 namespace {
 
@@ -58,48 +59,7 @@ TEST(SoftPointerImage, TheArrowIsThePicturePixelByPixel) {
 
 // ---- under a virtual X server ----
 
-// Xvfb on a display it chooses itself, ended with the fixture.
-class VirtualX {
-public:
-    VirtualX() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        _pid = fork();
-        if (_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        ssize_t got = 0;
-        while (got < static_cast<ssize_t>(sizeof(buffer)) - 1) {
-            const ssize_t n = read(fds[0], buffer + got, sizeof(buffer) - 1 - static_cast<size_t>(got));
-            if (n <= 0)
-                break;
-            got += n;
-            if (buffer[got - 1] == '\n')
-                break;
-        }
-        close(fds[0]);
-        if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9')
-            _display = ":" + std::string(buffer, static_cast<size_t>(buffer[got - 1] == '\n' ? got - 1 : got));
-    }
-    ~VirtualX() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return _display; }
-
-private:
-    pid_t _pid = -1;
-    std::string _display;
-};
+using test_support::VirtualX;
 
 // SDL's release unloads the X and GL libraries it opened; their one-time
 // allocations would then look like leaks without a module to name.

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/sound/audio_device_close.h"
 #include "engine/sound/channel_sdl.h"
@@ -218,6 +221,61 @@ TEST(SoundSystem, TheDummyDriverPlaysSoundsToTheirEndWithoutOutput) {
     system.getFreeChannel()->play(desc);
     EXPECT_TRUE(pumpUntil(system, [&] { return finished == 1; }));
     system.release();
+}
+
+// A sound freed by a static destructor at exit(), as a library's exit()
+// under a running terminal frees what statics hold: made before the first
+// system of the process, the holder is destroyed after the sound system's
+// own statics would have gone. The sound must leave the channels quietly,
+// with the system still open (its sound playing) or already released; the
+// system itself may be released after it, at exit as well.
+TEST(SoundSystemAtExitDeathTest, ASoundFreedByAStaticDestructorLeavesTheChannelsQuietly) {
+    ASSERT_TRUE(haveTool("sox"));
+    TempDir dir;
+    const std::vector<uint8_t> ogg = readFile(makeSineOgg(dir, "a.ogg", 44100, 2, 0.05, 440));
+    ASSERT_FALSE(ogg.empty());
+    // A child of its own, started afresh: no system of an earlier test has
+    // made the statics before the holder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool releasedFirst : {false, true}) {
+        EXPECT_EXIT(
+            {
+                // Made first, so destroyed last: no thread of the audio
+                // driver may outlive the exit.
+                struct ClosedLast {
+                    std::unique_ptr<AudioDriver> audio;
+                    ~ClosedLast() {
+                        engine::SoundSystem::destroy();
+                        audio.reset();
+                    }
+                };
+                struct HeldUntilExit {
+                    std::unique_ptr<engine::Sound> sound;
+                };
+                static ClosedLast closer;
+                static HeldUntilExit held;
+                closer.audio = std::make_unique<AudioDriver>("dummy");
+                if (!closer.audio->ok())
+                    std::_Exit(2);
+                engine::SoundSystem::create();
+                {
+                    StdoutCapture quiet;
+                    engine::SoundSystem::instance->init(16, 0);
+                }
+                held.sound = engine::SoundSystem::instance->createSound(ogg, true);
+                if (!held.sound)
+                    std::_Exit(3);
+                engine::ChannelPlayDesc desc;
+                desc.sound = held.sound.get();
+                desc.looped = true;
+                engine::SoundSystem::instance->getFreeChannel()->play(desc);
+                if (releasedFirst)
+                    engine::SoundSystem::destroy();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "")
+            << (releasedFirst ? "system released" : "system open");
+    }
 }
 
 TEST(MixVolume, ChannelTimesCommonVolumeOnA128Scale) {

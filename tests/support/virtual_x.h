@@ -1,0 +1,65 @@
+#pragma once
+// An X server of a test's own: Xvfb on a display number it finds free
+// itself (-displayfd), until killed or the end of the object.
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace test_support {
+
+class VirtualX {
+public:
+    VirtualX() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        _pid = fork();
+        if (_pid == 0) {
+            close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The number and a line feed, once the server takes clients; nothing
+        // when it ends first.
+        char buffer[32] = {};
+        ssize_t got = 0;
+        while (_pid > 0 && got < static_cast<ssize_t>(sizeof(buffer)) - 1) {
+            const ssize_t n = read(fds[0], buffer + got, sizeof(buffer) - 1 - static_cast<size_t>(got));
+            if (n <= 0)
+                break;
+            got += n;
+            if (buffer[got - 1] == '\n')
+                break;
+        }
+        close(fds[0]);
+        if (got > 0 && buffer[0] >= '0' && buffer[0] <= '9')
+            _display = ":" + std::string(buffer, static_cast<size_t>(buffer[got - 1] == '\n' ? got - 1 : got));
+    }
+    ~VirtualX() { kill(SIGTERM); }
+    VirtualX(const VirtualX&) = delete;
+    VirtualX& operator=(const VirtualX&) = delete;
+
+    // ":<number>"; empty when the server did not start.
+    const std::string& display() const { return _display; }
+
+    // Ends the server with the signal and waits for it.
+    void kill(int signal) {
+        if (_pid <= 0)
+            return;
+        ::kill(_pid, signal);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    std::string _display;
+};
+
+}  // namespace test_support
