@@ -7,6 +7,7 @@
 #include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/scene/text/aligner.h"
+#include "engine/scene/text/whole_pixels.h"
 
 namespace engine::text {
 
@@ -126,8 +127,9 @@ void TextNode::finalize(Aligner& aligner) {
     for (Symbol& symbol : _symbols) {
         symbol.y += dy;
         if (symbol.glyph.texture)
-            symbol.destRect = RectF(float(int(symbol.x)) / s, float(int(symbol.y)) / s,
-                                    float(int(symbol.glyph.size.x)) / s, float(int(symbol.glyph.size.y)) / s);
+            symbol.destRect = RectF(float(wholePixels(symbol.x)) / s, float(wholePixels(symbol.y)) / s,
+                                    float(wholePixels(symbol.glyph.size.x)) / s,
+                                    float(wholePixels(symbol.glyph.size.y)) / s);
         else
             symbol.destRect = RectF();
     }
