@@ -5,10 +5,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/clamped_int.h"
 #include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/scene/text/text_node.h"
-#include "engine/scene/text/whole_pixels.h"
 
 namespace engine::text {
 
@@ -25,7 +25,7 @@ Aligner::Aligner(const TextStyle& style, AlignerLine& line) : _style(style), _li
 
 // Held to ±INT_MAX, so that the baseline alignment may negate it.
 int Aligner::lineSkip() const {
-    return std::max(wholePixels(double(_font->getBaseline()) + double(_style.linesOffset)), -INT_MAX);
+    return std::max(truncateClamped(double(_font->getBaseline()) + double(_style.linesOffset)), -INT_MAX);
 }
 
 void Aligner::begin() {
@@ -38,8 +38,8 @@ void Aligner::begin() {
     // in its metadata) would turn every rectangle infinite.
     if (!(_scale > 0.0f) || !std::isfinite(_scale))
         _scale = 1.0f;
-    _width = wholePixels(float(_width) * _scale);
-    _height = wholePixels(float(_height) * _scale);
+    _width = truncateClamped(float(_width) * _scale);
+    _height = truncateClamped(float(_height) * _scale);
 
     int x0 = 0;
     if (_style.hAlign == TextStyle::HALIGN_MIDDLE)
@@ -97,17 +97,17 @@ void Aligner::alignLine() {
     float w = 0.0f;
     for (const Symbol* s : _line)
         w = std::max(w, s->x + s->glyph.advance.x - s->glyph.offset.x);
-    const int width = wholePixels(w);
+    const int width = truncateClamped(w);
     int dx = 0;
     if (_style.hAlign == TextStyle::HALIGN_MIDDLE)
         dx = _width / 2 - width / 2;
     else if (_style.hAlign == TextStyle::HALIGN_RIGHT)
-        dx = wholePixels(double(_width) - width);
+        dx = truncateClamped(double(_width) - width);
     for (Symbol* s : _line)
         s->x += float(dx);
     _lineWidth = w;
     _bounds.x = std::min(_bounds.x, int(double(dx) + 0.5));
-    _bounds.w = std::max(_bounds.w, wholePixels(double(w) + 0.5));
+    _bounds.w = std::max(_bounds.w, truncateClamped(double(w) + 0.5));
 }
 
 void Aligner::nextLine() {
@@ -119,7 +119,7 @@ void Aligner::nextLine() {
 }
 
 void Aligner::end() {
-    const int h = wholePixels(_y);
+    const int h = truncateClamped(_y);
     alignLine();
     _line.clear();
     _x = 0.0f;
@@ -128,7 +128,7 @@ void Aligner::end() {
     if (_style.vAlign == TextStyle::VALIGN_MIDDLE)
         _bounds.y = _height / 2 - h / 2;
     else if (_style.vAlign == TextStyle::VALIGN_BOTTOM)
-        _bounds.y = wholePixels(double(_height) - h);
+        _bounds.y = truncateClamped(double(_height) - h);
     else if (_style.vAlign == TextStyle::VALIGN_BASELINE)
         _bounds.y = -lineSkip();
     else

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "engine/core/clamped_int.h"
 #include "engine/core/text.h"
 #include "engine/render/std_renderer.h"
 #include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/scene/text/aligner.h"
-#include "engine/scene/text/whole_pixels.h"
 
 namespace engine::text {
 
@@ -127,9 +127,9 @@ void TextNode::finalize(Aligner& aligner) {
     for (Symbol& symbol : _symbols) {
         symbol.y += dy;
         if (symbol.glyph.texture)
-            symbol.destRect = RectF(float(wholePixels(symbol.x)) / s, float(wholePixels(symbol.y)) / s,
-                                    float(wholePixels(symbol.glyph.size.x)) / s,
-                                    float(wholePixels(symbol.glyph.size.y)) / s);
+            symbol.destRect = RectF(float(truncateClamped(symbol.x)) / s, float(truncateClamped(symbol.y)) / s,
+                                    float(truncateClamped(symbol.glyph.size.x)) / s,
+                                    float(truncateClamped(symbol.glyph.size.y)) / s);
         else
             symbol.destRect = RectF();
     }
