@@ -134,7 +134,10 @@ TEST_P(AudioStartWithoutBackEnd, FallsToTheSilentOutputThatPlaysSoundsToTheirEnd
 INSTANTIATE_TEST_SUITE_P(BackEnds, AudioStartWithoutBackEnd,
                          ::testing::Values(UnstartedBackEnd{"no_such_driver", nullptr, nullptr},
                                            // A sound server's socket that nobody listens on.
-                                           UnstartedBackEnd{"pulseaudio", "PULSE_SERVER", "unix:"}));
+                                           UnstartedBackEnd{"pulseaudio", "PULSE_SERVER", "unix:"}),
+                         [](const ::testing::TestParamInfo<UnstartedBackEnd>& info) {
+                             return std::string(info.param.driver);
+                         });
 
 TEST(AudioStart, FinishingAgainOrWithoutABeginReturnsAtOnce) {
     AudioEnvironment environment("no_such_driver");
