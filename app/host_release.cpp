@@ -62,7 +62,7 @@ bool appRelease(bool restart) {
     releaseHostServices(Lifetime::ProcessBase);
     drainMainThreadQueue();
     // An audio start that no sound system waited for.
-    HostState::instance().audioStart.finish();
+    HostState::instance().audioStart.abandon();
     engine::platform::release();
     base::VekParams::setCurrent(nullptr);
     return true;

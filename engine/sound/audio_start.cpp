@@ -28,17 +28,38 @@ bool defaultOutputOpens(std::string& reason) {
     return true;
 }
 
-std::string startSubsystem() {
+// Empty when the subsystem runs; else why it could not be started on the
+// chosen back end (`failedBackEnd` true) or on the silent output.
+std::string startSubsystem(bool& failedBackEnd) {
+    failedBackEnd = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failedBackEnd = true;
         SDL_Log("Unable to initialize audio: %s", SDL_GetError());
-        if (SDL_AudioInit("dummy") != 0)
-            return formatText("Unable to initialize audio: %s", SDL_GetError());
-        return {};
+        return SDL_GetError();
     }
     std::string reason;
     if (!defaultOutputOpens(reason) && !switchToSilentAudioOutput(reason))
         return "Unable to start the silent audio output";
     return {};
+}
+
+void warnOfSilentOutput(const std::string& reason) {
+    // A warning: the terminal goes on, every sound as long as it would be.
+    log::warning("no audio device could be opened (%s); sounds play on a silent output", reason.c_str());
+}
+
+// The subsystem did not start at all (an unknown back end, a sound server
+// that is not there): it is started again on the silent output, through
+// SDL's own start, so that SDL counts it as started (the sound system asks
+// SDL_WasInit) and SDL_Quit ends it. The driver is chosen by a hint that
+// outranks SDL_AUDIODRIVER for this one start. Hints are not guarded
+// against other threads, so this runs on the main thread.
+bool startSilentAudioSubsystem(const std::string& reason) {
+    warnOfSilentOutput(reason);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return started;
 }
 
 }  // namespace
@@ -59,8 +80,7 @@ SDL_AudioSpec wantedAudioFormat(int bufferSamples) {
 // It takes each buffer in real time, so decoding goes on and every end and
 // fade arrives when it would with a device. Said once, with the reason.
 bool switchToSilentAudioOutput(const std::string& reason) {
-    // A warning: the terminal goes on, every sound as long as it would be.
-    log::warning("no audio device could be opened (%s); sounds play on a silent output", reason.c_str());
+    warnOfSilentOutput(reason);
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver && std::strcmp(driver, "dummy") == 0)
         return true;
@@ -72,14 +92,21 @@ bool switchToSilentAudioOutput(const std::string& reason) {
     return true;
 }
 
-AudioStart::~AudioStart() { finish(); }
+AudioStart::~AudioStart() { abandon(); }
+
+void AudioStart::abandon() {
+    if (_thread.joinable())
+        _thread.join();
+    _failedBackEnd = false;
+}
 
 void AudioStart::begin() {
-    finish();
+    abandon();
     finishAudioDeviceClose();
     _error.clear();
+    _failedBackEnd = false;
     _thread = std::thread([this] {
-        _error = startSubsystem();
+        _error = startSubsystem(_failedBackEnd);
         // SDL keeps per-thread data (its error text) for a thread it did not
         // make until told to let it go.
         SDL_TLSCleanup();
@@ -89,6 +116,13 @@ void AudioStart::begin() {
 std::string AudioStart::finish() {
     if (_thread.joinable())
         _thread.join();
+    if (_failedBackEnd) {
+        _failedBackEnd = false;
+        if (startSilentAudioSubsystem(_error))
+            _error.clear();
+        else
+            _error = formatText("Unable to initialize audio: %s", SDL_GetError());
+    }
     return _error;
 }
 

@@ -8,9 +8,12 @@
 // hot-plug thread ends only at its next tick, up to 100 ms later. The
 // thread finds that case before the sound system opens its device (a back
 // end that lists no output device is tried with one opening) and moves to
-// the silent output itself.
+// the silent output itself. A back end that does not start at all (an
+// unknown name, a sound server that is not there) leaves the subsystem
+// unstarted; finish() then starts it on the silent output.
 //
-// Nothing else may call SDL's audio functions between begin() and finish().
+// Nothing else may call SDL's audio functions between begin() and finish(),
+// and both are called on the main thread.
 #include <string>
 #include <thread>
 
@@ -32,15 +35,20 @@ public:
     AudioStart(const AudioStart&) = delete;
     AudioStart& operator=(const AudioStart&) = delete;
 
-    // Starts the subsystem on the thread; a start under way is finished first.
+    // Starts the subsystem on the thread; a start under way is waited for first.
     void begin();
     // Waits for the thread. Empty when the subsystem runs; else why it
     // could not be started at all (not even the silent output).
     std::string finish();
+    // Waits for the thread only: for an ending whose sound system never
+    // started, which needs no silent output.
+    void abandon();
 
 private:
     std::thread _thread;
+    // Written by the thread, read after the join.
     std::string _error;
+    bool _failedBackEnd = false;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -96,8 +97,18 @@ std::string updatePublicKey(base::VekParams& params) {
     std::string key((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!file.good() && !file.eof())
         key.clear();
-    if (key.empty()) {
+    // The updater and the remote configuration each read the key as they
+    // start, and the remote configuration again with every new world: the
+    // operator hears of an unreadable file once, and again only for another
+    // file or after the file was read.
+    static std::mutex reportedMutex;
+    static std::optional<std::string> reported;
+    std::lock_guard<std::mutex> lock(reportedMutex);
+    if (key.empty() && reported != path) {
         LOG_ERROR << "update key: cannot read " << path;
+        reported = path;
+    } else if (!key.empty()) {
+        reported.reset();
     }
     return key;
 }

@@ -32,7 +32,7 @@ std::string builtInUpdateKey();
 
 // The key named by `update_public_key`, or the built-in one. A named file
 // that cannot be read gives the empty text (nothing then verifies) and one
-// error line.
+// error line, which later reads of the same file do not repeat.
 std::string updatePublicKey(base::VekParams& params);
 
 }  // namespace vek

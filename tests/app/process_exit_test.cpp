@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 
 namespace {
@@ -95,6 +96,16 @@ TEST(ProcessExit, UnusableVideoEndsStartUpWithMinusOneAndUnusableAudioFallsBackT
     const ProcessResult noAudio = run(folder, {}, std::chrono::seconds(60), "quva", {{"SDL_AUDIODRIVER", "no-such-driver"}});
     EXPECT_EQ(noAudio.exitCode, 0) << noAudio.out << noAudio.err;
     EXPECT_NE(noAudio.err.find("Unable to initialize audio: "), std::string::npos) << noAudio.err;
+    // The sound system runs on the silent output, which the log says once,
+    // in the words of the operator's page.
+    const std::string quote = pageQuote("operator.md", "| sound card |", "warning: no audio device");
+    int warnings = 0;
+    for (const std::string& line : lines(noAudio.out))
+        warnings += lineMatchesQuote(line, quote) ? 1 : 0;
+    EXPECT_EQ(warnings, 1) << quote << "\n" << noAudio.out;
+    EXPECT_EQ(countLines(noAudio.out, "no audio device"), 1) << noAudio.out;
+    EXPECT_EQ(countLines(noAudio.out, "Driver: 'dummy' 44100 Hz"), 1) << noAudio.out;
+    EXPECT_EQ(countLines(noAudio.out, "SDL_INIT_AUDIO"), 0) << noAudio.out;
 }
 
 TEST(ProcessExit, ConfigurationScriptErrorEndsTheProcessWithItsText) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/update/sign_list.h"
+#include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 #include "tests/net/update/update_keys.h"
 
@@ -69,6 +70,29 @@ TEST(ProcessUpdate, AStagedBuildThatDoesNotCheckOutIsNotStarted) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "the main script ran"), 1) << r.out;
     EXPECT_FALSE(folder.exists("started.txt"));
+}
+
+// The updater and the remote configuration both read the key: a file that
+// cannot be read is said once per start, in the words of the settings page,
+// and a restart of the script world with the same file does not repeat it.
+TEST(ProcessUpdate, AnUnreadableKeyFileIsOneLinePerStart) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "oxy.memory.runs = (oxy.memory.runs or 0) + 1\n"
+                    "if oxy.memory.runs == 1 then error('restart on purpose') end\n"
+                    "oxy.log('world ', oxy.memory.runs, ' running')\n"
+                    "oxy.Run('_exit')()",
+                    "", "update_public_key = 'no-such-key.der'\n");
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "world 2 running"), 1) << r.out;
+    const std::string quote = pageQuote("settings.md", "| `update_public_key` |", "update key: cannot read");
+    int said = 0;
+    for (const std::string& line : lines(r.out))
+        said += lineMatchesQuote(line, quote) && line.find("no-such-key.der") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1) << quote << "\n" << r.out;
+    EXPECT_EQ(countLines(r.out, "update key"), 1) << r.out;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "engine/scene/text/aligner.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/core/clamped_int.h"
 #include "engine/res/font.h"
 #include "engine/res/res_font.h"
 #include "engine/scene/text/text_node.h"
@@ -21,7 +23,10 @@ Aligner::Aligner(const TextStyle& style, AlignerLine& line) : _style(style), _li
         throw std::runtime_error("aligner: no font");
 }
 
-int Aligner::lineSkip() const { return _font->getBaseline() + _style.linesOffset; }
+// Held to ±INT_MAX, so that the baseline alignment may negate it.
+int Aligner::lineSkip() const {
+    return std::max(truncateClamped(double(_font->getBaseline()) + double(_style.linesOffset)), -INT_MAX);
+}
 
 void Aligner::begin() {
     _x = 0.0f;
@@ -33,8 +38,8 @@ void Aligner::begin() {
     // in its metadata) would turn every rectangle infinite.
     if (!(_scale > 0.0f) || !std::isfinite(_scale))
         _scale = 1.0f;
-    _width = int(float(_width) * _scale);
-    _height = int(float(_height) * _scale);
+    _width = truncateClamped(float(_width) * _scale);
+    _height = truncateClamped(float(_height) * _scale);
 
     int x0 = 0;
     if (_style.hAlign == TextStyle::HALIGN_MIDDLE)
@@ -92,16 +97,17 @@ void Aligner::alignLine() {
     float w = 0.0f;
     for (const Symbol* s : _line)
         w = std::max(w, s->x + s->glyph.advance.x - s->glyph.offset.x);
+    const int width = truncateClamped(w);
     int dx = 0;
     if (_style.hAlign == TextStyle::HALIGN_MIDDLE)
-        dx = _width / 2 - int(w) / 2;
+        dx = _width / 2 - width / 2;
     else if (_style.hAlign == TextStyle::HALIGN_RIGHT)
-        dx = _width - int(w);
+        dx = truncateClamped(double(_width) - width);
     for (Symbol* s : _line)
         s->x += float(dx);
     _lineWidth = w;
     _bounds.x = std::min(_bounds.x, int(double(dx) + 0.5));
-    _bounds.w = std::max(_bounds.w, int(double(w) + 0.5));
+    _bounds.w = std::max(_bounds.w, truncateClamped(double(w) + 0.5));
 }
 
 void Aligner::nextLine() {
@@ -113,7 +119,7 @@ void Aligner::nextLine() {
 }
 
 void Aligner::end() {
-    const int h = int(_y);
+    const int h = truncateClamped(_y);
     alignLine();
     _line.clear();
     _x = 0.0f;
@@ -122,7 +128,7 @@ void Aligner::end() {
     if (_style.vAlign == TextStyle::VALIGN_MIDDLE)
         _bounds.y = _height / 2 - h / 2;
     else if (_style.vAlign == TextStyle::VALIGN_BOTTOM)
-        _bounds.y = _height - h;
+        _bounds.y = truncateClamped(double(_height) - h);
     else if (_style.vAlign == TextStyle::VALIGN_BASELINE)
         _bounds.y = -lineSkip();
     else

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/clamped_int.h"
 #include "engine/core/text.h"
 #include "engine/render/std_renderer.h"
 #include "engine/res/font.h"
@@ -126,8 +127,9 @@ void TextNode::finalize(Aligner& aligner) {
     for (Symbol& symbol : _symbols) {
         symbol.y += dy;
         if (symbol.glyph.texture)
-            symbol.destRect = RectF(float(int(symbol.x)) / s, float(int(symbol.y)) / s,
-                                    float(int(symbol.glyph.size.x)) / s, float(int(symbol.glyph.size.y)) / s);
+            symbol.destRect = RectF(float(truncateClamped(symbol.x)) / s, float(truncateClamped(symbol.y)) / s,
+                                    float(truncateClamped(symbol.glyph.size.x)) / s,
+                                    float(truncateClamped(symbol.glyph.size.y)) / s);
         else
             symbol.destRect = RectF();
     }

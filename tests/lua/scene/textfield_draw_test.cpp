@@ -183,6 +183,46 @@ TEST_F(TextDrawing, MarkupColoursItsSpansAndTheActorColourMultiplies) {
     EXPECT_LT(strongest.r(), 10);
 }
 
+// Spacing at the limits of an int, over a few symbols and lines, carries the
+// layout's positions past what an int holds: the text is laid out with its
+// positions held at the far edge, and what stays in the field is drawn.
+TEST_F(TextDrawing, SpacingAtTheLimitsLaysOutAndDrawsTheFirstGlyphInPlace) {
+    // The first glyph alone: with the spacing below the others lie far outside.
+    drawText(R"(field:setText("a"):setHAlign(oxy.HAlign.LEFT):setVAlign(oxy.VAlign.TOP))");
+    const int left = leftmost();
+    const int top = topmost();
+    const int right = rightmost();
+    ASSERT_GE(left, 0) << "text drawn";
+    // {kerning, lines offset}; each field is laid out in every alignment.
+    const char* const cases[][2] = {
+        {"-2000000000", "0"}, {"2000000000", "0"},           {"-2147483648", "0"},
+        {"2147483647", "0"},  {"0", "-2147483648"},          {"0", "2147483647"},
+        {"-2147483648", "-2147483648"},
+    };
+    for (const auto& [kerning, linesOffset] : cases) {
+        const std::string spacing = std::string(":setKerning(") + kerning + "):setLinesOffset(" + linesOffset + ")";
+        SCOPED_TRACE(spacing);
+        run(std::string(R"(
+            for h = 1, 3 do
+                for v = 1, 4 do
+                    local t = oxy.TextField():setSize(120, 80))") + spacing + R"(
+                    t:setMultiline(true):setAlign(v, h):setText("abcdef\nabc de")
+                    local r = t:getTextRect()
+                    for _, n in ipairs({r:getX(), r:getY(), r:getW(), r:getH()}) do
+                        assert(math.abs(n) < math.huge, "a number")
+                    end
+                end
+            end
+        )");
+        drawText(R"(field:setText("abcdef"):setHAlign(oxy.HAlign.LEFT):setVAlign(oxy.VAlign.TOP))" + spacing);
+        if (std::string(linesOffset) == "0") {
+            EXPECT_EQ(leftmost(), left) << "the first glyph stays where it was";
+            EXPECT_EQ(topmost(), top);
+            EXPECT_EQ(rightmost(), right) << "and is the only one in the field";
+        }
+    }
+}
+
 // A text field made by a script holds its font: neither the script dropping
 // its font object nor the font's collection going frees it under the field.
 TEST_F(TextDrawing, AFieldKeepsItsFontAliveAfterTheCollectionGoes) {

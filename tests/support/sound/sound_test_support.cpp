@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 
 #include "engine/core/engine_time.h"
@@ -161,6 +162,26 @@ bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& cond
         SDL_Delay(1);
     }
     return false;
+}
+
+int64_t playShortSoundToItsEnd(engine::SoundSystemSDL& system, const TempDir& dir) {
+    const std::string path = makeSineOgg(dir, "short.ogg", 44100, 2, 0.05, 440);
+    std::unique_ptr<engine::Sound> sound = path.empty() ? nullptr : system.createSound(readFile(path), true);
+    std::shared_ptr<engine::Channel> channel = system.getFreeChannel();
+    if (!sound || !channel)
+        return -1;
+    int finished = 0;
+    engine::ChannelPlayDesc desc;
+    desc.sound = sound.get();
+    desc.finishedHook = [](void* context, engine::Channel*, const engine::ChannelPlayDesc&) {
+        ++*static_cast<int*>(context);
+    };
+    desc.hookContext = &finished;
+    const uint32_t start = SDL_GetTicks();
+    channel->play(desc);
+    if (!pumpUntil(system, [&] { return finished == 1; }))
+        return -1;
+    return int64_t(SDL_GetTicks() - start);
 }
 
 size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples) {

@@ -88,6 +88,12 @@ bool startSoundSystem(engine::SoundSystemSDL& system);
 // returns whether it held. A bound for hung tests, not a timing check.
 bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& condition);
 
+// Plays a 50 ms sine (made in the folder) on a free channel of the system
+// and updates it until the play's finished hook has run: the milliseconds
+// from the play to the hook, or -1 when the sound was not made or did not
+// end.
+int64_t playShortSoundToItsEnd(engine::SoundSystemSDL& system, const TempDir& dir);
+
 // The index of the first sample of the first device buffer that is not
 // silent; the output length when all is silent.
 size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples);
