@@ -99,9 +99,10 @@ TEST(GameBundleTool, EveryKindOfItemIsPublishedAndTheTerminalGetsEachAsAGameAsks
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
     // The ship's size, its mask's frame, the atlas the scripts fill (no
-    // frames yet), two "A"s of 9 and an own "A" of 12, the ribbon's one animation.
-    EXPECT_EQ(countLines(r.out, "items: ship 64x64, mask 64x64, atlas 0, bitmap text 18, own text 12, "
-                                "skeleton animations 1"),
+    // frames yet), two "A"s of 9 and an own "A" of 12, the ribbon's two
+    // animations.
+    EXPECT_EQ(countLines(r.out, "items: ship 64.0x64.0, mask 64.0x64.0, atlas 0, bitmap text 18.0, own text 12.0, "
+                                "skeleton animations 2"),
               1)
         << r.out;
 }

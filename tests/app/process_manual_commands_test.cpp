@@ -93,6 +93,9 @@ TEST(ProcessManualCommands, EveryCommandOfTheFirstGamePageAndTheReadmeRunsAsType
         ASSERT_FALSE(r.timedOut) << command << "\n" << r.out << r.err;
         EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.out << r.err;
         EXPECT_FALSE(hasErrorLine(r.out)) << command << "\n" << r.out;
+        // A setting the shell mangled ("build=debug" unquoted is Lua's debug
+        // table) is only a warning to the terminal, and a failure here.
+        EXPECT_EQ(countLines(r.out, "warning:"), 0) << command << "\n" << r.out;
         if (command.rfind("scripts/run ", 0) != 0)
             continue;
         // Every run is the first game, in the checkout or outside it, and

@@ -46,10 +46,10 @@ void addBitmapFont(GameFolder& folder, const std::string& path) {
     const std::string text = folder.read(path);
     const engine::BMFontDescription description =
         engine::parseBMFontDescription(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (description.truncated)
-        throw std::runtime_error("the description ends before its announced pages or glyphs");
     if (description.pages.empty() || description.chars.empty())
         throw std::runtime_error("not a bitmap-font description: it lists no pages or no characters");
+    if (description.truncated)
+        throw std::runtime_error("the description ends before its announced pages or glyphs");
     if (description.size == 0 || description.scaleW < 0 || description.scaleW > 65535 || description.scaleH < 0 ||
         description.scaleH > 65535)
         throw std::runtime_error("a size of 0, or a page size out of 0 to 65535");

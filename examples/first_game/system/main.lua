@@ -9,17 +9,25 @@ return function()
     local letters = oxy.ResFontBM("/fonts/letters.fnt")
     local sound = oxy.ResSound("/sounds/touch.")  -- the ".ogg" is added
     local betSound = oxy.ResSound("/sounds/bet.")
-    local ship, credit
-    local function showCredit()
-        credit:setText("CREDIT " .. sram.getCredit())
-    end
     local function makeScene()
-        ship = oxy.Sprite(picture):setAnchor(0.5, 0.5):setPosition(100, 100):setParent(stage)
-        credit = oxy.TextField():setFont(letters):setPosition(20, 20):setParent(stage)
-        showCredit()
+        -- The sea takes every touch but the button's, those on the ship and the text too.
+        local sea = oxy.Actor():setSize(stage:getW(), stage:getH()):setParent(stage)
+        local ship = oxy.Sprite(picture):setAnchor(0.5, 0.5):setPosition(100, 100):setParent(sea)
+        local credit = oxy.TextField():setFont(letters):setPosition(20, 20):setParent(sea)
         local bet = oxy.Sprite(button):setAnchor(0.5, 0.5):setPosition(700, 420):setParent(stage)
-        bet:addOnClick(function(_, event)
-            event:stopPropagation()  -- the stage's handler is not called
+        local function showCredit()
+            credit:setText("CREDIT " .. sram.getCredit())
+        end
+        showCredit()
+        sea:addOnClick(function(_, event)
+            local x, y = event:getLocalPosition()
+            ship:addTween(oxy.Actor.TweenPosition(x, y):setDuration(400))
+            oxy.getSoundPlayer():play(sound)
+            sram.incCredit(10, sram.CreditFrom.bill)
+            showCredit()
+            oxy.log("first game: credit ", sram.getCredit())
+        end)
+        bet:addOnClick(function()
             local booked = sram.decCredit(10, sram.CreditFrom.bet)
             oxy.getSoundPlayer():play(betSound)
             bet:addTween(oxy.Actor.TweenScale(1.2):setDuration(100):setTwoSides(true))
@@ -28,17 +36,11 @@ return function()
         end)
     end
     oxy.loader.start()
+    local made = false
     oxy.getAppEvents():addOnUpdate(function()
-        if not ship and oxy.loader.getProgress().loaderReady then
+        if not made and oxy.loader.getProgress().loaderReady then
+            made = true
             makeScene()
         end
-    end)
-    stage:addOnClick(function(_, event)
-        local x, y = event:getPosition()
-        if ship then ship:addTween(oxy.Actor.TweenPosition(x, y):setDuration(400)) end
-        oxy.getSoundPlayer():play(sound)
-        sram.incCredit(10, sram.CreditFrom.bill)
-        if credit then showCredit() end
-        oxy.log("first game: credit ", sram.getCredit())
     end)
 end
