@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OfAKindTheBundleDoesNotHold", {{"notes.txt", "to do"}},
                     {"notes.txt: not a kind of file the bundle holds (.atlas, .bin, .fnt, .json, .lua, .ogg, .png, "
                      ".skel, .tga, .vek, .xml)"}},
+        RefusedCase{"AScriptThatDoesNotCompile", {{"system/rules.lua", "return function(\n"}},
+                    {"system/rules.lua: not a Lua script: /system/rules.lua:2: <name> or '...' expected near <eof>"}},
         RefusedCase{"APictureThatIsNone", {{"art/ship.png", "GIF89a"}}, {"art/ship.png: not a PNG or TGA picture"}},
         RefusedCase{"ADamagedPicture",
                     {{"art/ship.png", readText(sourceDir() / "examples/first_game/art/ship.png").substr(0, 60)}},

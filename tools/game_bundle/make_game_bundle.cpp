@@ -3,7 +3,7 @@
 // folder, each under its path from the folder ("art/ship.png",
 // "sounds/touch.ogg") and each read first as the terminal will read it:
 //
-//   .lua           scripts (the main script named in the bundle is "system/main")
+//   .lua           scripts, each compiled once (the main script named in the bundle is "system/main")
 //   .png .tga      pictures, under the default image options, each with its hit-test mask
 //   .ogg           sounds (Ogg Vorbis)
 //   .fnt           bitmap fonts (BMFont descriptions; their pages are pictures of the folder)
@@ -36,6 +36,7 @@
 #include "tools/game_bundle/game_folder.h"
 #include "tools/game_bundle/game_fonts.h"
 #include "tools/game_bundle/game_pictures.h"
+#include "tools/game_bundle/game_scripts.h"
 #include "tools/game_bundle/game_skeletons.h"
 #include "tools/game_bundle/game_sounds.h"
 
@@ -59,10 +60,10 @@ std::string bundleName(const std::string& configuration) {
 
 using Publisher = std::function<void(GameFolder&, const std::string&)>;
 
-// What each kind of file becomes; scripts are gathered apart.
+// What each kind of file becomes; the scripts' texts are gathered apart.
 const std::map<std::string, Publisher>& publishers() {
     static const std::map<std::string, Publisher> table = {
-        {".lua", [](GameFolder&, const std::string&) {}},
+        {".lua", game_bundle::checkScript},
         {".png", game_bundle::addPicture},
         {".tga", game_bundle::addPicture},
         {".ogg", game_bundle::addSound},
