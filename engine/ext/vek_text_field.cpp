@@ -58,6 +58,7 @@ void VekTextField::setFont(ResFont* font) {
     if (_font.get() == font)
         return;
     _font = font;
+    _reportedNoFont = false;
     invalidate();
 }
 

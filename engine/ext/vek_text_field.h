@@ -143,6 +143,8 @@ private:
     uint8_t _hAlign = kAlignStart;
     uint8_t _vAlign = kAlignStart;
     std::string _text;
+    // Drawing a text without a font was reported (once per field until a font is set).
+    bool _reportedNoFont = false;
     // What the last layout was made from, so that a refilled font is seen.
     uint32_t _laidOutRevision = 0;
     const Font* _laidOutEngineFont = nullptr;

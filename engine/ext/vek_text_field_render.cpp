@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/engine_time.h"
+#include "engine/core/log.h"
 #include "engine/ext/vek_text_field.h"
 #include "engine/render/std_renderer.h"
 #include "engine/res/font.h"
@@ -57,8 +58,15 @@ VekTextField::DistanceFieldParams VekTextField::distanceFieldParams(const Affine
 void VekTextField::doRender(const RenderState& state) {
     // The font kind is recognised before the layout is asked for: a font of
     // neither kind draws nothing instead of throwing from the render.
-    if (!_font)
+    if (!_font) {
+        // A text that would draw nothing without a word: said once per field.
+        if (!_text.empty() && !_reportedNoFont) {
+            log::warning("VekTextField '%s' has no font: its text \"%.40s\" is not shown (give it one with setFont)",
+                         getName().c_str(), _text.c_str());
+            _reportedNoFont = true;
+        }
         return;
+    }
     if (auto* own = dynamic_cast<const VekResFont*>(_font.get()))
         renderOwnFont(state, *own);
     else if (_font->getFont())

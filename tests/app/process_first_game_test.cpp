@@ -1,7 +1,8 @@
 // The first game of the manual (examples/first_game, docs/first_game.md) as
 // the build publishes it: a touch moves its ship from the bundle to the
 // touched place and books a credit that the accounting memory keeps for the
-// next process; the manual shows the example's files as they are.
+// next process, the credit shows in the game's own font, and a button books
+// a bet; the manual shows the example's files as they are.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,19 +14,24 @@ namespace {
 
 using namespace process_test;
 
+// The points read back: where the ship glides to, where it starts, and two
+// points of the credit line at (20, 20), the middle of the top stroke of its
+// "C" and the hollow under it, where the stage's colour shows.
+const char* const kPoints = "500,300;100,100;30,26;30,38";
+
 fs::path publishedFirstGame() { return programPath().parent_path().parent_path() / "examples" / "first_game"; }
 
-// One process on the folder: a touch at (500, 300) of the stage at frame 120,
-// once the bundle's block has long arrived and the ship is shown; the frame
-// read back well after the ship's glide; then the operator's stop. The
-// engine clock runs fifty times faster than the wall clock, so that the
-// 400 ms glide has ended by the frame read back however fast frames come.
-// Each run writes its output to files of its own, so that the wait never
-// reads the run before.
-ProcessResult touchOnce(const WorkFolder& folder, const std::string& tag) {
+// One process on the folder: a touch at a stage point at frame 120, once
+// the bundle's block has long arrived and the scene is shown; the frame read
+// back well after the ship's glide and the button's bounce; then the
+// operator's stop. The engine clock runs fifty times faster than the wall
+// clock, so that the 400 ms glide has ended by the frame read back however
+// fast frames come. Each run writes its output to files of its own, so that
+// the wait never reads the run before.
+ProcessResult touchOnce(const WorkFolder& folder, const std::string& point, const std::string& tag) {
     Child child(folder, {"timeFactor=50"}, "quva_probe",
-                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "500,300"}, {"QUVA_PROBE_CLICK_FRAME", "120"},
-                 {"QUVA_PROBE_FRAME", "320"}, {"QUVA_PROBE_POINTS", "500,300;100,100"}},
+                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", point}, {"QUVA_PROBE_CLICK_FRAME", "120"},
+                 {"QUVA_PROBE_FRAME", "320"}, {"QUVA_PROBE_POINTS", kPoints}},
                 tag);
     const bool shown = child.waitForOutput("probe: pixel 100,100", std::chrono::seconds(120));
     child.signal(SIGTERM);
@@ -34,24 +40,50 @@ ProcessResult touchOnce(const WorkFolder& folder, const std::string& tag) {
     return r;
 }
 
-TEST(ProcessFirstGame, ATouchGlidesTheShipThereAndBooksACreditTheNextProcessFinds) {
+// Touched places: the stage, and the middle of the bet button.
+const char* const kStage = "500,300";
+const char* const kButton = "700,420";
+
+const std::vector<int> kShip = {0xF2, 0xB1, 0x34};        // examples/first_game/art/ship.png
+const std::vector<int> kBackground = {0x1E, 0x2A, 0x44};  // its system/init.lua
+
+TEST(ProcessFirstGame, ATouchGlidesTheShipThereAndBooksACreditTheNextProcessFindsAndShows) {
     WorkFolder folder;
     folder.copyFrom(publishedFirstGame());
-    const std::vector<int> ship = {0xF2, 0xB1, 0x34};        // examples/first_game/art/ship.png
-    const std::vector<int> background = {0x1E, 0x2A, 0x44};  // its system/init.lua
     for (const int credit : {10, 20}) {
-        const ProcessResult r = touchOnce(folder, "run" + std::to_string(credit));
+        const ProcessResult r = touchOnce(folder, kStage, "run" + std::to_string(credit));
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
         // The ship left its start (100, 100) for the touched place.
-        EXPECT_EQ(pixelAt(r.out, "500,300"), ship) << r.out;
-        EXPECT_EQ(pixelAt(r.out, "100,100"), background) << r.out;
+        EXPECT_EQ(pixelAt(r.out, "500,300"), kShip) << r.out;
+        EXPECT_EQ(pixelAt(r.out, "100,100"), kBackground) << r.out;
         // Booked once per touch, on top of what the process before booked.
         EXPECT_EQ(countLines(r.out, "first game: credit "), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "first game: credit " + std::to_string(credit)), 1) << r.out;
+        // The credit line is drawn in the bundle's letters, white on the stage.
+        EXPECT_EQ(pixelAt(r.out, "30,26"), (std::vector<int>{255, 255, 255})) << r.out;
+        EXPECT_EQ(pixelAt(r.out, "30,38"), kBackground) << r.out;
     }
     EXPECT_TRUE(folder.exists("xdg/D11D59FE/EEFBF3BC3CC0/saves/accounting.img"));
+}
+
+// The button books a bet into the accounting memory, which the next process
+// finds: the credit of a touch less 10, then a refusal when none is left.
+// The touch stays the button's: the ship does not move and no credit is booked.
+TEST(ProcessFirstGame, TheButtonBooksABetThatTheNextProcessFinds) {
+    WorkFolder folder;
+    folder.copyFrom(publishedFirstGame());
+    const ProcessResult credit = touchOnce(folder, kStage, "credit");
+    EXPECT_EQ(countLines(credit.out, "first game: credit 10"), 1) << credit.out;
+    const ProcessResult bet = touchOnce(folder, kButton, "bet");
+    EXPECT_EQ(bet.exitCode, 0) << bet.out << bet.err;
+    EXPECT_FALSE(hasErrorLine(bet.out)) << bet.out;
+    EXPECT_EQ(countLines(bet.out, "first game: bet booked, credit 0"), 1) << bet.out;
+    EXPECT_EQ(countLines(bet.out, "first game: credit"), 0) << bet.out;
+    EXPECT_EQ(pixelAt(bet.out, "100,100"), kShip) << bet.out;
+    const ProcessResult refused = touchOnce(folder, kButton, "refused");
+    EXPECT_EQ(countLines(refused.out, "first game: bet refused, credit 0"), 1) << refused.out;
 }
 
 TEST(ProcessFirstGame, TheManualShowsTheExamplesFilesAsTheyAre) {

@@ -99,7 +99,8 @@ public:
     Child(const WorkFolder& folder, const std::vector<std::string>& args, const std::string& program = "quva",
           const std::map<std::string, std::string>& env = {}, const std::string& tag = "run")
         : _out(folder.path() / (tag + ".out")), _err(folder.path() / (tag + ".err")) {
-        const fs::path exe = programPath(program);
+        // A program of the build by its name, or any program by its absolute path.
+        const fs::path exe = fs::path(program).is_absolute() ? fs::path(program) : programPath(program);
         if (!fs::exists(exe))
             throw std::runtime_error("program not built: " + exe.string());
         _pid = fork();

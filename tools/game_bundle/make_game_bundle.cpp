@@ -1,27 +1,47 @@
 // Publishes a game folder as the terminal runs it: its configuration
-// ("config.html") and one compiled bundle that holds every script (".lua"),
-// picture (".png") and sound (".ogg") of the folder, each under its path
-// from the folder ("art/ship.png", "sounds/touch.ogg"), pictures under the
-// default image options. The bundle takes the name that the configuration's
-// `main1` gives, and with it its key: the name's hexadecimal digits. The
-// main script named in the bundle is "system/main".
+// ("config.html") and one compiled bundle that holds every file of the
+// folder, each under its path from the folder ("art/ship.png",
+// "sounds/touch.ogg") and each read first as the terminal will read it:
+//
+//   .lua           scripts, each compiled once (the main script named in the bundle is "system/main")
+//   .png .tga      pictures, under the default image options, each with its hit-test mask
+//   .ogg           sounds (Ogg Vorbis)
+//   .fnt           bitmap fonts (BMFont descriptions; their pages are pictures of the folder)
+//   .vek           text fonts of the program's own format (their pages too)
+//   .xml           resource descriptions: the atlases they list
+//   .atlas         Spine atlases (their pages too)
+//   .json .skel    Spine skeletons, each with the atlas of its own name beside it
+//   .bin           binary files, as they are
+//
+// A file of any other kind, or one that cannot be read so, is an error that
+// names it; the tool then reports every such file and writes nothing. The
+// bundle takes the name that the configuration's `main1` gives, and with it
+// its key: the name's hexadecimal digits.
 //
 //   make_game_bundle <game folder> <output folder>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/vek_params.h"
-#include "bundle/compiled_bundle.h"
 #include "bundle/res_collector.h"
-#include "bundle/res_collector_prop.h"
-#include "engine/render/image_decoding.h"
 #include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
+#include "tools/game_bundle/game_atlases.h"
+#include "tools/game_bundle/game_folder.h"
+#include "tools/game_bundle/game_fonts.h"
+#include "tools/game_bundle/game_pictures.h"
+#include "tools/game_bundle/game_scripts.h"
+#include "tools/game_bundle/game_skeletons.h"
+#include "tools/game_bundle/game_sounds.h"
 
 namespace fs = std::filesystem;
+using game_bundle::GameFolder;
 
 namespace {
 
@@ -31,40 +51,83 @@ std::string bundleName(const std::string& configuration) {
     base::VekParams params;
     std::string error;
     if (!params.runChunk(configuration, &error))
-        throw std::runtime_error("config.html: " + error);
+        throw std::runtime_error(error);
     const std::string name = params.getString("main1");
     if (name.empty())
-        throw std::runtime_error("config.html sets no main1, the bundle's name");
+        throw std::runtime_error("it sets no main1, the bundle's name");
     return name;
 }
 
-bundle_writer::BundleItem picture(const std::string& name, std::string png) {
-    engine::ImageType type = engine::ImageType::unknown;
-    int width = 0, height = 0;
-    if (!engine::readImageSize(png.data(), png.size(), type, width, height) || type != engine::ImageType::PNG)
-        throw std::runtime_error(name + " is not a PNG picture");
-    return bundle_writer::publishedImage(name + bundle::ResCollectorProp().key(), std::move(png), width, height);
+using Publisher = std::function<void(GameFolder&, const std::string&)>;
+
+// What each kind of file becomes; the scripts' texts are gathered apart.
+const std::map<std::string, Publisher>& publishers() {
+    static const std::map<std::string, Publisher> table = {
+        {".lua", game_bundle::checkScript},
+        {".png", game_bundle::addPicture},
+        {".tga", game_bundle::addPicture},
+        {".ogg", game_bundle::addSound},
+        {".fnt", game_bundle::addBitmapFont},
+        {".vek", game_bundle::addTextFont},
+        {".xml", game_bundle::addResourceDescription},
+        {".atlas", game_bundle::addSpineAtlas},
+        {".json", game_bundle::addSkeleton},
+        {".skel", game_bundle::addSkeleton},
+        {".bin", game_bundle::addBinary},
+    };
+    return table;
 }
 
-void publish(const fs::path& source, const fs::path& output) {
-    const std::string name = bundleName(bundle_writer::readWholeFile(source / "config.html"));
-    uint64_t key = 0;
-    if (!bundle::bundleKeyFromName(name, key))
-        throw std::runtime_error("main1 '" + name + "' is no bundle name (it begins with hexadecimal digits)");
-    bundle_writer::BundleFile out;
-    out.mainScript = "system/main";
-    bundle_writer::addScripts(out, source, source);
-    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-        if (!entry.is_regular_file())
+std::string kindsText() {
+    std::string text;
+    for (const auto& [extension, publisher] : publishers())
+        text += (text.empty() ? "" : ", ") + extension;
+    return text;
+}
+
+// Fills the bundle from every file; the errors, one a file, in `errors`.
+void collect(GameFolder& folder, std::vector<std::string>& errors) {
+    for (const std::string& path : folder.files()) {
+        if (path == "config.html")
             continue;
-        const std::string path = fs::relative(entry.path(), source).generic_string();
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".png")
-            out.items.push_back(picture(path, bundle_writer::readWholeFile(entry.path())));
-        else if (extension == ".ogg")
-            out.items.push_back(bundle_writer::publishedSound(path, bundle_writer::readWholeFile(entry.path())));
+        const std::string extension = fs::path(path).extension().string();
+        const auto publisher = publishers().find(extension);
+        try {
+            if (publisher == publishers().end())
+                throw std::runtime_error("not a kind of file the bundle holds (" + kindsText() + ")");
+            publisher->second(folder, path);
+        } catch (const std::exception& e) {
+            errors.push_back(path + ": " + e.what());
+        }
     }
-    bundle_writer::publishFolder(out, source, output, name, key);
+}
+
+int publish(const fs::path& source, const fs::path& output) {
+    GameFolder folder(source);
+    std::vector<std::string> errors;
+    std::string name;
+    uint64_t key = 0;
+    try {
+        if (!folder.has("config.html"))
+            throw std::runtime_error("missing: the folder has no configuration");
+        name = bundleName(folder.read("config.html"));
+        if (!bundle::bundleKeyFromName(name, key))
+            throw std::runtime_error("main1 '" + name + "' is no bundle name (it begins with hexadecimal digits)");
+    } catch (const std::exception& e) {
+        errors.push_back("config.html: " + std::string(e.what()));
+    }
+    folder.bundle.mainScript = "system/main";
+    bundle_writer::addScripts(folder.bundle, source, source);
+    collect(folder, errors);
+    if (!errors.empty()) {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "make_game_bundle: %s\n", (source / error).string().c_str());
+        std::fprintf(stderr, "make_game_bundle: nothing published: %zu file(s) cannot go into the bundle\n",
+                     errors.size());
+        return 1;
+    }
+    bundle_writer::publishFolder(folder.bundle, source, output, name, key);
+    return 0;
 }
 
 }  // namespace
@@ -75,10 +138,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        publish(argv[1], argv[2]);
+        return publish(argv[1], argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_game_bundle: %s\n", e.what());
         return 1;
     }
-    return 0;
 }

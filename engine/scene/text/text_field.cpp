@@ -131,8 +131,18 @@ void TextField::setStyle(const TextStyle& style) {
 }
 
 void TextField::rebuild() {
-    if (!hasFlag(kFlagRebuild) || !_style.font)
+    if (!hasFlag(kFlagRebuild))
         return;
+    // Without a font (none set, and no system resources to lend theirs) a
+    // text would draw nothing without a word: said once per field.
+    if (!_style.font) {
+        if (!_text.empty() && !_reportedNoFont) {
+            log::warning("TextField '%s' has no font: its text \"%.40s\" is not shown (give it one with setFont)",
+                         getName().c_str(), _text.c_str());
+            _reportedNoFont = true;
+        }
+        return;
+    }
     setFlag(kFlagRebuild, false);
 
     // A plain text after a plain text keeps its node and the node's symbol

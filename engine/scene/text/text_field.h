@@ -106,7 +106,8 @@ private:
     // The aligner's line list, kept for the next rebuild.
     text::AlignerLine _alignerLine;
     Rect _textRect;
-    // A font resource without a font is reported once, not every frame.
+    // A missing font, or a font resource without a font, is reported once,
+    // not every frame.
     bool _reportedNoFont = false;
 };
 

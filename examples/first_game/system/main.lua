@@ -1,21 +1,46 @@
 -- A ship from the bundle that glides to every touch, with a sound, and a
--- credit of 10 booked into the accounting memory for each touch.
+-- credit of 10 booked into the accounting memory for each touch. The credit
+-- is shown in the bundle's letters; a button books a bet of 10 with a sound
+-- of its own and a bounce.
 return function()
     local stage = oxy.getStage()
     local picture = oxy.ResAnim("/art/ship.png")
+    local button = oxy.ResAnim("/art/bet.png")
+    local letters = oxy.ResFontBM("/fonts/letters.fnt")
     local sound = oxy.ResSound("/sounds/touch.")  -- the ".ogg" is added
-    local ship
-    oxy.loader.start()
-    oxy.getAppEvents():addOnUpdate(function()
-        if not ship and oxy.loader.getProgress().loaderReady then
-            ship = oxy.Sprite(picture):setAnchor(0.5, 0.5):setPosition(100, 100):setParent(stage)
+    local betSound = oxy.ResSound("/sounds/bet.")
+    local function makeScene()
+        -- The sea takes every touch but the button's, those on the ship and the text too.
+        local sea = oxy.Actor():setSize(stage:getW(), stage:getH()):setParent(stage)
+        local ship = oxy.Sprite(picture):setAnchor(0.5, 0.5):setPosition(100, 100):setParent(sea)
+        local credit = oxy.TextField():setFont(letters):setPosition(20, 20):setParent(sea)
+        local bet = oxy.Sprite(button):setAnchor(0.5, 0.5):setPosition(700, 420):setParent(stage)
+        local function showCredit()
+            credit:setText("CREDIT " .. sram.getCredit())
         end
-    end)
-    stage:addOnClick(function(_, event)
-        local x, y = event:getPosition()
-        if ship then ship:addTween(oxy.Actor.TweenPosition(x, y):setDuration(400)) end
-        oxy.getSoundPlayer():play(sound)
-        sram.incCredit(10, sram.CreditFrom.bill)
-        oxy.log("first game: credit ", sram.getCredit())
+        showCredit()
+        sea:addOnClick(function(_, event)
+            local x, y = event:getLocalPosition()
+            ship:addTween(oxy.Actor.TweenPosition(x, y):setDuration(400))
+            oxy.getSoundPlayer():play(sound)
+            sram.incCredit(10, sram.CreditFrom.bill)
+            showCredit()
+            oxy.log("first game: credit ", sram.getCredit())
+        end)
+        bet:addOnClick(function()
+            local booked = sram.decCredit(10, sram.CreditFrom.bet)
+            oxy.getSoundPlayer():play(betSound)
+            bet:addTween(oxy.Actor.TweenScale(1.2):setDuration(100):setTwoSides(true))
+            showCredit()
+            oxy.log("first game: bet ", booked and "booked" or "refused", ", credit ", sram.getCredit())
+        end)
+    end
+    oxy.loader.start()
+    local made = false
+    oxy.getAppEvents():addOnUpdate(function()
+        if not made and oxy.loader.getProgress().loaderReady then
+            made = true
+            makeScene()
+        end
     end)
 end

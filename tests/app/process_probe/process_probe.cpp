@@ -13,6 +13,8 @@
 #include <imgui_internal.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 #include <link.h>
 #include <time.h>
 
@@ -594,6 +596,18 @@ void exitStep() {
     }
 }
 
+// The operator's stop sent by the process to itself at the frame
+// QUVA_PROBE_STOP_FRAME, for runs that no test waits on to signal them
+// (the manual's commands, run as a reader types them).
+void stopStep() {
+    static const int stopFrame = [] {
+        const char* text = std::getenv("QUVA_PROBE_STOP_FRAME");
+        return text ? std::atoi(text) : 0;
+    }();
+    if (stopFrame > 0 && frame == stopFrame)
+        kill(getpid(), SIGTERM);
+}
+
 void installProbe() {
     const char* kind = std::getenv("QUVA_PROBE");
     const std::string probe = kind ? kind : "";
@@ -609,6 +623,7 @@ void installProbe() {
             clickStep();
             pressStep();
             readbackStep();
+            stopStep();
         } else if (probe == "frames")
             framesStep();
         else if (probe == "layout")

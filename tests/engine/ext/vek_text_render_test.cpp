@@ -15,6 +15,7 @@
 #include "tests/engine/ext/ext_test_fonts.h"
 #include "tests/engine/ext/view_fixture.h"
 #include "tests/support/display_required.h"
+#include "tests/support/stdout_capture.h"
 #include "tests/support/gl/std_material_fixture.h"
 
 namespace {
@@ -124,6 +125,28 @@ TEST_F(VekTextDrawing, APageWithoutTextureDrawsNothing) {
     field->setPage(0);
     font->unload();
     EXPECT_TRUE(colourNear(drawn(1, 1), kClear));
+}
+
+// A field without a font draws nothing and says so once, whatever the
+// frames and texts after; a new font lets a later loss be told again.
+TEST_F(VekTextDrawing, WithoutAFontATextIsReportedOnce) {
+    field->setName("credit");
+    field->setFont(nullptr);
+    field->setText("AB");
+    test_support::StdoutCapture capture;
+    EXPECT_TRUE(colourNear(drawn(1, 1), kClear));
+    field->setText("BA");
+    drawn(1, 1);
+    std::string log = capture.text();
+    EXPECT_NE(log.find("warning: VekTextField 'credit' has no font: its text \"AB\" is not shown"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("has no font"), log.rfind("has no font")) << log;
+    field->setFont(font.get());
+    EXPECT_FALSE(colourNear(drawn(1, 1), kClear));
+    field->setFont(nullptr);
+    drawn(1, 1);
+    log = capture.text();
+    EXPECT_NE(log.find("its text \"BA\" is not shown"), std::string::npos) << log;
 }
 
 class OneGlyphBitmapFont : public engine::ResFont {

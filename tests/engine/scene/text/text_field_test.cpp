@@ -107,6 +107,35 @@ TEST_F(TextFieldTest, WithoutAFontNothingIsBuiltOrHit) {
     EXPECT_TRUE(bare->isRebuildPending());
 }
 
+// A field asked to show a text without any font says so once, however
+// often it is drawn or its text changes; each field for itself, and a field
+// without a text says nothing.
+TEST_F(TextFieldTest, WithoutAFontATextIsReportedOnceAField) {
+    engine::intrusive_ptr<TextField> first(new TextField());
+    engine::intrusive_ptr<TextField> second(new TextField());
+    engine::intrusive_ptr<TextField> empty(new TextField());
+    first->setName("credit");
+    second->setName("label");
+    test_support::StdoutCapture capture;
+    for (const char* text : {"CREDIT 10", "CREDIT 20"}) {
+        first->setText(text);
+        second->setText(text);
+        for (int frame = 0; frame < 3; ++frame) {
+            first->getRootNode();
+            second->getRootNode();
+            empty->getRootNode();
+        }
+    }
+    const std::string log = capture.text();
+    const std::string line = "warning: TextField 'credit' has no font: its text \"CREDIT 10\" is not shown";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("TextField 'label' has no font"), std::string::npos) << log;
+    size_t count = 0;
+    for (size_t at = log.find("has no font"); at != std::string::npos; at = log.find("has no font", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << log;
+}
+
 // Drawing a field whose font has not arrived draws nothing and says so
 // once; a script asking for the text's rectangle is told there is no font
 // (not an empty text), and the layout runs once the font is there.
