@@ -144,6 +144,7 @@ int beginChildFrame(lua_State* L) {
     const int flags = args.optWhole(0);
     requireChildId(args, id);
     requireWindowFlags(args, flags, WindowKind::child);
+    useParentWindow();
     return pushBool(L, ImGui::BeginChildFrame(id, size, flags));
 }
 

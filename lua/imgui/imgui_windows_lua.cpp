@@ -160,6 +160,7 @@ int beginChildById(lua_State* L) {
     const int flags = args.optWhole(0);
     requireChildId(args, id);
     requireWindowFlags(args, flags, WindowKind::child);
+    useParentWindow();
     return pushBool(L, ImGui::BeginChild(id, size, border, flags));
 }
 
