@@ -95,6 +95,11 @@ ImGuiModuleClass& Args::module() const {
     return *static_cast<ImGuiModuleClass*>(lua_touserdata(_L, lua_upvalueindex(1)));
 }
 
+const char* functionName(lua_State* L) {
+    const auto* name = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(2)));
+    return name ? name : "ImGui";
+}
+
 const char* textArgument(Args& args) {
     lua_State* L = args.state();
     const int at = args.position();
@@ -117,7 +122,10 @@ void addFunctions(lua_State* L, ImGuiModuleClass& module, std::span<const Functi
     for (const Function& entry : functions) {
         lua_pushstring(L, entry.name);
         lua_pushlightuserdata(L, &module);
-        lua_pushcclosure(L, entry.function, 1);
+        // The names are the function lists' own constants, alive as long
+        // as the program.
+        lua_pushlightuserdata(L, const_cast<char*>(entry.name));
+        lua_pushcclosure(L, entry.function, 2);
         lua_rawset(L, -3);
     }
 }

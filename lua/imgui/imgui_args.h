@@ -5,8 +5,8 @@
 // counts and is read by its kind); an optional pair of numbers only when
 // the call reaches its second number, and an absent pair does not move the
 // position. Integer results are pushed as floats (unsigned where ImGui's
-// value is). Every function of the module is a closure whose one upvalue
-// is the module's binding object.
+// value is). Every function of the module is a closure over the module's
+// binding object and the name it is registered under.
 #include <imgui.h>
 #include <lua.hpp>
 
@@ -72,6 +72,10 @@ private:
     int _pos = 1;
 };
 
+// The name the running function of the module is registered under
+// ("Button"), for its error messages; "ImGui" outside such a function.
+const char* functionName(lua_State* L);
+
 // The text of a text function (k fixed arguments, already read): the
 // argument after them as it is when it is the last one, else string.format
 // of it and the ones after it. The formatted text stays on the stack, and
@@ -97,7 +101,7 @@ inline int pushVector(lua_State* L, const ImVec2& value) {
 }
 
 // Fills the table on top of the stack with the functions, each a closure
-// over the module.
+// over the module and its name.
 void addFunctions(lua_State* L, ImGuiModuleClass& module, std::span<const Function> functions);
 
 // The function lists, in registration order.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 #include "lua/imgui/imgui_module.h"
@@ -52,7 +53,8 @@ struct IntKind {
 template <class Kind, int N>
 int drag(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    // Several components sit under the label's id; one is the item itself.
+    const char* label = N == 1 ? itemLabel(args) : args.str();
     typename Kind::Value v[N];
     for (auto& component : v)
         component = Kind::component(args);
@@ -102,7 +104,7 @@ int dragIntRange(lua_State* L) {
 template <class Kind, int N>
 int slider(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = N == 1 ? itemLabel(args) : args.str();
     typename Kind::Value v[N];
     for (auto& component : v)
         component = Kind::component(args);
@@ -119,7 +121,7 @@ int slider(lua_State* L) {
 
 int sliderAngle(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     float radians = args.num();
     const float low = args.optNum(-360.0f);
     const float high = args.optNum(360.0f);
@@ -132,7 +134,7 @@ int sliderAngle(lua_State* L) {
 
 int vSliderFloat(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     const ImVec2 size = args.pair();
     float value = args.num();
     const float low = args.num();
@@ -146,7 +148,7 @@ int vSliderFloat(lua_State* L) {
 
 int vSliderInt(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     const ImVec2 size = args.pair();
     int value = args.integer();
     const int low = args.whole();
@@ -173,7 +175,7 @@ enum class TextInput { single, multiline, hint };
 template <TextInput Kind>
 int inputText(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     const char* hint = Kind == TextInput::hint ? args.str() : nullptr;
     const char* text = args.str();
     const ImVec2 size = Kind == TextInput::multiline ? args.optPair(ImVec2(0, 0)) : ImVec2(0, 0);
@@ -183,10 +185,7 @@ int inputText(lua_State* L) {
         lua_pushvalue(L, args.position());
         luaL_unref(L, LUA_REGISTRYINDEX, luaL_ref(L, LUA_REGISTRYINDEX));
     }
-    require(L, !((flags & ImGuiInputTextFlags_CallbackCompletion) && (flags & ImGuiInputTextFlags_AllowTabInput)),
-            "CallbackCompletion and AllowTabInput do not go together");
-    if (Kind == TextInput::multiline)
-        require(L, !(flags & ImGuiInputTextFlags_CallbackHistory), "a multiline input has no history");
+    requireTextInputFlags(args, flags, Kind == TextInput::multiline ? TextInputKind::multiline : TextInputKind::line);
     std::string& buffer = args.module().textBuffer();
     buffer.assign(text, std::strlen(text));
     flags |= ImGuiInputTextFlags_CallbackResize;
@@ -219,7 +218,7 @@ int inputText(lua_State* L) {
 template <class T>
 int inputReal(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     T value = T(args.real());
     T step = 0;
     T stepFast = 0;
@@ -230,6 +229,7 @@ int inputReal(lua_State* L) {
     args.moveTo(args.count() <= 2 ? 3 : args.count() == 3 ? 4 : 5);
     const char* format = args.str();
     const int flags = args.optWhole(0);
+    requireTextInputFlags(args, flags, TextInputKind::numeric);
     bool changed = false;
     if constexpr (sizeof(T) == sizeof(float))
         changed = ImGui::InputFloat(label, &value, step, stepFast, format, flags);
@@ -247,16 +247,19 @@ int inputFloatN(lua_State* L) {
         component = args.num();
     const char* format = args.str();
     const int flags = args.optWhole(0);
+    requireTextInputFlags(args, flags, TextInputKind::numeric);
     return pushValues(L, ImGui::InputScalarN(label, ImGuiDataType_Float, v, N, nullptr, nullptr, format, flags), v, N);
 }
 
 int inputInt(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     int value = args.integer();
     const int step = args.optWhole(1);
     const int stepFast = args.optWhole(100);
-    return pushValues(L, ImGui::InputInt(label, &value, step, stepFast, args.optWhole(0)), &value, 1);
+    const int flags = args.optWhole(0);
+    requireTextInputFlags(args, flags, TextInputKind::numeric);
+    return pushValues(L, ImGui::InputInt(label, &value, step, stepFast, flags), &value, 1);
 }
 
 template <int N>
@@ -267,6 +270,7 @@ int inputIntN(lua_State* L) {
     for (int& component : v)
         component = args.integer();
     const int flags = args.optWhole(0);
+    requireTextInputFlags(args, flags, TextInputKind::numeric);
     return pushValues(L, ImGui::InputScalarN(label, ImGuiDataType_S32, v, N, nullptr, nullptr, "%d", flags), v, N);
 }
 
@@ -278,6 +282,7 @@ int colourEditor(lua_State* L) {
     for (float& component : v)
         component = args.num();
     const int flags = args.optWhole(0);
+    requireColourFlags(args, flags, Picker ? ColourFlagsUse::picker : ColourFlagsUse::editor);
     bool changed = false;
     if constexpr (Picker)
         changed = ImGui::ColorPicker3(label, v, flags);
@@ -290,7 +295,7 @@ int colourEditor(lua_State* L) {
 
 int colourButton(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     const ImVec4 colour = args.colour();
     const int flags = args.optWhole(0);
     return pushBool(L, ImGui::ColorButton(id, colour, flags, args.optPair(ImVec2(0, 0))));
@@ -337,7 +342,9 @@ const Function kFunctions[] = {
     {"SetColorEditOptions",
      [](lua_State* L) -> int {
          Args args(L);
-         ImGui::SetColorEditOptions(args.whole());
+         const int flags = args.whole();
+         requireColourFlags(args, flags, ColourFlagsUse::options);
+         ImGui::SetColorEditOptions(flags);
          return 0;
      }},
 };

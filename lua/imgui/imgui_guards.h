@@ -22,6 +22,11 @@ inline void require(lua_State* L, bool ok, const char* what) {
 void requireWindowEnd(lua_State* L, bool child);
 // The current window is a popup (EndPopup, EndMenu, EndCombo).
 void requirePopupEnd(lua_State* L);
+// Marks the current window as used before a child window is begun by a
+// numeric id, which does not: the library hides the implicit window when
+// unused at the end of the frame, and the visible child it then cannot
+// reach stops the process.
+inline void useParentWindow() { ImGui::GetCurrentWindow(); }
 // A colour index of ImGui.Col.
 void requireColourIndex(lua_State* L, int index);
 // Slider and drag flags the library takes (no bits of its old power argument).

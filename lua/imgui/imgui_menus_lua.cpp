@@ -1,6 +1,7 @@
 // Menus and the main menu bar, tooltips, popups, tables, the legacy
 // columns and tab bars. The docking functions are not in the library
 // built here.
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "lua/imgui/imgui_guards.h"
@@ -12,7 +13,8 @@ namespace {
 constexpr int kMaxTableColumns = 64;
 
 ImGuiTable& table(lua_State* L) {
-    require(L, context().CurrentTable != nullptr, "a table function outside BeginTable/EndTable");
+    if (!context().CurrentTable)
+        luaL_error(L, "ImGui: %s: a table function outside BeginTable/EndTable", functionName(L));
     return *context().CurrentTable;
 }
 
@@ -65,13 +67,13 @@ int endTooltip(lua_State* L) {
 
 int beginMenu(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     return pushBool(L, ImGui::BeginMenu(label, args.optBool(true)));
 }
 
 int menuItem(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     const char* shortcut = args.optStr(nullptr);
     const bool selected = args.optBool(false);
     return pushBool(L, ImGui::MenuItem(label, shortcut, selected, args.optBool(true)));
@@ -79,7 +81,7 @@ int menuItem(lua_State* L) {
 
 int menuItemSelection(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     const char* shortcut = args.str();
     bool selected = args.boolean();
     pushBool(L, ImGui::MenuItem(label, shortcut, &selected, args.optBool(true)));
@@ -95,27 +97,32 @@ int setTooltip(lua_State* L) {
 int beginPopup(lua_State* L) {
     Args args(L);
     const char* id = args.str();
-    return pushBool(L, ImGui::BeginPopup(id, args.optWhole(0)));
+    const int flags = args.optWhole(0);
+    requireWindowFlags(args, flags, WindowKind::top);
+    return pushBool(L, ImGui::BeginPopup(id, flags));
 }
 
 // BeginPopupModal and BeginTabItem: the open flag's pointer when argument 2
-// is there and not nil; the flags stay at position 3.
-template <bool (*Begin)(const char*, bool*, int)>
+// is there and not nil; the flags stay at position 3 and pass Check.
+template <bool (*Begin)(const char*, bool*, int), void (*Check)(Args&, int)>
 int beginWithOpenFlag(lua_State* L) {
     Args args(L);
     const char* name = args.str();
     const bool pointerForm = args.count() >= 2 && !lua_isnil(L, 2);
     bool open = args.boolean();
     const int flags = args.optWhole(0);
+    Check(args, flags);
     pushBool(L, Begin(name, pointerForm ? &open : nullptr, flags));
     return pointerForm ? 1 + pushBool(L, open) : 1;
 }
 
 bool beginPopupModal(const char* name, bool* open, int flags) { return ImGui::BeginPopupModal(name, open, flags); }
+void popupModalFlags(Args& args, int flags) { requireWindowFlags(args, flags, WindowKind::top); }
 
 bool beginTabItem(const char* label, bool* open, int flags) {
     return ImGui::BeginTabItem(label, open, flags);
 }
+void tabItemFlags(Args& args, int flags) { requireTabItemFlags(args, flags, false); }
 
 int openPopup(lua_State* L) {
     Args args(L);
@@ -132,14 +139,18 @@ int openPopup(lua_State* L) {
 int openPopupOnItemClick(lua_State* L) {
     Args args(L);
     const char* id = args.optStr(nullptr);
+    requireLastItemId(args, id);
     ImGui::OpenPopupOnItemClick(id, args.optWhole(1));
     return 0;
 }
 
-template <bool (*Begin)(const char*, int)>
+// Only an item's context popup falls back on the last item's id.
+template <bool (*Begin)(const char*, int), bool ItemId>
 int beginPopupContext(lua_State* L) {
     Args args(L);
     const char* id = args.optStr(nullptr);
+    if (ItemId)
+        requireLastItemId(args, id);
     return pushBool(L, Begin(id, args.optWhole(1)));
 }
 
@@ -198,6 +209,7 @@ int tableSetupColumn(lua_State* L) {
     ImGuiTable& t = table(L);
     require(L, !t.IsLayoutLocked, "TableSetupColumn after the first row");
     require(L, t.DeclColumnsCount < t.ColumnsCount, "TableSetupColumn more often than the table has columns");
+    requireColumnSetup(args, t, flags, width);
     ImGui::TableSetupColumn(label, flags, width, userId);
     return 0;
 }
@@ -333,7 +345,7 @@ int endTabBar(lua_State* L) {
 int beginTabItemChecked(lua_State* L) {
     Args args(L, Needs::frame);
     require(L, context().CurrentTabBar != nullptr, "BeginTabItem outside BeginTabBar/EndTabBar");
-    return beginWithOpenFlag<&beginTabItem>(L);
+    return beginWithOpenFlag<&beginTabItem, &tabItemFlags>(L);
 }
 
 int endTabItem(lua_State* L) {
@@ -347,8 +359,10 @@ int endTabItem(lua_State* L) {
 int tabItemButton(lua_State* L) {
     Args args(L);
     const char* label = args.str();
+    const int flags = args.optWhole(0);
     require(L, context().CurrentTabBar != nullptr, "TabItemButton outside BeginTabBar/EndTabBar");
-    return pushBool(L, ImGui::TabItemButton(label, args.optWhole(0)));
+    requireTabItemFlags(args, flags, true);
+    return pushBool(L, ImGui::TabItemButton(label, flags));
 }
 
 const Function kFunctions[] = {
@@ -364,14 +378,14 @@ const Function kFunctions[] = {
     {"EndTooltip", &endTooltip},
     {"SetTooltip", &setTooltip},
     {"BeginPopup", &beginPopup},
-    {"BeginPopupModal", &beginWithOpenFlag<&beginPopupModal>},
+    {"BeginPopupModal", &beginWithOpenFlag<&beginPopupModal, &popupModalFlags>},
     {"EndPopup", &popupEnd},
     {"OpenPopup", &openPopup},
     {"OpenPopupOnItemClick", &openPopupOnItemClick},
     VEK_IMGUI_VOID(CloseCurrentPopup),
-    {"BeginPopupContextItem", &beginPopupContext<&contextItem>},
-    {"BeginPopupContextWindow", &beginPopupContext<&contextWindow>},
-    {"BeginPopupContextVoid", &beginPopupContext<&contextVoid>},
+    {"BeginPopupContextItem", &beginPopupContext<&contextItem, true>},
+    {"BeginPopupContextWindow", &beginPopupContext<&contextWindow, false>},
+    {"BeginPopupContextVoid", &beginPopupContext<&contextVoid, false>},
     {"IsPopupOpen", &isPopupOpen},
     {"BeginTable", &beginTable},
     {"EndTable", &endTable},
@@ -385,6 +399,7 @@ const Function kFunctions[] = {
     {"TableGetSortSpecs",
      [](lua_State* L) -> int {
          Args args(L);
+         table(L);
          LuaIntf::pushObjectPointer(L, ImGui::TableGetSortSpecs());
          return 1;
      }},

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/imgui/imgui_keys.h"
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 #include "lua/kit/lua_kit.h"
@@ -140,7 +141,11 @@ int beginChildFrame(lua_State* L) {
     Args args(L);
     const ImGuiID id = args.uinteger();
     const ImVec2 size = args.pair();
-    return pushBool(L, ImGui::BeginChildFrame(id, size, args.optWhole(0)));
+    const int flags = args.optWhole(0);
+    requireChildId(args, id);
+    requireWindowFlags(args, flags, WindowKind::child);
+    useParentWindow();
+    return pushBool(L, ImGui::BeginChildFrame(id, size, flags));
 }
 
 int endChildFrame(lua_State* L) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 
@@ -44,13 +45,13 @@ int labelText(lua_State* L) {
 
 int button(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     return pushBool(L, ImGui::Button(label, args.optPair(ImVec2(0, 0))));
 }
 
 int invisibleButton(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     const ImVec2 size = args.pair();
     require(L, size.x != 0.0f && size.y != 0.0f, "InvisibleButton needs a size that is not 0");
     return pushBool(L, ImGui::InvisibleButton(id, size, args.optWhole(0)));
@@ -58,7 +59,7 @@ int invisibleButton(lua_State* L) {
 
 int arrowButton(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     const int direction = args.whole();
     require(L, direction >= ImGuiDir_Left && direction < ImGuiDir_COUNT, "ArrowButton needs a direction of ImGui.Dir");
     return pushBool(L, ImGui::ArrowButton(id, direction));
@@ -98,7 +99,7 @@ int imageButton(lua_State* L) {
 
 int checkbox(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     bool value = args.boolean();
     pushBool(L, ImGui::Checkbox(label, &value));
     return 1 + pushBool(L, value);
@@ -109,7 +110,7 @@ int checkbox(lua_State* L) {
 template <class T, T (Args::*ReadFlags)(), T (Args::*ReadValue)()>
 int checkboxFlags(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     T flags = (args.*ReadFlags)();
     const T value = (args.*ReadValue)();
     pushBool(L, ImGui::CheckboxFlags(label, &flags, value));
@@ -118,13 +119,13 @@ int checkboxFlags(lua_State* L) {
 
 int radioButton(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     return pushBool(L, ImGui::RadioButton(label, args.boolean()));
 }
 
 int radioButtonValue(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     int value = args.integer();
     const int buttonValue = args.whole();
     pushBool(L, ImGui::RadioButton(label, &value, buttonValue));
@@ -141,9 +142,11 @@ int progressBar(lua_State* L) {
 
 int beginCombo(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     const char* preview = args.str();
-    return pushBool(L, ImGui::BeginCombo(label, preview, args.optWhole(0)));
+    const int flags = args.optWhole(0);
+    requireComboFlags(args, flags);
+    return pushBool(L, ImGui::BeginCombo(label, preview, flags));
 }
 
 int endCombo(lua_State* L) {
@@ -161,7 +164,7 @@ bool comboItem(void* data, int index, const char** text) {
 
 int combo(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     int current = args.integer() - 1;
     bool changed = false;
     if (lua_type(L, 3) == LUA_TSTRING) {
@@ -196,24 +199,24 @@ int combo(lua_State* L) {
 
 int treeNode(lua_State* L) {
     Args args(L);
-    return pushBool(L, ImGui::TreeNode(args.str()));
+    return pushBool(L, ImGui::TreeNode(itemLabel(args)));
 }
 
 int treeNodeWithText(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     return pushBool(L, ImGui::TreeNode(id, "%s", textArgument(args)));
 }
 
 int treeNodeEx(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     return pushBool(L, ImGui::TreeNodeEx(label, args.optWhole(0)));
 }
 
 int treeNodeExWithText(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     const int flags = args.whole();
     return pushBool(L, ImGui::TreeNodeEx(id, flags, "%s", textArgument(args)));
 }
@@ -227,7 +230,7 @@ int treePop(lua_State* L) {
 
 int collapsingHeader(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     if (args.count() >= 2 && lua_type(L, 2) == LUA_TBOOLEAN) {
         bool visible = args.boolean();
         const int flags = args.optWhole(0);
@@ -246,7 +249,7 @@ int setNextItemOpen(lua_State* L) {
 
 int selectable(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
+    const char* label = itemLabel(args);
     bool selected = args.boolean();
     const int flags = args.optWhole(0);
     const ImVec2 size = args.optPair(ImVec2(0, 0));
@@ -293,7 +296,7 @@ const Function kTextFunctions[] = {
     {"SmallButton",
      [](lua_State* L) -> int {
          Args args(L);
-         return pushBool(L, ImGui::SmallButton(args.str()));
+         return pushBool(L, ImGui::SmallButton(itemLabel(args)));
      }},
     {"InvisibleButton", &invisibleButton},
     {"ArrowButton", &arrowButton},

@@ -3,6 +3,7 @@
 // ID stack.
 #include <string>
 
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 #include "engine/imgui/imgui_frame_start.h"
@@ -133,6 +134,7 @@ int begin(lua_State* L) {
     const bool pointerForm = args.count() >= 2 && !lua_isnil(L, 2);
     bool open = args.boolean();
     const int flags = args.optWhole(0);
+    requireWindowFlags(args, flags, WindowKind::top);
     const bool visible = ImGui::Begin(name, pointerForm ? &open : nullptr, flags);
     pushBool(L, visible);
     if (!pointerForm)
@@ -146,6 +148,7 @@ int beginChild(lua_State* L) {
     const ImVec2 size = args.optPair(ImVec2(0, 0));
     const bool border = args.optBool(false);
     const int flags = args.optWhole(0);
+    requireWindowFlags(args, flags, WindowKind::child);
     return pushBool(L, ImGui::BeginChild(id, size, border, flags));
 }
 
@@ -155,6 +158,9 @@ int beginChildById(lua_State* L) {
     const ImVec2 size = args.optPair(ImVec2(0, 0));
     const bool border = args.optBool(false);
     const int flags = args.optWhole(0);
+    requireChildId(args, id);
+    requireWindowFlags(args, flags, WindowKind::child);
+    useParentWindow();
     return pushBool(L, ImGui::BeginChild(id, size, border, flags));
 }
 
@@ -241,7 +247,9 @@ int setWindowFocus(lua_State* L) {
 template <void (*Scroll)(float)>
 int scrollHere(lua_State* L) {
     Args args(L);
-    Scroll(args.optNum(0.5f));
+    const float ratio = args.optNum(0.5f);
+    requireScrollRatio(args, ratio);
+    Scroll(ratio);
     return 0;
 }
 
@@ -249,7 +257,9 @@ template <void (*Scroll)(float, float)>
 int scrollFromPos(lua_State* L) {
     Args args(L);
     const float at = args.num();
-    Scroll(at, args.optNum(0.5f));
+    const float ratio = args.optNum(0.5f);
+    requireScrollRatio(args, ratio);
+    Scroll(at, ratio);
     return 0;
 }
 
@@ -553,7 +563,14 @@ const Function kFunctions[] = {
     {"SetWindowPos", &setWindowPos},
     {"SetWindowSize", &setWindowSize},
     {"SetWindowCollapsed", &setWindowCollapsed},
-    VEK_IMGUI_TAKES_NUMBER(SetWindowFontScale),
+    {"SetWindowFontScale",
+     [](lua_State* L) -> int {
+         Args args(L);
+         const float scale = args.num();
+         requireFontScale(args, scale);
+         ImGui::SetWindowFontScale(scale);
+         return 0;
+     }},
     {"SetWindowPos_3", &setNamedWindowPos},
     {"SetWindowSize_3", &setNamedWindowSize},
     {"SetWindowCollapsed_3", &setNamedWindowCollapsed},

@@ -1,0 +1,112 @@
+#include "lua/imgui/imgui_argument_checks.h"
+
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace lua::imgui {
+namespace {
+
+constexpr int kLibraryWindowFlags = ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup |
+                                    ImGuiWindowFlags_Modal | ImGuiWindowFlags_ChildMenu;
+constexpr int kCallbackFlags = ImGuiInputTextFlags_CallbackCompletion | ImGuiInputTextFlags_CallbackHistory |
+                               ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackCharFilter |
+                               ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit;
+
+bool severalOf(int flags, int group) {
+    const int chosen = flags & group;
+    return (chosen & (chosen - 1)) != 0;
+}
+
+void requireAtMostOne(Args& args, int flags, int group, const char* groupName) {
+    if (severalOf(flags, group))
+        refuseArgument(args, (std::string("at most one of the ") + groupName + " flags").c_str());
+}
+
+}  // namespace
+
+void refuseArgument(Args& args, const char* problem) {
+    luaL_error(args.state(), "ImGui: %s: %s", functionName(args.state()), problem);
+    __builtin_unreachable();
+}
+
+const char* itemLabel(Args& args) {
+    const char* label = args.str();
+    const ImGuiWindow& window = *ImGui::GetCurrentContext()->CurrentWindow;
+    if (ImHashStr(label, 0, window.IDStack.back()) == window.ID)
+        refuseArgument(args, "an empty label at the root of a window: give the item an id after '##' or PushID first");
+    return label;
+}
+
+void requireChildId(Args& args, ImGuiID id) {
+    if (id == 0)
+        refuseArgument(args, "a child window needs an id other than 0");
+}
+
+void requireWindowFlags(Args& args, int flags, WindowKind kind) {
+    if (flags & kLibraryWindowFlags)
+        refuseArgument(args, "the window flags ChildWindow, Tooltip, Popup, Modal and ChildMenu are the library's own");
+    if (kind == WindowKind::top && (flags & ImGuiWindowFlags_NavFlattened))
+        refuseArgument(args, "NavFlattened is for child windows");
+}
+
+void requireColourFlags(Args& args, int flags, ColourFlagsUse use) {
+    if (use != ColourFlagsUse::picker)
+        requireAtMostOne(args, flags, ImGuiColorEditFlags_DisplayMask_, "Display");
+    requireAtMostOne(args, flags, ImGuiColorEditFlags_DataTypeMask_, "DataType (Uint8, Float)");
+    requireAtMostOne(args, flags, ImGuiColorEditFlags_PickerMask_, "Picker");
+    requireAtMostOne(args, flags, ImGuiColorEditFlags_InputMask_, "Input");
+}
+
+void requireComboFlags(Args& args, int flags) {
+    constexpr int kBoth = ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_NoPreview;
+    if ((flags & kBoth) == kBoth)
+        refuseArgument(args, "NoArrowButton and NoPreview do not go together");
+    requireAtMostOne(args, flags, ImGuiComboFlags_HeightMask_, "Height");
+}
+
+void requireColumnSetup(Args& args, const ImGuiTable& table, int flags, float widthOrWeight) {
+    requireAtMostOne(args, flags, ImGuiTableColumnFlags_WidthMask_, "Width");
+    if (flags & ImGuiTableColumnFlags_StatusMask_)
+        refuseArgument(args, "the status flags (IsEnabled, IsVisible, IsSorted, IsHovered) are for reading only");
+    const bool policyChosen = !table.IsDefaultSizingPolicy || (flags & ImGuiTableColumnFlags_WidthMask_) != 0 ||
+                              (table.Flags & ImGuiTableFlags_ScrollX) != 0;
+    if (!policyChosen && widthOrWeight > 0.0f)
+        refuseArgument(args, "a width or weight needs a sizing policy: a Sizing flag of the table or a Width flag");
+}
+
+void requireTabItemFlags(Args& args, int flags, bool button) {
+    constexpr int kBoth = ImGuiTabItemFlags_Leading | ImGuiTabItemFlags_Trailing;
+    if ((flags & kBoth) == kBoth)
+        refuseArgument(args, "Leading and Trailing do not go together");
+    if (!button && (flags & ImGuiTabItemFlags_Button))
+        refuseArgument(args, "the Button flag is TabItemButton's own");
+}
+
+void requireTextInputFlags(Args& args, int flags, TextInputKind kind) {
+    if (kind != TextInputKind::multiline && (flags & ImGuiInputTextFlags_Multiline))
+        refuseArgument(args, "the Multiline flag is InputTextMultiline's own");
+    if (kind == TextInputKind::numeric && (flags & kCallbackFlags))
+        refuseArgument(args, "a numeric input takes no callback flags");
+    if ((flags & ImGuiInputTextFlags_CallbackCompletion) && (flags & ImGuiInputTextFlags_AllowTabInput))
+        refuseArgument(args, "CallbackCompletion and AllowTabInput do not go together");
+    if (kind == TextInputKind::multiline && (flags & ImGuiInputTextFlags_CallbackHistory))
+        refuseArgument(args, "a multiline input has no history");
+}
+
+void requireScrollRatio(Args& args, float ratio) {
+    if (!(ratio >= 0.0f && ratio <= 1.0f))
+        refuseArgument(args, "the centre ratio lies within 0 and 1");
+}
+
+void requireLastItemId(Args& args, const char* id) {
+    if (!id && ImGui::GetCurrentContext()->LastItemData.ID == 0)
+        refuseArgument(args, "the last item has no id (text, for one): give the popup a string id");
+}
+
+void requireFontScale(Args& args, float scale) {
+    if (!(scale > 0.0f))
+        refuseArgument(args, "the scale must be above 0");
+}
+
+}  // namespace lua::imgui

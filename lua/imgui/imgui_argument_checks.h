@@ -1,0 +1,64 @@
+#pragma once
+// The arguments the library asserts on, checked before it is called: each
+// check raises "ImGui: <function>: <problem>" for an argument that would
+// stop the process (at once, or later when the user opens, clicks or types
+// into the item) and lets a correct one pass. What the stacks and the
+// current window must be is checked in imgui_guards.h.
+#include <imgui.h>
+
+#include "lua/imgui/imgui_args.h"
+
+struct ImGuiTable;
+
+namespace lua::imgui {
+
+[[noreturn]] void refuseArgument(Args& args, const char* problem);
+
+// The label or string id of an item, read as the next argument. The item's
+// id may not be the current window's own, which is what an empty label
+// gives at the root of the window's id stack.
+const char* itemLabel(Args& args);
+
+// The numeric id of a child window: not 0.
+void requireChildId(Args& args, ImGuiID id);
+
+// Window flags: none of those the library keeps for itself (ChildWindow,
+// Tooltip, Popup, Modal, ChildMenu), and NavFlattened on child windows only.
+enum class WindowKind { top, child };
+void requireWindowFlags(Args& args, int flags, WindowKind kind);
+
+// Colour flags: at most one of each group (Display, DataType, Picker,
+// Input); a picker may show several Display kinds at once.
+enum class ColourFlagsUse { editor, picker, options };
+void requireColourFlags(Args& args, int flags, ColourFlagsUse use);
+
+// Combo flags: NoArrowButton and NoPreview not both, at most one Height.
+void requireComboFlags(Args& args, int flags);
+
+// A column of the table being set up: at most one Width flag, no status
+// flags, and a width or weight only where a sizing policy is chosen (by the
+// table, the column, or a horizontally scrolling table).
+void requireColumnSetup(Args& args, const ImGuiTable& table, int flags, float widthOrWeight);
+
+// Tab item flags: Leading and Trailing not both; the Button flag is
+// TabItemButton's own.
+void requireTabItemFlags(Args& args, int flags, bool button);
+
+// Text input flags. A text input takes any callback flag (the binding
+// supplies the callback) but not Multiline, which is InputTextMultiline's
+// own, nor CallbackCompletion with AllowTabInput; a multiline input has no
+// history. A numeric input has no callback, so it takes no callback flags.
+enum class TextInputKind { line, multiline, numeric };
+void requireTextInputFlags(Args& args, int flags, TextInputKind kind);
+
+// A scroll centre ratio: 0 to 1.
+void requireScrollRatio(Args& args, float ratio);
+
+// BeginPopupContextItem and OpenPopupOnItemClick without a string id take
+// the last item's id, which it must have.
+void requireLastItemId(Args& args, const char* id);
+
+// A window font scale above 0.
+void requireFontScale(Args& args, float scale);
+
+}  // namespace lua::imgui

@@ -1,0 +1,239 @@
+-- Arguments the library would stop the process over (at once, or when the
+-- user opens, clicks or types into the item) raise a Lua error naming the
+-- function before the library sees them. The frame goes on after the error,
+-- the next frame draws, and the same function called correctly works.
+local actor = oxy.ImGuiActor()
+local frame = require("/sub/frames")(actor)
+
+local Colour = ImGui.ColorEditFlags
+local Combo = ImGui.ComboFlags
+local Column = ImGui.TableColumnFlags
+local Window = ImGui.WindowFlags
+local Text = ImGui.InputTextFlags
+local Tab = ImGui.TabItemFlags
+-- the library's own flags that the enumerations leave out
+local kTabItemButton = 1 << 21
+local kInputMultiline = 1 << 26
+
+-- fn inside a table of two columns (flags: the table's), before its first row
+local function inTable(fn, flags)
+    return function()
+        assert(ImGui.BeginTable('t', 2, flags))
+        fn()
+        ImGui.TableNextRow()
+        ImGui.EndTable()
+    end
+end
+
+local function inTabBar(fn)
+    return function()
+        assert(ImGui.BeginTabBar('tabs'))
+        fn()
+        ImGui.EndTabBar()
+    end
+end
+
+-- {bad call, what its error says, a correct call of the same function}
+local cases = {
+    {function() ImGui.TableGetSortSpecs() end, 'TableGetSortSpecs: a table function outside BeginTable',
+     inTable(function()
+         ImGui.TableSetupColumn('a', Column.DefaultSort)
+         assert(ImGui.TableGetSortSpecs().SpecsCount == 1)
+     end, ImGui.TableFlags.Sortable)},
+    {function() ImGui.BeginChild_4(0) end, 'BeginChild_4: a child window needs an id other than 0',
+     function() ImGui.BeginChild_4(7, 20, 20) ImGui.EndChild() end},
+    {function() ImGui.BeginChildFrame(0, 20, 20) end, 'BeginChildFrame: a child window needs an id other than 0',
+     function() ImGui.BeginChildFrame(7, 20, 20) ImGui.EndChildFrame() end},
+
+    -- colour flags: one of each group, several Display kinds on a picker
+    {function() ImGui.ColorEdit3('c', 1, 0, 0, Colour.DisplayRGB | Colour.DisplayHSV) end,
+     'ColorEdit3: at most one of the Display flags',
+     function()
+         local changed, r, g, b = ImGui.ColorEdit3('c', 1, 0, 0, Colour.DisplayHSV)
+         assert(not changed and r == 1 and g == 0 and b == 0)
+     end},
+    {function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.DisplayRGB | Colour.DisplayHex) end,
+     'ColorEdit4: at most one of the Display flags',
+     function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.DisplayHex | Colour.Float | Colour.PickerHueWheel | Colour.InputRGB) end},
+    {function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.Uint8 | Colour.Float) end,
+     'ColorEdit4: at most one of the DataType', function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.Uint8) end},
+    {function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.PickerHueBar | Colour.PickerHueWheel) end,
+     'ColorEdit4: at most one of the Picker flags', function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.PickerHueBar) end},
+    {function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.InputRGB | Colour.InputHSV) end,
+     'ColorEdit4: at most one of the Input flags', function() ImGui.ColorEdit4('c', 1, 0, 0, 1, Colour.InputHSV) end},
+    {function() ImGui.ColorPicker3('p', 1, 0, 0, Colour.PickerHueBar | Colour.PickerHueWheel) end,
+     'ColorPicker3: at most one of the Picker flags',
+     function()
+         ImGui.ColorPicker3('p', 1, 0, 0, Colour.DisplayRGB | Colour.DisplayHSV | Colour.DisplayHex | Colour.PickerHueWheel)
+     end},
+    {function() ImGui.ColorPicker3('p', 1, 0, 0, Colour.InputRGB | Colour.InputHSV) end,
+     'ColorPicker3: at most one of the Input flags', function() ImGui.ColorPicker3('p', 1, 0, 0, Colour.InputRGB) end},
+    {function() ImGui.SetColorEditOptions(Colour.DisplayRGB | Colour.DisplayHSV) end,
+     'SetColorEditOptions: at most one of the Display flags',
+     function() ImGui.SetColorEditOptions(Colour.DisplayHSV | Colour.Float) end},
+    {function() ImGui.SetColorEditOptions(Colour.Uint8 | Colour.Float) end,
+     'SetColorEditOptions: at most one of the DataType', function() ImGui.SetColorEditOptions(Colour.Uint8) end},
+    {function() ImGui.SetColorEditOptions(Colour.PickerHueBar | Colour.PickerHueWheel) end,
+     'SetColorEditOptions: at most one of the Picker flags',
+     function() ImGui.SetColorEditOptions(Colour.PickerHueWheel) end},
+    {function() ImGui.SetColorEditOptions(Colour.InputRGB | Colour.InputHSV) end,
+     'SetColorEditOptions: at most one of the Input flags',
+     function() ImGui.SetColorEditOptions(Colour.DisplayRGB | Colour.Uint8 | Colour.PickerHueBar | Colour.InputRGB) end},
+
+    {function() ImGui.BeginCombo('combo', 'x', Combo.NoArrowButton | Combo.NoPreview) end,
+     'BeginCombo: NoArrowButton and NoPreview do not go together',
+     function() assert(ImGui.BeginCombo('combo', 'x', Combo.NoArrowButton) == false) end},
+    {function() ImGui.BeginCombo('combo', 'x', Combo.HeightSmall | Combo.HeightLarge) end,
+     'BeginCombo: at most one of the Height flags',
+     function() assert(ImGui.BeginCombo('combo', 'x', Combo.HeightLarge) == false) end},
+
+    {inTable(function() ImGui.TableSetupColumn('a', Column.WidthFixed | Column.WidthStretch) end),
+     'TableSetupColumn: at most one of the Width flags',
+     inTable(function() ImGui.TableSetupColumn('a', Column.WidthFixed, 40) end)},
+    {inTable(function() ImGui.TableSetupColumn('a', Column.IsEnabled) end),
+     'TableSetupColumn: the status flags', inTable(function() ImGui.TableSetupColumn('a', Column.NoHide) end)},
+    {inTable(function() ImGui.TableSetupColumn('a', 0, 50) end),
+     'TableSetupColumn: a width or weight needs a sizing policy',
+     inTable(function() ImGui.TableSetupColumn('a', 0, 50) end, ImGui.TableFlags.SizingFixedFit)},
+
+    -- an empty label is the window's own id at the root of its id stack
+    {function() ImGui.PushID('') ImGui.Button('') end, 'Button: an empty label at the root of a window',
+     function() ImGui.PushID('row') ImGui.Button('') ImGui.PopID() end},
+    {function() ImGui.Begin('Service') ImGui.Button('') end, 'Button: an empty label at the root of a window',
+     function() ImGui.Begin('Service') ImGui.Button('###') ImGui.End() end},
+
+    {function() ImGui.SetScrollHereY(2) end, 'SetScrollHereY: the centre ratio lies within 0 and 1',
+     function() ImGui.SetScrollHereY(1) end},
+    {function() ImGui.SetScrollHereX(0 / 0) end, 'SetScrollHereX: the centre ratio lies within 0 and 1',
+     function() ImGui.SetScrollHereX(0) end},
+    {function() ImGui.SetScrollFromPosX(0, -0.5) end, 'SetScrollFromPosX: the centre ratio lies within 0 and 1',
+     function() ImGui.SetScrollFromPosX(0, 0.5) end},
+    {function() ImGui.SetScrollFromPosY(0, 1.5) end, 'SetScrollFromPosY: the centre ratio lies within 0 and 1',
+     function() ImGui.SetScrollFromPosY(0) end},
+
+    {function() ImGui.Text('no id') ImGui.BeginPopupContextItem() end, 'BeginPopupContextItem: the last item has no id',
+     function()
+         ImGui.Text('no id')
+         assert(ImGui.BeginPopupContextItem('menu') == false)
+         ImGui.Button('b')
+         assert(ImGui.BeginPopupContextItem() == false)
+     end},
+    {function() ImGui.Text('no id') ImGui.OpenPopupOnItemClick() end, 'OpenPopupOnItemClick: the last item has no id',
+     function() ImGui.Button('b') ImGui.OpenPopupOnItemClick() end},
+
+    {inTabBar(function() ImGui.BeginTabItem('a', nil, kTabItemButton) end),
+     "BeginTabItem: the Button flag is TabItemButton's own",
+     inTabBar(function() if ImGui.BeginTabItem('a', nil, Tab.Leading) then ImGui.EndTabItem() end end)},
+    {inTabBar(function() ImGui.BeginTabItem('a', nil, Tab.Leading | Tab.Trailing) end),
+     'BeginTabItem: Leading and Trailing do not go together',
+     inTabBar(function() if ImGui.BeginTabItem('a', nil, Tab.Trailing) then ImGui.EndTabItem() end end)},
+    {inTabBar(function() ImGui.TabItemButton('+', Tab.Leading | Tab.Trailing) end),
+     'TabItemButton: Leading and Trailing do not go together',
+     inTabBar(function() ImGui.TabItemButton('+', Tab.Trailing) end)},
+
+    {function() ImGui.Begin('w', nil, Window.Popup) end, "Begin: the window flags ChildWindow, Tooltip, Popup",
+     function() ImGui.Begin('w', nil, Window.NoTitleBar) ImGui.End() end},
+    {function() ImGui.Begin('w', nil, Window.ChildWindow) end, "Begin: the window flags ChildWindow, Tooltip, Popup",
+     function() ImGui.Begin('w') ImGui.End() end},
+    {function() ImGui.Begin('w', nil, Window.NavFlattened) end, 'Begin: NavFlattened is for child windows',
+     function() ImGui.Begin('w', nil, Window.NoNav) ImGui.End() end},
+    {function() ImGui.BeginChild('c', 0, 0, false, Window.Popup) end, 'BeginChild: the window flags ChildWindow',
+     function() ImGui.BeginChild('c', 0, 0, false, Window.NavFlattened) ImGui.EndChild() end},
+    {function() ImGui.BeginChild_4(7, 0, 0, false, Window.Modal) end, 'BeginChild_4: the window flags ChildWindow',
+     function() ImGui.BeginChild_4(7, 0, 0, false, Window.NoScrollbar) ImGui.EndChild() end},
+    {function() ImGui.BeginChildFrame(7, 20, 20, Window.Popup) end, 'BeginChildFrame: the window flags ChildWindow',
+     function() ImGui.BeginChildFrame(7, 20, 20, Window.NoScrollbar) ImGui.EndChildFrame() end},
+    {function() ImGui.OpenPopup('p') ImGui.BeginPopup('p', Window.ChildWindow) end,
+     'BeginPopup: the window flags ChildWindow',
+     function() ImGui.OpenPopup('p') assert(ImGui.BeginPopup('p', Window.NoMove)) ImGui.EndPopup() end},
+    {function() ImGui.OpenPopup('p') ImGui.BeginPopup('p', Window.NavFlattened) end,
+     'BeginPopup: NavFlattened is for child windows',
+     function() ImGui.OpenPopup('p') assert(ImGui.BeginPopup('p')) ImGui.EndPopup() end},
+    {function() ImGui.OpenPopup('m') ImGui.BeginPopupModal('m', nil, Window.ChildWindow) end,
+     'BeginPopupModal: the window flags ChildWindow',
+     function() ImGui.OpenPopup('m') assert(ImGui.BeginPopupModal('m', nil, Window.NoMove)) ImGui.EndPopup() end},
+
+    {function() ImGui.InputText('t', 'x', kInputMultiline) end, "InputText: the Multiline flag is InputTextMultiline's own",
+     function() assert(select(2, ImGui.InputText('t', 'x', Text.CallbackAlways)) == 'x') end},
+    {function() ImGui.InputTextWithHint('t', 'hint', 'x', kInputMultiline) end,
+     "InputTextWithHint: the Multiline flag is InputTextMultiline's own",
+     function() ImGui.InputTextWithHint('t', 'hint', 'x', Text.CallbackCharFilter) end},
+    {function() ImGui.InputText('t', 'x', Text.CallbackCompletion | Text.AllowTabInput) end,
+     'InputText: CallbackCompletion and AllowTabInput do not go together',
+     function() ImGui.InputText('t', 'x', Text.CallbackCompletion) end},
+    {function() ImGui.InputTextMultiline('t', 'x', 50, 50, Text.CallbackHistory) end,
+     'InputTextMultiline: a multiline input has no history',
+     function() ImGui.InputTextMultiline('t', 'x', 50, 50, Text.AllowTabInput) end},
+    {function() ImGui.InputFloat('f', 1, 0, 0, '%.3f', Text.CallbackResize) end,
+     'InputFloat: a numeric input takes no callback flags',
+     function()
+         local changed, value = ImGui.InputFloat('f', 1, 0, 0, '%.3f', Text.CharsScientific)
+         assert(not changed and value == 1)
+     end},
+    {function() ImGui.InputInt('i', 1, 1, 10, Text.CallbackAlways) end, 'InputInt: a numeric input takes no callback flags',
+     function() ImGui.InputInt('i', 1, 1, 10, Text.ReadOnly) end},
+    {function() ImGui.InputFloat2('f2', 1, 2, '%.1f', Text.CallbackEdit) end,
+     'InputFloat2: a numeric input takes no callback flags', function() ImGui.InputFloat2('f2', 1, 2, '%.1f') end},
+    {function() ImGui.InputInt3('i3', 1, 2, 3, kInputMultiline) end,
+     "InputInt3: the Multiline flag is InputTextMultiline's own", function() ImGui.InputInt3('i3', 1, 2, 3) end},
+    {function() ImGui.InputDouble('d', 1, 0, 0, '%.3f', Text.CallbackCharFilter) end,
+     'InputDouble: a numeric input takes no callback flags', function() ImGui.InputDouble('d', 1, 0, 0, '%.3f') end},
+
+    {function() ImGui.SetWindowFontScale(0) end, 'SetWindowFontScale: the scale must be above 0',
+     function() ImGui.SetWindowFontScale(1.5) ImGui.Text('larger') ImGui.SetWindowFontScale(1) end},
+    {function() ImGui.SetWindowFontScale(0 / 0) end, 'SetWindowFontScale: the scale must be above 0',
+     function() ImGui.SetWindowFontScale(1) end},
+}
+
+-- Every item that takes its id from its label, with the arguments after
+-- the label: '' at the window's root is refused, '##name' is not.
+local labelled = {
+    {'Button'}, {'SmallButton'}, {'InvisibleButton', 10, 10}, {'ArrowButton', ImGui.Dir.Left},
+    {'Checkbox', true}, {'CheckboxFlags', 1, 1}, {'CheckboxFlags_3', 1, 1}, {'RadioButton', true},
+    {'RadioButton_3', 1, 2}, {'BeginCombo', 'x'}, {'Combo', 1, {'a', 'b'}}, {'TreeNode'}, {'TreeNode_3', 'text'},
+    {'TreeNodeEx'}, {'TreeNodeEx_4', 0, 'text'}, {'CollapsingHeader'}, {'Selectable', false},
+    {'DragFloat', 1}, {'DragInt', 1}, {'SliderFloat', 1, 0, 2}, {'SliderInt', 1, 0, 2}, {'SliderAngle', 0},
+    {'VSliderFloat', 10, 40, 1, 0, 2}, {'VSliderInt', 10, 40, 1, 0, 2}, {'InputText', 'x'},
+    {'InputTextMultiline', 'x'}, {'InputTextWithHint', 'hint', 'x'}, {'InputFloat', 1, 0, 0, '%.3f'},
+    {'InputDouble', 1, 0, 0, '%.3f'}, {'InputInt', 1}, {'ColorButton', 0xFF0000FF}, {'MenuItem'},
+    {'MenuItem_4', '', false}, {'BeginMenu'},
+}
+for _, item in ipairs(labelled) do
+    local name = item[1]
+    local rest = table.move(item, 2, #item, 1, {})
+    local function call(label)
+        return function()
+            -- a tree node that opens is left for the frame's recovery to close
+            ImGui.SetNextItemOpen(false)
+            ImGui[name](label, table.unpack(rest))
+        end
+    end
+    cases[#cases + 1] = {call(''), name .. ': an empty label at the root of a window', call('##' .. name)}
+end
+
+for i, case in ipairs(cases) do
+    local bad, expected, good = case[1], case[2], case[3]
+    local ok, message, after
+    frame(function()
+        ok, message = pcall(bad)
+        -- the frame goes on: the call refused lost nothing
+        ImGui.Button('after')
+        after = select(2, ImGui.GetItemRectSize())
+    end)
+    assert(not ok, 'case ' .. i .. ' (' .. expected .. ') raised no error')
+    assert(message:find('ImGui: ' .. expected, 1, true), 'case ' .. i .. ': ' .. message)
+    assert(after > 0, 'case ' .. i .. ': the frame after the error')
+    -- the function called correctly
+    local fine, failure = true, nil
+    frame(function() fine, failure = pcall(good) end)
+    assert(fine, 'case ' .. i .. ' (' .. expected .. '), correct call: ' .. tostring(failure))
+    -- and the next frame draws normally
+    local drawn = false
+    frame(function()
+        ImGui.Begin('Next')
+        ImGui.Text('fine')
+        ImGui.End()
+        drawn = true
+    end)
+    assert(drawn, 'case ' .. i .. ': the next frame')
+end
