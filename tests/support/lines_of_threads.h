@@ -2,7 +2,8 @@
 // Several threads log many lines at the same moment into a captured
 // standard output; the capture is then read back line by line, and every
 // line must be one whole line of one thread (no piece of another's inside
-// it), each exactly once.
+// it), and none may be missing.
+#include <algorithm>
 #include <functional>
 #include <latch>
 #include <map>
@@ -41,12 +42,13 @@ inline std::string captureLinesOfThreads(int threads, int lines,
 
 // The faults of a capture: each line must be one thread's line text after
 // a prefix that isPrefix(thread, prefix) accepts, and every line of every
-// thread must be there once. Empty when all is whole.
+// thread must be there, each as often as the others (a logger with two
+// appenders writes every record twice). Empty when all is whole.
 inline std::vector<std::string> brokenLines(const std::string& captured, int threads, int lines,
                                             const std::function<bool(int thread, const std::string& prefix)>& isPrefix) {
     struct Expected {
         int thread = 0;
-        bool seen = false;
+        int seen = 0;
     };
     std::map<std::string, Expected> expected;
     for (int t = 0; t < threads; ++t)
@@ -57,14 +59,16 @@ inline std::vector<std::string> brokenLines(const std::string& captured, int thr
     for (std::string line; std::getline(in, line);) {
         const size_t body = line.find("thread ");
         const auto found = body == std::string::npos ? expected.end() : expected.find(line.substr(body));
-        if (found == expected.end() || found->second.seen || !isPrefix(found->second.thread, line.substr(0, body)))
+        if (found == expected.end() || !isPrefix(found->second.thread, line.substr(0, body)))
             faults.push_back(line);
         else
-            found->second.seen = true;
+            ++found->second.seen;
     }
+    const int copies = std::max(1, expected.begin()->second.seen);
     for (const auto& [text, line] : expected)
-        if (!line.seen)
-            faults.push_back("missing: " + text.substr(0, text.find(' ', text.find("line ") + 5)));
+        if (line.seen != copies)
+            faults.push_back(std::to_string(line.seen) + " times, not " + std::to_string(copies) + ": " +
+                             text.substr(0, text.find(' ', text.find("line ") + 5)));
     if (!captured.empty() && captured.back() != '\n')
         faults.push_back("no line end at the end");
     return faults;
