@@ -1,9 +1,10 @@
 // appRun: the host parameters become the engine's start-up descriptor; the
-// display and window size are chosen, the single-instance lock is taken, and
-// the engine and the stage come up. SDL's audio starts here on a thread of
-// its own, which the sound system's start waits for. The services start at
-// the first frame after the parameter store has loaded (host_services.h),
-// all but the HTTP worker, which started with the parameter store.
+// display and window size are chosen, the single-instance lock is taken and
+// the data folder cleared of crash leftovers, and the engine and the stage
+// come up. SDL's audio starts here on a thread of its own, which the sound
+// system's start waits for. The services start at the first frame after the
+// parameter store has loaded (host_services.h), all but the HTTP worker,
+// which started with the parameter store.
 #include "app/host_startup.h"
 
 #include <GLES2/gl2.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/host_display_loss.h"
+#include "app/host_leftovers.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "base/logging.h"
@@ -140,6 +142,8 @@ void appRun() {
     if (!cookie)
         throw std::runtime_error("no cookie store");
     cookie->lockOrThrow();
+    // Before anything of this process writes to the data folder.
+    removeCrashLeftovers();
 
     readDescriptor(*params, o);
 

@@ -111,7 +111,7 @@ std::shared_ptr<CompiledResInfoItem> ResCollector::findVekFont(const std::string
 std::string ResCollector::getCacheFileName(const CompiledResInfoItem& item) const {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(item.nameHash));
-    return (_flatCache ? std::string() : std::string(".cache/")) + hex + ".1";
+    return (_flatCache ? std::string() : std::string(kCacheFolder)) + hex + ".1";
 }
 
 int ResCollector::verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes) {

@@ -28,6 +28,12 @@ public:
     ResCollector(const ResCollector&) = delete;
     ResCollector& operator=(const ResCollector&) = delete;
 
+    // The loader's folders below the writable folder: the bundle's copy and
+    // the flat cache's files in kDataFolder, the other cache files in
+    // kDataFolder + "/" + kCacheFolder.
+    static constexpr const char* kDataFolder = "data";
+    static constexpr const char* kCacheFolder = ".cache/";
+
     static bool isEnabled() { return true; }
     const std::string& getDataDir() const { return dataFolder; }
     // Entry 0 of the store's base locations ("/" appended when asked); also
@@ -103,7 +109,7 @@ public:
     std::shared_ptr<ResAsyncLoader> loader;
     int8_t markBlockId = 0;
     int32_t framesPerSecond = 0;
-    const std::string dataFolder = "data";
+    const std::string dataFolder = kDataFolder;
     std::function<void()> onScriptsLoaded;
 
     // The loaders that were replaced or reset while their threads still run.

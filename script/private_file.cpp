@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
+
+#include "engine/fs/temporary_files.h"
 
 namespace script::private_file {
 namespace {
@@ -20,11 +21,6 @@ void setError(std::string* error, std::string text) {
     if (error)
         *error = std::move(text);
 }
-
-// The temporary file of a write of `name` is this prefix and six characters
-// that mkostemp picks.
-std::string temporaryPrefix(const std::string& name) { return "." + name + "."; }
-constexpr size_t kTemporarySuffix = 6;
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -72,8 +68,9 @@ bool writeAtomically(const std::string& folder, const std::string& name, std::st
                      std::string* error) {
     const std::string target = folder + name;
     // A hidden name unique to this write, so that concurrent writers and
-    // leftovers of a crash never collide with the real file.
-    std::string pattern = folder + temporaryPrefix(name) + std::string(kTemporarySuffix, 'X');
+    // leftovers of a crash never collide with the real file; its shape is
+    // the one that the start clears of crash leftovers.
+    const std::string pattern = engine::file::temporaryTemplate(folder, name);
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -117,14 +114,7 @@ bool writeAtomically(const std::string& folder, const std::string& name, std::st
 }
 
 void removeTemporaries(const std::string& folder, const std::string& name) {
-    const std::string prefix = temporaryPrefix(name);
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, failed)) {
-        const std::string entryName = entry.path().filename().string();
-        if (entryName.size() == prefix.size() + kTemporarySuffix && entryName.compare(0, prefix.size(), prefix) == 0 &&
-            entry.is_regular_file(failed))
-            std::filesystem::remove(entry.path(), failed);
-    }
+    engine::file::removeTemporariesOf(folder, name);
 }
 
 ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& bytes) {

@@ -16,7 +16,7 @@ namespace script::private_file {
 bool ensureFolder(const std::string& folder, mode_t mode, std::string* error);
 
 // Replaces folder + name with the bytes: a new temporary file beside it
-// (created with `mode`), written in full, flushed to the device, renamed over
+// (created with `mode`, named as engine/fs/temporary_files.h says), written in full, flushed to the device, renamed over
 // the old file, and the folder flushed so that the rename itself survives a
 // power cut. On failure the old file is untouched, the temporary file is
 // removed, the result is false and `error` says what failed.
@@ -24,8 +24,9 @@ bool writeAtomically(const std::string& folder, const std::string& name, std::st
                      std::string* error);
 
 // Removes the temporary files that writes of `name` into `folder` left
-// behind when they were cut short by a crash. Only while no write of `name`
-// can be under way.
+// behind when they were cut short by a crash (their shape:
+// engine/fs/temporary_files.h). Only while no write of `name` can be under
+// way.
 void removeTemporaries(const std::string& folder, const std::string& name);
 
 enum class ReadStatus { Ok, Missing, Failed, TooLarge };

@@ -15,7 +15,7 @@ namespace board {
 MemoryService::Setup MemoryService::Setup::fromParams(base::VekParams& params) {
     Setup setup;
     setup.boardHoldsImage = params.getBool("keyboard_usb_zgb2", false);
-    std::string folder = engine::file::getWritableFileSystem().getPath() + "/saves/";
+    std::string folder = engine::file::getWritableFileSystem().getPath() + "/" + kSavesFolder;
     folder.erase(std::unique(folder.begin(), folder.end(), [](char a, char b) { return a == '/' && b == '/'; }),
                  folder.end());
     setup.savesFolder = folder;

@@ -16,6 +16,9 @@ class VekParams;
 namespace board {
 
 struct MemoryService {
+    // The folder of the image and slot files below the writable folder.
+    static constexpr const char* kSavesFolder = "saves/";
+
     struct Setup {
         // `keyboard_usb_zgb2`: the game board's RAM is the image's home and
         // its load checks the image; start leaves it to the board.

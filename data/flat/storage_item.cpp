@@ -9,6 +9,7 @@
 #include "data/flat/image_files.h"
 #include "data/flat/sealed_file.h"
 #include "engine/core/log.h"
+#include "engine/fs/temporary_files.h"
 
 namespace flat_memory {
 namespace {
@@ -36,9 +37,11 @@ SaveResult reportFailure(SaveResult result) {
 
 }  // namespace
 
-// The rule of configuration names: a plain name inside its folder.
+// The rule of configuration names: a plain name inside its folder; and not
+// one in the shape of a temporary file, which the start removes as a crash
+// leftover.
 bool isAcceptableImageName(std::string_view name) {
-    return !name.empty() && base::VekParams::isAcceptableConfigName(name);
+    return !name.empty() && base::VekParams::isAcceptableConfigName(name) && !engine::file::isTemporaryName(name);
 }
 
 std::shared_ptr<StorageItem> StorageItem::get(const std::string& name) {
@@ -81,9 +84,17 @@ void StorageItem::load() {
     std::fill(_data.begin() + static_cast<std::ptrdiff_t>(bytes.size()), _data.end(), 0);
 }
 
-SaveResult StorageItem::saveFile(const std::string& name, std::string_view text, uint32_t key) {
+// The image's name, "-" and the side file's, which may together take the
+// shape of a temporary file (".img" and "a.b1C2d3").
+std::string StorageItem::sideFileName(const std::string& name) const {
     requireAcceptableName(name, "file");
-    const std::string fileName = _name + "-" + name;
+    std::string fileName = _name + "-" + name;
+    requireAcceptableName(fileName, "file");
+    return fileName;
+}
+
+SaveResult StorageItem::saveFile(const std::string& name, std::string_view text, uint32_t key) {
+    const std::string fileName = sideFileName(name);
     if (text.empty()) {
         ImageLock hold(*this);
         if (!image_files::remove(fileName))
@@ -98,10 +109,10 @@ SaveResult StorageItem::saveFile(const std::string& name, std::string_view text,
 }
 
 std::string StorageItem::loadFile(const std::string& name, uint32_t key) const {
-    requireAcceptableName(name, "file");
+    const std::string fileName = sideFileName(name);
     // Files are replaced by renaming, so a read sees a whole old or new file.
     std::string file;
-    if (!image_files::readWhole(_name + "-" + name, kMaxSealedFile, file))
+    if (!image_files::readWhole(fileName, kMaxSealedFile, file))
         return {};
     return unsealText(file, key, currentSealedFileParams()).value_or(std::string());
 }

@@ -85,6 +85,9 @@ public:
 private:
     friend class ImageLock;
 
+    // The file name of a side file; std::invalid_argument as saveFile says.
+    std::string sideFileName(const std::string& name) const;
+
     const std::string _name;
     std::vector<uint8_t> _data;
     FairRecursiveMutex _mutex;
@@ -111,7 +114,8 @@ private:
 };
 
 // Image and side-file names reach the data folder unchanged, so they must
-// name a file in it: no "/", "\", ".." or zero byte, and not empty.
+// name a file in it: no "/", "\", ".." or zero byte, not empty, and not in
+// the shape of a temporary file (engine/fs/temporary_files.h).
 bool isAcceptableImageName(std::string_view name);
 
 }  // namespace flat_memory

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <string_view>
 
 #include "engine/core/format_text.h"
 
@@ -10,6 +12,18 @@ namespace engine {
 namespace {
 
 constexpr size_t kBufferSize = 4096;
+
+// Threads log at the same moment (script threads, workers, the main
+// thread): each text is made whole first and then written under this one
+// lock, so that no line is ever cut by another thread's and the stream is
+// never written by two threads at once.
+void emit(std::string_view text, bool endLine) {
+    static std::mutex output;
+    std::lock_guard hold(output);
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (endLine)
+        std::cout.flush();
+}
 
 // Writes prefix + formatted text; the buffer is zero-filled so that a failed
 // format leaves whatever was written, terminated.
@@ -19,16 +33,19 @@ void formatAndWrite(const char* prefix, const char* format, va_list args, bool e
     std::memcpy(buffer, prefix, prefixLength);
     if (vsnprintf(buffer + prefixLength, kBufferSize - prefixLength, format, args) < 0)
         buffer[kBufferSize - 1] = 0;
-    std::cout << buffer;
+    std::string text(buffer);
     if (endLine)
-        std::cout << std::endl;
+        text += '\n';
+    emit(text, endLine);
 }
 
-void writeText(const char* text, bool endLine) {
+void writeText(const char* prefix, const char* text, bool endLine) {
+    std::string whole(prefix);
     if (text)
-        std::cout << text;
+        whole += text;
     if (endLine)
-        std::cout << std::endl;
+        whole += '\n';
+    emit(whole, endLine);
 }
 
 }  // namespace
@@ -64,14 +81,11 @@ void errorFormatted(const char* format, ...) { VEK_FORWARD_VA(errorVa); }
 
 #undef VEK_FORWARD_VA
 
-void error(const std::string& text) {
-    std::cout << "error: ";
-    writeText(text.c_str(), true);
-}
+void error(const std::string& text) { writeText("error: ", text.c_str(), true); }
 
-void messageLine(const std::string& text) { writeText(text.c_str(), true); }
-void write(const char* text) { writeText(text, false); }
-void writeLine(const char* text) { writeText(text, true); }
+void messageLine(const std::string& text) { writeText("", text.c_str(), true); }
+void write(const char* text) { writeText("", text, false); }
+void writeLine(const char* text) { writeText("", text, true); }
 
 }  // namespace log
 

@@ -9,15 +9,13 @@
 #include <new>
 
 #include "engine/fs/file_name.h"
+#include "engine/fs/temporary_files.h"
 
 namespace engine::file {
 namespace {
 
 // Set by init(), cleared by free(): init() acts once per mounting.
 std::atomic<bool> initialised{false};
-
-// Tells the temporary files of concurrent writes apart.
-std::atomic<unsigned> temporaryCounter{0};
 
 // The largest block handed to one write of a handle (its counts are 32-bit).
 constexpr size_t kLargestWrite = size_t{1} << 30;
@@ -149,11 +147,16 @@ bool writeFile(const std::string& name, const void* data, size_t size, ErrorPoli
         handleErrorPolicy(policy, "can't open file: %s", name.c_str());
         return false;
     }
-    const std::string temporary = normalized + ".~" + std::to_string(++temporaryCounter);
+    // Beside the file, in the shape that the start clears of crash
+    // leftovers; created exclusively, so that two writes of one file never
+    // share a temporary.
+    const size_t nameStart = normalized.rfind('/') + 1;
+    const std::string temporary =
+        normalized.substr(0, nameStart) + randomTemporaryName(normalized.substr(nameStart));
     FileSystem& root = getRootFileSystem();
     fileHandle* handle = nullptr;
     if (temporary.size() > kMaxNameLength ||
-        root.open(temporary.c_str(), "wb", Silent, handle) != FileSystem::Ok || !handle) {
+        root.open(temporary.c_str(), "wbx", Silent, handle) != FileSystem::Ok || !handle) {
         handleErrorPolicy(policy, "can't open file: %s", normalized.c_str());
         return false;
     }

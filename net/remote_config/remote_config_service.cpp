@@ -20,7 +20,7 @@ RemoteConfigService::Setup RemoteConfigService::Setup::fromParams(base::VekParam
     Setup setup;
     RemoteConfig::Settings& s = setup.config;
     s.configId = static_cast<uint32_t>(params.getInt("remote_config_id", 1));
-    s.cacheFolder = engine::file::getWritableFileSystem().getFullPath("remote_config");
+    s.cacheFolder = engine::file::getWritableFileSystem().getFullPath(kCacheFolder);
     s.publicKey = updatePublicKey(params);
     s.cipher = params.settings().remoteConfig;
     s.noCacheQuery = &makeNoCacheQuery;

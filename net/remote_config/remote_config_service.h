@@ -10,6 +10,9 @@
 namespace vek {
 
 struct RemoteConfigService {
+    // The cache folder below the writable folder.
+    static constexpr const char* kCacheFolder = "remote_config";
+
     struct Setup {
         RemoteConfig::Settings config;
 

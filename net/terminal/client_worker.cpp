@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iostream>
 
 #include "engine/core/log.h"
 #include "net/terminal/client.h"
@@ -229,7 +228,7 @@ void ClientWorker::onWrite(unsigned generation, const std::shared_ptr<SendQuery>
     _current.reset();
     if (error) {
         query->setState(SendQuery::State::Failed);
-        std::cout << "Error on write: " << error.message() << "\n" << std::flush;
+        engine::log::messageLine("Error on write: " + error.message());
         endLink();
         return;
     }

@@ -9,11 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 #include "net/update/update_crypto.h"
+#include "script/private_file.h"
 
 extern char** environ;
 
@@ -36,18 +34,6 @@ private:
     int _fd;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 bool readAll(int fd, std::string& bytes) {
     bytes.clear();
     char block[65536];
@@ -63,37 +49,18 @@ bool readAll(int fd, std::string& bytes) {
     }
 }
 
-std::string temporaryName(const std::string& path) {
-    std::random_device random;
-    return path + ".part" + std::to_string(random() % 1000000);
-}
-
 }  // namespace
 
+// Through the data folder's one writer of private files, whose temporary
+// file has the shape that the start clears of crash leftovers
+// (engine/fs/temporary_files.h).
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    const size_t nameStart = path.rfind('/') + 1;
+    const std::string folder = path.substr(0, nameStart);
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, error);
-    const std::string temporary = temporaryName(path);
-    {
-        Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!fd)
-            return false;
-        if (!writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        ::fsync(dir.get());
-    return true;
+    return script::private_file::writeAtomically(folder, path.substr(nameStart), bytes, mode, nullptr);
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {

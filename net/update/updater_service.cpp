@@ -18,7 +18,14 @@ std::shared_ptr<AppUpdater>& installed() {
     return updater;
 }
 
+// The platform's name and `ver_type`: "linux-x64-1".
+std::string platformTag() {
+    return base::getPlatformSystemName() + "-" + std::to_string(base::getPlatformSystemType());
+}
+
 }  // namespace
+
+std::string UpdaterService::stagingFolderName() { return "data/app/" + platformTag(); }
 
 UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params) {
     Setup setup;
@@ -26,7 +33,6 @@ UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params)
     setup.platformId = base::getPlatformSystem();
     s.platformId = setup.platformId;
     s.platformVariant = base::getPlatformSystemType();
-    const std::string tag = base::getPlatformSystemName() + "-" + std::to_string(s.platformVariant);
     bool local = false;
     std::string base;
     try {
@@ -35,8 +41,8 @@ UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params)
         base.clear();  // an empty location: no server
     }
     if (!local && !base.empty())
-        s.remoteFolder = base + "app/" + tag + "/";
-    s.stagingFolder = engine::file::getWritableFileSystem().getFullPath(("data/app/" + tag).c_str());
+        s.remoteFolder = base + "app/" + platformTag() + "/";
+    s.stagingFolder = engine::file::getWritableFileSystem().getFullPath(stagingFolderName().c_str());
     s.publicKey = updatePublicKey(params);
     s.waitUpdate = params.getBool("waitUpdate", false);
     s.argumentText = params.getArgs();

@@ -25,6 +25,10 @@ struct UpdaterService {
         static Setup fromParams(base::VekParams& params);
     };
 
+    // The staging folder below the writable folder: "data/app/<tag>", the
+    // tag the platform's name and `ver_type` ("linux-x64-1").
+    static std::string stagingFolderName();
+
     static void start(const Setup& setup);
     static void frameUpdate() {}
     // The stop step: the thread's pause or transfer ends at once.

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
+#include <regex>
 #include <sstream>
+#include "tests/support/lines_of_threads.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -64,8 +67,14 @@ TEST_F(LineFormat, YearIsNotPadded) {
               "999/01/01 00:00:00.000;INFO;m");
 }
 
+// Each set-up appends the appender once more: the tests share one.
+void setUpLoggerOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { base::logging::setUp(); });
+}
+
 TEST(Logger, DebugIsWrittenVerboseIsDropped) {
-    base::logging::setUp();
+    setUpLoggerOnce();
     StdoutCapture capture;
     LOG_DEBUG << "shown " << 5;
     LOG_VERB << "hidden";
@@ -74,6 +83,21 @@ TEST(Logger, DebugIsWrittenVerboseIsDropped) {
     EXPECT_NE(out.find(";DEBUG;shown 5\n"), std::string::npos) << out;
     EXPECT_NE(out.find(";INFO;also shown\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("hidden"), std::string::npos) << out;
+}
+
+// Threads that log at the same moment through the logger: every record is
+// one whole time-stamped line.
+TEST(Logger, RecordsOfThreadsWritingAtOnceArriveAsWholeLines) {
+    setUpLoggerOnce();
+    constexpr int kThreads = 4;
+    constexpr int kLines = 400;
+    const std::string captured = test_support::captureLinesOfThreads(
+        kThreads, kLines, [](int, const std::string& text) { LOG_INFO << text; });
+    // "YYYY/MM/DD hh:mm:ss.mmm;INFO;"
+    const std::regex stamp(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3};INFO;)");
+    const std::vector<std::string> broken = test_support::brokenLines(
+        captured, kThreads, kLines, [&](int, const std::string& prefix) { return std::regex_match(prefix, stamp); });
+    EXPECT_TRUE(broken.empty()) << broken.size() << " broken lines, the first: " << broken.front();
 }
 
 TEST(FormatString, FormatsOneTextArgument) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include "tests/support/lines_of_threads.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -55,6 +56,31 @@ TEST(EngineLog, LogFormattedLineUsesExactLength) {
     StdoutCapture capture;
     engine::logFormattedLine("%d x %d", 640, 480);
     EXPECT_EQ(capture.text(), "640 x 480\n");
+}
+
+// Threads that log at the same moment, each through another of the engine
+// log's line forms: every line reaches the output whole.
+TEST(EngineLog, LinesOfThreadsWritingAtOnceArriveWhole) {
+    struct Form {
+        const char* prefix;
+        void (*write)(const std::string& text);
+    };
+    static const Form kForms[] = {
+        {"", [](const std::string& text) { engine::log::messageLine(text); }},
+        {"", [](const std::string& text) { engine::log::writeLine(text.c_str()); }},
+        {"", [](const std::string& text) { engine::log::messageFormattedLine("%s", text.c_str()); }},
+        {"error: ", [](const std::string& text) { engine::log::error(text); }},
+        {"warning: ", [](const std::string& text) { engine::log::warning("%s", text.c_str()); }},
+    };
+    constexpr int kThreads = static_cast<int>(std::size(kForms));
+    constexpr int kLines = 400;
+    const std::string captured = test_support::captureLinesOfThreads(
+        kThreads, kLines, [](int thread, const std::string& text) { kForms[thread].write(text); });
+    const std::vector<std::string> broken =
+        test_support::brokenLines(captured, kThreads, kLines, [](int thread, const std::string& prefix) {
+            return prefix == kForms[thread].prefix;
+        });
+    EXPECT_TRUE(broken.empty()) << broken.size() << " broken lines, the first: " << broken.front();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/fs/temporary_files.h"
 #include "fake_file_system.h"
 #include "fs_test_support.h"
 
@@ -103,6 +104,21 @@ TEST_F(FileApiTest, WriteFileReplacesTheFileAndLeavesNothingElse) {
     ByteBuffer buffer;
     ASSERT_TRUE(file::readFile("state.bin", buffer, engine::ReportError));
     EXPECT_EQ(fstest::toString(buffer), "second");
+}
+
+// A write cut short by a crash leaves its temporary file beside the file, in
+// the shape that the next start removes.
+TEST_F(FileApiTest, WriteFileGoesThroughATemporaryFileOfTheRemovedShape) {
+    fstest::FakeFileSystem recording;
+    file::mount(&recording);
+    ASSERT_TRUE(file::writeFile("sub/save.bin", "new", 3, engine::ReportError));
+    file::unmount(&recording);
+    ASSERT_FALSE(recording.calls.empty());
+    const std::string& open = recording.calls.front();
+    ASSERT_EQ(open.rfind("open sub/", 0), 0u) << open;
+    const std::string temporary = open.substr(9, open.find(' ', 9) - 9);
+    EXPECT_TRUE(file::isTemporaryNameOf(temporary, "save.bin")) << open;
+    EXPECT_EQ(recording.files, (std::map<std::string, std::string>{{"sub/save.bin", "new"}}));
 }
 
 TEST_F(FileApiTest, WriteFileWithoutAWritableFolderFails) {

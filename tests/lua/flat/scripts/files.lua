@@ -33,4 +33,7 @@ assert(s:save_file("notes", "", 1234) == true)
 assert(s:load_file("notes", 1234) == nil)
 expect_error(function() s:save_file("../escape", "x", 1) end, "bad file name")
 expect_error(function() s:load_file("a/b", 1) end, "bad file name")
+-- ".crash-side.lOOu2W" would have the shape of a temporary file, which a start removes.
+expect_error(function() fm.Storage(".crash"):save_file("side.lOOu2W", "x", 1) end, "bad file name")
+expect_error(function() fm.Storage(".crash"):load_file("side.lOOu2W", 1) end, "bad file name")
 expect_error(function() s:save_file("x", "y", 1.5) end, "number has no integer representation")

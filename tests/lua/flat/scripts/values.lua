@@ -55,6 +55,7 @@ expect_error(function() s:create("uint64") end, "passes 65535 bytes")
 local last = s:create_Map()
 last.s = s:create_String(4)
 expect_error(function() s:create("uint8") end, "passes 65535 bytes")
-for _, name in ipairs({"", "a/b", "a\\b", "..", "x..y", "nul\0"}) do
+-- The last in the shape of a crashed save's temporary file, which a start removes.
+for _, name in ipairs({"", "a/b", "a\\b", "..", "x..y", "nul\0", ".crashimg.lOOu2W"}) do
     expect_error(function() fm.Storage(name) end, "bad image name")
 end
