@@ -58,15 +58,17 @@ void say(const std::string& text) {
     std::fflush(stdout);
 }
 
+// A key pressed in a frame, with its modifiers, and its name in the report.
+struct KeyStep {
+    int frame;
+    SDL_Scancode code;
+    Uint16 modifiers;
+    const char* name;
+};
+
 // Each key goes in one frame and its effect is reported a few frames later.
 void keysStep() {
-    struct Step {
-        int frame;
-        SDL_Scancode code;
-        Uint16 modifiers;
-        const char* name;
-    };
-    static const std::vector<Step> steps = {
+    static const std::vector<KeyStep> steps = {
         {10, SDL_SCANCODE_RETURN, KMOD_RALT, "right-alt+enter"},
         {20, SDL_SCANCODE_RETURN, Uint16(KMOD_LALT | KMOD_LSHIFT), "left-alt+shift+enter"},
         {30, SDL_SCANCODE_RETURN, Uint16(KMOD_LALT | KMOD_NUM), "left-alt+enter with num lock"},
@@ -74,7 +76,7 @@ void keysStep() {
         {50, SDL_SCANCODE_F12, KMOD_RCTRL, "right-ctrl+f12"},
         {60, SDL_SCANCODE_F12, KMOD_LCTRL, "left-ctrl+f12"},
     };
-    for (const Step& step : steps) {
+    for (const KeyStep& step : steps) {
         if (frame == step.frame)
             pushKey(step.code, step.modifiers);
         if (frame == step.frame + 5)
@@ -98,20 +100,14 @@ void serviceKeysStep() {
         return;
     if (first < 0)
         first = frame;
-    struct Step {
-        int frame;
-        SDL_Scancode code;
-        Uint16 modifiers;
-        const char* name;
-    };
-    static const std::vector<Step> steps = {
+    static const std::vector<KeyStep> steps = {
         {30, SDL_SCANCODE_F3, KMOD_NONE, "f3"},
         {50, SDL_SCANCODE_F3, KMOD_NONE, "f3 again"},
         {70, SDL_SCANCODE_F3, KMOD_NONE, "f3 a third time"},
         {90, SDL_SCANCODE_F12, KMOD_LCTRL, "left-ctrl+f12"},
     };
     const int at = frame - first;
-    for (const Step& step : steps) {
+    for (const KeyStep& step : steps) {
         if (at == step.frame || at == step.frame + 2)
             pushKey(step.code, step.modifiers, at == step.frame);
         if (at != step.frame + 6)
