@@ -46,6 +46,7 @@ TEST(LuaApiPageReader, ReadsTheNameTablesAndNamesTheRowsItCannotRead) {
         "|---|---|---|---|---|\n"
         "| `oxy.log` | function | both | `(text)` | — |\n"
         "| `oxy.Actor:x` | property | main | number, `a \\| b` | — |\n"
+        "| ` oxy.Sort:Keys ` | read-only | main | a list | — |\n"
         "| `oxy.twice` | function | main | `()` | |\n"
         "| `oxy.twice` | function | main | `()` | |\n"
         "| `oxy.where` | function | nowhere | `()` | |\n"
@@ -59,6 +60,7 @@ TEST(LuaApiPageReader, ReadsTheNameTablesAndNamesTheRowsItCannotRead) {
     EXPECT_EQ(rows, (std::map<std::string, std::pair<std::string, std::string>>{
                         {"oxy.log", {"function", "both"}},
                         {"oxy.Actor:x", {"property", "main"}},
+                        {"oxy.Sort:Keys", {"read-only", "main"}},
                         {"oxy.twice", {"function", "main"}},
                         {"oxy.where", {"function", "nowhere"}},
                         {"oxy.blank", {"function", "main"}}}));

@@ -82,7 +82,12 @@ inline PageTable readApiPage(const std::string& markdown) {
             page.faults.push_back(where + " (worlds: main, thread or both)");
         if (cells[3].empty())
             page.faults.push_back(where + " (how it is called is missing)");
-        const std::string bare = name.substr(1, name.size() - 2);
+        std::string bare = name.substr(1, name.size() - 2);
+        // Markdown drops one space on each side of a code span that has
+        // both: a name may be padded so, where a word before it must not
+        // touch it.
+        if (bare.size() > 2 && bare.front() == ' ' && bare.back() == ' ')
+            bare = bare.substr(1, bare.size() - 2);
         if (!page.rows.emplace(bare, PageRow{cells[1], cells[2]}).second)
             page.faults.push_back(where + " (a second row of `" + bare + "`)");
     }
