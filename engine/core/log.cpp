@@ -16,10 +16,11 @@ constexpr size_t kBufferSize = 4096;
 // Threads log at the same moment (script threads, workers, the main
 // thread): each text is made whole first and then written under this one
 // lock, so that no line is ever cut by another thread's and the stream is
-// never written by two threads at once.
+// never written by two threads at once. The lock is never destroyed: a
+// static destructor at exit may still log.
 void emit(std::string_view text, bool endLine) {
-    static std::mutex output;
-    std::lock_guard hold(output);
+    static std::mutex* const output = new std::mutex();
+    std::lock_guard hold(*output);
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (endLine)
         std::cout.flush();

@@ -2,25 +2,11 @@
 
 #include <imgui_internal.h>
 
-#include <cmath>
-
+#include "engine/core/clamped_int.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/scene/color_lua.h"
 
 namespace lua::imgui {
-namespace {
-
-int clampToInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(value);
-}
-
-}  // namespace
 
 Args::Args(lua_State* L, Needs needs) : _L(L), _n(lua_gettop(L)) {
     if (needs == Needs::nothing)
@@ -51,11 +37,11 @@ double Args::optReal(double fallback) {
 
 int Args::integer() { return int(uint32_t(uint64_t(luaL_checkinteger(_L, _pos++)))); }
 
-int Args::whole() { return clampToInt(luaL_checknumber(_L, _pos++)); }
+int Args::whole() { return engine::truncateClamped(luaL_checknumber(_L, _pos++)); }
 
 int Args::optWhole(int fallback) {
     const int at = _pos++;
-    return _n >= at ? clampToInt(lua_tonumberx(_L, at, nullptr)) : fallback;
+    return _n >= at ? engine::truncateClamped(lua_tonumberx(_L, at, nullptr)) : fallback;
 }
 
 bool Args::boolean() { return lua_toboolean(_L, _pos++) != 0; }

@@ -25,8 +25,8 @@ void requireAtMostOne(Args& args, int flags, int group, const char* groupName) {
 
 }  // namespace
 
-void refuseArgument(Args& args, const char* problem) {
-    luaL_error(args.state(), "ImGui: %s: %s", functionName(args.state()), problem);
+void refuseArgument(lua_State* L, const char* problem) {
+    luaL_error(L, "ImGui: %s: %s", functionName(L), problem);
     __builtin_unreachable();
 }
 

@@ -12,7 +12,9 @@ struct ImGuiTable;
 
 namespace lua::imgui {
 
-[[noreturn]] void refuseArgument(Args& args, const char* problem);
+// Raises "ImGui: <the running function's name>: <problem>".
+[[noreturn]] void refuseArgument(lua_State* L, const char* problem);
+[[noreturn]] inline void refuseArgument(Args& args, const char* problem) { refuseArgument(args.state(), problem); }
 
 // The label or string id of an item, read as the next argument. The item's
 // id may not be the current window's own, which is what an empty label

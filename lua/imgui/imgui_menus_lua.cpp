@@ -14,7 +14,7 @@ constexpr int kMaxTableColumns = 64;
 
 ImGuiTable& table(lua_State* L) {
     if (!context().CurrentTable)
-        luaL_error(L, "ImGui: %s: a table function outside BeginTable/EndTable", functionName(L));
+        refuseArgument(L, "a table function outside BeginTable/EndTable");
     return *context().CurrentTable;
 }
 

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -97,19 +98,13 @@ void ClientMainClass::deliverArrivals(lua_State* L) {
         if (arrival.query)
             runDone(L, arrival.id, arrival.query);
         else
-            forgetDone(_doneFunctions.find(arrival.id));
+            _doneFunctions.erase(arrival.id);
     }
 }
 
-bool ClientMainClass::owesDone(const vek::ClientQuery& query) const { return _doneIdOf.count(&query) != 0; }
-
-void ClientMainClass::forgetDone(DoneFunctions::iterator found) {
-    if (found == _doneFunctions.end())
-        return;
-    const auto id = _doneIdOf.find(found->second.query);
-    if (id != _doneIdOf.end() && id->second == found->first)
-        _doneIdOf.erase(id);
-    _doneFunctions.erase(found);
+bool ClientMainClass::owesDone(const vek::ClientQuery& query) const {
+    return std::any_of(_doneFunctions.begin(), _doneFunctions.end(),
+                       [&](const auto& entry) { return entry.second.query.lock().get() == &query; });
 }
 
 void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<vek::ClientQuery>& query) {
@@ -118,7 +113,7 @@ void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<v
         return;
     // Forgotten before it runs: inside it, its query is no longer busy.
     LuaIntf::LuaRef function = std::move(found->second.function);
-    forgetDone(found);
+    _doneFunctions.erase(found);
     std::string data;
     {
         std::shared_ptr<vek::ClientMain> owner = query->owner.lock();
@@ -174,10 +169,8 @@ int ClientMainClass::query(lua_State* L) {
     std::shared_ptr<vek::ClientQuery> made = self->query(app, std::move(func), std::move(par), std::move(done));
     // Its call cannot have come yet: calls reach this world only through
     // its own srv calls (or, in the main world, the client's update).
-    if (const auto found = _doneFunctions.find(doneId); found != _doneFunctions.end()) {
-        found->second.query = made.get();
-        _doneIdOf[made.get()] = doneId;
-    }
+    if (const auto found = _doneFunctions.find(doneId); found != _doneFunctions.end())
+        found->second.query = made;
     runAfterQueryFunctions(L);
     LuaIntf::LuaValue<std::shared_ptr<vek::ClientQuery>>::push(L, made);
     return 1;
@@ -376,7 +369,6 @@ void ClientMainClass::teardown() {
         _link->close();
     _link.reset();
     _doneFunctions.clear();
-    _doneIdOf.clear();
     _afterQuery.clear();
     _client.reset();
 }

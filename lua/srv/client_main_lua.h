@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "lua/kit/lua_ref.h"
@@ -50,23 +49,18 @@ public:
 private:
     struct DoneFunction {
         LuaIntf::LuaRef function;
-        // Only compared, never followed: the key of _doneIdOf.
-        const vek::ClientQuery* query = nullptr;
+        // Its query, for owesDone; a released query matches no later one
+        // made at its address.
+        std::weak_ptr<vek::ClientQuery> query;
     };
-    using DoneFunctions = std::map<uint64_t, DoneFunction>;
 
-    void forgetDone(DoneFunctions::iterator found);
     void receive(const WorldDoneLink::Arrival& arrival);
     void runDone(lua_State* L, uint64_t id, const std::shared_ptr<vek::ClientQuery>& query);
     void runAfterQueryFunctions(lua_State* L);
 
     std::shared_ptr<vek::ClientMain> _client;
     std::shared_ptr<WorldDoneLink> _link;
-    DoneFunctions _doneFunctions;
-    // The id of each query's done function. A query released while its
-    // drop is still on the way may leave its address to a new query, whose
-    // id then replaces the old one here.
-    std::unordered_map<const vek::ClientQuery*, uint64_t> _doneIdOf;
+    std::map<uint64_t, DoneFunction> _doneFunctions;
     uint64_t _nextDoneId = 0;
     std::vector<LuaIntf::LuaRef> _afterQuery;
     bool _runningAfterQuery = false;
