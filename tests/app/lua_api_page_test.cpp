@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -249,6 +250,29 @@ TEST_F(LuaApiPage, TheExamplesOfTheGroupsRun) {
             ADD_FAILURE() << "the example " << name << " of docs/lua-api.md fails: " << error.what();
         }
     }
+}
+
+// The page lists every name of oxy.KeyScanCode with its code, as the
+// table of a main world holds them: a key or button added to the terminal
+// or renamed has to be listed.
+TEST_F(LuaApiPage, ListsEveryNameOfTheKeyScanCodesWithItsCode) {
+    std::map<std::string, lua_Integer> listed;
+    std::istringstream words(test_support::manualBlock("lua-api.md", "key-scan-codes"));
+    for (std::string name; words >> name;) {
+        lua_Integer code = 0;
+        ASSERT_TRUE(words >> code) << "no code after " << name;
+        EXPECT_TRUE(listed.emplace(name, code).second) << name << " is listed twice";
+    }
+    luaUnit::LuaContext world(true);
+    world.init(luaUnit::kMainWorldMask, registry);
+    lua_State* L = world.state();
+    std::map<std::string, lua_Integer> table;
+    lua_getglobal(L, "oxy");
+    ASSERT_EQ(lua_getfield(L, -1, "KeyScanCode"), LUA_TTABLE);
+    for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
+        table[lua_tostring(L, -2)] = lua_tointeger(L, -1);
+    lua_pop(L, 2);
+    EXPECT_EQ(listed, table);
 }
 
 }  // namespace

@@ -13,6 +13,18 @@
 
 namespace process_test {
 
+// The line of a page's table row whose first cell is `name` in backticks
+// ("| `oxy.ResSound` | ..."), "" when the page has none.
+inline std::string pageRow(const std::string& page, const std::string& name) {
+    std::ifstream in(test_support::sourceDir() / "docs" / page, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read docs/" + page);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("| `" + name + "` |", 0) == 0)
+            return line;
+    return "";
+}
+
 inline std::string pageQuote(const std::string& page, const std::string& lineStart, const std::string& quoteStart) {
     std::ifstream in(test_support::sourceDir() / "docs" / page, std::ios::binary);
     if (!in)

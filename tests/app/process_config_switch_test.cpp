@@ -4,6 +4,7 @@
 // world finds `oxy.memory` as the old one left it.
 #include <gtest/gtest.h>
 
+#include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 
 namespace {
@@ -33,6 +34,32 @@ TEST(ProcessConfigSwitch, SwitchStartsANewWorldAndKeepsMemory) {
     EXPECT_EQ(countLines(r.out, "world in config main=/game/main marker=kept lobby=nil"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "world in lobby main=/lobby/main marker=kept lobby=nil"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "memory true y fn=nil"), 1) << r.out;
+}
+
+// The row of oxy.Run says what the switch does: the name is that of a
+// configuration, its file name.html, whose main1 names the next world's
+// main script; a value the serializer cannot write reaches it as nil.
+TEST(ProcessConfigSwitch, TheRowOfRunSaysWhatTheSwitchDoes) {
+    const std::string row = pageRow("lua-api.md", "oxy.Run");
+    EXPECT_NE(row.find("switches to the configuration of that name, the file `name.html`"), std::string::npos) << row;
+    EXPECT_NE(row.find("on the main script that configuration's `main1` names"), std::string::npos) << row;
+    EXPECT_NE(row.find("a value the serializer cannot write (a function, an object) goes as nil"), std::string::npos)
+        << row;
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "if oxy.getParameter('current_config') == 'config' then\n"
+                    "  oxy.Run('lobby')({ door = 3, call = print, stage = oxy.getStage() })\n"
+                    "else\n"
+                    "  local data = oxy.utils.serialFromStr(oxy.getParameter('scriptPar'))\n"
+                    "  oxy.log('lobby world main=', name, ' door=', data.door, ' call=', tostring(data.call),"
+                    " ' stage=', tostring(data.stage))\n"
+                    "  oxy.Run('_exit')()\n"
+                    "end");
+    folder.write("lobby.html", "main1 = '/lobby/main'\n");
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "lobby world main=/lobby/main door=3 call=nil stage=nil"), 1) << r.out;
 }
 
 TEST(ProcessConfigSwitch, PostedDataReachesTheNextWorldAsScriptPar) {

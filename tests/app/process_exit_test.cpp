@@ -147,4 +147,40 @@ TEST(ProcessExit, MissingMainScriptIsAnErrorLineEvenWithoutMessageConfiguration)
     EXPECT_EQ(countLines(r.out, "error: Main script not found"), 1) << r.out;
 }
 
+// What the main function is called with, as the README says: with plain
+// script files `main1` itself, with a bundle the name the bundle gives its
+// main script ("system/main" for a game the publishing tool published).
+TEST(ProcessExit, TheMainFunctionIsCalledWithTheNameTheReadmeGives) {
+    const std::string readme = readText(sourceDir() / "README.md");
+    const size_t start = readme.find("- The script tree:");
+    ASSERT_NE(start, std::string::npos);
+    const std::string paragraph =
+        std::regex_replace(readme.substr(start, readme.find("\n- ", start) - start), std::regex(R"(\s+)"), " ");
+    const std::string logName = "oxy.log('main called with ', name)\n";
+
+    WorkFolder plain;
+    writeScriptTree(plain, logName + kExitNow);
+    const ProcessResult files = run(plain, {});
+    EXPECT_EQ(countLines(files.out, "main called with /game/main"), 1) << files.out;
+    EXPECT_NE(paragraph.find("plain script files instead, and the name is `main1` itself"), std::string::npos)
+        << paragraph;
+
+    WorkFolder work;
+    writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b1\"\nbuild = \"\"\n");
+    writeText(work.path() / "game/system/init.lua", "\n");
+    writeText(work.path() / "game/system/main.lua", "return function(name)\n" + logName + kExitNow + "\nend\n");
+    const ProcessResult published =
+        run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    const ProcessResult bundled = run(terminal, {}, std::chrono::seconds(120));
+    EXPECT_EQ(bundled.exitCode, 0) << bundled.out << bundled.err;
+    EXPECT_EQ(countLines(bundled.out, "main called with system/main"), 1) << bundled.out;
+    EXPECT_NE(paragraph.find("the name is the one the bundle gives its main script: \"system/main\" for a game that "
+                             "`make_game_bundle` published"),
+              std::string::npos)
+        << paragraph;
+}
+
 }  // namespace

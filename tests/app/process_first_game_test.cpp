@@ -7,6 +7,9 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <regex>
+
 #include "tests/app/process_runner.h"
 #include "tests/support/manual_blocks.h"
 
@@ -28,10 +31,11 @@ fs::path publishedFirstGame() { return programPath().parent_path().parent_path()
 // clock, so that the 400 ms glide has ended by the frame read back however
 // fast frames come. Each run writes its output to files of its own, so that
 // the wait never reads the run before.
-ProcessResult touchOnce(const WorkFolder& folder, const std::string& point, const std::string& tag) {
+ProcessResult touchOnce(const WorkFolder& folder, const std::string& point, const std::string& tag,
+                        const std::string& morePoints = "") {
     Child child(folder, {"timeFactor=50"}, "quva_probe",
                 {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", point}, {"QUVA_PROBE_CLICK_FRAME", "120"},
-                 {"QUVA_PROBE_FRAME", "320"}, {"QUVA_PROBE_POINTS", kPoints}},
+                 {"QUVA_PROBE_FRAME", "320"}, {"QUVA_PROBE_POINTS", kPoints + morePoints}},
                 tag);
     const bool shown = child.waitForOutput("probe: pixel 100,100", std::chrono::seconds(120));
     child.signal(SIGTERM);
@@ -40,9 +44,19 @@ ProcessResult touchOnce(const WorkFolder& folder, const std::string& point, cons
     return r;
 }
 
-// Touched places: the stage, and the middle of the bet button.
+// The size of the stage the probe drew, from its line "stage scale=… w=1024.0 h=768.0 …".
+std::pair<int, int> stageSize(const std::string& out) {
+    std::smatch found;
+    const std::regex size(R"(probe: stage scale=\S+ x=\S+ y=\S+ w=(\d+)\.\d h=(\d+)\.\d)");
+    if (!std::regex_search(out, found, size))
+        return {0, 0};
+    return {std::stoi(found[1]), std::stoi(found[2])};
+}
+
+std::string point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// A touched place of the stage, away from the button.
 const char* const kStage = "500,300";
-const char* const kButton = "700,420";
 
 const std::vector<int> kShip = {0xF2, 0xB1, 0x34};        // examples/first_game/art/ship.png
 const std::vector<int> kBackground = {0x1E, 0x2A, 0x44};  // its system/init.lua
@@ -71,18 +85,27 @@ TEST(ProcessFirstGame, ATouchGlidesTheShipThereAndBooksACreditTheNextProcessFind
 // The button books a bet into the accounting memory, which the next process
 // finds: the credit of a touch less 10, then a refusal when none is left.
 // The touch stays the button's: the ship does not move and no credit is booked.
+// The button is placed from the stage's size, its centre 100 from the right
+// edge and 60 above the bottom (the stage here is the offscreen display's,
+// not the 800 x 480 window's): its white letters and green face show there.
 TEST(ProcessFirstGame, TheButtonBooksABetThatTheNextProcessFinds) {
     WorkFolder folder;
     folder.copyFrom(publishedFirstGame());
     const ProcessResult credit = touchOnce(folder, kStage, "credit");
     EXPECT_EQ(countLines(credit.out, "first game: credit 10"), 1) << credit.out;
-    const ProcessResult bet = touchOnce(folder, kButton, "bet");
+    const auto [w, h] = stageSize(credit.out);
+    ASSERT_GT(w, 0) << credit.out;
+    const std::string button = point(w - 100, h - 60);
+    const std::string face = point(w - 100, h - 60 - 23);
+    const ProcessResult bet = touchOnce(folder, button, "bet", ";" + button + ";" + face);
+    EXPECT_EQ(pixelAt(bet.out, button), (std::vector<int>{255, 255, 255})) << bet.out;
+    EXPECT_EQ(pixelAt(bet.out, face), (std::vector<int>{0x2E, 0xBD, 0x6B})) << bet.out;
     EXPECT_EQ(bet.exitCode, 0) << bet.out << bet.err;
     EXPECT_FALSE(hasErrorLine(bet.out)) << bet.out;
     EXPECT_EQ(countLines(bet.out, "first game: bet booked, credit 0"), 1) << bet.out;
     EXPECT_EQ(countLines(bet.out, "first game: credit"), 0) << bet.out;
     EXPECT_EQ(pixelAt(bet.out, "100,100"), kShip) << bet.out;
-    const ProcessResult refused = touchOnce(folder, kButton, "refused");
+    const ProcessResult refused = touchOnce(folder, button, "refused");
     EXPECT_EQ(countLines(refused.out, "first game: bet refused, credit 0"), 1) << refused.out;
 }
 
@@ -92,6 +115,44 @@ TEST(ProcessFirstGame, TheManualShowsTheExamplesFilesAsTheyAre) {
         EXPECT_EQ(test_support::manualBlock("first_game.md", std::string("first_game/") + file),
                   readText(example / file))
             << file;
+    // The README counts the lines the page walks through.
+    const std::string readme = readText(sourceDir() / "README.md");
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(readme, count, std::regex(R"(walks through its (\d+) lines)"))) << readme;
+    EXPECT_EQ(std::stoul(count[1]), lines(readText(example / "system/main.lua")).size());
+}
+
+// The page's atlas, the whole Lua by which a game draws two pictures of one
+// atlas: the first game's folder with the page's description and main
+// script in place of its own, published by the tool as every game is, and
+// run until both pictures show where the script put them.
+TEST(ProcessFirstGame, TheManualsAtlasExampleDrawsBothPicturesOfTheAtlas) {
+    WorkFolder work;
+    const fs::path game = work.path() / "game";
+    fs::create_directories(game);
+    fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
+    for (const char* file : {"art/pictures.xml", "system/main.lua"})
+        writeText(game / file, test_support::manualBlock("first_game.md", std::string("atlas/") + file));
+    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    // The ship at (100, 100), 64 x 64; the button at (300, 100), 120 x 56:
+    // their middles, the button's green face, and the stage beside them.
+    Child child(terminal, {}, "quva_probe",
+                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"},
+                 {"QUVA_PROBE_POINTS", "132,132;360,128;360,105;250,128"}});
+    const bool shown = child.waitForOutput("probe: pixel 250,128", std::chrono::seconds(120));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_TRUE(shown) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    EXPECT_EQ(pixelAt(r.out, "132,132"), kShip) << r.out;
+    EXPECT_EQ(pixelAt(r.out, "360,128"), (std::vector<int>{255, 255, 255})) << r.out;
+    EXPECT_EQ(pixelAt(r.out, "360,105"), (std::vector<int>{0x2E, 0xBD, 0x6B})) << r.out;
+    EXPECT_EQ(pixelAt(r.out, "250,128"), kBackground) << r.out;
 }
 
 }  // namespace

@@ -7,14 +7,16 @@ return function()
     local picture = oxy.ResAnim("/art/ship.png")
     local button = oxy.ResAnim("/art/bet.png")
     local letters = oxy.ResFontBM("/fonts/letters.fnt")
-    local sound = oxy.ResSound("/sounds/touch.")  -- the ".ogg" is added
+    local sound = oxy.ResSound("/sounds/touch.")  -- "ogg" is added
     local betSound = oxy.ResSound("/sounds/bet.")
     local function makeScene()
         -- The sea takes every touch but the button's, those on the ship and the text too.
         local sea = oxy.Actor():setSize(stage:getW(), stage:getH()):setParent(stage)
         local ship = oxy.Sprite(picture):setAnchor(0.5, 0.5):setPosition(100, 100):setParent(sea)
         local credit = oxy.TextField():setFont(letters):setPosition(20, 20):setParent(sea)
-        local bet = oxy.Sprite(button):setAnchor(0.5, 0.5):setPosition(700, 420):setParent(stage)
+        -- The button's centre 100 from the right edge, 60 above the bottom.
+        local bet = oxy.Sprite(button):setAnchor(0.5, 0.5):setParent(stage)
+        bet:setPosition(stage:getW() - 100, stage:getH() - 60)
         local function showCredit()
             credit:setText("CREDIT " .. sram.getCredit())
         end

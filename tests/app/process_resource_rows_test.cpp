@@ -1,0 +1,261 @@
+// The rows of docs/lua-api.md for what a game asks its bundle for, and for
+// the text field that shows the bundle's letters, held to a terminal that
+// runs a published game: a name the bundle lacks logs the name looked for
+// and raises "res"; a sound's name gets "ogg" added whatever it ends in; a
+// text field without a font draws nothing; its weight is 0.5 until set,
+// bolder below, and nothing is drawn from 1 up. Each case reads the row's
+// words and checks what the terminal does against them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <regex>
+
+#include "tests/app/page_quotes.h"
+#include "tests/app/process_runner.h"
+
+namespace {
+
+using namespace process_test;
+
+std::string apiRow(const std::string& name) { return pageRow("lua-api.md", name); }
+
+// A quote of a page with its "…" written as the "..." the quote match reads.
+std::string asQuote(std::string text) {
+    for (size_t at = text.find("…"); at != std::string::npos; at = text.find("…", at))
+        text.replace(at, std::string("…").size(), "...");
+    return text;
+}
+
+// The fields the game lays out, in stage pixels: "WW" in the bundle's
+// letters at 40 pixels, one field per weight (the first never set), and
+// one field without a font.
+struct Field {
+    const char* label;
+    int x, y;
+};
+const Field kWeighted[] = {{"unset", 20, 360}, {"0.3", 180, 360}, {"0.5", 340, 360},
+                           {"0.7", 500, 360}, {"1", 660, 360},   {"1.5", 820, 360}};
+const Field kWithoutFont = {"no font", 20, 460};
+constexpr int kFieldW = 150;
+constexpr int kFieldH = 60;
+
+const char* const kMain = R"(return function()
+    local stage = oxy.getStage()
+    local function try(label, make)
+        local made, problem = pcall(make)
+        oxy.log("tried ", label, ": ", made and "made" or "raised " .. tostring(problem))
+    end
+    try("picture", function() return oxy.ResAnim("/art/nope.png") end)
+    try("mask", function() return oxy.ResAnim("/art/nope.png", true) end)
+    try("atlas", function() return oxy.ResAnim(oxy.AtlasDesc():add(1, "/art/nope.png")) end)
+    try("font", function() return oxy.ResFontBM("/fonts/nope.fnt") end)
+    try("sound", function() return oxy.ResSound("/sounds/nope.") end)
+    try("sound with its extension", function() return oxy.ResSound("/sounds/bet.ogg") end)
+    try("picture above the top", function() return oxy.ResAnim("/../ship.png") end)
+    try("font above the top", function() return oxy.ResFontBM("/../letters.fnt") end)
+    try("sound above the top", function() return oxy.ResSound("/../bet.") end)
+    try("atlas picture above the top", function() return oxy.AtlasDesc():add(1, "/../ship.png") end)
+    local sound = oxy.ResSound("/sounds/bet.")
+    local letters = oxy.ResFontBM("/fonts/letters.fnt")
+    oxy.loader.start()
+    local made = false
+    oxy.getAppEvents():addOnUpdate(function()
+        if made or not oxy.loader.getProgress().loaderReady then return end
+        made = true
+        oxy.log("sound of one argument lasts ", sound:getDuration(), " ms, plays ",
+                tostring(oxy.getSoundPlayer():play(sound):isPlaying()))
+        local weights = {unset = false, ["0.3"] = 0.3, ["0.5"] = 0.5, ["0.7"] = 0.7, ["1"] = 1, ["1.5"] = 1.5}
+        for label, at in pairs(FIELDS) do
+            local field = oxy.TextField():setPosition(at[1], at[2]):setParent(stage)
+            if label ~= "no font" then field:setFont(letters):setFontSize(40) end
+            if weights[label] then field:setWeight(weights[label]) end
+            field:setText("WW")
+            oxy.log("field ", label, " weight ", field:getWeight())
+        end
+    end)
+end
+)";
+
+// The main script with the fields' places as a table of its own.
+std::string mainScript() {
+    std::string places = "FIELDS = {";
+    for (const Field& f : kWeighted)
+        places += "[\"" + std::string(f.label) + "\"] = {" + std::to_string(f.x) + ", " + std::to_string(f.y) + "}, ";
+    places += "[\"" + std::string(kWithoutFont.label) + "\"] = {" + std::to_string(kWithoutFont.x) + ", " +
+              std::to_string(kWithoutFont.y) + "}}\n";
+    return places + kMain;
+}
+
+// A frame read back: its pixels in window coordinates, top row first, and
+// the stage's place in the window.
+struct Frame {
+    int w = 0, h = 0;
+    std::string rgb;
+    float scale = 0, x = 0, y = 0;
+
+    // The pixels of a stage rectangle that are lighter than the stage's
+    // dark blue in every channel: those of the white letters.
+    int lit(int sx, int sy, int sw, int sh) const {
+        int count = 0;
+        for (int wy = int(y + float(sy) * scale); wy < int(y + float(sy + sh) * scale) && wy < h; ++wy)
+            for (int wx = int(x + float(sx) * scale); wx < int(x + float(sx + sw) * scale) && wx < w; ++wx) {
+                const auto* p = reinterpret_cast<const unsigned char*>(&rgb[(size_t(wy) * size_t(w) + size_t(wx)) * 3]);
+                count += p[0] > 128 && p[1] > 128 && p[2] > 128 ? 1 : 0;
+            }
+        return count;
+    }
+};
+
+Frame readFrame(const fs::path& ppm, const std::string& out) {
+    Frame frame;
+    const std::string file = readText(ppm);
+    int maxValue = 0, header = 0;
+    if (std::sscanf(file.c_str(), "P6 %d %d %d%n", &frame.w, &frame.h, &maxValue, &header) == 3) {
+        frame.rgb = file.substr(size_t(header) + 1);
+        if (frame.rgb.size() != size_t(frame.w) * size_t(frame.h) * 3)
+            frame.rgb.clear();
+    }
+    std::smatch place;
+    if (std::regex_search(out, place, std::regex(R"(probe: stage scale=(\S+) x=(\S+) y=(\S+))"))) {
+        frame.scale = std::stof(place[1]);
+        frame.x = std::stof(place[2]);
+        frame.y = std::stof(place[3]);
+    }
+    return frame;
+}
+
+// One run for the suite: the first game's folder with the main script
+// above, published by the tool and run until a frame is read back.
+class ResourceRows : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        work = std::make_unique<WorkFolder>();
+        const fs::path game = work->path() / "game";
+        fs::create_directories(game);
+        fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
+        writeText(game / "system/main.lua", mainScript());
+        const ProcessResult published =
+            run(*work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+        ASSERT_EQ(published.exitCode, 0) << published.err;
+        WorkFolder terminal;
+        terminal.copyFrom(work->path() / "published");
+        const fs::path shot = work->path() / "frame.ppm";
+        Child child(terminal, {}, "quva_probe",
+                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_SHOT", shot.string()},
+                     {"QUVA_PROBE_STOP_FRAME", "210"}});
+        result = std::make_unique<ProcessResult>(child.wait(std::chrono::seconds(120)));
+        frame = std::make_unique<Frame>(readFrame(shot, result->out));
+    }
+    static void TearDownTestSuite() {
+        frame.reset();
+        result.reset();
+        work.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(result && frame) << "the game was not published";
+        ASSERT_FALSE(result->timedOut) << result->out << result->err;
+        ASSERT_EQ(result->exitCode, 0) << result->out << result->err;
+    }
+
+    // The line the log wrote just before the one that holds `text`.
+    static std::string lineBefore(const std::string& text) {
+        const std::vector<std::string> all = lines(result->out);
+        for (size_t i = 1; i < all.size(); ++i)
+            if (all[i].find(text) != std::string::npos)
+                return all[i - 1];
+        return "";
+    }
+
+    static std::unique_ptr<WorkFolder> work;
+    static std::unique_ptr<ProcessResult> result;
+    static std::unique_ptr<Frame> frame;
+};
+
+std::unique_ptr<WorkFolder> ResourceRows::work;
+std::unique_ptr<ProcessResult> ResourceRows::result;
+std::unique_ptr<Frame> ResourceRows::frame;
+
+struct MissingCase {
+    const char* row;     // the row that says it
+    const char* tried;   // the script's label of the call
+    const char* looked;  // the name the terminal looked for
+    const char* says;    // how the row names that name
+};
+
+// A name the bundle lacks: the row quotes the log line, which names what
+// was looked for, and the error is "res" and nothing more.
+TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesRes) {
+    const MissingCase cases[] = {
+        {"oxy.ResAnim", "picture", "art/nope.png?1010?1?0?", "followed by the options' key"},
+        {"oxy.ResAnim", "mask", "art/nope.png.mask", "by \".mask\" with hitTest"},
+        {"oxy.ResAnim", "atlas", ".atlas", "followed by \".atlas\""},
+        {"oxy.ResFontBM", "font", "fonts/nope.fnt", "(the path)"},
+        {"oxy.ResSound", "sound", "sounds/nope.ogg", "(the path followed by \"ogg\")"},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.tried);
+        const std::string row = apiRow(c.row);
+        EXPECT_NE(row.find(c.says), std::string::npos) << row;
+        EXPECT_NE(row.find("raises \"res\""), std::string::npos) << row;
+        const std::string quote = asQuote(pageQuote("lua-api.md", "| `" + std::string(c.row) + "` |", "resource '"));
+        EXPECT_EQ(countLines(result->out, std::string("tried ") + c.tried + ": raised res"), 1) << result->out;
+        const std::string logged = lineBefore(std::string("tried ") + c.tried + ": raised res");
+        EXPECT_TRUE(lineMatchesQuote(logged, quote)) << logged << "\n" << quote;
+        EXPECT_NE(logged.find(std::string(c.looked) + "' not found"), std::string::npos) << logged;
+    }
+    // The first game's page says where the name is.
+    const std::string page = readText(sourceDir() / "docs" / "first_game.md");
+    EXPECT_NE(page.find("raise an error whose text is only \"res\""), std::string::npos);
+    EXPECT_NE(page.find("\"resource '…' not found\""), std::string::npos);
+}
+
+TEST_F(ResourceRows, APathAboveTheTopRaisesBadPath) {
+    for (const char* row : {"oxy.ResAnim", "oxy.ResFontBM", "oxy.ResSound", "oxy.AtlasDesc:add"})
+        EXPECT_NE(apiRow(row).find("a path above the top raises \"bad path\""), std::string::npos) << row;
+    for (const char* tried : {"picture", "font", "sound", "atlas picture"}) {
+        const std::string said = std::string("tried ") + tried + " above the top: raised ";
+        EXPECT_EQ(countLines(result->out, said), 1) << tried << "\n" << result->out;
+        EXPECT_EQ(countLines(result->out, said), countLines(result->out, said + "bad path")) << result->out;
+    }
+}
+
+// "ogg" is added to every sound name; the second argument may be left out.
+TEST_F(ResourceRows, ASoundNameGetsOggAddedWhateverItEndsIn) {
+    const std::string row = apiRow("oxy.ResSound");
+    EXPECT_NE(row.find("`oxy.ResSound(path [, streaming=false])`"), std::string::npos) << row;
+    EXPECT_NE(row.find("is looked for as `sounds/bet.oggogg`"), std::string::npos) << row;
+    EXPECT_EQ(countLines(result->out, "tried sound with its extension: raised res"), 1) << result->out;
+    EXPECT_EQ(lineBefore("tried sound with its extension"), "resource 'sounds/bet.oggogg' not found") << result->out;
+    EXPECT_TRUE(std::regex_search(result->out, std::regex("sound of one argument lasts [1-9][0-9]* ms, plays true")))
+        << result->out;
+    const std::string page = readText(sourceDir() / "docs" / "first_game.md");
+    EXPECT_NE(page.find("the terminal adds them to every sound name"), std::string::npos);
+}
+
+// No font, nothing drawn; with the bundle's letters, the weight decides.
+TEST_F(ResourceRows, ATextFieldDrawsNothingWithoutAFontAndItsWeightIsHalfUntilSet) {
+    EXPECT_NE(apiRow("oxy.TextField").find("without a font: it draws nothing until `setFont`"), std::string::npos);
+    EXPECT_NE(apiRow("oxy.TextField:setWeight").find("0.5 by default, lower is bolder, higher thinner; 1 and above "
+                                                      "draw nothing"),
+              std::string::npos);
+    EXPECT_NE(apiRow("oxy.TextField:getWeight").find("0.5 until set"), std::string::npos);
+    ASSERT_FALSE(frame->rgb.empty()) << result->out;
+    ASSERT_GT(frame->scale, 0.0f) << result->out;
+    EXPECT_EQ(countLines(result->out, "field unset weight 0.5"), 1) << result->out;
+    EXPECT_EQ(countLines(result->out, "field no font weight 0.5"), 1) << result->out;
+    EXPECT_EQ(countLines(result->out, "TextField '' has no font: its text \"WW\" is not shown"), 1) << result->out;
+    EXPECT_EQ(frame->lit(kWithoutFont.x, kWithoutFont.y, kFieldW, kFieldH), 0);
+    std::map<std::string, int> lit;
+    for (const Field& f : kWeighted)
+        lit[f.label] = frame->lit(f.x, f.y, kFieldW, kFieldH);
+    EXPECT_GT(lit["0.5"], 0);
+    EXPECT_EQ(lit["unset"], lit["0.5"]);
+    EXPECT_GT(lit["0.3"], lit["0.5"]);
+    EXPECT_GT(lit["0.5"], lit["0.7"]);
+    EXPECT_EQ(lit["1"], 0);
+    EXPECT_EQ(lit["1.5"], 0);
+}
+
+}  // namespace
