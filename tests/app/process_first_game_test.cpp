@@ -141,7 +141,7 @@ TEST(ProcessFirstGame, TheManualsAtlasExampleDrawsBothPicturesOfTheAtlas) {
     // The ship at (100, 100), 64 x 64; the button at (300, 100), 120 x 56:
     // their middles, the button's green face, and the stage beside them.
     Child child(terminal, {}, "quva_probe",
-                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"},
+                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "300"},
                  {"QUVA_PROBE_POINTS", "132,132;360,128;360,105;250,128"}});
     const bool shown = child.waitForOutput("probe: pixel 250,128", std::chrono::seconds(120));
     child.signal(SIGTERM);

@@ -29,17 +29,19 @@ std::string asQuote(std::string text) {
 }
 
 // The fields the game lays out, in stage pixels: "WW" in the bundle's
-// letters at 40 pixels, one field per weight (the first never set), and
-// one field without a font.
+// letters at 40 pixels, one field per weight (the first never set), the
+// same as oxy.VekText fields kVekTextBelow lower, and one field without a
+// font.
 struct Field {
     const char* label;
     int x, y;
 };
 const Field kWeighted[] = {{"unset", 20, 360}, {"0.3", 180, 360}, {"0.5", 340, 360},
                            {"0.7", 500, 360}, {"1", 660, 360},   {"1.5", 820, 360}};
-const Field kWithoutFont = {"no font", 20, 460};
+const Field kWithoutFont = {"no font", 20, 600};
 constexpr int kFieldW = 150;
 constexpr int kFieldH = 60;
+constexpr int kVekTextBelow = 100;
 
 const char* const kMain = R"(return function()
     local stage = oxy.getStage()
@@ -73,6 +75,13 @@ const char* const kMain = R"(return function()
             if weights[label] then field:setWeight(weights[label]) end
             field:setText("WW")
             oxy.log("field ", label, " weight ", field:getWeight())
+            if label ~= "no font" then
+                local own = oxy.VekText(letters):setFontSize(40):setPosition(at[1], at[2] + VEK_TEXT_BELOW)
+                own:setParent(stage)
+                if weights[label] then own:setWeight(weights[label]) end
+                own:setText("WW")
+                oxy.log("own text ", label, " weight ", own:getWeight())
+            end
         end
     end)
 end
@@ -85,7 +94,7 @@ std::string mainScript() {
         places += "[\"" + std::string(f.label) + "\"] = {" + std::to_string(f.x) + ", " + std::to_string(f.y) + "}, ";
     places += "[\"" + std::string(kWithoutFont.label) + "\"] = {" + std::to_string(kWithoutFont.x) + ", " +
               std::to_string(kWithoutFont.y) + "}}\n";
-    return places + kMain;
+    return places + "VEK_TEXT_BELOW = " + std::to_string(kVekTextBelow) + "\n" + kMain;
 }
 
 // A frame read back: its pixels in window coordinates, top row first, and
@@ -143,8 +152,8 @@ protected:
         terminal.copyFrom(work->path() / "published");
         const fs::path shot = work->path() / "frame.ppm";
         Child child(terminal, {}, "quva_probe",
-                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_SHOT", shot.string()},
-                     {"QUVA_PROBE_STOP_FRAME", "210"}});
+                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "400"}, {"QUVA_PROBE_SHOT", shot.string()},
+                     {"QUVA_PROBE_STOP_FRAME", "410"}});
         result = std::make_unique<ProcessResult>(child.wait(std::chrono::seconds(120)));
         frame = std::make_unique<Frame>(readFrame(shot, result->out));
     }
@@ -234,28 +243,45 @@ TEST_F(ResourceRows, ASoundNameGetsOggAddedWhateverItEndsIn) {
     EXPECT_NE(page.find("the terminal adds them to every sound name"), std::string::npos);
 }
 
-// No font, nothing drawn; with the bundle's letters, the weight decides.
-TEST_F(ResourceRows, ATextFieldDrawsNothingWithoutAFontAndItsWeightIsHalfUntilSet) {
+// No font, nothing drawn.
+TEST_F(ResourceRows, ATextFieldDrawsNothingWithoutAFont) {
     EXPECT_NE(apiRow("oxy.TextField").find("without a font: it draws nothing until `setFont`"), std::string::npos);
-    EXPECT_NE(apiRow("oxy.TextField:setWeight").find("0.5 by default, lower is bolder, higher thinner; 1 and above "
-                                                      "draw nothing"),
-              std::string::npos);
-    EXPECT_NE(apiRow("oxy.TextField:getWeight").find("0.5 until set"), std::string::npos);
     ASSERT_FALSE(frame->rgb.empty()) << result->out;
     ASSERT_GT(frame->scale, 0.0f) << result->out;
-    EXPECT_EQ(countLines(result->out, "field unset weight 0.5"), 1) << result->out;
-    EXPECT_EQ(countLines(result->out, "field no font weight 0.5"), 1) << result->out;
     EXPECT_EQ(countLines(result->out, "TextField '' has no font: its text \"WW\" is not shown"), 1) << result->out;
     EXPECT_EQ(frame->lit(kWithoutFont.x, kWithoutFont.y, kFieldW, kFieldH), 0);
-    std::map<std::string, int> lit;
-    for (const Field& f : kWeighted)
-        lit[f.label] = frame->lit(f.x, f.y, kFieldW, kFieldH);
-    EXPECT_GT(lit["0.5"], 0);
-    EXPECT_EQ(lit["unset"], lit["0.5"]);
-    EXPECT_GT(lit["0.3"], lit["0.5"]);
-    EXPECT_GT(lit["0.5"], lit["0.7"]);
-    EXPECT_EQ(lit["1"], 0);
-    EXPECT_EQ(lit["1.5"], 0);
+    EXPECT_GT(frame->lit(kWeighted[0].x, kWeighted[0].y, kFieldW, kFieldH), 0);
+}
+
+// With the bundle's letters the weight decides, for both kinds of text actor.
+TEST_F(ResourceRows, TheWeightIsHalfUntilSetBolderBelowAndDrawsNothingFromOneUp) {
+    ASSERT_FALSE(frame->rgb.empty()) << result->out;
+    ASSERT_GT(frame->scale, 0.0f) << result->out;
+    struct Actor {
+        const char* name;
+        int below;           // its fields' distance below the weighted row
+        const char* logged;  // how the script logs its weight
+    };
+    for (const Actor& actor : {Actor{"oxy.TextField", 0, "field"}, Actor{"oxy.VekText", kVekTextBelow, "own text"}}) {
+        SCOPED_TRACE(actor.name);
+        const std::string name = actor.name;
+        const int below = actor.below;
+        const std::string logged = actor.logged;
+        EXPECT_NE(apiRow(name + ":setWeight").find("0.5 by default, lower is bolder, higher thinner; 1 and above "
+                                                   "draw nothing"),
+                  std::string::npos);
+        EXPECT_NE(apiRow(name + ":getWeight").find("0.5 until set"), std::string::npos);
+        EXPECT_EQ(countLines(result->out, logged + " unset weight 0.5"), 1) << result->out;
+        std::map<std::string, int> lit;
+        for (const Field& f : kWeighted)
+            lit[f.label] = frame->lit(f.x, f.y + below, kFieldW, kFieldH);
+        EXPECT_GT(lit["0.7"], 0);
+        EXPECT_EQ(lit["unset"], lit["0.5"]);
+        EXPECT_GT(lit["0.3"], lit["0.5"]);
+        EXPECT_GT(lit["0.5"], lit["0.7"]);
+        EXPECT_EQ(lit["1"], 0);
+        EXPECT_EQ(lit["1.5"], 0);
+    }
 }
 
 }  // namespace
