@@ -194,6 +194,34 @@ TEST(GameBundlePublication, AFailedWriteLeavesThePreviousPublication) {
     EXPECT_TRUE(besides(work.path(), "published").empty());
 }
 
+// A place the tool may not write in: the line says so and the previous
+// publication there stays. As root, whom permissions do not stop, the tool
+// runs as the user nobody.
+TEST(GameBundlePublication, AnOutputFolderInAFolderTheToolMayNotWriteIsLeftWithTheReason) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    ASSERT_EQ(publish(work, "game", "shut/published").exitCode, 0);
+    const Listing previous = listing(work.path() / "shut/published");
+    writeGame(work.path() / "game", "B", 0x00FF00FF, true);
+    fs::permissions(work.path(), fs::perms(0755));
+    fs::permissions(work.path() / "shut", fs::perms(0555));
+    const std::string tool = programPath("../tools/make_game_bundle").string();
+    const ProcessResult r =
+        geteuid() == 0 ? run(work, {"--reuid=65534", "--regid=65534", "--clear-groups", tool, "game", "shut/published"},
+                             std::chrono::seconds(120), "/usr/bin/setpriv")
+                       : publish(work, "game", "shut/published");
+    fs::permissions(work.path() / "shut", fs::perms(0755));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: cannot make a staging folder in shut beside 'shut/published': "
+                                "Permission denied"),
+              1)
+        << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: nothing published: the output folder shut/published is as it was"),
+              1)
+        << r.err;
+    EXPECT_EQ(listing(work.path() / "shut/published"), previous);
+}
+
 // The writer that the tests and the demo's bundle use says when a file
 // cannot be written, naming it.
 TEST(GameBundlePublication, TheWritersHostFileThrowsNamingThePath) {

@@ -27,7 +27,6 @@ void addScripts(BundleFile& out, const std::filesystem::path& root, const std::f
 
 void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
                    const std::string& bundleName, uint64_t key, const std::vector<std::string>& configurations) {
-    checkOutputFolder(source, output);
     std::vector<PublishedFile> files = bundle.files(bundleName, key);
     for (const std::string& configuration : configurations) {
         const std::string text = readWholeFile(source / configuration);

@@ -143,9 +143,9 @@ void removeLeftovers(const fs::path& parent, const std::string& name) {
 // A new, empty staging folder beside the output, with the permissions a
 // folder made by mkdir would have (mkdtemp makes it for its owner alone).
 fs::path makeStagingFolder(const fs::path& parent, const std::string& name, const fs::path& output) {
-    std::string path = engine::file::temporaryTemplate(parent.string() + "/", name);
+    std::string path = engine::file::temporaryTemplate(parent == "." ? "" : parent.string() + "/", name);
     if (!::mkdtemp(path.data()))
-        throw systemError("cannot make the staging folder beside " + quoted(output) + " (" + path + ")", errno);
+        throw systemError("cannot make a staging folder in " + parent.string() + " beside " + quoted(output), errno);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::chmod(path.c_str(), 0777 & ~mask) != 0) {
