@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "game/bonus.html: main1 '000000000000b0b1' is not the bundle this folder publishes "
                     "('000000000000b0b0', config.html's)",
                     "."},
+        RefusedCase{"ASecondConfigurationNamingNoBundle",
+                    [](const WorkFolder& w) { w.write("game/bonus.html", "screenW = 800\n"); }, "published",
+                    "game/bonus.html: it sets no main1, the bundle's name", "."},
         RefusedCase{"AConfigurationBelowTheTop",
                     [](const WorkFolder& w) { w.write("game/art/bonus.html", "main1 = \"000000000000b0b0\"\n"); },
                     "published", "game/art/bonus.html: a configuration lies at the folder's top", "."},
