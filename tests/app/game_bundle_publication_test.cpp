@@ -197,6 +197,37 @@ TEST(GameBundlePublication, AFailedWriteLeavesThePreviousPublication) {
     EXPECT_TRUE(besides(work.path(), "published").empty());
 }
 
+// A full disk: a small tmpfs of a mount namespace of its own (where the
+// system lets the test make one) holds a publication, and a larger one
+// fails on it with its line, leaving the first as it was.
+TEST(GameBundlePublication, AFullDiskLeavesThePreviousPublication) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    writeGame(work.path() / "larger", "B", 0x00FF00FF, true);
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 100000; x = x * 1103515245 + 12345)
+        noise += char(x >> 24);
+    work.write("larger/data/noise.bin", noise);
+    fs::create_directories(work.path() / "disk");
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs disk || exit 77\n"
+        "\"$0\" game disk/out || exit 78\n"
+        "cp -r disk/out before\n"
+        "\"$0\" larger disk/out 2> full.err; echo $? > full.rc\n"
+        "cp -r disk/out after\n"
+        "ls -a disk > disk.list\n";
+    const ProcessResult r = run(work, {"-m", "/bin/sh", "-c", script, programPath("../tools/make_game_bundle").string()},
+                                std::chrono::seconds(120), "/usr/bin/unshare");
+    if (r.exitCode != 0 && !work.exists("before"))
+        GTEST_SKIP() << "no tmpfs of a mount namespace of its own here: " << r.err;
+    EXPECT_EQ(work.read("full.rc"), "1\n") << work.read("full.err");
+    EXPECT_EQ(countLines(work.read("full.err"), "No space left on device"), 1) << work.read("full.err");
+    EXPECT_EQ(countLines(work.read("full.err"), "nothing published: the output folder disk/out is as it was"), 1)
+        << work.read("full.err");
+    EXPECT_EQ(listing(work.path() / "after"), listing(work.path() / "before"));
+    EXPECT_EQ(work.read("disk.list"), ".\n..\nout\n");
+}
+
 // A place the tool may not write in: the line says so and the previous
 // publication there stays. As root, whom permissions do not stop, the tool
 // runs as the user nobody.
