@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "bundle/compiled_bundle.h"
+#include "tools/bundle_writer/publication.h"
 
 namespace bundle_writer {
 
@@ -25,11 +26,13 @@ void addScripts(BundleFile& out, const std::filesystem::path& root, const std::f
 }
 
 void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
-                   const std::string& bundleName, uint64_t key) {
-    std::filesystem::create_directories(output);
-    bundle.writeFiles(output.string(), bundleName, key);
-    std::filesystem::copy_file(source / "config.html", output / "config.html",
-                               std::filesystem::copy_options::overwrite_existing);
+                   const std::string& bundleName, uint64_t key, const std::vector<std::string>& configurations) {
+    std::vector<PublishedFile> files = bundle.files(bundleName, key);
+    for (const std::string& configuration : configurations) {
+        const std::string text = readWholeFile(source / configuration);
+        files.push_back({configuration, std::vector<uint8_t>(text.begin(), text.end())});
+    }
+    publishFiles(source, output, files);
 }
 
 uint64_t itemNameHash(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/bundle_writer/bundle_writer.h"
 
@@ -17,11 +18,14 @@ std::string readWholeFile(const std::filesystem::path& path);
 // for it: "/" and its path from `root`.
 void addScripts(BundleFile& out, const std::filesystem::path& root, const std::filesystem::path& folder);
 
-// Writes what the terminal runs into `output` (made when missing): the
-// enciphered bundle under its name and key, every item's cache file, and the
-// configuration "config.html" of `source`.
+// Publishes what the terminal runs as the whole content of `output`
+// (tools/bundle_writer/publication.h): the enciphered bundle under its name
+// and key, every item's cache file, and the configurations of `source`
+// (files at its top, "config.html" among them). std::runtime_error naming
+// the file or the step that failed; the output folder then is as it was.
 void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
-                   const std::string& bundleName, uint64_t key);
+                   const std::string& bundleName, uint64_t key,
+                   const std::vector<std::string>& configurations = {"config.html"});
 
 // A content's identity: two halves of the name's hash, the second salted.
 uint64_t itemNameHash(const std::string& name);

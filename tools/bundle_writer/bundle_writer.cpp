@@ -1,9 +1,12 @@
 #include "tools/bundle_writer/bundle_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <stdexcept>
 
 #include "base/cached_item_builder.h"
 #include "base/murmur_hash.h"
@@ -45,13 +48,21 @@ std::string BundleItem::cacheName() const {
 }
 
 std::vector<uint8_t> BundleFile::plain() const {
+    std::vector<std::vector<uint8_t>> cacheFiles;
+    for (const BundleItem& item : items)
+        cacheFiles.push_back(item.cacheFile());
+    return plain(cacheFiles);
+}
+
+std::vector<uint8_t> BundleFile::plain(const std::vector<std::vector<uint8_t>>& cacheFiles) const {
     ByteWriter w;
     w.u16(1).str(mainScript).u32(static_cast<uint32_t>(scripts.size()));
     for (const auto& [path, text] : scripts)
         w.u32(key32(path)).str(text);
     w.u32(static_cast<uint32_t>(items.size()));
-    for (const BundleItem& item : items) {
-        w.u32(key32(item.name)).u16(0).u64(item.nameHash).u32(static_cast<uint32_t>(item.cacheFile().size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const BundleItem& item = items[i];
+        w.u32(key32(item.name)).u16(0).u64(item.nameHash).u32(static_cast<uint32_t>(cacheFiles[i].size()));
         w.u8(static_cast<uint8_t>(item.block)).u8(item.kind);
         if (item.kind == 1)
             w.u16(0).u8(7).u16(item.width).u16(item.height).u16(uint16_t(item.offsetX)).u16(uint16_t(item.offsetY))
@@ -72,15 +83,41 @@ std::vector<uint8_t> BundleFile::enciphered(uint64_t key) const {
     return base::buildCachedItem(bytes, key, true);
 }
 
+std::vector<PublishedFile> BundleFile::files(const std::string& bundleName, uint64_t key) const {
+    std::vector<std::vector<uint8_t>> cacheFiles;
+    for (const BundleItem& item : items) {
+        try {
+            cacheFiles.push_back(item.cacheFile());
+        } catch (const std::exception& e) {
+            throw std::runtime_error("item '" + item.name + "': " + e.what());
+        }
+    }
+    std::vector<PublishedFile> out;
+    try {
+        out.push_back({bundleName, base::buildCachedItem(plain(cacheFiles), key, true)});
+    } catch (const std::exception& e) {
+        throw std::runtime_error("the bundle " + bundleName + " (its scripts and list of items): " + e.what());
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        out.push_back({items[i].cacheName(), std::move(cacheFiles[i])});
+    return out;
+}
+
 void BundleFile::writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const {
-    writeHostFile(folder + "/" + bundleName, enciphered(key));
-    for (const BundleItem& item : items)
-        writeHostFile(folder + "/" + item.cacheName(), item.cacheFile());
+    for (const PublishedFile& file : files(bundleName, key))
+        writeHostFile(folder + "/" + file.name, file.bytes);
 }
 
 void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    // fclose flushes what the buffer still holds: its failure is a write's.
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(written ? errno : writeError));
 }
 
 std::vector<uint8_t> readHostFile(const std::string& path) {

@@ -40,6 +40,12 @@ struct BundleItem {
     std::string cacheName() const;  // "<16 hex digits>.1"
 };
 
+// A file of a publication: its name in the output folder and its bytes.
+struct PublishedFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
 struct BundleFile {
     std::string mainScript;
     std::vector<std::pair<std::string, std::string>> scripts;  // "/" path -> text
@@ -48,12 +54,19 @@ struct BundleFile {
 
     std::vector<uint8_t> plain() const;
     std::vector<uint8_t> enciphered(uint64_t key) const;
-    // Writes the enciphered bundle as <folder>/<bundleName> and every item's
-    // content file as <folder>/<cache name>.
+    // The enciphered bundle under `bundleName`, then every item's content
+    // file under its cache name, each item deflated once. An item the
+    // format cannot hold throws std::runtime_error naming the item.
+    std::vector<PublishedFile> files(const std::string& bundleName, uint64_t key) const;
+    // Writes files() into `folder`, each as <folder>/<name>.
     void writeFiles(const std::string& folder, const std::string& bundleName, uint64_t key) const;
+
+private:
+    std::vector<uint8_t> plain(const std::vector<std::vector<uint8_t>>& cacheFiles) const;
 };
 
-// Host file helpers.
+// Host file helpers. A file that cannot be written whole throws
+// std::runtime_error naming its path and the system's reason.
 void writeHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readHostFile(const std::string& path);
 

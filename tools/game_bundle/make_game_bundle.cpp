@@ -15,10 +15,19 @@
 //
 // A file of any other kind, or one that cannot be read so, is an error that
 // names it; the tool then reports every such file and writes nothing. The
-// bundle takes the name that the configuration's `main1` gives, and with it
-// its key: the name's hexadecimal digits.
+// bundle takes the name that the configuration's `main1` gives (16
+// hexadecimal digits), and with it its key: the number they spell. The other
+// configurations at the folder's top ("bonus.html", which `oxy.Run("bonus")`
+// switches to) are published beside "config.html", each naming the same
+// bundle.
+//
+// The publication replaces the output folder whole, in one step
+// (tools/bundle_writer/publication.h); an output folder that is the game
+// folder, lies inside it or holds it is refused before anything is read.
 //
 //   make_game_bundle <game folder> <output folder>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -28,10 +37,12 @@
 #include <string>
 #include <vector>
 
+#include "base/cached_data.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
+#include "tools/bundle_writer/publication.h"
 #include "tools/game_bundle/game_atlases.h"
 #include "tools/game_bundle/game_folder.h"
 #include "tools/game_bundle/game_fonts.h"
@@ -45,8 +56,9 @@ using game_bundle::GameFolder;
 
 namespace {
 
-// The bundle's name as the configuration sets it, read by the terminal's
-// own parameter store.
+// The bundle's name as a configuration sets it, read by the terminal's own
+// parameter store: 16 hexadecimal digits, which are also the output
+// folder's file name of the bundle and its key.
 std::string bundleName(const std::string& configuration) {
     base::VekParams params;
     std::string error;
@@ -55,7 +67,39 @@ std::string bundleName(const std::string& configuration) {
     const std::string name = params.getString("main1");
     if (name.empty())
         throw std::runtime_error("it sets no main1, the bundle's name");
+    const bool hex = name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                     });
+    if (!hex)
+        throw std::runtime_error("main1 '" + name + "' is no bundle name (16 hexadecimal digits, as \"000000000000f125\")");
     return name;
+}
+
+bool isConfiguration(const std::string& path) {
+    return path.find('/') == std::string::npos && fs::path(path).extension() == ".html";
+}
+
+// A configuration beside "config.html" that a script switches to with
+// oxy.Run(<its name>): a name oxy.Run reaches, and the one bundle.
+void checkConfiguration(const GameFolder& folder, const std::string& path, const std::string& mainName) {
+    const std::string name = fs::path(path).stem().string();
+    if (!base::VekParams::isAcceptableConfigName(name) || name == "_exit" || name == "_exitLoader")
+        throw std::runtime_error("'" + name + "' is no configuration name oxy.Run can switch to");
+    const std::string named = bundleName(folder.read(path));
+    if (!mainName.empty() && named != mainName)
+        throw std::runtime_error("main1 '" + named + "' is not the bundle this folder publishes ('" + mainName +
+                                 "', config.html's)");
+}
+
+// An item the format cannot hold, named with the file it comes from.
+void checkItemSizes(const GameFolder& folder, size_t first) {
+    for (size_t i = first; i < folder.bundle.items.size(); ++i) {
+        const bundle_writer::BundleItem& item = folder.bundle.items[i];
+        if (item.deflate && item.content.size() > base::kMaxCachedDataSize)
+            throw std::runtime_error("too large for a bundle item: " + std::to_string(item.content.size()) +
+                                     " bytes, at most " + std::to_string(base::kMaxCachedDataSize) +
+                                     " (split it into files of that size)");
+    }
 }
 
 using Publisher = std::function<void(GameFolder&, const std::string&)>;
@@ -86,23 +130,41 @@ std::string kindsText() {
 }
 
 // Fills the bundle from every file; the errors, one a file, in `errors`.
-void collect(GameFolder& folder, std::vector<std::string>& errors) {
+// The configurations are published as they are, beside the bundle.
+void collect(GameFolder& folder, const std::string& mainName, std::vector<std::string>& errors) {
     for (const std::string& path : folder.files()) {
-        if (path == "config.html")
-            continue;
         const std::string extension = fs::path(path).extension().string();
         const auto publisher = publishers().find(extension);
         try {
+            if (path == "config.html")
+                continue;
+            if (isConfiguration(path)) {
+                checkConfiguration(folder, path, mainName);
+                continue;
+            }
+            if (extension == ".html")
+                throw std::runtime_error("a configuration lies at the folder's top, beside config.html");
             if (publisher == publishers().end())
                 throw std::runtime_error("not a kind of file the bundle holds (" + kindsText() + ")");
+            const size_t first = folder.bundle.items.size();
             publisher->second(folder, path);
+            checkItemSizes(folder, first);
         } catch (const std::exception& e) {
             errors.push_back(path + ": " + e.what());
         }
     }
 }
 
+std::vector<std::string> configurations(const GameFolder& folder) {
+    std::vector<std::string> found;
+    for (const std::string& path : folder.files())
+        if (isConfiguration(path))
+            found.push_back(path);
+    return found;
+}
+
 int publish(const fs::path& source, const fs::path& output) {
+    bundle_writer::checkOutputFolder(source, output);
     GameFolder folder(source);
     std::vector<std::string> errors;
     std::string name;
@@ -111,14 +173,13 @@ int publish(const fs::path& source, const fs::path& output) {
         if (!folder.has("config.html"))
             throw std::runtime_error("missing: the folder has no configuration");
         name = bundleName(folder.read("config.html"));
-        if (!bundle::bundleKeyFromName(name, key))
-            throw std::runtime_error("main1 '" + name + "' is no bundle name (it begins with hexadecimal digits)");
+        bundle::bundleKeyFromName(name, key);
     } catch (const std::exception& e) {
         errors.push_back("config.html: " + std::string(e.what()));
     }
     folder.bundle.mainScript = "system/main";
     bundle_writer::addScripts(folder.bundle, source, source);
-    collect(folder, errors);
+    collect(folder, name, errors);
     if (!errors.empty()) {
         for (const std::string& error : errors)
             std::fprintf(stderr, "make_game_bundle: %s\n", (source / error).string().c_str());
@@ -126,7 +187,14 @@ int publish(const fs::path& source, const fs::path& output) {
                      errors.size());
         return 1;
     }
-    bundle_writer::publishFolder(folder.bundle, source, output, name, key);
+    try {
+        bundle_writer::publishFolder(folder.bundle, source, output, name, key, configurations(folder));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_game_bundle: %s\n", e.what());
+        std::fprintf(stderr, "make_game_bundle: nothing published: the output folder %s is as it was\n",
+                     output.string().c_str());
+        return 1;
+    }
     return 0;
 }
 

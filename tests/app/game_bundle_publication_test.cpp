@@ -1,0 +1,374 @@
+// How make_game_bundle puts a publication in place: whole or not at all. An
+// output folder it cannot replace, or a configuration it cannot publish, is
+// refused with a line before anything is written; a write that fails leaves
+// the previous publication as it was; the tool killed at any step of a
+// publication over an earlier one leaves the earlier or the new publication
+// whole; a republication holds only its own files; and a configuration
+// beside config.html is published, so that a game switches to it and back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "tests/app/process_runner.h"
+#include "tests/support/manual_blocks.h"
+#include "tools/bundle_writer/bundle_content.h"
+#include "tools/bundle_writer/bundle_writer.h"
+
+// Named, since the test programs are built as unity builds: the folder's
+// other files have their own kTool and RefusedCase.
+namespace game_bundle_publication_test {
+
+using namespace process_test;
+
+const char* const kTool = "../tools/make_game_bundle";
+
+// A folder's files by name with their bytes; "/" ends a folder's name. The
+// outputs of the processes run in the work folder are not listed.
+using Listing = std::map<std::string, std::string>;
+
+Listing listing(const fs::path& folder) {
+    Listing files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() != ".out" && entry.path().extension() != ".err")
+            files[entry.path().filename().string() + (entry.is_directory() ? "/" : "")] =
+            entry.is_regular_file() ? readText(entry.path()) : "";
+    return files;
+}
+
+// The hidden folders a publication of `name` keeps or leaves beside it.
+std::vector<std::string> besides(const fs::path& parent, const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(parent))
+        if (entry.path().filename().string().rfind("." + name + ".", 0) == 0)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// A game that publishes, its scripts logging which publication they are.
+void writeGame(const fs::path& game, const std::string& version, uint32_t colour, bool extraFiles) {
+    writeText(game / "config.html", "main1 = \"000000000000b0b0\"\nbuild = \"\"\n");
+    writeText(game / "system/init.lua", "oxy.setClearColor(0x000000FF)\n");
+    writeText(game / "art/a.tga", bundle_writer::tgaSolid(8, 4, colour));
+    writeText(game / "system/main.lua",
+              "return function()\n"
+              "    local picture = oxy.ResAnim(\"/art/a.tga\")\n"
+              "    oxy.loader.start()\n"
+              "    oxy.getAppEvents():addOnUpdate(function()\n"
+              "        if not oxy.loader.getProgress().loaderReady then return end\n"
+              "        oxy.log(\"publication " + version + ", picture \", picture:getW())\n"
+              "        oxy.Run(\"_exit\")()\n"
+              "    end)\n"
+              "end\n");
+    if (extraFiles) {
+        writeText(game / "art/b.tga", bundle_writer::tgaSolid(4, 4, colour));
+        writeText(game / "data/table.bin", std::string(3000, 'x'));
+        writeText(game / "system/rules.lua", "return {}\n");
+    }
+}
+
+ProcessResult publish(const WorkFolder& work, const std::string& game, const std::string& output,
+                      const std::map<std::string, std::string>& env = {}) {
+    return run(work, {game, output}, std::chrono::seconds(120), kTool, env);
+}
+
+// The refusals: the folder and the output as a row sets them up, the line,
+// exit code 1, and nothing written where the row looks.
+struct RefusedCase {
+    const char* name;
+    std::function<void(const WorkFolder&)> setUp;  // after a game of "game" that publishes
+    std::string output;
+    std::string line;       // on a line of the error output, after "make_game_bundle: "
+    std::string untouched;  // a path of the work folder whose listing the tool must not change
+};
+
+void PrintTo(const RefusedCase& refused, std::ostream* out) { *out << refused.name; }
+
+class GameBundlePublicationRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(GameBundlePublicationRefuses, WithALineAndNothingWritten) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    GetParam().setUp(work);
+    const Listing before = listing(work.path() / GetParam().untouched);
+    const bool outputThere = fs::exists(fs::symlink_status(work.path() / "published"));
+    const ProcessResult r = publish(work, "game", GetParam().output);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: " + GetParam().line), 1) << r.err;
+    EXPECT_EQ(listing(work.path() / GetParam().untouched), before);
+    // No staging folder, no output folder of its own.
+    EXPECT_TRUE(besides(work.path(), "published").empty());
+    if (!outputThere)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work.path() / "published"))) << r.err;
+}
+
+void nothing(const WorkFolder&) {}
+
+void setMain1(const WorkFolder& work, const std::string& name) {
+    work.write("game/config.html", "main1 = \"" + name + "\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, GameBundlePublicationRefuses,
+    ::testing::Values(
+        RefusedCase{"TheGameFolderItself", nothing, "game",
+                    "the output folder 'game' is the game folder: publish into a folder of its own", "game"},
+        RefusedCase{"InsideTheGameFolder", nothing, "game/published",
+                    "the output folder 'game/published' lies inside the game folder 'game'", "game"},
+        RefusedCase{"InsideTheGameFolderBySteps", nothing, "other/../game/art/published",
+                    "the output folder 'other/../game/art/published' lies inside the game folder", "game/art"},
+        RefusedCase{"TheCurrentFolder", nothing, ".", "the output folder '.' has no name of its own", "."},
+        RefusedCase{"AFolderAboveTheGame",
+                    [](const WorkFolder& work) {
+                        fs::create_directories(work.path() / "top");
+                        fs::rename(work.path() / "game", work.path() / "top/game");
+                        fs::create_symlink("top/game", work.path() / "game");
+                    },
+                    "top", "the game folder 'game' lies inside the output folder 'top'", "top"},
+        RefusedCase{"ALinkToDevFull",
+                    [](const WorkFolder& work) { fs::create_symlink("/dev/full", work.path() / "published"); },
+                    "published", "the output folder 'published' is a symbolic link", "."},
+        RefusedCase{"AFolderOfOtherFiles", [](const WorkFolder& work) { work.write("mine/notes.txt", "mine"); },
+                    "mine", "the output folder 'mine' holds 'notes.txt', which no publication writes", "mine"},
+        RefusedCase{"AFile", [](const WorkFolder& work) { work.write("afile", "a file"); }, "afile",
+                    "the output 'afile' is no folder", "."},
+        RefusedCase{"BelowAFile", [](const WorkFolder& work) { work.write("afile", "a file"); }, "afile/published",
+                    "cannot make the folder afile", "."}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, GameBundlePublicationRefuses,
+    ::testing::Values(
+        RefusedCase{"AMain1WithAPath", [](const WorkFolder& w) { setMain1(w, "0/../../escaped_bundle"); },
+                    "published", "game/config.html: main1 '0/../../escaped_bundle' is no bundle name", "."},
+        RefusedCase{"AMain1OfTooFewDigits", [](const WorkFolder& w) { setMain1(w, "00f125"); }, "published",
+                    "game/config.html: main1 '00f125' is no bundle name (16 hexadecimal digits", "."},
+        RefusedCase{"AMain1WithMoreThanDigits", [](const WorkFolder& w) { setMain1(w, "000000000000f125.x"); },
+                    "published", "game/config.html: main1 '000000000000f125.x' is no bundle name", "."},
+        RefusedCase{"ASecondConfigurationOfAnotherBundle",
+                    [](const WorkFolder& w) { w.write("game/bonus.html", "main1 = \"000000000000b0b1\"\n"); },
+                    "published",
+                    "game/bonus.html: main1 '000000000000b0b1' is not the bundle this folder publishes "
+                    "('000000000000b0b0', config.html's)",
+                    "."},
+        RefusedCase{"ASecondConfigurationNamingNoBundle",
+                    [](const WorkFolder& w) { w.write("game/bonus.html", "screenW = 800\n"); }, "published",
+                    "game/bonus.html: it sets no main1, the bundle's name", "."},
+        RefusedCase{"AConfigurationBelowTheTop",
+                    [](const WorkFolder& w) { w.write("game/art/bonus.html", "main1 = \"000000000000b0b0\"\n"); },
+                    "published", "game/art/bonus.html: a configuration lies at the folder's top", "."},
+        RefusedCase{"AConfigurationNameOxyRunCannotReach",
+                    [](const WorkFolder& w) { w.write("game/a..b.html", "main1 = \"000000000000b0b0\"\n"); },
+                    "published", "game/a..b.html: 'a..b' is no configuration name oxy.Run can switch to", "."},
+        RefusedCase{"ABinaryOverTheDeflateLimit",
+                    [](const WorkFolder& w) { w.write("game/data/big.bin", std::string(50000001, 'b')); },
+                    "published",
+                    "game/data/big.bin: too large for a bundle item: 50000001 bytes, at most 50000000", "."}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A write that fails (here a file over the process's file size limit, as a
+// full disk fails it) ends the publication with its line, and the previous
+// publication stays as it was, nothing left of the new one beside it.
+TEST(GameBundlePublication, AFailedWriteLeavesThePreviousPublication) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    ASSERT_EQ(publish(work, "game", "published").exitCode, 0);
+    const Listing previous = listing(work.path() / "published");
+    writeGame(work.path() / "game", "B", 0x00FF00FF, true);
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 400000; x = x * 1103515245 + 12345)
+        noise += char(x >> 24);
+    work.write("game/data/noise.bin", noise);
+    // The shell ignores SIGXFSZ for the tool, so that the write fails with
+    // EFBIG instead of ending the process; the limit is 200 blocks.
+    const ProcessResult r = run(work, {"-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" game published",
+                                       programPath("../tools/make_game_bundle").string()},
+                                std::chrono::seconds(120), "/bin/sh");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: cannot write "), 1) << r.err;
+    EXPECT_EQ(countLines(r.err, "File too large"), 1) << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: nothing published: the output folder published is as it was"), 1)
+        << r.err;
+    EXPECT_EQ(listing(work.path() / "published"), previous);
+    EXPECT_TRUE(besides(work.path(), "published").empty());
+}
+
+// A full disk: a small tmpfs of a mount namespace of its own (where the
+// system lets the test make one) holds a publication, and a larger one
+// fails on it with its line, leaving the first as it was.
+TEST(GameBundlePublication, AFullDiskLeavesThePreviousPublication) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    writeGame(work.path() / "larger", "B", 0x00FF00FF, true);
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 100000; x = x * 1103515245 + 12345)
+        noise += char(x >> 24);
+    work.write("larger/data/noise.bin", noise);
+    fs::create_directories(work.path() / "disk");
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs disk || exit 77\n"
+        "\"$0\" game disk/out || exit 78\n"
+        "cp -r disk/out before\n"
+        "\"$0\" larger disk/out 2> full.err; echo $? > full.rc\n"
+        "cp -r disk/out after\n"
+        "ls -a disk > disk.list\n";
+    const ProcessResult r = run(work, {"-m", "/bin/sh", "-c", script, programPath("../tools/make_game_bundle").string()},
+                                std::chrono::seconds(120), "/usr/bin/unshare");
+    if (r.exitCode != 0 && !work.exists("before"))
+        GTEST_SKIP() << "no tmpfs of a mount namespace of its own here: " << r.err;
+    EXPECT_EQ(work.read("full.rc"), "1\n") << work.read("full.err");
+    EXPECT_EQ(countLines(work.read("full.err"), "No space left on device"), 1) << work.read("full.err");
+    EXPECT_EQ(countLines(work.read("full.err"), "nothing published: the output folder disk/out is as it was"), 1)
+        << work.read("full.err");
+    EXPECT_EQ(listing(work.path() / "after"), listing(work.path() / "before"));
+    EXPECT_EQ(work.read("disk.list"), ".\n..\nout\n");
+}
+
+// A place the tool may not write in: the line says so and the previous
+// publication there stays. As root, whom permissions do not stop, the tool
+// runs as the user nobody.
+TEST(GameBundlePublication, AnOutputFolderInAFolderTheToolMayNotWriteIsLeftWithTheReason) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    ASSERT_EQ(publish(work, "game", "shut/published").exitCode, 0);
+    const Listing previous = listing(work.path() / "shut/published");
+    writeGame(work.path() / "game", "B", 0x00FF00FF, true);
+    fs::permissions(work.path(), fs::perms(0755));
+    fs::permissions(work.path() / "shut", fs::perms(0555));
+    const std::string tool = programPath("../tools/make_game_bundle").string();
+    const ProcessResult r =
+        geteuid() == 0 ? run(work, {"--reuid=65534", "--regid=65534", "--clear-groups", tool, "game", "shut/published"},
+                             std::chrono::seconds(120), "/usr/bin/setpriv")
+                       : publish(work, "game", "shut/published");
+    fs::permissions(work.path() / "shut", fs::perms(0755));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: cannot make a staging folder in shut beside 'shut/published': "
+                                "Permission denied"),
+              1)
+        << r.err;
+    EXPECT_EQ(countLines(r.err, "make_game_bundle: nothing published: the output folder shut/published is as it was"),
+              1)
+        << r.err;
+    EXPECT_EQ(listing(work.path() / "shut/published"), previous);
+}
+
+// The writer that the tests and the demo's bundle use says when a file
+// cannot be written, naming it.
+TEST(GameBundlePublication, TheWritersHostFileThrowsNamingThePath) {
+    WorkFolder work;
+    fs::create_symlink("/dev/full", work.path() / "full");
+    for (const fs::path& path : {work.path() / "full", work.path() / "missing/file"}) {
+        try {
+            bundle_writer::writeHostFile(path.string(), std::vector<uint8_t>(100, 1));
+            ADD_FAILURE() << path << " written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("cannot write " + path.string() + ": ", 0), 0) << e.what();
+        }
+    }
+}
+
+// Republished with fewer files, the output holds what a fresh publication
+// of the folder holds, and nothing of the one before.
+TEST(GameBundlePublication, ARepublicationHoldsOnlyItsOwnFiles) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, true);
+    ASSERT_EQ(publish(work, "game", "published").exitCode, 0);
+    fs::remove_all(work.path() / "game");
+    writeGame(work.path() / "game", "B", 0x00FF00FF, false);
+    ASSERT_EQ(publish(work, "game", "fresh").exitCode, 0);
+    const ProcessResult r = publish(work, "game", "published");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(listing(work.path() / "published"), listing(work.path() / "fresh"));
+}
+
+// How the earlier publication came to be: by this tool (twice, so that the
+// one before it is kept beside), or copied as a plain folder, as the tool
+// wrote it before it replaced folders whole.
+enum class Earlier { Published, Copied };
+
+class GameBundlePublicationKilled : public ::testing::TestWithParam<Earlier> {};
+
+// The tool kills itself after step 1, 2, ... of publishing B over A (a test
+// hook of the tool); after every kill the output folder is A or B, whole and
+// byte for byte, and the publication that runs to its end gives B, which
+// the terminal then reads whole.
+TEST_P(GameBundlePublicationKilled, AtEveryStepTheEarlierOrTheNewPublicationIsWhole) {
+    WorkFolder work;
+    writeGame(work.path() / "gameA", "A", 0xFF0000FF, true);
+    writeGame(work.path() / "gameB", "B", 0x00FF00FF, false);
+    ASSERT_EQ(publish(work, "gameA", "refA").exitCode, 0);
+    ASSERT_EQ(publish(work, "gameB", "refB").exitCode, 0);
+    const Listing a = listing(work.path() / "refA");
+    const Listing b = listing(work.path() / "refB");
+    ASSERT_NE(a, b);
+    int foundA = 0;
+    int foundB = 0;
+    bool finished = false;
+    for (int step = 1; step <= 40 && !finished; ++step) {
+        fs::remove_all(work.path() / "out");
+        for (const std::string& name : besides(work.path(), "out"))
+            fs::remove_all(work.path() / name);
+        if (GetParam() == Earlier::Published) {
+            ASSERT_EQ(publish(work, "gameA", "out").exitCode, 0);
+            ASSERT_EQ(publish(work, "gameA", "out").exitCode, 0);
+        } else {
+            fs::copy(work.path() / "refA", work.path() / "out", fs::copy_options::recursive);
+        }
+        const ProcessResult r = publish(work, "gameB", "out", {{"VEK_PUBLICATION_KILL_AFTER", std::to_string(step)}});
+        const Listing found = listing(work.path() / "out");
+        if (r.signal == SIGKILL) {
+            EXPECT_TRUE(found == a || found == b) << "killed after step " << step;
+            (found == a ? foundA : foundB) += 1;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(found, b) << "after step " << step;
+            finished = true;
+        }
+    }
+    EXPECT_TRUE(finished);
+    // Killed while the new files were written, and after they were put in place.
+    EXPECT_GE(foundA, 4);
+    EXPECT_GE(foundB, 1);
+
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "out");
+    const ProcessResult r = run(terminal, {}, std::chrono::seconds(120));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    EXPECT_EQ(countLines(r.out, "publication B, picture 8.0"), 1) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Earlier, GameBundlePublicationKilled, ::testing::Values(Earlier::Published, Earlier::Copied),
+                         [](const ::testing::TestParamInfo<Earlier>& info) {
+                             return std::string(info.param == Earlier::Published ? "Published" : "Copied");
+                         });
+
+// The manual's switch: a configuration beside config.html, published with
+// it; the game switches to it with data and back with a prize.
+TEST(GameBundlePublication, TheManualsSwitchToASecondConfigurationAndBackRuns) {
+    WorkFolder work;
+    const fs::path game = work.path() / "game";
+    writeText(game / "config.html", test_support::manualBlock("first_game.md", "first_game/config.html"));
+    writeText(game / "bonus.html", test_support::manualBlock("first_game.md", "switch/bonus.html"));
+    writeText(game / "system/init.lua", "oxy.setClearColor(0x000000FF)\n");
+    writeText(game / "system/main.lua", test_support::manualBlock("first_game.md", "switch/system/main.lua"));
+    const ProcessResult published = publish(work, "game", "published");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    EXPECT_TRUE(work.exists("published/bonus.html"));
+
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    Child child(terminal, {});
+    const bool back = child.waitForOutput("base game: back with a prize of 20", std::chrono::seconds(120));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    EXPECT_TRUE(back) << r.out << r.err;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    EXPECT_EQ(countLines(r.out, "bonus round for a win of 10"), 1) << r.out;
+}
+
+}  // namespace game_bundle_publication_test

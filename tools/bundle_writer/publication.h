@@ -1,0 +1,44 @@
+#pragma once
+// A publication: the whole content of the folder a terminal runs from (its
+// configurations, the compiled bundle and every item's content file), put
+// in place whole or not at all. A terminal reading the output folder finds
+// the previous publication whole or the new one whole, never a mix:
+//
+//   - the new publication is written apart, into a staging folder beside
+//     the output folder (".<name>.XXXXXX", as every temporary of the
+//     program is named), every file created anew, written whole, checked
+//     and flushed to the disk, then the staging folder itself;
+//   - one renameat2(RENAME_EXCHANGE) swaps the staging folder and the
+//     output folder (or one rename(2) when there is no output folder yet),
+//     so that the output folder's path stays a real folder, the one the
+//     terminal is pointed at;
+//   - the previous publication stays beside under the staging folder's
+//     name, for a terminal still running from it, until the next
+//     publication clears every such folder of the output's name before it
+//     begins (the leftovers of a publication that was killed too).
+//
+// A failure at any step throws std::runtime_error with a line that names
+// the path and the reason, and leaves the output folder as it was.
+#include <filesystem>
+#include <vector>
+
+#include "tools/bundle_writer/bundle_writer.h"
+
+namespace bundle_writer {
+
+// Refuses, before anything is written, an output folder that the tool
+// cannot replace: one that is the game folder `source`, lies inside it or
+// holds it; a path without a folder name of its own ("." or "/"); a
+// symbolic link, a file or anything else that is not a folder; and a
+// folder that holds anything but what a publication writes (configurations
+// "*.html", bundles and content files named by 16 hexadecimal digits, the
+// latter with ".1"), since the whole folder is replaced. A missing output
+// folder is fine (its parent folder is made).
+void checkOutputFolder(const std::filesystem::path& source, const std::filesystem::path& output);
+
+// Publishes `files` (plain names, none twice) as the whole content of
+// `output`, as described above; checkOutputFolder first.
+void publishFiles(const std::filesystem::path& source, const std::filesystem::path& output,
+                  const std::vector<PublishedFile>& files);
+
+}  // namespace bundle_writer
