@@ -60,7 +60,7 @@ const RowCall kRowCalls[] = {
      "assert(ps:pause():isStopped(), 'a pause keeps a stopped emitter stopped')\n"
      "assert(ps:start():pause():reset():isStopped())"},
     // Accounting: setting14 read times 10000, and the names of event kinds.
-    {"sram.setting14", "writing back what was read multiplies it by 10000",
+    {"sram.setting14", "writing back what was read multiplies it by 10000 (`sram.setting14 = 5` reads back 50000); to set a value v that reads back as v, assign `v // 10000`",
      // This world has no accounting memory to keep a value: the sram
      // scripts' world writes and reads it (tests/lua/sram/scripts/settings.lua).
      "assert(math.type(sram.setting14) == 'integer' and sram.setting14 % 10000 == 0)"},
