@@ -129,6 +129,9 @@ const RowCall kRowCalls[] = {
     {"oxy.x_board.checkPassword", "raises \"password '…' is not a decimal number\"",
      "local ok, why = pcall(oxy.x_board.checkPassword, 1, 'abc')\n"
      "assert(not ok and why == \"password 'abc' is not a decimal number\", why)"},
+    // A sound that plays and a skeleton need a sound device and skeleton
+    // files: the sound and spine worlds call these with them
+    // (tests/lua/sound/sound_instance_lua_test.cpp, tests/lua/spine/scripts/state.lua).
     {"oxy.SoundInstance:isPlaying", "also while it is paused", "assert(not oxy.SoundInstance():pause():isPlaying())"},
     {"spine.Skeleton:getScaleY", "−sy from then on", "assert(spine.Skeleton.getScaleY)"},
     {"oxy.utils.expandFile", "`expandFile(\"x.png\", 99)` is \"/x.png\"",
