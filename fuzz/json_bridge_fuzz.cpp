@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     lua_State* L = state();
 
-    const std::string pretty = qm2::json_pretty(text.c_str());
-    if (!parses(pretty))
+    std::string pretty;
+    size_t offset = 0;
+    const bool rewritten = qm2::json_pretty(text.c_str(), pretty, offset);
+    if (rewritten != parses(text) || (rewritten && !parses(pretty)))
         std::abort();
 
     int results = 0;

@@ -182,6 +182,7 @@ void ParticleSystem::setEmissionRate(float rate) {
 void ParticleSystem::setEmitterLifetime(float seconds) {
     _emitterLifetime = seconds;
     _emitterLife = seconds;
+    _paused = false;
 }
 
 void ParticleSystem::setParticleLifetime(float min, float max) {
@@ -297,6 +298,7 @@ void ParticleSystem::setOnFinish(FinishCallback callback) {
 
 void ParticleSystem::stop() {
     _active = false;
+    _paused = false;
     _emitterLife = _emitterLifetime;
     _emitAccumulator = 0;
 }
@@ -307,6 +309,7 @@ void ParticleSystem::reset() {
     _head = _tail = nullptr;
     _count = 0;
     _emitterLife = _emitterLifetime;
+    _paused = false;
     _emitAccumulator = 0;
 }
 

@@ -169,17 +169,30 @@ public:
     void setRandom(ParticleRandom* random) { _random = random ? random : &ParticleRandom::shared(); }
 
     // ---- control and queries ----
-    void start() { _active = true; }
+    void start() {
+        _active = true;
+        _paused = false;
+    }
     void stop();
-    void pause() { _active = false; }
-    // Discards every particle; `active` stays.
+    // Stops emitting and keeps the emitter's remaining life; an emitter that
+    // is not emitting stays as it is (a stopped one stays stopped).
+    void pause() {
+        if (_active)
+            _paused = true;
+        _active = false;
+    }
+    // Discards every particle and rewinds the emitter's life; `active` stays.
     void reset();
     // Spawns min(n, free room) particles at the emitter point (nothing while not active).
     void emit(uint32_t n);
     uint32_t getCount() const { return _count; }
     bool isActive() const { return _active; }
-    bool isPaused() const { return !_active && _emitterLifetime > _emitterLife; }
-    bool isStopped() const { return !_active && _emitterLife >= _emitterLifetime; }
+    // Not emitting, one or the other: paused by pause(), stopped by stop(),
+    // by the end of a limited life, or once the life was rewound since the
+    // pause (reset, setEmitterLifetime). The remaining life cannot tell them
+    // apart: an emitter paused before its life ran down has all of it left.
+    bool isPaused() const { return !_active && _paused; }
+    bool isStopped() const { return !_active && !_paused; }
     bool isEmpty() const { return _count == 0; }
     bool isFull() const { return _count == _bufferSize; }
 
@@ -226,6 +239,7 @@ private:
     Particle* _head = nullptr;
     Particle* _tail = nullptr;
     bool _active = true;
+    bool _paused = false;
     InsertMode _insertMode = InsertMode::Top;
     uint32_t _bufferSize = 0;
     uint32_t _count = 0;

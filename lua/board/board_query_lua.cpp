@@ -26,13 +26,20 @@ struct TX_BoardQueryDebug {
 };
 
 // A password text as an unsigned decimal number modulo 2^32: leading blanks
-// and a sign are taken, reading stops at the first non-digit, the empty text
-// is 0, and a text that starts with no number (or one beyond 64 bits) is the
-// error "stoul".
+// and a sign are taken, reading stops at the first non-digit, and the empty
+// text is 0. A text that starts with no number, or with one beyond 64 bits,
+// is refused with a reason the script can show (the conversion's own
+// message names only the C++ function), board or no board.
 uint32_t passwordNumber(std::string_view text) {
     if (text.empty())
         return 0;
-    return static_cast<uint32_t>(std::stoul(std::string(text), nullptr, 10));
+    try {
+        return static_cast<uint32_t>(std::stoul(std::string(text), nullptr, 10));
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("password '" + std::string(text) + "' is not a decimal number");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("password '" + std::string(text) + "' is beyond 64 bits");
+    }
 }
 
 uint8_t checkSlot(lua_State* L, int index) { return static_cast<uint8_t>(luaL_checkinteger(L, index) & 0xFF); }
@@ -87,11 +94,11 @@ int pushDebugQuery(lua_State* L, bool result) {
 // Slot 1 to 3 of the script is the board's 0 to 2.
 int checkPassword(lua_State* L) {
     const uint8_t slot = checkSlot(L, 1);
-    const std::string_view password = LuaIntf::checkText(L, 2);
+    const uint32_t password = passwordNumber(LuaIntf::checkText(L, 2));
     const auto board = globalXBoard();
     if (!board)
         return pushDebugQuery(L, false);
-    return pushQuery(L, board->checkPassword(static_cast<uint8_t>(slot - 1), passwordNumber(password)));
+    return pushQuery(L, board->checkPassword(static_cast<uint8_t>(slot - 1), password));
 }
 
 // Without a board object nothing was changed, so the answer is false and no
@@ -100,11 +107,12 @@ int changePassword(lua_State* L) {
     const uint8_t slot = checkSlot(L, 1);
     const std::string_view first = LuaIntf::checkText(L, 2);
     const std::string_view second = LuaIntf::checkText(L, 3);
+    const uint32_t oldPassword = passwordNumber(first);
+    const uint32_t newPassword = passwordNumber(second);
     const auto board = globalXBoard();
     if (!board)
         return pushDebugQuery(L, false);
-    return pushQuery(L, board->changePassword(static_cast<uint8_t>(slot - 1), passwordNumber(first),
-                                              passwordNumber(second)));
+    return pushQuery(L, board->changePassword(static_cast<uint8_t>(slot - 1), oldPassword, newPassword));
 }
 
 }  // namespace

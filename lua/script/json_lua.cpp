@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "lua/kit/raw_api.h"
+#include "lua/script/json_tree_lua.h"
 #include "script/json_tree.h"
 
 namespace qm2 {
@@ -34,16 +35,17 @@ struct FiniteNumbers {
 
 }  // namespace
 
-std::string json_pretty(const char* text) {
+bool json_pretty(const char* text, std::string& pretty, size_t& errorOffset) {
     rapidjson::Document document;
-    size_t offset = 0;
-    parseJson(text, document, offset);  // a failed parse leaves the document null
+    if (!parseJson(text, document, errorOffset))
+        return false;
     detail::Json_OutputStringStream stream;
     JsonPrettyWriter writer(stream);
     writer.SetIndent(' ', 4);
     FiniteNumbers handler{writer};
     document.Accept(handler);
-    return stream.take();
+    pretty = stream.take();
+    return true;
 }
 
 // The errors of the three carry the exception's text alone, without a position.
@@ -63,7 +65,10 @@ int luaFromJSON(lua_State* L) {
 int luaJsonPretty(lua_State* L) {
     const char* text = luaL_checkstring(L, 1);
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) {
-        const std::string pretty = json_pretty(text);
+        std::string pretty;
+        size_t offset = 0;
+        if (!json_pretty(text, pretty, offset))
+            return pushJsonParseFailure(L, offset);
         lua_pushlstring(L, pretty.data(), pretty.size());
         return 1;
     });

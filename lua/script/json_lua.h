@@ -22,12 +22,16 @@ void pushJSON(lua_State* L, int index, bool pretty);
 // hold exactly) are C++ exceptions; nothing is pushed then.
 int fromJSON(lua_State* L, const char* text);
 
-// The same JSON re-written in pretty form, or "null" when it does not parse.
-std::string json_pretty(const char* text);
+// The same JSON re-written in pretty form into `pretty`; false, with the
+// byte offset at which parsing stopped, when the text does not parse (text
+// that is not JSON has no pretty form: it is not passed on as null).
+bool json_pretty(const char* text, std::string& pretty, size_t& errorOffset);
 
 // The three as Lua C functions, as scripts call them: toJSON(value [, pretty])
 // with pretty by Lua truth, fromJSON(text) and json_pretty(text) with Lua's
-// string check. Every failure becomes a Lua error carrying its text.
+// string check. A text that does not parse gives nil and "json parse error
+// pos=<offset>" from both readers; every other failure becomes a Lua error
+// carrying its text.
 int luaToJSON(lua_State* L);
 int luaFromJSON(lua_State* L);
 int luaJsonPretty(lua_State* L);

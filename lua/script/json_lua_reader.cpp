@@ -567,10 +567,7 @@ int fromJSON(lua_State* L, const char* text) {
     }
     if (call.result.IsError()) {
         lua_pop(L, 1);
-        const std::string message = "json parse error pos=" + std::to_string(call.result.Offset());
-        lua_pushnil(L);
-        lua_pushlstring(L, message.data(), message.size());
-        return 2;
+        return pushJsonParseFailure(L, call.result.Offset());
     }
     if (builder.failure) {
         lua_pop(L, 1);

@@ -12,15 +12,18 @@ std::string toJSONThroughTree(lua_State* L, int index, bool pretty) {
     return treeToJsonText(unserialize(bytes), pretty);
 }
 
+int pushJsonParseFailure(lua_State* L, size_t offset) {
+    const std::string message = "json parse error pos=" + std::to_string(offset);
+    lua_pushnil(L);
+    lua_pushlstring(L, message.data(), message.size());
+    return 2;
+}
+
 int fromJSONThroughTree(lua_State* L, const char* text) {
     rapidjson::Document document;
     size_t offset = 0;
-    if (!parseJson(text, document, offset)) {
-        const std::string message = "json parse error pos=" + std::to_string(offset);
-        lua_pushnil(L);
-        lua_pushlstring(L, message.data(), message.size());
-        return 2;
-    }
+    if (!parseJson(text, document, offset))
+        return pushJsonParseFailure(L, offset);
     const std::string bytes = serialize(jsonToTree(document));
     unserializeLuaPush(L, bytes);
     return 1;

@@ -13,4 +13,8 @@ namespace qm2 {
 std::string toJSONThroughTree(lua_State* L, int index, bool pretty);
 int fromJSONThroughTree(lua_State* L, const char* text);
 
+// What the JSON readers give for text that does not parse: pushes nil and
+// "json parse error pos=<offset>", returns 2.
+int pushJsonParseFailure(lua_State* L, size_t offset);
+
 }  // namespace qm2

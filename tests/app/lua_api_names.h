@@ -53,8 +53,13 @@ inline std::map<std::string, ReachedName> reachedNames(lua_State* L) {
         for (int f = 0; f < 3; ++f) {
             lua_geti(L, -1 - f, f + 1);
         }
-        for (int f = 0; f < 3; ++f)
-            fields[f] = lua_tostring(L, -3 + f);
+        // A signature holds the value's text whole: a string constant may
+        // hold NUL bytes ("[\0-\x7F…" of utf8.charpattern).
+        for (int f = 0; f < 3; ++f) {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, -3 + f, &length);
+            fields[f].assign(text, length);
+        }
         lua_pop(L, 4);
         names[fields[0]] = {fields[1], fields[2]};
     }

@@ -34,11 +34,6 @@ std::string listed(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string apiPageText() {
-    std::ifstream in(test_support::sourceDir() / "docs" / "lua-api.md", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(LuaApiPageReader, ReadsTheNameTablesAndNamesTheRowsItCannotRead) {
     const lua_api_check::PageTable page = lua_api_check::readApiPage(
         "Intro `not.a.row`.\n\n"
@@ -112,6 +107,8 @@ TEST(LuaApiNameWalk, NamesEveryKindOfBindingAndLeavesOutPlainLua) {
         package.loaded.string = {shadow = function() end}
         debug.getregistry()["made.Thing"] = {__index = {use = function() end}}
         made = {Thing = setmetatable({}, {__call = function() end, __index = {LIMIT = 1}})}
+        guarded = setmetatable({f = function() end}, {__newindex = function() error("refused") end})
+        open = setmetatable({f = function() end}, {__newindex = rawset})
     )"), LUA_OK) << lua_tostring(L, -1);
     std::map<std::string, std::string> kinds;
     for (const auto& [name, reached] : lua_api_check::hostNames(L, lua_api_check::plainLuaNames()))
@@ -144,6 +141,10 @@ TEST(LuaApiNameWalk, NamesEveryKindOfBindingAndLeavesOutPlainLua) {
                          {"made.Thing", "class"},
                          {"made.Thing.LIMIT", "read-only"},
                          {"made.Thing:use", "method"},
+                         {"guarded", "module"},
+                         {"guarded.f", "function"},
+                         {"open", "table"},
+                         {"open.f", "function"},
                          {"only_required", "table"},
                          {"only_required.h", "function"}}));
 }
@@ -216,7 +217,7 @@ TEST_F(LuaApiPage, EveryNameOfTheWorldsHasItsRowAndEveryRowItsName) {
             names[name] = {reached.kind, "thread"};
     writeNameList(names);
 
-    const lua_api_check::PageTable page = lua_api_check::readApiPage(apiPageText());
+    const lua_api_check::PageTable page = lua_api_check::readApiPage(lua_api_check::apiPageText());
     EXPECT_TRUE(page.faults.empty()) << "docs/lua-api.md:" << listed(page.faults);
 
     std::vector<std::string> missing, unknown, wrong;

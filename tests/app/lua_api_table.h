@@ -9,16 +9,29 @@
 // or "both"), how it is called and what it gives, and what makes it fail. A
 // "|" inside a cell is written "\|". A table ends at the first line that is
 // not a table row.
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/source_dir.h"
+
 namespace lua_api_check {
+
+// The text of docs/lua-api.md.
+inline std::string apiPageText() {
+    std::ifstream in(test_support::sourceDir() / "docs" / "lua-api.md", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct PageRow {
     std::string kind;
     std::string worlds;
+    // The cells "Call → result" and "Errors", as written.
+    std::string call;
+    std::string errors;
 };
 
 struct PageTable {
@@ -88,7 +101,7 @@ inline PageTable readApiPage(const std::string& markdown) {
         // touch it.
         if (bare.size() > 2 && bare.front() == ' ' && bare.back() == ' ')
             bare = bare.substr(1, bare.size() - 2);
-        if (!page.rows.emplace(bare, PageRow{cells[1], cells[2]}).second)
+        if (!page.rows.emplace(bare, PageRow{cells[1], cells[2], cells[3], cells[4]}).second)
             page.faults.push_back(where + " (a second row of `" + bare + "`)");
     }
     return page;

@@ -16,6 +16,8 @@
 -- name. "_G" only repeats the globals; package.loaded is walked last, for
 -- the modules that only require reaches (named by their key: "qm_game";
 -- a key that is also a global's name stands for the global).
+-- A module is a table of the host's that refuses new fields: a kit module,
+-- or a table made without the kit whose __newindex refuses them ("crypto").
 -- A class made without the kit is a table whose metatable constructs on
 -- __call and reads its constants from the __index table; its objects'
 -- methods are in the __index table of the registry's metatable of its name
@@ -109,6 +111,20 @@ local function emitFields(path, t, separator)
     end
 end
 
+-- Whether assigning a new field to t raises: assigning nil to a key no
+-- table has stores nothing, whatever __newindex does with it.
+local function refusesNewFields(t)
+    local metatable = getmetatable(t)
+    if type(metatable) ~= "table" or rawget(metatable, "__newindex") == nil then
+        return false
+    end
+    local probe = "\0a key of the name walk"
+    if rawget(t, probe) ~= nil then
+        return false
+    end
+    return not pcall(function() t[probe] = nil end)
+end
+
 -- The metatable of a class made without the kit, or nil.
 local function foreignClass(t)
     local metatable = not kitType(t) and getmetatable(t)
@@ -161,7 +177,7 @@ local function visit(path, t)
                     local text = kitType(value)
                     if text and text:match("^static_class<") or foreignClass(value) then
                         entryOf[name] = emit(name, "class", value)
-                    elseif text and text:match("^module<") then
+                    elseif text and text:match("^module<") or not text and refusesNewFields(value) then
                         entryOf[name] = emit(name, "module", value)
                     else
                         entryOf[name] = emit(name, "table", value)
@@ -234,7 +250,9 @@ if loaded then
         -- global, not by require.
         if type(key) == "string" and type(value) == "table" and not seen[value] and rawget(_G, key) == nil then
             seen[value] = key
-            entryOf[key] = emit(key, kitType(value) and kitType(value):match("^module<") and "module" or "table", value)
+            local text = kitType(value)
+            local module = text and text:match("^module<") or not text and refusesNewFields(value)
+            entryOf[key] = emit(key, module and "module" or "table", value)
             queue[#queue + 1] = {key, value}
         end
     end

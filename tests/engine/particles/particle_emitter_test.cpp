@@ -80,6 +80,50 @@ TEST(ParticleEmitter, EmitFillsAtMostTheFreeRoomAndOnlyWhileActive) {
     EXPECT_EQ(ps->getCount(), 4u);
 }
 
+// Paused or stopped by what was done last, whatever life the emitter has
+// left: a pause before any step (its whole life left) is still a pause.
+TEST(ParticleEmitter, PausedAndStoppedFollowTheLastControlCall) {
+    enum Step { Start, Pause, Stop, Reset, Run, Lifetime };
+    struct Case {
+        const char* name;
+        float lifetime;
+        std::vector<Step> steps;
+        bool active, paused, stopped;
+    };
+    const Case cases[] = {
+        {"new", -1, {}, true, false, false},
+        {"unlimited, paused at once", -1, {Start, Pause}, false, true, false},
+        {"limited, paused at once", 5, {Pause}, false, true, false},
+        {"unlimited, paused after a step", -1, {Run, Pause}, false, true, false},
+        {"limited, paused after a step", 5, {Run, Pause}, false, true, false},
+        {"stopped", -1, {Stop}, false, false, true},
+        {"stopped after a step", 5, {Run, Stop}, false, false, true},
+        {"a pause keeps a stopped emitter stopped", -1, {Stop, Pause}, false, false, true},
+        {"a stop ends a pause", -1, {Pause, Stop}, false, false, true},
+        {"a start ends a pause", -1, {Pause, Start}, true, false, false},
+        {"a reset rewinds a paused emitter's life", 5, {Run, Pause, Reset}, false, false, true},
+        {"a new lifetime rewinds a paused emitter's life", -1, {Pause, Lifetime}, false, false, true},
+        {"a limited life that ran out", 0.01f, {Run}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        spParticleSystem ps(new ParticleSystem(4));
+        ps->setEmitterLifetime(c.lifetime);
+        for (Step s : c.steps) {
+            switch (s) {
+            case Start: ps->start(); break;
+            case Pause: ps->pause(); break;
+            case Stop: ps->stop(); break;
+            case Reset: ps->reset(); break;
+            case Run: ps->doUpdate(step(100)); break;
+            case Lifetime: ps->setEmitterLifetime(3); break;
+            }
+        }
+        EXPECT_EQ(ps->isActive(), c.active) << c.name;
+        EXPECT_EQ(ps->isPaused(), c.paused) << c.name;
+        EXPECT_EQ(ps->isStopped(), c.stopped) << c.name;
+    }
+}
+
 TEST(ParticleEmitter, InsertModesKeepTheDrawListConsistent) {
     ScriptedRandom random;
     spParticleSystem ps(new ParticleSystem(8));

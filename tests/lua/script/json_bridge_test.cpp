@@ -292,7 +292,9 @@ TEST_F(JsonBridge, NestingIsBoundedWithoutExhaustingTheStack) {
               "200");
     EXPECT_EQ(lua.eval("local v, m = fromJSON('" + nested(201) + "') return m"), "json parse error pos=200");
     EXPECT_EQ(lua.eval("local v, m = fromJSON(string.rep('[', 1000000)) return m"), "json parse error pos=200");
-    EXPECT_EQ(lua.eval("return json_pretty(string.rep('{\"a\":', 100000))"), "null");
+    // 200 objects deep, each "{\"a\":" five bytes long.
+    EXPECT_EQ(lua.eval("local v, m = json_pretty(string.rep('{\"a\":', 100000)) return tostring(v) .. ' ' .. m"),
+              "nil json parse error pos=1000");
 }
 
 TEST_F(JsonBridge, RoundTripsThroughJson) {
@@ -303,9 +305,24 @@ TEST_F(JsonBridge, RoundTripsThroughJson) {
               "true");
 }
 
+// Text that is not JSON has no pretty form: the same result as fromJSON's,
+// not the text "null", which a caller would take for a document.
+TEST_F(JsonBridge, PrettyRewritingOfTextThatDoesNotParseIsAParseFailure) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"'not json'", "nil json parse error pos=1"},
+        {"''", "nil json parse error pos=0"},
+        {"'[1,'", "nil json parse error pos=3"},
+        {"'{\"a\" 1}'", "nil json parse error pos=5"},
+        {"'[1] 2'", "nil json parse error pos=4"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(lua.eval(std::string("local v, m = json_pretty(") + text + ") return tostring(v) .. ' ' .. m"),
+                  expected)
+            << text;
+    EXPECT_EQ(json("return json_pretty('null')"), "null");
+}
+
 TEST_F(JsonBridge, PrettyRewriting) {
-    EXPECT_EQ(json("return json_pretty('not json')"), "null");
-    EXPECT_EQ(json("return json_pretty('')"), "null");
     EXPECT_EQ(json(R"(return json_pretty('{"a":[]}'))"), "{\n    \"a\": []\n}");
     EXPECT_EQ(json(R"(return json_pretty('[1, 2.50, 1e2, -0, 18446744073709551615, {}]'))"),
               "[\n    1,\n    2.5,\n    100.0,\n    0,\n    18446744073709551615,\n    {}\n]");
@@ -314,7 +331,8 @@ TEST_F(JsonBridge, PrettyRewriting) {
     // The parser reads this overlong number as infinity, which has no JSON form.
     EXPECT_EQ(json("return json_pretty('[1, 900719925474092982414674407e300]')"), "[\n    1,\n    null\n]");
     EXPECT_EQ(lua.eval("return fromJSON('[900719925474092982414674407e300]')[1]"), "inf");
-    EXPECT_EQ(json("return json_pretty('[" + std::string(201, '[') + std::string(201, ']') + "]')"), "null");
+    EXPECT_EQ(lua.eval("return select(2, json_pretty('[" + std::string(201, '[') + std::string(201, ']') + "]'))"),
+              "json parse error pos=200");
     EXPECT_EQ(lua.eval("return select(2, pcall(json_pretty))"), "bad argument #1 to 'json_pretty' (string expected, got no value)");
 }
 

@@ -24,5 +24,11 @@ assert(getmetatable(check) == getmetatable(change))
 expect_error(function() x.checkPassword(1.5, "1") end, "number has no integer representation")
 expect_error(function() x.checkPassword(1, {}) end, "string expected")
 expect_error(function() x.changePassword(1, "1") end, "string expected")
+-- A password text that is no number is refused before there is a board too.
+for _, call in ipairs({function() return x.checkPassword(1, "abc") end,
+                       function() return x.changePassword(2, "1234", "x") end}) do
+    local ok, message = pcall(call)
+    assert(not ok and message:find("is not a decimal number", 1, true), tostring(message))
+end
 -- The debug query's properties are read-only.
 expect_error(function() check.result = true end, "read-only")

@@ -32,9 +32,17 @@ assert(finished(x.checkPassword(2, "12ab")).result == true)
 assert(finished(x.checkPassword(2, " +12")).result == true)
 -- The empty text is 0.
 assert(finished(x.checkPassword(3, "")).result == true)
-expect_error(function() x.checkPassword(1, "abc") end, "stoul")
-expect_error(function() x.checkPassword(1, "99999999999999999999999") end, "stoul")
-expect_error(function() x.changePassword(1, "1234", "x") end, "stoul")
+-- A text that is no number is refused with its reason, as before init.
+local refused = {
+    {function() x.checkPassword(1, "abc") end, "password 'abc' is not a decimal number"},
+    {function() x.checkPassword(1, "99999999999999999999999") end, "password '99999999999999999999999' is beyond 64 bits"},
+    {function() x.changePassword(1, "1234", "x") end, "password 'x' is not a decimal number"},
+    {function() x.changePassword(1, "-", "1") end, "password '-' is not a decimal number"},
+}
+for _, case in ipairs(refused) do
+    local ok, message = pcall(case[1])
+    assert(not ok and message == case[2], tostring(message))
+end
 -- Numbers are taken as their text; the number is taken modulo 2^32.
 board_test.setPassword(2, 5)
 assert(finished(x.checkPassword(3, 4294967301)).result == true)

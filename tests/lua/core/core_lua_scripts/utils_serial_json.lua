@@ -23,3 +23,9 @@ local nothing, message = u.fromJSON('{"a":')
 assert(nothing == nil and message:match("^json parse error pos=%d+$"), tostring(message))
 
 assert(u.json_pretty('{"a":[1]}'):find('\n    "a"', 1, true))
+-- Text that is not JSON gives nil and the reason, as fromJSON does, not "null".
+for _, case in ipairs({{"[1,", 3}, {"", 0}, {"{bad", 1}}) do
+    local pretty, why = u.json_pretty(case[1])
+    assert(pretty == nil and why == "json parse error pos=" .. case[2], tostring(pretty) .. " " .. tostring(why))
+end
+assert(u.json_pretty("null") == "null")

@@ -75,6 +75,13 @@ assert(sram.setting14 == 70000)
 sram.setting14 = -1
 assert(sram.setting14 == 65535 * 10000)
 expect_error(function() sram.setting14 = 0.5 end, "number has no integer representation")
+-- The trap: what was read, written back, is multiplied again; a value
+-- divided by 10000 is kept.
+sram.setting14 = 5
+sram.setting14 = sram.setting14 // 10000
+assert(sram.setting14 == 50000)
+sram.setting14 = sram.setting14
+assert(sram.setting14 == (50000 % 65536) * 10000 and memory_test.peek("settings", 173, 2) == 50000)
 
 -- The meter unit's example: 9 stores 1 and leaves bits 3 to 7 of its byte.
 memory_test.poke("settings", 38, 1, 0xA8)
