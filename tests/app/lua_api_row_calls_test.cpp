@@ -5,6 +5,7 @@
 // surely as a call that stops giving what the passage says.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -235,6 +236,15 @@ TEST_P(LuaApiRowCalls, TheRowSaysWhatTheCallGives) {
         << "the row of " << row.name << " says: " << row.says << "\nthe terminal: " << lua_tostring(L, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LuaApiRowCalls, testing::ValuesIn(kRowCalls));
+// "oxy_Actor_roundPosition_0": the row's name, then the case's place.
+std::string caseName(const testing::TestParamInfo<RowCall>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaApiRowCalls, testing::ValuesIn(kRowCalls), caseName);
 
 }  // namespace
