@@ -74,23 +74,32 @@ void TweensHolder::removeTween(const intrusive_ptr<Tween>& tween) {
     _tweens.remove(tween.get());
 }
 
+void TweensHolder::dropIfFinished(Tween* tween) {
+    if (tween->getStatus() == Tween::status_finished && _tweens.contains(tween))
+        _tweens.remove(tween);
+}
+
+void TweensHolder::endTween(Tween* tween, bool callComplete) {
+    if (!callComplete) {
+        removeTween(tween);
+        return;
+    }
+    tween->complete();
+    // A tween that has reached its end leaves the list now, not at the next
+    // update: getTween must not find it, and a holder that is no longer
+    // updated (off the stage) would keep it for ever. An endless tween is
+    // not ended by complete and stays.
+    dropIfFinished(tween);
+}
+
 void TweensHolder::removeTweens(bool callComplete) {
-    walkTweens([&](Tween* tween) {
-        if (callComplete)
-            tween->complete();
-        else
-            removeTween(tween);
-    });
+    walkTweens([&](Tween* tween) { endTween(tween, callComplete); });
 }
 
 void TweensHolder::removeTweensByName(const std::string& name, bool callComplete) {
     walkTweens([&](Tween* tween) {
-        if (!tween->isName(name))
-            return;
-        if (callComplete)
-            tween->complete();
-        else
-            removeTween(tween);
+        if (tween->isName(name))
+            endTween(tween, callComplete);
     });
 }
 
@@ -120,8 +129,7 @@ void TweensHolder::updateTweens(const UpdateState& state) {
 
     walkTweens([&](Tween* tween) {
         tween->update(this, state);
-        if (tween->getStatus() == Tween::status_finished && _tweens.contains(tween))
-            _tweens.remove(tween);
+        dropIfFinished(tween);
     });
 }
 

@@ -40,7 +40,8 @@ public:
     // for a tween of another list.
     void removeTween(const intrusive_ptr<Tween>& tween);
     // With callComplete each tween runs to its end at once (its done event
-    // fires now; the next update drops it); otherwise each is removed.
+    // fires now) and leaves the list; an endless tween, which complete does
+    // not end, stays. Otherwise each is removed.
     void removeTweens(bool callComplete = false);
     void removeTweensByName(const std::string& name, bool callComplete = false);
     // The first tween of that name; a miss is reported through the policy.
@@ -69,6 +70,10 @@ private:
     // at the first tween it has not yet reached.
     template <class Visit>
     void walkTweens(Visit&& visit);
+    // removeTween, or complete and drop once finished.
+    void endTween(Tween* tween, bool callComplete);
+    // Unlinks a tween of this list that has finished.
+    void dropIfFinished(Tween* tween);
 
     IntrusiveList<Tween> _tweens;
     int _lastUpdateId = 0;

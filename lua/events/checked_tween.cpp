@@ -1,5 +1,8 @@
 #include "lua/events/checked_tween.h"
 
+#include <cstring>
+
+#include "engine/scene/actor.h"
 #include "engine/scene/tween.h"
 
 namespace lua::events {
@@ -7,8 +10,12 @@ namespace lua::events {
 void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client,
                            const char* operation) {
     const auto* checked = dynamic_cast<const ClientCheckedTween*>(tween);
-    if (checked && client && !checked->acceptsClient(client))
-        luaL_error(L, "%s: this tween animates a %s, not this actor", operation, checked->clientClassName());
+    if (!checked || !client || checked->acceptsClient(client))
+        return;
+    const char* className = checked->clientClassName();
+    const char* article = className[0] != '\0' && std::strchr("AEIOU", className[0]) ? "an" : "a";
+    const char* refused = dynamic_cast<const engine::Actor*>(client) ? "actor" : "tween holder";
+    luaL_error(L, "%s: this tween animates %s %s, not this %s", operation, article, className, refused);
 }
 
 }  // namespace lua::events

@@ -34,8 +34,9 @@ public:
     const char* clientClassName() const override { return Name::name; }
 };
 
-// Raises "<operation>: this tween animates a <class>, not this actor" when
-// `tween` is a ClientCheckedTween that does not fit `client` (null fits).
+// Raises "<operation>: this tween animates a <class>, not this actor" (an
+// Actor; not this tween holder, for a client that is no actor) when `tween`
+// is a ClientCheckedTween that does not fit `client` (null fits).
 void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client,
                            const char* operation);
 

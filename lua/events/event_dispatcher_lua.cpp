@@ -1,7 +1,9 @@
 #include "lua/events/event_dispatcher_lua.h"
 
+#include "engine/platform/key_event.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
+#include "engine/scene/event_ids.h"
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
@@ -15,11 +17,22 @@ engine::EventDispatcher* self(lua_State* L) { return LuaIntf::CppObject::fetch<e
 
 int checkEventId(lua_State* L, int index) { return static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(L, index))); }
 
-void dispatchPlainEvent(engine::EventDispatcher* receiver, int eventId) {
-    engine::Event event(eventId);
+void dispatchAtTarget(engine::EventDispatcher* receiver, engine::Event& event) {
     event.phase = engine::Event::kPhaseTarget;
     event.currentTarget = receiver;
     receiver->dispatchEvent(&event);
+}
+
+// A plain event, except for the key ids: their listeners take a key event,
+// which a script's carries without SDL data (its getters say so).
+void dispatchScriptEvent(engine::EventDispatcher* receiver, int eventId) {
+    if (eventId == engine::event_ids::KEY_DOWN || eventId == engine::event_ids::KEY_UP) {
+        engine::platform::KeyEvent event(eventId, nullptr);
+        dispatchAtTarget(receiver, event);
+        return;
+    }
+    engine::Event event(eventId);
+    dispatchAtTarget(receiver, event);
 }
 
 }  // namespace
@@ -53,7 +66,7 @@ void OxyEventDispatcher::init() {
         .addFunction("dispatchEvent",
                      [](lua_State* L) -> int {
                          engine::intrusive_ptr<engine::EventDispatcher> receiver(self(L));
-                         dispatchPlainEvent(receiver.get(), checkEventId(L, 2));
+                         dispatchScriptEvent(receiver.get(), checkEventId(L, 2));
                          lua_pushvalue(L, 1);
                          return 1;
                      })

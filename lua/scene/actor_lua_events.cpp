@@ -18,10 +18,6 @@ struct ListenerMethod {
     uint16_t changeBit;  // 0: none to switch on
 };
 
-// "NEOM" and "LOEN", lowest byte first: absolute-enabled and enabled changed.
-constexpr int kAbsEnabledChanged = 0x4E454F4D;
-constexpr int kEnabledChanged = 0x4E454F4C;
-
 constexpr ListenerMethod kListenerMethods[] = {
     {"addOnClick", engine::event_ids::CLICK, 0},
     {"addOnTouchEnter", engine::event_ids::OVER, 0},

@@ -14,6 +14,11 @@ class ActorClass;
 
 using ActorLuaClass = LuaIntf::Class<engine::Actor>;
 
+// "NEOM" and "LOEN", lowest byte first: the absolute-enabled state and the
+// actor's own enabled state changed (setEnabled, setParent).
+constexpr int kAbsEnabledChanged = 0x4E454F4D;
+constexpr int kEnabledChanged = 0x4E454F4C;
+
 // Position, size, anchor, rotation, scale, alpha, priority, name, flags.
 void bindActorGeometry(ActorLuaClass& c);
 // The addOn... listener methods.

@@ -13,8 +13,12 @@
 namespace lua::scene {
 namespace {
 
-// "NEOM", lowest byte first: the absolute-enabled state of an actor changed.
-constexpr int kAbsEnabledChanged = 0x4E454F4D;
+// A state change of the actor itself: at the target, not bubbling.
+void dispatchStateChange(engine::Actor* actor, int eventId) {
+    engine::Event changed(eventId, false);
+    changed.phase = engine::Event::kPhaseTarget;
+    actor->dispatchEvent(&changed);
+}
 
 }  // namespace
 
@@ -110,9 +114,7 @@ void updateAbsEnabled(engine::Actor* actor, bool parentEnabled) {
             return;
         object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_absEnabled) |
                                              (next ? LuaObject::flag_absEnabled : 0) | LuaObject::flag_absComputed);
-        engine::Event changed(kAbsEnabledChanged, false);
-        changed.phase = engine::Event::kPhaseTarget;
-        actor->dispatchEvent(&changed);
+        dispatchStateChange(actor, kAbsEnabledChanged);
         passOn = next;
     }
     // The handlers of the event may move any actor anywhere: a child that
@@ -149,6 +151,9 @@ void bindActorAttachedValue(ActorLuaClass& c, ActorClass* binding) {
         object->flags = static_cast<uint8_t>((object->flags & ~LuaObject::flag_enabled) |
                                              (enabled ? LuaObject::flag_enabled : 0));
         a->setTouchEnabled(enabled, enabled);
+        // Its own state changed, on the stage or off it; the absolute state
+        // (and its event) follows only where the actor's ancestry decides it.
+        dispatchStateChange(a.get(), kEnabledChanged);
         bool inherited = true;
         if (inheritedEnabledState(a.get(), &inherited))
             updateAbsEnabled(a.get(), inherited);

@@ -15,9 +15,17 @@ namespace {
 
 using lua::events::withDefaults;
 
+struct ActorName {
+    static constexpr const char* name = "Actor";
+};
+// A tween of an actor property: another holder (a shader piece) has no such
+// property, and would leave the tween running without effect.
+template <class T>
+using ActorTween = lua::events::CheckedTween<T, engine::Actor, ActorName>;
+
 template <class T>
 engine::intrusive_ptr<engine::Tween> makeFloatTween(float target) {
-    return withDefaults(new T(target));
+    return withDefaults(new ActorTween<T>(target));
 }
 
 // A wrapped coordinate needs a range to wrap into: an empty or reversed one
@@ -29,7 +37,7 @@ engine::intrusive_ptr<engine::Tween> makeWrappedTween(lua_State* L, const char* 
     const float high = static_cast<float>(luaL_checknumber(L, 3));
     if (!(low < high))
         luaL_error(L, "%s: empty range (low %f, high %f)", name, double(low), double(high));
-    return withDefaults(new T(target, low, high));
+    return withDefaults(new ActorTween<T>(target, low, high));
 }
 
 }  // namespace
@@ -38,7 +46,7 @@ void bindActorTweens(ActorLuaClass& c) {
     lua::events::bindHolderTweens(c);
 
     c.addStaticFunction("TweenPosition",
-                        [](float x, float y) { return withDefaults(new engine::TweenPosition(engine::Vector2(x, y))); });
+                        [](float x, float y) { return withDefaults(new ActorTween<engine::TweenPosition>(engine::Vector2(x, y))); });
     c.addStaticFunction("TweenX", [](float v) { return makeFloatTween<engine::TweenX>(v); });
     c.addStaticFunction("TweenY", [](float v) { return makeFloatTween<engine::TweenY>(v); });
     c.addStaticFunction("TweenW", [](float v) { return makeFloatTween<engine::TweenW>(v); });
@@ -47,12 +55,12 @@ void bindActorTweens(ActorLuaClass& c) {
     c.addStaticFunction("TweenRotationDegrees",
                         [](float v) { return makeFloatTween<engine::TweenRotationDegrees>(v); });
     c.addStaticFunction("TweenScale",
-                        [](float v) { return withDefaults(new engine::TweenScale(engine::Vector2(v, v))); });
+                        [](float v) { return withDefaults(new ActorTween<engine::TweenScale>(engine::Vector2(v, v))); });
     c.addStaticFunction("TweenScaleX", [](float v) { return makeFloatTween<engine::TweenScaleX>(v); });
     c.addStaticFunction("TweenScaleY", [](float v) { return makeFloatTween<engine::TweenScaleY>(v); });
     c.addStaticFunction("TweenDummy", [] { return withDefaults(new engine::TweenDummy()); });
     c.addStaticFunction("TweenAlpha", [](lua_Integer alpha) {
-        return withDefaults(new engine::TweenAlpha(static_cast<uint8_t>(std::clamp<lua_Integer>(alpha, 0, 255))));
+        return withDefaults(new ActorTween<engine::TweenAlpha>(static_cast<uint8_t>(std::clamp<lua_Integer>(alpha, 0, 255))));
     });
     c.addStaticFunction("TweenYMod", [](lua_State* L) -> int {
         LuaIntf::pushValue(L, makeWrappedTween<engine::TweenYMod>(L, "TweenYMod"));

@@ -157,7 +157,7 @@ TEST_F(HolderTest, RemoveTween) {
     EXPECT_EQ(holder->countTweens(), 0);
 }
 
-TEST_F(HolderTest, RemoveTweensWithCompletionFiresDoneAtOnceAndDropsLater) {
+TEST_F(HolderTest, RemoveTweensWithCompletionFiresDoneAndDropsTheFinishedAtOnce) {
     auto plain = holder->addTween(makeTween(100));
     auto silent = holder->addTween(makeTween(100, 0));
     auto counting = holder->addTween(makeTween(100, -1));
@@ -166,7 +166,9 @@ TEST_F(HolderTest, RemoveTweensWithCompletionFiresDoneAtOnceAndDropsLater) {
     holder->removeTweens(true);
     EXPECT_EQ(doneEvents, 1);
     EXPECT_EQ(plain->getStatus(), Tween::status_finished);
-    EXPECT_EQ(holder->countTweens(), 3);
+    EXPECT_FALSE(plain->isListed());
+    // endless tweens are not ended by complete: they stay and keep running
+    EXPECT_EQ(listed(), (std::vector<Tween*>{silent.get(), counting.get()}));
     frame(10);
     EXPECT_EQ(listed(), (std::vector<Tween*>{silent.get(), counting.get()}));
     EXPECT_EQ(silent->getStatus(), Tween::status_started);
@@ -193,7 +195,9 @@ TEST_F(HolderTest, RemoveTweensByName) {
     holder->removeTweensByName("y", true);
     EXPECT_EQ(b->calls.back(), "done");
     EXPECT_EQ(d->calls.back(), "done");
-    EXPECT_EQ(holder->countTweens(), 2);  // dropped by the next update
+    // gone at once, not at the next update (which a holder off the stage never gets)
+    EXPECT_EQ(holder->countTweens(), 0);
+    EXPECT_FALSE(holder->getTween("y", engine::Silent));
 }
 
 TEST_F(HolderTest, GetTweenFindsTheFirstOfItsName) {

@@ -14,13 +14,13 @@
 #include "engine/scene/touch_event.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/tweens_holder.h"
-#include "engine/scene/update_id.h"
 #include "lua/events/event_dispatcher_lua.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 #include "lua/world/host_bindings.h"
+#include "tests/support/actor_frame.h"
 
 namespace events_test {
 namespace {
@@ -44,15 +44,6 @@ engine::Stage* testStage() {
     if (!engine::Stage::instance())
         engine::Stage::setInstance(new engine::Stage());
     return engine::Stage::instance().get();
-}
-
-// One frame of the actor's tree: a new frame id, then the update step.
-void runUpdate(engine::Actor* actor, int time, int dt) {
-    engine::core::nextUpdateId();
-    engine::UpdateState state;
-    state.time = time;
-    state.dt = dt;
-    actor->update(state);
 }
 
 void dispatchTouch(engine::Actor* actor, int type, float x, float y) {
@@ -111,7 +102,7 @@ public:
             .beginModule("test")
             .beginExtendClass<engine::Actor, engine::TweensHolder>("Actor")
             .addConstructor([] { return engine::intrusive_ptr<engine::Actor>(new engine::Actor()); })
-            .addChained("update", [](engine::Actor* a, int time, int dt) { runUpdate(a, time, dt); })
+            .addChained("update", [](engine::Actor* a, int time, int dt) { test_support::runActorFrame(a, time, dt); })
             .addFunction("addTween",
                          [](engine::Actor* a, engine::Tween* t) { return a->addTween(engine::intrusive_ptr<engine::Tween>(t)); })
             .addFunction("countTweens", [](engine::Actor* a) { return a->countTweens(); })

@@ -9,13 +9,12 @@
 #include "engine/scene/event_ids.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
-#include "engine/scene/update_id.h"
-#include "engine/scene/update_state.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/lua_class_registry.h"
 #include "tests/support/actor_class_chain.h"
+#include "tests/support/actor_frame.h"
 
 namespace scene_test {
 
@@ -40,14 +39,8 @@ struct LevelOneName {
 using LevelOneTween = lua::events::CheckedTween<engine::TweenX, LevelOne, LevelOneName>;
 
 void runUpdate(engine::Actor* actor, int dt) {
-    engine::intrusive_ptr<engine::Actor> keep(actor);
-    // A new frame: holders advance their tweens once per update id.
-    engine::core::nextUpdateId();
     gTime += dt;
-    engine::UpdateState state;
-    state.time = gTime;
-    state.dt = dt;
-    actor->update(state);
+    test_support::runActorFrame(actor, gTime, dt);
 }
 
 void sendEvent(engine::Actor* actor, int type) {

@@ -114,3 +114,33 @@ end
 -- a KeyMod method on another value is the kit's type error
 expect_error(function() mods[1].isShift(stage) end, "class<oxy.KeyMod> expected")
 expect_error(function() oxy.KeyMod() end, "attempt to call")
+
+-- A key event sent by a script (dispatchEvent) reaches the key listeners as
+-- a KeyEvent, as the engine's do; without SDL data behind it each of its
+-- getters says so, while the inherited Event members answer.
+stage:removeEvents(0x44454B0A)
+stage:removeEvents(0x55454B0A)
+for _, id in ipairs({0x44454B0A, 0x55454B0A}) do
+    local seen
+    local _, listener = stage:addEvent(id, function(_, e)
+        seen = {cls = getmetatable(e), engineType = oxy.Event.getType(e), phase = e:getPhase(), errors = {}}
+        for _, getter in ipairs({"getType", "getState", "getRepeat", "getScanCode", "getSym", "getMod"}) do
+            local ok, message = pcall(e[getter], e)
+            seen.errors[getter] = not ok and message or "answered"
+        end
+    end)
+    assert(stage:dispatchEvent(id) == stage)
+    assert(seen, string.format("%x: the listener ran", id))
+    assert(seen.cls == events[1].cls, string.format("%x: a KeyEvent, as the engine sends", id))
+    assert(seen.engineType == id and seen.phase == 2)
+    for getter, message in pairs(seen.errors) do
+        assert(message:find("key event without its SDL event", 1, true), getter .. ": " .. message)
+    end
+    stage:removeEvent(listener)
+end
+-- Any other id a script sends stays a plain Event.
+local other
+local _, otherListener = stage:addEvent(0x44454B0B, function(_, e) other = e.getScanCode end)
+stage:dispatchEvent(0x44454B0B)
+assert(other == nil)
+stage:removeEvent(otherListener)

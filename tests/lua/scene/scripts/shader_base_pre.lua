@@ -182,6 +182,32 @@ expect_error(function() byName:removeTween(oxy.Color()) end, "class<oxy.Tween> e
 expect_error(function() oxy.Actor():addTween(P.TweenUniform("u", 1)) end, "animates a ShaderBasePre")
 expect_error(function() byName:addTween(oxy.Sprite.TweenColor(oxy.Color())) end, "animates a VStyleActor")
 
+-- Every tween of an actor property is refused by a piece, however it is
+-- given; the piece is left without it. A dummy tween animates nothing and
+-- runs on any holder.
+local actorTweens = {
+    TweenPosition = {1, 2}, TweenX = {1}, TweenY = {1}, TweenW = {1}, TweenH = {1}, TweenRotation = {1},
+    TweenRotationDegrees = {1}, TweenScale = {1}, TweenScaleX = {1}, TweenScaleY = {1}, TweenAlpha = {1},
+    TweenXMod = {1, 0, 2}, TweenYMod = {1, 0, 2},
+}
+local refusing = P()
+for factory, args in pairs(actorTweens) do
+    local make = function() return oxy.Actor[factory](table.unpack(args)):setName("actor's") end
+    expect_error(function() refusing:addTween(make()) end,
+                 "addTween: this tween animates an Actor, not this tween holder")
+    assert(select("#", refusing:getTween("actor's")) == 0, factory)
+    expect_error(function() make():start(refusing) end, "start: this tween animates an Actor")
+    expect_error(function() make():setClient(refusing) end, "setClient: this tween animates an Actor")
+    local onActor = oxy.Actor()
+    onActor:addTween(make())
+    assert(onActor:getTween("actor's") ~= nil, factory .. " still runs on an actor")
+    local onSprite = oxy.Sprite()
+    onSprite:addTween(make())
+    assert(onSprite:getTween("actor's") ~= nil, factory .. " runs on any actor class")
+end
+refusing:addTween(oxy.Actor.TweenDummy():setName("pause"))
+assert(refusing:getTween("pause") ~= nil)
+
 -- Actors: the piece argument; a piece replaced by another stops running.
 local carrier = oxy.Actor():setShaderBasePre(shared)
 expect_error(function() carrier:setShaderBasePre(oxy.Actor()) end,
