@@ -64,7 +64,8 @@ void addSkeleton(GameFolder& folder, const std::string& path) {
     const std::string stem = path.substr(0, path.rfind('.'));
     const std::string atlasPath = stem + ".atlas";
     if (!folder.has(atlasPath))
-        throw std::runtime_error("a skeleton is read with its atlas beside it, " + atlasPath + ", which is missing");
+        throw std::runtime_error("a skeleton is read with its atlas beside it, " + quotedName(atlasPath) +
+                                 ", which is missing");
     PageSizes pages(folder);
     const std::unique_ptr<spine::Atlas> atlas = readAtlas(folder, atlasPath, pages);
     const std::string bytes = folder.read(path);
@@ -82,7 +83,7 @@ void addSkeleton(GameFolder& folder, const std::string& path) {
         error = reader.getError();
     }
     if (!data)
-        throw std::runtime_error("the skeleton cannot be read with " + atlasPath + ": " + error);
+        throw std::runtime_error("the skeleton cannot be read with " + quotedName(atlasPath) + ": " + error);
     folder.add(bundle_writer::publishedItem(path, bundle::kResKindBinary, bytes));
 }
 

@@ -13,8 +13,11 @@
 //   .json .skel    Spine skeletons, each with the atlas of its own name beside it
 //   .bin           binary files, as they are
 //
-// A file of any other kind, or one that cannot be read so, is an error that
-// names it; the tool then reports every such file and writes nothing. The
+// Only the folder's own regular files and folders count: a symbolic link, a
+// named pipe, a device or socket, and what cannot be read are refused
+// without being followed or opened (game_folder.h). A file of any other
+// kind, or one that cannot be read so, is an error that names it; the tool
+// then reports every such file, each name quoted, and writes nothing. The
 // bundle takes the name that the configuration's `main1` gives, and with it
 // its key: the name's hexadecimal digits.
 //
@@ -60,10 +63,10 @@ std::string bundleName(const std::string& configuration) {
 
 using Publisher = std::function<void(GameFolder&, const std::string&)>;
 
-// What each kind of file becomes; the scripts' texts are gathered apart.
+// What each kind of file becomes.
 const std::map<std::string, Publisher>& publishers() {
     static const std::map<std::string, Publisher> table = {
-        {".lua", game_bundle::checkScript},
+        {".lua", game_bundle::addScript},
         {".png", game_bundle::addPicture},
         {".tga", game_bundle::addPicture},
         {".ogg", game_bundle::addSound},
@@ -85,8 +88,9 @@ std::string kindsText() {
     return text;
 }
 
-// Fills the bundle from every file; the errors, one a file, in `errors`.
-void collect(GameFolder& folder, std::vector<std::string>& errors) {
+// Fills the bundle from every file the walk took; the errors, one a file,
+// in `errors`.
+void collect(GameFolder& folder, std::vector<game_bundle::Refusal>& errors) {
     for (const std::string& path : folder.files()) {
         if (path == "config.html")
             continue;
@@ -97,14 +101,14 @@ void collect(GameFolder& folder, std::vector<std::string>& errors) {
                 throw std::runtime_error("not a kind of file the bundle holds (" + kindsText() + ")");
             publisher->second(folder, path);
         } catch (const std::exception& e) {
-            errors.push_back(path + ": " + e.what());
+            errors.push_back({path, e.what()});
         }
     }
 }
 
 int publish(const fs::path& source, const fs::path& output) {
     GameFolder folder(source);
-    std::vector<std::string> errors;
+    std::vector<game_bundle::Refusal> errors = folder.refusals();
     std::string name;
     uint64_t key = 0;
     try {
@@ -114,14 +118,15 @@ int publish(const fs::path& source, const fs::path& output) {
         if (!bundle::bundleKeyFromName(name, key))
             throw std::runtime_error("main1 '" + name + "' is no bundle name (it begins with hexadecimal digits)");
     } catch (const std::exception& e) {
-        errors.push_back("config.html: " + std::string(e.what()));
+        errors.push_back({"config.html", e.what()});
     }
     folder.bundle.mainScript = "system/main";
-    bundle_writer::addScripts(folder.bundle, source, source);
     collect(folder, errors);
     if (!errors.empty()) {
-        for (const std::string& error : errors)
-            std::fprintf(stderr, "make_game_bundle: %s\n", (source / error).string().c_str());
+        for (const game_bundle::Refusal& error : errors)
+            std::fprintf(stderr, "make_game_bundle: %s: %s\n",
+                         game_bundle::quotedName((source / error.path).string()).c_str(),
+                         game_bundle::oneLine(error.reason).c_str());
         std::fprintf(stderr, "make_game_bundle: nothing published: %zu file(s) cannot go into the bundle\n",
                      errors.size());
         return 1;
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
     try {
         return publish(argv[1], argv[2]);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_game_bundle: %s\n", e.what());
+        std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
         return 1;
     }
 }
