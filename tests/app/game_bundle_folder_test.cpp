@@ -228,6 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
                        writeText(work / "game/fonts/title.fnt", fontNamingPage("/etc/passwd"));
                    },
                    {"\"game/fonts/title.fnt\": \"/etc/passwd\" is an absolute path: files are named by their paths "
+                    "within the game folder"}},
+        FolderCase{"AnAbsoluteSpineAtlasPage",
+                   [](const fs::path& work) {
+                       writeText(work / "game/anim/ribbon.atlas",
+                                 "\n/etc/passwd\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n");
+                   },
+                   {"\"game/anim/ribbon.atlas\": \"/etc/passwd\" is an absolute path: files are named by their paths "
                     "within the game folder"}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "missing"}},
         RefusedCase{"ASpineAtlasWithoutItsPage",
                     {{"anim/a.atlas", "\na.png\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"}},
-                    {"anim/a.atlas: \"anim/a.png\" names no file of the folder"}},
+                    {"anim/a.atlas: \"a.png\" names no file of the folder (looked for \"anim/a.png\")"}},
         RefusedCase{"TwoFilesAtOnce", {{"notes.txt", ""}, {"art/ship.png", "x"}},
                     {"notes.txt: not a kind", "art/ship.png: not a PNG or TGA picture"}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });

@@ -22,7 +22,11 @@ class PageSizes : public spine::TextureLoader {
 public:
     explicit PageSizes(const GameFolder& folder) : _folder(folder) {}
     void load(spine::AtlasPage& page, const std::string& path) override {
-        const std::string picture = _folder.resolve("", path);
+        // The atlas gives its folder followed by the page's name: the name
+        // is resolved from that folder as a font's page is, so that an
+        // absolute name or a step out of the folder is told as such.
+        const std::string atlasFolder = path.substr(0, path.size() - page.name.size());
+        const std::string picture = _folder.resolve(atlasFolder, page.name);
         const Picture read = readPicture(picture, _folder.read(picture));
         page.width = read.width;
         page.height = read.height;
