@@ -229,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"\"game/fonts/title.fnt\": \"/etc/passwd\" is an absolute path: files are named by their paths "
                     "within the game folder"}},
+        FolderCase{"AFontOfMorePagesThanTheBundleCounts",
+                   [](const fs::path& work) {
+                       std::string text = "info size=16\ncommon lineHeight=20 base=16 scaleW=16 scaleH=16 "
+                                          "pages=65536\n";
+                       for (int page = 0; page < 65536; ++page)
+                           text += "page id=" + std::to_string(page) + " file=\"a.tga\"\n";
+                       writeText(work / "game/a.fnt", text + "chars count=1\nchar id=65 width=8 xadvance=9 page=0\n");
+                       writeText(work / "game/a.tga", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF));
+                   },
+                   {"\"game/a.fnt\": a list of 65536 entries, more than the bundle's 16-bit count holds (65535)"}},
         FolderCase{"AnAbsoluteSpineAtlasPage",
                    [](const fs::path& work) {
                        writeText(work / "game/anim/ribbon.atlas",

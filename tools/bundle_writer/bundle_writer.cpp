@@ -20,16 +20,18 @@ ByteWriter& ByteWriter::u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v
 ByteWriter& ByteWriter::u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
 ByteWriter& ByteWriter::str(const std::string& text) {
     if (text.size() > kMaxCount)
-        throw std::length_error("a text of " + std::to_string(text.size()) + " bytes, over the bundle's " +
-                                std::to_string(kMaxCount) + " bytes a text");
+        throw std::length_error("a text of " + std::to_string(text.size()) +
+                                " bytes, more than the bundle's 16-bit length holds (" + std::to_string(kMaxCount) +
+                                ")");
     u16(static_cast<uint16_t>(text.size()));
     bytes.insert(bytes.end(), text.begin(), text.end());
     return *this;
 }
 ByteWriter& ByteWriter::count16(size_t count) {
     if (count > kMaxCount)
-        throw std::length_error("a list of " + std::to_string(count) + " entries, over the bundle's " +
-                                std::to_string(kMaxCount) + " entries a list");
+        throw std::length_error("a list of " + std::to_string(count) +
+                                " entries, more than the bundle's 16-bit count holds (" + std::to_string(kMaxCount) +
+                                ")");
     return u16(static_cast<uint16_t>(count));
 }
 

@@ -16,8 +16,8 @@ struct Out {
     // A length or a number of entries, refused rather than cut to 16 bits.
     void count16(size_t count) {
         if (count > 65535)
-            throw std::length_error("a text font with a count of " + std::to_string(count) +
-                                    ", over the 65535 its format holds");
+            throw std::length_error("a text font with a length or count of " + std::to_string(count) +
+                                    ", more than its format's 16-bit count holds (65535)");
         u16(uint16_t(count));
     }
     void u32(uint32_t v) {
