@@ -47,7 +47,7 @@ void makeLink(const fs::path& target, const fs::path& at) {
 // What a case needs beyond a folder the tool's user can make.
 enum class Needs {
     nothing,
-    deviceNode,  // a character device: mknod, which only root may call
+    deviceNode,  // game/device.bin, made with mknod, which needs the right to make devices
     unreadable,  // permissions the tool's user is held to
 };
 
@@ -92,9 +92,9 @@ TEST_P(GameBundleFolder, EachEntryTheBundleCannotTakeIsALineOfItsOwnAndNothingIs
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\n");
     writeText(work.path() / "game/system/main.lua", "return function() end\n");
     c.make(work.path());
-    if (c.needs == Needs::deviceNode && !fs::is_character_file(work.path() / "game/zero.bin"))
-        GTEST_SKIP() << "a character device is made with mknod, which only root may call; the link to /dev/zero is "
-                        "the same refusal without it";
+    if (c.needs == Needs::deviceNode && !fs::exists(fs::symlink_status(work.path() / "game/device.bin")))
+        GTEST_SKIP() << "a device is made with mknod, which needs the right to make devices; the link to /dev/zero is the "
+                        "same refusal without it";
     if (c.needs == Needs::unreadable && runsAsRoot() && !fs::exists(kWithoutOverride))
         GTEST_SKIP() << "as root permissions hold only without the capabilities that override them, which "
                      << kWithoutOverride << " drops, and it is missing";
@@ -175,9 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\"game/data/pipe.bin\": a named pipe, not a file"}},
         FolderCase{"ACharacterDevice",
                    [](const fs::path& work) {
-                       mknod((work / "game/zero.bin").c_str(), S_IFCHR | 0600, makedev(1, 5));
+                       mknod((work / "game/device.bin").c_str(), S_IFCHR | 0600, makedev(1, 5));  // /dev/zero
                    },
-                   {"\"game/zero.bin\": a character device, not a file"}, Needs::deviceNode},
+                   {"\"game/device.bin\": a character device, not a file"}, Needs::deviceNode},
+        FolderCase{"ABlockDevice",
+                   [](const fs::path& work) {
+                       mknod((work / "game/device.bin").c_str(), S_IFBLK | 0600, makedev(7, 0));  // a loop device
+                   },
+                   {"\"game/device.bin\": a block device, not a file"}, Needs::deviceNode},
         FolderCase{"ASocket", [](const fs::path& work) { makeSocket(work / "game/s.bin"); },
                    {"\"game/s.bin\": a socket, not a file"}},
         FolderCase{"AFolderThatCannotBeRead",
