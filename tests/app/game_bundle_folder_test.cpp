@@ -93,8 +93,8 @@ TEST_P(GameBundleFolder, EachEntryTheBundleCannotTakeIsALineOfItsOwnAndNothingIs
     writeText(work.path() / "game/system/main.lua", "return function() end\n");
     c.make(work.path());
     if (c.needs == Needs::deviceNode && !fs::exists(fs::symlink_status(work.path() / "game/device.bin")))
-        GTEST_SKIP() << "a device is made with mknod, which needs the right to make devices; the link to /dev/zero is the "
-                        "same refusal without it";
+        GTEST_SKIP() << "a device is made with mknod, which needs the right to make devices; the link to "
+                        "/dev/zero is the same refusal without it";
     if (c.needs == Needs::unreadable && runsAsRoot() && !fs::exists(kWithoutOverride))
         GTEST_SKIP() << "as root permissions hold only without the capabilities that override them, which "
                      << kWithoutOverride << " drops, and it is missing";
