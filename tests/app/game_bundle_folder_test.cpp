@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                        makeLink(".", work / "game/art/up");
                    },
                    {"\"game/art/up\"" + kLink, "\"game/loop.bin\"" + kLink}},
+        FolderCase{"AGameFolderGivenByALink",
+                   [](const fs::path& work) {
+                       fs::rename(work / "game", work / "real");
+                       makeLink("real", work / "game");
+                   },
+                   {}},
         FolderCase{"ANamedPipe",
                    [](const fs::path& work) {
                        fs::create_directories(work / "game/data");
