@@ -59,6 +59,8 @@ struct FolderCase {
     // tool's name; none when the folder is published.
     std::vector<std::string> lines;
     Needs needs = Needs::nothing;
+    // The files the summary counts, when fewer than the lines.
+    size_t files = 0;
 };
 
 bool runsAsRoot() { return geteuid() == 0; }
@@ -110,7 +112,7 @@ TEST_P(GameBundleFolder, EachEntryTheBundleCannotTakeIsALineOfItsOwnAndNothingIs
         EXPECT_TRUE(work.exists("published/config.html"));
         return;
     }
-    expected.push_back("make_game_bundle: nothing published: " + std::to_string(c.lines.size()) +
+    expected.push_back("make_game_bundle: nothing published: " + std::to_string(c.files ? c.files : c.lines.size()) +
                        " file(s) cannot go into the bundle");
     EXPECT_EQ(r.exitCode, 1) << r.err;
     // Line for line: no name splits a line or adds one.
@@ -159,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                        makeLink("../../main.lua", work / "game/system/main.lua");
                    },
                    {"\"game/system/main.lua\"" + kLink}},
+        FolderCase{"ALinkedConfiguration",
+                   [](const fs::path& work) {
+                       fs::rename(work / "game/config.html", work / "config.html");
+                       makeLink("../config.html", work / "game/config.html");
+                   },
+                   {"\"game/config.html\"" + kLink, "\"game/config.html\": missing: the folder has no configuration"},
+                   Needs::nothing, 1},
         FolderCase{"ALinkToADevice", [](const fs::path& work) { makeLink("/dev/zero", work / "game/zero.bin"); },
                    {"\"game/zero.bin\"" + kLink}},
         FolderCase{"LinkLoops",

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,12 +124,17 @@ int publish(const fs::path& source, const fs::path& output) {
     folder.bundle.mainScript = "system/main";
     collect(folder, errors);
     if (!errors.empty()) {
-        for (const game_bundle::Refusal& error : errors)
+        // A file may have more than one line (a configuration that is a
+        // link, and so none); the summary counts files.
+        std::set<std::string> refused;
+        for (const game_bundle::Refusal& error : errors) {
             std::fprintf(stderr, "make_game_bundle: %s: %s\n",
                          game_bundle::quotedName((source / error.path).string()).c_str(),
                          game_bundle::oneLine(error.reason).c_str());
+            refused.insert(error.path);
+        }
         std::fprintf(stderr, "make_game_bundle: nothing published: %zu file(s) cannot go into the bundle\n",
-                     errors.size());
+                     refused.size());
         return 1;
     }
     bundle_writer::publishFolder(folder.bundle, source, output, name, key);
