@@ -6,8 +6,11 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ext/vek_font_data.h"
 #include "tests/app/process_runner.h"
+#include "tests/app/published_game.h"
 #include "tools/bundle_writer/bundle_content.h"
 #include "tools/bundle_writer/text_font_writer.h"
 
@@ -15,7 +18,7 @@ namespace {
 
 using namespace process_test;
 
-const char* const kTool = "../tools/make_game_bundle";
+const char* const kTool = kGameBundleTool;
 
 std::string tga(int w, int h, uint32_t rgba) { return bundle_writer::tgaSolid(w, h, rgba); }
 
@@ -90,12 +93,9 @@ end
 TEST(GameBundleTool, EveryKindOfItemIsPublishedAndTheTerminalGetsEachAsAGameAsksForIt) {
     WorkFolder work;
     writeEveryKind(work.path() / "game");
-    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kTool);
-    ASSERT_EQ(published.exitCode, 0) << published.err;
-
-    WorkFolder terminal;
-    terminal.copyFrom(work.path() / "published");
-    const ProcessResult r = run(terminal, {}, std::chrono::seconds(120));
+    const PublishedRun outcome = publishAndRun(work);
+    ASSERT_EQ(outcome.published.exitCode, 0) << outcome.published.err;
+    const ProcessResult& r = outcome.terminal;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
     // The ship's size, its mask's frame, the atlas the scripts fill (no
@@ -115,6 +115,13 @@ struct RefusedCase {
 
 class GameBundleToolRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
+// A case's "path: reason" as the tool writes it: the path from the game
+// folder given, in quotes.
+std::string toolLine(const std::string& line) {
+    const size_t colon = std::min(line.find(": "), line.size());
+    return "make_game_bundle: \"game/" + line.substr(0, colon) + "\"" + line.substr(colon);
+}
+
 TEST_P(GameBundleToolRefuses, AFileItCannotTakeIsNamedAndNothingIsPublished) {
     WorkFolder work;
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\n");
@@ -124,7 +131,7 @@ TEST_P(GameBundleToolRefuses, AFileItCannotTakeIsNamedAndNothingIsPublished) {
     const ProcessResult r = run(work, {"game", "published"}, std::chrono::seconds(60), kTool);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     for (const std::string& line : GetParam().lines)
-        EXPECT_EQ(countLines(r.err, "make_game_bundle: game/" + line), 1) << line << "\n" << r.err;
+        EXPECT_EQ(countLines(r.err, toolLine(line)), 1) << line << "\n" << r.err;
     EXPECT_EQ(countLines(r.err, "nothing published"), 1) << r.err;
     EXPECT_FALSE(work.exists("published"));
 }
@@ -149,23 +156,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ABitmapFontWithoutItsPage",
                     {{"fonts/a.fnt", "info size=16\ncommon lineHeight=20 base=16 scaleW=16 scaleH=16 pages=1\n"
                                      "page id=0 file=\"a_0.png\"\nchars count=1\nchar id=65 width=8 xadvance=9\n"}},
-                    {"fonts/a.fnt: 'a_0.png' names no file of the folder (looked for fonts/a_0.png)"}},
+                    {"fonts/a.fnt: \"a_0.png\" names no file of the folder (looked for \"fonts/a_0.png\")"}},
         RefusedCase{"ABitmapFontWhosePageLiesOutside",
                     {{"fonts/a.fnt", "info size=16\ncommon lineHeight=20 base=16 pages=1\n"
                                      "page id=0 file=\"../../a_0.png\"\nchars count=1\nchar id=65 xadvance=9\n"}},
-                    {"fonts/a.fnt: '../../a_0.png' lies outside the game folder"}},
+                    {"fonts/a.fnt: \"../../a_0.png\" lies outside the game folder"}},
         RefusedCase{"AFontDescriptionThatIsNone", {{"fonts/a.fnt", "hello"}},
                     {"fonts/a.fnt: not a bitmap-font description"}},
         RefusedCase{"ATextFontThatIsNone", {{"fonts/a.vek", "abc"}},
                     {"fonts/a.vek: not a text font of the program's own format"}},
         RefusedCase{"AnAtlasNamingAMissingPicture", {{"art/atlas.xml", kAtlasNamingAMissingPicture}},
-                    {"art/atlas.xml: 'art/gone.png' names no file of the folder"}},
+                    {"art/atlas.xml: \"art/gone.png\" names no file of the folder"}},
         RefusedCase{"ADescriptionThatIsNoXml", {{"art/atlas.xml", "<resources><atlas>"}}, {"art/atlas.xml: not XML"}},
         RefusedCase{"ASkeletonWithoutItsAtlas", {{"anim/lone.json", "{}"}},
-                    {"anim/lone.json: a skeleton is read with its atlas beside it, anim/lone.atlas, which is missing"}},
+                    {"anim/lone.json: a skeleton is read with its atlas beside it, \"anim/lone.atlas\", which is "
+                     "missing"}},
         RefusedCase{"ASpineAtlasWithoutItsPage",
                     {{"anim/a.atlas", "\na.png\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"}},
-                    {"anim/a.atlas: 'anim/a.png' names no file of the folder"}},
+                    {"anim/a.atlas: \"a.png\" names no file of the folder (looked for \"anim/a.png\")"}},
         RefusedCase{"TwoFilesAtOnce", {{"notes.txt", ""}, {"art/ship.png", "x"}},
                     {"notes.txt: not a kind", "art/ship.png: not a PNG or TGA picture"}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });

@@ -2,6 +2,9 @@
 // and bundles that are cut short or announce more than they hold.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "base/murmur_hash.h"
 #include "bundle/compiled_bundle.h"
 #include "bundle_writer.h"
@@ -75,6 +78,36 @@ TEST(BundleReader, EachKindGetsItsRecord) {
         EXPECT_EQ(item.info != nullptr, c.hasRecord) << int(c.kind);
         // The name list follows every kind, with or without a record.
         EXPECT_EQ(item.names, std::vector<std::string>{"dep"}) << int(c.kind);
+    }
+}
+
+// The writer holds every text and list to its 16-bit count: the longest
+// reads back whole, one more is refused rather than written cut.
+TEST(BundleWriter, TextsAndListsReadBackWholeUpToTheirCountAndLongerAreRefused) {
+    const size_t longest = ByteWriter::kMaxCount;
+    TestBundle source;
+    source.mainScript = std::string(longest, 'm');
+    source.mainScriptSrv = std::string(longest, 's');
+    source.scripts = {{"/long.lua", std::string(longest, '-')}};
+    source.items = {
+        TestItem{.name = "x", .nameHash = 1, .content = "c", .names = std::vector<std::string>(longest, "p")}};
+    const bundle::CompiledScripts bundle = readBundle(source.plain());
+    EXPECT_EQ(bundle.mainScript.size(), longest);
+    EXPECT_EQ(bundle.mainScriptSrv.size(), longest);
+    EXPECT_EQ(bundle.scripts.at(key("/long.lua")).size(), longest);
+    EXPECT_EQ(bundle.items.at(key("x"))->names.size(), longest);
+
+    const std::vector<std::function<void(TestBundle&)>> longer = {
+        [&](TestBundle& b) { b.mainScript += 'm'; },
+        [&](TestBundle& b) { b.mainScriptSrv += 's'; },
+        [&](TestBundle& b) { b.scripts[0].second += '-'; },
+        [&](TestBundle& b) { b.items[0].names.push_back("p"); },
+        [&](TestBundle& b) { b.items[0].names[0] = std::string(longest + 1, 'p'); },
+    };
+    for (size_t i = 0; i < longer.size(); ++i) {
+        TestBundle over = source;
+        longer[i](over);
+        EXPECT_THROW(over.plain(), std::length_error) << "case " << i;
     }
 }
 

@@ -35,10 +35,10 @@ std::string compiledFont(const bundle::CompiledFontDescription& font) {
     f32(w, font.lineHeight);
     f32(w, font.base);
     w.u16(font.scaleW).u16(font.scaleH).u8(0).u8(0);
-    w.u16(static_cast<uint16_t>(font.pages.size()));
+    w.count16(font.pages.size());
     for (const std::string& page : font.pages)
         w.str(page);
-    w.u16(static_cast<uint16_t>(font.chars.size()));
+    w.count16(font.chars.size());
     for (const bundle::CompiledFontChar& c : font.chars) {
         w.u16(0).u32(static_cast<uint32_t>(c.code)).u16(c.page);
         for (float value : {c.x, c.y, c.width, c.height, c.xoffset, c.yoffset, c.xadvance, c.next})

@@ -21,9 +21,20 @@ ByteWriter& ByteWriter::u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 
 ByteWriter& ByteWriter::u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
 ByteWriter& ByteWriter::u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
 ByteWriter& ByteWriter::str(const std::string& text) {
+    if (text.size() > kMaxCount)
+        throw std::length_error("a text of " + std::to_string(text.size()) +
+                                " bytes, more than the bundle's 16-bit length holds (" + std::to_string(kMaxCount) +
+                                ")");
     u16(static_cast<uint16_t>(text.size()));
     bytes.insert(bytes.end(), text.begin(), text.end());
     return *this;
+}
+ByteWriter& ByteWriter::count16(size_t count) {
+    if (count > kMaxCount)
+        throw std::length_error("a list of " + std::to_string(count) +
+                                " entries, more than the bundle's 16-bit count holds (" + std::to_string(kMaxCount) +
+                                ")");
+    return u16(static_cast<uint16_t>(count));
 }
 
 namespace {
@@ -70,7 +81,7 @@ std::vector<uint8_t> BundleFile::plain(const std::vector<std::vector<uint8_t>>& 
                 .u16(item.displayHeight ? item.displayHeight : item.height);
         else if (item.kind == 2)
             w.u16(0).u32(item.duration);
-        w.u16(static_cast<uint16_t>(item.names.size()));
+        w.count16(item.names.size());
         for (const std::string& name : item.names)
             w.str(name);
     }

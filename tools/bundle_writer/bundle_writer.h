@@ -2,6 +2,7 @@
 // The writer of compiled bundles and item content files, in the format (and
 // with the cipher) the collector reads: what publishes the demo's bundle and
 // what the tests make their bundles with.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,11 +12,18 @@ namespace bundle_writer {
 // Little-endian fields and 16-bit-counted strings.
 class ByteWriter {
 public:
+    // The most a 16-bit count holds: the bytes of a string, the entries of a list.
+    static constexpr size_t kMaxCount = 65535;
+
     ByteWriter& u8(uint8_t v);
     ByteWriter& u16(uint16_t v);
     ByteWriter& u32(uint32_t v);
     ByteWriter& u64(uint64_t v);
+    // The text after its length; std::length_error for a text over
+    // kMaxCount bytes, which the reader would take cut.
     ByteWriter& str(const std::string& text);
+    // The number of entries of a list that follows; std::length_error over kMaxCount.
+    ByteWriter& count16(size_t count);
     std::vector<uint8_t> bytes;
 };
 

@@ -10,7 +10,8 @@
 
 namespace bundle_writer {
 
-// Page names, height and glyphs in table order (the writer does not sort).
+// Page names, height and glyphs in table order (the writer does not sort);
+// std::length_error for a page name or a list longer than its 16-bit count.
 std::vector<uint8_t> compiledTextFont(const engine::VekFontData& font);
 
 // The same as the text of a bundle item's content.

@@ -3,29 +3,48 @@
 // paths from the folder ("art/ship.png"), and the bundle that is being
 // filled from them. Every item goes in once: a second item of one name is
 // an error, since the terminal would find only one of them.
+//
+// The folder is walked without following anything: only its own files and
+// folders count. A symbolic link (to a file or a folder, inside the folder
+// or out), a named pipe, a device, a socket, a file or folder that cannot be
+// read, and a name the terminal would read otherwise (one with "\", which it
+// takes for a folder separator) are refused, each under its own path; the
+// walk opens no such entry and reads nothing through it.
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/bundle_writer/bundle_writer.h"
 
 namespace game_bundle {
 
+// An entry that cannot go into the bundle, and why.
+struct Refusal {
+    std::string path;  // from the folder's root
+    std::string reason;
+};
+
 class GameFolder {
 public:
-    // Lists every file below the root.
+    // Walks every file below the root; std::runtime_error when the root is
+    // no folder or cannot be read.
     explicit GameFolder(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return _root; }
+    // The regular files the walk took, and what it refused, by path.
     const std::set<std::string>& files() const { return _files; }
+    const std::vector<Refusal>& refusals() const { return _refusals; }
     bool has(const std::string& path) const { return _files.count(path) != 0; }
-    // The whole file; std::runtime_error naming it when it cannot be read.
+    // The whole file; std::runtime_error naming it when it cannot be read
+    // (or is no longer a regular file).
     std::string read(const std::string& path) const;
 
     // The path from the root of `name` as a file of `folder` names it
     // ("fonts/" and "letters_0.png" give "fonts/letters_0.png"; "..", as in
     // "../art/a.png", steps out of the folder). std::runtime_error when the
-    // name leaves the game folder or names no file of it.
+    // name is absolute, leaves the game folder or names no file of it.
     std::string resolve(const std::string& folder, const std::string& name) const;
 
     bundle_writer::BundleFile bundle;
@@ -35,15 +54,28 @@ public:
     // The picture `path` of the folder as the page of a font or a skeleton's
     // atlas: listed under the fixed page options, once however many name it.
     void addPage(const std::string& path);
+    // The script `path` as the module loader asks for it ("/" and its path);
+    // std::runtime_error for a text longer than the bundle's 16-bit length.
+    void addScript(const std::string& path, std::string text);
 
 private:
+    void walk(const std::string& folder);
+
     std::filesystem::path _root;
     std::set<std::string> _files;
+    std::vector<Refusal> _refusals;
     std::set<std::string> _itemNames;
 };
 
 // The folder part of a path, with its "/" ("fonts/letters.fnt" gives
 // "fonts/"; a file at the root gives "").
 std::string folderOf(const std::string& path);
+
+// A file name as the tool's lines show it: in double quotes, '"' and '\'
+// and control characters written as C escapes ("a\nb" shows as "a\nb"
+// with a backslash), so that no name can split or imitate a line.
+std::string quotedName(std::string_view name);
+// Any other text of a line with its control characters so escaped.
+std::string oneLine(std::string_view text);
 
 }  // namespace game_bundle

@@ -9,7 +9,7 @@
 
 namespace game_bundle {
 
-void checkScript(GameFolder& folder, const std::string& path) {
+void addScript(GameFolder& folder, const std::string& path) {
     const std::string text = folder.read(path);
     const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
     if (!state)
@@ -17,6 +17,7 @@ void checkScript(GameFolder& folder, const std::string& path) {
     // Text only, as the bundle holds scripts; the chunk named by its path.
     if (luaL_loadbufferx(state.get(), text.data(), text.size(), ("@/" + path).c_str(), "t") != LUA_OK)
         throw std::runtime_error(std::string("not a Lua script: ") + lua_tostring(state.get(), -1));
+    folder.addScript(path, text);
 }
 
 }  // namespace game_bundle

@@ -22,7 +22,11 @@ class PageSizes : public spine::TextureLoader {
 public:
     explicit PageSizes(const GameFolder& folder) : _folder(folder) {}
     void load(spine::AtlasPage& page, const std::string& path) override {
-        const std::string picture = _folder.resolve("", path);
+        // The atlas gives its folder followed by the page's name: the name
+        // is resolved from that folder as a font's page is, so that an
+        // absolute name or a step out of the folder is told as such.
+        const std::string atlasFolder = path.substr(0, path.size() - page.name.size());
+        const std::string picture = _folder.resolve(atlasFolder, page.name);
         const Picture read = readPicture(picture, _folder.read(picture));
         page.width = read.width;
         page.height = read.height;
@@ -64,7 +68,8 @@ void addSkeleton(GameFolder& folder, const std::string& path) {
     const std::string stem = path.substr(0, path.rfind('.'));
     const std::string atlasPath = stem + ".atlas";
     if (!folder.has(atlasPath))
-        throw std::runtime_error("a skeleton is read with its atlas beside it, " + atlasPath + ", which is missing");
+        throw std::runtime_error("a skeleton is read with its atlas beside it, " + quotedName(atlasPath) +
+                                 ", which is missing");
     PageSizes pages(folder);
     const std::unique_ptr<spine::Atlas> atlas = readAtlas(folder, atlasPath, pages);
     const std::string bytes = folder.read(path);
@@ -82,7 +87,7 @@ void addSkeleton(GameFolder& folder, const std::string& path) {
         error = reader.getError();
     }
     if (!data)
-        throw std::runtime_error("the skeleton cannot be read with " + atlasPath + ": " + error);
+        throw std::runtime_error("the skeleton cannot be read with " + quotedName(atlasPath) + ": " + error);
     folder.add(bundle_writer::publishedItem(path, bundle::kResKindBinary, bytes));
 }
 

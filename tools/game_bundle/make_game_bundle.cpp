@@ -13,8 +13,11 @@
 //   .json .skel    Spine skeletons, each with the atlas of its own name beside it
 //   .bin           binary files, as they are
 //
-// A file of any other kind, or one that cannot be read so, is an error that
-// names it; the tool then reports every such file and writes nothing. The
+// Only the folder's own regular files and folders count: a symbolic link, a
+// named pipe, a device or socket, and what cannot be read are refused
+// without being followed or opened (game_folder.h). A file of any other
+// kind, or one that cannot be read so, is an error that names it; the tool
+// then reports every such file, each name quoted, and writes nothing. The
 // bundle takes the name that the configuration's `main1` gives (16
 // hexadecimal digits), and with it its key: the number they spell. The other
 // configurations at the folder's top ("bonus.html", which `oxy.Run("bonus")`
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,10 +108,10 @@ void checkItemSizes(const GameFolder& folder, size_t first) {
 
 using Publisher = std::function<void(GameFolder&, const std::string&)>;
 
-// What each kind of file becomes; the scripts' texts are gathered apart.
+// What each kind of file becomes.
 const std::map<std::string, Publisher>& publishers() {
     static const std::map<std::string, Publisher> table = {
-        {".lua", game_bundle::checkScript},
+        {".lua", game_bundle::addScript},
         {".png", game_bundle::addPicture},
         {".tga", game_bundle::addPicture},
         {".ogg", game_bundle::addSound},
@@ -129,9 +133,10 @@ std::string kindsText() {
     return text;
 }
 
-// Fills the bundle from every file; the errors, one a file, in `errors`.
-// The configurations are published as they are, beside the bundle.
-void collect(GameFolder& folder, const std::string& mainName, std::vector<std::string>& errors) {
+// Fills the bundle from every file the walk took; the errors, one a file,
+// in `errors`. The configurations are published as they are, beside the
+// bundle.
+void collect(GameFolder& folder, const std::string& mainName, std::vector<game_bundle::Refusal>& errors) {
     for (const std::string& path : folder.files()) {
         const std::string extension = fs::path(path).extension().string();
         const auto publisher = publishers().find(extension);
@@ -150,7 +155,7 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<std::s
             publisher->second(folder, path);
             checkItemSizes(folder, first);
         } catch (const std::exception& e) {
-            errors.push_back(path + ": " + e.what());
+            errors.push_back({path, e.what()});
         }
     }
 }
@@ -166,7 +171,7 @@ std::vector<std::string> configurations(const GameFolder& folder) {
 int publish(const fs::path& source, const fs::path& output) {
     bundle_writer::checkOutputFolder(source, output);
     GameFolder folder(source);
-    std::vector<std::string> errors;
+    std::vector<game_bundle::Refusal> errors = folder.refusals();
     std::string name;
     uint64_t key = 0;
     try {
@@ -175,16 +180,22 @@ int publish(const fs::path& source, const fs::path& output) {
         name = bundleName(folder.read("config.html"));
         bundle::bundleKeyFromName(name, key);
     } catch (const std::exception& e) {
-        errors.push_back("config.html: " + std::string(e.what()));
+        errors.push_back({"config.html", e.what()});
     }
     folder.bundle.mainScript = "system/main";
-    bundle_writer::addScripts(folder.bundle, source, source);
     collect(folder, name, errors);
     if (!errors.empty()) {
-        for (const std::string& error : errors)
-            std::fprintf(stderr, "make_game_bundle: %s\n", (source / error).string().c_str());
+        // A file may have more than one line (a configuration that is a
+        // link, and so none); the summary counts files.
+        std::set<std::string> refused;
+        for (const game_bundle::Refusal& error : errors) {
+            std::fprintf(stderr, "make_game_bundle: %s: %s\n",
+                         game_bundle::quotedName((source / error.path).string()).c_str(),
+                         game_bundle::oneLine(error.reason).c_str());
+            refused.insert(error.path);
+        }
         std::fprintf(stderr, "make_game_bundle: nothing published: %zu file(s) cannot go into the bundle\n",
-                     errors.size());
+                     refused.size());
         return 1;
     }
     try {
@@ -208,7 +219,7 @@ int main(int argc, char** argv) {
     try {
         return publish(argv[1], argv[2]);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_game_bundle: %s\n", e.what());
+        std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
         return 1;
     }
 }

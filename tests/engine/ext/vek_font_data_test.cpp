@@ -69,6 +69,20 @@ TEST(VekFontCompiled, AnUnsortedTableIsFoundAll) {
     EXPECT_EQ(read.findGlyph('A')->size.width, 3);
 }
 
+// The writer holds page names and lists to their 16-bit counts: the
+// longest reads back whole, one more is refused rather than written cut.
+TEST(VekFontCompiled, TheWriterRefusesWhatItsCountsCannotHold) {
+    VekFontData longest = twoPageFont();
+    longest.pages[1] = std::string(65535, 'p');
+    EXPECT_EQ(ext_test::roundTrip(longest).pages[1].size(), 65535u);
+    VekFontData longer = longest;
+    longer.pages[1] += 'p';
+    EXPECT_THROW(bundle_writer::compiledTextFont(longer), std::length_error);
+    VekFontData manyGlyphs;
+    manyGlyphs.glyphs.assign(65536, glyph('A', 3));
+    EXPECT_THROW(bundle_writer::compiledTextFont(manyGlyphs), std::length_error);
+}
+
 // Cut at each part of the layout: refused before anything is kept, the
 // former tables stay, and the reason names the part.
 TEST(VekFontCompiled, DataThatRunsPastItsEndIsRefused) {
