@@ -144,30 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, GameBundlePublicationRefuses,
     ::testing::Values(
         RefusedCase{"AMain1WithAPath", [](const WorkFolder& w) { setMain1(w, "0/../../escaped_bundle"); },
-                    "published", "game/config.html: main1 '0/../../escaped_bundle' is no bundle name", "."},
+                    "published", "\"game/config.html\": main1 '0/../../escaped_bundle' is no bundle name", "."},
         RefusedCase{"AMain1OfTooFewDigits", [](const WorkFolder& w) { setMain1(w, "00f125"); }, "published",
-                    "game/config.html: main1 '00f125' is no bundle name (16 hexadecimal digits", "."},
+                    "\"game/config.html\": main1 '00f125' is no bundle name (16 hexadecimal digits", "."},
         RefusedCase{"AMain1WithMoreThanDigits", [](const WorkFolder& w) { setMain1(w, "000000000000f125.x"); },
-                    "published", "game/config.html: main1 '000000000000f125.x' is no bundle name", "."},
+                    "published", "\"game/config.html\": main1 '000000000000f125.x' is no bundle name", "."},
         RefusedCase{"ASecondConfigurationOfAnotherBundle",
                     [](const WorkFolder& w) { w.write("game/bonus.html", "main1 = \"000000000000b0b1\"\n"); },
                     "published",
-                    "game/bonus.html: main1 '000000000000b0b1' is not the bundle this folder publishes "
+                    "\"game/bonus.html\": main1 '000000000000b0b1' is not the bundle this folder publishes "
                     "('000000000000b0b0', config.html's)",
                     "."},
         RefusedCase{"ASecondConfigurationNamingNoBundle",
                     [](const WorkFolder& w) { w.write("game/bonus.html", "screenW = 800\n"); }, "published",
-                    "game/bonus.html: it sets no main1, the bundle's name", "."},
+                    "\"game/bonus.html\": it sets no main1, the bundle's name", "."},
         RefusedCase{"AConfigurationBelowTheTop",
                     [](const WorkFolder& w) { w.write("game/art/bonus.html", "main1 = \"000000000000b0b0\"\n"); },
-                    "published", "game/art/bonus.html: a configuration lies at the folder's top", "."},
+                    "published", "\"game/art/bonus.html\": a configuration belongs at the folder's top", "."},
         RefusedCase{"AConfigurationNameOxyRunCannotReach",
                     [](const WorkFolder& w) { w.write("game/a..b.html", "main1 = \"000000000000b0b0\"\n"); },
-                    "published", "game/a..b.html: 'a..b' is no configuration name oxy.Run can switch to", "."},
+                    "published", "\"game/a..b.html\": 'a..b' is no configuration name oxy.Run can switch to", "."},
         RefusedCase{"ABinaryOverTheDeflateLimit",
                     [](const WorkFolder& w) { w.write("game/data/big.bin", std::string(50000001, 'b')); },
                     "published",
-                    "game/data/big.bin: too large for a bundle item: 50000001 bytes, at most 50000000", "."}),
+                    "\"game/data/big.bin\": too large for a bundle item: 50000001 bytes, at most 50000000", "."}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // A write that fails (here a file over the process's file size limit, as a

@@ -148,7 +148,7 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
                 continue;
             }
             if (extension == ".html")
-                throw std::runtime_error("a configuration lies at the folder's top, beside config.html");
+                throw std::runtime_error("a configuration belongs at the folder's top, beside config.html");
             if (publisher == publishers().end())
                 throw std::runtime_error("not a kind of file the bundle holds (" + kindsText() + ")");
             const size_t first = folder.bundle.items.size();
