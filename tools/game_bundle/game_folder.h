@@ -34,12 +34,15 @@ public:
     void add(bundle_writer::BundleItem item);
     // The picture `path` of the folder as the page of a font or a skeleton's
     // atlas: listed under the fixed page options, once however many name it.
-    void addPage(const std::string& path);
+    // A bitmap font's page goes in as its distance field (distanceFieldPage);
+    // one picture cannot be both kinds of page.
+    void addPage(const std::string& path, bool distanceField = false);
 
 private:
     std::filesystem::path _root;
     std::set<std::string> _files;
     std::set<std::string> _itemNames;
+    std::set<std::string> _distanceFieldPages;
 };
 
 // The folder part of a path, with its "/" ("fonts/letters.fnt" gives

@@ -10,7 +10,10 @@
 namespace game_bundle {
 
 void checkScript(GameFolder& folder, const std::string& path) {
-    const std::string text = folder.read(path);
+    std::string text = folder.read(path);
+    // The terminal hands Lua the text after a byte-order mark.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
     const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
     if (!state)
         throw std::runtime_error("no Lua state to compile the script in");
