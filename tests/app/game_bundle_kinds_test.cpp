@@ -202,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"fonts/a_0.tga", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF)}},
                     "fonts/a.fnt: the description announces 2 page(s), line 4 is no \"page id=1\" line naming its "
                     "file"},
+        RefusedCase{"ATextFontCutBeforeItsCharacters",
+                    {{"fonts/a.fnt", kTextFontHead + "1\npage id=0 file=\"a_0.tga\"\nchars count=3\n" + kCharA},
+                     {"fonts/a_0.tga", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF)}},
+                    "fonts/a.fnt: the description ends at line 5, before the pages and characters it announces"},
         RefusedCase{"ATextFontCutInsideItsLastCharacter",
                     {{"fonts/a.fnt", kTextFontHead + "1\npage id=0 file=\"a_0.tga\"\nchars count=2\n" + kCharA +
                                          kCharA.substr(0, 40)},
@@ -262,11 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, GameBundleKindsLoaded,
     ::testing::Values(
         // The terminal takes an empty script for a missing one.
-        LoadedCase{"EmptyModules",
-                   {{"system/empty.lua", ""}, {"system/mark.lua", "\xEF\xBB\xBF"}},
-                   "",
-                   "        oxy.log(\"modules: \", tostring(require(\"empty\")), \" \", tostring(require(\"mark\")))",
-                   {"modules: true true"}},
+        LoadedCase{"AnEmptyModule", {{"system/empty.lua", ""}}, "",
+                   "        oxy.log(\"module: \", tostring(require(\"empty\")))", {"module: true"}},
+        LoadedCase{"AModuleOfAByteOrderMarkOnly", {{"system/mark.lua", "\xEF\xBB\xBF"}}, "",
+                   "        oxy.log(\"module: \", tostring(require(\"mark\")))", {"module: true"}},
         // A mask row holds 8,064 pixels; the picture itself goes in.
         LoadedCase{"APictureTooWideForItsMask",
                    {{"art/wide.png", solidPng(8100, 4)}},

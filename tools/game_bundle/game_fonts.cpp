@@ -88,7 +88,13 @@ void checkTextForm(const std::string& text) {
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    const auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+    const auto line = [&](size_t i) {
+        // A line past the last one that holds anything: the file is cut short.
+        if (i >= lines.size() || (i + 1 == lines.size() && lines[i].empty()))
+            throw std::runtime_error("the description ends at line " + std::to_string(i) +
+                                     ", before the pages and characters it announces");
+        return lines[i];
+    };
     const std::map<std::string, std::string> common = keysOf(line(1));
     if (firstWord(line(1)) != "common" || !isNumber(common.count("pages") ? common.at("pages") : ""))
         throw std::runtime_error("line 2 is no \"common\" line giving the number of pages");
