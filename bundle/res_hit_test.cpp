@@ -29,8 +29,13 @@ MaskItem ResHitTest::readMask(std::span<const uint8_t> bytes) {
     mask.pitch = reader.readU8();
     const uint16_t count = reader.readU16();
     const size_t available = bytes.size() - reader.position();
+    // The count has 16 bits: the item of a mask of more bytes (a picture
+    // above about 2,900 x 2,900 pixels) carries the low 16 bits of its
+    // byte count and the whole mask.
+    const size_t whole = size_t(mask.maskHeight) * mask.pitch;
+    const size_t wanted = whole > 0xFFFF && (whole & 0xFFFF) == count && available >= whole ? whole : count;
     mask.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(reader.position()),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(reader.position() + std::min<size_t>(count, available)));
+                      bytes.begin() + static_cast<std::ptrdiff_t>(reader.position() + std::min(wanted, available)));
     return mask;
 }
 

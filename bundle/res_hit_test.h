@@ -32,7 +32,8 @@ public:
     ResHitTest() : engine::ResAnim(nullptr) {}
 
     // Reads a mask item; fields past the end of the data read as 0 and the
-    // mask bytes are what the data holds of the announced count.
+    // mask bytes are what the data holds of the announced count (of a mask
+    // over 65,535 bytes, the count's low 16 bits).
     static MaskItem readMask(std::span<const uint8_t> bytes);
 
     // Builds the one frame from the delivered mask item with the scale P. A

@@ -68,6 +68,34 @@ TEST(MaskItemReading, FieldsPastTheDataReadAsZero) {
     }
 }
 
+// A picture of 3,000 x 3,000 pixels has a mask of 750 x 750 cells in rows of
+// 96 bytes, 72,000 bytes: more than the item's 16-bit count holds. Its item
+// carries the count's low 16 bits and the whole mask, and is read whole;
+// data short of the whole mask is read as far as the count says, which
+// does not cover the mask.
+TEST(MaskItemReading, AMaskOfMoreThan65535BytesIsReadWhole) {
+    std::vector<uint8_t> bytes(size_t(750) * 96, 0);
+    for (size_t row = 0; row < 750; ++row)
+        for (size_t cell = 375; cell < 750; ++cell)
+            bytes[row * 96 + cell / 8] |= uint8_t(1u << (cell % 8));
+    const std::string whole = maskItem(mask(3000, 3000, 750, 750, 96, bytes));
+    EXPECT_EQ(ResHitTest::readMask(bytesOf(whole)).bytes, bytes);
+    const MaskItem cut = ResHitTest::readMask(bytesOf(whole.substr(0, whole.size() - 1)));
+    EXPECT_EQ(cut.bytes.size(), size_t(72000 - 65536));
+    EXPECT_FALSE(cut.covers());
+
+    engine::intrusive_ptr<ResHitTest> anim(new ResHitTest());
+    anim->initFromItem(deliveredMask(whole), 1.0f);
+    ASSERT_FALSE(anim->getFrame(0).getHitTestData().empty());
+    engine::spSprite sprite(new engine::Sprite());
+    sprite->setAnimFrame(anim.get());
+    // The left half is transparent, the right half opaque, to the last row.
+    EXPECT_FALSE(sprite->isOn(engine::Vector2(400, 400)));
+    EXPECT_FALSE(sprite->isOn(engine::Vector2(1499, 2999)));
+    EXPECT_TRUE(sprite->isOn(engine::Vector2(1500, 400)));
+    EXPECT_TRUE(sprite->isOn(engine::Vector2(2999, 2999)));
+}
+
 TEST(MaskFrame, HitsWhereTheMaskBitIsSet) {
     // Cell (1, 0) is bit 1 of the first word; cell (2, 1) bit 2 of the second row's word.
     engine::intrusive_ptr<ResHitTest> anim(new ResHitTest());

@@ -20,7 +20,8 @@ std::string tgaSolid(int w, int h, uint32_t rgba);
 // whole (nothing of `truncated`).
 std::string compiledFont(const bundle::CompiledFontDescription& font);
 
-// A mask item whose byte count is the mask's bytes.
+// A mask item whose byte count is the mask's bytes (their low 16 bits for
+// a mask of more than 65,535 bytes, as the reader takes them).
 std::string maskItem(const bundle::MaskItem& mask);
 
 }  // namespace bundle_writer

@@ -22,7 +22,16 @@ void addScripts(BundleFile& out, const std::filesystem::path& root, const std::f
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().extension() == ".lua")
             out.scripts.emplace_back("/" + std::filesystem::relative(entry.path(), root).generic_string(),
-                                     readWholeFile(entry.path()));
+                                     scriptText(readWholeFile(entry.path())));
+}
+
+std::string scriptText(std::string text) {
+    // The terminal takes a script that is empty (after a byte-order mark)
+    // for one that is missing: an empty module goes in as a line feed, which
+    // runs the same.
+    if (text.empty() || text == "\xEF\xBB\xBF")
+        text += '\n';
+    return text;
 }
 
 void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
@@ -53,6 +62,10 @@ BundleItem publishedItem(const std::string& name, uint8_t kind, std::string cont
 }
 
 BundleItem publishedImage(const std::string& name, std::string content, int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
+        throw std::runtime_error("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels: the bundle holds pictures of 1 to " + std::to_string(kMaxPictureSide) +
+                                 " pixels a side");
     BundleItem i = publishedItem(name, bundle::kResKindImage, std::move(content));
     i.width = uint16_t(width);
     i.height = uint16_t(height);

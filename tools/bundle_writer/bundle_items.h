@@ -15,8 +15,12 @@ namespace bundle_writer {
 std::string readWholeFile(const std::filesystem::path& path);
 
 // Every script file (".lua") below `folder`, keyed as the module loader asks
-// for it: "/" and its path from `root`.
+// for it: "/" and its path from `root`, with its scriptText.
 void addScripts(BundleFile& out, const std::filesystem::path& root, const std::filesystem::path& folder);
+// A script's text as the bundle holds it: the file's, or a line feed for a
+// file that holds nothing (or only a byte-order mark), which the terminal
+// would take for a missing script.
+std::string scriptText(std::string text);
 
 // Publishes what the terminal runs as the whole content of `output`
 // (tools/bundle_writer/publication.h): the enciphered bundle under its name
@@ -33,7 +37,11 @@ uint64_t itemNameHash(const std::string& name);
 // An item of block 0, deflated.
 BundleItem publishedItem(const std::string& name, uint8_t kind, std::string content);
 
-// An image item whose record gives the stored size.
+// The largest side of a picture the image record's 16-bit sizes hold.
+constexpr int kMaxPictureSide = 65535;
+
+// An image item whose record gives the stored size; std::runtime_error,
+// giving the limit, for a size the record cannot hold.
 BundleItem publishedImage(const std::string& name, std::string content, int width, int height);
 
 // A sound item of an Ogg Vorbis file with its length in the record.

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -41,11 +42,14 @@ struct Walk {
     }
 };
 
-std::string where(const pugi::xml_node& node) {
-    return "element \"" + std::string(node.name()) + "\" at byte " + std::to_string(node.offset_debug());
+// An element by its name and line, as an editor shows it.
+std::string where(const std::string& text, const pugi::xml_node& node) {
+    const size_t offset = std::min(size_t(std::max<ptrdiff_t>(node.offset_debug(), 0)), text.size());
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(offset), '\n');
+    return "element \"" + std::string(node.name()) + "\" on line " + std::to_string(line);
 }
 
-void addAtlas(GameFolder& folder, Walk walk, const pugi::xml_node& atlas) {
+void addAtlas(GameFolder& folder, const std::string& text, Walk walk, const pugi::xml_node& atlas) {
     walk.apply(atlas);
     bundle::OxyAtlasDesc description;
     int32_t id = 0;
@@ -57,14 +61,19 @@ void addAtlas(GameFolder& folder, Walk walk, const pugi::xml_node& atlas) {
             continue;
         }
         if (std::strcmp(child.name(), "image") != 0)
-            throw std::runtime_error(where(child) + ": an atlas holds only \"image\" and \"set\" elements");
+            throw std::runtime_error(where(text, child) + ": an atlas holds only \"image\" and \"set\" elements");
         const std::string picture = walk.file(child);
         // The picture must be one the terminal can show.
-        readPicture(picture, folder.read(picture));
+        try {
+            readPicture(picture, folder.read(picture));
+        } catch (const std::exception& e) {
+            throw std::runtime_error(where(text, child) + ", file=\"" + child.attribute("file").as_string() +
+                                     "\" (" + picture + "): " + e.what());
+        }
         description.imagesById[++id] = picture;
     }
     if (description.imagesById.empty())
-        throw std::runtime_error(where(atlas) + ": the atlas lists no images");
+        throw std::runtime_error(where(text, atlas) + ": the atlas lists no images");
     const std::vector<uint8_t> identity = description.serialize();
     folder.add(bundle_writer::publishedItem(description.name() + ".atlas", bundle::kResKindBinary,
                                             std::string(identity.begin(), identity.end())));
@@ -88,11 +97,11 @@ void addResourceDescription(GameFolder& folder, const std::string& path) {
         if (name == "set")
             walk.apply(child);
         else if (name == "atlas")
-            addAtlas(folder, walk, child);
+            addAtlas(folder, text, walk, child);
         else if (name == "font" || name == "bmfc_font" || name == "sdfont" || name == "buffer" || name == "sound")
             walk.file(child);
         else
-            throw std::runtime_error(where(child) + ": not a resource a script can ask the bundle for");
+            throw std::runtime_error(where(text, child) + ": not a resource a script can ask the bundle for");
     }
 }
 

@@ -158,12 +158,17 @@ void GameFolder::add(bundle_writer::BundleItem item) {
     bundle.items.push_back(std::move(item));
 }
 
-void GameFolder::addPage(const std::string& path) {
+void GameFolder::addPage(const std::string& path, bool distanceField) {
     const std::string name = path + bundle::ResCollectorProp::pageOptions().key();
-    if (_itemNames.count(name))
+    if (_itemNames.count(name)) {
+        if (_distanceFieldPages.count(path) != size_t(distanceField))
+            throw std::runtime_error("'" + path + "' is the page of a bitmap font and of another font or atlas");
         return;
-    const Picture picture = readPicture(path, read(path));
+    }
+    const Picture picture = distanceField ? distanceFieldPage(path, read(path)) : readPicture(path, read(path));
     add(bundle_writer::publishedImage(name, picture.bytes, picture.width, picture.height));
+    if (distanceField)
+        _distanceFieldPages.insert(path);
 }
 
 void GameFolder::addScript(const std::string& path, std::string text) {
@@ -172,7 +177,7 @@ void GameFolder::addScript(const std::string& path, std::string text) {
         throw std::runtime_error("a script of " + std::to_string(text.size()) + " bytes, longer than the " +
                                  std::to_string(longest) + " bytes a script of the bundle can hold: " +
                                  "split it into modules that require one another");
-    bundle.scripts.emplace_back("/" + path, std::move(text));
+    bundle.scripts.emplace_back("/" + path, bundle_writer::scriptText(std::move(text)));
 }
 
 std::string folderOf(const std::string& path) {

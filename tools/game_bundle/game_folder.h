@@ -53,7 +53,9 @@ public:
     void add(bundle_writer::BundleItem item);
     // The picture `path` of the folder as the page of a font or a skeleton's
     // atlas: listed under the fixed page options, once however many name it.
-    void addPage(const std::string& path);
+    // A bitmap font's page goes in as its distance field (distanceFieldPage);
+    // one picture cannot be both kinds of page.
+    void addPage(const std::string& path, bool distanceField = false);
     // The script `path` as the module loader asks for it ("/" and its path);
     // std::runtime_error for a text longer than the bundle's 16-bit length.
     void addScript(const std::string& path, std::string text);
@@ -65,6 +67,7 @@ private:
     std::set<std::string> _files;
     std::vector<Refusal> _refusals;
     std::set<std::string> _itemNames;
+    std::set<std::string> _distanceFieldPages;
 };
 
 // The folder part of a path, with its "/" ("fonts/letters.fnt" gives
