@@ -14,6 +14,7 @@
 
 #include "engine/render/memory_texture.h"
 #include "tests/app/process_runner.h"
+#include "tests/app/published_game.h"
 #include "tools/bundle_writer/bundle_content.h"
 
 // Named apart: the unity build puts the tool's other test in this unit too.
@@ -144,7 +145,7 @@ TEST_P(GameBundleKindsRefused, AFileTheTerminalWouldNotReadWholeIsNamedWithWhyAn
     WorkFolder work;
     const ProcessResult r = publish(work, GetParam().files);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(countLines(r.err, "make_game_bundle: game/" + GetParam().line), 1) << r.err;
+    EXPECT_EQ(countLines(r.err, toolLine(GetParam().line)), 1) << r.err;
     EXPECT_EQ(countLines(r.err, "nothing published: 1 file(s)"), 1) << r.err;
     EXPECT_FALSE(work.exists("published"));
 }
@@ -252,7 +253,7 @@ TEST_P(GameBundleKindsLoaded, WhatThatFolderHoldsIsWhatTheTerminalReads) {
     const ProcessResult published = publish(work, files);
     ASSERT_EQ(published.exitCode, 0) << published.err;
     if (!GetParam().toolLine.empty())
-        EXPECT_EQ(countLines(published.err, "make_game_bundle: game/" + GetParam().toolLine), 1) << published.err;
+        EXPECT_EQ(countLines(published.err, toolLine(GetParam().toolLine)), 1) << published.err;
 
     WorkFolder terminal;
     terminal.copyFrom(work.path() / "published");

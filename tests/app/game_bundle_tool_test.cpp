@@ -115,13 +115,6 @@ struct RefusedCase {
 
 class GameBundleToolRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
-// A case's "path: reason" as the tool writes it: the path from the game
-// folder given, in quotes.
-std::string toolLine(const std::string& line) {
-    const size_t colon = std::min(line.find(": "), line.size());
-    return "make_game_bundle: \"game/" + line.substr(0, colon) + "\"" + line.substr(colon);
-}
-
 TEST_P(GameBundleToolRefuses, AFileItCannotTakeIsNamedAndNothingIsPublished) {
     WorkFolder work;
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\n");

@@ -144,7 +144,7 @@ void addPicture(GameFolder& folder, const std::string& path) {
         std::fprintf(stderr,
                      "make_game_bundle: %s: published without its hit-test mask: a mask row holds pictures up to "
                      "%d pixels wide, this one is %d; oxy.ResAnim(name, true) finds no mask for it\n",
-                     (folder.root() / path).string().c_str(), kMaxMaskedWidth, image->getWidth());
+                     quotedName((folder.root() / path).string()).c_str(), kMaxMaskedWidth, image->getWidth());
         return;
     }
     folder.add(bundle_writer::publishedItem(path + ".mask", bundle::kResKindHitTest,
