@@ -49,7 +49,9 @@ bool resourcesLoading() {
     bool ready = false;
     if (!bundle::ResAsyncLoader::getProgress(totalFiles, totalSize, loadedFiles, loadedSize, startTime, ready))
         return false;
-    return loadedFiles < totalFiles && totalSize > 0;
+    // Settled items count, refused ones too: a damaged file must not keep
+    // the pointer hidden.
+    return !bundle::ResAsyncLoader::isBlockLoaded(-1) && totalSize > 0;
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ struct CompiledResInfoItem {
     // Every consumer waiting for the item, in the order they asked; main thread only.
     std::vector<Completion> onLoaded;
     bool loaded = false;  // main thread only
+    // Its file was missing or damaged: it will not arrive, and its consumers
+    // are not called. Main thread only.
+    bool refused = false;
 };
 
 class BinaryReader;

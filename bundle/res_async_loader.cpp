@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 #include "bundle/cache_writer.h"
 #include "bundle/res_collector.h"
@@ -143,8 +144,9 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
     loader->_limits = limits();
 
     for (const auto& [key, item] : bundle->items) {
-        // Delivered by an earlier loader: its content is already with its consumer.
-        if (item->loaded)
+        // Delivered by an earlier loader: its content is already with its
+        // consumer; refused by one: its file cannot be used.
+        if (item->loaded || item->refused)
             continue;
         if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
@@ -256,6 +258,15 @@ void ResAsyncLoader::deliver(std::vector<uint8_t>&& data, const std::shared_ptr<
         _finished.push_back(std::move(finished));
 }
 
+void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item) {
+    auto refused = std::make_shared<ResAsyncLoaderItem>();
+    refused->item = item;
+    refused->refused = true;
+    refused->counted = true;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _finished.push_front(std::move(refused));
+}
+
 ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fetch) {
     const CompiledResInfoItem& item = *work.item;
     const std::string cacheName = ResCollector::instance().getCacheFileName(item);
@@ -363,11 +374,10 @@ void ResAsyncLoader::runFileThread() {
                 engine::log::messageLine("item load error 2");
             else
                 logPrint("item load error");
-            engine::log::error("resource file '" + path + "' is missing or damaged");
-            // The item would never arrive and its block never complete: the
-            // warning sends the host to its message scripts instead.
-            vek::RunState::instance().setWarning(vek::WT_RX_DATA, std::string());
-            break;
+            // The publication holds no other copy. That item alone is left
+            // out: the others load, and its block completes without it.
+            engine::log::error("resource file '" + path + "' is missing or damaged; that item is left out");
+            refuse(work.item);
         }
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
@@ -380,6 +390,9 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
                                  CompiledResInfoItem::Completion completion) {
     if (!item)
         return;
+    if (item->refused)
+        throw std::runtime_error("resource file '" + ResCollector::instance().getCacheFileName(*item) +
+                                 "' is missing or damaged");
     if (item->loaded || vek::RunState::instance().isWarningShown()) {
         if (completion)
             completion(item);
@@ -409,8 +422,12 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
             for (size_t n = loader._finished.size(); n > 0; --n) {
                 std::shared_ptr<ResAsyncLoaderItem> front = loader._finished.front();
                 loader._finished.pop_front();
+                // An item refused settles those that wait for it: they are
+                // delivered without it, and their consumers find it missing.
                 const auto& deps = front->item->dependencies;
-                if (std::all_of(deps.begin(), deps.end(), [](const auto& d) { return !d || d->loaded; })) {
+                if (front->refused || std::all_of(deps.begin(), deps.end(), [](const auto& d) {
+                        return !d || d->loaded || d->refused;
+                    })) {
                     ready = std::move(front);
                     break;
                 }
@@ -431,6 +448,18 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
             return;
 
         CompiledResInfoItem& item = *ready->item;
+        if (ready->refused) {
+            // Its consumers stay as they were made, empty; later requests
+            // are told why.
+            item.refused = true;
+            item.onLoaded.clear();
+            ++loader.refusedFiles;
+            if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
+                --loader.blockPending[static_cast<size_t>(item.markBlock)];
+            if (Clock::now() - begin > budget)
+                return;
+            continue;
+        }
         if (item.info)
             item.info->takeData(ready->data);
         else
@@ -482,7 +511,7 @@ bool ResAsyncLoader::isBlockLoaded(int index) {
     if (!loader)
         return true;
     if (index < 0)
-        return loader->loadedFiles == loader->totalFiles;
+        return loader->loadedFiles + loader->refusedFiles == loader->totalFiles;
     if (static_cast<size_t>(index) < loader->blockPending.size())
         return loader->blockPending[static_cast<size_t>(index)] == 0;
     return true;

@@ -33,6 +33,7 @@ struct ResAsyncLoaderItem {
     std::vector<uint8_t> data;  // plain content after the check
     std::shared_ptr<CompiledResInfoItem> item;
     bool counted = false;  // its bytes were taken out of bytesWaiting
+    bool refused = false;  // its file was missing or damaged: no data
 };
 
 class ResAsyncLoader {
@@ -59,13 +60,16 @@ public:
     static void start(std::function<void()> onDone);
     // Runs the completion at once when the item is loaded; else keeps it with
     // the item beside those of earlier requests, and each runs once when the
-    // item is delivered.
+    // item is delivered. An item refused for its file throws
+    // std::runtime_error naming the file, and keeps nothing.
     static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
     // The host's per-frame step: delivers finished items of the current loader.
     static void pump();
     static void deliverFinished(ResAsyncLoader& loader);
     static bool getProgress(int32_t& totalFiles, int32_t& totalSize, int32_t& loadedFiles, int32_t& loadedSize,
                             int32_t& startTime, bool& ready);
+    // A block is loaded when each of its items was delivered or refused;
+    // index -1 asks the same of every item.
     static bool isBlockLoaded(int index);
     // Drops (and stops) the collector's loader.
     static void reset();
@@ -95,6 +99,7 @@ public:
     int32_t totalSize = 0;
     int32_t loadedFiles = 0;
     int32_t loadedSize = 0;
+    int32_t refusedFiles = 0;  // items whose file was missing or damaged
     int32_t startTime = 0;
     std::vector<int32_t> blockPending;
 
@@ -122,6 +127,9 @@ private:
     bool startTransfer(NetworkFetch& fetch);
     void endTransfer(NetworkFetch& fetch);
     void deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item, bool simpleFirst);
+    // Hands an item whose file cannot be used to the main thread, which
+    // settles it as refused.
+    void refuse(const std::shared_ptr<CompiledResInfoItem>& item);
     void threadEnded();
     bool stopped() const;
     bool overBudget() const;

@@ -1,13 +1,30 @@
 #include "bundle/spine_texture_loader.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 
+#include "base/script_paths.h"
 #include "bundle/res_collector.h"
 #include "engine/render/memory_texture.h"
 #include "engine/render/native_texture.h"
 #include "engine/res/load_context.h"
+#include "spine/spine_types.h"
 
 namespace bundle {
+namespace {
+
+// The name a page is published under: its path with ".", ".." and empty
+// segments folded, as script names are folded.
+std::string pageItemName(const std::string& path) {
+    try {
+        return luaUnit::normalizeSegments(luaUnit::splitPath(std::string_view(path)));
+    } catch (const std::logic_error&) {
+        throw spine::ReadError("page '" + path + "' lies above the bundle's top folder");
+    }
+}
+
+}  // namespace
 
 SpineTextureLoader& SpineTextureLoader::instance() {
     static SpineTextureLoader loader;
@@ -21,8 +38,14 @@ const ResCollectorProp& SpineTextureLoader::pageOptions() {
 
 void SpineTextureLoader::load(spine::AtlasPage& page, const std::string& path) {
     ResCollector& collector = ResCollector::instance();
-    const std::shared_ptr<CompiledResInfoItem> item = collector.findImage(path, pageOptions());
-    pageNames.push_back(path);
+    const std::string name = pageItemName(path);
+    std::shared_ptr<CompiledResInfoItem> item;
+    try {
+        item = collector.findImage(name, pageOptions());
+    } catch (const std::logic_error&) {
+        throw spine::ReadError("page '" + name + "' is not in the bundle");
+    }
+    pageNames.push_back(name);
     if (!item->info) {
         item->kind = kResKindImage;
         item->info = std::make_shared<CachedFileInfoImage>();

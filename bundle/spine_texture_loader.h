@@ -18,7 +18,12 @@ public:
     // Never trimmed, lossless, unscaled, with alpha.
     static const ResCollectorProp& pageOptions();
 
-    // A page missing from the bundle throws std::logic_error ("res").
+    // The run-time gives the atlas's folder joined to the page's name as the
+    // atlas writes it ("./", "../" and "//" included); the publisher lists
+    // the page under the folded name, as it lists a font's pages, so that is
+    // the name looked for and recorded. A page missing from the bundle, or
+    // one above the bundle's top folder, throws spine::ReadError naming it:
+    // the atlas is refused, and the frame goes on.
     void load(spine::AtlasPage& page, const std::string& path) override;
     void unload(void* rendererObject) override;
 

@@ -35,7 +35,8 @@ int getProgress(lua_State* L) {
     lua_setfield(L, -2, "loadedSize");
     lua_pushboolean(L, ready);
     lua_setfield(L, -2, "loaderReady");
-    if (totalFiles != loadedFiles && totalSize != 0) {
+    // Done once every item is settled, delivered or refused for its file.
+    if (!bundle::ResAsyncLoader::isBlockLoaded(-1) && totalSize != 0) {
         float percent = static_cast<float>(loadedSize) * 100.0f / static_cast<float>(totalSize);
         if (percent > 99.0f)
             percent = 99.0f;

@@ -111,21 +111,21 @@ TEST_F(LocalLoaderTest, ProgressAndBlockQueries) {
     EXPECT_FALSE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
 }
 
-TEST_F(LocalLoaderTest, AMissingFileRaisesTheWarningAndEndsTheLoad) {
+TEST_F(LocalLoaderTest, AMissingFileIsReportedAndThatItemAloneIsLeftOut) {
     TestBundle bundle = numberedBundle(3);
     provide(bundle);
     std::filesystem::remove(tree.bundles + "/" + bundle.items[1].cacheName());
     std::atomic<int> done{0};
     test_support::StdoutCapture capture;
     bundle::ResAsyncLoader::start([&] { ++done; });
-    ASSERT_TRUE(pumpUntil([&] { return done.load() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return done.load() == 1 && bundle::ResAsyncLoader::isBlockLoaded(-1); }));
+    EXPECT_EQ(bundle::ResCollector::instance().loader->loadedFiles, 2);
+    EXPECT_EQ(bundle::ResCollector::instance().loader->refusedFiles, 1);
     bundle::ResAsyncLoader::releaseAll();
-    EXPECT_TRUE(vek::RunState::instance().hasWarning());
-    uint8_t type = 0;
-    std::string text;
-    vek::RunState::instance().getWarning(type, text);
-    EXPECT_EQ(type, vek::WT_RX_DATA);
+    EXPECT_FALSE(vek::RunState::instance().hasWarning());
     EXPECT_NE(capture.text().find("item load error"), std::string::npos);
+    EXPECT_TRUE(item("item0")->loaded && item("item2")->loaded);
+    EXPECT_TRUE(item("item1")->refused);
 }
 
 TEST_F(LocalLoaderTest, AFileOfTheWrongSizeIsReportedAsError2) {
@@ -137,11 +137,12 @@ TEST_F(LocalLoaderTest, AFileOfTheWrongSizeIsReportedAsError2) {
     std::atomic<int> done{0};
     test_support::StdoutCapture capture;
     bundle::ResAsyncLoader::start([&] { ++done; });
-    ASSERT_TRUE(pumpUntil([&] { return done.load() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return done.load() == 1 && bundle::ResAsyncLoader::isBlockLoaded(-1); }));
     bundle::ResAsyncLoader::releaseAll();
     EXPECT_NE(capture.text().find("item load error 2"), std::string::npos);
-    EXPECT_TRUE(vek::RunState::instance().hasWarning());
+    EXPECT_FALSE(vek::RunState::instance().hasWarning());
     EXPECT_FALSE(item("item0")->loaded);
+    EXPECT_TRUE(item("item0")->refused);
 }
 
 TEST_F(LocalLoaderTest, APendingWarningEndsTheStartAtOnce) {

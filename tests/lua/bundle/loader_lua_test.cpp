@@ -66,15 +66,20 @@ TEST_F(LoaderLuaTest, ProgressIsCappedAndSizeZeroCountsAsDone) {
     struct Case {
         int32_t files, loadedFiles, size, loadedSize;
         const char* check;
+        int32_t refusedFiles = 0;
     } cases[] = {
         {20, 10, 1000, 999, "p.progress == 99 and math.type(p.progress) == 'float'"},
         {20, 10, 1000, 500, "p.progress == 50"},
         {20, 10, 0, 0, "p.progress == 100 and math.type(p.progress) == 'integer'"},
         {20, 20, 1000, 1000, "p.progress == 100 and math.type(p.progress) == 'integer'"},
+        // An item refused for its damaged file is settled: the load is done without it.
+        {20, 19, 1000, 950, "p.progress == 100 and p.loadedFiles == 19", 1},
+        {20, 18, 1000, 900, "p.progress == 90", 1},
     };
     for (const Case& c : cases) {
         loader.totalFiles = c.files;
         loader.loadedFiles = c.loadedFiles;
+        loader.refusedFiles = c.refusedFiles;
         loader.totalSize = c.size;
         loader.loadedSize = c.loadedSize;
         run(std::string("local p = oxy.loader.getProgress() assert(") + c.check + ", tostring(p.progress))");

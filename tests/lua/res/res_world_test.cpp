@@ -70,6 +70,23 @@ TEST_F(ResWorlds, OneKeyIsOneObjectPerWorldAndTheCollectionIsTheScriptsOne) {
     EXPECT_NE(objectOf(L(), "a"), first.get());
 }
 
+TEST_F(ResWorlds, AnItemWhoseFileIsDamagedIsRefusedAloneAndAskingForItSaysWhichFile) {
+    // The mask of img/a.png, cut short after the bundle was installed.
+    const std::string damaged = tree.bundles + "/0000000000000205.1";
+    std::vector<uint8_t> bytes = loader_test::readHostFile(damaged);
+    bytes.resize(bytes.size() - 8);
+    loader_test::writeHostFile(damaged, bytes);
+    makeWorld();
+    run("picture = oxy.ResAnim('img/a.png') letters = oxy.ResFontBM('fonts/f.fnt') deliver() "
+        "local p = oxy.loader.getProgress() "
+        "assert(p.loaderReady and p.loadedFiles == p.totalFiles - 1, p.loadedFiles .. ' of ' .. p.totalFiles) "
+        "assert(p.progress == 100, p.progress) "
+        "assert(picture:getW() == 8 and picture:getH() == 4) "
+        "assert(oxy.TextField():setFont(letters):setText('A'):getTextRect():getW() > 0) "
+        "expect_error(function() oxy.ResAnim('img/a.png', true) end, "
+        "\"resource file '0000000000000205.1' is missing or damaged\")");
+}
+
 TEST_F(ResWorlds, TheWorldScaleIsReadWhenTheWorldIsMade) {
     base::VekParams::current()->setFloat("scale", 2.0f);
     makeWorld();

@@ -9,8 +9,13 @@
 namespace spine_test {
 namespace {
 
-const char* const kAtlas = "\nhero.png\nsize: 8,8\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
-                           "body\n  rotate: false\n  xy: 0, 0\n  size: 8, 8\n  orig: 8, 8\n  offset: 0, 0\n  index: -1\n";
+// The hero's atlas with its page named as given.
+std::string atlasWithPage(const std::string& page) {
+    return "\n" + page + "\nsize: 8,8\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
+           "body\n  rotate: false\n  xy: 0, 0\n  size: 8, 8\n  orig: 8, 8\n  offset: 0, 0\n  index: -1\n";
+}
+
+const std::string kAtlas = atlasWithPage("hero.png");
 
 const char* const kSkeleton = R"({
 "skeleton": {"spine": "3.8.99"},
@@ -70,6 +75,11 @@ loader_test::TestBundle SpineWorld::bundle() const {
     out.items.push_back({.name = "anim/deep.json", .nameHash = 0x509,
                          .content = std::string(400000, '[') + std::string(400000, ']')});
     out.items.push_back({.name = "anim/lost.atlas", .nameHash = 0x508, .content = "\nlost.png\nsize: 8,8\nr\n  xy: 0,0\n  size: 8,8\n"});
+    // The hero's page named in other forms than the plain one.
+    out.items.push_back({.name = "anim/dot.atlas", .nameHash = 0x50A, .content = atlasWithPage("./hero.png")});
+    out.items.push_back({.name = "anim/up.atlas", .nameHash = 0x50B, .content = atlasWithPage("../anim/hero.png")});
+    out.items.push_back({.name = "anim/twice.atlas", .nameHash = 0x50C, .content = atlasWithPage("sub//../hero.png")});
+    out.items.push_back({.name = "anim/above.atlas", .nameHash = 0x50D, .content = atlasWithPage("../../hero.png")});
     return out;
 }
 

@@ -6,8 +6,11 @@
 // 2 s), the same names with other extensions ("anim/hero.Json",
 // "anim/hero.SKEL" in the binary form with one animation "idle",
 // "anim/hero.bin"), a file that is no skeleton ("anim/broken.json"), one of
-// 400,000 nested arrays ("anim/deep.json") and an atlas whose page is
-// missing ("anim/lost.atlas").
+// 400,000 nested arrays ("anim/deep.json"), an atlas whose page is
+// missing ("anim/lost.atlas"), the hero's atlas with its page named
+// "./hero.png" ("anim/dot.atlas"), "../anim/hero.png" ("anim/up.atlas") and
+// "sub//../hero.png" ("anim/twice.atlas"), and one whose page lies above the
+// top folder, "../../hero.png" ("anim/above.atlas").
 #include "tests/lua/res/res_world.h"
 
 namespace spine_test {
