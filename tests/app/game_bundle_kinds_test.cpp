@@ -23,8 +23,6 @@ namespace kinds {
 
 using namespace process_test;
 
-const char* const kTool = "../tools/make_game_bundle";
-
 std::string be32(uint32_t v) {
     return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
 }
@@ -128,7 +126,7 @@ ProcessResult publish(const WorkFolder& work, const Files& files) {
     writeText(work.path() / "game/system/main.lua", "return function() end\n");
     for (const auto& [path, text] : files)
         writeText(work.path() / "game" / path, text);
-    return run(work, {"game", "published"}, std::chrono::seconds(120), kTool);
+    return run(work, {"game", "published"}, std::chrono::seconds(120), kGameBundleTool);
 }
 
 struct RefusedCase {

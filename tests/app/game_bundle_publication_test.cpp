@@ -15,17 +15,16 @@
 #include <stdexcept>
 
 #include "tests/app/process_runner.h"
+#include "tests/app/published_game.h"
 #include "tests/support/manual_blocks.h"
 #include "tools/bundle_writer/bundle_content.h"
 #include "tools/bundle_writer/bundle_writer.h"
 
 // Named, since the test programs are built as unity builds: the folder's
-// other files have their own kTool and RefusedCase.
+// other files have their own RefusedCase.
 namespace game_bundle_publication_test {
 
 using namespace process_test;
-
-const char* const kTool = "../tools/make_game_bundle";
 
 // A folder's files by name with their bytes; "/" ends a folder's name. The
 // outputs of the processes run in the work folder are not listed.
@@ -73,7 +72,7 @@ void writeGame(const fs::path& game, const std::string& version, uint32_t colour
 
 ProcessResult publish(const WorkFolder& work, const std::string& game, const std::string& output,
                       const std::map<std::string, std::string>& env = {}) {
-    return run(work, {game, output}, std::chrono::seconds(120), kTool, env);
+    return run(work, {game, output}, std::chrono::seconds(120), kGameBundleTool, env);
 }
 
 // The refusals: the folder and the output as a row sets them up, the line,

@@ -18,7 +18,6 @@ namespace {
 
 using namespace process_test;
 
-const char* const kTool = kGameBundleTool;
 
 std::string tga(int w, int h, uint32_t rgba) { return bundle_writer::tgaSolid(w, h, rgba); }
 
@@ -121,7 +120,7 @@ TEST_P(GameBundleToolRefuses, AFileItCannotTakeIsNamedAndNothingIsPublished) {
     writeText(work.path() / "game/system/main.lua", "return function() end\n");
     for (const auto& [path, text] : GetParam().files)
         writeText(work.path() / "game" / path, text);
-    const ProcessResult r = run(work, {"game", "published"}, std::chrono::seconds(60), kTool);
+    const ProcessResult r = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     for (const std::string& line : GetParam().lines)
         EXPECT_EQ(countLines(r.err, toolLine(line)), 1) << line << "\n" << r.err;

@@ -8,13 +8,12 @@
 
 #include "bundle/res_collector_prop.h"
 #include "tests/app/process_runner.h"
+#include "tests/app/published_game.h"
 #include "tools/bundle_writer/bundle_items.h"
 
 namespace {
 
 using namespace process_test;
-
-const char* const kTool = "../tools/make_game_bundle";
 
 // A picture, its mask, a bitmap font with its page and a sound; the loader's
 // figures and the sound's play are logged once the loader is ready.
@@ -70,7 +69,7 @@ class PublishedDamagedItem : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(PublishedDamagedItem, IsRefusedAloneAndTheGameGetsEveryOtherItem) {
     WorkFolder work;
     writeGame(work.path() / "game");
-    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kTool);
+    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
     ASSERT_EQ(published.exitCode, 0) << published.err;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(work.path() / "published"))

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/process_runner.h"
+#include "tests/app/published_game.h"
 #include "tools/bundle_writer/bundle_content.h"
 
 namespace {
 
 using namespace process_test;
-
-const char* const kTool = "../tools/make_game_bundle";
 
 std::string atlasWithPage(const std::string& page) {
     return "\n" + page + "\nsize: 8,8\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
@@ -62,7 +61,7 @@ TEST_P(PublishedSpinePage, IsFoundByTheTerminalAndTheSkeletonIsDrawnInItsColour)
     writeText(game / "anim/hero.atlas", atlasWithPage(GetParam().page));
     writeText(game / "anim/hero.json", kSkeleton);
     writeText(game / "anim/hero.png", bundle_writer::tgaSolid(8, 8, 0xFF0000FF));
-    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kTool);
+    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
     ASSERT_EQ(published.exitCode, 0) << published.err;
 
     WorkFolder terminal;
