@@ -109,4 +109,32 @@ void requireFontScale(Args& args, float scale) {
         refuseArgument(args, "the scale must be above 0");
 }
 
+void requireCurrentColumn(Args& args, const ImGuiTable& table, int column) {
+    if (column == -1 && table.CurrentColumn < 0)
+        refuseArgument(args, "column -1 is the current column, and there is none before TableNextColumn");
+}
+
+void requireHideableTable(Args& args, const ImGuiTable& table) {
+    if (!(table.Flags & ImGuiTableFlags_Hideable))
+        refuseArgument(args, "the table needs TableFlags.Hideable");
+}
+
+void requireBackgroundTarget(Args& args, const ImGuiTable& table, int target, int column) {
+    if (target != ImGuiTableBgTarget_CellBg) {
+        if (column != -1)
+            refuseArgument(args, "a row colour takes no column (or -1)");
+        return;
+    }
+    if (!table.IsInsideRow)
+        refuseArgument(args, "a cell colour needs a row: TableNextRow first");
+    requireCurrentColumn(args, table, column);
+    const int cell = column == -1 ? table.CurrentColumn : column;
+    const int last = table.RowCellDataCurrent;
+    // Each change of column in a row takes the next cell record.
+    if (last >= 0 && table.RowCellData[last].Column == cell)
+        return;
+    if (last + 1 >= table.ColumnsCount)
+        refuseArgument(args, "a row takes as many changes of cell colour as the table has columns");
+}
+
 }  // namespace lua::imgui

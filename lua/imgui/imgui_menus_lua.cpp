@@ -5,6 +5,7 @@
 #include "lua/imgui/imgui_function_macros.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -174,6 +175,8 @@ int beginTable(lua_State* L) {
     if (columns < 1 || columns > kMaxTableColumns)
         luaL_error(L, "ImGui: a table has 1 to %d columns, not %d", kMaxTableColumns, columns);
     require(L, inner >= 0.0f, "a table's inner width is not negative");
+    // A new table may move the others, and their sort requests with them.
+    args.module().records().releaseTableObjects(L, &context());
     return pushBool(L, ImGui::BeginTable(id, columns, flags, outer, inner));
 }
 
@@ -249,8 +252,10 @@ int tableNextColumn(lua_State* L) {
 int tableGetColumnName(lua_State* L) {
     Args args(L);
     const int column = args.optWhole(-1);
-    if (context().CurrentTable)
+    if (context().CurrentTable) {
         requireColumn(L, *context().CurrentTable, column, true);
+        requireCurrentColumn(args, *context().CurrentTable, column);
+    }
     const char* name = ImGui::TableGetColumnName(column);
     if (name)
         lua_pushstring(L, name);
@@ -263,7 +268,10 @@ int tableSetColumnEnabled(lua_State* L) {
     Args args(L);
     const int column = args.optWhole(-1);
     const bool enabled = args.boolean();
-    requireColumn(L, table(L), column, true);
+    const ImGuiTable& t = table(L);
+    requireHideableTable(args, t);
+    requireColumn(L, t, column, true);
+    requireCurrentColumn(args, t, column);
     ImGui::TableSetColumnEnabled(column, enabled);
     return 0;
 }
@@ -277,6 +285,7 @@ int tableSetBgColor(lua_State* L) {
     require(L, target > ImGuiTableBgTarget_None && target <= ImGuiTableBgTarget_CellBg,
             "TableSetBgColor needs a target of ImGui.TableBgTarget");
     requireColumn(L, t, column, true);
+    requireBackgroundTarget(args, t, target, column);
     ImGui::TableSetBgColor(target, colour, column);
     return 0;
 }
@@ -400,7 +409,7 @@ const Function kFunctions[] = {
      [](lua_State* L) -> int {
          Args args(L);
          table(L);
-         LuaIntf::pushObjectPointer(L, ImGui::TableGetSortSpecs());
+         args.module().records().push(L, &context(), ImGui::TableGetSortSpecs(), Lifetime::table);
          return 1;
      }},
     {"TableGetColumnCount", [](lua_State* L) -> int { return tableQuery(L, &ImGui::TableGetColumnCount); }},

@@ -6,6 +6,7 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_module.h"
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
@@ -46,47 +47,60 @@ int showTool(lua_State* L) {
     return 0;
 }
 
+// The style a style function was given, returned (nothing without one).
+int pushStyle(lua_State* L, Args& args, ImGuiStyle* style) {
+    if (!style)
+        return 0;
+    args.module().records().push(L, args.module().records().holderOf(style), style);
+    return 1;
+}
+
 // A style function: with a style object ImGui gets it and it is returned.
 template <void (*Apply)(ImGuiStyle*)>
 int styleFunction(lua_State* L) {
     Args args(L, Needs::context);
-    if (args.count() >= 1 && !lua_isnil(L, 1)) {
-        ImGuiStyle* style = LuaIntf::CppObject::fetch<ImGuiStyle>(L, 1);
-        Apply(style);
-        LuaIntf::pushObjectPointer(L, style);
-        return 1;
-    }
-    Apply(nullptr);
-    return 0;
+    ImGuiStyle* style = contextObject<ImGuiStyle>(args, "the style was released with its context");
+    Apply(style);
+    return pushStyle(L, args, style);
+}
+
+// The context argument at 1; refused when destroyed.
+ImGuiContext* contextArgument(Args& args) {
+    ImGuiContext* context = contextObject<ImGuiContext>(args, "the context was destroyed");
+    // nil raises the kit's error: a context is needed
+    return context ? context : LuaIntf::CppObject::fetch<ImGuiContext>(args.state(), 1);
 }
 
 int createContext(lua_State* L) {
     Args args(L, Needs::nothing);
-    ImFontAtlas* atlas = args.count() >= 1 && !lua_isnil(L, 1) ? LuaIntf::CppObject::fetch<ImFontAtlas>(L, 1) : nullptr;
+    ImFontAtlas* atlas = contextObject<ImFontAtlas>(args, "the font atlas was released with its context");
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* made = ImGui::CreateContext(atlas);
     // The library makes a new context current only when there is none.
     if (previous)
         ImGui::SetCurrentContext(previous);
-    LuaIntf::pushObjectPointer(L, made);
+    args.module().records().push(L, made, made);
     return 1;
 }
 
 int destroyContext(lua_State* L) {
     Args args(L, Needs::nothing);
-    ImGuiContext* target =
-        args.count() >= 1 && !lua_isnil(L, 1) ? LuaIntf::CppObject::fetch<ImGuiContext>(L, 1) : ImGui::GetCurrentContext();
+    ImGuiContext* target = args.count() >= 1 && !lua_isnil(L, 1) ? contextArgument(args) : ImGui::GetCurrentContext();
     if (!target)
         return 0;
     if (target->WithinFrameScope)
         refuse(L, "a context cannot be destroyed during its frame");
+    if (args.module().records().atlasInUseElsewhere(target))
+        refuseArgument(args, "its font atlas is in use by another context during its frame");
+    // Seen now, so that what the world holds of it is released with it.
+    args.module().records().watch(target);
     ImGui::DestroyContext(target);
     return 0;
 }
 
 int setCurrentContext(lua_State* L) {
     Args args(L, Needs::nothing);
-    ImGuiContext* target = LuaIntf::CppObject::fetch<ImGuiContext>(L, 1);
+    ImGuiContext* target = contextArgument(args);
     ImGuiContext* current = ImGui::GetCurrentContext();
     if (current && current != target && current->WithinFrameScope)
         refuse(L, "the context cannot change during a frame");
@@ -450,14 +464,9 @@ void unindentBy(float width) { ImGui::Unindent(width); }
 
 int styleEditor(lua_State* L) {
     Args args(L);
-    if (args.count() >= 1 && !lua_isnil(L, 1)) {
-        ImGuiStyle* style = LuaIntf::CppObject::fetch<ImGuiStyle>(L, 1);
-        ImGui::ShowStyleEditor(style);
-        LuaIntf::pushObjectPointer(L, style);
-        return 1;
-    }
-    ImGui::ShowStyleEditor(nullptr);
-    return 0;
+    ImGuiStyle* style = contextObject<ImGuiStyle>(args, "the style was released with its context");
+    ImGui::ShowStyleEditor(style);
+    return pushStyle(L, args, style);
 }
 
 const Function kFunctions[] = {
@@ -465,20 +474,21 @@ const Function kFunctions[] = {
     {"DestroyContext", &destroyContext},
     {"GetCurrentContext",
      [](lua_State* L) -> int {
-         LuaIntf::pushObjectPointer(L, ImGui::GetCurrentContext());
+         Args args(L, Needs::nothing);
+         args.module().records().push(L, ImGui::GetCurrentContext(), ImGui::GetCurrentContext());
          return 1;
      }},
     {"SetCurrentContext", &setCurrentContext},
     {"GetIO",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, &ImGui::GetIO());
+         args.module().records().push(L, &context(), &ImGui::GetIO());
          return 1;
      }},
     {"GetStyle",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, &ImGui::GetStyle());
+         args.module().records().push(L, &context(), &ImGui::GetStyle());
          return 1;
      }},
     {"NewFrame", &newFrame},
@@ -487,7 +497,7 @@ const Function kFunctions[] = {
     {"GetDrawData",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, ImGui::GetDrawData());
+         args.module().records().push(L, &context(), ImGui::GetDrawData());
          return 1;
      }},
     {"ShowDemoWindow", &showTool<&showDemo>},
@@ -547,7 +557,7 @@ const Function kFunctions[] = {
     {"GetWindowDrawList",
      [](lua_State* L) -> int {
          Args args(L);
-         LuaIntf::pushObjectPointer(L, ImGui::GetWindowDrawList());
+         args.module().records().push(L, &context(), ImGui::GetWindowDrawList());
          return 1;
      }},
     VEK_IMGUI_VECTOR(GetWindowPos),
