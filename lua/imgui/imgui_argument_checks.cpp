@@ -114,6 +114,13 @@ void requireCurrentColumn(Args& args, const ImGuiTable& table, int column) {
         refuseArgument(args, "column -1 is the current column, and there is none before TableNextColumn");
 }
 
+void requireTableColumnsKept(Args& args, const char* id, int columns) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiTable* table = g.Tables.GetByKey(ImHashStr(id, 0, g.CurrentWindow->IDStack.back()));
+    if (table && table->LastFrameActive == g.FrameCount && table->ColumnsCount != columns)
+        refuseArgument(args, "a table of this id was begun in this frame with another number of columns");
+}
+
 void requireHideableTable(Args& args, const ImGuiTable& table) {
     if (!(table.Flags & ImGuiTableFlags_Hideable))
         refuseArgument(args, "the table needs TableFlags.Hideable");

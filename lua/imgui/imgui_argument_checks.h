@@ -82,6 +82,9 @@ T* contextObject(Args& args, const char* problem) {
 // A table's column for a call that takes -1 for the current one: there is
 // a current one then (after TableNextColumn or TableSetColumnIndex).
 void requireCurrentColumn(Args& args, const ImGuiTable& table, int column);
+// BeginTable: a table begun again in the same frame (the same id in the
+// same place) keeps its number of columns.
+void requireTableColumnsKept(Args& args, const char* id, int columns);
 // TableSetColumnEnabled: the table was made with TableFlags.Hideable.
 void requireHideableTable(Args& args, const ImGuiTable& table);
 // TableSetBgColor: a row colour takes no column; a cell colour needs a row,

@@ -175,6 +175,7 @@ int beginTable(lua_State* L) {
     if (columns < 1 || columns > kMaxTableColumns)
         luaL_error(L, "ImGui: a table has 1 to %d columns, not %d", kMaxTableColumns, columns);
     require(L, inner >= 0.0f, "a table's inner width is not negative");
+    requireTableColumnsKept(args, id, columns);
     // A new table may move the others, and their sort requests with them.
     args.module().records().releaseTableObjects(L, &context());
     return pushBool(L, ImGui::BeginTable(id, columns, flags, outer, inner));
@@ -199,7 +200,10 @@ int tableNextRow(lua_State* L) {
 int tableSetColumnIndex(lua_State* L) {
     Args args(L);
     const int column = args.whole();
-    requireColumn(L, table(L), column, false);
+    const ImGuiTable& t = table(L);
+    requireColumn(L, t, column, false);
+    if (!t.IsInsideRow)
+        refuseArgument(args, "no row: TableNextRow first");
     return pushBool(L, ImGui::TableSetColumnIndex(column));
 }
 
@@ -221,9 +225,11 @@ int tableSetupScrollFreeze(lua_State* L) {
     Args args(L);
     const int columns = args.whole();
     const int rows = args.whole();
-    table(L);
+    const ImGuiTable& t = table(L);
     require(L, columns >= 0 && columns < kMaxTableColumns && rows >= 0 && rows < 128,
             "TableSetupScrollFreeze: columns 0 to 63, rows 0 to 127");
+    if (t.IsLayoutLocked)
+        refuseArgument(args, "after the first row: set up the table before it");
     ImGui::TableSetupScrollFreeze(columns, rows);
     return 0;
 }

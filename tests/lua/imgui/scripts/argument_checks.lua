@@ -133,6 +133,21 @@ local cases = {
     -- the library's assertions on tables: a column hidden only in a
     -- Hideable table, -1 (the current column) only once there is one, a row
     -- colour without a column, as many cell colour changes as columns
+    {inRow(function() ImGui.TableSetupScrollFreeze(1, 1) end),
+     'TableSetupScrollFreeze: after the first row: set up the table before it',
+     inTable(function() ImGui.TableSetupScrollFreeze(1, 1) end)},
+    {inTable(function() ImGui.TableSetColumnIndex(1) end), 'TableSetColumnIndex: no row: TableNextRow first',
+     inRow(function() assert(ImGui.TableSetColumnIndex(1)) ImGui.Text('x') end)},
+    {function()
+         assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
+         ImGui.BeginTable('same', 3)
+     end,
+     'BeginTable: a table of this id was begun in this frame with another number of columns',
+     function()
+         assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
+         assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
+         assert(ImGui.BeginTable('other', 3)) ImGui.EndTable()
+     end},
     {inTable(function() ImGui.TableSetColumnEnabled(0, false) end),
      'TableSetColumnEnabled: the table needs TableFlags.Hideable',
      inTable(function() ImGui.TableSetColumnEnabled(0, false) end, ImGui.TableFlags.Hideable)},
