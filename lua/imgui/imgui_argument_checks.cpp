@@ -71,7 +71,7 @@ void requireColumnSetup(Args& args, const ImGuiTable& table, int flags, float wi
         refuseArgument(args, "the status flags (IsEnabled, IsVisible, IsSorted, IsHovered) are for reading only");
     const bool policyChosen = !table.IsDefaultSizingPolicy || (flags & ImGuiTableColumnFlags_WidthMask_) != 0 ||
                               (table.Flags & ImGuiTableFlags_ScrollX) != 0;
-    if (!policyChosen && widthOrWeight > 0.0f)
+    if (!policyChosen && !(widthOrWeight <= 0.0f))
         refuseArgument(args, "a width or weight needs a sizing policy: a Sizing flag of the table or a Width flag");
 }
 

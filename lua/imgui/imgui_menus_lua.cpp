@@ -4,6 +4,7 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "engine/imgui/imgui_stack_check.h"
+#include "engine/imgui/imgui_table_rows.h"
 #include "lua/imgui/imgui_guards.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
@@ -184,6 +185,7 @@ int beginTable(lua_State* L) {
 int endTable(lua_State* L) {
     Args args(L);
     table(L);
+    engine::imgui::settleTableRows();
     ImGui::EndTable();
     return 0;
 }

@@ -129,6 +129,9 @@ local cases = {
     {inTable(function() ImGui.TableSetupColumn('a', 0, 50) end),
      'TableSetupColumn: a width or weight needs a sizing policy',
      inTable(function() ImGui.TableSetupColumn('a', 0, 50) end, ImGui.TableFlags.SizingFixedFit)},
+    {inTable(function() ImGui.TableSetupColumn('a', 0, 0 / 0) end),
+     'TableSetupColumn: a width or weight needs a sizing policy',
+     inTable(function() ImGui.TableSetupColumn('a', 0, -1) end)},
 
     -- the library's assertions on tables: a column hidden only in a
     -- Hideable table, -1 (the current column) only once there is one, a row
