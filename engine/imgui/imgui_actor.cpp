@@ -16,7 +16,7 @@
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
-#include "engine/imgui/imgui_table_rows.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/render/std_renderer.h"
@@ -149,8 +149,7 @@ void ImGuiActor::recoverFrame() {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope)
         return;
-    imgui::settleTableRows();
-    ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);
+    imgui::recoverFrame(&ignoreRecoveryLine);
     ImGui::EndFrame();
 }
 
@@ -201,8 +200,7 @@ void ImGuiActor::runFrame() {
         log::errorFormatted("imgui: the render function left PrimReserve room unwritten; drawn as empty triangles");
     if (!imgui::frameMayEnd()) {
         log::errorFormatted("imgui: the render function left windows or stacks open; closed");
-        imgui::settleTableRows();
-        ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);
+        imgui::recoverFrame(&ignoreRecoveryLine);
     }
     ImGui::Render();
     _wantMouse = io.WantCaptureMouse;

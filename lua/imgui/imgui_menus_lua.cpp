@@ -4,7 +4,7 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "engine/imgui/imgui_stack_check.h"
-#include "engine/imgui/imgui_table_rows.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "lua/imgui/imgui_guards.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
@@ -186,6 +186,8 @@ int endTable(lua_State* L) {
     Args args(L);
     table(L);
     engine::imgui::settleTableRows();
+    if (const char* mismatch = engine::imgui::tableEndMismatch())
+        refuseArgument(args, mismatch);
     ImGui::EndTable();
     return 0;
 }
@@ -309,6 +311,11 @@ int columns(lua_State* L) {
     const char* id = args.optStr(nullptr);
     const bool border = args.optBool(true);
     require(L, count >= 1, "Columns needs at least one column");
+    const ImGuiOldColumns* current = window().DC.CurrentColumns;
+    const int flags = border ? 0 : ImGuiOldColumnFlags_NoBorder;
+    const bool ends = current && (current->Count != count || current->Flags != flags);
+    if (ends && engine::imgui::columnsAroundTable())
+        refuseArgument(args, "the columns were begun before the table: end the table first");
     ImGui::Columns(count, id, border);
     return 0;
 }

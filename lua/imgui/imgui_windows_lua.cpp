@@ -10,6 +10,7 @@
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -345,7 +346,8 @@ int popItemFlag(lua_State* L) {
 
 int popItemWidth(lua_State* L) {
     Args args(L);
-    require(L, window().DC.ItemWidthStack.Size > 0, "PopItemWidth without PushItemWidth");
+    require(L, window().DC.ItemWidthStack.Size > 0 && !engine::imgui::atTableItemWidths(),
+            "PopItemWidth without PushItemWidth");
     ImGui::PopItemWidth();
     return 0;
 }
@@ -430,7 +432,7 @@ int pushIdPair(lua_State* L) {
 
 int popId(lua_State* L) {
     Args args(L);
-    require(L, window().IDStack.Size > 1, "PopID without PushID");
+    require(L, window().IDStack.Size > 1 && !engine::imgui::atTableId(), "PopID without PushID");
     ImGui::PopID();
     return 0;
 }

@@ -151,6 +151,34 @@ local cases = {
          assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
          assert(ImGui.BeginTable('other', 3)) ImGui.EndTable()
      end},
+    -- what a table's end needs of what is pushed and begun inside it
+    {inRow(function() ImGui.TableNextColumn() ImGui.PopID() end), 'PopID without PushID',
+     inRow(function() ImGui.TableNextColumn() ImGui.PushID('x') ImGui.PopID() end)},
+    {function()
+         ImGui.SetNextItemOpen(true)
+         assert(ImGui.TreeNode('outer'))
+         inRow(function() ImGui.TreePop() end)()
+     end,
+     'TreePop without an open tree node',
+     inRow(function()
+         ImGui.TableNextColumn() ImGui.SetNextItemOpen(true) assert(ImGui.TreeNode('inner')) ImGui.TreePop()
+     end)},
+    {function() ImGui.PushItemWidth(50) inRow(function() ImGui.PopItemWidth() end)() end,
+     'PopItemWidth without PushItemWidth',
+     function() ImGui.PushItemWidth(50) inRow(function() ImGui.PushItemWidth(20) ImGui.PopItemWidth() end)() ImGui.PopItemWidth() end},
+    {function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.PushID('x') ImGui.EndTable() end,
+     'EndTable: PushID/PopID or TreeNode/TreePop calls inside the table do not match',
+     function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.PushID('x') ImGui.PopID() ImGui.EndTable() end},
+    {function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.TableNextColumn() ImGui.Columns(2) ImGui.EndTable() end,
+     'EndTable: Columns begun in the table are still open: Columns(1) first',
+     function()
+         assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.TableNextColumn()
+         ImGui.Columns(2) ImGui.Text('a') ImGui.NextColumn() ImGui.Text('b') ImGui.Columns(1)
+         ImGui.EndTable()
+     end},
+    {function() ImGui.Columns(2) inRow(function() ImGui.TableNextColumn() ImGui.Columns(1) end)() end,
+     'Columns: the columns were begun before the table: end the table first',
+     function() ImGui.Columns(2) inRow(function() ImGui.TableNextColumn() ImGui.NextColumn() end)() ImGui.Columns(1) end},
     {inTable(function() ImGui.TableSetColumnEnabled(0, false) end),
      'TableSetColumnEnabled: the table needs TableFlags.Hideable',
      inTable(function() ImGui.TableSetColumnEnabled(0, false) end, ImGui.TableFlags.Hideable)},

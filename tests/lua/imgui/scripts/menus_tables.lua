@@ -127,3 +127,38 @@ for _ = 1, 2 do
     imguitest.frame(actor)
 end
 frame(function() ImGui.Text('the next frame') end)
+
+-- what a render function leaves pushed or begun inside a table is closed
+-- with the table by the frame's recovery
+local leftInTable = {
+    function() ImGui.PushID('x') end,
+    function() ImGui.SetNextItemOpen(true) assert(ImGui.TreeNode('n')) end,
+    function() ImGui.PopID() end,
+    function() ImGui.Columns(2) ImGui.Text('a') end,
+    function() ImGui.PushItemWidth(10) end,
+    function() ImGui.BeginChild('c', 50, 50) ImGui.PushID('y') end,
+}
+for i, fn in ipairs(leftInTable) do
+    for _, flags in ipairs({0, ImGui.TableFlags.ScrollY}) do
+        actor:setRender(function()
+            ImGui.Begin('Left')
+            assert(ImGui.BeginTable('left', 2, flags, 200, 100))
+            ImGui.TableNextRow()
+            ImGui.TableNextColumn()
+            pcall(fn)
+        end)
+        imguitest.frame(actor)
+        local drawn = false
+        frame(function()
+            ImGui.Begin('Left')
+            assert(ImGui.BeginTable('left', 2, flags, 200, 100))
+            ImGui.TableNextRow()
+            ImGui.TableNextColumn()
+            ImGui.Text('fine')
+            ImGui.EndTable()
+            ImGui.End()
+            drawn = true
+        end)
+        assert(drawn, 'left in a table ' .. i)
+    end
+end
