@@ -87,7 +87,14 @@ ImGuiActor::ImGuiActor() {
         throw std::logic_error("an ImGuiActor exists already");
     if (!IMGUI_CHECKVERSION())
         throw std::runtime_error("imgui: the library does not match its headers");
-    ImGui::CreateContext();
+    _context = ImGui::CreateContext();
+    // The library makes a new context current only when there is none.
+    ImGui::SetCurrentContext(_context);
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = &forgetContext;
+    hook.UserData = this;
+    ImGui::AddContextHook(_context, &hook);
     ImGui::StyleColorsDark();
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -100,13 +107,17 @@ ImGuiActor::ImGuiActor() {
 ImGuiActor::~ImGuiActor() {
     platform::removeEventHandler(this);
     _drawing.release();
-    if (ImGui::GetCurrentContext())
-        ImGui::DestroyContext();
+    if (_context)
+        ImGui::DestroyContext(_context);
     _renderFunc = nullptr;
     gLiving = nullptr;
 }
 
 ImGuiActor* ImGuiActor::current() { return gLiving; }
+
+void ImGuiActor::forgetContext(ImGuiContext*, ImGuiContextHook* hook) {
+    static_cast<ImGuiActor*>(hook->UserData)->_context = nullptr;
+}
 
 void ImGuiActor::destroy() {
     _renderFunc = nullptr;

@@ -76,7 +76,7 @@ ContextRecords::Record& ContextRecords::record(ImGuiContext* context) {
     hook.Callback = &onFrameEnd;
     const ImGuiID frameEnd = ImGui::AddContextHook(context, &hook);
     ImFontAtlas* ownAtlas = context->FontAtlasOwnedByContext ? context->IO.Fonts : nullptr;
-    _records.push_back({context, shutdown, frameEnd, ownAtlas});
+    _records.push_back({context, shutdown, frameEnd, ownAtlas, false});
     return _records.back();
 }
 
@@ -150,7 +150,14 @@ void ContextRecords::onFrameEnd(ImGuiContext* context, ImGuiContextHook* hook) {
     static_cast<ContextRecords*>(hook->UserData)->frameEnded(context);
 }
 
-void ContextRecords::removeHooks() {
+void ContextRecords::close() {
+    std::vector<ImGuiContext*> made;
+    for (const Record& r : _records)
+        if (r.madeHere && !r.context->WithinFrameScope)
+            made.push_back(r.context);
+    // Each one's shutdown hook drops its record.
+    for (ImGuiContext* context : made)
+        ImGui::DestroyContext(context);
     // The clippers still begun are ended: the collector may take them
     // after a context ends unseen.
     for (Record& r : _records) {

@@ -10,7 +10,8 @@
 // ended with it, and those of a destroyed context with the context; a
 // context that shares the font atlas of one that ends gets an atlas of its
 // own. The context learns all this through its own hooks (shutdown and end
-// of frame), added on first sight and removed when the world goes.
+// of frame), added on first sight and removed when the world goes; the
+// contexts the world made go with it.
 #include <imgui.h>
 #include <lua.hpp>
 
@@ -33,7 +34,7 @@ enum class Lifetime { context, table };
 class ContextRecords {
 public:
     explicit ContextRecords(luaUnit::BaseLuaClass& world) : _world(world) {}
-    ~ContextRecords() { removeHooks(); }
+    ~ContextRecords() { close(); }
     ContextRecords(const ContextRecords&) = delete;
     ContextRecords& operator=(const ContextRecords&) = delete;
 
@@ -45,9 +46,11 @@ public:
             remember(L, context, ownerKey(context, object), lifetime);
     }
 
-    // Watches `context` from now on (made by this world, or a clipper begun
-    // in it).
+    // Watches `context` from now on (a clipper begun in it, or about to be
+    // destroyed).
     void watch(ImGuiContext* context) { record(context); }
+    // Watches a context the world made, which ends with the world.
+    void made(ImGuiContext* context) { record(context).madeHere = true; }
     // The sort requests handed out in `context` are released.
     void releaseTableObjects(lua_State* L, ImGuiContext* context);
     // Remembers the object on top of the stack as one of `context`.
@@ -58,8 +61,9 @@ public:
     // Whether a context in its frame uses the font atlas that `context` owns.
     bool atlasInUseElsewhere(ImGuiContext* context) const;
 
-    // Removes the hooks from the contexts still alive.
-    void removeHooks();
+    // The world goes: the contexts it made are destroyed (but one in its
+    // frame), and the hooks removed from the others.
+    void close();
 
 private:
     struct Record {
@@ -67,6 +71,7 @@ private:
         ImGuiID shutdownHook;
         ImGuiID frameEndHook;
         ImFontAtlas* ownAtlas;  // the atlas the context owns, or null
+        bool madeHere;
     };
 
     Record& record(ImGuiContext* context);

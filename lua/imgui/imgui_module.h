@@ -19,8 +19,8 @@ public:
     // Throws std::runtime_error("format func not found") when string.format
     // is not a C function; nothing is built then.
     void init() override;
-    // The contexts stop reporting to the world.
-    void teardown() override { _records.removeHooks(); }
+    // The contexts the world made go, the others stop reporting to it.
+    void teardown() override { _records.close(); }
 
     lua_CFunction formatFunc() const { return _formatFunc; }
     std::string& textBuffer() { return _textBuffer; }

@@ -80,6 +80,7 @@ int createContext(lua_State* L) {
     // The library makes a new context current only when there is none.
     if (previous)
         ImGui::SetCurrentContext(previous);
+    args.module().records().made(made);
     args.module().records().push(L, made, made);
     return 1;
 }

@@ -128,3 +128,8 @@ frame(function()
 end)
 refused(function() return request.SpecsDirty end, 'object was released', 'a sort request after its frame')
 drawsNormally('sort requests')
+
+-- the contexts a script made and left go with its world, the current one
+-- too, and the actor's own context with the actor
+ImGui.CreateContext()
+ImGui.SetCurrentContext(ImGui.CreateContext())
