@@ -2,10 +2,46 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 namespace engine::imgui {
 namespace {
 
+// The numbers of the style. One that is not finite (NaN reaches the
+// library's table of circle segments as an index out of its range) is the
+// default style's.
+constexpr float ImGuiStyle::*kNumbers[] = {
+    &ImGuiStyle::Alpha,           &ImGuiStyle::DisabledAlpha,      &ImGuiStyle::WindowRounding,
+    &ImGuiStyle::WindowBorderSize, &ImGuiStyle::ChildRounding,     &ImGuiStyle::ChildBorderSize,
+    &ImGuiStyle::PopupRounding,   &ImGuiStyle::PopupBorderSize,    &ImGuiStyle::FrameRounding,
+    &ImGuiStyle::FrameBorderSize, &ImGuiStyle::IndentSpacing,      &ImGuiStyle::ColumnsMinSpacing,
+    &ImGuiStyle::ScrollbarSize,   &ImGuiStyle::ScrollbarRounding,  &ImGuiStyle::GrabMinSize,
+    &ImGuiStyle::GrabRounding,    &ImGuiStyle::LogSliderDeadzone,  &ImGuiStyle::TabRounding,
+    &ImGuiStyle::TabBorderSize,   &ImGuiStyle::TabMinWidthForCloseButton, &ImGuiStyle::MouseCursorScale,
+    &ImGuiStyle::CurveTessellationTol, &ImGuiStyle::CircleTessellationMaxError,
+};
+constexpr ImVec2 ImGuiStyle::*kPairs[] = {
+    &ImGuiStyle::WindowPadding,     &ImGuiStyle::WindowMinSize,       &ImGuiStyle::WindowTitleAlign,
+    &ImGuiStyle::FramePadding,      &ImGuiStyle::ItemSpacing,         &ImGuiStyle::ItemInnerSpacing,
+    &ImGuiStyle::CellPadding,       &ImGuiStyle::TouchExtraPadding,   &ImGuiStyle::ButtonTextAlign,
+    &ImGuiStyle::SelectableTextAlign, &ImGuiStyle::DisplayWindowPadding, &ImGuiStyle::DisplaySafeAreaPadding,
+};
+
+void keepNumbersFinite(ImGuiStyle& style) {
+    static const ImGuiStyle defaults;
+    for (float ImGuiStyle::*number : kNumbers)
+        if (!std::isfinite(style.*number))
+            style.*number = defaults.*number;
+    for (ImVec2 ImGuiStyle::*pair : kPairs) {
+        if (!std::isfinite((style.*pair).x))
+            (style.*pair).x = (defaults.*pair).x;
+        if (!std::isfinite((style.*pair).y))
+            (style.*pair).y = (defaults.*pair).y;
+    }
+}
+
 void keepStyleUsable(ImGuiStyle& style) {
+    keepNumbersFinite(style);
     if (!(style.Alpha >= 0.0f))
         style.Alpha = 0.0f;
     if (style.Alpha > 1.0f)

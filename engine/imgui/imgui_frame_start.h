@@ -2,7 +2,8 @@
 // What a frame of the current context needs before NewFrame, or the library
 // stops the process: a built font atlas, a time step above 0, a display
 // size not below 0, and style values in their ranges (values out of range
-// that scripts set are brought back in). Nothing without a context.
+// that scripts set are brought back in; one that is not a finite number
+// is the default style's). Nothing without a context.
 namespace engine::imgui {
 
 void prepareNewFrame();

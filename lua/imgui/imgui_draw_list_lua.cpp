@@ -4,7 +4,10 @@
 // room PrimReserve made, which is written in full or given back before the
 // list takes another reservation (or its window ends): the library checks
 // none of that itself.
+#include <cmath>
+
 #include "engine/imgui/imgui_prim_room.h"
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 
@@ -88,9 +91,18 @@ struct Round {
     float radius;
 };
 
+// A radius that is not a finite number reaches the library's table of
+// circle segments as an index out of its range.
+float finiteRadius(Args& args) {
+    const float radius = args.num();
+    if (!std::isfinite(radius))
+        refuseArgument(args, "the radius is a finite number");
+    return radius;
+}
+
 Round readRound(Args& args) {
     const ImVec2 centre = args.pair();
-    return {centre, args.num()};
+    return {centre, finiteRadius(args)};
 }
 
 template <int N>
@@ -450,7 +462,10 @@ int primWriteIdx(lua_State* L) {
 
 int calcCircleSegments(lua_State* L) {
     Args args(L);
-    return pushNumber(L, list()._CalcCircleAutoSegmentCount(args.num()));
+    const float radius = finiteRadius(args);
+    if (radius < 0.0f)
+        refuseArgument(args, "the radius is 0 or more");
+    return pushNumber(L, list()._CalcCircleAutoSegmentCount(radius));
 }
 
 int pathArcToFastEx(lua_State* L) {

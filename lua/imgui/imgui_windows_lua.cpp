@@ -1,6 +1,7 @@
 // The first functions of ImGui: context and frame, demo and tool windows,
 // styles, windows, scrolling, parameter stacks, layout and cursor, and the
 // ID stack.
+#include <cmath>
 #include <string>
 
 #include "lua/imgui/imgui_argument_checks.h"
@@ -322,6 +323,8 @@ int pushStyleVar(lua_State* L) {
         luaL_error(L, "ImGui: style variable %d out of range 0 to %d", index, ImGuiStyleVar_COUNT - 1);
     if (vector != styleVarIsVector(index))
         refuse(L, vector ? "PushStyleVar: this style variable holds one number" : "PushStyleVar: this style variable holds two numbers");
+    if (!std::isfinite(x) || !std::isfinite(y))
+        refuseArgument(args, "a style variable is a finite number");
     if (vector)
         ImGui::PushStyleVar(index, ImVec2(x, y));
     else

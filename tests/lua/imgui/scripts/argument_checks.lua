@@ -347,6 +347,20 @@ local cases = {
     {function() ImGui.InputDouble('d', 1, 0, 0, '%.3f', Text.CallbackCharFilter) end,
      'InputDouble: a numeric input takes no callback flags', function() ImGui.InputDouble('d', 1, 0, 0, '%.3f') end},
 
+    -- the draw list's circles and arcs: a radius the library can index its
+    -- segment table by
+    {function() ImGui.ImDrawList.AddCircle(50, 50, 0 / 0, 0xFFFFFFFF) end, 'AddCircle: the radius is a finite number',
+     function() ImGui.ImDrawList.AddCircle(50, 50, -5, 0xFFFFFFFF) ImGui.ImDrawList.AddCircle(50, 50, 5, 0xFFFFFFFF) end},
+    {function() ImGui.ImDrawList.AddCircleFilled(50, 50, math.huge, 0xFFFFFFFF) end,
+     'AddCircleFilled: the radius is a finite number', function() ImGui.ImDrawList.AddCircleFilled(50, 50, 5, 0xFFFFFFFF) end},
+    {function() ImGui.ImDrawList.PathArcTo(50, 50, 0 / 0, 0, 3) end, 'PathArcTo: the radius is a finite number',
+     function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 3) ImGui.ImDrawList.PathStroke(0xFFFFFFFF) end},
+    {function() ImGui.ImDrawList._CalcCircleAutoSegmentCount(-50) end, '_CalcCircleAutoSegmentCount: the radius is 0 or more',
+     function() assert(ImGui.ImDrawList._CalcCircleAutoSegmentCount(50) > 8) end},
+    {function() ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 0 / 0) end,
+     'PushStyleVar: a style variable is a finite number',
+     function() ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 4) ImGui.PopStyleVar() end},
+
     {function() ImGui.SetWindowFontScale(0) end, 'SetWindowFontScale: the scale must be above 0',
      function() ImGui.SetWindowFontScale(1.5) ImGui.Text('larger') ImGui.SetWindowFontScale(1) end},
     {function() ImGui.SetWindowFontScale(0 / 0) end, 'SetWindowFontScale: the scale must be above 0',
