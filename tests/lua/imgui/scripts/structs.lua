@@ -122,3 +122,19 @@ assert(drawn)
 for _, name in ipairs({'WindowRounding', 'PopupRounding', 'FramePadding_y'}) do
     assert(style[name] == style[name] and math.abs(style[name]) < math.huge, name)
 end
+
+-- the same of the IO's numbers; keyboard navigation without the space key
+-- mapped (a context the script made) is left off
+io.FontGlobalScale, io.KeyRepeatRate, io.DisplayFramebufferScale_x = 0 / 0, math.huge, 0 / 0
+drawn = false
+imguitest.frame(actor)
+assert(drawn and io.FontGlobalScale == 1 and io.KeyRepeatRate < math.huge)
+local own = ImGui.GetCurrentContext()
+local made = ImGui.CreateContext()
+ImGui.SetCurrentContext(made)
+ImGui.GetIO().ConfigFlags = ImGui.ConfigFlags.NavEnableKeyboard
+ImGui.NewFrame()
+assert(ImGui.GetIO().ConfigFlags & ImGui.ConfigFlags.NavEnableKeyboard == 0)
+ImGui.Render()
+ImGui.SetCurrentContext(own)
+ImGui.DestroyContext(made)
