@@ -355,6 +355,32 @@ local cases = {
      'AddCircleFilled: the radius is a finite number', function() ImGui.ImDrawList.AddCircleFilled(50, 50, 5, 0xFFFFFFFF) end},
     {function() ImGui.ImDrawList.PathArcTo(50, 50, 0 / 0, 0, 3) end, 'PathArcTo: the radius is a finite number',
      function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 3) ImGui.ImDrawList.PathStroke(0xFFFFFFFF) end},
+    -- a shape the library strokes or fills in stack room of its points
+    {function() ImGui.ImDrawList.AddNgon(50, 50, 10, 0xFFFFFFFF, 1000000) end, 'AddNgon: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddNgon(50, 50, 10, 0xFFFFFFFF, 20000) end},
+    {function() ImGui.ImDrawList.AddNgonFilled(50, 50, 10, 0xFFFFFFFF, 1000000) end,
+     'AddNgonFilled: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddNgonFilled(50, 50, 10, 0xFFFFFFFF, 64) end},
+    {function() ImGui.ImDrawList.AddBezierCubic(0, 0, 1, 1, 2, 2, 3, 3, 0xFFFFFFFF, 1, 1000000) end,
+     'AddBezierCubic: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddBezierCubic(0, 0, 1, 1, 2, 2, 3, 3, 0xFFFFFFFF, 1, 100) end},
+    {function() ImGui.ImDrawList.AddBezierQuadratic(0, 0, 1, 1, 2, 2, 0xFFFFFFFF, 1, 1000000) end,
+     'AddBezierQuadratic: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddBezierQuadratic(0, 0, 1, 1, 2, 2, 0xFFFFFFFF, 1) end},
+    {function()
+         ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 6, 1000000)
+         local ok, message = pcall(ImGui.ImDrawList.PathStroke, 0xFFFFFFFF)
+         ImGui.ImDrawList.PathClear()
+         error(message)
+     end, 'PathStroke: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 6, 19999) ImGui.ImDrawList.PathStroke(0xFFFFFFFF) end},
+    {function()
+         for i = 1, 20001 do ImGui.ImDrawList.PathLineTo(i % 100, i // 100) end
+         local ok, message = pcall(ImGui.ImDrawList.PathFillConvex, 0xFFFFFFFF)
+         ImGui.ImDrawList.PathClear()
+         error(message)
+     end, 'PathFillConvex: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.PathRect(0, 0, 10, 10) ImGui.ImDrawList.PathFillConvex(0xFFFFFFFF) end},
     {function() ImGui.ImDrawList._CalcCircleAutoSegmentCount(-50) end, '_CalcCircleAutoSegmentCount: the radius is 0 or more',
      function() assert(ImGui.ImDrawList._CalcCircleAutoSegmentCount(50) > 8) end},
     {function() ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 0 / 0) end,
