@@ -1,7 +1,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cmath>
 #include <memory>
 #include <string_view>
 
