@@ -16,6 +16,7 @@
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/render/std_renderer.h"
@@ -86,7 +87,14 @@ ImGuiActor::ImGuiActor() {
         throw std::logic_error("an ImGuiActor exists already");
     if (!IMGUI_CHECKVERSION())
         throw std::runtime_error("imgui: the library does not match its headers");
-    ImGui::CreateContext();
+    _context = ImGui::CreateContext();
+    // The library makes a new context current only when there is none.
+    ImGui::SetCurrentContext(_context);
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = &forgetContext;
+    hook.UserData = this;
+    ImGui::AddContextHook(_context, &hook);
     ImGui::StyleColorsDark();
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -99,13 +107,17 @@ ImGuiActor::ImGuiActor() {
 ImGuiActor::~ImGuiActor() {
     platform::removeEventHandler(this);
     _drawing.release();
-    if (ImGui::GetCurrentContext())
-        ImGui::DestroyContext();
+    if (_context)
+        ImGui::DestroyContext(_context);
     _renderFunc = nullptr;
     gLiving = nullptr;
 }
 
 ImGuiActor* ImGuiActor::current() { return gLiving; }
+
+void ImGuiActor::forgetContext(ImGuiContext*, ImGuiContextHook* hook) {
+    static_cast<ImGuiActor*>(hook->UserData)->_context = nullptr;
+}
 
 void ImGuiActor::destroy() {
     _renderFunc = nullptr;
@@ -148,7 +160,7 @@ void ImGuiActor::recoverFrame() {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope)
         return;
-    ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);
+    imgui::recoverFrame(&ignoreRecoveryLine);
     ImGui::EndFrame();
 }
 
@@ -199,7 +211,7 @@ void ImGuiActor::runFrame() {
         log::errorFormatted("imgui: the render function left PrimReserve room unwritten; drawn as empty triangles");
     if (!imgui::frameMayEnd()) {
         log::errorFormatted("imgui: the render function left windows or stacks open; closed");
-        ImGui::ErrorCheckEndFrameRecover(&ignoreRecoveryLine);
+        imgui::recoverFrame(&ignoreRecoveryLine);
     }
     ImGui::Render();
     _wantMouse = io.WantCaptureMouse;

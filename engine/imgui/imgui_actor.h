@@ -8,7 +8,10 @@
 // input to the context through the core's raw event hook, and each stage
 // render runs one whole ImGui frame whose content comes from the render
 // function, drawn through the engine's renderer at the actor's place in the
-// render order. The destructor removes the hook and destroys the context.
+// render order, and its context is made current. The destructor removes the
+// hook and destroys its own context, unless a script destroyed it before
+// (whatever context is current then: the current one stays current unless
+// it was the actor's).
 //
 // Events are taken from the engine only while ImGui wants them: mouse input
 // while it wants the mouse, typed text while a text input is active, and of
@@ -35,6 +38,7 @@
 #include "engine/scene/actor.h"
 
 struct ImGuiContext;
+struct ImGuiContextHook;
 
 namespace engine {
 
@@ -76,8 +80,11 @@ protected:
 private:
     // Closes what the frame left open and ends it.
     static void recoverFrame();
+    // The context's shutdown hook: the actor no longer owns it.
+    static void forgetContext(ImGuiContext* context, ImGuiContextHook* hook);
     void clearWants();
 
+    ImGuiContext* _context = nullptr;
     std::function<void()> _renderFunc;
     bool _windowFocused = false;
     bool _wantMouse = false;

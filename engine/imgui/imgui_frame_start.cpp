@@ -2,10 +2,46 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 namespace engine::imgui {
 namespace {
 
+// The numbers of the style. One that is not finite (NaN reaches the
+// library's table of circle segments as an index out of its range) is the
+// default style's.
+constexpr float ImGuiStyle::*kNumbers[] = {
+    &ImGuiStyle::Alpha,           &ImGuiStyle::DisabledAlpha,      &ImGuiStyle::WindowRounding,
+    &ImGuiStyle::WindowBorderSize, &ImGuiStyle::ChildRounding,     &ImGuiStyle::ChildBorderSize,
+    &ImGuiStyle::PopupRounding,   &ImGuiStyle::PopupBorderSize,    &ImGuiStyle::FrameRounding,
+    &ImGuiStyle::FrameBorderSize, &ImGuiStyle::IndentSpacing,      &ImGuiStyle::ColumnsMinSpacing,
+    &ImGuiStyle::ScrollbarSize,   &ImGuiStyle::ScrollbarRounding,  &ImGuiStyle::GrabMinSize,
+    &ImGuiStyle::GrabRounding,    &ImGuiStyle::LogSliderDeadzone,  &ImGuiStyle::TabRounding,
+    &ImGuiStyle::TabBorderSize,   &ImGuiStyle::TabMinWidthForCloseButton, &ImGuiStyle::MouseCursorScale,
+    &ImGuiStyle::CurveTessellationTol, &ImGuiStyle::CircleTessellationMaxError,
+};
+constexpr ImVec2 ImGuiStyle::*kPairs[] = {
+    &ImGuiStyle::WindowPadding,     &ImGuiStyle::WindowMinSize,       &ImGuiStyle::WindowTitleAlign,
+    &ImGuiStyle::FramePadding,      &ImGuiStyle::ItemSpacing,         &ImGuiStyle::ItemInnerSpacing,
+    &ImGuiStyle::CellPadding,       &ImGuiStyle::TouchExtraPadding,   &ImGuiStyle::ButtonTextAlign,
+    &ImGuiStyle::SelectableTextAlign, &ImGuiStyle::DisplayWindowPadding, &ImGuiStyle::DisplaySafeAreaPadding,
+};
+
+void keepNumbersFinite(ImGuiStyle& style) {
+    static const ImGuiStyle defaults;
+    for (float ImGuiStyle::*number : kNumbers)
+        if (!std::isfinite(style.*number))
+            style.*number = defaults.*number;
+    for (ImVec2 ImGuiStyle::*pair : kPairs) {
+        if (!std::isfinite((style.*pair).x))
+            (style.*pair).x = (defaults.*pair).x;
+        if (!std::isfinite((style.*pair).y))
+            (style.*pair).y = (defaults.*pair).y;
+    }
+}
+
 void keepStyleUsable(ImGuiStyle& style) {
+    keepNumbersFinite(style);
     if (!(style.Alpha >= 0.0f))
         style.Alpha = 0.0f;
     if (style.Alpha > 1.0f)
@@ -25,6 +61,33 @@ void keepStyleUsable(ImGuiStyle& style) {
         style.ColorButtonPosition = ImGuiDir_Right;
 }
 
+// The settings of the IO that scripts set; one that is not a finite number
+// (a NaN font scale reaches the draw list's tables too) is the default's.
+constexpr float ImGuiIO::*kIoNumbers[] = {
+    &ImGuiIO::IniSavingRate,  &ImGuiIO::MouseDoubleClickTime, &ImGuiIO::MouseDoubleClickMaxDist,
+    &ImGuiIO::MouseDragThreshold, &ImGuiIO::KeyRepeatDelay,   &ImGuiIO::KeyRepeatRate,
+    &ImGuiIO::FontGlobalScale, &ImGuiIO::ConfigMemoryCompactTimer,
+};
+
+void keepIoUsable(ImGuiIO& io) {
+    static const ImGuiIO defaults;
+    for (float ImGuiIO::*number : kIoNumbers)
+        if (!std::isfinite(io.*number))
+            io.*number = defaults.*number;
+    if (!std::isfinite(io.DisplayFramebufferScale.x) || !std::isfinite(io.DisplayFramebufferScale.y))
+        io.DisplayFramebufferScale = defaults.DisplayFramebufferScale;
+    if (!(io.DeltaTime > 0.0f) || !std::isfinite(io.DeltaTime))
+        io.DeltaTime = 1.0f / 60.0f;
+    if (!(io.DisplaySize.x >= 0.0f) || !(io.DisplaySize.y >= 0.0f) || !std::isfinite(io.DisplaySize.x) ||
+        !std::isfinite(io.DisplaySize.y))
+        io.DisplaySize = ImVec2(0, 0);
+    // Keyboard navigation needs the space key mapped (a context a script
+    // made has no key map); without it the flag does nothing, as the library
+    // does for a flag its backend cannot serve.
+    if ((io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) && io.KeyMap[ImGuiKey_Space] == -1)
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+}
+
 }  // namespace
 
 void prepareNewFrame() {
@@ -37,10 +100,7 @@ void prepareNewFrame() {
         int height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
-    if (!(io.DeltaTime > 0.0f))
-        io.DeltaTime = 1.0f / 60.0f;
-    if (!(io.DisplaySize.x >= 0.0f) || !(io.DisplaySize.y >= 0.0f))
-        io.DisplaySize = ImVec2(0, 0);
+    keepIoUsable(io);
     keepStyleUsable(ImGui::GetStyle());
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What a frame of the current context needs before NewFrame, or the library
 // stops the process: a built font atlas, a time step above 0, a display
-// size not below 0, and style values in their ranges (values out of range
-// that scripts set are brought back in). Nothing without a context.
+// size not below 0, keyboard navigation only with the space key mapped, and
+// style values in their ranges (values out of range that scripts set are
+// brought back in; a style or IO number that is not finite is the
+// default's). Nothing without a context.
 namespace engine::imgui {
 
 void prepareNewFrame();

@@ -71,7 +71,7 @@ void requireColumnSetup(Args& args, const ImGuiTable& table, int flags, float wi
         refuseArgument(args, "the status flags (IsEnabled, IsVisible, IsSorted, IsHovered) are for reading only");
     const bool policyChosen = !table.IsDefaultSizingPolicy || (flags & ImGuiTableColumnFlags_WidthMask_) != 0 ||
                               (table.Flags & ImGuiTableFlags_ScrollX) != 0;
-    if (!policyChosen && widthOrWeight > 0.0f)
+    if (!policyChosen && !(widthOrWeight <= 0.0f))
         refuseArgument(args, "a width or weight needs a sizing policy: a Sizing flag of the table or a Width flag");
 }
 
@@ -107,6 +107,41 @@ void requireLastItemId(Args& args, const char* id) {
 void requireFontScale(Args& args, float scale) {
     if (!(scale > 0.0f))
         refuseArgument(args, "the scale must be above 0");
+}
+
+void requireCurrentColumn(Args& args, const ImGuiTable& table, int column) {
+    if (column == -1 && table.CurrentColumn < 0)
+        refuseArgument(args, "column -1 is the current column, and there is none before TableNextColumn");
+}
+
+void requireTableColumnsKept(Args& args, const char* id, int columns) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiTable* table = g.Tables.GetByKey(ImHashStr(id, 0, g.CurrentWindow->IDStack.back()));
+    if (table && table->LastFrameActive == g.FrameCount && table->ColumnsCount != columns)
+        refuseArgument(args, "a table of this id was begun in this frame with another number of columns");
+}
+
+void requireHideableTable(Args& args, const ImGuiTable& table) {
+    if (!(table.Flags & ImGuiTableFlags_Hideable))
+        refuseArgument(args, "the table needs TableFlags.Hideable");
+}
+
+void requireBackgroundTarget(Args& args, const ImGuiTable& table, int target, int column) {
+    if (target != ImGuiTableBgTarget_CellBg) {
+        if (column != -1)
+            refuseArgument(args, "a row colour takes no column (or -1)");
+        return;
+    }
+    if (!table.IsInsideRow)
+        refuseArgument(args, "a cell colour needs a row: TableNextRow first");
+    requireCurrentColumn(args, table, column);
+    const int cell = column == -1 ? table.CurrentColumn : column;
+    const int last = table.RowCellDataCurrent;
+    // Each change of column in a row takes the next cell record.
+    if (last >= 0 && table.RowCellData[last].Column == cell)
+        return;
+    if (last + 1 >= table.ColumnsCount)
+        refuseArgument(args, "a row takes as many changes of cell colour as the table has columns");
 }
 
 }  // namespace lua::imgui

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "lua/imgui/imgui_args.h"
+#include "lua/kit/lua_kit.h"
 
 struct ImGuiTable;
 
@@ -62,5 +63,32 @@ void requireLastItemId(Args& args, const char* id);
 
 // A window font scale above 0.
 void requireFontScale(Args& args, float scale);
+
+// The object of a context read as the next argument (nil gives null): one
+// released with its context (destroyed) is refused with `problem`.
+template <class T>
+T* contextObject(Args& args, const char* problem) {
+    lua_State* L = args.state();
+    const int at = args.position();
+    args.moveTo(at + 1);
+    if (lua_isnoneornil(L, at))
+        return nullptr;
+    if (LuaIntf::isObjectOf(L, at, LuaIntf::classKeyOf<T>()) &&
+        !static_cast<LuaIntf::CppObject*>(lua_touserdata(L, at))->objectPtr())
+        refuseArgument(args, problem);
+    return LuaIntf::CppObject::fetch<T>(L, at);
+}
+
+// A table's column for a call that takes -1 for the current one: there is
+// a current one then (after TableNextColumn or TableSetColumnIndex).
+void requireCurrentColumn(Args& args, const ImGuiTable& table, int column);
+// BeginTable: a table begun again in the same frame (the same id in the
+// same place) keeps its number of columns.
+void requireTableColumnsKept(Args& args, const char* id, int columns);
+// TableSetColumnEnabled: the table was made with TableFlags.Hideable.
+void requireHideableTable(Args& args, const ImGuiTable& table);
+// TableSetBgColor: a row colour takes no column; a cell colour needs a row,
+// a column, and room in the row's cell records.
+void requireBackgroundTarget(Args& args, const ImGuiTable& table, int target, int column);
 
 }  // namespace lua::imgui

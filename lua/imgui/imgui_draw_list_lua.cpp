@@ -4,7 +4,10 @@
 // room PrimReserve made, which is written in full or given back before the
 // list takes another reservation (or its window ends): the library checks
 // none of that itself.
+#include <cmath>
+
 #include "engine/imgui/imgui_prim_room.h"
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 
@@ -82,15 +85,33 @@ int addRectFilledMultiColor(lua_State* L) {
     return 0;
 }
 
+// The library strokes and fills a shape in stack room of up to 40 bytes a
+// point: a shape of more points than this would overflow the stack.
+constexpr int kMaxShapePoints = 20000;
+
+void requireShapePoints(Args& args, double points) {
+    if (points > kMaxShapePoints)
+        refuseArgument(args, "a shape of more than 20000 points");
+}
+
 // The centre and radius that circles, polygons and arcs begin with.
 struct Round {
     ImVec2 centre;
     float radius;
 };
 
+// A radius that is not a finite number reaches the library's table of
+// circle segments as an index out of its range.
+float finiteRadius(Args& args) {
+    const float radius = args.num();
+    if (!std::isfinite(radius))
+        refuseArgument(args, "the radius is a finite number");
+    return radius;
+}
+
 Round readRound(Args& args) {
     const ImVec2 centre = args.pair();
-    return {centre, args.num()};
+    return {centre, finiteRadius(args)};
 }
 
 template <int N>
@@ -155,6 +176,7 @@ int addNgon(lua_State* L) {
     const auto [centre, radius] = readRound(args);
     const ImU32 colour = args.packed();
     const int segments = args.whole();
+    requireShapePoints(args, segments);
     list().AddNgon(centre, radius, colour, segments, args.optNum(1.0f));
     return 0;
 }
@@ -163,7 +185,9 @@ int addNgonFilled(lua_State* L) {
     Args args(L);
     const auto [centre, radius] = readRound(args);
     const ImU32 colour = args.packed();
-    list().AddNgonFilled(centre, radius, colour, args.whole());
+    const int segments = args.whole();
+    requireShapePoints(args, segments);
+    list().AddNgonFilled(centre, radius, colour, segments);
     return 0;
 }
 
@@ -181,7 +205,9 @@ int addBezierCubic(lua_State* L) {
     readPoints(args, p);
     const ImU32 colour = args.packed();
     const float thickness = args.num();
-    list().AddBezierCubic(p[0], p[1], p[2], p[3], colour, thickness, args.optWhole(0));
+    const int segments = args.optWhole(0);
+    requireShapePoints(args, double(segments) + 1);
+    list().AddBezierCubic(p[0], p[1], p[2], p[3], colour, thickness, segments);
     return 0;
 }
 
@@ -191,7 +217,9 @@ int addBezierQuadratic(lua_State* L) {
     readPoints(args, p);
     const ImU32 colour = args.packed();
     const float thickness = args.num();
-    list().AddBezierQuadratic(p[0], p[1], p[2], colour, thickness, args.optWhole(0));
+    const int segments = args.optWhole(0);
+    requireShapePoints(args, double(segments) + 1);
+    list().AddBezierQuadratic(p[0], p[1], p[2], colour, thickness, segments);
     return 0;
 }
 
@@ -282,7 +310,9 @@ int pathLineToMergeDuplicate(lua_State* L) {
 
 int pathFillConvex(lua_State* L) {
     Args args(L);
-    list().PathFillConvex(args.packed());
+    const ImU32 colour = args.packed();
+    requireShapePoints(args, list()._Path.Size);
+    list().PathFillConvex(colour);
     return 0;
 }
 
@@ -290,7 +320,9 @@ int pathStroke(lua_State* L) {
     Args args(L);
     const ImU32 colour = args.packed();
     const int flags = args.optWhole(0);
-    list().PathStroke(colour, flags, args.optNum(1.0f));
+    const float thickness = args.optNum(1.0f);
+    requireShapePoints(args, list()._Path.Size);
+    list().PathStroke(colour, flags, thickness);
     return 0;
 }
 
@@ -450,7 +482,10 @@ int primWriteIdx(lua_State* L) {
 
 int calcCircleSegments(lua_State* L) {
     Args args(L);
-    return pushNumber(L, list()._CalcCircleAutoSegmentCount(args.num()));
+    const float radius = finiteRadius(args);
+    if (radius < 0.0f)
+        refuseArgument(args, "the radius is 0 or more");
+    return pushNumber(L, list()._CalcCircleAutoSegmentCount(radius));
 }
 
 int pathArcToFastEx(lua_State* L) {

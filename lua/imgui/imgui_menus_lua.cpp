@@ -4,7 +4,9 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "engine/imgui/imgui_stack_check.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -174,12 +176,18 @@ int beginTable(lua_State* L) {
     if (columns < 1 || columns > kMaxTableColumns)
         luaL_error(L, "ImGui: a table has 1 to %d columns, not %d", kMaxTableColumns, columns);
     require(L, inner >= 0.0f, "a table's inner width is not negative");
+    requireTableColumnsKept(args, id, columns);
+    // A new table may move the others, and their sort requests with them.
+    args.module().records().releaseTableObjects(L, &context());
     return pushBool(L, ImGui::BeginTable(id, columns, flags, outer, inner));
 }
 
 int endTable(lua_State* L) {
     Args args(L);
     table(L);
+    engine::imgui::settleTableRows();
+    if (const char* mismatch = engine::imgui::tableEndMismatch())
+        refuseArgument(args, mismatch);
     ImGui::EndTable();
     return 0;
 }
@@ -196,7 +204,10 @@ int tableNextRow(lua_State* L) {
 int tableSetColumnIndex(lua_State* L) {
     Args args(L);
     const int column = args.whole();
-    requireColumn(L, table(L), column, false);
+    const ImGuiTable& t = table(L);
+    requireColumn(L, t, column, false);
+    if (!t.IsInsideRow)
+        refuseArgument(args, "no row: TableNextRow first");
     return pushBool(L, ImGui::TableSetColumnIndex(column));
 }
 
@@ -218,9 +229,11 @@ int tableSetupScrollFreeze(lua_State* L) {
     Args args(L);
     const int columns = args.whole();
     const int rows = args.whole();
-    table(L);
+    const ImGuiTable& t = table(L);
     require(L, columns >= 0 && columns < kMaxTableColumns && rows >= 0 && rows < 128,
             "TableSetupScrollFreeze: columns 0 to 63, rows 0 to 127");
+    if (t.IsLayoutLocked)
+        refuseArgument(args, "after the first row: set up the table before it");
     ImGui::TableSetupScrollFreeze(columns, rows);
     return 0;
 }
@@ -249,8 +262,10 @@ int tableNextColumn(lua_State* L) {
 int tableGetColumnName(lua_State* L) {
     Args args(L);
     const int column = args.optWhole(-1);
-    if (context().CurrentTable)
+    if (context().CurrentTable) {
         requireColumn(L, *context().CurrentTable, column, true);
+        requireCurrentColumn(args, *context().CurrentTable, column);
+    }
     const char* name = ImGui::TableGetColumnName(column);
     if (name)
         lua_pushstring(L, name);
@@ -263,7 +278,10 @@ int tableSetColumnEnabled(lua_State* L) {
     Args args(L);
     const int column = args.optWhole(-1);
     const bool enabled = args.boolean();
-    requireColumn(L, table(L), column, true);
+    const ImGuiTable& t = table(L);
+    requireHideableTable(args, t);
+    requireColumn(L, t, column, true);
+    requireCurrentColumn(args, t, column);
     ImGui::TableSetColumnEnabled(column, enabled);
     return 0;
 }
@@ -277,6 +295,7 @@ int tableSetBgColor(lua_State* L) {
     require(L, target > ImGuiTableBgTarget_None && target <= ImGuiTableBgTarget_CellBg,
             "TableSetBgColor needs a target of ImGui.TableBgTarget");
     requireColumn(L, t, column, true);
+    requireBackgroundTarget(args, t, target, column);
     ImGui::TableSetBgColor(target, colour, column);
     return 0;
 }
@@ -292,6 +311,11 @@ int columns(lua_State* L) {
     const char* id = args.optStr(nullptr);
     const bool border = args.optBool(true);
     require(L, count >= 1, "Columns needs at least one column");
+    const ImGuiOldColumns* current = window().DC.CurrentColumns;
+    const int flags = border ? 0 : ImGuiOldColumnFlags_NoBorder;
+    const bool ends = current && (current->Count != count || current->Flags != flags);
+    if (ends && engine::imgui::columnsAroundTable())
+        refuseArgument(args, "the columns were begun before the table: end the table first");
     ImGui::Columns(count, id, border);
     return 0;
 }
@@ -400,7 +424,7 @@ const Function kFunctions[] = {
      [](lua_State* L) -> int {
          Args args(L);
          table(L);
-         LuaIntf::pushObjectPointer(L, ImGui::TableGetSortSpecs());
+         args.module().records().push(L, &context(), ImGui::TableGetSortSpecs(), Lifetime::table);
          return 1;
      }},
     {"TableGetColumnCount", [](lua_State* L) -> int { return tableQuery(L, &ImGui::TableGetColumnCount); }},

@@ -23,7 +23,7 @@ void ImGuiModuleClass::init() {
     LuaIntf::Module module = LuaIntf::LuaBinding(L).beginModule("ImGui");
     module.addConstant("FLT_MIN", lua_Number(FLT_MIN)).addConstant("FLT_MAX", lua_Number(FLT_MAX));
     module.table().push();
-    addStructClasses(L);
+    addStructClasses(L, *this);
     addFunctions(L, *this, windowFunctions());
     addFunctions(L, *this, textFunctions());
     addFunctions(L, *this, editorFunctions());

@@ -9,6 +9,7 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -344,7 +345,7 @@ const Function kFunctions[] = {
     {"GetMainViewport",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, ImGui::GetMainViewport());
+         args.module().records().push(L, &context(), ImGui::GetMainViewport());
          return 1;
      }},
     {"IsRectVisible", &isRectVisible},

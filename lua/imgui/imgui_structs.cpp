@@ -1,7 +1,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cmath>
 #include <memory>
 #include <string_view>
 
@@ -11,8 +10,10 @@
 
 // The struct classes of the module: thin accessors of ImGui's own
 // structures (IO, style with its colour view, viewport, table sort request,
-// vectors) and the list clipper, the one class scripts construct. The
-// classes without members are handles that functions hand out or take.
+// vectors); the list clipper is in imgui_list_clipper.cpp. The classes
+// without members are handles that functions hand out or take. What the IO
+// and the style hand out (the font atlas, the colours) is released with
+// their context (imgui_context_records.h).
 namespace lua::imgui {
 
 // The colours of one style, seen from Lua by index.
@@ -52,8 +53,10 @@ int colourIndex(lua_State* L) {
     return uint32_t(index) < uint32_t(ImGuiCol_COUNT) ? index : -1;
 }
 
+StyleColors_Lua* colourView(lua_State* L) { return LuaIntf::CppObject::fetch<StyleColors_Lua>(L, 1, true); }
+
 int readColour(lua_State* L) {
-    auto* view = LuaIntf::CppObject::fetch<StyleColors_Lua>(L, 1, true);
+    StyleColors_Lua* view = colourView(L);
     const int index = colourIndex(L);
     if (index < 0)
         return 0;
@@ -63,7 +66,7 @@ int readColour(lua_State* L) {
 }
 
 int writeColour(lua_State* L) {
-    auto* view = LuaIntf::CppObject::fetch<StyleColors_Lua>(L, 1, true);
+    StyleColors_Lua* view = colourView(L);
     const int index = colourIndex(L);
     if (index < 0)
         return 0;
@@ -74,51 +77,9 @@ int writeColour(lua_State* L) {
 }
 
 int colourCount(lua_State* L) {
+    colourView(L);
     lua_pushinteger(L, ImGuiCol_COUNT);
     return 1;
-}
-
-// The library refuses to destroy a clipper that was begun and not ended;
-// one dropped by the collector half-way is ended first.
-void deleteClipper(ImGuiListClipper* clipper) {
-    if (clipper->ItemsCount != -1) {
-        ImGuiContext* context = ImGui::GetCurrentContext();
-        if (clipper->TempData && context && context->WithinFrameScope && context->CurrentWindow)
-            clipper->End();
-        clipper->ItemsCount = -1;
-        clipper->TempData = nullptr;
-    }
-    delete clipper;
-}
-
-void requireFrame(lua_State* L) {
-    ImGuiContext* context = ImGui::GetCurrentContext();
-    if (!context || !context->WithinFrameScope || !context->CurrentWindow)
-        luaL_error(L, "ImGui: called outside a frame");
-}
-
-void beginClipper(ImGuiListClipper* clipper, lua_State* L) {
-    const int count = int(std::trunc(luaL_checknumber(L, 2)));
-    const float height = lua_gettop(L) >= 3 ? float(lua_tonumberx(L, 3, nullptr)) : -1.0f;
-    requireFrame(L);
-    if (clipper->TempData)
-        luaL_error(L, "ImGuiListClipper: Begin again before End");
-    clipper->Begin(count, height);
-}
-
-bool stepClipper(ImGuiListClipper* clipper, lua_State* L) {
-    requireFrame(L);
-    if (!clipper->TempData)
-        luaL_error(L, "ImGuiListClipper: Step before Begin or after the last step");
-    return clipper->Step();
-}
-
-void forceClipperRange(ImGuiListClipper* clipper, lua_State* L) {
-    const int first = int(std::trunc(luaL_checknumber(L, 2)));
-    const int last = int(std::trunc(luaL_checknumber(L, 3)));
-    if (!clipper->TempData || clipper->DisplayStart >= 0 || first > last)
-        luaL_error(L, "ImGuiListClipper: ForceDisplayRangeByIndices needs Begin, no step yet, and first <= last");
-    clipper->ForceDisplayRangeByIndices(first, last);
 }
 
 // The sort request's first column request, a read-only reference, under the
@@ -133,7 +94,7 @@ void handleClass(LuaIntf::Module& module, const char* name) {
 
 }  // namespace
 
-void addStructClasses(lua_State* L) {
+void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
     LuaIntf::Module module = LuaIntf::LuaBinding(L).beginModule("ImGui");
     handleClass<ImDrawChannel>(module, "ImDrawChannel");
     handleClass<ImDrawCmd>(module, "ImDrawCmd");
@@ -194,7 +155,11 @@ void addStructClasses(lua_State* L) {
         .BOOL_FIELD(ImGuiIO, ConfigDragClickToInputText)
         .BOOL_FIELD(ImGuiIO, ConfigWindowsResizeFromEdges)
         .BOOL_FIELD(ImGuiIO, ConfigWindowsMoveFromTitleBarOnly)
-        .addPropertyReadOnly("Fonts", [](const ImGuiIO* io) { return io->Fonts; })
+        .addPropertyReadOnly("Fonts",
+                             [&owner](const ImGuiIO* io, lua_State* L) {
+                                 owner.records().push(L, owner.records().holderOf(io), io->Fonts);
+                                 return LuaIntf::LuaRef::popFromStack(L);
+                             })
         .endClass();
 
     module.beginClass<ImVec2>("ImVec2")
@@ -204,22 +169,7 @@ void addStructClasses(lua_State* L) {
 
     handleClass<ImGuiInputTextCallbackData>(module, "ImGuiInputTextCallbackData");
 
-    module.beginClass<ImGuiListClipper>("ImGuiListClipper")
-        .addConstructor([] { return std::shared_ptr<ImGuiListClipper>(new ImGuiListClipper(), &deleteClipper); })
-        .INT_FIELD(ImGuiListClipper, DisplayStart)
-        .INT_FIELD(ImGuiListClipper, DisplayEnd)
-        .INT_FIELD(ImGuiListClipper, ItemsCount)
-        .FLOAT_FIELD(ImGuiListClipper, ItemsHeight)
-        .FLOAT_FIELD(ImGuiListClipper, StartPosY)
-        .addFunction("Begin", &beginClipper)
-        .addFunction("Step", &stepClipper)
-        .addFunction("End", [](ImGuiListClipper* clipper, lua_State* L) {
-            if (clipper->TempData)
-                requireFrame(L);
-            clipper->End();
-        })
-        .addFunction("ForceDisplayRangeByIndices", &forceClipperRange)
-        .endClass();
+    addListClipper(module, owner);
 
     handleClass<ImGuiOnceUponAFrame>(module, "ImGuiOnceUponAFrame");
     handleClass<ImGuiPayload>(module, "ImGuiPayload");
@@ -273,9 +223,12 @@ void addStructClasses(lua_State* L) {
         .BOOL_FIELD(ImGuiStyle, AntiAliasedFill)
         .FLOAT_FIELD(ImGuiStyle, CurveTessellationTol)
         .FLOAT_FIELD(ImGuiStyle, CircleTessellationMaxError)
-        .addPropertyReadOnly("Colors", [](const ImGuiStyle* s) {
-            return StyleColors_Lua{const_cast<ImVec4*>(s->Colors)};
-        })
+        .addPropertyReadOnly("Colors",
+                             [&owner](const ImGuiStyle* s, lua_State* L) {
+                                 LuaIntf::pushValueCopy<StyleColors_Lua>(L, StyleColors_Lua{const_cast<ImVec4*>(s->Colors)});
+                                 owner.records().rememberTop(L, owner.records().holderOf(s));
+                                 return LuaIntf::LuaRef::popFromStack(L);
+                             })
         .addFunction("ScaleAllSizes", [](ImGuiStyle* s, float factor) { s->ScaleAllSizes(factor); })
         .endClass();
 

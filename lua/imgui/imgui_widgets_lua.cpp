@@ -7,6 +7,7 @@
 
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "lua/imgui/imgui_guards.h"
 
 namespace lua::imgui {
@@ -223,7 +224,8 @@ int treeNodeExWithText(lua_State* L) {
 
 int treePop(lua_State* L) {
     Args args(L);
-    require(L, window().DC.TreeDepth > 0 && window().IDStack.Size > 1, "TreePop without an open tree node");
+    require(L, window().DC.TreeDepth > 0 && window().IDStack.Size > 1 && !engine::imgui::atTableId(),
+            "TreePop without an open tree node");
     ImGui::TreePop();
     return 0;
 }

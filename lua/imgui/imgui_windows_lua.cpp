@@ -1,14 +1,17 @@
 // The first functions of ImGui: context and frame, demo and tool windows,
 // styles, windows, scrolling, parameter stacks, layout and cursor, and the
 // ID stack.
+#include <cmath>
 #include <string>
 
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_module.h"
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
+#include "engine/imgui/imgui_table_end.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -46,47 +49,61 @@ int showTool(lua_State* L) {
     return 0;
 }
 
+// The style a style function was given, returned (nothing without one).
+int pushStyle(lua_State* L, Args& args, ImGuiStyle* style) {
+    if (!style)
+        return 0;
+    args.module().records().push(L, args.module().records().holderOf(style), style);
+    return 1;
+}
+
 // A style function: with a style object ImGui gets it and it is returned.
 template <void (*Apply)(ImGuiStyle*)>
 int styleFunction(lua_State* L) {
     Args args(L, Needs::context);
-    if (args.count() >= 1 && !lua_isnil(L, 1)) {
-        ImGuiStyle* style = LuaIntf::CppObject::fetch<ImGuiStyle>(L, 1);
-        Apply(style);
-        LuaIntf::pushObjectPointer(L, style);
-        return 1;
-    }
-    Apply(nullptr);
-    return 0;
+    ImGuiStyle* style = contextObject<ImGuiStyle>(args, "the style was released with its context");
+    Apply(style);
+    return pushStyle(L, args, style);
+}
+
+// The context argument at 1; refused when destroyed.
+ImGuiContext* contextArgument(Args& args) {
+    ImGuiContext* context = contextObject<ImGuiContext>(args, "the context was destroyed");
+    // nil raises the kit's error: a context is needed
+    return context ? context : LuaIntf::CppObject::fetch<ImGuiContext>(args.state(), 1);
 }
 
 int createContext(lua_State* L) {
     Args args(L, Needs::nothing);
-    ImFontAtlas* atlas = args.count() >= 1 && !lua_isnil(L, 1) ? LuaIntf::CppObject::fetch<ImFontAtlas>(L, 1) : nullptr;
+    ImFontAtlas* atlas = contextObject<ImFontAtlas>(args, "the font atlas was released with its context");
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* made = ImGui::CreateContext(atlas);
     // The library makes a new context current only when there is none.
     if (previous)
         ImGui::SetCurrentContext(previous);
-    LuaIntf::pushObjectPointer(L, made);
+    args.module().records().made(made);
+    args.module().records().push(L, made, made);
     return 1;
 }
 
 int destroyContext(lua_State* L) {
     Args args(L, Needs::nothing);
-    ImGuiContext* target =
-        args.count() >= 1 && !lua_isnil(L, 1) ? LuaIntf::CppObject::fetch<ImGuiContext>(L, 1) : ImGui::GetCurrentContext();
+    ImGuiContext* target = args.count() >= 1 && !lua_isnil(L, 1) ? contextArgument(args) : ImGui::GetCurrentContext();
     if (!target)
         return 0;
     if (target->WithinFrameScope)
         refuse(L, "a context cannot be destroyed during its frame");
+    if (args.module().records().atlasInUseElsewhere(target))
+        refuseArgument(args, "its font atlas is in use by another context during its frame");
+    // Seen now, so that what the world holds of it is released with it.
+    args.module().records().watch(target);
     ImGui::DestroyContext(target);
     return 0;
 }
 
 int setCurrentContext(lua_State* L) {
     Args args(L, Needs::nothing);
-    ImGuiContext* target = LuaIntf::CppObject::fetch<ImGuiContext>(L, 1);
+    ImGuiContext* target = contextArgument(args);
     ImGuiContext* current = ImGui::GetCurrentContext();
     if (current && current != target && current->WithinFrameScope)
         refuse(L, "the context cannot change during a frame");
@@ -306,6 +323,8 @@ int pushStyleVar(lua_State* L) {
         luaL_error(L, "ImGui: style variable %d out of range 0 to %d", index, ImGuiStyleVar_COUNT - 1);
     if (vector != styleVarIsVector(index))
         refuse(L, vector ? "PushStyleVar: this style variable holds one number" : "PushStyleVar: this style variable holds two numbers");
+    if (!std::isfinite(x) || !std::isfinite(y))
+        refuseArgument(args, "a style variable is a finite number");
     if (vector)
         ImGui::PushStyleVar(index, ImVec2(x, y));
     else
@@ -331,7 +350,8 @@ int popItemFlag(lua_State* L) {
 
 int popItemWidth(lua_State* L) {
     Args args(L);
-    require(L, window().DC.ItemWidthStack.Size > 0, "PopItemWidth without PushItemWidth");
+    require(L, window().DC.ItemWidthStack.Size > 0 && !engine::imgui::atTableItemWidths(),
+            "PopItemWidth without PushItemWidth");
     ImGui::PopItemWidth();
     return 0;
 }
@@ -416,7 +436,7 @@ int pushIdPair(lua_State* L) {
 
 int popId(lua_State* L) {
     Args args(L);
-    require(L, window().IDStack.Size > 1, "PopID without PushID");
+    require(L, window().IDStack.Size > 1 && !engine::imgui::atTableId(), "PopID without PushID");
     ImGui::PopID();
     return 0;
 }
@@ -450,14 +470,9 @@ void unindentBy(float width) { ImGui::Unindent(width); }
 
 int styleEditor(lua_State* L) {
     Args args(L);
-    if (args.count() >= 1 && !lua_isnil(L, 1)) {
-        ImGuiStyle* style = LuaIntf::CppObject::fetch<ImGuiStyle>(L, 1);
-        ImGui::ShowStyleEditor(style);
-        LuaIntf::pushObjectPointer(L, style);
-        return 1;
-    }
-    ImGui::ShowStyleEditor(nullptr);
-    return 0;
+    ImGuiStyle* style = contextObject<ImGuiStyle>(args, "the style was released with its context");
+    ImGui::ShowStyleEditor(style);
+    return pushStyle(L, args, style);
 }
 
 const Function kFunctions[] = {
@@ -465,20 +480,21 @@ const Function kFunctions[] = {
     {"DestroyContext", &destroyContext},
     {"GetCurrentContext",
      [](lua_State* L) -> int {
-         LuaIntf::pushObjectPointer(L, ImGui::GetCurrentContext());
+         Args args(L, Needs::nothing);
+         args.module().records().push(L, ImGui::GetCurrentContext(), ImGui::GetCurrentContext());
          return 1;
      }},
     {"SetCurrentContext", &setCurrentContext},
     {"GetIO",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, &ImGui::GetIO());
+         args.module().records().push(L, &context(), &ImGui::GetIO());
          return 1;
      }},
     {"GetStyle",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, &ImGui::GetStyle());
+         args.module().records().push(L, &context(), &ImGui::GetStyle());
          return 1;
      }},
     {"NewFrame", &newFrame},
@@ -487,7 +503,7 @@ const Function kFunctions[] = {
     {"GetDrawData",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         LuaIntf::pushObjectPointer(L, ImGui::GetDrawData());
+         args.module().records().push(L, &context(), ImGui::GetDrawData());
          return 1;
      }},
     {"ShowDemoWindow", &showTool<&showDemo>},
@@ -547,7 +563,7 @@ const Function kFunctions[] = {
     {"GetWindowDrawList",
      [](lua_State* L) -> int {
          Args args(L);
-         LuaIntf::pushObjectPointer(L, ImGui::GetWindowDrawList());
+         args.module().records().push(L, &context(), ImGui::GetWindowDrawList());
          return 1;
      }},
     VEK_IMGUI_VECTOR(GetWindowPos),

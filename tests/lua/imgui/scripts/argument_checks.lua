@@ -4,6 +4,7 @@
 -- the next frame draws, and the same function called correctly works.
 local actor = oxy.ImGuiActor()
 local frame = require("/sub/frames")(actor)
+local drawsNormally = require("/sub/draws_normally")(frame)
 
 local Colour = ImGui.ColorEditFlags
 local Combo = ImGui.ComboFlags
@@ -22,6 +23,39 @@ local function inTable(fn, flags)
         fn()
         ImGui.TableNextRow()
         ImGui.EndTable()
+    end
+end
+
+-- fn in the first row of a table of two columns (flags: the table's)
+local function inRow(fn, flags)
+    return function()
+        assert(ImGui.BeginTable('t', 2, flags))
+        ImGui.TableNextRow()
+        fn()
+        ImGui.EndTable()
+    end
+end
+
+-- the list clipper: fn(clipper) inside a child window of 100 pixels
+local function withClipper(fn)
+    return function()
+        ImGui.BeginChild('list', 200, 100)
+        fn(ImGui.ImGuiListClipper())
+        ImGui.EndChild()
+    end
+end
+-- fn(outer, inner): two clippers begun, the second inside the first
+local function nested(fn)
+    return withClipper(function(outer)
+        local inner = ImGui.ImGuiListClipper()
+        outer:Begin(10, 20)
+        inner:Begin(10, 20)
+        fn(outer, inner)
+    end)
+end
+local function drawAll(clipper)
+    while clipper:Step() do
+        for i = clipper.DisplayStart, clipper.DisplayEnd - 1 do ImGui.Text('item ' .. i) end
     end
 end
 
@@ -95,6 +129,140 @@ local cases = {
     {inTable(function() ImGui.TableSetupColumn('a', 0, 50) end),
      'TableSetupColumn: a width or weight needs a sizing policy',
      inTable(function() ImGui.TableSetupColumn('a', 0, 50) end, ImGui.TableFlags.SizingFixedFit)},
+    {inTable(function() ImGui.TableSetupColumn('a', 0, 0 / 0) end),
+     'TableSetupColumn: a width or weight needs a sizing policy',
+     inTable(function() ImGui.TableSetupColumn('a', 0, -1) end)},
+
+    -- the library's assertions on tables: a column hidden only in a
+    -- Hideable table, -1 (the current column) only once there is one, a row
+    -- colour without a column, as many cell colour changes as columns
+    {inRow(function() ImGui.TableSetupScrollFreeze(1, 1) end),
+     'TableSetupScrollFreeze: after the first row: set up the table before it',
+     inTable(function() ImGui.TableSetupScrollFreeze(1, 1) end)},
+    {inTable(function() ImGui.TableSetColumnIndex(1) end), 'TableSetColumnIndex: no row: TableNextRow first',
+     inRow(function() assert(ImGui.TableSetColumnIndex(1)) ImGui.Text('x') end)},
+    {function()
+         assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
+         ImGui.BeginTable('same', 3)
+     end,
+     'BeginTable: a table of this id was begun in this frame with another number of columns',
+     function()
+         assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
+         assert(ImGui.BeginTable('same', 2)) ImGui.EndTable()
+         assert(ImGui.BeginTable('other', 3)) ImGui.EndTable()
+     end},
+    -- what a table's end needs of what is pushed and begun inside it
+    {inRow(function() ImGui.TableNextColumn() ImGui.PopID() end), 'PopID without PushID',
+     inRow(function() ImGui.TableNextColumn() ImGui.PushID('x') ImGui.PopID() end)},
+    {function()
+         ImGui.SetNextItemOpen(true)
+         assert(ImGui.TreeNode('outer'))
+         inRow(function() ImGui.TreePop() end)()
+     end,
+     'TreePop without an open tree node',
+     inRow(function()
+         ImGui.TableNextColumn() ImGui.SetNextItemOpen(true) assert(ImGui.TreeNode('inner')) ImGui.TreePop()
+     end)},
+    {function() ImGui.PushItemWidth(50) inRow(function() ImGui.PopItemWidth() end)() end,
+     'PopItemWidth without PushItemWidth',
+     function() ImGui.PushItemWidth(50) inRow(function() ImGui.PushItemWidth(20) ImGui.PopItemWidth() end)() ImGui.PopItemWidth() end},
+    {function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.PushID('x') ImGui.EndTable() end,
+     'EndTable: PushID/PopID or TreeNode/TreePop calls inside the table do not match',
+     function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.PushID('x') ImGui.PopID() ImGui.EndTable() end},
+    {function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.TableNextColumn() ImGui.Columns(2) ImGui.EndTable() end,
+     'EndTable: Columns begun in the table are still open: Columns(1) first',
+     function()
+         assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow() ImGui.TableNextColumn()
+         ImGui.Columns(2) ImGui.Text('a') ImGui.NextColumn() ImGui.Text('b') ImGui.Columns(1)
+         ImGui.EndTable()
+     end},
+    {function() ImGui.Columns(2) inRow(function() ImGui.TableNextColumn() ImGui.Columns(1) end)() end,
+     'Columns: the columns were begun before the table: end the table first',
+     function() ImGui.Columns(2) inRow(function() ImGui.TableNextColumn() ImGui.NextColumn() end)() ImGui.Columns(1) end},
+    {inTable(function() ImGui.TableSetColumnEnabled(0, false) end),
+     'TableSetColumnEnabled: the table needs TableFlags.Hideable',
+     inTable(function() ImGui.TableSetColumnEnabled(0, false) end, ImGui.TableFlags.Hideable)},
+    {inRow(function() ImGui.TableSetColumnEnabled(-1, false) end, ImGui.TableFlags.Hideable),
+     'TableSetColumnEnabled: column -1 is the current column, and there is none before TableNextColumn',
+     inRow(function() ImGui.TableNextColumn() ImGui.TableSetColumnEnabled(-1, true) end, ImGui.TableFlags.Hideable)},
+    {inTable(function() ImGui.TableGetColumnName(-1) end),
+     'TableGetColumnName: column -1 is the current column, and there is none before TableNextColumn',
+     inTable(function()
+         ImGui.TableSetupColumn('first')
+         ImGui.TableSetupColumn('second')
+         ImGui.TableNextRow()
+         ImGui.TableSetColumnIndex(1)
+         assert(ImGui.TableGetColumnName(-1) == 'second' and ImGui.TableGetColumnName(0) == 'first')
+     end)},
+    {inRow(function() ImGui.TableSetBgColor(ImGui.TableBgTarget.RowBg0, 0xFF0000FF, 1) end),
+     'TableSetBgColor: a row colour takes no column (or -1)',
+     inRow(function() ImGui.TableSetBgColor(ImGui.TableBgTarget.RowBg1, 0xFF0000FF, -1) end)},
+    {inRow(function() ImGui.TableSetBgColor(ImGui.TableBgTarget.CellBg, 0xFF0000FF) end),
+     'TableSetBgColor: column -1 is the current column, and there is none before TableNextColumn',
+     inRow(function() ImGui.TableNextColumn() ImGui.TableSetBgColor(ImGui.TableBgTarget.CellBg, 0xFF0000FF) end)},
+    {inTable(function() ImGui.TableSetBgColor(ImGui.TableBgTarget.CellBg, 0xFF0000FF, 0) end),
+     'TableSetBgColor: a cell colour needs a row: TableNextRow first',
+     inRow(function() ImGui.TableSetBgColor(ImGui.TableBgTarget.CellBg, 0xFF0000FF, 0) end)},
+    {inRow(function()
+         for _, column in ipairs({0, 1, 0}) do ImGui.TableSetBgColor(ImGui.TableBgTarget.CellBg, 0xFF0000FF, column) end
+     end),
+     'TableSetBgColor: a row takes as many changes of cell colour as the table has columns',
+     inRow(function()
+         for _, column in ipairs({0, 0, 1, 1}) do ImGui.TableSetBgColor(ImGui.TableBgTarget.CellBg, 0xFF0000FF, column) end
+     end)},
+
+    -- the list clipper: a first item that gives its height, the innermost
+    -- clipper first, its fields its own while begun, a count and a height
+    {withClipper(function(c) c:Begin(10) while c:Step() do end end),
+     'ImGuiListClipper:Step: the first item did not move the cursor down, so its height is unknown',
+     withClipper(function(c)
+         c:Begin(1000)
+         drawAll(c)
+         assert(c.ItemsHeight > 0)
+     end)},
+    {withClipper(function(c) c:Begin(10) c:Step() ImGui.SameLine() c:Step() end),
+     'ImGuiListClipper:Step: the first item did not move the cursor down',
+     withClipper(function(c) c:Begin(10, 0) drawAll(c) end)},
+    {inTable(function()
+         local c = ImGui.ImGuiListClipper()
+         c:Begin(10)
+         c:Step()
+         ImGui.TableNextRow() ImGui.TableNextColumn() ImGui.Text('a')
+         ImGui.TableNextRow() ImGui.TableNextColumn() ImGui.Text('b')
+         c:Step()
+     end),
+     'ImGuiListClipper:Step: in a table, the first item is one row',
+     inTable(function()
+         local c = ImGui.ImGuiListClipper()
+         c:Begin(10)
+         while c:Step() do
+             for i = c.DisplayStart, c.DisplayEnd - 1 do ImGui.TableNextRow() ImGui.TableNextColumn() ImGui.Text(i) end
+         end
+     end)},
+    {nested(function(outer) outer:End() end), 'ImGuiListClipper:End: a clipper begun after this one is not ended yet',
+     nested(function(outer, inner) inner:End() outer:End() end)},
+    {nested(function(outer) outer:Step() end),
+     'ImGuiListClipper:Step: a clipper begun after this one is not ended yet',
+     withClipper(function(outer)
+         outer:Begin(3, 20)
+         while outer:Step() do
+             local inner = ImGui.ImGuiListClipper()
+             inner:Begin(2, 20)
+             drawAll(inner)
+         end
+     end)},
+    {withClipper(function(c) c:Begin(10) c:Step() ImGui.Text('a') c.ItemsHeight = -1 end),
+     "ImGuiListClipper: its fields are the clipper's own while it is begun",
+     withClipper(function(c)
+         c.ItemsHeight = 5
+         c:Begin(10)
+         assert(c.ItemsHeight == -1)
+         drawAll(c)
+     end)},
+    {withClipper(function(c) c:Begin(-1) end), 'ImGuiListClipper:Begin: the count is a number of items, 0 or more',
+     withClipper(function(c) c:Begin(0) assert(not c:Step()) end)},
+    {withClipper(function(c) c:Begin(10, 0 / 0) end), 'ImGuiListClipper:Begin: the item height is a number',
+     withClipper(function(c) c:Begin(10, -5) drawAll(c) end)},
 
     -- an empty label is the window's own id at the root of its id stack
     {function() ImGui.PushID('') ImGui.Button('') end, 'Button: an empty label at the root of a window',
@@ -179,6 +347,46 @@ local cases = {
     {function() ImGui.InputDouble('d', 1, 0, 0, '%.3f', Text.CallbackCharFilter) end,
      'InputDouble: a numeric input takes no callback flags', function() ImGui.InputDouble('d', 1, 0, 0, '%.3f') end},
 
+    -- the draw list's circles and arcs: a radius the library can index its
+    -- segment table by
+    {function() ImGui.ImDrawList.AddCircle(50, 50, 0 / 0, 0xFFFFFFFF) end, 'AddCircle: the radius is a finite number',
+     function() ImGui.ImDrawList.AddCircle(50, 50, -5, 0xFFFFFFFF) ImGui.ImDrawList.AddCircle(50, 50, 5, 0xFFFFFFFF) end},
+    {function() ImGui.ImDrawList.AddCircleFilled(50, 50, math.huge, 0xFFFFFFFF) end,
+     'AddCircleFilled: the radius is a finite number', function() ImGui.ImDrawList.AddCircleFilled(50, 50, 5, 0xFFFFFFFF) end},
+    {function() ImGui.ImDrawList.PathArcTo(50, 50, 0 / 0, 0, 3) end, 'PathArcTo: the radius is a finite number',
+     function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 3) ImGui.ImDrawList.PathStroke(0xFFFFFFFF) end},
+    -- a shape the library strokes or fills in stack room of its points
+    {function() ImGui.ImDrawList.AddNgon(50, 50, 10, 0xFFFFFFFF, 1000000) end, 'AddNgon: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddNgon(50, 50, 10, 0xFFFFFFFF, 20000) end},
+    {function() ImGui.ImDrawList.AddNgonFilled(50, 50, 10, 0xFFFFFFFF, 1000000) end,
+     'AddNgonFilled: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddNgonFilled(50, 50, 10, 0xFFFFFFFF, 64) end},
+    {function() ImGui.ImDrawList.AddBezierCubic(0, 0, 1, 1, 2, 2, 3, 3, 0xFFFFFFFF, 1, 1000000) end,
+     'AddBezierCubic: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddBezierCubic(0, 0, 1, 1, 2, 2, 3, 3, 0xFFFFFFFF, 1, 100) end},
+    {function() ImGui.ImDrawList.AddBezierQuadratic(0, 0, 1, 1, 2, 2, 0xFFFFFFFF, 1, 1000000) end,
+     'AddBezierQuadratic: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.AddBezierQuadratic(0, 0, 1, 1, 2, 2, 0xFFFFFFFF, 1) end},
+    {function()
+         ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 6, 1000000)
+         local ok, message = pcall(ImGui.ImDrawList.PathStroke, 0xFFFFFFFF)
+         ImGui.ImDrawList.PathClear()
+         error(message)
+     end, 'PathStroke: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 6, 19999) ImGui.ImDrawList.PathStroke(0xFFFFFFFF) end},
+    {function()
+         for i = 1, 20001 do ImGui.ImDrawList.PathLineTo(i % 100, i // 100) end
+         local ok, message = pcall(ImGui.ImDrawList.PathFillConvex, 0xFFFFFFFF)
+         ImGui.ImDrawList.PathClear()
+         error(message)
+     end, 'PathFillConvex: a shape of more than 20000 points',
+     function() ImGui.ImDrawList.PathRect(0, 0, 10, 10) ImGui.ImDrawList.PathFillConvex(0xFFFFFFFF) end},
+    {function() ImGui.ImDrawList._CalcCircleAutoSegmentCount(-50) end, '_CalcCircleAutoSegmentCount: the radius is 0 or more',
+     function() assert(ImGui.ImDrawList._CalcCircleAutoSegmentCount(50) > 8) end},
+    {function() ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 0 / 0) end,
+     'PushStyleVar: a style variable is a finite number',
+     function() ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 4) ImGui.PopStyleVar() end},
+
     {function() ImGui.SetWindowFontScale(0) end, 'SetWindowFontScale: the scale must be above 0',
      function() ImGui.SetWindowFontScale(1.5) ImGui.Text('larger') ImGui.SetWindowFontScale(1) end},
     {function() ImGui.SetWindowFontScale(0 / 0) end, 'SetWindowFontScale: the scale must be above 0',
@@ -228,12 +436,5 @@ for i, case in ipairs(cases) do
     frame(function() fine, failure = pcall(good) end)
     assert(fine, 'case ' .. i .. ' (' .. expected .. '), correct call: ' .. tostring(failure))
     -- and the next frame draws normally
-    local drawn = false
-    frame(function()
-        ImGui.Begin('Next')
-        ImGui.Text('fine')
-        ImGui.End()
-        drawn = true
-    end)
-    assert(drawn, 'case ' .. i .. ': the next frame')
+    drawsNormally('case ' .. i)
 end

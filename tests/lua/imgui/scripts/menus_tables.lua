@@ -99,3 +99,66 @@ assert(ImGui.IsMouseDown(ImGui.MouseButton.Left) == false)
 assert(count(ImGui.GetMouseDragDelta()) == 2)
 assert(ImGui.GetStyleColorName(ImGui.Col.Text) == 'Text' and ImGui.GetStyleColorName(99) == nil)
 ImGui.LoadIniSettingsFromMemory('[Window][A]\nPos=1,2\n', 100000)
+
+-- a list clipper ends the row it stepped in: what is drawn after its last
+-- step lies outside any row, and the table takes it into its height when
+-- the script ends it and when the frame's recovery does
+local function clipperThenStray()
+    assert(ImGui.BeginTable('clipped', 2))
+    local clipper = ImGui.ImGuiListClipper()
+    clipper:Begin(3)
+    while clipper:Step() do
+        for i = clipper.DisplayStart, clipper.DisplayEnd - 1 do
+            ImGui.TableNextRow()
+            ImGui.TableNextColumn()
+            ImGui.Text('row ' .. i)
+        end
+    end
+    ImGui.Text('after the rows')
+end
+frame(function()
+    ImGui.Begin('Stray')
+    clipperThenStray()
+    ImGui.EndTable()
+    ImGui.End()
+end)
+for _ = 1, 2 do
+    actor:setRender(clipperThenStray)
+    imguitest.frame(actor)
+end
+frame(function() ImGui.Text('the next frame') end)
+
+-- what a render function leaves pushed or begun inside a table is closed
+-- with the table by the frame's recovery
+local leftInTable = {
+    function() ImGui.PushID('x') end,
+    function() ImGui.SetNextItemOpen(true) assert(ImGui.TreeNode('n')) end,
+    function() ImGui.PopID() end,
+    function() ImGui.Columns(2) ImGui.Text('a') end,
+    function() ImGui.PushItemWidth(10) end,
+    function() ImGui.BeginChild('c', 50, 50) ImGui.PushID('y') end,
+}
+for i, fn in ipairs(leftInTable) do
+    for _, flags in ipairs({0, ImGui.TableFlags.ScrollY}) do
+        actor:setRender(function()
+            ImGui.Begin('Left')
+            assert(ImGui.BeginTable('left', 2, flags, 200, 100))
+            ImGui.TableNextRow()
+            ImGui.TableNextColumn()
+            pcall(fn)
+        end)
+        imguitest.frame(actor)
+        local drawn = false
+        frame(function()
+            ImGui.Begin('Left')
+            assert(ImGui.BeginTable('left', 2, flags, 200, 100))
+            ImGui.TableNextRow()
+            ImGui.TableNextColumn()
+            ImGui.Text('fine')
+            ImGui.EndTable()
+            ImGui.End()
+            drawn = true
+        end)
+        assert(drawn, 'left in a table ' .. i)
+    end
+end

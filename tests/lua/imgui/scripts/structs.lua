@@ -104,3 +104,37 @@ actor:setRender(function()
     ImGui.End()
 end)
 imguitest.frame(actor)
+
+-- a style number that is not finite is the default style's at the next
+-- frame (the library would index its table of circle segments by it)
+style.WindowRounding, style.PopupRounding, style.FramePadding_y = 0 / 0, math.huge, -math.huge
+local drawn = false
+actor:setRender(function()
+    ImGui.Begin('Styled')
+    ImGui.Button('b')
+    ImGui.OpenPopup('p')
+    if ImGui.BeginPopup('p') then ImGui.Text('p') ImGui.EndPopup() end
+    ImGui.End()
+    drawn = true
+end)
+imguitest.frame(actor)
+assert(drawn)
+for _, name in ipairs({'WindowRounding', 'PopupRounding', 'FramePadding_y'}) do
+    assert(style[name] == style[name] and math.abs(style[name]) < math.huge, name)
+end
+
+-- the same of the IO's numbers; keyboard navigation without the space key
+-- mapped (a context the script made) is left off
+io.FontGlobalScale, io.KeyRepeatRate, io.DisplayFramebufferScale_x = 0 / 0, math.huge, 0 / 0
+drawn = false
+imguitest.frame(actor)
+assert(drawn and io.FontGlobalScale == 1 and io.KeyRepeatRate < math.huge)
+local own = ImGui.GetCurrentContext()
+local made = ImGui.CreateContext()
+ImGui.SetCurrentContext(made)
+ImGui.GetIO().ConfigFlags = ImGui.ConfigFlags.NavEnableKeyboard
+ImGui.NewFrame()
+assert(ImGui.GetIO().ConfigFlags & ImGui.ConfigFlags.NavEnableKeyboard == 0)
+ImGui.Render()
+ImGui.SetCurrentContext(own)
+ImGui.DestroyContext(made)

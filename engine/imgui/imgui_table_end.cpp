@@ -1,0 +1,114 @@
+#include "engine/imgui/imgui_table_end.h"
+
+namespace engine::imgui {
+namespace {
+
+// The current table when the current window is the one it draws in.
+ImGuiTable* tableOfWindow() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope || !context->CurrentTable)
+        return nullptr;
+    ImGuiTable* table = context->CurrentTable;
+    return table->InnerWindow == context->CurrentWindow ? table : nullptr;
+}
+
+ImGuiID ownId(const ImGuiTable& table) { return table.ID + ImGuiID(table.InstanceCurrent); }
+
+// The table draws in the window it was begun in (no scrolling child).
+bool inItsOuterWindow(const ImGuiTable& table) { return table.OuterWindow == table.InnerWindow; }
+
+// Legacy columns of the table's window begun inside the table: below its
+// top edge (columns begun before it stand at or above it).
+bool columnsInside(const ImGuiTable& table) {
+    const ImGuiOldColumns* columns = table.InnerWindow->DC.CurrentColumns;
+    return inItsOuterWindow(table) && columns && columns->HostCursorPosY > table.OuterRect.Min.y;
+}
+
+bool idAbove(const ImGuiWindow& window, ImGuiID id) {
+    for (int i = window.IDStack.Size - 1; i >= 0; --i)
+        if (window.IDStack[i] == id)
+            return true;
+    return false;
+}
+
+// What recoverFrame does before it ends a table.
+void settleForEnd(ImGuiTable& table) {
+    ImGuiWindow& window = *table.InnerWindow;
+    if (columnsInside(table))
+        ImGui::EndColumns();
+    const ImGuiID id = ownId(table);
+    if (idAbove(window, id)) {
+        while (window.IDStack.back() != id)
+            ImGui::PopID();
+    } else {
+        ImGui::PushOverrideID(id);
+    }
+    // Tree nodes opened inside the table lost their ids above: what the
+    // recovery pops after the table's end must still be there.
+    if (window.DC.TreeDepth > window.IDStack.Size - 2)
+        window.DC.TreeDepth = ImMax(0, window.IDStack.Size - 2);
+    if (table.TempData && table.OuterWindow->DC.ItemWidthStack.Size < table.TempData->HostBackupItemWidthStackSize)
+        table.TempData->HostBackupItemWidthStackSize = table.OuterWindow->DC.ItemWidthStack.Size;
+    settleTableRows();
+}
+
+}  // namespace
+
+const char* tableEndMismatch() {
+    const ImGuiTable* table = tableOfWindow();
+    if (!table)
+        return nullptr;
+    if (table->InnerWindow->IDStack.back() != ownId(*table))
+        return "PushID/PopID or TreeNode/TreePop calls inside the table do not match";
+    if (columnsInside(*table))
+        return "Columns begun in the table are still open: Columns(1) first";
+    return nullptr;
+}
+
+bool atTableId() {
+    const ImGuiTable* table = tableOfWindow();
+    return table && table->InnerWindow->IDStack.back() == ownId(*table);
+}
+
+bool atTableItemWidths() {
+    const ImGuiTable* table = tableOfWindow();
+    return table && table->TempData && inItsOuterWindow(*table) &&
+           table->OuterWindow->DC.ItemWidthStack.Size <= table->TempData->HostBackupItemWidthStackSize;
+}
+
+bool columnsAroundTable() {
+    const ImGuiTable* table = tableOfWindow();
+    return table && inItsOuterWindow(*table) && table->InnerWindow->DC.CurrentColumns && !columnsInside(*table);
+}
+
+void settleTableRows() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope)
+        return;
+    ImGuiTable* table = context->CurrentTable;
+    if (!table || table->IsInsideRow || !table->IsLayoutLocked || !table->InnerWindow)
+        return;
+    table->RowPosY2 = table->InnerWindow->DC.CursorPos.y;
+}
+
+void recoverFrame(ImGuiErrorLogCallback log) {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || !context->WithinFrameScope)
+        return;
+    ImGuiContext& g = *context;
+    while (g.CurrentWindowStack.Size > 0) {
+        while (ImGuiTable* table = tableOfWindow()) {
+            settleForEnd(*table);
+            ImGui::EndTable();
+        }
+        ImGui::ErrorCheckEndWindowRecover(log, nullptr);
+        if (g.CurrentWindowStack.Size == 1)
+            break;
+        if (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow)
+            ImGui::EndChild();
+        else
+            ImGui::End();
+    }
+}
+
+}  // namespace engine::imgui
