@@ -96,6 +96,10 @@ std::shared_ptr<CompiledResInfoItem> ResCollector::find(std::string_view fullNam
     return CompiledScripts::findRes(_compiled.get(), fullName);
 }
 
+bool ResCollector::holds(std::string_view fullName) const {
+    return _compiled && _compiled->items.count(compiledNameKey(fullName)) != 0;
+}
+
 std::shared_ptr<CompiledResInfoItem> ResCollector::findImage(const std::string& name, const ResCollectorProp& options) const {
     return find(name + options.key());
 }

@@ -58,6 +58,8 @@ public:
     std::shared_ptr<CompiledResInfoItem> findBinary(const std::string& name) const;
     std::shared_ptr<CompiledResInfoItem> findSound(const std::string& name, const std::string& extension) const;
     std::shared_ptr<CompiledResInfoItem> findVekFont(const std::string& name) const;
+    // Whether the current bundle lists an item of this full name; never logs.
+    bool holds(std::string_view fullName) const;
 
     // "<16 hex digits of nameHash>.1", behind ".cache/" until the flat-cache flag is set.
     std::string getCacheFileName(const CompiledResInfoItem& item) const;

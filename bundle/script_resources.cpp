@@ -53,6 +53,10 @@ engine::spResAnim obtainImage(engine::Resources& collection, const std::string& 
 engine::spResAnim obtainMask(engine::Resources& collection, const std::string& name, float worldScale, float scale) {
     ResCollector& collector = ResCollector::instance();
     const float p = worldScale * scale;
+    // The publisher leaves out the mask of a picture too wide for a mask
+    // row; a script asking for it is told which picture it is.
+    if (!collector.holds(name + ".mask") && collector.holds(name + ResCollectorProp().key()))
+        throw std::runtime_error("picture '" + name + "' was published without its hit-test mask");
     const std::shared_ptr<CompiledResInfoItem> item = collector.findMask(name);
     requireKind(*item, kResKindHitTest, name + ".mask");
     const std::string key = collector.getCacheFileName(*item);

@@ -275,11 +275,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "art/wide.png: published without its hit-test mask: a mask row holds pictures up to 8064 pixels "
                    "wide, this one is 8100; oxy.ResAnim(name, true) finds no mask for it",
                    "        local picture = oxy.ResAnim(\"/art/wide.png\")\n"
-                   "        local found = pcall(oxy.ResAnim, \"/art/wide.png\", true)\n"
+                   "        local found, why = pcall(oxy.ResAnim, \"/art/wide.png\", true)\n"
                    "        oxy.log(\"wide: \", picture:getW(), \"x\", picture:getH(), \", mask found \", "
-                   "tostring(found))",
-                   // The script's error is the loader's own; its log line names the mask.
-                   {"resource 'art/wide.png.mask' not found", "wide: 8100.0x4.0, mask found false"}}),
+                   "tostring(found), \": \", why)",
+                   {"wide: 8100.0x4.0, mask found false: picture 'art/wide.png' was published without its "
+                    "hit-test mask"}}),
     [](const ::testing::TestParamInfo<LoadedCase>& info) { return std::string(info.param.name); });
 
 // A picture of 2,900 x 2,900 pixels, its left half transparent, has a mask
