@@ -4,11 +4,18 @@
 
 #include "engine/scene/actor.h"
 #include "engine/scene/tween.h"
+#include "engine/scene/tween_queue.h"
 
 namespace lua::events {
 
 void refuseMismatchedTween(lua_State* L, const engine::Tween* tween, const engine::TweensHolder* client,
                            const char* operation) {
+    // A queue runs its children on its own client.
+    if (const auto* queue = dynamic_cast<const engine::TweenQueue*>(tween)) {
+        for (const engine::Tween* child = queue->getFirstChild(); child; child = child->nextInList())
+            refuseMismatchedTween(L, child, client, operation);
+        return;
+    }
     const auto* checked = dynamic_cast<const ClientCheckedTween*>(tween);
     if (!checked || !client || checked->acceptsClient(client))
         return;

@@ -128,7 +128,14 @@ const RowCall kRowCalls[] = {
         local ok, message = pcall(function() oxy.ShaderBasePre():addTween(oxy.Actor.TweenX(1)) end)
         assert(not ok and message:find("addTween: this tween animates an Actor, not this tween holder", 1, true),
                tostring(message))
+        -- Inside a queue too, which runs its children on its own client.
+        ok, message = pcall(function()
+            oxy.ShaderBasePre():addTween(oxy.TweenQueue(oxy.Actor.TweenDummy(), oxy.Actor.TweenX(1)))
+        end)
+        assert(not ok and message:find("addTween: this tween animates an Actor, not this tween holder", 1, true),
+               tostring(message))
         oxy.ShaderBasePre():addTween(oxy.Actor.TweenDummy())
+        oxy.ShaderBasePre():addTween(oxy.TweenQueue(oxy.Actor.TweenDummy()))
     )"},
     {"oxy.Color:getRGBA", "`oxy.Color(0x0000FFFF)`, gives 0xFFFF0000", R"(
         assert(oxy.Color(0x0000FFFF):getRGBA() == 0xFFFF0000)
