@@ -273,7 +273,10 @@ TEST_F(FastPlayerOnDevice, SixteenPlaysTakeEveryChannelAndTheSeventeenthFindsNon
 
 TEST_F(FastPlayerOnDevice, APositionIsReportedWhilePlayingAndAStreamTakesPushedBlocks) {
     describe({{"tone", 1.0}});
-    auto instance = player->play(res("tone"));
+    // Looped: at this device's pace the tone lasts some 90 ms, which a busy
+    // machine can let pass between two frames; a loop is past 100 ms most
+    // of the time.
+    auto instance = player->play(res("tone"), PlayOptions().loop());
     ASSERT_TRUE(framesUntil([&] { return instance->getPosition() > 100; }));
     EXPECT_LE(instance->getPosition(), instance->getDuration());
     instance->stop();
