@@ -183,6 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "sounds/bet.ogg: the Ogg Vorbis sound's headers are damaged (the decoder says OV_"},
         RefusedCase{"ASoundWithADamagedAudioPage", {{"sounds/bet.ogg", soundWithByteFlipped(3600)}},
                     "sounds/bet.ogg: the Ogg Vorbis sound is damaged"},
+        // The last page's granule position: the decoder plays on, its checksum fails.
+        RefusedCase{"ASoundWhoseLastPageFailsItsChecksum", {{"sounds/bet.ogg", soundWithByteFlipped(3409 + 6)}},
+                    "sounds/bet.ogg: the Ogg Vorbis sound is damaged: no whole Ogg page with its checksum at byte "
+                    "3409"},
         // Bitmap fonts the terminal would read in part.
         RefusedCase{"AnXmlFontCutInHalf",
                     {{"fonts/letters.fnt", lettersDescription("letters_0.png").substr(0, 2400)},
@@ -216,6 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
                       lettersPage([](uint32_t d) { return d << 24 | (255 - d) << 16 | d << 8 | 0xFF; })}},
                     "fonts/letters.fnt: a font page whose red, green and blue differ (a multi-channel distance "
                     "field): the terminal draws a font from one distance"},
+        // A bitmap font's page goes in as a distance field, an atlas's as it is.
+        RefusedCase{"APictureThatIsTheFontsPageAndAnAtlasPage",
+                    {{"fonts/letters.fnt", lettersDescription("letters_0.png")},
+                     {"fonts/letters_0.png", exampleFile("fonts/letters_0.png")},
+                     {"fonts/letters.atlas", "\nletters_0.png\nsize: 8,8\nformat: RGBA8888\nfilter: Nearest,Nearest\n"
+                                             "repeat: none\nbody\n  rotate: false\n  xy: 0, 0\n  size: 8, 8\n"
+                                             "  orig: 8, 8\n  offset: 0, 0\n  index: -1\n"}},
+                    "fonts/letters.fnt: \"fonts/letters_0.png\" is the page of a bitmap font and of another font or "
+                    "atlas"},
         // A resource description's atlas naming a file that is no picture.
         RefusedCase{"AnAtlasNamingASound",
                     {{"art/atlas.xml", "<resources>\n  <atlas>\n    <image file=\"sounds/bet.ogg\"/>\n  </atlas>\n"

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -50,20 +51,11 @@ bool within(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-bool isHexName(const std::string& name) {
-    if (name.size() != 16)
-        return false;
-    for (const char c : name)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
 // What a publication writes: configurations, the bundle, content files.
 bool isPublicationName(const std::string& name) {
     const bool configuration = name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0;
-    const bool contentFile = name.size() == 18 && name.compare(16, 2, ".1") == 0 && isHexName(name.substr(0, 16));
-    return configuration || contentFile || isHexName(name);
+    const bool contentFile = name.size() == 18 && name.compare(16, 2, ".1") == 0 && isBundleName(name.substr(0, 16));
+    return configuration || contentFile || isBundleName(name);
 }
 
 // A test hook: with VEK_PUBLICATION_KILL_AFTER=N in the environment the tool
@@ -192,6 +184,12 @@ void checkFileNames(const std::vector<PublishedFile>& files) {
 }
 
 }  // namespace
+
+bool isBundleName(const std::string& name) {
+    return name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
 
 void checkOutputFolder(const fs::path& source, const fs::path& output) {
     const fs::path path = outputPath(output);

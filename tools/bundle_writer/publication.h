@@ -20,11 +20,16 @@
 // A failure at any step throws std::runtime_error with a line that names
 // the path and the reason, and leaves the output folder as it was.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tools/bundle_writer/bundle_writer.h"
 
 namespace bundle_writer {
+
+// A bundle's name: 16 hexadecimal digits, also its file name in a
+// publication (and, with ".1", the name of an item's content file).
+bool isBundleName(const std::string& name);
 
 // Refuses, before anything is written, an output folder that the tool
 // cannot replace: one that is the game folder `source`, lies inside it or

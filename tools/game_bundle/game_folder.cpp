@@ -162,7 +162,7 @@ void GameFolder::addPage(const std::string& path, bool distanceField) {
     const std::string name = path + bundle::ResCollectorProp::pageOptions().key();
     if (_itemNames.count(name)) {
         if (_distanceFieldPages.count(path) != size_t(distanceField))
-            throw std::runtime_error("'" + path + "' is the page of a bitmap font and of another font or atlas");
+            throw std::runtime_error(quotedName(path) + " is the page of a bitmap font and of another font or atlas");
         return;
     }
     const Picture picture = distanceField ? distanceFieldPage(path, read(path)) : readPicture(path, read(path));

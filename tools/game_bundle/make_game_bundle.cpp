@@ -29,8 +29,6 @@
 // folder, lies inside it or holds it is refused before anything is read.
 //
 //   make_game_bundle <game folder> <output folder>
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -71,10 +69,7 @@ std::string bundleName(const std::string& configuration) {
     const std::string name = params.getString("main1");
     if (name.empty())
         throw std::runtime_error("it sets no main1, the bundle's name");
-    const bool hex = name.size() == 16 && std::all_of(name.begin(), name.end(), [](char c) {
-                         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                     });
-    if (!hex)
+    if (!bundle_writer::isBundleName(name))
         throw std::runtime_error("main1 '" + name + "' is no bundle name (16 hexadecimal digits, as \"000000000000f125\")");
     return name;
 }
@@ -201,9 +196,9 @@ int publish(const fs::path& source, const fs::path& output) {
     try {
         bundle_writer::publishFolder(folder.bundle, source, output, name, key, configurations(folder));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_game_bundle: %s\n", e.what());
+        std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
         std::fprintf(stderr, "make_game_bundle: nothing published: the output folder %s is as it was\n",
-                     output.string().c_str());
+                     game_bundle::oneLine(output.string()).c_str());
         return 1;
     }
     return 0;
