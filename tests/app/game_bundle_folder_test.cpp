@@ -6,6 +6,9 @@
 // quoted in every line, and a name the terminal would read otherwise is
 // refused. Each refusal is a line of its own before the summary, and
 // nothing is written; what the limits still take loads whole in the terminal.
+// Entries whose names begin with a dot (a version control's folder, an
+// editor's files) are left out unexamined and counted in one line, and a
+// folder without the scripts the terminal runs in every game is refused.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -26,6 +29,10 @@ const std::string kLink =
     ": a symbolic link, which the bundle does not take (put the file or folder itself in the game folder)";
 const std::string kNotAKind =
     ": not a kind of file the bundle holds (.atlas, .bin, .fnt, .json, .lua, .ogg, .png, .skel, .tga, .vek, .xml)";
+const std::string kInitMissing =
+    ": missing, and required: the terminal runs it first in every script world it builds (an empty file will do)";
+const std::string kMainMissing =
+    ": missing, and required: the terminal runs it to start the game: it returns the game's function";
 
 // A bitmap font of one page, named in the description as `page`.
 std::string fontNamingPage(const std::string& page) {
@@ -55,13 +62,37 @@ struct FolderCase {
     const char* name;
     // Adds to the work folder's "game", a folder that publishes without it.
     std::function<void(const fs::path& work)> make;
-    // Every line of the error output before the summary, without the
-    // tool's name; none when the folder is published.
+    // Every refusal's line of the error output before the summary, without
+    // the tool's name; none when the folder is published.
     std::vector<std::string> lines;
     Needs needs = Needs::nothing;
     // The files the summary counts, when fewer than the lines.
     size_t files = 0;
+    // The entries left out for their dots, which a line before the others
+    // counts whether the folder is published or not.
+    size_t hidden = 0;
 };
+
+// The line that counts the entries left out of the folder "game".
+std::string hiddenLine(size_t count) {
+    return "make_game_bundle: \"game\": left out " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+           " whose name begins with a dot (.git, .gitignore, an editor's files)";
+}
+
+// A folder as a version control and an editor leave it: a ".git" of many
+// files of no kind the bundle holds, one of them a link out of the folder
+// and one a named pipe, ".gitignore", and an editor's swap and backup files
+// (one beside a script, one a script that does not compile).
+void keepUnderVersionControl(const fs::path& game) {
+    for (int i = 0; i < 52; ++i)
+        writeText(game / ".git/objects" / ("object" + std::to_string(i)), "x");
+    writeText(game / ".git/HEAD", "ref: refs/heads/main\n");
+    makeLink("/etc/passwd", game / ".git/hooks/link");
+    ASSERT_EQ(mkfifo((game / ".git/pipe").c_str(), 0600), 0);
+    writeText(game / ".gitignore", "*.tmp\n");
+    writeText(game / "system/.main.lua.swp", "\x01\x02");
+    writeText(game / "system/.old.lua", "return function(\n");
+}
 
 bool runsAsRoot() { return geteuid() == 0; }
 
@@ -92,6 +123,7 @@ protected:
 TEST_P(GameBundleFolder, EachEntryTheBundleCannotTakeIsALineOfItsOwnAndNothingIsWritten) {
     const FolderCase& c = GetParam();
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\n");
+    writeText(work.path() / "game/system/init.lua", "\n");
     writeText(work.path() / "game/system/main.lua", "return function() end\n");
     c.make(work.path());
     if (c.needs == Needs::deviceNode && !fs::exists(fs::symlink_status(work.path() / "game/device.bin")))
@@ -104,11 +136,13 @@ TEST_P(GameBundleFolder, EachEntryTheBundleCannotTakeIsALineOfItsOwnAndNothingIs
     const ProcessResult r = publishAs(work, c.needs);
     ASSERT_FALSE(r.timedOut) << "the tool waits on an entry it should not open";
     std::vector<std::string> expected;
+    if (c.hidden)
+        expected.push_back(hiddenLine(c.hidden));
     for (const std::string& line : c.lines)
         expected.push_back("make_game_bundle: " + line);
     if (c.lines.empty()) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(lines(r.err), expected) << r.err;
         EXPECT_TRUE(work.exists("published/config.html"));
         return;
     }
@@ -160,7 +194,35 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::remove(work / "game/system/main.lua");
                        makeLink("../../main.lua", work / "game/system/main.lua");
                    },
-                   {"\"game/system/main.lua\"" + kLink}},
+                   {"\"game/system/main.lua\"" + kLink, "\"game/system/main.lua\"" + kMainMissing}, Needs::nothing, 1},
+        FolderCase{"NoInitScript", [](const fs::path& work) { fs::remove(work / "game/system/init.lua"); },
+                   {"\"game/system/init.lua\"" + kInitMissing}},
+        FolderCase{"NoScriptAtAll", [](const fs::path& work) { fs::remove_all(work / "game/system"); },
+                   {"\"game/system/init.lua\"" + kInitMissing, "\"game/system/main.lua\"" + kMainMissing}},
+        FolderCase{"TheScriptsInAnotherFolder",
+                   [](const fs::path& work) { fs::rename(work / "game/system", work / "game/System"); },
+                   {"\"game/system/init.lua\"" + kInitMissing, "\"game/system/main.lua\"" + kMainMissing}},
+        FolderCase{"TheInitScriptOnlyInAFolderLeftOut",
+                   [](const fs::path& work) {
+                       fs::create_directories(work / "game/.system");
+                       fs::rename(work / "game/system/init.lua", work / "game/.system/init.lua");
+                   },
+                   {"\"game/system/init.lua\"" + kInitMissing}, Needs::nothing, 0, 1},
+        FolderCase{"AFolderUnderVersionControl", [](const fs::path& work) { keepUnderVersionControl(work / "game"); },
+                   {}, Needs::nothing, 0, 4},
+        FolderCase{"AFolderUnderVersionControlWithAFileOfNoKind",
+                   [](const fs::path& work) {
+                       keepUnderVersionControl(work / "game");
+                       writeText(work / "game/notes.txt", "to do");
+                   },
+                   {"\"game/notes.txt\"" + kNotAKind}, Needs::nothing, 0, 4},
+        FolderCase{"AWholeGameInAFolderLeftOut",
+                   [](const fs::path& work) {
+                       fs::create_directories(work / "game/.backup");
+                       fs::copy(work / "game/system", work / "game/.backup/system");
+                       writeText(work / "game/.backup/art/ship.png", "not a picture");
+                   },
+                   {}, Needs::nothing, 0, 1},
         FolderCase{"ALinkedConfiguration",
                    [](const fs::path& work) {
                        fs::rename(work / "game/config.html", work / "config.html");
@@ -242,7 +304,17 @@ INSTANTIATE_TEST_SUITE_P(
                        writeText(work / "game/title.fnt", fontNamingPage("..letters.png"));
                        writeText(work / "game/..letters.png", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF));
                    },
-                   {}},
+                   {"\"game/title.fnt\": \"..letters.png\" names \"..letters.png\", which is left out of the "
+                    "publication: its name begins with a dot"},
+                   Needs::nothing, 0, 1},
+        FolderCase{"AFontPageInAFolderLeftOut",
+                   [](const fs::path& work) {
+                       writeText(work / "game/fonts/title.fnt", fontNamingPage("../.pages/letters.png"));
+                       writeText(work / "game/.pages/letters.png", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF));
+                   },
+                   {"\"game/fonts/title.fnt\": \"../.pages/letters.png\" names \".pages/letters.png\", which is left "
+                    "out of the publication: its name begins with a dot"},
+                   Needs::nothing, 0, 1},
         FolderCase{"AnAbsoluteFontPage",
                    [](const fs::path& work) {
                        writeText(work / "game/fonts/title.fnt", fontNamingPage("/etc/passwd"));
@@ -268,18 +340,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "within the game folder"}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
-// A script of the longest length the bundle holds and a font whose page's
-// name begins with two dots, as the terminal loads them.
+// A script of the longest length the bundle holds and a font whose page
+// is named from another folder with "..", as the terminal loads them.
 TEST(GameBundleFolderLimits, WhatTheLimitsTakeLoadsWholeInTheTerminal) {
     WorkFolder work;
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\nbuild = \"\"\n");
     writeText(work.path() / "game/system/init.lua", "oxy.setClearColor(0x000000FF)\n");
     writeText(work.path() / "game/system/notes.lua", scriptOf(65535));
-    writeText(work.path() / "game/title.fnt", fontNamingPage("..letters.png"));
-    writeText(work.path() / "game/..letters.png", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF));
+    writeText(work.path() / "game/fonts/title.fnt", fontNamingPage("../pages/letters.png"));
+    writeText(work.path() / "game/pages/letters.png", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF));
     writeText(work.path() / "game/system/main.lua", R"(return function()
     local notes = require("/system/notes")
-    local title = oxy.ResFontBM("/title.fnt")
+    local title = oxy.ResFontBM("/fonts/title.fnt")
     oxy.loader.start()
     local done = false
     oxy.getAppEvents():addOnUpdate(function()

@@ -117,6 +117,7 @@ class GameBundleToolRefuses : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(GameBundleToolRefuses, AFileItCannotTakeIsNamedAndNothingIsPublished) {
     WorkFolder work;
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\n");
+    writeText(work.path() / "game/system/init.lua", "\n");
     writeText(work.path() / "game/system/main.lua", "return function() end\n");
     for (const auto& [path, text] : GetParam().files)
         writeText(work.path() / "game" / path, text);

@@ -91,6 +91,10 @@ void GameFolder::walk(const std::string& folder) {
     fs::directory_iterator entry(_root / folder, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename().string();
+        if (isHiddenName(name)) {
+            ++_hiddenLeftOut;
+            continue;
+        }
         const std::string path = folder.empty() ? name : folder + "/" + name;
         std::error_code examined;
         const fs::file_type type = entry->symlink_status(examined).type();
@@ -146,9 +150,14 @@ std::string GameFolder::resolve(const std::string& folder, const std::string& na
     const std::string joined = fs::path(folder + name).lexically_normal().generic_string();
     if (joined == ".." || joined.rfind("../", 0) == 0)
         throw std::runtime_error(quotedName(name) + " lies outside the game folder");
-    if (!has(joined))
+    if (!has(joined)) {
+        const fs::path parts(joined);
+        if (std::any_of(parts.begin(), parts.end(), [](const fs::path& part) { return isHiddenName(part.string()); }))
+            throw std::runtime_error(quotedName(name) + " names " + quotedName(joined) +
+                                     ", which is left out of the publication: its name begins with a dot");
         throw std::runtime_error(quotedName(name) + " names no file of the folder (looked for " + quotedName(joined) +
                                  ")");
+    }
     return joined;
 }
 
@@ -179,6 +188,8 @@ void GameFolder::addScript(const std::string& path, std::string text) {
                                  "split it into modules that require one another");
     bundle.scripts.emplace_back("/" + path, bundle_writer::scriptText(std::move(text)));
 }
+
+bool isHiddenName(std::string_view name) { return name.size() > 0 && name[0] == '.' && name != "." && name != ".."; }
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');

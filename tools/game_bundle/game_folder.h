@@ -10,6 +10,11 @@
 // read, and a name the terminal would read otherwise (one with "\", which it
 // takes for a folder separator) are refused, each under its own path; the
 // walk opens no such entry and reads nothing through it.
+//
+// An entry whose name begins with a dot (".git", ".gitignore", an editor's
+// ".main.lua.swp") is no part of the game: it is left out unexamined, at
+// any depth, and only counted, so that a folder kept under version control
+// publishes as it is.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -37,6 +42,9 @@ public:
     const std::set<std::string>& files() const { return _files; }
     const std::vector<Refusal>& refusals() const { return _refusals; }
     bool has(const std::string& path) const { return _files.count(path) != 0; }
+    // The entries left out for a name that begins with a dot (a folder
+    // counts once, whatever it holds).
+    size_t hiddenLeftOut() const { return _hiddenLeftOut; }
     // The whole file; std::runtime_error naming it when it cannot be read
     // (or is no longer a regular file).
     std::string read(const std::string& path) const;
@@ -44,7 +52,8 @@ public:
     // The path from the root of `name` as a file of `folder` names it
     // ("fonts/" and "letters_0.png" give "fonts/letters_0.png"; "..", as in
     // "../art/a.png", steps out of the folder). std::runtime_error when the
-    // name is absolute, leaves the game folder or names no file of it.
+    // name is absolute, leaves the game folder, names an entry left out for
+    // its dot or names no file of it.
     std::string resolve(const std::string& folder, const std::string& name) const;
 
     bundle_writer::BundleFile bundle;
@@ -66,9 +75,14 @@ private:
     std::filesystem::path _root;
     std::set<std::string> _files;
     std::vector<Refusal> _refusals;
+    size_t _hiddenLeftOut = 0;
     std::set<std::string> _itemNames;
     std::set<std::string> _distanceFieldPages;
 };
+
+// Whether a name of the folder is one the walk leaves out: it begins with a
+// dot.
+bool isHiddenName(std::string_view name);
 
 // The folder part of a path, with its "/" ("fonts/letters.fnt" gives
 // "fonts/"; a file at the root gives "").

@@ -24,6 +24,11 @@
 // switches to) are published beside "config.html", each naming the same
 // bundle.
 //
+// Names that begin with a dot (".git", ".gitignore", an editor's files) are
+// left out, with one line that counts them. The folder must hold the two
+// scripts the terminal runs in every game: "system/init.lua" and
+// "system/main.lua".
+//
 // The publication replaces the output folder whole, in one step
 // (tools/bundle_writer/publication.h); an output folder that is the game
 // folder, lies inside it or holds it is refused before anything is read.
@@ -155,6 +160,22 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
     }
 }
 
+// The scripts the terminal runs in every game, and when: without one of them
+// every world it builds fails, and it gives up.
+const std::map<std::string, std::string>& requiredScripts() {
+    static const std::map<std::string, std::string> table = {
+        {"system/init.lua", "the terminal runs it first in every script world it builds (an empty file will do)"},
+        {"system/main.lua", "the terminal runs it to start the game: it returns the game's function"},
+    };
+    return table;
+}
+
+void checkRequiredScripts(const GameFolder& folder, std::vector<game_bundle::Refusal>& errors) {
+    for (const auto& [path, why] : requiredScripts())
+        if (!folder.has(path))
+            errors.push_back({path, "missing, and required: " + why});
+}
+
 std::vector<std::string> configurations(const GameFolder& folder) {
     std::vector<std::string> found;
     for (const std::string& path : folder.files())
@@ -166,6 +187,11 @@ std::vector<std::string> configurations(const GameFolder& folder) {
 int publish(const fs::path& source, const fs::path& output) {
     bundle_writer::checkOutputFolder(source, output);
     GameFolder folder(source);
+    if (folder.hiddenLeftOut() != 0)
+        std::fprintf(stderr, "make_game_bundle: %s: left out %zu entr%s whose name begins with a dot (.git, "
+                     ".gitignore, an editor's files)\n",
+                     game_bundle::quotedName(source.string()).c_str(), folder.hiddenLeftOut(),
+                     folder.hiddenLeftOut() == 1 ? "y" : "ies");
     std::vector<game_bundle::Refusal> errors = folder.refusals();
     std::string name;
     uint64_t key = 0;
@@ -179,6 +205,7 @@ int publish(const fs::path& source, const fs::path& output) {
     }
     folder.bundle.mainScript = "system/main";
     collect(folder, name, errors);
+    checkRequiredScripts(folder, errors);
     if (!errors.empty()) {
         // A file may have more than one line (a configuration that is a
         // link, and so none); the summary counts files.
