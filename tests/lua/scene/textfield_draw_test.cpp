@@ -64,6 +64,16 @@ protected:
         return -1;
     }
 
+    // The most opaque pixel drawn: the colour the glyphs were drawn in.
+    Color strongestPixel() const {
+        Color strongest;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (pixel(x, y).a() > strongest.a())
+                    strongest = pixel(x, y);
+        return strongest;
+    }
+
     engine::ResFont* font = nullptr;
 };
 
@@ -165,22 +175,40 @@ TEST_F(TextDrawing, BreakLongWordsSplitsAWordWithoutSpaces) {
 
 TEST_F(TextDrawing, MarkupColoursItsSpansAndTheActorColourMultiplies) {
     drawText(R"(field:setHtmlText('<div c="ff0000">Hi</div>'))");
-    Color strongest;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (pixel(x, y).a() > strongest.a())
-                strongest = pixel(x, y);
+    Color strongest = strongestPixel();
     EXPECT_GT(strongest.a(), 200);
     EXPECT_GT(strongest.r(), 200);
     EXPECT_LT(strongest.g(), 10);
     drawText(R"(field:setColor("blue"))");
-    strongest = Color();
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (pixel(x, y).a() > strongest.a())
-                strongest = pixel(x, y);
+    strongest = strongestPixel();
     EXPECT_GT(strongest.b(), 200);
     EXPECT_LT(strongest.r(), 10);
+}
+
+// The colour forms of the markup: six or eight hexadecimal digits (the
+// eight also after 0x) colour the span; a form it cannot read (the web's
+// "#rrggbb", a colour's name) leaves the span drawn in the field's white
+// instead of making it vanish.
+TEST_F(TextDrawing, MarkupColoursOfEveryFormAreDrawn) {
+    const struct {
+        const char* attribute;
+        bool red;  // else white
+    } cases[] = {
+        {"c=\"FF0000\"", true},   {"c=\"0xFF0000FF\"", true}, {"color=\"ff0000ff\"", true},
+        {"c=\"#FF0000\"", false}, {"color='#FF0000'", false},  {"color=\"red\"", false},
+        {"c=\"0xFF0000\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        drawText(std::string("field:setHtmlText([[<div ") + c.attribute + ">Hi</div>]])");
+        const Color strongest = strongestPixel();
+        EXPECT_GT(strongest.a(), 200);
+        EXPECT_GT(strongest.r(), 200);
+        if (c.red)
+            EXPECT_LT(strongest.g(), 10);
+        else
+            EXPECT_GT(strongest.g(), 200);
+    }
 }
 
 // Spacing at the limits of an int, over a few symbols and lines, carries the

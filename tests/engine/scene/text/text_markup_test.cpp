@@ -6,6 +6,7 @@
 #include "engine/core/text.h"
 #include "engine/scene/text/text_builder.h"
 #include "engine/scene/text/text_node.h"
+#include "tests/support/stdout_capture.h"
 #include "text_test_support.h"
 
 namespace {
@@ -53,6 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"<div color='00ff0080'>g</div>", "N(D(00ff0080 T(g)))"},
         MarkupCase{"<div color='00ff00'>g</div>", "N(D(00ff00ff T(g)))"},
         MarkupCase{"<div c='fff'>w</div>", "N(D(ffffffff T(w)))"},
+        // The colour forms: six digits, eight, eight after 0x; any other
+        // form leaves the div the colour around it instead of hiding it.
+        MarkupCase{"<div c='FF0000'>r</div>", "N(D(ff0000ff T(r)))"},
+        MarkupCase{"<div c='0xFF000080'>r</div>", "N(D(ff000080 T(r)))"},
+        MarkupCase{"<div c='#FF0000'>r</div>", "N(D(ffffffff T(r)))"},
+        MarkupCase{"<div color='#FF000080'>r</div>", "N(D(ffffffff T(r)))"},
+        MarkupCase{"<div color='red'>r</div>", "N(D(ffffffff T(r)))"},
+        MarkupCase{"<div c='0xFF0000'>r</div>", "N(D(ffffffff T(r)))"},
+        MarkupCase{"<div c=' ff0000'>r</div>", "N(D(ffffffff T(r)))"},
+        MarkupCase{"<div c='ff00zz'>r</div>", "N(D(ffffffff T(r)))"},
+        MarkupCase{"<div c=''>r</div>", "N(D(ffffffff T(r)))"},
+        // An unread colour after a read one leaves the read one.
+        MarkupCase{"<div c='00ff00' color='#FF0000'>g</div>", "N(D(00ff00ff T(g)))"},
         // The last colour attribute wins; other attributes are ignored.
         MarkupCase{"<div c='ff0000' x='1' color='0000ff'>z</div>", "N(D(0000ffff T(z)))"},
         MarkupCase{"x<br/>y", "N(T(x)B()T(y))"},
@@ -67,6 +81,58 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"a<div c='ff0000'>b", "N(T(a)D(ff0000ff T(b)))"},
         MarkupCase{"", "N()"},
         MarkupCase{"<<<", "N()"}));
+
+struct UnreadCase {
+    const char* markup;
+    const char* line;  // the one warning it gives
+};
+
+class MarkupItCannotRead : public ::testing::TestWithParam<UnreadCase> {};
+
+// Each markup is met for the first time in the process, so that its line is
+// due; the second time, and in another text, nothing more is said.
+TEST_P(MarkupItCannotRead, IsLoggedOnceWithItsText) {
+    TextBuilder builder;
+    test_support::StdoutCapture capture;
+    std::unique_ptr<Node> first(builder.parse(GetParam().markup));
+    std::unique_ptr<Node> again(builder.parse(GetParam().markup));
+    std::unique_ptr<Node> elsewhere(builder.parse(std::string("x ") + GetParam().markup));
+    EXPECT_EQ(capture.text(), std::string(GetParam().line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MarkupItCannotRead,
+    ::testing::Values(
+        UnreadCase{"<div c='#FA0001'>win</div>",
+                   "warning: text markup: the colour '#FA0001' is none it reads (six hexadecimal digits RRGGBB, as "
+                   "'ff0000', or eight RRGGBBAA, as 'ff000080' or '0xff000080'): it is ignored and the text drawn, in "
+                   "\"<div c='#FA0001'>win</div>\""},
+        UnreadCase{"<div color='crimson'>win</div>",
+                   "warning: text markup: the colour 'crimson' is none it reads (six hexadecimal digits RRGGBB, as "
+                   "'ff0000', or eight RRGGBBAA, as 'ff000080' or '0xff000080'): it is ignored and the text drawn, in "
+                   "\"<div color='crimson'>win</div>\""},
+        UnreadCase{"a<blink>b</blink>",
+                   "warning: text markup: the tag <blink> is none it reads (div, br): its content is shown as it is, "
+                   "in \"a<blink>b</blink>\""},
+        UnreadCase{"<div style='color:red'>a</div>",
+                   "warning: text markup: the attribute 'style' of a div is none it reads (c or color): it is "
+                   "ignored, in \"<div style='color:red'>a</div>\""}));
+
+TEST(MarkupItCannotRead, ALongTextIsQuotedByItsStartOnOneLine) {
+    TextBuilder builder;
+    test_support::StdoutCapture capture;
+    const std::string markup = "<marquee>\n" + std::string(200, 'x') + "</marquee>";
+    std::unique_ptr<Node> root(builder.parse(markup));
+    EXPECT_EQ(capture.text(), "warning: text markup: the tag <marquee> is none it reads (div, br): its content is shown "
+                              "as it is, in \"<marquee> " + std::string(70, 'x') + "...\"\n");
+}
+
+TEST(MarkupItCannotRead, ReadableMarkupSaysNothing) {
+    TextBuilder builder;
+    test_support::StdoutCapture capture;
+    std::unique_ptr<Node> root(builder.parse("a<div c='ff0000'>b<br/></div><div color='0x00FF00FF'>c</div>"));
+    EXPECT_EQ(capture.text(), "");
+}
 
 TEST(Markup, HostileNestingIsCutInsteadOfExhaustingTheStack) {
     std::string deep;
