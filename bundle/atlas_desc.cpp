@@ -52,4 +52,13 @@ std::string OxyAtlasDesc::name() const {
     return std::to_string(compiledNameKey(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
+std::string OxyAtlasDesc::picturesText() const {
+    if (imagesById.empty())
+        return "no pictures";
+    std::string text;
+    for (const auto& [id, image] : imagesById)
+        text += (text.empty() ? "" : ", ") + std::to_string(id) + " '" + image + "'";
+    return text;
+}
+
 }  // namespace bundle

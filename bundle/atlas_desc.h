@@ -26,6 +26,10 @@ public:
     // The decimal MurmurHash3 (x86, 32-bit, seed 0) of the identity bytes:
     // "134947670" for an empty description.
     std::string name() const;
+    // The pictures as a script added them, by id, for the lines and errors
+    // that name an atlas: "1 'art/ship.png', 2 'art/bet.png'", or "no
+    // pictures".
+    std::string picturesText() const;
 };
 
 // An entry of the item-keyed table; nothing makes one yet.

@@ -7,6 +7,7 @@
 #include "bundle/res_hit_test.h"
 #include "bundle/vek_font_items.h"
 #include "bundle/vek_res_anim.h"
+#include "engine/core/log.h"
 
 namespace bundle {
 
@@ -73,8 +74,16 @@ engine::spResAnim obtainMask(engine::Resources& collection, const std::string& n
 
 engine::spResAnim obtainAtlas(engine::Resources& collection, const OxyAtlasDesc& description) {
     const std::string name = description.name();
-    // Only checked: the atlas animation is filled by the scripts.
-    ResCollector::instance().findAtlas(name);
+    // Only checked: the atlas animation is filled by the scripts. Its name
+    // is a hash, which tells a script nothing: a miss names the pictures.
+    if (!ResCollector::instance().holds(name + ".atlas")) {
+        const std::string pictures = description.picturesText();
+        engine::log::messageLine("atlas '" + name + ".atlas' not found: no resource description of the bundle lists " +
+                                 pictures + ", in this order");
+        throw std::runtime_error("no atlas of the bundle lists the pictures " + pictures +
+                                 ": an atlas is named by the pictures of a resource description (.xml), each under "
+                                 "the id of its place in it, 1, 2, ...");
+    }
     engine::Resource* found = collection.get(name, engine::Silent);
     if (found) {
         auto* anim = dynamic_cast<VekResAnim*>(found);
@@ -84,6 +93,7 @@ engine::spResAnim obtainAtlas(engine::Resources& collection, const OxyAtlasDesc&
     }
     spVekResAnim anim(new VekResAnim());
     anim->setName(name);
+    anim->atlasPictures = description.picturesText();
     collection.add(anim.get(), false);
     anim->load(nullptr);
     return anim;

@@ -29,7 +29,9 @@ engine::spResAnim obtainImage(engine::Resources& collection, const std::string& 
                               float worldScale);
 // The mask of the image `name`, its frame at scale P = worldScale x scale.
 engine::spResAnim obtainMask(engine::Resources& collection, const std::string& name, float worldScale, float scale);
-// The animation named by the description; it starts without frames.
+// The animation named by the description; it starts without frames. A
+// description that names no atlas of the bundle logs a line and throws
+// std::runtime_error, both naming its pictures.
 engine::spResAnim obtainAtlas(engine::Resources& collection, const OxyAtlasDesc& description);
 // The bitmap font `name` (resolved).
 engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std::string& name);

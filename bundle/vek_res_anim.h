@@ -4,6 +4,7 @@
 // atlas, so counting loads on it never changes its content: its texture
 // lives exactly as long as the animation.
 #include <memory>
+#include <string>
 
 #include "bundle/compiled_bundle.h"
 #include "engine/res/res_anim.h"
@@ -20,6 +21,11 @@ public:
     // image that cannot be had logs "image '<cache file>' not loaded" and
     // throws std::runtime_error("image not loaded"), the animation unchanged.
     void initFromItem(const std::shared_ptr<CompiledResInfoItem>& item);
+
+    // For the animation of an atlas, what its description lists
+    // (OxyAtlasDesc::picturesText), which the errors about its frames name;
+    // empty for an image.
+    std::string atlasPictures;
 };
 
 using spVekResAnim = engine::intrusive_ptr<VekResAnim>;

@@ -7,6 +7,7 @@
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "bundle/script_resources.h"
+#include "bundle/vek_res_anim.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/res/atlas_desc_lua.h"
 #include "lua/res/res_prop_lua.h"
@@ -21,11 +22,21 @@ using engine::ResAnim;
 // Indexes and counts are 16-bit: 65,537 acts as 1.
 int index16(lua_State* L, int slot) { return static_cast<uint16_t>(luaL_checkinteger(L, slot)); }
 
+// What an atlas's errors add: its pictures, since its name is only a hash,
+// and where its frames come from; nothing for an image.
+std::string atlasNote(const ResAnim* anim) {
+    const auto* own = dynamic_cast<const bundle::VekResAnim*>(anim);
+    if (!own || own->atlasPictures.empty())
+        return "";
+    return ": the atlas of " + own->atlasPictures + " has " + std::to_string(anim->getFramesCount()) +
+           " frame(s), the ones its script gives it (setFramesCount, then setFrame)";
+}
+
 template <bool Width>
 float firstFrameSide(const ResAnim* anim) {
     if (anim->getFramesCount() == 0) {
         bundle::logPrintf(Width ? "no frames (width) %s" : "no frames (height) %s", anim->getName());
-        throw std::runtime_error(Width ? "no frames (width)" : "no frames (height)");
+        throw std::runtime_error((Width ? "no frames (width)" : "no frames (height)") + atlasNote(anim));
     }
     return Width ? anim->getW() : anim->getH();
 }
@@ -86,7 +97,14 @@ void ResAnimClass::init() {
         .addFunction("getFrame",
                      [](lua_State* L) -> int {
                          const ResAnim* anim = LuaIntf::CppObject::fetch<ResAnim>(L, 1);
-                         lua::scene::pushAnimFrame(L, anim->getFrame(index16(L, 2) - 1));
+                         const int index = index16(L, 2);
+                         // An image's frame may still be on its way; an
+                         // atlas has only what its script gave it.
+                         const std::string note =
+                             index < 1 || index > anim->getFramesCount() ? atlasNote(anim) : "";
+                         if (!note.empty())
+                             throw std::runtime_error("getFrame: no frame " + std::to_string(index) + note);
+                         lua::scene::pushAnimFrame(L, anim->getFrame(index - 1));
                          return 1;
                      })
         .endClass();

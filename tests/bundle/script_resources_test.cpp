@@ -238,9 +238,19 @@ TEST_F(ScriptResources, AtlasesAreNamedByTheirDescriptionAndStartEmpty) {
     EXPECT_EQ(bundle::obtainAtlas(*collection, empty), atlas);
     bundle::OxyAtlasDesc other;
     other.imagesById[1] = "img/a.png";
+    other.imagesById[2] = "img/b.png";
     test_support::StdoutCapture capture;
-    EXPECT_THROW(bundle::obtainAtlas(*collection, other), std::logic_error);
-    EXPECT_TRUE(capture.contains("resource '690990204.atlas' not found"));
+    try {
+        bundle::obtainAtlas(*collection, other);
+        ADD_FAILURE() << "an atlas the bundle lacks was made";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "no atlas of the bundle lists the pictures 1 'img/a.png', 2 'img/b.png': an atlas is named by the "
+                  "pictures of a resource description (.xml), each under the id of its place in it, 1, 2, ...");
+    }
+    EXPECT_TRUE(capture.contains("' not found: no resource description of the bundle lists 1 'img/a.png', 2 "
+                                 "'img/b.png', in this order\n"))
+        << capture.text();
 }
 
 TEST_F(ScriptResources, MasksAreScaledByTheWorldAndTheOptions) {

@@ -37,7 +37,8 @@ assert(oxy.ResAnim(d):getFramesCount() == 2)
 local other = oxy.AtlasDesc()
 helper(other)
 local _, message = found(other)
-assert(tostring(message):find("res", 1, true), tostring(message))
+assert(tostring(message):find("no atlas of the bundle lists the pictures 1 'sub/img/a.png': ", 1, true),
+       tostring(message))
 -- More entries, another name.
 d:add(2, "img/a.png")
 assert(not found(d))

@@ -26,8 +26,17 @@ assert(a:getW() == 8)
 -- A described atlas starts empty until the script fills it.
 local atlas = oxy.ResAnim(oxy.AtlasDesc())
 assert(atlas:getFramesCount() == 0)
+-- Until then it has no frame to give, and says whose atlas it is.
+local empty = "the atlas of no pictures has 0 frame(s), the ones its script gives it (setFramesCount, then setFrame)"
+expect_error(function() atlas:getW() end, "no frames (width): " .. empty)
+expect_error(function() atlas:getH() end, "no frames (height): " .. empty)
+expect_error(function() atlas:getFrame(1) end, "getFrame: no frame 1: " .. empty)
 atlas:setFramesCount(2):setFrame(2, a:getFrame(1))
 assert(atlas:getFrame(2):getW() == 8 and atlas:getFrame(1):getW() == 0)
+expect_error(function() atlas:getFrame(3) end, "getFrame: no frame 3: the atlas of no pictures has 2 frame(s)")
+expect_error(function() atlas:getFrame(0) end, "getFrame: no frame 0: the atlas of no pictures has 2 frame(s)")
+-- An image's frame not yet delivered, or one outside, is an empty frame.
+assert(oxy.ResAnim("img/c.png"):getFrame(5):getW() == 0)
 
 -- Hit-test masks: one frame of the mask's size.
 local m = oxy.ResAnim("img/a.png", true)
