@@ -1,19 +1,40 @@
 -- The service screen: an attendant's page drawn with ImGui over the game,
--- opened and closed by F3. It shows the credit and the meters of the
--- accounting memory, the event log in a table, and changes a setting of the
--- service scripts' own (sram.setting1) through a slider. Left out when the
--- build has no ImGui or no accounting memory.
+-- opened and closed by F3. It shows the credit, what the game counted as
+-- played and won, the money in and out of the accounting memory's meters and
+-- the pulses still to go out to the cabinet's meters, the event log in a
+-- table, and changes a setting of the service scripts' own (sram.setting1)
+-- through a slider. Left out when the build has no ImGui or no accounting
+-- memory.
+local accounts = require("accounts")
+
 local service = {}
 
+-- Played and won are the game's own figures (accounts.lua): the accounting
+-- memory has no totals of bets and wins, and its bet and win counters fall
+-- back to 0 once the board has sent them to the meters.
 local function meters()
-    local counters = sram.getCounters()
+    local credit, played, won = accounts.figures()
+    local admin, lifetime, counters = sram.statAdmin(), sram.getMeters(), sram.getCounters()
     return {
-        {"credit", sram.getCredit()},
-        {"in", counters.meter_left_in},
-        {"out", counters.meter_left_out},
-        {"bet", counters.meter_left_bet},
-        {"win", counters.meter_left_win},
+        {"credit", credit},
+        {"played (the game's count)", played},
+        {"won (the game's count)", won},
+        {"money in since clearing", admin.total_in.v},
+        {"money out since clearing", admin.total_out.v},
+        {"money in, lifetime", lifetime.eeprom_in},
+        {"money out, lifetime", lifetime.eeprom_out},
+        {"bet pulses still to go to the meter", counters.meter_left_bet},
+        {"win pulses still to go to the meter", counters.meter_left_win},
     }
+end
+
+-- What the screen shows, in the log as it opens.
+local function describe()
+    local shown = {}
+    for _, meter in ipairs(meters()) do
+        shown[#shown + 1] = string.format("%s %d", meter[1], meter[2] or 0)
+    end
+    return table.concat(shown, ", ")
 end
 
 local function drawMeters()
@@ -98,6 +119,9 @@ function service.build(stage)
             local open = not screen:getVisible()
             screen:setVisible(open)
             screen:setRender(open and draw or nil)
+            if open then
+                oxy.log("demo: service screen shows ", describe())
+            end
         end
     end)
     return screen

@@ -98,9 +98,9 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
         const char* before;
         const char* after;
     } steps[] = {
-        {"874,202", false, "credit 0, bet meter 0, win meter 0", "booked insert: credit 100, bet meter 0, win meter 0"},
-        {"874,266", true, "credit 100, bet meter 0, win meter 0", "booked bet: credit 90, bet meter 10, win meter 0"},
-        {"874,330", false, "credit 90, bet meter 10, win meter 0", "booked win: credit 110, bet meter 10, win meter 20"},
+        {"874,202", false, "credit 0, played 0, won 0", "booked insert: credit 100, played 0, won 0"},
+        {"874,266", true, "credit 100, played 0, won 0", "booked bet: credit 90, played 10, won 0"},
+        {"874,330", false, "credit 90, played 10, won 0", "booked win: credit 110, played 10, won 20"},
     };
     for (const Step& step : steps) {
         const std::map<std::string, std::string> env = {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", step.click}};
@@ -119,6 +119,18 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
         EXPECT_EQ(countLines(r.out, std::string("demo: ") + step.after), 1) << step.click << "\n" << r.out;
         EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
     }
+    // The service screen (F3) shows as played and won the game's own
+    // figures, beside the accounting memory's money in and out and the
+    // pulses it still has to send to the cabinet's meters.
+    const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
+                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_PRESS", "F3"}});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "demo: service screen shows credit 110, played (the game's count) 10, won (the game's "
+                                "count) 20, money in since clearing 100, money out since clearing 0, money in, "
+                                "lifetime 100, money out, lifetime 0, bet pulses still to go to the meter 10, win "
+                                "pulses still to go to the meter 20"),
+              1)
+        << r.out;
 }
 
 // On the cabinet's 800 x 480 every text of the demo stays readable: none
