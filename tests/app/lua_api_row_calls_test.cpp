@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/all_bindings.h"
+#include "bundle/run_state.h"
 #include "engine/core/core_state.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
@@ -18,6 +19,7 @@
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 #include "lua_api_table.h"
+#include "tests/lua/sram/sram_test_kit.h"
 #include "tests/support/actor_frame.h"
 #include "tests/support/lua_script_test.h"
 
@@ -49,6 +51,24 @@ int stepActor(lua_State* L) {
     time += dt;
     test_support::runActorFrame(LuaIntf::CppObject::fetch<engine::Actor>(L, 1), time, dt);
     return 0;
+}
+
+// nextWorldMemory(): oxy.memory as the next main world gets it, through
+// the encoding the host keeps it in between two worlds.
+int nextWorldMemory(lua_State* L) {
+    const std::string kept = lua::core::keepWorldMemory(L);
+    lua::core::installWorldMemory(L, kept);
+    return 0;
+}
+
+// postedRunData(): the data of the switch a script requested with oxy.Run,
+// as the next configuration's scriptPar holds it; the request is dropped.
+int postedRunData(lua_State* L) {
+    vek::RunState& state = vek::RunState::instance();
+    lua_pushlstring(L, state.runData.data(), state.runData.size());
+    state.runData.clear();
+    state.setMainScriptName("");
+    return 1;
 }
 
 const RowCall kRowCalls[] = {
@@ -234,6 +254,88 @@ const RowCall kRowCalls[] = {
     {"sram.logEventName", "\"\" (the empty text, not nil) for any other kind",
      "for _, kind in ipairs({99999, 67, -1}) do assert(sram.logEventName(kind) == '', kind) end\n"
      "assert(sram.logEventName(0) == nil)"},
+    // The credit's sources and the ceiling, on a memory as at a first
+    // start; memory_test sets the balances and the restriction switch.
+    {"sram.canCreditInc", "with credit and no bonus balance `canCreditInc(n, sram.CreditFrom.bonus)` is true and `incCredit(n, sram.CreditFrom.bonus)` false", R"(
+        local F = sram.CreditFrom
+        assert(sram.incCredit(50, F.key))
+        assert(sram.canCreditInc(10, F.bonus) == true)
+        assert(sram.incCredit(10, F.bonus) == false and sram.getCredit() == 50)
+        assert(sram.canCreditInc(5, F.bank) == true and sram.incCredit(5, F.bank) == false)
+        assert(sram.canCreditInc(0x6FFFFFFF - 50, F.key) == true)
+        assert(sram.canCreditInc(0x6FFFFFFF - 49, F.key) == false)
+        assert(sram.incCredit(0x6FFFFFFF - 49, F.key) == false and sram.getCredit() == 50)
+    )"},
+    {"", "| bonus | only while the credit is 0 or a bonus balance remains | only the whole credit, and only while a bonus balance remains | always while the restriction switch is on |", R"(
+        local F = sram.CreditFrom
+        -- Each source's answers, as the page's table gives them: paying 10
+        -- in and 10 out of a credit of 100 with no bonus balance, with a
+        -- bonus balance of 20, and with the restriction switch on.
+        local rules = {
+            bank = "-- -- --", win = "y- y- y-", bet = "-y -y -y",
+            hopper = "-y -- -y", print_ticket = "-y -- -y",
+            key = "yy -- --", computer = "yy -- --", jackpot = "yy -- --",
+            server = "yy -- yy", login = "yy -- yy",
+            bonus = "-- y- --",
+        }
+        for _, name in ipairs({"coin_a", "coin_b", "coin_c", "coin_d", "bill", "bill_ticket", "insurance"}) do
+            rules[name] = "y- -- y-"
+        end
+        local function state(credit, bonus, restriction)
+            memory_test.poke("credit", 17, 4, credit)
+            memory_test.poke("credit", 25, 4, bonus)
+            memory_test.poke("settings", 177, 2, restriction)
+        end
+        local states = {{100, 0, 0}, {100, 20, 0}, {100, 0, 1}}
+        local named = 0
+        for name, rule in pairs(rules) do
+            named = named + 1
+            local answers = {}
+            for i, s in ipairs(states) do
+                state(table.unpack(s))
+                local paidIn = sram.incCredit(10, F[name])
+                state(table.unpack(s))
+                local paidOut = sram.decCredit(10, F[name])
+                answers[i] = (paidIn and "y" or "-") .. (paidOut and "y" or "-")
+            end
+            local got = table.concat(answers, " ")
+            assert(got == rule, name .. ": " .. got .. ", the page says " .. rule)
+        end
+        assert(named == 18, "every named source: " .. named)
+        -- The bonus source's two exceptions: in with no credit, out of the whole credit.
+        state(0, 0, 0)
+        assert(sram.incCredit(40, F.bonus) and sram.getCredit() == 40 and sram.getBonus() == 40)
+        state(100, 20, 0)
+        assert(sram.decCredit(100, F.bonus) and sram.getCredit() == 0)
+        state(0, 0, 1)
+        assert(not sram.incCredit(40, F.bonus))
+        state(0, 0, 0)
+    )"},
+    {"sram.getCounters", "a bet adds to meter_left_bet and a win to meter_left_win", R"(
+        local F = sram.CreditFrom
+        assert(sram.incCredit(100, F.bill))
+        local admin, owner, lifetime, counters = sram.statAdmin(), sram.statOwner(), sram.getMeters(), sram.getCounters()
+        assert(admin.total_in.v == 100 and lifetime.eeprom_in == 100)
+        assert(sram.decCredit(10, F.bet) and sram.incCredit(20, F.win))
+        -- No report moves for a bet or a win but the pulses still to go.
+        for _, report in ipairs({{admin, sram.statAdmin()}, {owner, sram.statOwner()}}) do
+            for name, meter in pairs(report[2]) do
+                if name ~= "credit" then
+                    assert(meter.v == report[1][name].v, name .. " moved")
+                end
+            end
+        end
+        for name, value in pairs(sram.getMeters()) do assert(value == lifetime[name], name .. " moved") end
+        local now = sram.getCounters()
+        for name, value in pairs(now) do
+            local moved = value - counters[name]
+            local want = name == "meter_left_bet" and 10 or name == "meter_left_win" and 20 or 0
+            assert(moved == want, name .. " moved by " .. moved)
+        end
+    )"},
+    {"sram.statAdmin", "no bets or wins", "local m = sram.statAdmin()\n"
+     "for name in pairs(m) do assert(not name:find('bet') and not name:find('win'), name) end\n"
+     "assert(m.total_in and m.total_out)"},
     // JSON.
     {"oxy.utils.toJSON", "`toJSON({1, 2})` is `{\"1\":1,\"2\":2}`",
      "assert(oxy.utils.toJSON({1, 2}) == '{\"1\":1,\"2\":2}')"},
@@ -250,6 +352,46 @@ const RowCall kRowCalls[] = {
      "local pretty, why = oxy.utils.json_pretty('[1,')\n"
      "assert(pretty == nil and why == 'json parse error pos=3', why)\n"
      "assert(oxy.utils.json_pretty('[1]') == '[\\n    1\\n]')"},
+    // The compact encoding: numbers by value, whichever way they cross.
+    {"oxy.utils.serialToStr", "1000 comes back as 1000.0", R"(
+        local function across(v) return oxy.utils.serialFromStr(oxy.utils.serialToStr(v)) end
+        for _, case in ipairs({{1000, "float"}, {128, "integer"}, {150, "integer"}, {151, "float"}, {-25, "integer"},
+                               {-26, "float"}, {0, "integer"}, {2.0, "integer"}, {2.5, "float"}, {1000.0, "float"}}) do
+            local back = across(case[1])
+            assert(back == case[1] and math.type(back) == case[2], case[1] .. " came back as " .. math.type(back))
+        end
+        assert(tostring(across(1000)) == "1000.0" and "credit " .. across(1000) == "credit 1000.0")
+        assert(math.tointeger(across(1000)) == 1000 and math.type(math.tointeger(across(1000))) == "integer")
+        assert(string.format("%d", across(1000)) == "1000" and math.tointeger(across(2.5)) == nil)
+        assert(across((1 << 53) + 1) == 2^53, "beyond 2^53 rounded")
+        local t = across({[1000] = 1000})
+        local key = next(t)
+        assert(math.type(key) == "integer" and math.type(t[1000]) == "float")
+    )"},
+    {"oxy.utils.serialFromStr", "of 128 it is 128",
+     "assert(math.type(oxy.utils.serialFromStr(oxy.utils.serialToStr(1000))) == 'float')\n"
+     "assert(math.type(oxy.utils.serialFromStr(oxy.utils.serialToStr(128))) == 'integer')"},
+    {"oxy.memory", "`oxy.memory.credit = 1000` reads 1000.0 in the next world, 128 stays 128", R"(
+        oxy.memory.credit = 1000
+        oxy.memory.lines = 128
+        nextWorldMemory()
+        assert(math.type(oxy.memory.credit) == "float" and tostring(oxy.memory.credit) == "1000.0")
+        assert(math.type(oxy.memory.lines) == "integer" and oxy.memory.lines == 128)
+        assert(math.tointeger(oxy.memory.credit) == 1000)
+    )"},
+    {"oxy.Run", "`{win = 1000}` arrives as `{win = 1000.0}`, `{win = 128}` as `{win = 128}`", R"(
+        for _, case in ipairs({{1000, "float"}, {128, "integer"}}) do
+            oxy.Run("bonus")({win = case[1]})
+            local data = oxy.utils.serialFromStr(postedRunData())
+            assert(data.win == case[1] and math.type(data.win) == case[2], math.type(data.win))
+            assert(math.type(math.tointeger(data.win)) == "integer")
+        end
+    )"},
+    // Text fields: the markup's words (drawn and logged in the text
+    // drawing test, which has a font).
+    {"oxy.TextField:setHtmlText", "A colour is six hexadecimal digits RRGGBB, opaque (`c=\"FF0000\"`), or eight RRGGBBAA, also after `0x` (`c=\"ff000080\"`, `c=\"0xFF0000FF\"`)",
+     "local f = oxy.TextField()\n"
+     "assert(f:setHtmlText('<div c=\"#FF0000\">a</div>') == f and f:getText() == '<div c=\"#FF0000\">a</div>')"},
     // SAS and flat memory.
     {"oxy.sas.unpack_cmd", "a poll without fields, such as \"\\x01\\x1A\", send current credits, has none",
      "local poll = assert(oxy.sas.unpack_cmd('\\x01\\x1A'))\n"
@@ -311,6 +453,8 @@ protected:
     void SetUp() override {
         engine::core::markMainThread();
         host::registerAllBindings(registry);
+        sram_test::registerSramTestKit(registry);
+        sram_test::freshMemory();
         engine::Stage::setInstance(new engine::Stage(false));
     }
     void TearDown() override {
@@ -341,6 +485,8 @@ TEST_P(LuaApiRowCalls, TheRowSaysWhatTheCallGives) {
     try {
         lua_register(world.state(), "touch", &touchStage);
         lua_register(world.state(), "step", &stepActor);
+        lua_register(world.state(), "nextWorldMemory", &nextWorldMemory);
+        lua_register(world.state(), "postedRunData", &postedRunData);
         world.runString(luaUnit::testing::kScriptPrelude);
         world.runString("stage = oxy.getStage()\nfunction near(a, b) return math.abs(a - b) < 1e-4 end\n");
         world.runString(c.check);

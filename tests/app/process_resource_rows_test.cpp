@@ -1,7 +1,8 @@
 // The rows of docs/lua-api.md for what a game asks its bundle for, and for
 // the text field that shows the bundle's letters, held to a terminal that
 // runs a published game: a name the bundle lacks logs the name looked for
-// and raises "res"; a sound's name gets "ogg" added whatever it ends in; a
+// and raises "res"; an atlas the bundle lacks, and an atlas's frames it
+// lacks, are named by its pictures; a sound's name gets "ogg" added whatever it ends in; a
 // text field without a font draws nothing; its weight is 0.5 until set,
 // bolder below, and nothing is drawn from 1 up. Each case reads the row's
 // words and checks what the terminal does against them.
@@ -12,8 +13,13 @@
 #include <memory>
 #include <regex>
 
+#include "bundle/res_collector.h"
+#include "bundle/res_collector_prop.h"
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
+#include "tests/support/manual_blocks.h"
+#include "tools/bundle_writer/bundle_content.h"
+#include "tools/bundle_writer/bundle_items.h"
 
 namespace {
 
@@ -51,7 +57,14 @@ const char* const kMain = R"(return function()
     end
     try("picture", function() return oxy.ResAnim("/art/nope.png") end)
     try("mask", function() return oxy.ResAnim("/art/nope.png", true) end)
-    try("atlas", function() return oxy.ResAnim(oxy.AtlasDesc():add(1, "/art/nope.png")) end)
+    try("atlas", function() return oxy.ResAnim(oxy.AtlasDesc():add(1, "/art/nope.png"):add(2, "/art/ship.png")) end)
+    try("atlas in another order",
+        function() return oxy.ResAnim(oxy.AtlasDesc():add(1, "/art/bet.png"):add(2, "/art/ship.png")) end)
+    local atlas = oxy.ResAnim(oxy.AtlasDesc():add(1, "/art/ship.png"):add(2, "/art/bet.png"))
+    try("atlas width", function() return atlas:getW() end)
+    try("atlas frame", function() return atlas:getFrame(1) end)
+    atlas:setFramesCount(1)
+    try("atlas second frame", function() return atlas:getFrame(2) end)
     try("font", function() return oxy.ResFontBM("/fonts/nope.fnt") end)
     try("sound", function() return oxy.ResSound("/sounds/nope.") end)
     try("sound with its extension", function() return oxy.ResSound("/sounds/bet.ogg") end)
@@ -144,6 +157,7 @@ protected:
         const fs::path game = work->path() / "game";
         fs::create_directories(game);
         fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
+        writeText(game / "art/pictures.xml", test_support::manualBlock("first_game.md", "atlas/art/pictures.xml"));
         writeText(game / "system/main.lua", mainScript());
         const ProcessResult published =
             run(*work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
@@ -199,7 +213,6 @@ TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesRes) {
     const MissingCase cases[] = {
         {"oxy.ResAnim", "picture", "art/nope.png?1010?1?0?", "followed by the options' key"},
         {"oxy.ResAnim", "mask", "art/nope.png.mask", "by \".mask\" with hitTest"},
-        {"oxy.ResAnim", "atlas", ".atlas", "followed by \".atlas\""},
         {"oxy.ResFontBM", "font", "fonts/nope.fnt", "(the path)"},
         {"oxy.ResSound", "sound", "sounds/nope.ogg", "(the path followed by \"ogg\")"},
     };
@@ -218,6 +231,90 @@ TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesRes) {
     const std::string page = readText(sourceDir() / "docs" / "first_game.md");
     EXPECT_NE(page.find("raise an error whose text is only \"res\""), std::string::npos);
     EXPECT_NE(page.find("\"resource '…' not found\""), std::string::npos);
+}
+
+// An atlas is named by a hash of its description: what the terminal says of
+// one names the pictures, by id, as the script added them.
+TEST_F(ResourceRows, AnAtlasIsNamedByItsPictures) {
+    const std::string row = apiRow("oxy.ResAnim");
+    const std::string logQuote = asQuote(pageQuote("lua-api.md", "| `oxy.ResAnim` |", "atlas '"));
+    const std::string errorQuote = asQuote(pageQuote("lua-api.md", "| `oxy.ResAnim` |", "no atlas of the bundle"));
+    const struct {
+        const char* tried;
+        const char* pictures;
+    } missing[] = {{"atlas", "1 'art/nope.png', 2 'art/ship.png'"}, {"atlas in another order", "1 'art/bet.png', 2 'art/ship.png'"}};
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.tried);
+        const std::string said = std::string("tried ") + c.tried + ": raised no atlas of the bundle lists the pictures " +
+                                 c.pictures + ": ";
+        EXPECT_EQ(countLines(result->out, said), 1) << result->out;
+        const std::string raised = lineBefore(said);
+        EXPECT_TRUE(lineMatchesQuote(raised, logQuote)) << raised << "\n" << logQuote;
+        EXPECT_NE(raised.find(std::string("lists ") + c.pictures + ", in this order"), std::string::npos) << raised;
+        std::string error;
+        for (const std::string& line : lines(result->out))
+            if (line.find(said) != std::string::npos)
+                error = line.substr(line.find("raised ") + 7);
+        EXPECT_TRUE(lineMatchesQuote(error, errorQuote)) << error << "\n" << errorQuote;
+    }
+    const std::string frames = "the atlas of 1 'art/ship.png', 2 'art/bet.png' has 0 frame(s), the ones its script "
+                               "gives it (setFramesCount, then setFrame)";
+    EXPECT_EQ(countLines(result->out, "tried atlas width: raised no frames (width): " + frames), 1) << result->out;
+    EXPECT_EQ(countLines(result->out, "tried atlas frame: raised getFrame: no frame 1: " + frames), 1) << result->out;
+    EXPECT_EQ(countLines(result->out, "tried atlas second frame: raised getFrame: no frame 2: the atlas of 1 "
+                                      "'art/ship.png', 2 'art/bet.png' has 1 frame(s)"),
+              1)
+        << result->out;
+    for (const char* says : {"getFrame` of a frame it lacks raise naming its pictures",
+                             "`setFramesCount(n)`, then `setFrame(i, oxy.AnimFrame(picture))`"})
+        EXPECT_NE(row.find(says), std::string::npos) << says << "\n" << row;
+    EXPECT_NE(apiRow("oxy.ResAnim:getW").find(": the atlas of 1 '…', 2 '…' has 0 frame(s), the ones its script gives "
+                                              "it (setFramesCount, then setFrame)"),
+              std::string::npos);
+    EXPECT_NE(apiRow("oxy.ResAnim:getFrame").find("raises \"getFrame: no frame 1: the atlas of 1 '…' has 0 frame(s)"),
+              std::string::npos);
+}
+
+// A bundle made otherwise than by the publishing tool may lack the mask of
+// a picture of any width: the terminal names the picture whatever its width,
+// and raises "res" only for a picture the bundle lacks altogether.
+TEST(ResourceRowsMasks, APictureWithoutItsMaskIsNamedWhateverItsWidth) {
+    WorkFolder work;
+    const std::string name = "000000000000b0b0";
+    writeText(work.path() / "game/config.html", "main1 = \"" + name + "\"\nbuild = \"\"\n");
+    bundle_writer::BundleFile bundle;
+    bundle.mainScript = "system/main";
+    bundle.scripts = {{"/system/init.lua", "\n"}, {"/system/main.lua", R"(return function()
+    local function try(label, make)
+        local made, problem = pcall(make)
+        oxy.log("tried ", label, ": ", made and "made" or "raised " .. tostring(problem))
+    end
+    try("narrow picture's mask", function() return oxy.ResAnim("/art/dot.tga", true) end)
+    try("missing picture's mask", function() return oxy.ResAnim("/art/nope.tga", true) end)
+    oxy.Run("_exit")()
+end
+)"}};
+    bundle.items.push_back(bundle_writer::publishedImage("art/dot.tga" + bundle::ResCollectorProp().key(),
+                                                         bundle_writer::tgaSolid(8, 8, 0xFF0000FF), 8, 8));
+    uint64_t key = 0;
+    ASSERT_TRUE(bundle::bundleKeyFromName(name, key));
+    bundle_writer::publishFolder(bundle, work.path() / "game", work.path() / "published", name, key);
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    const ProcessResult r = run(terminal, {}, std::chrono::seconds(120));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    const std::string row = pageRow("lua-api.md", "oxy.ResAnim");
+    const std::string quote = pageQuote("lua-api.md", "| `oxy.ResAnim` |", "picture '");
+    EXPECT_NE(row.find("raises \"" + quote + "\", of any width"), std::string::npos) << row;
+    EXPECT_NE(row.find("by \".mask\" with hitTest when the picture itself is missing"), std::string::npos) << row;
+    EXPECT_EQ(countLines(r.out, "tried narrow picture's mask: raised picture 'art/dot.tga' was published without its "
+                                "hit-test mask"),
+              1)
+        << r.out;
+    EXPECT_TRUE(lineMatchesQuote("picture 'art/dot.tga' was published without its hit-test mask", asQuote(quote)));
+    EXPECT_EQ(countLines(r.out, "tried missing picture's mask: raised res"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "resource 'art/nope.tga.mask' not found"), 1) << r.out;
 }
 
 TEST_F(ResourceRows, APathAboveTheTopRaisesBadPath) {
