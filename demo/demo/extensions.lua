@@ -3,9 +3,10 @@
 -- and a blinking part) that names the page shown, and a page view of three
 -- pages turned by a swipe. The first page is the accounting memory's event
 -- log, newest first, in a list view that scrolls by touch; the second the
--- credit and meters; the third a blinking greeting. The text font is made by
--- the build from the demo's pixel letters (capitals, digits and a few signs)
--- and arrives with the bundle; until then the texts are empty.
+-- credit with what the game counted as played and won; the third a blinking
+-- greeting. The text font is made by the build from the demo's pixel letters
+-- (capitals, digits and a few signs) and arrives with the bundle; until then
+-- the texts are empty.
 local extensions = {}
 
 local ROW = 16
@@ -73,13 +74,14 @@ local function eventLog(font, page, w, h)
     return fill
 end
 
+-- The credit and what the game counted as played and won (accounts.lua):
+-- the accounting memory keeps no totals of bets and wins.
 local function figures()
-    if not (sram and sram.getCounters) then
+    if not sram then
         return "{orange}NO ACCOUNTING MEMORY IN THIS BUILD"
     end
-    local counters = sram.getCounters()
-    return string.format("{white}CREDIT {mono_dig}%d{/mono_dig}  {lightgreen}BET {mono_dig}%d{/mono_dig}  {yellow}WIN {mono_dig}%d",
-        sram.getCredit(), counters.meter_left_bet, counters.meter_left_win)
+    return string.format("{white}CREDIT {mono_dig}%d{/mono_dig}  {lightgreen}PLAYED {mono_dig}%d{/mono_dig}  {yellow}WON {mono_dig}%d",
+        require("accounts").figures())
 end
 
 -- Builds the strip at (x, y) of the parent, `w` wide: the text line and
