@@ -2,7 +2,8 @@
 // the build publishes it: a touch moves its ship from the bundle to the
 // touched place and books a credit that the accounting memory keeps for the
 // next process, the credit shows in the game's own font, and a button books
-// a bet; the manual shows the example's files as they are.
+// a bet; a service screen shows over it, and the page's edit-run loop holds
+// with it; the manual shows the example's files as they are.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -107,6 +108,41 @@ TEST(ProcessFirstGame, TheButtonBooksABetThatTheNextProcessFinds) {
     EXPECT_EQ(pixelAt(bet.out, "100,100"), kShip) << bet.out;
     const ProcessResult refused = touchOnce(folder, button, "refused");
     EXPECT_EQ(countLines(refused.out, "first game: bet refused, credit 0"), 1) << refused.out;
+}
+
+// The page's edit-run loop with the example's service screen shown: the
+// folder published, run, published again into the same folder and run
+// again, as `scripts/run ~/my_game` does. The terminal runs in the
+// publication, its home and data folder beside it; what it writes there
+// itself (the screen's window settings) goes to the data folder, and the
+// next publication finds only what the last one wrote.
+TEST(ProcessFirstGame, TheEditRunLoopHoldsWithTheServiceScreenShown) {
+    WorkFolder work;
+    const fs::path game = work.path() / "game";
+    fs::create_directories(game);
+    fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(round);
+        const ProcessResult published =
+            run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+        ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
+        Child child(work, {"-c", "cd published && exec \"$0\"", programPath("quva_probe").string()}, "/bin/bash",
+                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_STOP_FRAME", "210"}},
+                    round);
+        const ProcessResult r = child.wait(std::chrono::seconds(120));
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+        // The screen in the top right corner of ImGui's display, 10 from its edges.
+        std::smatch window;
+        ASSERT_TRUE(std::regex_search(r.out, window,
+                                      std::regex(R"(imgui window 'Service' at (\d+),(\d+) size (\d+) x \d+ in a display of (\d+) x)")))
+            << r.out;
+        EXPECT_EQ(std::stoi(window[1]) + std::stoi(window[3]), std::stoi(window[4]) - 10) << window[0];
+        EXPECT_EQ(std::stoi(window[2]), 10) << window[0];
+        EXPECT_FALSE(fs::exists(work.path() / "published" / "imgui.ini"));
+        EXPECT_TRUE(work.exists("xdg/D11D59FE/EEFBF3BC3CC0/imgui.ini"));
+    }
 }
 
 TEST(ProcessFirstGame, TheManualShowsTheExamplesFilesAsTheyAre) {
