@@ -5,7 +5,9 @@
 #include "engine/core/address_sanitizer.h"
 
 #if VEK_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The sanitizer run-time's own, declared here since not every compiler ships
+// its header (sanitizer/allocator_interface.h).
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 namespace engine::imgui {

@@ -42,9 +42,10 @@ return function()
         local screen = oxy.ImGuiActor():setPriority(1000):setParent(stage)
         local open = true
         local function draw()
-            -- ImGui places windows in the window's pixels: the top right corner.
-            local view = ImGui.GetMainViewport()
-            ImGui.SetNextWindowPos(view.WorkSize_x - 10, 10, ImGui.Cond.FirstUseEver, 1, 0)
+            -- ImGui places windows in the window's pixels, into which the
+            -- stage is scaled: 10 pixels in from the stage's top right corner.
+            local right = stage:getX() + stage:getW() * stage:getScaleX()
+            ImGui.SetNextWindowPos(right - 10, stage:getY() + 10, ImGui.Cond.FirstUseEver, 1, 0)
             ImGui.Begin("Service", nil, ImGui.WindowFlags.AlwaysAutoResize)
             ImGui.Text("Credit: %d", sram.getCredit())
             if ImGui.Button("Close (F3)") then
