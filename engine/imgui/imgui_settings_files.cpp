@@ -20,13 +20,10 @@ const char* keptPath(const std::string& path) {
     return kept.emplace_back(path).c_str();
 }
 
+// The folder's path ends with its separator.
 const char* inDataFolder(const char* name) {
-    std::string folder = file::getWritableFileSystem().getPath();
-    if (folder.empty())
-        return nullptr;
-    if (folder.back() != '/')
-        folder += '/';
-    return keptPath(folder + name);
+    const std::string& folder = file::getWritableFileSystem().getPath();
+    return folder.empty() ? nullptr : keptPath(folder + name);
 }
 
 }  // namespace
