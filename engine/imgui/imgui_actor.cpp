@@ -14,7 +14,9 @@
 #include "engine/core/core_state.h"
 #include "engine/core/log.h"
 #include "engine/imgui/imgui_frame_start.h"
+#include "engine/imgui/imgui_memory_return.h"
 #include "engine/imgui/imgui_prim_room.h"
+#include "engine/imgui/imgui_settings_files.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "engine/imgui/imgui_table_end.h"
 #include "engine/platform/core.h"
@@ -80,6 +82,8 @@ bool isMouseEvent(Uint32 type) {
            type == SDL_MOUSEWHEEL;
 }
 
+bool isFingerEvent(Uint32 type) { return type == SDL_FINGERDOWN || type == SDL_FINGERUP || type == SDL_FINGERMOTION; }
+
 }  // namespace
 
 ImGuiActor::ImGuiActor() {
@@ -100,6 +104,7 @@ ImGuiActor::ImGuiActor() {
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     addServiceFont(*io.Fonts);
     imgui::ImGuiInput::configure(io);
+    imgui::placeSettingsFiles(io);
     gLiving = this;
     platform::addEventHandler(this, [this](SDL_Event& event) { return onSDLEvent(event); });
 }
@@ -107,8 +112,10 @@ ImGuiActor::ImGuiActor() {
 ImGuiActor::~ImGuiActor() {
     platform::removeEventHandler(this);
     _drawing.release();
-    if (_context)
+    if (_context) {
         ImGui::DestroyContext(_context);
+        imgui::returnFreedMemory();
+    }
     _renderFunc = nullptr;
     gLiving = nullptr;
 }
@@ -126,15 +133,26 @@ void ImGuiActor::destroy() {
 
 void ImGuiActor::clearWants() {
     _windowFocused = false;
-    _wantMouse = false;
+    _pointers.clear();
     _wantKeys = {};
 }
 
 bool ImGuiActor::onSDLEvent(SDL_Event& event) {
+    if (isFingerEvent(event.type)) {
+        // ImGui reads the mouse events SDL makes of a touch; the finger's
+        // own events are only shared out. Its place is a fraction of the window.
+        if (!ImGui::GetCurrentContext())
+            return false;
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        return _pointers.takesFinger(event.tfinger, event.type, event.tfinger.x * display.x,
+                                     event.tfinger.y * display.y);
+    }
     if (!_input.process(event))
         return false;
-    if (isMouseEvent(event.type))
-        return _wantMouse;
+    if (isMouseEvent(event.type)) {
+        const ImVec2 at = ImGui::GetIO().MousePos;
+        return _pointers.takesMouse(event, at.x, at.y);
+    }
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
         return imgui::usesKey(_wantKeys, event.key.keysym.scancode);
     return _wantKeys.keyboard && _wantKeys.textInput;  // typed text
@@ -214,7 +232,7 @@ void ImGuiActor::runFrame() {
         imgui::recoverFrame(&ignoreRecoveryLine);
     }
     ImGui::Render();
-    _wantMouse = io.WantCaptureMouse;
+    _pointers.takeFrame(*context);
     _wantKeys.keyboard = io.WantCaptureKeyboard;
     _wantKeys.textInput = io.WantTextInput;
 }

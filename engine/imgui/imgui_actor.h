@@ -8,26 +8,29 @@
 // input to the context through the core's raw event hook, and each stage
 // render runs one whole ImGui frame whose content comes from the render
 // function, drawn through the engine's renderer at the actor's place in the
-// render order, and its context is made current. The destructor removes the
-// hook and destroys its own context, unless a script destroyed it before
-// (whatever context is current then: the current one stays current unless
-// it was the actor's).
+// render order, and its context is made current; the library's own files (its
+// window settings) live in the data folder (imgui_settings_files.h). The
+// destructor removes the hook and destroys its own context, unless a script
+// destroyed it before (whatever context is current then: the current one
+// stays current unless it was the actor's).
 //
-// Events are taken from the engine only while ImGui wants them: mouse input
-// while it wants the mouse, typed text while a text input is active, and of
-// the keys only those ImGui uses then (imgui_key_use.h): a focused window
-// alone keeps no key, and the function keys always pass, so the terminal's
-// and the game's own keys work whatever has the focus. Window and quit
-// events always pass. What ImGui wanted is forgotten as soon as a frame
-// goes by without an ImGui frame, and when the actor leaves the stage (it
-// gets no frames there).
+// Events are taken from the engine only while ImGui wants them: a press, a
+// release, a motion or the wheel over a window of the last frame, and
+// elsewhere while ImGui holds the pointer (imgui_pointer_share.h, which says
+// how a drag follows its press; fingers alike), typed text while a text input
+// is active, and of the keys only those ImGui uses then (imgui_key_use.h): a
+// focused window alone keeps no key, and the function keys always pass, so
+// the terminal's and the game's own keys work whatever has the focus. Window
+// and quit events always pass. What ImGui wanted is forgotten as soon as a
+// frame goes by without an ImGui frame, and when the actor leaves the stage
+// (it gets no frames there).
 //
 // A render function that throws leaves the context recovered (windows and
 // stacks it left open are closed and the frame ended) and the renderer as it
 // was, then the exception goes on. One that returns with windows, stacks or
 // PrimReserve room left open has them closed before the frame is drawn
-// (unwritten room as triangles without area), with a line in the log.
-// Main thread only.
+// (unwritten room as triangles without area), with a line in the log. Main
+// thread only.
 #include <SDL2/SDL.h>
 
 #include <functional>
@@ -35,6 +38,7 @@
 #include "engine/imgui/imgui_draw.h"
 #include "engine/imgui/imgui_input.h"
 #include "engine/imgui/imgui_key_use.h"
+#include "engine/imgui/imgui_pointer_share.h"
 #include "engine/scene/actor.h"
 
 struct ImGuiContext;
@@ -87,7 +91,7 @@ private:
     ImGuiContext* _context = nullptr;
     std::function<void()> _renderFunc;
     bool _windowFocused = false;
-    bool _wantMouse = false;
+    imgui::PointerShare _pointers;
     imgui::KeyboardWants _wantKeys;
     bool _frameSinceUpdate = false;
     float _displayWidth = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/imgui/imgui_memory_return.h"
+#include "engine/imgui/imgui_settings_files.h"
 #include "lua/world/base_lua_class.h"
 
 namespace lua::imgui {
@@ -78,6 +80,11 @@ ContextRecords::Record& ContextRecords::record(ImGuiContext* context) {
     ImFontAtlas* ownAtlas = context->FontAtlasOwnedByContext ? context->IO.Fonts : nullptr;
     _records.push_back({context, shutdown, frameEnd, ownAtlas, false});
     return _records.back();
+}
+
+void ContextRecords::made(ImGuiContext* context) {
+    record(context).madeHere = true;
+    engine::imgui::placeSettingsFiles(context->IO);
 }
 
 void ContextRecords::remember(lua_State* L, ImGuiContext* context, const void* owner, Lifetime lifetime) {
@@ -158,6 +165,8 @@ void ContextRecords::close() {
     // Each one's shutdown hook drops its record.
     for (ImGuiContext* context : made)
         ImGui::DestroyContext(context);
+    if (!made.empty())
+        engine::imgui::returnFreedMemory();
     // The clippers still begun are ended: the collector may take them
     // after a context ends unseen.
     for (Record& r : _records) {

@@ -49,8 +49,9 @@ public:
     // Watches `context` from now on (a clipper begun in it, or about to be
     // destroyed).
     void watch(ImGuiContext* context) { record(context); }
-    // Watches a context the world made, which ends with the world.
-    void made(ImGuiContext* context) { record(context).madeHere = true; }
+    // Watches a context the world made, which ends with the world; its
+    // settings files go where the service screen's go.
+    void made(ImGuiContext* context);
     // The sort requests handed out in `context` are released.
     void releaseTableObjects(lua_State* L, ImGuiContext* context);
     // Remembers the object on top of the stack as one of `context`.

@@ -2,12 +2,14 @@
 // the build publishes it: a touch moves its ship from the bundle to the
 // touched place and books a credit that the accounting memory keeps for the
 // next process, the credit shows in the game's own font, and a button books
-// a bet; the manual shows the example's files as they are.
+// a bet; a service screen shows over it, and the page's edit-run loop holds
+// with it; the manual shows the example's files as they are.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
 
 #include "tests/app/process_runner.h"
@@ -107,6 +109,63 @@ TEST(ProcessFirstGame, TheButtonBooksABetThatTheNextProcessFinds) {
     EXPECT_EQ(pixelAt(bet.out, "100,100"), kShip) << bet.out;
     const ProcessResult refused = touchOnce(folder, button, "refused");
     EXPECT_EQ(countLines(refused.out, "first game: bet refused, credit 0"), 1) << refused.out;
+}
+
+// The page's edit-run loop with the example's service screen shown: the
+// folder published, run, published again into the same folder and run
+// again, as `scripts/run ~/my_game` does. The terminal runs in the
+// publication, its home and data folder beside it; what it writes there
+// itself (the screen's window settings) goes to the data folder, and the
+// next publication finds only what the last one wrote. The second run
+// taps the screen's title, where the pointer never was (a press and its
+// release without a motion before them, as a quick finger comes): the sea
+// beneath hears nothing.
+TEST(ProcessFirstGame, TheEditRunLoopHoldsWithTheServiceScreenShown) {
+    WorkFolder work;
+    const fs::path game = work.path() / "game";
+    fs::create_directories(game);
+    fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
+    std::string onTheScreen;
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(round);
+        const ProcessResult published =
+            run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+        ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
+        std::map<std::string, std::string> probe = {
+            {"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_STOP_FRAME", "210"}};
+        if (!onTheScreen.empty())
+            probe.insert({{"QUVA_PROBE_CLICK", onTheScreen},
+                          {"QUVA_PROBE_CLICK_FRAME", "120"},
+                          {"QUVA_PROBE_CLICK_QUICK", "1"}});
+        Child child(work, {"-c", "cd published && exec \"$0\"", programPath("quva_probe").string()}, "/bin/bash",
+                    probe, round);
+        const ProcessResult r = child.wait(std::chrono::seconds(120));
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+        // The screen 10 pixels in from the stage's top right corner, in the
+        // window's pixels, where ImGui lays out.
+        std::smatch fit;
+        ASSERT_TRUE(std::regex_search(r.out, fit, std::regex(R"(stage scale=(\S+) x=(\S+) y=(\S+) w=(\S+) )"))) << r.out;
+        const float scale = std::stof(fit[1]);
+        const float left = std::stof(fit[2]);
+        const float top = std::stof(fit[3]);
+        std::smatch window;
+        ASSERT_TRUE(std::regex_search(r.out, window, std::regex(R"(imgui window 'Service' at (\d+),(\d+) size (\d+) x )")))
+            << r.out;
+        const int x = std::stoi(window[1]);
+        const int y = std::stoi(window[2]);
+        const int w = std::stoi(window[3]);
+        EXPECT_EQ(x + w, int(left + std::stof(fit[4]) * scale) - 10) << window[0] << "\n" << fit[0];
+        EXPECT_EQ(y, int(top) + 10) << window[0] << "\n" << fit[0];
+        EXPECT_FALSE(fs::exists(work.path() / "published" / "imgui.ini"));
+        EXPECT_TRUE(work.exists("xdg/D11D59FE/EEFBF3BC3CC0/imgui.ini"));
+        if (onTheScreen.empty())
+            // The middle of the title bar, as a stage point.
+            onTheScreen = point(int((float(x + w / 2) - left) / scale), int((float(y + 6) - top) / scale));
+        else
+            EXPECT_EQ(countLines(r.out, "first game: credit"), 0) << onTheScreen << "\n" << r.out;
+    }
 }
 
 TEST(ProcessFirstGame, TheManualShowsTheExamplesFilesAsTheyAre) {

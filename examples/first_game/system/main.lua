@@ -1,7 +1,8 @@
 -- A ship from the bundle that glides to every touch, with a sound, and a
 -- credit of 10 booked into the accounting memory for each touch. The credit
 -- is shown in the bundle's letters; a button books a bet of 10 with a sound
--- of its own and a bounce.
+-- of its own and a bounce. A service screen over the game shows the credit
+-- to the attendant; F3 closes and opens it.
 return function()
     local stage = oxy.getStage()
     local picture = oxy.ResAnim("/art/ship.png")
@@ -37,12 +38,37 @@ return function()
             oxy.log("first game: bet ", booked and "booked" or "refused", ", credit ", sram.getCredit())
         end)
     end
+    local function serviceScreen()
+        local screen = oxy.ImGuiActor():setPriority(1000):setParent(stage)
+        local open = true
+        local function draw()
+            -- ImGui places windows in the window's pixels, into which the
+            -- stage is scaled: 10 pixels in from the stage's top right corner.
+            local right = stage:getX() + stage:getW() * stage:getScaleX()
+            ImGui.SetNextWindowPos(right - 10, stage:getY() + 10, ImGui.Cond.FirstUseEver, 1, 0)
+            ImGui.Begin("Service", nil, ImGui.WindowFlags.AlwaysAutoResize)
+            ImGui.Text("Credit: %d", sram.getCredit())
+            if ImGui.Button("Close (F3)") then
+                open = false
+                screen:setRender(nil)
+            end
+            ImGui.End()
+        end
+        screen:setRender(draw)
+        stage:addOnKeyDown(function(_, event)
+            if event:getScanCode() == oxy.KeyScanCode.F3 and event:getRepeat() == 0 then
+                open = not open
+                screen:setRender(open and draw or nil)
+            end
+        end)
+    end
     oxy.loader.start()
     local made = false
     oxy.getAppEvents():addOnUpdate(function()
         if not made and oxy.loader.getProgress().loaderReady then
             made = true
             makeScene()
+            serviceScreen()
         end
     end)
 end

@@ -125,31 +125,39 @@ void serviceKeysStep() {
     }
 }
 
-// A mouse press and release at a stage point (QUVA_PROBE_CLICK "x,y"), as
-// SDL delivers them in window coordinates: pressed at frame 20 or at
-// QUVA_PROBE_CLICK_FRAME, released two frames later.
-void clickStep() {
-    static const int pressFrame = [] {
-        const char* text = std::getenv("QUVA_PROBE_CLICK_FRAME");
-        return text ? std::atoi(text) : 20;
-    }();
-    const char* point = std::getenv("QUVA_PROBE_CLICK");
-    float sx = 0, sy = 0;
-    engine::Stage* stage = engine::Stage::instance().get();
-    if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
-        return;
-    if (frame != pressFrame && frame != pressFrame + 2)
-        return;
-    const bool press = frame == pressFrame;
+// The left button pressed or released at a stage point, as SDL delivers it
+// in window coordinates (with no motion before it, as a finger comes).
+void pushButton(const engine::Stage& stage, float sx, float sy, bool press) {
     SDL_Event event{};
     event.type = press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = SDL_GetWindowID(engine::platform::getWindow());
     event.button.button = SDL_BUTTON_LEFT;
     event.button.state = press ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
-    event.button.x = int(stage->getX() + sx * stage->getScaleX());
-    event.button.y = int(stage->getY() + sy * stage->getScaleY());
+    event.button.x = int(stage.getX() + sx * stage.getScaleX());
+    event.button.y = int(stage.getY() + sy * stage.getScaleY());
     SDL_PushEvent(&event);
+}
+
+// A mouse press and release at a stage point (QUVA_PROBE_CLICK "x,y"):
+// pressed at frame 20 or at QUVA_PROBE_CLICK_FRAME, released two frames
+// later, or in the same frame with QUVA_PROBE_CLICK_QUICK (a quick tap,
+// both in one input step).
+void clickStep() {
+    static const int pressFrame = [] {
+        const char* text = std::getenv("QUVA_PROBE_CLICK_FRAME");
+        return text ? std::atoi(text) : 20;
+    }();
+    static const int releaseFrame = pressFrame + (std::getenv("QUVA_PROBE_CLICK_QUICK") ? 0 : 2);
+    const char* point = std::getenv("QUVA_PROBE_CLICK");
+    float sx = 0, sy = 0;
+    engine::Stage* stage = engine::Stage::instance().get();
+    if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
+        return;
+    if (frame == pressFrame)
+        pushButton(*stage, sx, sy, true);
+    if (frame == releaseFrame)
+        pushButton(*stage, sx, sy, false);
 }
 
 // A key pressed and released (QUVA_PROBE_PRESS, SDL's name of the key, "F3"),

@@ -1,0 +1,21 @@
+#pragma once
+// Where a context keeps the files the library writes by itself: the window
+// settings ("imgui.ini": places, sizes, collapsed windows, kept across
+// restarts) and the default log of LogToFile ("imgui_log.txt"). They live in
+// the terminal's writable data folder, beside the accounting memory, and
+// never in the working folder: that is the published game's, which the next
+// publication replaces and refuses while it holds a file no publication
+// writes. Without a data folder other than the working folder (none set up,
+// or SDL gave none), the settings live in memory only and LogToFile without
+// a file name writes nothing.
+struct ImGuiIO;
+
+namespace engine::imgui {
+
+inline constexpr const char* kSettingsFile = "imgui.ini";
+inline constexpr const char* kLogFile = "imgui_log.txt";
+
+// Points the IO's file names there.
+void placeSettingsFiles(ImGuiIO& io);
+
+}  // namespace engine::imgui
