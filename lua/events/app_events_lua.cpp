@@ -19,7 +19,7 @@ void OxyAppEvents::init() {
     auto adder = [owner](int eventId) {
         return [owner, eventId](lua_State* L) -> int {
             AppEvents* events = LuaIntf::CppObject::fetch<AppEvents>(L, 1);
-            return owner->setTouchEvent(eventId, events, L, LuaRef::fromStack(L, 2), LuaRef::fromStack(L, 3));
+            return owner->setTouchEvent(eventId, events, L, 2);
         };
     };
 

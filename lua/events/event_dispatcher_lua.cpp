@@ -50,7 +50,7 @@ void OxyEventDispatcher::init() {
                      [owner](lua_State* L) -> int {
                          engine::EventDispatcher* receiver = self(L);
                          const int id = checkEventId(L, 2);
-                         return owner->setTouchEvent(id, receiver, L, LuaRef::fromStack(L, 3), LuaRef::fromStack(L, 4));
+                         return owner->setTouchEvent(id, receiver, L, 3);
                      })
         .addFunction("removeEvent",
                      [owner](lua_State* L) -> int {

@@ -114,19 +114,19 @@ void EventListenerOwner::closeListeners() {
 }
 
 int EventListenerOwner::setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L,
-                                      const LuaIntf::LuaRef& handler, const LuaIntf::LuaRef& data) {
+                                      int handlerIndex) {
     if (!dispatcher)
         throw std::invalid_argument("event listener: no dispatcher");
-    if (handler.isEmpty())
-        throw std::invalid_argument("event listener: handler expected, got no value");
+    LuaIntf::LuaRef handler = LuaIntf::checkHandler(L, handlerIndex);
+    LuaIntf::LuaRef data = LuaIntf::LuaRef::fromStack(L, handlerIndex + 1);
     if (!_table->open)
         throw std::logic_error("event listener: the script world is being released");
 
     auto record = std::make_shared<EventFunc>();
     record->table = _table;
     record->dispatcher = dispatcher;
-    record->handler = handler;
-    record->data = data;
+    record->handler = std::move(handler);
+    record->data = std::move(data);
     record->tween = dynamic_cast<engine::Tween*>(dispatcher);
 
     EventFunc* raw = record.get();

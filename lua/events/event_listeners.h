@@ -41,11 +41,12 @@ public:
     EventListenerOwner& operator=(const EventListenerOwner&) = delete;
 
     // Adds a listener for `eventId` on `dispatcher` (not null) that calls
-    // `handler` with `data` (empty: none). Pushes the value at index 1 of L
-    // (the receiver) and the new listener id; returns 2. An empty handler
-    // (the argument left out) is refused with std::invalid_argument.
-    int setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L, const LuaIntf::LuaRef& handler,
-                      const LuaIntf::LuaRef& data);
+    // the handler at `handlerIndex` of L with the data after it (none when
+    // left out). Pushes the value at index 1 of L (the receiver) and the new
+    // listener id; returns 2. A handler that cannot be called (left out,
+    // nil, any value but a function or one with "__call") is refused at
+    // once with the argument error of LuaIntf::checkHandler.
+    int setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L, int handlerIndex);
 
     // Removes this owner's listeners on `dispatcher`: those of handler
     // `first` with data `second` when `first` is a function, else the one

@@ -25,7 +25,6 @@
 namespace lua::events {
 namespace {
 
-using LuaIntf::LuaRef;
 namespace args = tween_args;
 
 struct EaseName {
@@ -78,7 +77,7 @@ void TweenClass::init() {
     auto callback = [owner](int eventId) {
         return [owner, eventId](lua_State* L) -> int {
             Tween* tween = self(L);
-            return owner->setTouchEvent(eventId, tween, L, LuaRef::fromStack(L, 2), LuaRef::fromStack(L, 3));
+            return owner->setTouchEvent(eventId, tween, L, 2);
         };
     };
 

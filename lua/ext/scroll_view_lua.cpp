@@ -98,8 +98,7 @@ void PageViewActorClass::init() {
             PageViewActor* view = LuaIntf::CppObject::fetch<PageViewActor>(L, 1);
             if (!dispatcher)
                 throw std::logic_error("the script world has no event dispatcher");
-            return dispatcher->setTouchEvent(eventId, view, L, LuaIntf::LuaRef::fromStack(L, 2),
-                                             LuaIntf::LuaRef::fromStack(L, 3));
+            return dispatcher->setTouchEvent(eventId, view, L, 2);
         };
     };
     LuaIntf::LuaBinding(state)

@@ -64,7 +64,7 @@ int lock(lua_State* L) {
     luaL_checkany(L, 2);
     self->root->lock([L] { LuaIntf::callScript(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2}); },
                      [L, self] {
-                         if (!self->onUnlock.isFunction())
+                         if (self->onUnlock.isNilOrEmpty())
                              return false;
                          LuaIntf::callScript(L, LuaIntf::throwScriptError, self->onUnlock);
                          return true;
@@ -73,7 +73,7 @@ int lock(lua_State* L) {
 }
 
 void setOnUnlock(FlatStorage* self, lua_State* L) {
-    LuaIntf::LuaRef callback = LuaIntf::LuaRef::fromStack(L, 2);
+    LuaIntf::LuaRef callback = LuaIntf::optionalHandler(L, 2);
     ImageLock hold(self->root->item());
     self->onUnlock = std::move(callback);
 }

@@ -1,7 +1,5 @@
 #include "lua/imgui/imgui_actor_lua.h"
 
-#include <stdexcept>
-
 #include "engine/imgui/imgui_actor.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/actor_lua.h"
@@ -13,16 +11,13 @@ using engine::ImGuiActor;
 
 int setRender(lua_State* L) {
     ImGuiActor* actor = LuaIntf::CppObject::fetch<ImGuiActor>(L, 1);
-    if (lua_isnoneornil(L, 2)) {
+    // The reference lives in the world's main thread, so a function set
+    // from a coroutine keeps working after the coroutine has ended.
+    LuaIntf::LuaRef function = LuaIntf::optionalHandler(L, 2);
+    if (function.isEmpty())
         actor->setRender({});
-    } else if (lua_isfunction(L, 2)) {
-        // The reference lives in the world's main thread, so a function set
-        // from a coroutine keeps working after the coroutine has ended.
-        LuaIntf::LuaRef function = LuaIntf::LuaRef::fromStack(L, 2);
+    else
         actor->setRender([function] { function.call(); });
-    } else {
-        throw std::invalid_argument("argument is not function");
-    }
     return lua::scene::returnSelf(L);
 }
 

@@ -16,11 +16,14 @@
 // table (stored in the module under the name; statics, constants, the
 // constructor "__call"), the class table (metatable of writable objects) and
 // the const table (metatable of read-only objects, whose non-const members
-// raise the const-access error). Reopening a class reuses its tables.
+// raise the const-access error). Reopening a class reuses its tables. A
+// module and a static table list their names to pairs (constants with their
+// values); every member checks its object before it runs.
 #include <lua.hpp>
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -78,7 +81,64 @@ constexpr bool isMemberPointer() {
     return std::is_member_function_pointer_v<std::decay_t<F>>;
 }
 
+// Whether a callable bound as a member fetches its object itself, strictly:
+// a member pointer, or a functor whose first parameter is an object (by
+// pointer, reference or copy). A raw lua_CFunction, or a first parameter
+// that is a holder or a Lua value, would take nil as a null object.
+template <class F>
+constexpr bool fetchesItsObject() {
+    if constexpr (std::is_member_pointer_v<std::decay_t<F>>) {
+        return true;
+    } else {
+        using Args = typename CallableTraits<std::decay_t<F>>::Args;
+        if constexpr (std::tuple_size_v<Args> == 0) {
+            return false;
+        } else {
+            using First = BareType<std::tuple_element_t<0, Args>>;
+            using Object = std::remove_cv_t<std::remove_pointer_t<First>>;
+            return !std::is_same_v<Object, lua_State> && isObjectType<Object>;
+        }
+    }
+}
+
+// The operators whose metamethod Lua calls with the operands in their order
+// (2 * v calls v's __mul with 2 first): the object need not be first.
+inline bool isOperandPairMetamethod(const char* name) {
+    static const char* const names[] = {"__add", "__sub", "__mul", "__div", "__mod", "__pow", "__idiv", "__band",
+                                        "__bor", "__bxor", "__shl", "__shr", "__concat", "__eq", "__lt", "__le"};
+    for (const char* operatorName : names)
+        if (std::string_view(name) == operatorName)
+            return true;
+    return false;
+}
+
 }  // namespace detail
+
+// A member of class T whose callable does not fetch its object itself: the
+// object (an object of T or below, read-only or not, not released) is
+// checked before the callable runs, so that a script that writes a dot for
+// a colon (data.getAnimations()) gets the kit's error, never a null object.
+template <class T, class Mode>
+struct SelfChecked {
+    template <class F>
+    static int call(lua_State* L, F& fn) {
+        fetchWrapper(L, 1, classKeyOf<T>(), constKeyOf<T>());
+        return Mode::call(L, fn);
+    }
+};
+
+// Pushes a member of T as Mode calls it, checking its object first unless
+// the callable does so itself.
+template <class T, class Mode, class F>
+void pushMember(lua_State* L, F fn, bool objectFirst = true) {
+    if constexpr (!detail::fetchesItsObject<F>()) {
+        if (objectFirst) {
+            pushFunction<SelfChecked<T, Mode>>(L, std::move(fn));
+            return;
+        }
+    }
+    pushFunction<Mode>(L, std::move(fn));
+}
 
 // A module table (or the globals) being filled.
 class Module {
@@ -100,6 +160,7 @@ public:
         path = path.empty() ? name : path + "." + name;
         lua_newtable(L);
         detail::setUpKitTable(L, -1, "module<" + path + ">");
+        detail::setUpNameWalk(L, -1);
         lua_pushliteral(L, "___parent");
         lua_pushvalue(L, parentIndex);
         lua_rawset(L, -3);
@@ -131,7 +192,7 @@ public:
     }
 
     // A read-only entry of "___getters": scripts read it, assigning raises
-    // the read-only error, and pairs does not list it.
+    // the read-only error, and pairs lists it with its value.
     template <class V>
     Module& addConstant(const char* name, V value) {
         ensureKitTable();
@@ -232,6 +293,7 @@ private:
             }
             const std::string name = "module<table>";
             detail::setUpKitTable(_state, -1, name);
+            detail::setUpNameWalk(_state, -1);
             lua_pushvalue(_state, -1);
             lua_setmetatable(_state, -2);
         }
@@ -382,10 +444,11 @@ private:
                 return detail::firstArgumentIsConstObject<F>();
         }();
         using Mode = std::conditional_t<member, CallMode<2, false, Chain>, CallMode<1, true, Chain>>;
+        const bool objectFirst = !detail::isOperandPairMetamethod(name);
         pushTable(constKeyOf<T>());
         lua_pushstring(_state, name);
         if constexpr (isConst)
-            pushFunction<Mode>(_state, fn);
+            pushMember<T, Mode>(_state, fn, objectFirst);
         else
             detail::pushNamedStub(_state, &detail::constAccessError, _typeText + "." + name);
         lua_rawset(_state, -3);
@@ -393,7 +456,7 @@ private:
 
         pushTable(classKeyOf<T>());
         lua_pushstring(_state, name);
-        pushFunction<Mode>(_state, std::move(fn));
+        pushMember<T, Mode>(_state, std::move(fn), objectFirst);
         lua_rawset(_state, -3);
         lua_pop(_state, 1);
         return *this;
@@ -415,7 +478,7 @@ private:
     void addGetterFunction(const char* name, F fn) {
         for (void* key : {classKeyOf<T>(), constKeyOf<T>()}) {
             pushTable(key);
-            pushFunction<Mode>(_state, fn);
+            pushMember<T, Mode>(_state, fn);
             detail::setListEntry(_state, -2, "___getters", name);
             lua_pop(_state, 1);
         }
@@ -430,7 +493,7 @@ private:
         } else if constexpr (std::is_member_function_pointer_v<S>) {
             pushFunction<CallMode<2>>(_state, setter);
         } else {
-            pushFunction<CallMode<1, true>>(_state, setter);
+            pushMember<T, CallMode<1, true>>(_state, setter);
         }
         detail::setListEntry(_state, -2, "___setters", name);
         lua_pop(_state, 1);
@@ -489,6 +552,8 @@ void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStat
     for (int i = 0; i < 3; ++i) {
         lua_newtable(L);
         detail::setUpKitTable(L, -1, tables[i].second);
+        if (i == 0)
+            detail::setUpNameWalk(L, -1);
         if (parents[i]) {
             lua_pushliteral(L, "___super");
             lua_rawgetp(L, LUA_REGISTRYINDEX, parents[i]);

@@ -161,6 +161,83 @@ inline void pushNamedStub(lua_State* L, lua_CFunction stub, const std::string& f
     lua_pushcclosure(L, stub, 1);
 }
 
+// The iterator of nameWalk: Lua's next over the walk's own table.
+inline int nextName(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 2);
+    if (lua_next(L, 1))
+        return 2;
+    lua_pushnil(L);
+    return 1;
+}
+
+// Whether the key on top is one of the table's own metamethods ("__index")
+// or of the kit's fields ("___getters"), which are no names of its.
+inline bool isMetaKey(lua_State* L) {
+    if (lua_type(L, -1) != LUA_TSTRING)
+        return false;
+    size_t length = 0;
+    const char* key = lua_tolstring(L, -1, &length);
+    return length >= 2 && key[0] == '_' && key[1] == '_';
+}
+
+// __pairs of a module or a class's static table: the names a read finds
+// with the values it gives, in a plain table made for the walk. That is
+// each table's own fields, then what its getters give (its constants and
+// properties), from the table up along "___super", a name found first
+// hiding the same name further up; metamethods and the kit's own fields
+// are left out.
+inline int nameWalk(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+    lua_pushcfunction(L, &nextName);
+    lua_newtable(L);
+    const int names = lua_gettop(L);
+    lua_pushvalue(L, 1);
+    for (int depth = 0; depth < kMaxClassDepth && lua_istable(L, -1); ++depth) {
+        const int table = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, table)) {
+            lua_pushvalue(L, -2);
+            if (!isMetaKey(L) && lua_rawget(L, names) == LUA_TNIL) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, -2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, names);
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pushliteral(L, "___getters");
+        if (lua_rawget(L, table) == LUA_TTABLE) {
+            const int getters = lua_gettop(L);
+            lua_pushnil(L);
+            while (lua_next(L, getters)) {
+                lua_pushvalue(L, -2);
+                if (lua_rawget(L, names) == LUA_TNIL && lua_type(L, -2) == LUA_TFUNCTION) {
+                    lua_pop(L, 1);
+                    lua_pushvalue(L, -2);
+                    lua_pushvalue(L, -2);
+                    lua_pushvalue(L, 1);
+                    lua_call(L, 1, 1);
+                    lua_rawset(L, names);
+                } else {
+                    lua_pop(L, 1);
+                }
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+        lua_pushliteral(L, "___super");
+        lua_rawget(L, table);
+        lua_remove(L, table);
+    }
+    lua_settop(L, names);
+    lua_pushnil(L);
+    return 3;
+}
+
 // Gives the table at `index` the kit's fields: its type text, empty getter
 // and setter lists, and the two handlers.
 inline void setUpKitTable(lua_State* L, int index, const std::string& typeText) {
@@ -179,6 +256,14 @@ inline void setUpKitTable(lua_State* L, int index, const std::string& typeText) 
     lua_rawset(L, index);
     lua_pushliteral(L, "__newindex");
     lua_pushcfunction(L, &newIndexHandler);
+    lua_rawset(L, index);
+}
+
+// A module's or a static table's names can be walked with pairs.
+inline void setUpNameWalk(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    lua_pushliteral(L, "__pairs");
+    lua_pushcfunction(L, &nameWalk);
     lua_rawset(L, index);
 }
 

@@ -29,6 +29,39 @@ int checkInt(lua_State* L, int index) {
     return int(value);
 }
 
+bool isCallable(lua_State* L, int index) {
+    // Lua calls the "__call" of a "__call" too; a chain that ends in no
+    // function (or goes on and on) is no handler.
+    constexpr int kMaxCallChain = 8;
+    index = lua_absindex(L, index);
+    lua_pushvalue(L, index);
+    for (int depth = 0; depth <= kMaxCallChain; ++depth) {
+        if (lua_type(L, -1) == LUA_TFUNCTION) {
+            lua_pop(L, 1);
+            return true;
+        }
+        if (luaL_getmetafield(L, -1, "__call") == LUA_TNIL) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+LuaRef checkHandler(lua_State* L, int index) {
+    if (!isCallable(L, index))
+        luaL_typeerror(L, index, "function");
+    return LuaRef::fromStack(L, index);
+}
+
+LuaRef optionalHandler(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index))
+        return {};
+    return checkHandler(L, index);
+}
+
 void pushStringOrNil(lua_State* L, const char* text) {
     if (text)
         lua_pushstring(L, text);

@@ -49,6 +49,19 @@ std::string_view checkText(lua_State* L, int index);
 // error "out of range" instead of a silently different number.
 int checkInt(lua_State* L, int index);
 
+// Whether the value at `index` can be called: a function, or a table or
+// userdata whose metatable has "__call".
+bool isCallable(lua_State* L, int index);
+
+// A handler that a script hands over to be called later (a listener, a done
+// or render function): the callable at `index`, else the argument error
+// "function expected, got <type>" at once, so that nothing is kept that
+// would only fail when its time comes. checkHandler refuses nil too;
+// optionalHandler gives an empty reference for nil or nothing (the caller's
+// "none": removing the handler).
+LuaRef checkHandler(lua_State* L, int index);
+LuaRef optionalHandler(lua_State* L, int index);
+
 // Pushes the text, or nil for null.
 void pushStringOrNil(lua_State* L, const char* text);
 

@@ -70,7 +70,7 @@ auto adder(IntClientClass* binding, List vek::int_network::SessionHandlers::*mem
         const std::shared_ptr<Owner> owner = LuaIntf::LuaValue<std::shared_ptr<Owner>>::get(L, 1);
         if (!owner)
             return luaL_typeerror(L, 1, "object");
-        luaL_checkany(L, 2);
+        LuaIntf::checkHandler(L, 2);
         (owner->handlers.*member).emplace_back(LuaHandler(binding, L, 2), binding);
         binding->remember(owner);
         return 0;

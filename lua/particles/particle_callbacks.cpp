@@ -1,7 +1,5 @@
 #include "lua/particles/particle_callbacks.h"
 
-#include <stdexcept>
-
 namespace lua::particles {
 namespace {
 
@@ -42,11 +40,10 @@ private:
 };
 
 std::shared_ptr<ScriptFunction> functionFrom(lua_State* L, int index, std::weak_ptr<int> world) {
-    if (lua_isnoneornil(L, index))
+    LuaIntf::LuaRef function = LuaIntf::optionalHandler(L, index);
+    if (function.isEmpty())
         return nullptr;
-    if (!lua_isfunction(L, index))
-        throw std::invalid_argument("argument is not function");
-    return std::make_shared<ScriptFunction>(std::move(world), LuaIntf::LuaRef::fromStack(L, index));
+    return std::make_shared<ScriptFunction>(std::move(world), std::move(function));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 namespace lua::particles {
 
-// The function at `index` (nil or none: an empty callback), else
-// std::invalid_argument "argument is not function".
+// The function at `index` (nil or none: an empty callback), else the
+// argument error of LuaIntf::optionalHandler.
 engine::ParticleSystem::InitCallback initCallbackFrom(lua_State* L, int index, std::weak_ptr<int> world);
 engine::ParticleSystem::FinishCallback finishCallbackFrom(lua_State* L, int index, std::weak_ptr<int> world);
 

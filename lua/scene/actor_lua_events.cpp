@@ -49,8 +49,7 @@ void bindActorEvents(ActorLuaClass& c, lua::events::OxyEventDispatcher* owner) {
             engine::Actor* a = actorArgument(L, 1);
             if (bit)
                 a->enableChangeEvents(bit);
-            return owner->setTouchEvent(eventId, a, L, LuaIntf::LuaRef::fromStack(L, 2),
-                                        LuaIntf::LuaRef::fromStack(L, 3));
+            return owner->setTouchEvent(eventId, a, L, 2);
         });
     }
 }

@@ -19,13 +19,12 @@ void StageClass::init() {
         throw std::logic_error("Stage: the world has no EventDispatcher binding");
     lua::events::OxyEventDispatcher* owner = eventDispatcher;
 
-    // The handler must be given (nil included); the owner refuses a call
-    // without one as an argument error.
+    // The owner refuses a handler that cannot be called (nil included) as
+    // an argument error.
     auto keyListener = [owner](int eventId) {
         return [owner, eventId](lua_State* L) -> int {
             Stage* stage = LuaIntf::CppObject::fetch<Stage>(L, 1);
-            return owner->setTouchEvent(eventId, stage, L, LuaIntf::LuaRef::fromStack(L, 2),
-                                        LuaIntf::LuaRef::fromStack(L, 3));
+            return owner->setTouchEvent(eventId, stage, L, 2);
         };
     };
 

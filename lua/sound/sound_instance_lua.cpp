@@ -6,7 +6,6 @@
 #include <lua.hpp>
 
 #include <memory>
-#include <stdexcept>
 
 #include "engine/scene/event_callback.h"
 #include "engine/sound/sound_instance.h"
@@ -72,15 +71,14 @@ void SoundInstanceClass::init() {
         .addChained("setCoord", &SoundInstance::setCoord)
         .addChained("setDoneCallback",
                     [world](SoundInstance* s, lua_State* L) {
-                        if (lua_isnoneornil(L, 2)) {
+                        LuaIntf::LuaRef function = LuaIntf::optionalHandler(L, 2);
+                        if (function.isEmpty()) {
                             s->setDoneCallback(engine::EventCallback());
                             return;
                         }
-                        if (!lua_isfunction(L, 2))
-                            throw std::invalid_argument("par 1 not func");
                         // The registry is shared by every thread of the state, so a
                         // handler given inside a coroutine outlives that coroutine.
-                        auto handler = std::make_shared<DoneHandler>(world, LuaIntf::LuaRef::fromStack(L, 2));
+                        auto handler = std::make_shared<DoneHandler>(world, std::move(function));
                         DoneHandler* raw = handler.get();
                         s->setDoneCallback(engine::EventCallback(raw, &DoneHandler::call, std::move(handler)));
                     })

@@ -161,9 +161,9 @@ int ClientMainClass::query(lua_State* L) {
         par = qm2::serializeLua(L, 4, true);
     vek::ClientQuery::DoneFunction done;
     uint64_t doneId = 0;
-    if (lua_type(L, 5) == LUA_TFUNCTION) {
+    if (LuaIntf::LuaRef function = LuaIntf::optionalHandler(L, 5); !function.isEmpty()) {
         doneId = ++_nextDoneId;
-        _doneFunctions.emplace(doneId, DoneFunction{LuaIntf::LuaRef::fromStack(L, 5)});
+        _doneFunctions.emplace(doneId, DoneFunction{std::move(function)});
         done = _link->makeDone(doneId);
     }
     std::shared_ptr<vek::ClientQuery> made = self->query(app, std::move(func), std::move(par), std::move(done));
@@ -301,9 +301,7 @@ void ClientMainClass::init() {
         .addFunction("addAfterQueryFunc",
                      [this](lua_State* S) -> int {
                          LuaIntf::getSelf<vek::ClientMain>(S, 1);
-                         if (lua_type(S, 2) != LUA_TFUNCTION)
-                             throw std::invalid_argument("par.1 not function");
-                         _afterQuery.push_back(LuaIntf::LuaRef::fromStack(S, 2));
+                         _afterQuery.push_back(LuaIntf::checkHandler(S, 2));
                          lua_settop(S, 1);
                          return 1;
                      })

@@ -44,9 +44,7 @@ int getResponse(lua_State* L) {
 auto addListenerFor(lua::events::OxyEventDispatcher* listeners, int eventType) {
     return [listeners, eventType](lua_State* L) -> int {
         HttpRequestTask* request = requestArgument(L);
-        luaL_checktype(L, 2, LUA_TFUNCTION);
-        return listeners->setTouchEvent(eventType, request, L, LuaIntf::LuaRef::fromStack(L, 2),
-                                        LuaIntf::LuaRef::fromStack(L, 3));
+        return listeners->setTouchEvent(eventType, request, L, 2);
     };
 }
 

@@ -435,6 +435,14 @@ const RowCall kRowCalls[] = {
     {"", "\"expect\nuserdata, got <type>\" for a value that is no object",
      "expect_error(function() oxy.Actor.setX(1, 2) end, 'expect userdata, got number')\n"
      "expect_error(function() oxy.Actor.setX(oxy.Tween(), 2) end, 'class<oxy.Actor> expected, got class<oxy.Tween>')"},
+    {"", "a dot written for a colon (`data.getAnimations()` calls it on nothing)",
+     "expect_error(function() spine.SkeletonData.getAnimations(nil) end, 'expect userdata, got nil')\n"
+     "expect_error(function() spine.SkeletonData.findAnimation({}, 'x') end, 'expect userdata, got table')"},
+    {"oxy.AppEvents:addOnUpdate", "a handler that cannot be called raises",
+     "local events = oxy.getAppEvents()\n"
+     "expect_error(function() events:addOnUpdate(nil) end, \"bad argument #1 to 'addOnUpdate' (function expected, got nil)\")\n"
+     "expect_error(function() events:addOnUpdate({}) end, 'function expected, got table')\n"
+     "assert(events:addOnUpdate(setmetatable({}, {__call = function() end})) == events)"},
     {"oxy.x_board.checkPassword", "raises \"password '…' is not a decimal number\"",
      "local ok, why = pcall(oxy.x_board.checkPassword, 1, 'abc')\n"
      "assert(not ok and why == \"password 'abc' is not a decimal number\", why)"},

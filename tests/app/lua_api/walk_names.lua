@@ -22,7 +22,7 @@
 -- __call and reads its constants from the __index table; its objects'
 -- methods are in the __index table of the registry's metatable of its name
 -- ("qm_game.deck_t").
-local rawget, pairs, type, tostring, sort = rawget, pairs, type, tostring, table.sort
+local rawget, next, type, tostring, sort = rawget, next, type, tostring, table.sort
 local getupvalue, getmetatable, registry = debug.getupvalue, debug.getmetatable, debug.getregistry()
 local addressOf = ...
 
@@ -54,10 +54,11 @@ local function isKitKey(key)
     return key:sub(1, 3) == "___" or key == "__index" or key == "__newindex"
 end
 
--- The keys of t in a fixed order: texts first, sorted, then numbers.
+-- The keys of t in a fixed order: texts first, sorted, then numbers. The
+-- walk is raw: a kit table's pairs lists what a read finds, not its fields.
 local function keysOf(t)
     local texts, numbers = {}, {}
-    for key in pairs(t) do
+    for key in next, t do
         if type(key) == "string" then
             texts[#texts + 1] = key
         elseif math.type(key) == "integer" then
@@ -159,7 +160,7 @@ local function visit(path, t)
         visitForeignClass(path, foreign)
     end
     for _, key in ipairs(keysOf(t)) do
-        if not (type(key) == "string" and (kit and isKitKey(key) or key == "__call" and kit)) then
+        if not (type(key) == "string" and kit and (isKitKey(key) or key == "__call" or key == "__pairs")) then
             local value = rawget(t, key)
             local name = join(path, key)
             local kind = type(value)

@@ -83,6 +83,16 @@ void bindTestClasses(lua_State* L, bool withSubclasses) {
             static Unbound unbound;
             LuaIntf::pushBorrowed(S, &unbound);
             return 1;
+        })
+        .addFunction("handler",
+                     [](lua_State* S) -> int {
+                         LuaIntf::checkHandler(S, 1);
+                         lua_pushliteral(S, "taken");
+                         return 1;
+                     })
+        .addFunction("optionalHandler", [](lua_State* S) -> int {
+            lua_pushstring(S, LuaIntf::optionalHandler(S, 1).isEmpty() ? "none" : "taken");
+            return 1;
         });
 
     module.beginClass<Shape>("Shape")
@@ -97,6 +107,7 @@ void bindTestClasses(lua_State* L, bool withSubclasses) {
         .addFunction("describe", [](const Shape* shape) { return "shape at " + std::to_string(int(shape->x)); })
         .addFunction("grow", [](Shape* shape, float by) { shape->x += by; })
         .addMetaFunction("__tostring", [](const Shape* shape) { return std::string("Shape"); })
+        .addFunction("countedSides", [](engine::intrusive_ptr<Shape> shape) { return shape->sides(); })
         .addConstant("KIND", 1)
         .addStaticFunction("twice", [](int value) { return 2 * value; })
         .endClass();
@@ -115,8 +126,29 @@ void bindTestClasses(lua_State* L, bool withSubclasses) {
         .addFunction("sum", &Point::sum)
         .addFunction("scaled", [](const Point* point, double by) { return Point(point->x * by, point->y * by); })
         .endClass();
+    // Members that read their object as a holder or from the stack, which
+    // take nil for a null object: the kit checks the object before them.
     module.beginClass<Service>("Service")
         .addFunction("calls", [](const Service* service) { return service->calls; })
+        .addFunction("sharedCalls", [](std::shared_ptr<Service> service) { return service->calls; })
+        .addFunction("rawCalls",
+                     [](lua_State* S) -> int {
+                         lua_pushinteger(S, LuaIntf::LuaValue<std::shared_ptr<Service>>::get(S, 1)->calls);
+                         return 1;
+                     })
+        .addMetaFunction("__len",
+                         [](lua_State* S) -> int {
+                             lua_pushinteger(S, LuaIntf::LuaValue<std::shared_ptr<Service>>::get(S, 1)->calls);
+                             return 1;
+                         })
+        // An operator's metamethod takes its operands in their order.
+        .addMetaFunction("__add",
+                         [](lua_State* S) -> int {
+                             lua_pushinteger(S, luaL_checkinteger(S, 1) + 100);
+                             return 1;
+                         })
+        .addProperty("count", [](std::shared_ptr<Service> service) { return service->calls; },
+                     [](std::shared_ptr<Service> service, int value) { service->calls = value; })
         .endClass();
     module.beginClass<Note>("Note").addProperty("text", &Note::text, &Note::text).endClass();
     module.endModule();

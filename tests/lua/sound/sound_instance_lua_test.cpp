@@ -164,8 +164,14 @@ TEST_F(SoundInstanceLua, WhichEndsCallTheHandler) {
 
 TEST_F(SoundInstanceLua, AHandlerMustBeAFunctionOrNil) {
     check("i = long:play():setDoneCallback(count)");
-    for (const char* value : {"42", "'f'", "{}", "true"})
-        EXPECT_EQ(errorOf(std::string("i:setDoneCallback(") + value + ")"), "par 1 not func") << value;
+    const std::pair<const char*, const char*> refused[] = {
+        {"42", "number"}, {"'f'", "string"}, {"{}", "table"}, {"true", "boolean"}};
+    for (const auto& [value, type] : refused) {
+        const std::string error = errorOf(std::string("i:setDoneCallback(") + value + ")");
+        EXPECT_NE(error.find(std::string("bad argument #1 to 'setDoneCallback' (function expected, got ") + type + ")"),
+                  std::string::npos)
+            << error;
+    }
     // The slot kept the handler given before.
     system.channel(0).end();
     frame(10);

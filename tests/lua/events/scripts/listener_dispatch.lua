@@ -70,11 +70,13 @@ do
     assert(test.listenersOn(s) == 2)
 end
 
--- a handler that is not callable fails when its event comes
+-- a handler that is not callable is refused when it is given, not when
+-- its event comes
 do
     local s = oxy.EventDispatcher()
-    s:addEvent(id, 42)
-    expect_error(function() s:dispatchEvent(id) end, "attempt to call")
+    expect_error(function() s:addEvent(id, 42) end, "bad argument #2 to 'addEvent' (function expected, got number)")
+    assert(test.listenersOn(s) == 0)
+    s:dispatchEvent(id)
 end
 
 -- an error value without text

@@ -100,7 +100,20 @@ end
 expect_error(function() a:removeEvent("x") end, "number expected")
 expect_error(function() a:removeEvent(1.5) end, "no integer representation")
 expect_error(function() a:removeEvent() end, "no value")
-expect_error(function() a:addEvent(idA) end, "handler expected")
+expect_error(function() a:addEvent(idA) end, "bad argument #2 to 'addEvent' (function expected, got no value)")
+-- a handler that cannot be called is refused at once, not on the dispatch
+local before = test.listenersOn(a)
+for _, case in ipairs({{nil, "nil"}, {7, "number"}, {"f", "string"}, {{}, "table"},
+                       {setmetatable({}, {__call = 1}), "table"}}) do
+    expect_error(function() a:addEvent(idA, case[1]) end, "function expected, got " .. case[2])
+end
+assert(test.listenersOn(a) == before)
+local calls = 0
+local callable = setmetatable({}, {__call = function(self, data, e) calls = calls + data end})
+local fresh = oxy.EventDispatcher()
+assert(fresh:addEvent(idA, callable, 5) == fresh)
+fresh:dispatchEvent(idA)
+assert(calls == 5, calls)
 expect_error(function() a:addEvent("x", record) end, "number expected")
 expect_error(function() a:dispatchEvent() end, "number expected")
 expect_error(function() a:setName() end, "string expected")

@@ -44,7 +44,7 @@ expect_error(function() s:LOCK(function() end) end, "callback failed")
 -- No function: nothing runs and the change stays until one is set.
 s:on_unlock()
 s:LOCK(function() end)
-s:on_unlock("not a function")
+expect_error(function() s:on_unlock("not a function") end, "bad argument #1 to 'on_unlock' (function expected, got string)")
 s:LOCK(function() end)
 s:on_unlock(function() calls = calls + 1 end)
 s:LOCK(function() end)

@@ -16,8 +16,8 @@ assert(actor:setRender() == actor)
 imguitest.frame(actor)
 assert(calls == 1)
 actor:setRender(nil)
-expect_error(function() actor:setRender(5) end, 'argument is not function')
-expect_error(function() actor:setRender({}) end, 'argument is not function')
+expect_error(function() actor:setRender(5) end, "bad argument #1 to 'setRender' (function expected, got number)")
+expect_error(function() actor:setRender({}) end, "bad argument #1 to 'setRender' (function expected, got table)")
 
 -- a render function set from a coroutine keeps working after it ended
 local co = coroutine.create(function() actor:setRender(function() calls = calls + 10 end) end)

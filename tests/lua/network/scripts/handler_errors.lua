@@ -4,7 +4,7 @@ local port = free_port()
 local server = oxy.network.Server("errors", port)
 local seen = 0
 server:addOnRx(function(q) error("a broken handler") end)
-server:addOnRx("not a function")
+expect_error(function() server:addOnRx("not a function") end, "function expected, got string")
 server:addOnRx(function(q) seen = seen + 1; q:sendResult("still here") end)
 frames_until(function() return server:started() end)
 local client = oxy.network.Client("errors", "127.0.0.1:" .. port)

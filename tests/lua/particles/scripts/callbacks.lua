@@ -5,7 +5,7 @@ local P = oxy.Particles
 local function near(a, b) return math.abs(a - b) < 1e-4 end
 
 local ps = P(nil, 16):setParticleLifetime(5)
-expect_error(function() ps:setOnInitParticle(42) end, "argument is not function")
+expect_error(function() ps:setOnInitParticle(42) end, "bad argument #1 to 'setOnInitParticle' (function expected, got number)")
 assert(ps:setOnInitParticle() == ps and ps:setOnInitParticle(nil) == ps)
 
 -- The record: every field readable and writable; the change stays in the particle.

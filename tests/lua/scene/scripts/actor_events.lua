@@ -66,5 +66,7 @@ local bad = oxy.Actor()
 bad:addOnClick(function() error("handler broke") end)
 expect_error(function() scenetest.send(bad, 0x4F540B) end, "handler broke")
 
--- A listener method without a handler is an argument error.
-expect_error(function() oxy.Actor():addOnClick() end, "handler expected")
+-- A listener method without a handler, or with one that cannot be called,
+-- is an argument error.
+expect_error(function() oxy.Actor():addOnClick() end, "bad argument #1 to 'addOnClick' (function expected, got no value)")
+expect_error(function() oxy.Actor():addOnClick(nil) end, "function expected, got nil")

@@ -27,8 +27,9 @@ s2:addOnKeyUp(function() ups = ups + 1 end)
 scenetest.send(s1, 0x55454B0A)
 assert(ups == 1)
 
--- A key listener needs its handler argument.
-expect_error(function() s1:addOnKeyDown() end, "handler expected")
+-- A key listener needs its handler argument, one that can be called.
+expect_error(function() s1:addOnKeyDown() end, "function expected, got no value")
+expect_error(function() s1:addOnKeyUp(5) end, "bad argument #1 to 'addOnKeyUp' (function expected, got number)")
 
 -- Clip switch; wrong receivers.
 assert(s1:setClipOuterArea(true) == s1)

@@ -6,9 +6,10 @@ assert(oxy.HAlign.CENTER == nil and oxy.VAlign.CENTER == nil)
 expect_error(function() oxy.VAlign.TOP = 7 end, "property 'module<oxy.VAlign>.TOP' is read-only")
 expect_error(function() oxy.HAlign.LEFT = 7 end, "property 'module<oxy.HAlign>.LEFT' is read-only")
 assert(oxy.VAlign.TOP == 2)
-for key in pairs(oxy.HAlign) do
-    assert(type(key) ~= "string" or key:sub(1, 2) == "__", "pairs lists " .. tostring(key))
-end
+local listed = {}
+for key, value in pairs(oxy.HAlign) do listed[#listed + 1] = key .. "=" .. value end
+table.sort(listed)
+assert(table.concat(listed, " ") == "DEFAULT=0 LEFT=1 MIDDLE=2 RIGHT=3", table.concat(listed, " "))
 
 -- A new text field.
 local t = oxy.TextField(1, 2, 3)

@@ -1,4 +1,4 @@
--- oxy.BlendMode: seventeen read-only integer constants, invisible to pairs.
+-- oxy.BlendMode: seventeen read-only integer constants, each listed by pairs.
 local expected = {
     {"DISABLED", 0}, {"PREMUL_ALPHA", 65541}, {"ALPHA", 262149}, {"ADD", 65537},
     {"SCREEN", 65539}, {"MULTIPLE", 458757}, {"INVERSE", 589824}, {"OVERLAY", 458753},
@@ -15,6 +15,9 @@ end
 assert(oxy.BlendMode.NONE == nil)
 expect_error(function() oxy.BlendMode.ADD = 1 end, "property 'module<oxy.BlendMode>.ADD' is read-only")
 assert(oxy.BlendMode.ADD == 65537)
-for key in pairs(oxy.BlendMode) do
-    assert(type(key) ~= "string" or key:sub(1, 3) == "___" or key:sub(1, 2) == "__", "pairs lists " .. tostring(key))
+local listed = 0
+for key, value in pairs(oxy.BlendMode) do
+    assert(oxy.BlendMode[key] == value and key:sub(1, 2) ~= "__", "pairs lists " .. tostring(key))
+    listed = listed + 1
 end
+assert(listed == #expected, listed)

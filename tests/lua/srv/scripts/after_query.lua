@@ -14,7 +14,7 @@ exchange()
 local q = requests()[1].queries
 assert(#q == 2 and q[1].func == "f")
 
-expect_error(function() c:addAfterQueryFunc(42) end, "par.1 not function")
+expect_error(function() c:addAfterQueryFunc(42) end, "bad argument #1 to 'addAfterQueryFunc' (function expected, got number)")
 
 c:addAfterQueryFunc(function() error("after failed") end)
 expect_error(function() c:query(0, "f", 1) end, "after failed")

@@ -37,8 +37,9 @@ exchange()
 local got = f:getResult()
 assert(got[1] == 1 and got.fn == nil and got.co == nil)
 
--- A number where done goes is no done function.
-local n = c:query(0, "echo", 3, 42)
+-- A number where done goes is refused, and nothing is sent.
+expect_error(function() c:query(0, "echo", 3, 42) end, "bad argument #4 to 'query' (function expected, got number)")
+local n = c:query(0, "echo", 3, nil)
 exchange()
 assert(n:getResult() == 3)
 
