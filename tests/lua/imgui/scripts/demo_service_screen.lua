@@ -8,6 +8,8 @@ sram = setmetatable({
     getCounters = function() return {meter_left_in = 3, meter_left_out = 1, meter_left_bet = 20, meter_left_win = 9} end,
     logEvents = function() return {{n = 1, i = 2, v = 500}, {n = 2, i = 3, v = 100}} end,
     logEventName = function(i) return 'event kind ' .. i end,
+    statAdmin = function() return {total_in = {v = 1600}, total_out = {v = 100}} end,
+    getMeters = function() return {eeprom_in = 1600, eeprom_out = 100} end,
 }, {
     __index = function(_, key) if key == 'setting1' then return setting end end,
     __newindex = function(_, key, value) if key == 'setting1' then setting = value end end,
@@ -16,6 +18,11 @@ local handler
 local stage = oxy.Stage()
 -- the key listener the screen adds is kept here, to be called with F3
 rawset(getmetatable(stage), 'addOnKeyDown', function(_, fn) handler = fn end)
+-- what the screen logs as it opens (this world has no logger of its own)
+local logged = {}
+if not oxy.log then rawset(oxy, 'log', function(...) logged[#logged + 1] = table.concat({...}) end) end
+-- the game's own figures (the demo's accounts.lua keeps them in a file)
+package.loaded.accounts = {figures = function() return sram.getCredit(), 40, 18 end}
 local service = load(imguitest.demoScript('service_screen.lua'), '=service_screen')()
 local screen = service.build(stage, 0, 0, 800, 480)
 assert(screen and not screen:getVisible())
@@ -24,6 +31,7 @@ local F3 = {getScanCode = function() return oxy.KeyScanCode and oxy.KeyScanCode.
             getRepeat = function() return 0 end}
 handler(nil, F3)
 assert(screen:getVisible())
+assert(#logged == 1 and logged[1]:find("played (the game's count) 40, won (the game's count) 18", 1, true), logged[1])
 imguitest.frame(screen)
 imguitest.frame(screen)
 assert(ImGui.GetFrameCount() == 2)

@@ -7,10 +7,17 @@ sram = setmetatable({
     loaded = function() return true end,
     getCredit = function() return 1500 end,
     getCounters = function() return {meter_left_in = 3, meter_left_out = 1, meter_left_bet = 20, meter_left_win = 9} end,
+    statAdmin = function() return {total_in = {v = 1600}, total_out = {v = 100}} end,
+    getMeters = function() return {eeprom_in = 1600, eeprom_out = 100} end,
 }, {__index = function(_, key) if key == 'setting1' then return 7 end end})
 local stage = imguitest.stage()
 local heard = {}
 stage:addOnKeyDown(function(_, e) heard[#heard + 1] = e:getScanCode() end)
+-- what the screen logs as it opens (this world has no logger of its own)
+local logged = {}
+if not oxy.log then rawset(oxy, 'log', function(...) logged[#logged + 1] = table.concat({...}) end) end
+-- the game's own figures (the demo's accounts.lua keeps them in a file)
+package.loaded.accounts = {figures = function() return sram.getCredit(), 40, 18 end}
 local service = load(imguitest.demoScript('service_screen.lua'), '=service_screen')()
 local screen = service.build(stage)
 assert(screen and not screen:getVisible())
