@@ -261,6 +261,11 @@ const RowCall kRowCalls[] = {
      "local map = storage:create_Map()\n"
      "map.zebra = storage:create('uint8')\n"
      "map.apple = storage:create('uint8')\n"
+    {"oxy.sas.get_exception_info", "raises \"get_exception_info: code N (a code is taken as its low 8 bits) is "
+                                   "beyond the exception table's codes 0 ... 155\"",
+     "expect_error(function() oxy.sas.get_exception_info(-1) end, 'get_exception_info: code 255 (a code is taken "
+     "as its low 8 bits) is beyond the exception table\\'s codes 0 ... 155')\n"
+     "assert(oxy.sas.get_exception_info(0x111).code == 0x11)"},
      "map.mango = storage:create('uint8')\n"
      "local names = {}\n"
      "for name in pairs(map) do names[#names + 1] = name end\n"
