@@ -1,6 +1,7 @@
 #include "script/cards.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace qm_game {
 
@@ -40,15 +41,20 @@ void lua_deck_t::return_all() {
     avail_ = size();
 }
 
-void lua_deck_t::checkRange(Card card) const {
-    // The checked access throws std::out_of_range naming the position and the size.
-    (void)flags_.at(static_cast<size_t>(card) - 1);
+void lua_deck_t::checkRange(Card card, const char* errorPrefix) const {
+    if (card <= flags_.size())
+        return;
+    const std::string given = std::to_string(card) + " (a card argument is taken as its low 8 bits)";
+    if (flags_.empty())
+        throw std::out_of_range(std::string(errorPrefix) + "card " + given + ": this deck has no cards");
+    throw std::out_of_range(std::string(errorPrefix) + "card " + given + " is not one of this deck's cards 1 ... " +
+                            std::to_string(flags_.size()));
 }
 
 void lua_deck_t::return_card(Card card) {
     if (card == kNoCard)
         throw std::runtime_error("return card error: unassigned cards");
-    checkRange(card);
+    checkRange(card, "return card error: ");
     if (flags_[card - 1])
         throw std::runtime_error("return card error: card in deck");
     flags_[card - 1] = true;
@@ -58,7 +64,7 @@ void lua_deck_t::return_card(Card card) {
 void lua_deck_t::take_card(Card card) {
     if (card == kNoCard)
         throw std::runtime_error("take card error: unassigned cards");
-    checkRange(card);
+    checkRange(card, "take card error: ");
     if (!flags_[card - 1])
         throw std::runtime_error("take card error: no card in deck");
     flags_[card - 1] = false;
@@ -68,7 +74,7 @@ void lua_deck_t::take_card(Card card) {
 bool lua_deck_t::have_card(Card card) const {
     if (card == kNoCard)
         throw std::runtime_error("unassigned cards");
-    checkRange(card);
+    checkRange(card, "");
     return flags_[card - 1];
 }
 

@@ -41,8 +41,9 @@ public:
     Card takeCardAt(uint8_t k);
 
 private:
-    // The range error of a checked access: names the position and the size.
-    void checkRange(Card card) const;
+    // Throws std::out_of_range, after the operation's prefix, naming the card
+    // and the cards this deck holds, for a card beyond its size.
+    void checkRange(Card card, const char* errorPrefix) const;
 
     std::vector<bool> flags_;  // flag k: card k + 1 is in the deck
     uint8_t avail_ = 0;

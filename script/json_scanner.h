@@ -8,12 +8,12 @@
 // says so, and the caller parses the text again with RapidJSON, which gives
 // the exact error and its offset. So it never needs to report errors itself.
 //
-// The handler gets Null(), Bool(b), String(s, n), Name(s, n, escaped) (a
-// member's name, and whether it had escapes), StartObject(), EndObject(),
-// StartArray(), EndArray(), and numbers three ways: Integer(i) for a whole
-// number of at most 15 digits, Double(d) for a number with a fraction or an
-// exponent, read to its nearest double, and RawNumber(s, n) with the text of
-// every other number. Any of them may return false to stop the scan. The
+// The handler gets Null(), Bool(b), String(s, n), Name(s, n) (a member's
+// name, every byte of it: an escape may have put a NUL in), StartObject(),
+// EndObject(), StartArray(), EndArray(), and numbers three ways: Integer(i)
+// for a whole number of at most 15 digits, Double(d) for a number with a
+// fraction or an exponent, read to its nearest double, and RawNumber(s, n)
+// with the text of every other number. Any of them may return false to stop the scan. The
 // text of a string or name stays in place through the scan and is followed
 // by a quote or a NUL, so that C number conversions stop at its end.
 #include <charconv>
@@ -348,7 +348,7 @@ bool scanJson(char* text, Handler& handler) {
             char* s = nullptr;
             size_t n = 0;
             bool escaped = false;
-            if (!readString(p, s, n, escaped) || !handler.Name(s, n, escaped))
+            if (!readString(p, s, n, escaped) || !handler.Name(s, n))
                 return false;
         }
         skipSpace(p);

@@ -110,10 +110,12 @@ tree_var_t convert(const rapidjson::Value& value, int depth) {
             if (depth >= encoding::kMaxNestingDepth)
                 throw std::runtime_error(kJsonNestedTooDeeply);
             TreeVarMapPtr map = makeMap();
-            for (const auto& member : value.GetObject())
-                // A later member of the same name replaces an earlier one.
-                map->insert_or_assign(map->end(), std::string(member.name.GetString()),
-                                      convert(member.value, depth + 1));
+            for (const auto& member : value.GetObject()) {
+                // Every byte of the name, a NUL from an escape too; a later
+                // member of the same name replaces an earlier one.
+                std::string name(member.name.GetString(), member.name.GetStringLength());
+                map->insert_or_assign(map->end(), std::move(name), convert(member.value, depth + 1));
+            }
             return tree_var_t(std::move(map));
         }
     }

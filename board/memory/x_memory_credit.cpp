@@ -82,18 +82,27 @@ std::optional<uint32_t> creditAfter(F from, uint32_t credit, uint32_t in, uint32
 }
 
 // Insurance is earned on money paid in at the settings' rate from their
-// minimum amount on, lost by every pay-out but a bet, and metered and
-// logged when it is paid in as credit.
-void bookInsurance(XMemory& memory, CreditFigures& figures, F from, uint32_t in, uint32_t out) {
-    const uint8_t* image = memory.image();
+// minimum amount on and lost by every pay-out but a bet: the balance after
+// the transfer, or nothing when what it earns would carry the balance beyond
+// 32 bits (a balance of money is never wrapped: the transfer is refused).
+std::optional<uint32_t> insuranceAfter(const uint8_t* image, F from, uint32_t insurance, uint32_t in, uint32_t out) {
+    uint64_t after = insurance;
     if (inSet(kEarnsInsurance, from) && in > 0) {
         const uint8_t rate = image[kSettings.at(settings::kInsuranceRate)];
         const uint32_t minimum = get<uint32_t>(image, kSettings.at(settings::kInsuranceMinimum));
         if (in >= minimum && rate != 0)
-            figures.add(credit::kInsurance, static_cast<uint32_t>(uint64_t{in} * rate / 100));
+            after += uint64_t{in} * rate / 100;
     }
     if (out > 0 && from != F::Bet)
-        figures.set(credit::kInsurance, 0);
+        after = 0;
+    if (after > static_cast<uint64_t>(kMaxAmount))
+        return std::nullopt;
+    return static_cast<uint32_t>(after);
+}
+
+// Sets the insurance balance, and meters and logs insurance paid in as credit.
+void bookInsurance(XMemory& memory, CreditFigures& figures, F from, uint32_t in, uint32_t newInsurance) {
+    figures.set(credit::kInsurance, newInsurance);
     if (from == F::Insurance) {
         figures.addBlocks(block::kInsuranceIn, in);
         memory.logEvent(event::kInsuranceIn, in);
@@ -186,8 +195,12 @@ bool XMemory::transfer(int64_t inAmount, int64_t outAmount, TCreditFrom from) {
     const std::optional<uint32_t> newCredit = creditAfter(from, credit, in, out);
     if (!newCredit)
         return false;
+    const std::optional<uint32_t> newInsurance =
+        insuranceAfter(image, from, figures.get(credit::kInsurance), in, out);
+    if (!newInsurance)
+        return false;
 
-    bookInsurance(*this, figures, from, in, out);
+    bookInsurance(*this, figures, from, in, *newInsurance);
     figures.set(credit::kCredit, *newCredit);
     if (from == F::Bet)
         figures.add(credit::kMeterLeftBet, out);

@@ -67,4 +67,12 @@ std::optional<int> ChildProcess::exitStatus() {
 
 bool ChildProcess::signalGroup(int signal) { return _record && _record->signalGroup(signal); }
 
+bool ChildProcess::endGroup(int first, std::chrono::steady_clock::duration grace) {
+    if (!_record)
+        return false;
+    const bool sent = _record->endGroup(first, grace);
+    ChildReaper::instance().wake();
+    return sent;
+}
+
 }  // namespace engine::process

@@ -1,6 +1,7 @@
 #pragma once
 // A started child process as its owner sees it: its id, its exit status
-// polled without waiting, and an interrupt of its whole process group.
+// polled without waiting, a signal to its whole process group, and the end
+// of that group.
 // Dropping the handle neither signals nor waits for the child: it keeps
 // running, and the reaper (child_reaper.h) reaps it when it ends, so no
 // zombie is left behind and no other child of the host is ever reaped in
@@ -9,6 +10,7 @@
 // A handle may be used from one thread at a time; the reaper works beside it.
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,12 @@ public:
     // everything it started receive it; only while the child has not been
     // reaped. True when it was sent.
     bool signalGroup(int signal);
+
+    // Ends the child's whole process group however early it comes: `first`
+    // now, SIGKILL to what is left once the child has ended or `grace` has
+    // passed (child_record.h). Never waits: the reaper keeps the deadline.
+    // True when the first signal was sent.
+    bool endGroup(int first, std::chrono::steady_clock::duration grace);
 
 private:
     std::shared_ptr<ChildRecord> _record;

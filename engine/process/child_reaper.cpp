@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -74,9 +76,21 @@ void ChildReaper::run() {
             watched = _records;
         }
         descriptors.assign(1, pollfd{_wakeFd, POLLIN, 0});
-        for (const auto& record : watched)
+        const auto now = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> nextDeadline;
+        for (const auto& record : watched) {
             descriptors.push_back(pollfd{record->pidfd(), POLLIN, 0});
-        if (poll(descriptors.data(), descriptors.size(), -1) < 0) {
+            const auto deadline = record->escalateIfDue(now);
+            if (deadline && (!nextDeadline || *deadline < *nextDeadline))
+                nextDeadline = deadline;
+        }
+        int timeoutMs = -1;
+        if (nextDeadline) {
+            // Rounded up, so that the deadline has passed when the poll returns.
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*nextDeadline - now);
+            timeoutMs = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 60'000));
+        }
+        if (poll(descriptors.data(), descriptors.size(), timeoutMs) < 0) {
             if (errno == EINTR)
                 continue;
             log::errorFormatted("process: the reaper's poll failed (%d); children are no longer reaped", errno);

@@ -3,7 +3,9 @@
 // still holds its handle. One thread for all children waits in poll() on
 // their pidfds (a pidfd turns readable when its process ends) and on a wake
 // descriptor for new children and for the stop; it reaps through the child's
-// record, which keeps the status for a handle that polls later.
+// record, which keeps the status for a handle that polls later. It also
+// keeps the deadlines of groups being ended (child_record.h), so that a
+// kill escalates on time without blocking whoever asked for it.
 //
 // Why a thread and pidfds: without them a child whose handle is dropped
 // before it ends stays a zombie for the host's whole life, and the usual
@@ -38,9 +40,13 @@ public:
     // Children watched and not yet reaped.
     size_t watchedCount() const;
 
+    // Makes the thread look at its records again: one has a new deadline
+    // for ending its group (ChildRecord::endGroup), which the thread keeps
+    // without anyone polling the child.
+    void wake();
+
 private:
     void run();
-    void wake();
 
     mutable std::mutex _mutex;
     std::vector<std::shared_ptr<ChildRecord>> _records;

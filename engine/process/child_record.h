@@ -11,6 +11,7 @@
 // the id again.
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -39,6 +40,18 @@ public:
     // yet reaped; true when it was sent.
     bool signalGroup(int signal);
 
+    // Ends the child's process group: sends `first` to the group now, and
+    // SIGKILL to what is left of it once the child itself has ended (just
+    // before it is reaped: until then its id still names the group) or, if
+    // it has not ended by then, at `now + grace` (escalateIfDue). A signal
+    // can miss a program: one that reaches a shell while it starts its
+    // command is taken by the shell's handler and lost at the exec. True
+    // when the first signal was sent.
+    bool endGroup(int first, std::chrono::steady_clock::duration grace);
+    // When the grace of endGroup is over and the child still runs: SIGKILL to
+    // its group. Returns when to look again, or nothing when nothing is due.
+    std::optional<std::chrono::steady_clock::time_point> escalateIfDue(std::chrono::steady_clock::time_point now);
+
 private:
     // With _mutex held.
     void reapIfEnded();
@@ -48,6 +61,9 @@ private:
     std::mutex _mutex;
     bool _ended = false;
     int _status = 0;
+    // Set by endGroup: the group is killed whole, at the latest by the deadline.
+    bool _endingGroup = false;
+    std::optional<std::chrono::steady_clock::time_point> _killDeadline;
 };
 
 }  // namespace engine::process

@@ -15,7 +15,11 @@ std::string quoteForShell(const std::string& text) {
 }
 
 std::vector<std::string> shellCommand(const std::string& command, const std::string& folder) {
-    const std::string line = folder.empty() ? command : "cd " + quoteForShell(folder) + " && " + command;
+    // The command goes through eval, so that all of it runs after the cd: a
+    // list such as "a & b" or "a; b" after a bare "&&" would run b in the
+    // host's folder (or after a cd that failed).
+    const std::string line =
+        folder.empty() ? command : "cd " + quoteForShell(folder) + " && eval " + quoteForShell(command);
     return {kShell, "-c", line};
 }
 

@@ -15,9 +15,9 @@ inline constexpr const char* kShell = "/bin/sh";
 std::string quoteForShell(const std::string& text);
 
 // {"/bin/sh", "-c", line}: the line is the command, or with a non-empty
-// folder "cd '<folder>' && " followed by the command, so that a folder that
-// cannot be entered ends the shell with its own failure status and runs
-// nothing.
+// folder "cd '<folder>' && eval '<command>'", so that a folder that cannot
+// be entered ends the shell with its own failure status and runs nothing,
+// and every part of a command that is a list runs in the folder.
 std::vector<std::string> shellCommand(const std::string& command, const std::string& folder);
 
 }  // namespace engine::process

@@ -2,6 +2,7 @@
 // and __newindex, so field names and the special keys share one space (a
 // field hides the special key of its name).
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "lua/flat/flat_memory_lua.h"
@@ -93,8 +94,15 @@ int mapPairs(lua_State* L) {
 
 // --- ValueArray
 
-const spValue& element(ValueArray& array, int32_t number) {
-    return array.at(static_cast<size_t>(static_cast<int64_t>(number) - 1));
+// The element of that number, 1 to the count; any other number (an element
+// beyond 2^31 among them, which must not wrap onto another) is refused with
+// the range the array has.
+const spValue& element(ValueArray& array, lua_Integer number) {
+    const auto count = static_cast<lua_Integer>(array.count());
+    if (number < 1 || number > count)
+        throw std::out_of_range("flat array: element " + std::to_string(number) + " is outside its elements 1 ... " +
+                                std::to_string(count));
+    return array.at(static_cast<size_t>(number - 1));
 }
 
 int arrayIndex(lua_State* L) {
@@ -105,15 +113,13 @@ int arrayIndex(lua_State* L) {
             throw std::runtime_error("unknown value name: " + key);
         return 1;
     }
-    const auto number = static_cast<int32_t>(luaL_checkinteger(L, 2));
-    pushValue(L, element(*array, number));
+    pushValue(L, element(*array, luaL_checkinteger(L, 2)));
     return 1;
 }
 
 int arrayNewIndex(lua_State* L) {
     auto* array = LuaIntf::CppObject::fetch<ValueArray>(L, 1);
-    const auto number = static_cast<int32_t>(luaL_checkinteger(L, 2));
-    assignValue(L, 3, *element(*array, number));
+    assignValue(L, 3, *element(*array, luaL_checkinteger(L, 2)));
     return 0;
 }
 

@@ -1,12 +1,13 @@
 // oxy.HostProcess(command, folder): a command line run by /bin/sh in a
 // process group of its own, optionally in a working folder; its id, its exit
-// status polled without waiting, and an interrupt of its whole group. The
+// status polled without waiting, and the end of its whole group. The
 // child's output goes to the host's own; dropping the value leaves the child
 // running (and it is reaped when it ends).
 #include "lua/process/host_process_lua.h"
 
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +39,12 @@ int getExitStatus(lua_State* L) {
     return 1;
 }
 
+// How long a group has to end by the interrupt, as a shell or a program that
+// cleans up on it does, before what is left of it is killed.
+constexpr std::chrono::milliseconds kInterruptGrace{1000};
+
 int kill(lua_State* L) {
-    LuaIntf::CppObject::fetch<ChildProcess>(L, 1)->signalGroup(SIGINT);
+    LuaIntf::CppObject::fetch<ChildProcess>(L, 1)->endGroup(SIGINT, kInterruptGrace);
     return 0;
 }
 

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
 
 #include "lua/kit/raw_api.h"
 #include "lua/script/json_tree_lua.h"
 #include "script/json_tree.h"
+#include "script/tree_var.h"
 
 namespace qm2 {
 
@@ -59,7 +62,16 @@ int luaToJSON(lua_State* L) {
 
 int luaFromJSON(lua_State* L) {
     const char* text = luaL_checkstring(L, 1);
-    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) { return fromJSON(L, text); });
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [text](lua_State* L) {
+        try {
+            return fromJSON(L, text);
+        } catch (const tree_var_cast_error& error) {
+            // The value tree's own word for it names neither the call nor what it takes.
+            if (std::string_view(error.what()) == "numeric cast")
+                throw std::range_error(kFromJsonInexactInteger);
+            throw;
+        }
+    });
 }
 
 int luaJsonPretty(lua_State* L) {

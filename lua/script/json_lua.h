@@ -27,11 +27,19 @@ int fromJSON(lua_State* L, const char* text);
 // that is not JSON has no pretty form: it is not passed on as null).
 bool json_pretty(const char* text, std::string& pretty, size_t& errorOffset);
 
+// What a script's fromJSON raises for a whole number that a double cannot
+// hold exactly (beyond 2^53 in magnitude, below 2^63; from 2^63 on a number
+// is read as its nearest double).
+inline constexpr const char* kFromJsonInexactInteger =
+    "fromJSON: the text holds an integer that a double cannot hold exactly (beyond 2^53 in magnitude); "
+    "write it as a string, or with a fraction or an exponent to take its nearest double";
+
 // The three as Lua C functions, as scripts call them: toJSON(value [, pretty])
 // with pretty by Lua truth, fromJSON(text) and json_pretty(text) with Lua's
 // string check. A text that does not parse gives nil and "json parse error
-// pos=<offset>" from both readers; every other failure becomes a Lua error
-// carrying its text.
+// pos=<offset>" from both readers; fromJSON raises kFromJsonInexactInteger
+// for the value tree's "numeric cast"; every other failure becomes a Lua
+// error carrying its text.
 int luaToJSON(lua_State* L);
 int luaFromJSON(lua_State* L);
 int luaJsonPretty(lua_State* L);

@@ -87,7 +87,7 @@ public:
     bool Uint64(uint64_t) { return false; }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return RawNumber(s, size_t{n}); }
     bool String(const char* s, rapidjson::SizeType n, bool) { return String(s, size_t{n}); }
-    bool Key(const char* s, rapidjson::SizeType n, bool) { return Name(s, n, true); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) { return Name(s, size_t{n}); }
     bool EndObject(rapidjson::SizeType) { return close(); }
     bool EndArray(rapidjson::SizeType) { return close(); }
 
@@ -118,8 +118,9 @@ public:
         pushText(s, n);
         return stored(false);
     }
-    // A member's name; one that went through escapes may hold a NUL.
-    bool Name(const char* s, size_t n, bool escaped);
+    // A member's name, every byte of it: one that went through escapes may
+    // hold a NUL, which is as much a part of it as any other byte.
+    bool Name(const char* s, size_t length);
     bool StartObject() { return open(true); }
     bool EndObject() { return close(); }
     bool StartArray() { return open(false); }
@@ -422,15 +423,7 @@ private:
     KeptValue _keptValues[kValueSlots];
 };
 
-bool LuaJsonBuilder::Name(const char* s, size_t n, bool escaped) {
-    // A name ends at its first NUL, which only an escape can have put there.
-    // Names are short: a loop here beats a call.
-    size_t length = n;
-    if (escaped) {
-        length = 0;
-        while (length < n && s[length] != '\0')
-            ++length;
-    }
+bool LuaJsonBuilder::Name(const char* s, size_t length) {
     Level& level = _levels[_depth - 1];
     level.keep = true;
     ++level.members;
@@ -513,9 +506,9 @@ int parseProtected(lua_State* L) {
             return call->scanned ? 1 : 0;
         }
         // In place: strings are decoded where they stand instead of being
-        // copied out first. Offsets count in the text as before, a name still
-        // ends at its first NUL (each ends with one), and numbers are left
-        // as they are written.
+        // copied out first. Offsets count in the text as before, every name
+        // comes with its length (a NUL from an escape stays in it) and is
+        // followed by a NUL, and numbers are left as they are written.
         rapidjson::InsituStringStream stream(call->text);
         call->result = call->reader->Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
     } catch (const std::exception&) {

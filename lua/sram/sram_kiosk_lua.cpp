@@ -19,16 +19,19 @@ struct KioskChange {
     TCreditFrom source = TCreditFrom::Key;
 };
 
-// A whole number n is credit in (n >= 0) or out (n < 0) of its low 32 bits;
+// A whole number n is credit in (n >= 0) or out (n < 0) of |n|, at most
+// 4294967295 ("out_all"'s amount): a larger one is refused, as the other
+// credit functions refuse it, since its low 32 bits would send another sum;
 // "out_all" is all credit out; "register" the empty transfer.
 KioskChange checkKioskChange(lua_State* L) {
     switch (lua_type(L, 1)) {
         case LUA_TNUMBER: {
-            const auto n = static_cast<uint64_t>(luaL_checkinteger(L, 1));
-            const auto asInt = static_cast<int64_t>(n);
-            if (asInt >= 0)
+            const lua_Integer n = luaL_checkinteger(L, 1);
+            if (n < -lua_Integer{UINT32_MAX} || n > lua_Integer{UINT32_MAX})
+                throw std::invalid_argument("bad parameter: 'amount'");
+            if (n >= 0)
                 return {static_cast<uint32_t>(n), 0};
-            return {0, static_cast<uint32_t>(0 - n)};
+            return {0, static_cast<uint32_t>(-n)};
         }
         case LUA_TSTRING: {
             const std::string_view text = lua_tostring(L, 1);

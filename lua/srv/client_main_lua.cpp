@@ -53,6 +53,25 @@ void changeInfo(vek::ClientMain& client, Change change) {
     client.setInfo(info);
 }
 
+// The credit is a figure of money: a change that would carry it past a
+// 64-bit integer is refused before anything is written, never wrapped.
+std::string creditRefusal(const char* name, lua_Integer n, int64_t credit) {
+    return std::string(name) + ": " + std::to_string(n) + " would take the credit " + std::to_string(credit) +
+           " beyond math.mininteger ... math.maxinteger; the credit is left as it was";
+}
+
+// Adds n to the credit, or takes it away.
+void changeCredit(vek::ClientMain& client, const char* name, lua_Integer n, bool takeAway) {
+    changeInfo(client, [name, n, takeAway](vek::ClientMain::Info& info) {
+        const int64_t before = info.credit;
+        const bool beyond = takeAway ? __builtin_sub_overflow(before, n, &info.credit)
+                                     : __builtin_add_overflow(before, n, &info.credit);
+        // Thrown before the info block is written back: the credit stays as it was.
+        if (beyond)
+            throw std::overflow_error(creditRefusal(name, n, before));
+    });
+}
+
 void markFailed(const std::shared_ptr<vek::ClientQuery>& query, int32_t code, const std::string& text) {
     std::shared_ptr<vek::ClientMain> owner = query->owner.lock();
     std::unique_lock<std::recursive_mutex> lock;
@@ -342,14 +361,12 @@ void ClientMainClass::init() {
         })
         .addFunction("IdCreditInc",
                      [this](lua_State* S) -> int {
-                         const lua_Integer n = luaL_checkinteger(S, 1);
-                         changeInfo(*client(), [n](vek::ClientMain::Info& info) { info.credit += n; });
+                         changeCredit(*client(), "IdCreditInc", luaL_checkinteger(S, 1), false);
                          return 0;
                      })
         .addFunction("IdCreditDec",
                      [this](lua_State* S) -> int {
-                         const lua_Integer n = luaL_checkinteger(S, 1);
-                         changeInfo(*client(), [n](vek::ClientMain::Info& info) { info.credit -= n; });
+                         changeCredit(*client(), "IdCreditDec", luaL_checkinteger(S, 1), true);
                          return 0;
                      })
         .addFunction("IdInsurance", [this](lua_State* S) -> int {

@@ -346,8 +346,18 @@ const RowCall kRowCalls[] = {
     {"oxy.utils.fromJSON", "nil, \"json parse error pos=N\"",
      "local value, why = oxy.utils.fromJSON('{bad')\n"
      "assert(value == nil and why == 'json parse error pos=1', why)\n"
-     "assert(#oxy.utils.fromJSON('{\"1\":10,\"2\":20}') == 2)\n"
-     "expect_error(function() oxy.utils.fromJSON('9007199254740993') end, 'numeric cast')"},
+     "assert(#oxy.utils.fromJSON('{\"1\":10,\"2\":20}') == 2)"},
+    {"oxy.utils.fromJSON", "a member's name keeps every byte, a zero byte from `\\u0000` too",
+     "local t = oxy.utils.fromJSON('{\"a\\\\u0000x\":1,\"a\\\\u0000y\":2}')\n"
+     "assert(t['a\\0x'] == 1 and t['a\\0y'] == 2 and t.a == nil)"},
+    {"oxy.utils.fromJSON", "the text is read up to its first zero byte (`\"0\\0]\"` gives 0)",
+     "assert(oxy.utils.fromJSON('0\\0]') == 0)"},
+    {"oxy.utils.fromJSON", "(`10000000000000000999` is 1e19)",
+     "assert(oxy.utils.fromJSON('10000000000000000999') == 1e19)"},
+    {"oxy.utils.fromJSON", "(`9007199254740993`) raises \"fromJSON: the text holds an integer that a double cannot",
+     "expect_error(function() oxy.utils.fromJSON('9007199254740993') end, 'fromJSON: the text holds an integer "
+     "that a double cannot hold exactly (beyond 2^53 in magnitude); write it as a string, or with a fraction or an "
+     "exponent to take its nearest double')"},
     {"oxy.utils.json_pretty", "malformed JSON gives nil, \"json parse error pos=N\"",
      "local pretty, why = oxy.utils.json_pretty('[1,')\n"
      "assert(pretty == nil and why == 'json parse error pos=3', why)\n"
@@ -393,6 +403,11 @@ const RowCall kRowCalls[] = {
      "local f = oxy.TextField()\n"
      "assert(f:setHtmlText('<div c=\"#FF0000\">a</div>') == f and f:getText() == '<div c=\"#FF0000\">a</div>')"},
     // SAS and flat memory.
+    {"oxy.sas.get_exception_info", "raises \"get_exception_info: code N (a code is taken as its low 8 bits) is "
+                                   "beyond the exception table's codes 0 ... 155\"",
+     "expect_error(function() oxy.sas.get_exception_info(-1) end, 'get_exception_info: code 255 (a code is taken "
+     "as its low 8 bits) is beyond the exception table\\'s codes 0 ... 155')\n"
+     "assert(oxy.sas.get_exception_info(0x111).code == 0x11)"},
     {"oxy.sas.unpack_cmd", "a poll without fields, such as \"\\x01\\x1A\", send current credits, has none",
      "local poll = assert(oxy.sas.unpack_cmd('\\x01\\x1A'))\n"
      "assert(poll.type == 'long_poll' and poll.data == nil)\n"

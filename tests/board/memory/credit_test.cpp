@@ -235,6 +235,36 @@ TEST(MemoryTransfer, InsuranceProductDoesNotWrap) {
     EXPECT_EQ(m->getInsurance(), static_cast<uint32_t>(0x60000000ull * 10 / 100));
 }
 
+// The insurance balance is money: what a credit-in would earn beyond 32 bits
+// refuses the credit-in, and every figure stays as it was.
+TEST(MemoryTransfer, InsuranceThatWouldGoBeyond32BitsRefusesTheCreditIn) {
+    struct Row {
+        const char* what;
+        uint8_t rate;
+        uint32_t insuranceBefore;
+        int64_t in;
+        bool done;
+        uint32_t insuranceAfter;
+    };
+    const Row rows[] = {
+        {"earns beyond 32 bits at once", 255, 0, 0x6FFFFFFF, false, 0},
+        {"earns onto a balance near the top", 10, 0xFFFFFFF0u, 170, false, 0xFFFFFFF0u},
+        {"earns up to the top exactly", 10, 0xFFFFFFF0u, 150, true, 0xFFFFFFFFu},
+        {"earns a large sum that fits", 200, 0, 0x6FFFFFFF, true, 0xDFFFFFFEu},
+    };
+    for (const Row& row : rows) {
+        FreshMemory m;
+        m->image()[kSettings.at(settings::kInsuranceRate)] = row.rate;
+        memory_test::setU32(*m, kCredit, credit::kInsurance, row.insuranceBefore);
+        const size_t events = m->eventLog().size();
+        EXPECT_EQ(m->incCredit(row.in, F::Key), row.done) << row.what;
+        EXPECT_EQ(m->getInsurance(), row.insuranceAfter) << row.what;
+        EXPECT_EQ(m->getCredit(), row.done ? static_cast<uint32_t>(row.in) : 0u) << row.what;
+        EXPECT_EQ(admin(*m, block::kHandIn), row.done ? static_cast<uint32_t>(row.in) : 0u) << row.what;
+        EXPECT_EQ(m->eventLog().size(), events + (row.done ? 1 : 0)) << row.what;
+    }
+}
+
 TEST(MemoryTransfer, SetCreditMovesTheDifference) {
     FreshMemory m;
     ASSERT_TRUE(m->setCredit(100, F::Key));

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "child_test_support.h"
 #include "engine/process/child_process.h"
@@ -88,6 +91,51 @@ TEST(ChildSignals, NothingIsSentAfterTheEndWasReported) {
     EXPECT_FALSE(child.signalGroup(SIGINT));
 }
 
+// Ending a group: the interrupt first, then SIGKILL to what is left of it,
+// kept by the reaper without anyone polling the child.
+TEST(ChildEnd, WhatOutlivesTheInterruptedShellInItsGroupIsKilledWhenTheShellEnds) {
+    const std::string folder = process_test::makeScratchFolder("leftover");
+    // A command started in the background ignores the interrupt, as the shell starts it.
+    ChildProcess child(shellCommand("sleep 30 & echo $! > sleeper; wait", folder));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(pollUntil([&] { return readFile(folder + "/sleeper").find('\n') != std::string::npos; }));
+    const pid_t sleeper = static_cast<pid_t>(std::atoi(readFile(folder + "/sleeper").c_str()));
+    ASSERT_TRUE(process_test::awaitProgram(sleeper, "sleep"));
+
+    // A grace far beyond the poll's limit: only the shell's end can end the sleep in time.
+    EXPECT_TRUE(child.endGroup(SIGINT, std::chrono::minutes(10)));
+    EXPECT_EQ(awaitExit(child), SIGINT);
+    EXPECT_TRUE(pollUntil([&] { return !process_test::processAlive(sleeper); })) << "left running in the group";
+    EXPECT_FALSE(child.endGroup(SIGINT, std::chrono::seconds(1))) << "nothing is sent after the end";
+    process_test::removeScratchFolder(folder);
+}
+
+TEST(ChildEnd, AGroupThatTheInterruptDoesNotEndIsKilledAfterTheGrace) {
+    ChildProcess child(shellCommand("trap '' INT; exec sleep 30", ""));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(process_test::awaitProgram(child.id(), "sleep"));
+    EXPECT_TRUE(child.endGroup(SIGINT, std::chrono::milliseconds(100)));
+    // Not polled meanwhile: the reaper keeps the deadline and reaps it.
+    EXPECT_TRUE(pollUntil([&] { return !process_test::processAlive(child.id()); }));
+    EXPECT_EQ(awaitExit(child), SIGKILL);
+}
+
+TEST(ChildEnd, AnEndAskedForAtOnceAfterTheStartEndsEveryChild) {
+    // However early the interrupt comes (while the shell starts its
+    // command, where a shell's handler can take it and lose it at the exec),
+    // every child ends: by the interrupt or by the kill after the grace.
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int i = 0; i < 40; ++i) {
+        children.push_back(std::make_unique<ChildProcess>(shellCommand(i % 2 ? "sleep 30" : "sleep 30; exit 7", ".")));
+        ASSERT_TRUE(children.back()->started());
+        children.back()->endGroup(SIGINT, std::chrono::milliseconds(500));
+    }
+    for (auto& child : children) {
+        const std::optional<int> status = awaitExit(*child);
+        EXPECT_TRUE(status == SIGINT || status == SIGKILL) << (status ? *status : -1);
+    }
+}
+
 class ChildFolders : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ChildFolders, TheCommandRunsInTheFolderWhateverItsNameHolds) {
@@ -107,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(Names, ChildFolders,
                                            "semi;colon $(touch injected) `touch injected`",
                                            "back\\slash' && touch injected && echo '", "new\nline"));
 
+TEST(ChildFolders, EveryPartOfAListRunsInTheFolder) {
+    const std::string folder = process_test::makeScratchFolder("list");
+    ChildProcess child(shellCommand("echo a > one & echo b > two; wait; pwd -P > three", folder));
+    ASSERT_EQ(awaitExit(child), 0);
+    EXPECT_EQ(readFile(folder + "/one"), "a\n");
+    EXPECT_EQ(readFile(folder + "/two"), "b\n");
+    EXPECT_EQ(readFile(folder + "/three"), std::filesystem::canonical(folder).string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists("two")) << "a part ran in the host's folder";
+    process_test::removeScratchFolder(folder);
+}
+
 TEST(ChildFolders, SystemTemporaryFolder) {
     const std::string out = process_test::makeScratchFolder("out") + "/where";
     ChildProcess child(shellCommand("pwd > '" + out + "'", "/tmp"));
@@ -117,7 +176,7 @@ TEST(ChildFolders, SystemTemporaryFolder) {
 
 TEST(ChildFolders, AFolderThatCannotBeEnteredRunsNothing) {
     const std::string folder = process_test::makeScratchFolder("here");
-    ChildProcess child(shellCommand("touch ran", folder + "/missing"));
+    ChildProcess child(shellCommand("touch ran; touch ran & touch ran", folder + "/missing"));
     const std::optional<int> status = awaitExit(child);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);

@@ -58,6 +58,35 @@ TEST_F(RunLuaTest, APostFillsTheRequestSlot) {
     lua_settop(L, 0);
 }
 
+// Data the serializer cannot write for its depth is refused at the call,
+// where the script can still act on it, and the request stays as it was;
+// 200 tables deep is written.
+TEST_F(RunLuaTest, DataNestedTooDeeplyRaisesAndRequestsNothing) {
+    run("oxy.Run('config')({1})");
+    const std::string posted = vek::RunState::instance().runData;
+    const std::pair<int, const char*> cases[] = {{201, "serialize: structure nested too deeply"},
+                                                  {100000, "serialize: structure nested too deeply"},
+                                                  {200, nullptr}};
+    for (const auto& [depth, error] : cases) {
+        const std::string chunk = "local t = {} for i = 2, " + std::to_string(depth) +
+                                  " do t = {t} end\n"
+                                  "local ok, why = pcall(oxy.Run('deep'), t)\n"
+                                  "return ok, why";
+        lua_State* L = world->state();
+        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), LUA_OK) << depth;
+        if (error) {
+            EXPECT_FALSE(lua_toboolean(L, -2)) << depth;
+            EXPECT_NE(std::string(luaL_optstring(L, -1, "")).find(error), std::string::npos) << depth;
+            EXPECT_EQ(vek::RunState::instance().mainScriptName, "config") << depth;
+            EXPECT_EQ(vek::RunState::instance().runData, posted) << depth;
+        } else {
+            EXPECT_TRUE(lua_toboolean(L, -2)) << depth;
+            EXPECT_EQ(vek::RunState::instance().mainScriptName, "deep") << depth;
+        }
+        lua_settop(L, 0);
+    }
+}
+
 TEST_F(RunLuaTest, MakingAValuePostsNothingAndTheLastPostWins) {
     run("local r = oxy.Run('x', 5)");
     EXPECT_EQ(vek::RunState::instance().mainScriptName, "");

@@ -43,6 +43,20 @@ TEST(FlatWorlds, ThreadWorldSeesTheMainWorldsBytes) {
     EXPECT_EQ(run(*main, "assert(tree.count == 42)"), "");
 }
 
+TEST(FlatWorlds, AnElementOutsideAnArrayIsRefusedInBothWorlds) {
+    for (unsigned mask : {luaUnit::kMainWorldMask, luaUnit::kThreadWorldMask}) {
+        auto own = world(mask);
+        EXPECT_EQ(run(*own, "local a = oxy.flat_memory.Storage('worlds_range'):create_Array(2, 'uint8')\n"
+                            "for _, n in ipairs({0, 3, 4294967297}) do\n"
+                            "    expect_error(function() a[n] = 9 end, 'flat array: element ' .. n ..\n"
+                            "                 ' is outside its elements 1 ... 2')\n"
+                            "end\n"
+                            "assert(a[1] == 0)"),
+                  "")
+            << mask;
+    }
+}
+
 TEST(FlatWorlds, ANewWorldDeclaringTheSameTreeReadsWhatTheOldOneLeft) {
     {
         auto first = world(luaUnit::kMainWorldMask);

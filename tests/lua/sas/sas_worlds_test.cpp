@@ -43,6 +43,18 @@ TEST(SasWorlds, MainAndThreadWorldsBothGetTheCodec) {
     }
 }
 
+// The script of the tables runs in a script thread's world as in the main world's.
+TEST(SasWorlds, AThreadWorldReadsTheTablesAsTheMainWorldDoes) {
+    std::string failure;
+    try {
+        auto world = luaUnit::testing::makeHeadlessWorld(VEK_SAS_SCRIPTS, luaUnit::kThreadWorldMask);
+        world->runFile("/sas_tables.lua", false);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(failure, "");
+}
+
 TEST(SasWorlds, ThreadWorldsCodeFramesAtOnce) {
     constexpr int kThreads = 4;
     std::vector<std::thread> threads;

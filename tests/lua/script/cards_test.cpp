@@ -98,12 +98,19 @@ TEST_F(QmGameLua, DeckMembers) {
     const std::pair<const char*, const char*> cases[] = {
         {"local d = q.deck_t() return d:get_avail_count(), d:have_card(1), d:have_card(52)", "52|true|true"},
         {"local d = q.deck_t() return d:have_card(53)",
-         "error: test:1: vector<bool>::_M_range_check: __n (which is 52) >= this->size() (which is 52)"},
+         "error: test:1: card 53 (a card argument is taken as its low 8 bits) is not one of this deck's cards 1 ... 52"},
+        // A card beyond the deck names itself and the cards the deck holds.
+        {"return q.deck_t():have_card(-1)",
+         "error: test:1: card 255 (a card argument is taken as its low 8 bits) is not one of this deck's cards 1 ... 52"},
+        {"q.deck_t():take_card(-1)", "error: test:1: take card error: card 255 (a card argument is taken as its low 8 "
+                                     "bits) is not one of this deck's cards 1 ... 52"},
+        {"q.deck_t(10):return_card(-2)", "error: test:1: return card error: card 254 (a card argument is taken as its "
+                                         "low 8 bits) is not one of this deck's cards 1 ... 10"},
         {"local d = q.deck_t(54) return d:get_avail_count(), d:have_card(53), d:have_card(54)", "54|true|true"},
         {"return q.deck_t(300):get_avail_count()", "44"},
         {"return q.deck_t(0):take_random_card(function() return 0 end)", "error: test:1: take card error: no cards"},
         {"return q.deck_t(0):have_card(1)",
-         "error: test:1: vector<bool>::_M_range_check: __n (which is 0) >= this->size() (which is 0)"},
+         "error: test:1: card 1 (a card argument is taken as its low 8 bits): this deck has no cards"},
         {"local d = q.deck_t() d:take_card(5) d:take_card(5)", "error: test:1: take card error: no card in deck"},
         {"local d = q.deck_t() d:return_card(5)", "error: test:1: return card error: card in deck"},
         {"q.deck_t():take_card(0)", "error: test:1: take card error: unassigned cards"},

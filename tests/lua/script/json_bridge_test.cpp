@@ -153,7 +153,7 @@ TEST_F(JsonBridge, FromJsonBuildsLuaValues) {
     EXPECT_EQ(lua.eval(R"(local t = fromJSON('{"1e3": 5, "nan": 6, "-2": 7}') return t[1000] .. t.nan .. t[-2])"),
               "567");
     EXPECT_EQ(lua.eval(R"(local t = fromJSON('{"a": 1, "a": 2}') return t.a)"), "2");
-    EXPECT_EQ(lua.eval(R"(local t = fromJSON([[{"a\u0000b": 1}]]) return t.a)"), "1");
+    EXPECT_EQ(lua.eval(R"(local t = fromJSON([[{"a\u0000b": 1}]]) return tostring(t.a) .. t["a\0b"])"), "nil1");
     EXPECT_EQ(lua.eval(R"(local s = fromJSON([["a\u0000b\u00e9\ud83d\ude00"]]) return #s .. ' ' .. s:byte(2))"),
               "9 0");
     EXPECT_EQ(lua.eval(R"(return fromJSON('[true, false, "x", {}]')[4] ~= nil)"), "true");
@@ -172,7 +172,7 @@ TEST_F(JsonBridge, FromJsonNumberSubtypes) {
         EXPECT_EQ(lua.eval(std::string("local v = fromJSON('") + text + "') return math.type(v) .. ' ' .. tostring(v)"),
                   expected)
             << text;
-    EXPECT_EQ(error("fromJSON('9007199254740993')"), "numeric cast");
+    EXPECT_EQ(error("fromJSON('9007199254740993')"), qm2::kFromJsonInexactInteger);
 }
 
 // The number that fromJSON reads from the text, as a double.

@@ -177,6 +177,57 @@ TEST_F(SrvWorlds, AScriptThreadWorldsQueryStaysBusyUntilItsDoneFunctionHasRunOnI
     EXPECT_EQ(failure, "");
 }
 
+// The back office's credit is a figure of money: a change it cannot hold
+// raises, names itself and leaves the credit as it was; every other change
+// is made exactly. In both kinds of world.
+const char* const kCreditChanges = R"(
+    local max, min = math.maxinteger, math.mininteger
+    local function setCredit(value)
+        IdCreditDec(IdCredit())
+        IdCreditInc(value)
+        assert(IdCredit() == value)
+    end
+    local cases = {
+        {start = max, call = "IdCreditInc", n = 1},
+        {start = max, call = "IdCreditInc", n = max},
+        {start = 1, call = "IdCreditInc", n = max},
+        {start = -1, call = "IdCreditInc", n = min},
+        {start = min, call = "IdCreditInc", n = -1},
+        {start = min, call = "IdCreditDec", n = 1},
+        {start = max, call = "IdCreditDec", n = -1},
+        {start = 0, call = "IdCreditDec", n = min},
+        {start = 1, call = "IdCreditDec", n = min},
+        {start = max - 1, call = "IdCreditInc", n = 1, gives = max},
+        {start = min, call = "IdCreditInc", n = max, gives = -1},
+        {start = -1, call = "IdCreditDec", n = min, gives = max},
+        {start = min + 1, call = "IdCreditDec", n = 1, gives = min},
+        {start = 5, call = "IdCreditDec", n = 7, gives = -2},
+        {start = 0, call = "IdCreditInc", n = min, gives = min},
+    }
+    for _, case in ipairs(cases) do
+        setCredit(case.start)
+        local label = string.format("%s(%d) from %d", case.call, case.n, case.start)
+        local ok, err = pcall(_G[case.call], case.n)
+        if case.gives then
+            assert(ok and IdCredit() == case.gives, label .. ": " .. tostring(err) .. ", " .. IdCredit())
+        else
+            local expected = string.format("%s: %d would take the credit %d beyond math.mininteger ... " ..
+                                           "math.maxinteger; the credit is left as it was", case.call, case.n,
+                                           case.start)
+            assert(not ok and err == expected, label .. " raised " .. tostring(err))
+            assert(IdCredit() == case.start, label .. " changed the credit to " .. IdCredit())
+        end
+    end
+    expect_error(function() IdCreditInc(1.5) end, "number has no integer representation")
+)";
+
+TEST_F(SrvWorlds, ACreditChangeThatTheCreditCannotHoldRaisesAndLeavesIt) {
+    for (unsigned mask : {luaUnit::kMainWorldMask, luaUnit::kThreadWorldMask}) {
+        world = makeWorld(mask);
+        EXPECT_EQ(run(kCreditChanges), "") << mask;
+    }
+}
+
 TEST_F(SrvWorlds, AScriptThreadWorldHasTheWholeApi) {
     world = makeWorld(luaUnit::kThreadWorldMask);
     EXPECT_EQ(run("assert(type(srv.getClient) == 'function' and type(IdCredit) == 'function')\n"

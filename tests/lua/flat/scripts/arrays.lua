@@ -10,9 +10,14 @@ assert(a.__get_bytes(2, 1) == "B")
 assert(a.__get_bytes(4, 1) == "")
 a.__set_bytes("xy")
 assert(a[1] == 120 and a[2] == 121 and a[3] == 67)
-expect_error(function() return a[0] end, "range")
-expect_error(function() return a[4] end, "range")
-expect_error(function() a[4] = 1 end, "range")
+-- An element beyond the array is refused with the range it has, and one
+-- beyond 2^32 does not wrap onto another element.
+for _, number in ipairs({0, -1, 4, 2147483648, 4294967297, math.maxinteger, math.mininteger}) do
+    local says = "flat array: element " .. number .. " is outside its elements 1 ... 3"
+    expect_error(function() return a[number] end, says)
+    expect_error(function() a[number] = 1 end, says)
+end
+assert(a[1] == 120, "nothing written")
 expect_error(function() return a.length end, "unknown value name: length")
 expect_error(function() return a[{}] end, "number expected")
 local seen = {}

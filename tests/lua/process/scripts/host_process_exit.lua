@@ -1,5 +1,6 @@
 -- Children through /bin/sh: the exit status once ended (no value before),
--- the interrupt of a sleeping child, and nothing more after the report.
+-- the interrupt of a sleeping child, and nothing more after the report
+-- (host_process_kill.lua: kills that come early).
 local cases = {
     {command = "exit 0", status = 0},
     {command = "exit 3", status = 3},
@@ -19,18 +20,15 @@ end
 
 local sleeper = oxy.HostProcess("sleep 30; exit 7")
 assert(select("#", sleeper:getExitStatus()) == 0, "no value while it sleeps")
-assert(select("#", sleeper:kill()) == 0)
--- A shell catches SIGINT until its sleep has started, and an interrupt that
--- arrives in that moment is lost; so the interrupt is sent again now and
--- then until the child has ended.
-local status
-local polls = 0
+-- Once the shell's sleep runs, the interrupt ends it and the shell.
+local shell = sleeper:getId()
 poll_until(function()
-    status = sleeper:getExitStatus()
-    polls = polls + 1
-    if status == nil and polls % 50 == 0 then sleeper:kill() end
-    return status ~= nil
+    local child = (read_file("/proc/" .. shell .. "/task/" .. shell .. "/children") or ""):match("%d+")
+    return child ~= nil and read_file("/proc/" .. child .. "/comm") == "sleep\n"
 end)
+assert(select("#", sleeper:kill()) == 0)
+local status
+poll_until(function() status = sleeper:getExitStatus() return status ~= nil end)
 assert(status == 2, "ended by the interrupt: " .. tostring(status))
 sleeper:kill()
 assert(sleeper:getExitStatus() == 2)

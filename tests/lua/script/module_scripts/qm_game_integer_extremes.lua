@@ -23,7 +23,7 @@ sweep_integers{name = "card_make", arity = 2, call = qm.card_make,
 sweep_integers{name = "deck_t", call = function(size) return qm.deck_t(size):get_avail_count() end,
       check = function(size, _, count) assert(count == size & 0xFF) end}
 -- Each step with a full deck of 54 cards.
-local deckErrors = {"unassigned cards", "card in deck", "no card in deck", "which is"}
+local deckErrors = {"unassigned cards", "card in deck", "no card in deck", "is not one of this deck's cards 1 ... 54"}
 for _, method in ipairs({"return_card", "take_card", "have_card"}) do
     sweep_integers{name = method, call = function(card) local deck = qm.deck_t(54) return deck[method](deck, card) end,
           errors = deckErrors}

@@ -99,3 +99,14 @@ assert(sram.incCredit(99, F.bill) == true and sram.getInsurance() == 0)
 assert(sram.incCredit(250, F.bill) == true and sram.getInsurance() == 25)
 assert(sram.decCredit(10, F.bet) == true and sram.getInsurance() == 25)
 assert(sram.decCredit(10, F.key) == true and sram.getInsurance() == 0)
+-- Insurance is never wrapped: a credit-in that would earn it beyond 32 bits
+-- is refused, and the credit and the insurance stay as they were.
+assert(sram.decCredit(sram.getCredit(), F.key) == true)
+memory_test.poke("settings", 315, 1, 200)        -- rate 200 %
+assert(sram.incCredit(0x6FFFFFFF, F.key) == true and sram.getInsurance() == 0xDFFFFFFE)
+assert(sram.decCredit(0x6FFFFFFF, F.bet) == true and sram.getInsurance() == 0xDFFFFFFE)
+assert(sram.incCredit(0x10000001, F.key) == false)  -- would earn 0x20000002
+assert(sram.getCredit() == 0 and sram.getInsurance() == 0xDFFFFFFE)
+assert(sram.incCredit(0x10000000, F.key) == true and sram.getInsurance() == 0xFFFFFFFE)
+assert(sram.decCredit(0x10000000, F.key) == true and sram.getInsurance() == 0)
+memory_test.poke("settings", 315, 1, 10)

@@ -13,6 +13,11 @@ fails("wrong arg type", sram.sendCreditVLT, {})
 fails("wrong arg str", sram.sendCreditVLT, "OUT_ALL")
 fails("wrong arg str", sram.sendCreditVLT, "5")
 fails("number has no integer representation", sram.sendCreditVLT, 1.5)
+-- An amount beyond 32 bits is refused, never sent as its low 32 bits
+-- (2^32 + 5 went out as a credit in of 5, -2^32 as a credit out of 0).
+for _, n in ipairs({4294967296, 4294967301, -4294967296, 2^40 // 1, math.maxinteger, math.mininteger}) do
+    fails("bad parameter: 'amount'", sram.sendCreditVLT, n)
+end
 
 -- Without a board object and a local server (mode 0) every change is refused.
 local ok, code = sram.sendCreditVLT(100)
@@ -101,3 +106,16 @@ ok, code = sram.sendCreditVLT("register")
 assert(ok and code == 0)
 sent = kiosk_test.sent()
 assert(sent.from == 18 and sent.inCredit == nil and sent.outCredit == nil and sent.data)
+
+-- The largest amount that fits is taken as it is: out_all's.
+kiosk_test.answer(1)
+ok, code = sram.sendCreditVLT(-4294967295)
+assert(ok and code == 0, tostring(code))
+sent = kiosk_test.sent()
+assert(sent.outCredit == -1 and sent.inCredit == nil)
+kiosk_test.answer(4)
+sram.clrErrorCreditVLT()
+-- A refused amount sends nothing.
+local sentBefore = kiosk_test.count()
+fails("bad parameter: 'amount'", sram.sendCreditVLT, 4294967296 + 250)
+assert(kiosk_test.count() == sentBefore and sram.busyCreditVLT() == false)
