@@ -1,0 +1,101 @@
+-- The main world of the sweep: the ImGui names in the frames of an
+-- oxy.ImGuiActor on the stage, then every other name in update frames,
+-- while a script thread sweeps its own world; then the terminal ends.
+local lists = dofile("sweep/lists.lua")
+local sweep = dofile("sweep/sweep.lua")
+
+-- A second start of this script is a world the host rebuilt after a failure.
+-- It notes the last call of each of the first world's logs.
+if oxy.memory.sweepStarted then
+    local note = io.open("sweep/rebuilt.log", "a")
+    for _, log in ipairs({"sweep/imgui.log", "sweep/main.log"}) do
+        local last = {}
+        for line in io.lines(log) do
+            last[#last + 1] = line
+            if #last > 60 then
+                table.remove(last, 1)
+            end
+        end
+        note:write("the world was rebuilt; the last lines of " .. log .. ":\n  " .. table.concat(last, "\n  ") .. "\n")
+    end
+    note:close()
+    oxy.Run("_exit")()
+    return
+end
+oxy.memory.sweepStarted = true
+
+-- Run by hand, the terminal's argument "sweep_only='oxy.Actor'" sweeps only
+-- the names that begin so, in both worlds, to look into one fault.
+local only = oxy.getParameter("sweep_only")
+local function taken(name)
+    return not only or name:sub(1, #only) == only
+end
+local walk = "sweep/walk_names.lua"
+local function isImGui(name)
+    return name:sub(1, 6) == "ImGui."
+end
+local stage = oxy.getStage()
+local screen = oxy.ImGuiActor()
+screen:setParent(stage)
+local imgui = sweep.new {log = "sweep/imgui.log", walk = walk, lists = lists,
+                         take = function(name) return isImGui(name) and taken(name) end}
+-- The other names come after the ImGui names: the screen's own methods
+-- (setRender) may then end its frames.
+local others = sweep.new {log = "sweep/main.log", walk = walk, lists = lists, objects = {screen},
+                          take = function(name) return not isImGui(name) and taken(name) end}
+
+local job = oxy.os.Thread("/sweep/thread_world")
+local threadDone = job:send(only or "")
+
+-- Each frame makes calls for a while. A call that leaves a window, a child
+-- or a stack open makes the window's End raise: the frame then ends there,
+-- and the actor closes what is open.
+local budget = 0.04
+local imguiDone, othersDone, finished = false, false, false
+local frame = 0
+screen:setRender(function()
+    if imguiDone then
+        return
+    end
+    local deadline = os.clock() + budget
+    repeat
+        if not pcall(ImGui.Begin, "sweep") then
+            return
+        end
+        if not imgui.step() then
+            imguiDone = true
+            imgui.finish()
+        end
+        if not pcall(ImGui.End) then
+            return
+        end
+    until imguiDone or os.clock() > deadline
+end)
+
+local function finish()
+    if finished or not othersDone or threadDone:busy() then
+        return
+    end
+    finished = true
+    oxy.Run("_exit")()
+end
+
+oxy.getAppEvents():addOnUpdate(function()
+    -- A call of the sweep may have taken the screen off the stage.
+    if not imguiDone then
+        if screen:getParent() == nil then
+            screen:setParent(stage)
+        end
+        return
+    end
+    frame = frame + 1
+    others.note("frame " .. frame)
+    local deadline = os.clock() + budget
+    while not othersDone and os.clock() <= deadline do
+        if not others.step() then
+            othersDone = true
+            others.finish()
+        end
+    end
+    finish()
+end)
