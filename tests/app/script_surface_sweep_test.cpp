@@ -44,6 +44,13 @@ const std::vector<LeftOut> kLeftOut = {
     {"oxy.sdl.showSimpleMessageBox", "a modal message box waits for a person to press a button"},
 };
 
+// Calls made after all others, with the reason: their effect is global and
+// would stop or slow the frames the rest of the sweep runs in.
+const std::vector<LeftOut> kCalledLast = {
+    {"oxy.sdl.*Window*", "minimising, hiding or resizing the window stops or slows the frames"},
+    {"oxy.toggleFullscreen", "a change of the window's size"},
+};
+
 // Faults the sweep finds that other work mends. What is done with each
 // entry's name: its calls are not made (they end the process), only those
 // given the value named (by its label in the sweep's log), its calls with
@@ -121,18 +128,46 @@ bool matches(const char* glob, const char* name) {
     return *glob == *name && matches(glob + 1, name + 1);
 }
 
-// The names of plain Lua's library that the host left as they are: the
-// sweep leaves them to Lua's own tests.
-std::set<std::string> plainLuaOnlyNames() {
+// The names the sweep is to take up in each world, and the names of plain
+// Lua's library that the host left as they are (the sweep leaves them to
+// Lua's own tests), from the worlds made in this process.
+struct WorldNames {
+    std::set<std::string> main, thread, plain;
+};
+
+WorldNames worldNames() {
     const auto plain = lua_api_check::plainLuaNames();
     lua_api_check::HostWorlds worlds;
     const auto inMain = worlds.mainWorldNames(plain);
     const auto inThread = worlds.threadWorldNames(plain);
-    std::set<std::string> names;
+    WorldNames names;
     for (const auto& [name, reached] : plain)
         if (!inMain.count(name) && !inThread.count(name))
-            names.insert(name);
+            names.plain.insert(name);
+    const std::set<std::string> called = {"function", "class", "method", "property", "read-only", "object"};
+    for (const auto& [name, reached] : inMain)
+        if (called.count(reached.kind))
+            names.main.insert(name);
+    for (const auto& [name, reached] : inThread)
+        if (called.count(reached.kind))
+            names.thread.insert(name);
     return names;
+}
+
+// The names of `expected` that the logs neither swept nor left out.
+std::vector<std::string> notTakenUp(const std::set<std::string>& expected, const std::string& logs) {
+    std::set<std::string> taken;
+    for (const std::string& line : lines(logs)) {
+        if (line.rfind("name ", 0) == 0)
+            taken.insert(line.substr(5, line.rfind(' ') - 5));
+        else if (line.rfind("left out ", 0) == 0 && line.rfind("left out call ", 0) != 0)
+            taken.insert(line.substr(9, line.find(": ") - 9));
+    }
+    std::vector<std::string> missing;
+    for (const std::string& name : expected)
+        if (!taken.count(name))
+            missing.push_back(name);
+    return missing;
 }
 
 std::string listsScript(const std::set<std::string>& plain) {
@@ -144,6 +179,9 @@ std::string listsScript(const std::set<std::string>& plain) {
     for (const LeftOut& entry : kLeftOut)
         out << "[" << luaText(entry.name) << "] = " << luaText(std::string("left out by design: ") + entry.reason)
             << ",\n";
+    out << "},\nlast = {\n";
+    for (const LeftOut& entry : kCalledLast)
+        out << "{" << luaText(entry.name) << ", " << luaText(entry.reason) << "},\n";
     for (const Known what : {Known::Calls, Known::WrongSelves}) {
         out << "},\n" << (what == Known::Calls ? "skip" : "wrongSelfSkip") << " = {\n";
         for (const KnownFault& entry : kMendedElsewhere)
@@ -185,7 +223,8 @@ TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminal
     for (const char* script : {"sweep.lua", "main_world.lua", "thread_world.lua"})
         folder.write(std::string("sweep/") + script, readText(sources / "sweep" / script));
     folder.write("sweep/walk_names.lua", readText(sources / "lua_api" / "walk_names.lua"));
-    folder.write("sweep/lists.lua", listsScript(plainLuaOnlyNames()));
+    const WorldNames names = worldNames();
+    folder.write("sweep/lists.lua", listsScript(names.plain));
 
     const ProcessResult r = run(folder, {}, std::chrono::seconds(240));
     const std::map<std::string, std::string> logs = {
@@ -214,6 +253,17 @@ TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminal
             if (!knownTextFault(fault))
                 faults.push_back(world + ": " + fault);
     }
+    // Every name of the worlds was taken up: the walk reached it in the
+    // running terminal's worlds as in those made here.
+    for (const auto& [world, missing] :
+         {std::pair{"main", notTakenUp(names.main, logs.at("imgui") + logs.at("main"))},
+          std::pair{"thread", notTakenUp(names.thread, logs.at("thread"))}}) {
+        std::string shown;
+        for (const std::string& name : missing)
+            shown += "\n  " + name;
+        EXPECT_TRUE(missing.empty()) << missing.size() << " names of the " << world << " world not swept:" << shown;
+    }
+
     std::string shown;
     for (const std::string& fault : faults)
         shown += "\n  " + fault;

@@ -53,10 +53,9 @@ local threadDone = job:send(only or "")
 local budget = 0.04
 local imguiDone, othersDone, finished = false, false, false
 local frame = 0
-screen:setRender(function()
-    if imguiDone then
-        return
-    end
+local updates, renders = 0, 0
+
+local function imguiBatch()
     local deadline = os.clock() + budget
     repeat
         if not pcall(ImGui.Begin, "sweep") then
@@ -70,26 +69,11 @@ screen:setRender(function()
             return
         end
     until imguiDone or os.clock() > deadline
-end)
-
-local function finish()
-    if finished or not othersDone or threadDone:busy() then
-        return
-    end
-    finished = true
-    oxy.Run("_exit")()
 end
 
-oxy.getAppEvents():addOnUpdate(function()
-    -- A call of the sweep may have taken the screen off the stage.
-    if not imguiDone then
-        if screen:getParent() == nil then
-            screen:setParent(stage)
-        end
-        return
-    end
+local function othersBatch()
     frame = frame + 1
-    others.note("frame " .. frame)
+    others.note("frame " .. frame .. " (renders " .. renders .. ")")
     local deadline = os.clock() + budget
     while not othersDone and os.clock() <= deadline do
         if not others.step() then
@@ -97,5 +81,45 @@ oxy.getAppEvents():addOnUpdate(function()
             others.finish()
         end
     end
-    finish()
-end)
+    if not finished and othersDone and not threadDone:busy() then
+        finished = true
+        oxy.Run("_exit")()
+    end
+end
+
+-- The sweep runs from the frame's update and from the screen's render. A
+-- call may remove the one (AppEvents:removeEvent, ImGuiActor:setRender,
+-- the stage's removeChildren): the other then puts it back, and makes the
+-- calls of the frame while the update is away.
+local rendersSeen, updatesSeen = 0, -1
+local render
+local function update()
+    updates = updates + 1
+    if renders == rendersSeen then
+        pcall(function()
+            if screen:getParent() == nil then
+                screen:setParent(stage)
+            end
+            screen:setRender(render)
+        end)
+    end
+    rendersSeen = renders
+    if imguiDone then
+        othersBatch()
+    end
+end
+render = function()
+    renders = renders + 1
+    local updateAway = updates == updatesSeen
+    updatesSeen = updates
+    if updateAway then
+        pcall(function() oxy.getAppEvents():addOnUpdate(update) end)
+    end
+    if not imguiDone then
+        imguiBatch()
+    elseif updateAway then
+        othersBatch()
+    end
+end
+screen:setRender(render)
+oxy.getAppEvents():addOnUpdate(update)

@@ -9,12 +9,14 @@
 --   left out <name>: <reason>     a name not called, and why
 --   call <name> <values>          the call about to be made
 --   fault <name> <values>: <text> a call whose error text is a C++ library's
+--   slow <name> <ms>              a name whose calls took long
+--   took <ms>                     the time from the start to the end
 --   memory <MiB>                  the largest resident size seen
 --   done <names> names <calls> calls
 --
 -- sweep.new(settings) takes: log (a file name), walk (the name walk's
--- script), lists (the test's lists: plain, leftOut, skip, wrongSelfSkip,
--- memoryBoundMiB), take (whether to sweep a name) and objects (a list of the
+-- script), lists (the test's lists: plain, leftOut, last, skip,
+-- wrongSelfSkip, memoryBoundMiB), take (whether to sweep a name) and objects (a list of the
 -- world's own objects to call methods on), and returns the sweeper, whose
 -- step() makes one call and returns false when all are made.
 local sweep = {}
@@ -107,13 +109,22 @@ local onceValues = {
     {"10000-deep table", function() return deepTable end},
 }
 
--- The lists of values of the calls of one name: none, each value alone,
--- the values given once, and a few seeded combinations of 2 to 5.
+-- Ordinary first arguments, for the calls that put a hostile value second
+-- (most names refuse a wrong first argument before they read the second).
+local ordinary = {
+    {"1", function() return 1 end},
+    {"'a'", function() return "a" end},
+}
+
+-- The lists of values of the calls of one name: none, each value alone and
+-- after an ordinary one, the values given once, and a few seeded
+-- combinations of 2 to 5.
 local combinations = 5
 local function argumentLists(name, values)
     local lists = {{}}
-    for _, v in ipairs(values) do
+    for i, v in ipairs(values) do
         lists[#lists + 1] = {v}
+        lists[#lists + 1] = {ordinary[i % #ordinary + 1], v}
     end
     for _, v in ipairs(onceValues) do
         lists[#lists + 1] = {v}
@@ -171,7 +182,7 @@ local function globMatches(glob, name)
     return name:find(pattern) ~= nil
 end
 
-local function matcher(entries, withValues)
+local function matcher(entries, withValues, prefix)
     return function(name, labels)
         for _, entry in ipairs(entries) do
             local pattern, value = entry[1], entry[3]
@@ -183,19 +194,22 @@ local function matcher(entries, withValues)
                 end
             end
             if named and (value == nil) == (withValues == nil) and given then
-                return "mended on other branches: " .. entry[2]
+                return (prefix or "") .. entry[2]
             end
         end
     end
 end
 
+local mended = "mended on other branches: "
+
 function sweep.new(settings)
     local lists = {
         plain = settings.lists.plain,
         leftOut = settings.lists.leftOut,
-        skip = matcher(settings.lists.skip),
-        skipCall = matcher(settings.lists.skip, true),
-        wrongSelfSkip = matcher(settings.lists.wrongSelfSkip),
+        skip = matcher(settings.lists.skip, nil, mended),
+        skipCall = matcher(settings.lists.skip, true, mended),
+        wrongSelfSkip = matcher(settings.lists.wrongSelfSkip, nil, mended),
+        last = matcher(settings.lists.last),
         memoryBoundMiB = settings.lists.memoryBoundMiB,
     }
     local log = assert(io.open(settings.log, "w"))
@@ -232,8 +246,11 @@ function sweep.new(settings)
         end
         return classes
     end
-    local function keep(value, remake, madeBy)
-        for _, class in ipairs(classesOf(value)) do
+    local function keep(value, remake, madeBy, ownClassOnly)
+        for i, class in ipairs(classesOf(value)) do
+            if ownClassOnly and i > 1 then
+                break
+            end
             local held = objects[class]
             if not held then
                 held = {remake = remake, list = {}, madeBy = madeBy}
@@ -253,10 +270,11 @@ function sweep.new(settings)
         end
     end
 
-    -- Objects of the world's own that no call of the sweep can make
-    -- (the one oxy.ImGuiActor a world may have).
+    -- Objects of the world's own that no call of the sweep can make (the
+    -- one oxy.ImGuiActor a world may have), for the methods of their own
+    -- class only: those of the classes above take objects the sweep made.
     for _, object in ipairs(settings.objects or {}) do
-        keep(object, nil, "the world")
+        keep(object, nil, "the world", true)
     end
 
     local foreignObject = oxy.share.Map()
@@ -527,7 +545,8 @@ function sweep.new(settings)
     end
 
     -- The names in their order: what makes objects (functions, classes,
-    -- fields) before what takes them (methods, properties of objects).
+    -- fields) before what takes them (methods, properties of objects), and
+    -- the names the lists call last after all.
     local plan = {}
     for _, entry in ipairs(entries) do
         local name, kind = entry[1], entry[2]
@@ -545,9 +564,12 @@ function sweep.new(settings)
         end
     end
     local ordered = {}
-    for _, late in ipairs({false, true}) do
+    for _, item in ipairs(plan) do
+        item.order = lists.last(item.name) and 3 or item.late and 2 or 1
+    end
+    for order = 1, 3 do
         for _, item in ipairs(plan) do
-            if item.late == late then
+            if item.order == order then
                 ordered[#ordered + 1] = item
             end
         end
@@ -562,9 +584,16 @@ function sweep.new(settings)
         end
     end
 
+    -- A name whose calls take long is noted, for keeping the sweep short.
+    local slowMs = 300
     local index, steps, stepIndex = 0, {}, 1
+    local nameStarted
     function sweeper.step()
         while stepIndex > #steps do
+            if nameStarted and oxy.getTimeMS() - nameStarted > slowMs then
+                say("slow " .. queue[index].name .. " " .. (oxy.getTimeMS() - nameStarted) .. " ms")
+            end
+            nameStarted = oxy.getTimeMS()
             index = index + 1
             local item = queue[index]
             if not item then
@@ -593,7 +622,9 @@ function sweep.new(settings)
         say(text)
     end
 
+    local started = oxy.getTimeMS()
     function sweeper.finish()
+        say("took " .. (oxy.getTimeMS() - started) .. " ms")
         collectgarbage()
         checkMemory("the end")
         say("memory " .. largestMiB)
