@@ -65,7 +65,9 @@ end
 
 -- The hostile values: each {label, make}; make gives a fresh value, so that
 -- a table a call filled or a coroutine it ran is not handed to the next.
-local function hostileValues(foreign)
+-- The function hands what it is called with (an engine's handler is given
+-- its event) to `heard`, so that the objects of handlers are swept too.
+local function hostileValues(foreign, heard)
     local raising = {__index = function() error("sweep: a table whose __index raises", 0) end}
     return {
         {"nil", function() return nil end},
@@ -87,7 +89,7 @@ local function hostileValues(foreign)
         {"bad UTF-8", function() return "\xff\xfe\xc0\x80a\xed\xa0\x80" end},
         {"{}", function() return {} end},
         {"raising table", function() return setmetatable({}, raising) end},
-        {"function", function() return function() end end},
+        {"function", function() return heard end},
         {"coroutine", function() return coroutine.create(function() end) end},
         {"foreign object", foreign},
     }
@@ -281,7 +283,10 @@ function sweep.new(settings)
     local function foreign()
         return foreignObject
     end
-    local values = hostileValues(foreign)
+    local function heard(...)
+        keepResults(nil, "a handler's arguments", ...)
+    end
+    local values = hostileValues(foreign, heard)
     local wrongSelves = {
         {"self=nil", function() return nil end},
         {"self={}", function() return {} end},
