@@ -92,6 +92,9 @@ const std::vector<KnownFault> kMendedElsewhere = {
     {"ImGui.SetWindowSize*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
     {"ImGui.SetWindowCollapsed*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
     {"ImGui.ImGuiListClipper:ForceDisplayRangeByIndices", Known::Calls, "2^31: undefined behaviour"},
+    {"ImGui.ImGuiStyle:*Rounding", Known::Calls,
+     "a rounding of 2^53 (or another huge value) is taken: the next frame's first window reads past the library's "
+     "table of circle segments in _CalcCircleAutoSegmentCount (SIGSEGV)"},
     {"spine.*", Known::WrongSelves, "a nil self: SIGSEGV (member call on a null pointer)"},
     {"*:addOn*", Known::Calls,
      "a handler that cannot be called is taken: the event then fails (\"attempt to call a nil value\") and the world is "
@@ -243,7 +246,8 @@ TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminal
     EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << lastCalls << "\n" << r.err.substr(0, 20000);
     EXPECT_EQ(r.exitCode, 0) << "the last lines:" << lastCalls << "\n" << r.err.substr(0, 20000);
     EXPECT_EQ(countLines(r.out, "rl error:"), 0) << "a failing frame rebuilt the world";
-    EXPECT_FALSE(folder.exists("sweep/rebuilt.log")) << "the main world started twice";
+    EXPECT_FALSE(folder.exists("sweep/rebuilt.log")) << "the main world started twice:\n"
+                                                     << (folder.exists("sweep/rebuilt.log") ? folder.read("sweep/rebuilt.log") : "");
 
     std::vector<std::string> faults;
     for (const auto& [world, log] : logs) {

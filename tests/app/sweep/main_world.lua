@@ -41,23 +41,27 @@ local imgui = sweep.new {log = "sweep/imgui.log", walk = walk, lists = lists,
                          take = function(name) return isImGui(name) and taken(name) end}
 -- The other names come after the ImGui names: the screen's own methods
 -- (setRender) may then end its frames.
-local others = sweep.new {log = "sweep/main.log", walk = walk, lists = lists, objects = {screen},
+local objects = sweep.ordinaryObjects()
+objects[#objects + 1] = screen
+local others = sweep.new {log = "sweep/main.log", walk = walk, lists = lists, objects = objects,
                           take = function(name) return not isImGui(name) and taken(name) end}
 
 local job = oxy.os.Thread("/sweep/thread_world")
 local threadDone = job:send(only or "")
 
--- Each frame makes calls for a while. A call that leaves a window, a child
--- or a stack open makes the window's End raise: the frame then ends there,
--- and the actor closes what is open.
-local budget = 0.04
+-- Each frame makes a number of calls, the same in every run, so that a
+-- fault that shows in a later frame shows in every run. A call that leaves
+-- a window, a child or a stack open makes the window's End raise: the frame
+-- then ends there, and the actor closes what is open.
+local callsInAFrame = 300
 local imguiDone, othersDone, finished = false, false, false
 local frame = 0
 local updates, renders = 0, 0
 
 local function imguiBatch()
-    local deadline = os.clock() + budget
+    local made = 0
     repeat
+        made = made + 1
         if not pcall(ImGui.Begin, "sweep") then
             return
         end
@@ -68,14 +72,16 @@ local function imguiBatch()
         if not pcall(ImGui.End) then
             return
         end
-    until imguiDone or os.clock() > deadline
+    until imguiDone or made == callsInAFrame
 end
 
 local function othersBatch()
     frame = frame + 1
-    others.note("frame " .. frame .. " (renders " .. renders .. ")")
-    local deadline = os.clock() + budget
-    while not othersDone and os.clock() <= deadline do
+    others.note("frame " .. frame .. " at " .. oxy.getTimeMS() .. " ms (renders " .. renders .. ")")
+    for _ = 1, callsInAFrame do
+        if othersDone then
+            break
+        end
         if not others.step() then
             othersDone = true
             others.finish()

@@ -204,6 +204,26 @@ end
 
 local mended = "mended on other branches: "
 
+-- Objects made for the sweep with ordinary arguments, of the classes that
+-- no hostile value makes (an emitter takes an image and a whole number, a
+-- memory image's ring and log a count and a type's name): those the world
+-- has.
+function sweep.ordinaryObjects()
+    local makers = {
+        function() return oxy.Particles(nil, 8) end,
+        function() return oxy.flat_memory.Storage("sweep"):create_Queue(4, "uint8") end,
+        function() return oxy.flat_memory.Storage("sweep"):create_Log(4, "uint8") end,
+    }
+    local objects = {}
+    for _, make in ipairs(makers) do
+        local ok, object = pcall(make)
+        if ok then
+            objects[#objects + 1] = object
+        end
+    end
+    return objects
+end
+
 function sweep.new(settings)
     local lists = {
         plain = settings.lists.plain,
@@ -364,6 +384,21 @@ function sweep.new(settings)
         return steps
     end
 
+    -- A member name whose class has no object yet is taken up again after
+    -- every other name: a method of a class swept later may make one
+    -- (oxy.os.ThreadClass:send makes the oxy.os.OsThreadQuery).
+    local queue = {}
+    local current
+    local function noObject(class, name)
+        if current.again then
+            say("no object of " .. class .. " for " .. name)
+        elseif not current.deferred then
+            current.deferred = true
+            say("no object yet of " .. class .. " for " .. name .. ": again at the end")
+            queue[#queue + 1] = {name = current.name, kind = current.kind, value = current.value, again = true}
+        end
+    end
+
     local function selfFor(class)
         local held = objects[class]
         if not held then
@@ -408,7 +443,7 @@ function sweep.new(settings)
         local steps = {function()
             self = selfFor(class)
             if self == nil then
-                say("no object of " .. class .. " for " .. name)
+                noObject(class, name)
             end
         end}
         for _, list in ipairs(argumentLists(name, values)) do
@@ -497,7 +532,7 @@ function sweep.new(settings)
         steps[#steps + 1] = function()
             self = selfFor(class)
             if self == nil then
-                say("no object of " .. class .. " for " .. name)
+                noObject(class, name)
             end
         end
         local read = function() return self[key] end
@@ -582,7 +617,6 @@ function sweep.new(settings)
 
     local sweeper = {}
     -- The names this sweeper takes: those settings.take(name) accepts.
-    local queue = {}
     for _, item in ipairs(ordered) do
         if settings.take(item.name) then
             queue[#queue + 1] = item
@@ -605,6 +639,7 @@ function sweep.new(settings)
                 return false
             end
             names = names + 1
+            current = item
             steps, stepIndex = {}, 1
             local reason = lists.leftOut[item.name] or lists.skip(item.name)
             if reason then

@@ -9,7 +9,7 @@ end
 local only = asked:getArgument()
 local sweep = dofile("sweep/sweep.lua")
 local sweeper = sweep.new {log = "sweep/thread.log", walk = "sweep/walk_names.lua",
-                           lists = dofile("sweep/lists.lua"),
+                           lists = dofile("sweep/lists.lua"), objects = sweep.ordinaryObjects(),
                            take = function(name) return name:sub(1, #only) == only end}
 while sweeper.step() do
 end
