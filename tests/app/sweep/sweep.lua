@@ -312,6 +312,8 @@ function sweep.new(settings)
         {"self={}", function() return {} end},
         {"self=0", function() return 0 end},
         {"self=foreign object", foreign},
+        -- of another class for oxy.share.Map's methods too
+        {"self=a file", function() return io.stdout end},
     }
 
     local calls, names, faults = 0, 0, 0
