@@ -1,9 +1,16 @@
 // The SAS interface board through SDL's HID layer. SDL speaks wide strings;
 // the line keeps UTF-8, so every string crosses SDL_iconv_string here.
+//
+// SDL starts its HID layer on first use without a lock: a second thread
+// that comes while the first still loads the layer's libraries calls
+// through pointers not yet set. Every line's worker opens its board on a
+// thread of its own, so the start, the search and the opening and closing
+// of boards go through one lock; reads and writes of an open board do not.
 #include <SDL.h>
 #include <SDL_hidapi.h>
 
 #include <cwchar>
+#include <mutex>
 #include <stdexcept>
 
 #include "sas/line/usb_sas_hid.h"
@@ -15,6 +22,17 @@ constexpr unsigned short kVendor = 0x04D8;
 constexpr unsigned short kProduct = 0x0778;
 // Board strings are short; the buffer's own length is what SDL is told.
 constexpr size_t kStringBuffer = 256;
+
+std::mutex& hidLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Starts the HID layer once; the caller holds hidLock().
+bool hidStarted() {
+    static const bool started = SDL_hid_init() == 0;
+    return started;
+}
 
 std::string utf8FromWide(const wchar_t* wide) {
     if (!wide)
@@ -40,7 +58,10 @@ std::wstring wideFromUtf8(const std::string& text) {
 class SdlBoard : public UsbSasHidBoard {
 public:
     explicit SdlBoard(SDL_hid_device* device) : _device(device) {}
-    ~SdlBoard() override { SDL_hid_close(_device); }
+    ~SdlBoard() override {
+        std::lock_guard<std::mutex> hold(hidLock());
+        SDL_hid_close(_device);
+    }
     SdlBoard(const SdlBoard&) = delete;
     SdlBoard& operator=(const SdlBoard&) = delete;
 
@@ -70,6 +91,9 @@ class SdlHid : public UsbSasHid {
 public:
     std::vector<UsbSasDeviceInfo> enumerate() override {
         std::vector<UsbSasDeviceInfo> devices;
+        std::lock_guard<std::mutex> hold(hidLock());
+        if (!hidStarted())
+            return devices;
         SDL_hid_device_info* list = SDL_hid_enumerate(kVendor, kProduct);
         try {
             for (const SDL_hid_device_info* d = list; d; d = d->next)
@@ -85,6 +109,9 @@ public:
 
     std::unique_ptr<UsbSasHidBoard> open(const std::string& serialFilter) override {
         const std::wstring serial = wideFromUtf8(serialFilter);
+        std::lock_guard<std::mutex> hold(hidLock());
+        if (!hidStarted())
+            return nullptr;
         SDL_hid_device* device = SDL_hid_open(kVendor, kProduct, serialFilter.empty() ? nullptr : serial.c_str());
         if (!device)
             return nullptr;

@@ -10,16 +10,13 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "app/all_bindings.h"
-#include "engine/core/core_state.h"
-#include "lua/core/world_memory.h"
 #include "lua/kit/lua_binding.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
 #include "lua_api_names.h"
 #include "lua_api_table.h"
+#include "lua_api_worlds.h"
 #include "tests/support/manual_blocks.h"
 #include "tests/support/source_dir.h"
 
@@ -149,46 +146,8 @@ TEST(LuaApiNameWalk, NamesEveryKindOfBindingAndLeavesOutPlainLua) {
                          {"only_required.h", "function"}}));
 }
 
-// The worlds as the host makes them: the main world on the main thread
-// with its globals, a script thread's world on a thread of its own.
-class LuaApiPage : public testing::Test {
-protected:
-    void SetUp() override {
-        engine::core::markMainThread();
-        host::registerAllBindings(registry);
-    }
-
-    std::map<std::string, ReachedName> mainWorldNames(const std::map<std::string, ReachedName>& plain) {
-        luaUnit::LuaContext world(true);
-        world.init(luaUnit::kMainWorldMask, registry);
-        lua_pushboolean(world.state(), false);
-        lua_setglobal(world.state(), "REAL_MODE");
-        lua::core::installWorldMemory(world.state(), "");
-        return lua_api_check::hostNames(world.state(), plain);
-    }
-
-    std::map<std::string, ReachedName> threadWorldNames(const std::map<std::string, ReachedName>& plain) {
-        std::map<std::string, ReachedName> names;
-        std::string failure;
-        std::thread thread([&] {
-            try {
-                luaUnit::LuaContext world(true);
-                world.init(luaUnit::kThreadWorldMask, registry);
-                lua_pushboolean(world.state(), false);
-                lua_setglobal(world.state(), "REAL_MODE");
-                names = lua_api_check::hostNames(world.state(), plain);
-            } catch (const std::exception& error) {
-                failure = error.what();
-            }
-        });
-        thread.join();
-        if (!failure.empty())
-            throw std::runtime_error(failure);
-        return names;
-    }
-
-    luaUnit::LuaClassRegistry registry;
-};
+// The worlds as the host makes them (lua_api_worlds.h).
+class LuaApiPage : public testing::Test, protected lua_api_check::HostWorlds {};
 
 struct WorldName {
     std::string kind;

@@ -1,5 +1,5 @@
 -- Every name a script of this world can reach from its globals: one entry
--- per name, {name, kind, signature}. The chunk's argument is a function that
+-- per name, {name, kind, signature, value}. The chunk's argument is a function that
 -- gives the address of a C function (the same in every state of the process)
 -- and nil for any other value.
 --
@@ -10,7 +10,9 @@
 -- read-only (a field a script reads; assigning raises), constant (a plain
 -- value), object (a userdata value), alias (a table met before under another
 -- name). The signature tells a plain Lua library's own entry from one the
--- host replaced: the function's address, or the value's type.
+-- host replaced: the function's address, or the value's type. The value is
+-- what the walk found under the name (for a method or a property: its
+-- function, the getter of a property), for the callers that use it.
 --
 -- The walk goes breadth first, so that a table met twice takes its shortest
 -- name. "_G" only repeats the globals; package.loaded is walked last, for
@@ -41,7 +43,7 @@ local function emit(name, kind, value)
     elseif signature ~= "table" and signature ~= "userdata" then
         signature = signature .. ":" .. tostring(value)
     end
-    entries[#entries + 1] = {name, kind, signature}
+    entries[#entries + 1] = {name, kind, signature, value}
     return entries[#entries]
 end
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "sas/line/usb_sas_module.h"
 #include "tests/sas/line/simulated_sas_board.h"
@@ -119,6 +122,22 @@ TEST(SdlHidLayer, WithNoBoardAttachedThereIsNoDeviceAndNoConnection) {
     EXPECT_FALSE(line.isConnected());
     EXPECT_FALSE(line.getDeviceInfo());
     EXPECT_FALSE(line.recvTxComplete(0));
+}
+
+// Each line's worker opens its board on a thread of its own: lines made at
+// once, on a layer no call has started yet (this case runs in a process of
+// its own), start it at once from many threads, which SDL alone does not
+// survive (a call through a pointer it has not yet set).
+TEST(SdlHidLayer, LinesMadeAtOnceOnAFreshLayerStartItOnce) {
+    std::vector<std::unique_ptr<UsbSasModule>> lines;
+    for (int i = 0; i < 16; ++i)
+        lines.push_back(std::make_unique<UsbSasModule>(i % 2 ? "" : "SN-" + std::to_string(i)));
+    // Time for every worker to try its board: two of their 100 ms waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (const auto& line : lines)
+        EXPECT_FALSE(line->isConnected());
+    lines.clear();
+    EXPECT_TRUE(UsbSasModule::getAvailableDevices().empty());
 }
 
 TEST(SimulatedHidLayer, EnumerationListsTheAttachedBoard) {

@@ -1,0 +1,279 @@
+// The sweep of the whole script surface in the real terminal: every name
+// the main world and a script thread's world register (beyond plain Lua's
+// own library) is called with hostile values (nil, the ends of the number
+// ranges, NaN, infinities, empty, zero-byte, invalid UTF-8 and 1 MiB texts,
+// plain, raising and 10,000-deep tables, functions, coroutines, an object of
+// another class, and seeded combinations of them), each method also with
+// wrong selves, each property read and assigned each value; the ImGui names
+// inside the frames of an oxy.ImGuiActor. The names come from walking the
+// worlds, so a name added later is swept without being listed here.
+//
+// The terminal must come through it all: no abort, signal, sanitizer
+// report, hang, resident size over the bound, rebuilt world, nor an error
+// text that is a C++ library's own. Each world writes every call to its log
+// before making it, so a call that ends the process is the log's last line.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/lua_api_names.h"
+#include "tests/app/lua_api_worlds.h"
+#include "tests/app/process_runner.h"
+
+namespace {
+
+using namespace process_test;
+
+// Calls left out by design: what they do is their purpose, and it would end
+// or stop the sweep itself.
+struct LeftOut {
+    const char* name;
+    const char* reason;
+};
+const std::vector<LeftOut> kLeftOut = {
+    {"os.exit", "ends the process"},
+    {"oxy.Run", "switches the terminal to another configuration's world, or ends the process (\"_exit\")"},
+    {"oxy.requestQuit", "ends the terminal"},
+    {"oxy.sleep", "sleeps the calling world's thread for the time given (2^31 ms and more)"},
+    {"oxy.HostProcess", "starts a host process running the text given as a command line"},
+    {"oxy.osExecute", "starts the desktop's opener, a host process, on the text given"},
+    {"oxy.sdl.showMessageBox", "a modal message box waits for a person to press a button"},
+    {"oxy.sdl.showSimpleMessageBox", "a modal message box waits for a person to press a button"},
+};
+
+// Calls made after all others, with the reason: their effect is global and
+// would stop or slow the frames the rest of the sweep runs in.
+const std::vector<LeftOut> kCalledLast = {
+    {"oxy.sdl.*Window*", "minimising, hiding or resizing the window stops or slows the frames"},
+    {"oxy.toggleFullscreen", "a change of the window's size"},
+};
+
+// Faults the sweep finds that other work mends. What is done with each
+// entry's name: its calls are not made (they end the process), only those
+// given the value named (by its label in the sweep's log), its calls with
+// wrong selves are not made, or its error texts are taken.
+enum class Known { Calls, WrongSelves, ErrorText };
+struct KnownFault {
+    const char* name;  // a name; a "*" stands for any run of characters
+    Known what;
+    const char* fault;
+    const char* value = nullptr;  // for Calls: only the calls given this value
+};
+// mended on other branches; removed when they land
+const std::vector<KnownFault> kMendedElsewhere = {
+    {"ImGui.IsWindowHovered", Known::Calls, "flags -1: the library's assertion"},
+    {"ImGui.OpenPopupOnItemClick", Known::Calls, "mouse button -1: the library's assertion"},
+    {"ImGui.BeginPopupContextItem", Known::Calls, "mouse button -1: the library's assertion"},
+    {"ImGui.BeginPopupContextWindow", Known::Calls, "mouse button -1: the library's assertion"},
+    {"ImGui.BeginPopupContextVoid", Known::Calls, "mouse button -1: the library's assertion"},
+    {"ImGui.ShowFontSelector", Known::Calls, "an empty label: \"Cannot have an empty ID at the root of a window\""},
+    {"ImGui.ShowStyleSelector", Known::Calls, "an empty label: \"Cannot have an empty ID at the root of a window\""},
+    {"ImGui.*", Known::Calls, "a label \"\\0\" is empty to the library: \"Cannot have an empty ID at the root of a window\"",
+     "'\\0'"},
+    {"ImGui.EndListBox", Known::Calls, "in a child without a list box: the library's assertion"},
+    {"ImGui.EndGroup", Known::Calls, "in a child begun after the group: the library's assertion"},
+    {"ImGui.EndTabBar", Known::Calls, "in another window than its BeginTabBar: the library's assertion"},
+    {"ImGui.BeginMainMenuBar", Known::Calls, "twice in a frame: the library's assertion"},
+    {"ImGui.PopButtonRepeat", Known::Calls, "with nothing pushed, inside BeginDisabled: the frame's end asserts"},
+    {"ImGui.PopClipRect", Known::Calls, "with nothing pushed, in nested children: the frame's end asserts"},
+    {"ImGui.ImDrawList.ChannelsSplit", Known::Calls, "2^31 channels: out of memory"},
+    {"ImGui.ImDrawList._CalcCircleAutoSegmentCount", Known::Calls, "2^31: SIGSEGV"},
+    {"ImGui.Columns", Known::Calls, "2^31 columns: the frame never ends, memory grows"},
+    {"ImGui.TextWrapped", Known::Calls, "a 1 MiB text: too many vertices for 16-bit indices"},
+    {"ImGui.Combo", Known::Calls, "a current item of 2^31: undefined behaviour"},
+    {"ImGui.SetNextItemOpen", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.SetNextWindowPos", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.SetNextWindowSize", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.SetNextWindowCollapsed", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.SetWindowPos*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.SetWindowSize*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.SetWindowCollapsed*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
+    {"ImGui.ImGuiListClipper:ForceDisplayRangeByIndices", Known::Calls, "2^31: undefined behaviour"},
+    {"ImGui.ImGuiStyle:*Rounding", Known::Calls,
+     "a rounding of 2^53 (or another huge value) is taken: the next frame's first window reads past the library's "
+     "table of circle segments in _CalcCircleAutoSegmentCount (SIGSEGV)"},
+    {"spine.*", Known::WrongSelves, "a nil self: SIGSEGV (member call on a null pointer)"},
+    {"*:addOn*", Known::Calls,
+     "a handler that cannot be called is taken: the event then fails (\"attempt to call a nil value\") and the world is "
+     "rebuilt"},
+    {"oxy.EventDispatcher:addEvent", Known::Calls,
+     "a handler that cannot be called is taken (addEvent(1, nil)): the dispatch then fails, as addOn…'s"},
+    {"IdCreditInc", Known::Calls, "the credit figure wraps: signed overflow"},
+    {"IdCreditDec", Known::Calls, "the credit figure wraps: signed overflow"},
+    {"qm_game.deck_t:have_card", Known::ErrorText, "-1: \"vector<bool>::_M_range_check\""},
+    {"qm_game.deck_t:take_card", Known::ErrorText, "-1: \"vector<bool>::_M_range_check\""},
+    {"qm_game.deck_t:return_card", Known::ErrorText, "-1: \"vector<bool>::_M_range_check\""},
+    {"oxy.sas.get_exception_info", Known::ErrorText, "-1, math.maxinteger: \"array::at\""},
+    {"oxy.utils.fromJSON", Known::ErrorText, "math.maxinteger: \"numeric cast\""},
+};
+
+// The resident size the terminal stays under while swept (ASan's shadow
+// memory included).
+constexpr int kMemoryBoundMiB = 3072;
+
+std::string luaText(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool matches(const char* glob, const char* name) {
+    if (*glob == '*')
+        return matches(glob + 1, name) || (*name && matches(glob, name + 1));
+    if (!*glob)
+        return !*name;
+    return *glob == *name && matches(glob + 1, name + 1);
+}
+
+// The names the sweep is to take up in each world, and the names of plain
+// Lua's library that the host left as they are (the sweep leaves them to
+// Lua's own tests), from the worlds made in this process.
+struct WorldNames {
+    std::set<std::string> main, thread, plain;
+};
+
+WorldNames worldNames() {
+    const auto plain = lua_api_check::plainLuaNames();
+    lua_api_check::HostWorlds worlds;
+    const auto inMain = worlds.mainWorldNames(plain);
+    const auto inThread = worlds.threadWorldNames(plain);
+    WorldNames names;
+    for (const auto& [name, reached] : plain)
+        if (!inMain.count(name) && !inThread.count(name))
+            names.plain.insert(name);
+    const std::set<std::string> called = {"function", "class", "method", "property", "read-only", "object"};
+    for (const auto& [name, reached] : inMain)
+        if (called.count(reached.kind))
+            names.main.insert(name);
+    for (const auto& [name, reached] : inThread)
+        if (called.count(reached.kind))
+            names.thread.insert(name);
+    return names;
+}
+
+// The names of `expected` that the logs neither swept nor left out.
+std::vector<std::string> notTakenUp(const std::set<std::string>& expected, const std::string& logs) {
+    std::set<std::string> taken;
+    for (const std::string& line : lines(logs)) {
+        if (line.rfind("name ", 0) == 0)
+            taken.insert(line.substr(5, line.rfind(' ') - 5));
+        else if (line.rfind("left out ", 0) == 0 && line.rfind("left out call ", 0) != 0)
+            taken.insert(line.substr(9, line.find(": ") - 9));
+    }
+    std::vector<std::string> missing;
+    for (const std::string& name : expected)
+        if (!taken.count(name))
+            missing.push_back(name);
+    return missing;
+}
+
+std::string listsScript(const std::set<std::string>& plain) {
+    std::ostringstream out;
+    out << "return {\nplain = {\n";
+    for (const std::string& name : plain)
+        out << "[" << luaText(name) << "] = true,\n";
+    out << "},\nleftOut = {\n";
+    for (const LeftOut& entry : kLeftOut)
+        out << "[" << luaText(entry.name) << "] = " << luaText(std::string("left out by design: ") + entry.reason)
+            << ",\n";
+    out << "},\nlast = {\n";
+    for (const LeftOut& entry : kCalledLast)
+        out << "{" << luaText(entry.name) << ", " << luaText(entry.reason) << "},\n";
+    for (const Known what : {Known::Calls, Known::WrongSelves}) {
+        out << "},\n" << (what == Known::Calls ? "skip" : "wrongSelfSkip") << " = {\n";
+        for (const KnownFault& entry : kMendedElsewhere)
+            if (entry.what == what)
+                out << "{" << luaText(entry.name) << ", " << luaText(entry.fault)
+                    << (entry.value ? ", " + luaText(entry.value) : "") << "},\n";
+    }
+    out << "},\nmemoryBoundMiB = " << kMemoryBoundMiB << ",\n}\n";
+    return out.str();
+}
+
+// The lines of a world's log that begin with the word.
+std::vector<std::string> logLines(const std::string& log, const std::string& word) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines(log))
+        if (line.rfind(word + " ", 0) == 0)
+            found.push_back(line.substr(word.size() + 1));
+    return found;
+}
+
+// A fault line's name: the line's first word.
+bool knownTextFault(const std::string& fault) {
+    const std::string name = fault.substr(0, fault.find(' '));
+    for (const KnownFault& entry : kMendedElsewhere)
+        if (entry.what == Known::ErrorText && matches(entry.name, name.c_str()))
+            return true;
+    return false;
+}
+
+std::string lastLine(const std::string& log) {
+    const std::vector<std::string> all = lines(log);
+    return all.empty() ? "(nothing)" : all.back();
+}
+
+TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminalGoesOn) {
+    WorkFolder folder;
+    writeScriptTree(folder, "dofile('sweep/main_world.lua')");
+    const fs::path sources = sourceDir() / "tests" / "app";
+    for (const char* script : {"sweep.lua", "main_world.lua", "thread_world.lua"})
+        folder.write(std::string("sweep/") + script, readText(sources / "sweep" / script));
+    folder.write("sweep/walk_names.lua", readText(sources / "lua_api" / "walk_names.lua"));
+    const WorldNames names = worldNames();
+    folder.write("sweep/lists.lua", listsScript(names.plain));
+
+    const ProcessResult r = run(folder, {}, std::chrono::seconds(240));
+    const std::map<std::string, std::string> logs = {
+        {"imgui", folder.read("sweep/imgui.log")},
+        {"main", folder.read("sweep/main.log")},
+        {"thread", folder.read("sweep/thread.log")},
+    };
+    std::string lastCalls;
+    for (const auto& [world, log] : logs)
+        lastCalls += "\n  " + world + ": " + lastLine(log);
+
+    ASSERT_FALSE(r.timedOut) << "the sweep hung; the last lines of the logs:" << lastCalls;
+    ASSERT_EQ(r.signal, 0) << "the terminal ended by signal " << r.signal << "; the last lines:" << lastCalls
+                           << "\n" << r.err.substr(0, 20000);
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << lastCalls << "\n" << r.err.substr(0, 20000);
+    EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << lastCalls << "\n" << r.err.substr(0, 20000);
+    EXPECT_EQ(r.exitCode, 0) << "the last lines:" << lastCalls << "\n" << r.err.substr(0, 20000);
+    EXPECT_EQ(countLines(r.out, "rl error:"), 0) << "a failing frame rebuilt the world";
+    EXPECT_FALSE(folder.exists("sweep/rebuilt.log")) << "the main world started twice:\n"
+                                                     << (folder.exists("sweep/rebuilt.log") ? folder.read("sweep/rebuilt.log") : "");
+
+    std::vector<std::string> faults;
+    for (const auto& [world, log] : logs) {
+        EXPECT_EQ(logLines(log, "done").size(), 1u) << "the " << world << " sweep did not finish; its last line: "
+                                                   << lastLine(log);
+        for (const std::string& fault : logLines(log, "fault"))
+            if (!knownTextFault(fault))
+                faults.push_back(world + ": " + fault);
+    }
+    // Every name of the worlds was taken up: the walk reached it in the
+    // running terminal's worlds as in those made here.
+    for (const auto& [world, missing] :
+         {std::pair{"main", notTakenUp(names.main, logs.at("imgui") + logs.at("main"))},
+          std::pair{"thread", notTakenUp(names.thread, logs.at("thread"))}}) {
+        std::string shown;
+        for (const std::string& name : missing)
+            shown += "\n  " + name;
+        EXPECT_TRUE(missing.empty()) << missing.size() << " names of the " << world << " world not swept:" << shown;
+    }
+
+    std::string shown;
+    for (const std::string& fault : faults)
+        shown += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " calls failed with a C++ library's text or past the memory bound:"
+                                << shown;
+}
+
+}  // namespace
