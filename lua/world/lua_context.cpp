@@ -107,7 +107,7 @@ void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mod
         throwFromState(L, top);
     }
     if (lua_pcall(L, 0, keepResult ? 1 : 0, handler) != LUA_OK) {
-        if (!reportErrors) {
+        if (!reportErrors || scriptEnded) {
             lua_settop(L, top);
             return;
         }
