@@ -43,9 +43,10 @@ std::thread* watchThread = nullptr;
 
 void wakeWatch() noexcept { sem_post(&wake); }
 
+// On the monotonic clock: a script may set the wall clock.
 timespec deadlineAfter(std::chrono::milliseconds wait) {
     timespec at{};
-    clock_gettime(CLOCK_REALTIME, &at);
+    clock_gettime(CLOCK_MONOTONIC, &at);
     const long long nanoseconds = at.tv_nsec + std::chrono::nanoseconds(wait).count();
     at.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
     at.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
@@ -55,7 +56,7 @@ timespec deadlineAfter(std::chrono::milliseconds wait) {
 // Waits for the next wake; false once the deadline has passed first.
 bool waitUntil(const timespec& deadline) {
     for (;;) {
-        if (sem_timedwait(&wake, &deadline) == 0)
+        if (sem_clockwait(&wake, CLOCK_MONOTONIC, &deadline) == 0)
             return true;
         if (errno != EINTR)
             return false;
@@ -129,7 +130,9 @@ void holdGrace(std::chrono::steady_clock::time_point requested) {
 }
 
 void watch() {
-    for (;;) {
+    // A wake that a wait below took is not waited for again once the watch
+    // is to end.
+    while (!watchEnds.load()) {
         waitForWake();
         if (watchEnds.load())
             return;
