@@ -107,11 +107,14 @@ void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mod
         throwFromState(L, top);
     }
     if (lua_pcall(L, 0, keepResult ? 1 : 0, handler) != LUA_OK) {
-        if (!reportErrors || scriptEnded) {
+        if (!reportErrors) {
             lua_settop(L, top);
             return;
         }
-        engine::log::error("lua call error: '" + path + "'");
+        // After os.exit the failure is the stop's: the caller learns of it,
+        // the log does not.
+        if (!scriptEnded)
+            engine::log::error("lua call error: '" + path + "'");
         throwFromState(L, top);
     }
     lua_remove(L, handler);

@@ -57,10 +57,10 @@ public:
     // unknown script "load error file: '<path>'" (std::runtime_error of that
     // text), compile error "load error 1: <message>" (LuaIntf::LuaException of
     // the message), run-time error "lua call error: '<path>'"
-    // (LuaIntf::LuaException of the traceback) while reportErrors is set;
-    // with reportErrors clear or after os.exit a failed run returns silently.
-    // Without a moduleLoader std::bad_function_call. The stack is otherwise
-    // unchanged.
+    // (LuaIntf::LuaException of the traceback) while reportErrors is set,
+    // without its line after os.exit; with reportErrors clear a failed run
+    // returns silently. Without a moduleLoader std::bad_function_call. The
+    // stack is otherwise unchanged.
     void runFile(const std::string& path, bool keepResult, ChunkMode mode = ChunkMode::TextOrBinary);
 
     // The binding object made here under that registry name, or null.
@@ -92,8 +92,7 @@ public:
     bool reportErrors = true;
     // Set by the world's os.exit: the terminal is ending at the script's
     // request. From then on the world's failures are the stop's and are not
-    // reported (as with reportErrors clear), and a script thread's world runs
-    // no further script.
+    // logged, and a script thread's world runs no further script.
     bool scriptEnded = false;
     ModuleLoader moduleLoader;
     // Called by oxy.sleep before every sleep, and after a pause.

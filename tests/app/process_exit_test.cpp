@@ -254,12 +254,21 @@ TEST(ProcessExit, AScriptsOsExitEndsTheTerminalOnceInOrderWithItsCode) {
          "pcall(body)\n"
          "oxy.log('the main script went on')",
          {}, 4, {"the main script went on"}},
+        {"the main script's own text", "",
+         {{"system/main.lua", "sram.incCredit(10, sram.CreditFrom.bill)\nos.exit(6)\n"
+                              "return function(name) oxy.log('the main function ran') end\n"}},
+         6, {"the main function ran"}},
+        {"the first script", "oxy.log('the main function ran')",
+         {{"system/init.lua", "sram.incCredit(10, sram.CreditFrom.bill)\nos.exit(7)\n"}}, 7,
+         {"the main function ran"}},
         {"false", "os.exit(false)", {}, 1, {}},
         {"-1", "os.exit(-1)", {}, kExitMinusOne, {}},
     };
     for (const Case& c : cases) {
         WorkFolder folder;
-        writeScriptTree(folder, "sram.incCredit(10, sram.CreditFrom.bill)\n" + c.mainBody);
+        // Where a case gives a script of its own, that script books the credit.
+        const bool ownBooking = c.files.count("system/main.lua") || c.files.count("system/init.lua");
+        writeScriptTree(folder, (ownBooking ? "" : "sram.incCredit(10, sram.CreditFrom.bill)\n") + c.mainBody);
         for (const auto& [name, text] : c.files)
             folder.write(name, text);
         const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "threads"}});
