@@ -17,6 +17,7 @@ namespace base::script_stop {
 
 // Lua instructions between two checks of the request while none is pending.
 constexpr int kCheckInterval = 4096;
+
 // What asked for the stop.
 enum class Cause : int {
     Terminate = 0,   // the operator's SIGTERM
@@ -42,8 +43,9 @@ bool requested() noexcept;
 Cause cause() noexcept;
 int exitCode() noexcept;
 
-// Called, from whatever thread or signal handler made it, by the request that
-// raised the stop; async-signal-safe itself. None by default.
+// Called by the request that raised the stop, on whatever thread or in
+// whatever signal handler made it: the notice must be async-signal-safe
+// itself. None by default.
 void setRequestNotice(void (*notice)() noexcept) noexcept;
 
 // The host has left its frame loop for the stop: scripts are no longer ended.
