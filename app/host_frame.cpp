@@ -9,6 +9,7 @@
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
+#include "app/host_stop_signal.h"
 #include "app/host_window.h"
 #include "app/host_world.h"
 #include "lua/core/main_entry.h"
@@ -221,6 +222,7 @@ int appFrame() {
         startHostServices(*params);
         prepareMainWorld();
         host.appClose = params->getBool("app_close", true);
+        setQuitEnds(host.appClose);
     }
     SDL_Window* window = engine::platform::getWindow();
     if (SDL_GL_MakeCurrent(window, engine::platform::getGLContext()) != 0)
@@ -233,7 +235,9 @@ int appFrame() {
     runFrameProbe();
     slowPcDelay();
     draw();
-    if (quit && host.appClose)
+    // The operator's SIGINT is a quit as the window's close is.
+    const bool interrupted = takeInterrupt();
+    if ((quit || interrupted) && host.appClose)
         return 1;
     return exitRequested ? 1 : 0;
 }

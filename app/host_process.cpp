@@ -193,6 +193,10 @@ int runProcess(int argc, char** argv) {
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);
     crypto::library::cleanUp();
+    endStopWatch();
+    // A script's os.exit ended the terminal: its code, as it asked.
+    if (base::script_stop::requested() && base::script_stop::cause() == base::script_stop::Cause::ScriptExit)
+        return base::script_stop::exitCode();
     if (build.buildMode)
         return build.built ? 1 : -1;
     return result;

@@ -1,58 +1,221 @@
 #include "app/host_stop_signal.h"
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "base/logging.h"
 #include "base/script_stop.h"
+#include "board/memory/x_memory.h"
 
 namespace host {
 namespace {
 
-constexpr int kOverdueExitCode = 255;  // -1, as after an error
+namespace stop = base::script_stop;
 
-void onStopOverdue(int) {
-    static const char text[] =
-        "the operator's stop (SIGTERM) was not taken in time: a native call does not return; "
-        "ended without the release\n";
-    const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
-    (void)written;
+constexpr int kOverdueExitCode = 255;  // -1, as after an error
+// Of the grace period, what the accounting memory may take to close: a
+// hand-over under way ends in far less.
+constexpr std::chrono::milliseconds kMemoryCloseWait{500};
+constexpr std::chrono::milliseconds kMemoryRetry{5};
+
+// Posted by the signal handlers, the stop request's notice and the main
+// thread whenever the watch has something to look at; sem_post is
+// async-signal-safe. Each wake makes the watch look at the flags again, so
+// extra posts do no harm.
+sem_t wake;
+std::atomic<bool> interruptPending{false};
+std::atomic<bool> quitEnds{true};
+std::atomic<bool> stopTaken{false};
+std::atomic<bool> watchEnds{false};
+// Never destroyed by the static destructors: a library's own exit() in the
+// middle of a frame must not meet a joinable thread there.
+std::thread* watchThread = nullptr;
+
+void wakeWatch() noexcept { sem_post(&wake); }
+
+// On the monotonic clock: a script may set the wall clock.
+timespec deadlineAfter(std::chrono::milliseconds wait) {
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    const long long nanoseconds = at.tv_nsec + std::chrono::nanoseconds(wait).count();
+    at.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
+    at.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    return at;
+}
+
+// Waits for the next wake; false once the deadline has passed first.
+bool waitUntil(const timespec& deadline) {
+    for (;;) {
+        if (sem_clockwait(&wake, CLOCK_MONOTONIC, &deadline) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+void waitForWake() {
+    while (sem_wait(&wake) != 0 && errno == EINTR) {
+    }
+}
+
+// No hand-over of the image is left half done, and none begins: the lock is
+// kept until the process is gone. False when a holder kept it past the wait
+// (the image is then as its last committed hand-over left it).
+bool closeAccountingMemory() {
+    board::XMemory& memory = board::XMemory::instance();
+    const auto giveUp = std::chrono::steady_clock::now() + kMemoryCloseWait;
+    while (!memory.tryLockMutex()) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(kMemoryRetry);
+    }
+    return true;
+}
+
+// Who asked for the stop, as the log and the overdue line name it.
+const char* askedBy(stop::Cause cause) {
+    switch (cause) {
+        case stop::Cause::Interrupt:
+            return "the operator (SIGINT)";
+        case stop::Cause::ScriptExit:
+            return "the script's os.exit";
+        case stop::Cause::Terminate:
+            break;
+    }
+    return "the operator (SIGTERM)";
+}
+
+[[noreturn]] void endOverdue() {
+    const bool closed = closeAccountingMemory();
+    std::fprintf(stderr,
+                 "the stop asked for by %s was not taken within %u s: the main thread is inside a native call "
+                 "that does not return; ended without the release, %s\n",
+                 askedBy(stop::cause()), kStopGraceSeconds,
+                 closed ? "the accounting memory closed"
+                        : "the accounting memory's lock still held elsewhere (its last committed image is kept)");
+    std::fflush(stderr);
     _exit(kOverdueExitCode);
 }
 
-// Async-signal-safe only: one atomic, sigaction and alarm.
+// An interrupt the frame loop did not take in time becomes the stop, unless
+// quits end nothing.
+void escalateInterrupt() {
+    const timespec deadline = deadlineAfter(std::chrono::milliseconds(kQuitWaitMs));
+    while (interruptPending.load() && !watchEnds.load() && !stop::requested())
+        if (!waitUntil(deadline))
+            break;
+    if (interruptPending.exchange(false) && quitEnds.load())
+        stop::request(stop::Cause::Interrupt);
+}
+
+// The grace period of a stop request, counted from `requested`.
+void holdGrace(std::chrono::steady_clock::time_point requested) {
+    const auto grace = std::chrono::seconds(kStopGraceSeconds) - kMemoryCloseWait;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        requested + grace - std::chrono::steady_clock::now());
+    const timespec deadline = deadlineAfter(std::max(left, std::chrono::milliseconds(0)));
+    while (!stopTaken.load() && !watchEnds.load())
+        if (!waitUntil(deadline))
+            endOverdue();
+}
+
+void watch() {
+    // A wake that a wait below took is not waited for again once the watch
+    // is to end.
+    while (!watchEnds.load()) {
+        waitForWake();
+        if (watchEnds.load())
+            return;
+        const auto woken = std::chrono::steady_clock::now();
+        if (interruptPending.load() && !stop::requested())
+            escalateInterrupt();
+        if (stop::requested() && !stopTaken.load())
+            holdGrace(woken);
+    }
+}
+
+// Async-signal-safe only: atomics and sem_post.
 void onTerminate(int) {
     const int savedErrno = errno;
-    if (base::script_stop::request()) {
-        struct sigaction overdue = {};
-        overdue.sa_handler = &onStopOverdue;
-        sigemptyset(&overdue.sa_mask);
-        sigaction(SIGALRM, &overdue, nullptr);
-        alarm(kStopGraceSeconds);
-    }
+    stop::request(stop::Cause::Terminate);
     errno = savedErrno;
+}
+
+void onInterrupt(int) {
+    const int savedErrno = errno;
+    interruptPending.store(true);
+    wakeWatch();
+    errno = savedErrno;
+}
+
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 void installStopSignal() {
-    struct sigaction terminate = {};
-    terminate.sa_handler = &onTerminate;
-    sigemptyset(&terminate.sa_mask);
-    terminate.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &terminate, nullptr);
+    if (watchThread)
+        return;
+    sem_init(&wake, 0, 0);
+    stop::setRequestNotice(&wakeWatch);
+    // The watch takes no signal: the handlers run on the other threads.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    watchThread = new std::thread(&watch);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    handle(SIGTERM, &onTerminate);
+    handle(SIGINT, &onInterrupt);
+}
+
+void endStopWatch() {
+    if (!watchThread)
+        return;
+    watchEnds.store(true);
+    wakeWatch();
+    watchThread->join();
+    delete watchThread;
+    watchThread = nullptr;
 }
 
 bool takeStop() {
-    if (!base::script_stop::requested())
+    if (!stop::requested())
         return false;
-    if (base::script_stop::take()) {
-        alarm(0);
-        LOG_INFO << "stopped by the operator (SIGTERM): ending in order";
+    if (stop::take()) {
+        stopTaken.store(true);
+        wakeWatch();
+        if (stop::cause() == stop::Cause::ScriptExit) {
+            LOG_INFO << "stopped by " << askedBy(stop::cause()) << ": ending in order (exit code " << stop::exitCode()
+                     << ")";
+        } else {
+            LOG_INFO << "stopped by " << askedBy(stop::cause()) << ": ending in order";
+        }
     }
     return true;
 }
+
+bool takeInterrupt() {
+    if (!interruptPending.exchange(false))
+        return false;
+    wakeWatch();
+    return true;
+}
+
+void setQuitEnds(bool ends) { quitEnds.store(ends); }
 
 }  // namespace host

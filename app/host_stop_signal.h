@@ -1,23 +1,44 @@
 #pragma once
-// The operator's stop: SIGTERM ends the terminal in order, also while a
-// script never returns. The handler only raises the stop request of
-// base/script_stop.h, which ends the running script with a Lua error; the host
-// then leaves its frame loop and the release runs as on any orderly end (exit
-// code 0). A native call that never returns (a pattern match whose
-// backtracking never ends) runs no Lua instruction and cannot be ended so:
-// when the host has not taken the stop within kStopGraceSeconds, the process
-// ends at once, without the release, with -1 and a line on standard error.
+// The stops that come from outside the frame loop: the operator's SIGTERM,
+// the operator's SIGINT and a script's os.exit, each ended in order.
+//
+// SIGTERM and os.exit raise the stop request of base/script_stop.h, which
+// ends the running script with a Lua error; the host then leaves its frame
+// loop and the release runs as on any orderly end (exit code 0, or the
+// script's code). SIGINT is a quit, which the frame loop takes at its next
+// frame as the window's close (ignored with `app_close` off); a quit the
+// frame loop has not taken within kQuitWaitMs (the main script never
+// returns) is ended as SIGTERM's stop is.
+//
+// A watch thread holds the bound: when the host has not taken a stop within
+// kStopGraceSeconds of its request (the main thread is inside one native
+// call that does not return: a pattern match whose backtracking never ends,
+// a long layout), it closes the accounting memory (waits for a hand-over
+// under way and keeps the memory's lock, so that none begins), writes a line
+// on standard error and ends the process at once, without the release, with
+// -1.
 namespace host {
 
 constexpr unsigned kStopGraceSeconds = 5;
+constexpr unsigned kQuitWaitMs = 1000;
 
-// Installs the SIGTERM handler. Called before SDL starts, so that SDL leaves
-// SIGTERM alone instead of turning it into a window quit, which a terminal
-// with `app_close` off would ignore.
+// Installs the SIGTERM and SIGINT handlers and starts the watch thread.
+// Called before SDL starts, so that SDL leaves both signals alone instead of
+// turning them into window quits, which the frame loop alone could take.
 void installStopSignal();
+
+// Ends the watch thread (at the end of the process, after the release).
+void endStopWatch();
 
 // True once a stop has been requested. The first call that sees it logs the
 // stop and ends the grace period; scripts run normally from then on.
 bool takeStop();
+
+// Main thread, once a frame: true once for each SIGINT not yet taken.
+bool takeInterrupt();
+
+// Whether a quit ends the terminal (`app_close`); true until the host has
+// read it. An interrupt the frame loop cannot take then ends nothing either.
+void setQuitEnds(bool ends);
 
 }  // namespace host

@@ -178,7 +178,14 @@ bool Tween::stepTimed(TweensHolder* actor, const UpdateState& state, bool comple
     if (!completing) {
         while (_loopsDone < loopIndex) {
             if (_loopsDone < _loops || _loops < 0) {
-                sendLoopEvent(actor, state);
+                // A loop whose listener raised is counted all the same: the
+                // next update must not send its event again.
+                try {
+                    sendLoopEvent(actor, state);
+                } catch (...) {
+                    ++_loopsDone;
+                    throw;
+                }
             } else {
                 // No loop event can follow: count the remaining boundaries at once.
                 _loopsDone = loopIndex;
@@ -221,15 +228,24 @@ void Tween::sendUpdateEvent(TweensHolder* actor, const UpdateState& state) {
 void Tween::runDoneSequence(const UpdateState& state) {
     // Detaching may drop the last outside reference to the client.
     intrusive_ptr<TweensHolder> client(_client);
-    onDone(client.get(), state);
-    if (_detachActor)
-        client->detach();
-    TweenEvent event(this, &state);
-    event.target = client.get();
-    event.currentTarget = client.get();
-    if (_doneCallback)
-        _doneCallback(&event);
-    dispatchEvent(&event);
+    // The sequence runs once. A listener that raises ends it there: its error
+    // goes to whoever ended the tween (a script's complete() may catch it),
+    // and the tween is finished all the same, so that no later update runs
+    // the sequence, and the listener, again.
+    try {
+        onDone(client.get(), state);
+        if (_detachActor)
+            client->detach();
+        TweenEvent event(this, &state);
+        event.target = client.get();
+        event.currentTarget = client.get();
+        if (_doneCallback)
+            _doneCallback(&event);
+        dispatchEvent(&event);
+    } catch (...) {
+        _status = status_finished;
+        throw;
+    }
     _status = status_finished;
 }
 

@@ -84,11 +84,17 @@ void TweensHolder::endTween(Tween* tween, bool callComplete) {
         removeTween(tween);
         return;
     }
-    tween->complete();
     // A tween that has reached its end leaves the list now, not at the next
     // update: getTween must not find it, and a holder that is no longer
-    // updated (off the stage) would keep it for ever. An endless tween is
-    // not ended by complete and stays.
+    // updated (off the stage) would keep it for ever; also when one of its
+    // done listeners raised, whose error goes on to the caller. An endless
+    // tween is not ended by complete and stays.
+    try {
+        tween->complete();
+    } catch (...) {
+        dropIfFinished(tween);
+        throw;
+    }
     dropIfFinished(tween);
 }
 

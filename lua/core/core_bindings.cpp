@@ -1,7 +1,7 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
-// to string and math, and the operator's stop check; and the main world's
-// oxy.thread and oxy.DebugVar.
+// to string and math, the operator's stop check and os.exit as the host's
+// stop; and the main world's oxy.thread and oxy.DebugVar.
 #include "lua/core/core_bindings.h"
 
 #include <lua.hpp>
@@ -9,6 +9,7 @@
 #include "lua/core/debug_var_lua.h"
 #include "lua/core/main_thread_only.h"
 #include "lua/core/oxy_lua.h"
+#include "lua/core/script_exit_lua.h"
 #include "lua/core/script_stop_lua.h"
 #include "lua/core/sdl_lua.h"
 #include "lua/core/string_math_lua.h"
@@ -40,6 +41,7 @@ void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
     registry.addCoreApi(CoreApiStep::OxyModules, "oxy", &installOxyModules);
     registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &installStringAndMath);
     registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &installStopCheck);
+    registry.addCoreApi(CoreApiStep::StopCheck, "os.exit", &installScriptExit);
     registry.addClass<LuaThreadModuleClass>("LuaThreadModule", "", luaUnit::kMainWorldMask);
     registry.addClass<LuaDebugVarClass>("DebugVar", "", luaUnit::kMainWorldMask);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the core library enters into every script world: the core API steps
 // of oxy (with oxy.clipboard, oxy.sdl and oxy.utils), the additions to
-// string and math, and the operator's stop check.
+// string and math, the operator's stop check and os.exit.
 #include "lua/world/lua_class_registry.h"
 
 namespace lua::core {

@@ -35,11 +35,11 @@ void runScript(ThreadJobImp& job) {
     lua_pushboolean(L, realMode());
     lua_setglobal(L, "REAL_MODE");
 
-    // Once the job is stopping, the script's next oxy.sleep, or the count
-    // hook within a few thousand instructions, ends it with an error that
-    // nothing reports.
+    // Once the job is stopping, or the script has called os.exit, the
+    // script's next oxy.sleep, or the count hook within a few thousand
+    // instructions, ends it with an error that nothing reports.
     stopped = [&job, &context] {
-        if (job.alive)
+        if (job.alive && !context.scriptEnded)
             return false;
         context.reportErrors = false;
         return true;
@@ -60,7 +60,7 @@ void runScript(ThreadJobImp& job) {
             break;
         } catch (const std::exception&) {
             // runFile has reported it.
-            if (!job.alive)
+            if (stopped())
                 break;
             job.pauseUnlessStopped(kRetryPause);
         }

@@ -111,7 +111,10 @@ void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mod
             lua_settop(L, top);
             return;
         }
-        engine::log::error("lua call error: '" + path + "'");
+        // After os.exit the failure is the stop's: the caller learns of it,
+        // the log does not.
+        if (!scriptEnded)
+            engine::log::error("lua call error: '" + path + "'");
         throwFromState(L, top);
     }
     lua_remove(L, handler);

@@ -57,9 +57,10 @@ public:
     // unknown script "load error file: '<path>'" (std::runtime_error of that
     // text), compile error "load error 1: <message>" (LuaIntf::LuaException of
     // the message), run-time error "lua call error: '<path>'"
-    // (LuaIntf::LuaException of the traceback) while reportErrors is set;
-    // with reportErrors clear a failed run returns silently. Without a
-    // moduleLoader std::bad_function_call. The stack is otherwise unchanged.
+    // (LuaIntf::LuaException of the traceback) while reportErrors is set,
+    // without its line after os.exit; with reportErrors clear a failed run
+    // returns silently. Without a moduleLoader std::bad_function_call. The
+    // stack is otherwise unchanged.
     void runFile(const std::string& path, bool keepResult, ChunkMode mode = ChunkMode::TextOrBinary);
 
     // The binding object made here under that registry name, or null.
@@ -89,6 +90,10 @@ public:
     // While false the script error handler stays silent and runFile ignores a
     // failed call (a script thread asked to stop).
     bool reportErrors = true;
+    // Set by the world's os.exit: the terminal is ending at the script's
+    // request. From then on the world's failures are the stop's and are not
+    // logged, and a script thread's world runs no further script.
+    bool scriptEnded = false;
     ModuleLoader moduleLoader;
     // Called by oxy.sleep before every sleep, and after a pause.
     std::function<void()> sleepHook;

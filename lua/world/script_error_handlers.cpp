@@ -25,7 +25,8 @@ std::string plainText(lua_State* L, int index) {
 
 int scriptErrorHandler(lua_State* L) {
     auto* context = static_cast<LuaContext*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!context || !context->reportErrors)
+    // After os.exit every failure is the stop's, which the script asked for.
+    if (!context || !context->reportErrors || context->scriptEnded)
         return 0;
     // Written as plain text: a long traceback must not be cut by the
     // formatted log forms' line limit.

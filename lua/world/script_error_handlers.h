@@ -11,9 +11,9 @@ namespace luaUnit {
 class LuaContext;
 
 // Pushes the message handler of runFile: a C closure over the context.
-// While the context's reportErrors is set it prints "Error:<message>" and the
-// traceback on standard output and returns the traceback text; otherwise it
-// prints nothing and returns no value.
+// While the context's reportErrors is set (and os.exit was not called) it
+// prints "Error:<message>" and the traceback on standard output and returns
+// the traceback text; otherwise it prints nothing and returns no value.
 void pushScriptErrorHandler(lua_State* L, LuaContext* context);
 
 // For errors raised outside any protected call: writes the call stack

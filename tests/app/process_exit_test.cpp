@@ -2,6 +2,8 @@
 // codes of its normal end.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <regex>
 
 #include "tests/app/page_quotes.h"
@@ -184,3 +186,127 @@ TEST(ProcessExit, TheMainFunctionIsCalledWithTheNameTheReadmeGives) {
 }
 
 }  // namespace
+
+// A script's os.exit, from either world and however many at once, ends the
+// terminal once and in order, as the operator's stop does: the script's code
+// after the call does not run, every thread is joined, the services are
+// released (the accounting memory among them) and the process exits with the
+// code the script gave. The credit booked before the exit is in the
+// accounting memory of the next process.
+TEST(ProcessExit, AScriptsOsExitEndsTheTerminalOnceInOrderWithItsCode) {
+    struct Case {
+        const char* label;
+        std::string mainBody;
+        std::map<std::string, std::string> files;
+        int exitCode;
+        std::vector<std::string> neverLogged;
+    };
+    // A thread that works without a pause, and one that leaves at once.
+    const std::string worker =
+        "oxy.share.get('w').working = true\n"
+        "local s = 0 for i = 1, 2e8 do s = s + math.random(1, 10) end\n"
+        "oxy.log('the worker finished')\n";
+    const std::string leaver =
+        "oxy.log('the leaver started')\n"
+        "oxy.sleep(300)\n"
+        "pcall(os.exit, 3)\n"
+        "oxy.log('the leaver went on')\n";
+    // Two threads that call os.exit once both are ready.
+    const std::string racer =
+        "local gate = oxy.share.get('gate')\n"
+        "gate.ready = (gate.ready or 0) + 1\n"
+        "while not gate.go do oxy.sleep(1) end\n"
+        "os.exit(5)\n";
+    const std::string onUpdate = "oxy.getAppEvents():addOnUpdate(function()\n";
+    const std::vector<Case> cases = {
+        {"the main world while a script thread works",
+         "oxy.os.Thread('/game/worker')\n" + onUpdate +
+             "  if oxy.share.get('w').working then pcall(os.exit, 3) oxy.log('the main world went on') end\n"
+             "end)",
+         {{"game/worker.lua", worker}}, 3, {"the main world went on", "the worker finished"}},
+        {"a script thread while the main world works",
+         "oxy.os.Thread('/game/leaver')\n" + onUpdate +
+             "  local s = 0 for i = 1, 200000 do s = s + math.random(1, 10) end\n"
+             "end)",
+         {{"game/leaver.lua", leaver}}, 3, {"the leaver went on"}},
+        {"a script thread while the main world only draws", "oxy.os.Thread('/game/leaver')",
+         {{"game/leaver.lua", leaver}}, 3, {"the leaver went on"}},
+        {"two script threads at once",
+         "oxy.os.Thread('/game/racer1')\noxy.os.Thread('/game/racer2')\n" + onUpdate +
+             "  local gate = oxy.share.get('gate')\n"
+             "  if gate.ready == 2 then gate.go = true end\n"
+             "end)",
+         {{"game/racer1.lua", racer}, {"game/racer2.lua", racer}}, 5, {}},
+        {"the main world with the service screen, looping tweens and particles on the stage",
+         "local stage = oxy.getStage()\n"
+         "oxy.ImGuiActor():setParent(stage)\n"
+         "local mover = oxy.Actor():setParent(stage)\n"
+         "mover:addTween(oxy.Actor.TweenX(300):setDuration(200):setLoops(-1))\n"
+         "local sparks = oxy.Particles(nil, 500):setParent(stage)\n"
+         "sparks:setEmissionRate(2000):setEmitterLifetime(-1):setParticleLifetime(0.5):start()\n"
+         "local frames = 0\n" + onUpdate +
+             "  frames = frames + 1\n"
+             "  if frames == 10 then os.exit(0, true) end\n"
+             "end)",
+         {}, 0, {}},
+        {"a coroutine the main script resumes",
+         "local body = coroutine.wrap(function() os.exit(4) end)\n"
+         "pcall(body)\n"
+         "oxy.log('the main script went on')",
+         {}, 4, {"the main script went on"}},
+        {"the main script's own text", "",
+         {{"system/main.lua", "sram.incCredit(10, sram.CreditFrom.bill)\nos.exit(6)\n"
+                              "return function(name) oxy.log('the main function ran') end\n"}},
+         6, {"the main function ran"}},
+        {"the first script", "oxy.log('the main function ran')",
+         {{"system/init.lua", "sram.incCredit(10, sram.CreditFrom.bill)\nos.exit(7)\n"}}, 7,
+         {"the main function ran"}},
+        {"false", "os.exit(false)", {}, 1, {}},
+        {"-1", "os.exit(-1)", {}, kExitMinusOne, {}},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        // Where a case gives a script of its own, that script books the credit.
+        const bool ownBooking = c.files.count("system/main.lua") || c.files.count("system/init.lua");
+        writeScriptTree(folder, (ownBooking ? "" : "sram.incCredit(10, sram.CreditFrom.bill)\n") + c.mainBody);
+        for (const auto& [name, text] : c.files)
+            folder.write(name, text);
+        const ProcessResult r = run(folder, {}, std::chrono::seconds(60), "quva_probe", {{"QUVA_PROBE", "threads"}});
+        ASSERT_FALSE(r.timedOut) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.signal, 0) << c.label << ": ended by " << strsignal(r.signal) << "\n" << r.out << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.label << "\n" << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "stopped by the script's os.exit: ending in order (exit code " +
+                                        std::to_string(c.exitCode) + ")"),
+                  1)
+            << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "service release: accounting memory"), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << c.label << "\n" << r.out;
+        for (const std::string& line : c.neverLogged)
+            EXPECT_EQ(countLines(r.out, line), 0) << c.label << "\n" << r.out;
+        if (c.files.count("game/leaver.lua"))
+            EXPECT_EQ(countLines(r.out, "the leaver started"), 1) << c.label << ": the thread ran again\n" << r.out;
+
+        writeScriptTree(folder, "oxy.log('credit kept ', sram.getCredit())\n" + std::string(kExitNow));
+        const ProcessResult next = run(folder, {});
+        EXPECT_EQ(next.exitCode, 0) << c.label << "\n" << next.out << next.err;
+        EXPECT_EQ(countLines(next.out, "credit kept 10"), 1) << c.label << "\n" << next.out;
+    }
+}
+
+TEST(ProcessExit, AnOsExitCodeThatIsNoIntegerRaisesAndEndsNothing) {
+    WorkFolder folder;
+    writeScriptTree(folder, "for _, code in ipairs({{}, 'three', 2.5}) do\n"
+                            "  local ok, message = pcall(os.exit, code)\n"
+                            "  oxy.log('refused: ', tostring(not ok), ' ', message)\n"
+                            "end\n" +
+                                std::string(kExitNow));
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "refused: true bad argument #1 to 'os.exit' (number expected, got table)"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "refused: true bad argument #1 to 'os.exit' (number expected, got string)"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "refused: true bad argument #1 to 'os.exit' (number has no integer representation)"), 1)
+        << r.out;
+    EXPECT_EQ(countLines(r.out, "ending in order"), 0) << r.out;
+}

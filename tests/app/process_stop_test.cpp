@@ -1,8 +1,11 @@
 // The operator's stop: SIGTERM ends the terminal in order (the release runs,
-// exit code 0) also while a script never returns; a native call that never
-// returns is ended without the release after a grace period; neither the
-// stop nor a script's end waits for a serial device.
+// exit code 0) also while a script never returns, and so does a SIGINT that
+// the frame loop cannot take as a quit; a native call that never returns is
+// ended without the release after a grace period, the accounting memory
+// closed; neither the stop nor a script's end waits for a serial device.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/app/process_runner.h"
 #include "tests/devices/pty_pair.h"
@@ -43,19 +46,124 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
     }
 }
 
-TEST(ProcessStop, TerminateDuringANativeCallThatNeverReturnsEndsWithoutTheRelease) {
+// A pattern whose backtracking outlasts any test: no Lua instruction runs
+// inside it, so only the grace period ends it.
+constexpr const char* kNativeCallThatNeverReturns = "string.rep('a', 60):find(string.rep('a-', 25) .. 'b')";
+
+// Whatever asked for the stop, a main thread inside one native call is ended
+// within the bound without the release, and the accounting memory is closed
+// first: the credit booked before is in the next process's memory.
+TEST(ProcessStop, AStopDuringANativeCallThatNeverReturnsEndsWithoutTheReleaseTheMemoryClosed) {
+    struct Case {
+        const char* label;
+        int signal;  // 0: a script thread's os.exit asks
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM", SIGTERM, "the operator (SIGTERM)"},
+        {"SIGINT", SIGINT, "the operator (SIGINT)"},
+        {"a script thread's os.exit", 0, "the script's os.exit"},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        writeScriptTree(folder, std::string("sram.incCredit(10, sram.CreditFrom.bill)\n") +
+                                    (c.signal ? "" : "oxy.os.Thread('/game/leaver')\n") +
+                                    "oxy.log('looping')\noxy.share.get('main').calling = true\n" +
+                                    kNativeCallThatNeverReturns);
+        // Once the main thread is in its call.
+        folder.write("game/leaver.lua",
+                     "while not oxy.share.get('main').calling do oxy.sleep(10) end\noxy.sleep(300)\nos.exit(9)\n");
+        Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
+        ASSERT_TRUE(child.waitForOutput("looping")) << c.label;
+        if (c.signal)
+            child.signal(c.signal);
+        const ProcessResult r = child.wait();
+        ASSERT_FALSE(r.timedOut) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, kExitMinusOne) << c.label << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(std::string("the stop asked for by ") + c.cause + " was not taken within 5 s"), std::string::npos)
+            << c.label << "\n" << r.err;
+        EXPECT_NE(r.err.find("ended without the release, the accounting memory closed"), std::string::npos)
+            << c.label << "\n" << r.err;
+        EXPECT_EQ(countLines(r.out, "probe: threads at exit="), 0) << c.label << "\n" << r.out;
+
+        writeScriptTree(folder, "oxy.log('credit kept ', sram.getCredit())\noxy.Run('_exit')()");
+        const ProcessResult next = run(folder, {});
+        EXPECT_EQ(next.exitCode, 0) << c.label << "\n" << next.out << next.err;
+        EXPECT_EQ(countLines(next.out, "credit kept 10"), 1) << c.label << "\n" << next.out;
+    }
+}
+
+// The operator's SIGINT is a quit: the frame loop takes it at its next frame
+// (and leaves it with app_close off); one it cannot take, because the main
+// script never returns, ends as SIGTERM's stop does.
+TEST(ProcessStop, InterruptIsAQuitAndEndsInOrderAlsoWhileAScriptLoops) {
+    struct Case {
+        const char* label;
+        std::string mainBody;
+        std::string configExtra;
+        // Of "stopped by the operator (SIGINT)": 1 where the frame loop cannot
+        // take the quit, -1 where it can (the line is not counted: a frame of
+        // a loaded machine may outlast the wait for the quit).
+        int stopLines;
+    };
+    const std::string onUpdate = "oxy.getAppEvents():addOnUpdate(function()\n";
+    const std::vector<Case> cases = {
+        {"idle frames", "oxy.log('looping')", "", -1},
+        {"a loop in an update handler", onUpdate + "  oxy.log('looping')\n  while true do end\nend)", "", 1},
+        {"a loop that catches every error",
+         onUpdate + "  oxy.log('looping')\n  while true do pcall(function() while true do end end) end\nend)", "", 1},
+        {"a loop in a configuration script", "", "io.write('looping\\n') io.flush() while true do end\n", 1},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        writeScriptTree(folder, c.mainBody, "", c.configExtra);
+        Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
+        ASSERT_TRUE(child.waitForOutput("looping")) << c.label;
+        child.signal(SIGINT);
+        const ProcessResult r = child.wait();
+        ASSERT_FALSE(r.timedOut) << c.label << "\n" << r.out;
+        EXPECT_EQ(r.signal, 0) << c.label << ": ended by " << strsignal(r.signal) << "\n" << r.out << r.err;
+        EXPECT_EQ(r.exitCode, 0) << c.label << "\n" << r.out << r.err;
+        if (c.stopLines >= 0)
+            EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGINT): ending in order"), c.stopLines)
+                << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << c.label << "\n" << r.out;
+    }
+}
+
+// With app_close off a quit ends nothing, neither the one the frame loop takes
+// nor the one it cannot take while an update handler is busy for longer than
+// the wait for a quit.
+TEST(ProcessStop, InterruptWithAppCloseOffEndsNothing) {
     WorkFolder folder;
-    // A pattern whose backtracking outlasts any test: no Lua instruction runs
-    // inside it, so only the grace period ends it.
-    writeScriptTree(folder, "oxy.log('looping')\nstring.rep('a', 60):find(string.rep('a-', 25) .. 'b')");
+    writeScriptTree(folder,
+                    "oxy.log('looping')\n"
+                    "local seen = nil\n"
+                    "oxy.getAppEvents():addOnUpdate(function()\n"
+                    "  local mark = io.open('interrupted')\n"
+                    "  if not mark then return end\n"
+                    "  mark:close()\n"
+                    "  if not seen then\n"
+                    "    seen = oxy.getTimeMS()\n"
+                    "    local busy = os.clock()\n"
+                    "    while os.clock() - busy < 2 do end\n"
+                    "  elseif oxy.getTimeMS() - seen > 3000 then\n"
+                    "    oxy.log('still running after the interrupt')\n"
+                    "    oxy.Run('_exit')()\n"
+                    "  end\n"
+                    "end)",
+                    "", "app_close = false\n");
     Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
     ASSERT_TRUE(child.waitForOutput("looping"));
-    child.signal(SIGTERM);
+    child.signal(SIGINT);
+    folder.write("interrupted", "");
     const ProcessResult r = child.wait();
     ASSERT_FALSE(r.timedOut) << r.out;
-    EXPECT_EQ(r.exitCode, kExitMinusOne) << r.out << r.err;
-    EXPECT_NE(r.err.find("ended without the release"), std::string::npos) << r.err;
-    EXPECT_EQ(countLines(r.out, "probe: threads at exit="), 0) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "still running after the interrupt"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "stopped by the operator"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << r.out;
 }
 
 TEST(ProcessStop, TheEndDoesNotWaitForASerialWriteTheDeviceNeverTakes) {

@@ -56,6 +56,54 @@ TEST_F(ScriptStop, ScriptsRunNormallyOnceTheStopIsTakenOrWithoutOne) {
     EXPECT_EQ(runWatched(sum), "");
 }
 
+// The request that raises the stop sets its cause, which the script's error
+// names, and its exit code (the low 8 bits); later ones change neither, nor
+// does the host's taking it.
+TEST_F(ScriptStop, TheFirstRequestSetsTheCauseAndCodeThatTheScriptSees) {
+    struct Case {
+        stop::Cause cause;
+        int code;
+        int kept;
+        const char* message;
+    };
+    const Case cases[] = {
+        {stop::Cause::Terminate, 0, 0, stop::kStopMessage},
+        {stop::Cause::Interrupt, 0, 0, stop::kInterruptMessage},
+        {stop::Cause::ScriptExit, 3, 3, stop::kExitMessage},
+        {stop::Cause::ScriptExit, -1, 255, stop::kExitMessage},
+        {stop::Cause::ScriptExit, 256 + 9, 9, stop::kExitMessage},
+    };
+    for (const Case& c : cases) {
+        stop::clear();
+        EXPECT_EQ(stop::cause(), stop::Cause::Terminate);
+        EXPECT_EQ(stop::exitCode(), 0);
+        ASSERT_TRUE(stop::request(c.cause, c.code));
+        EXPECT_FALSE(stop::request(stop::Cause::ScriptExit, 77));
+        EXPECT_EQ(stop::cause(), c.cause);
+        EXPECT_EQ(stop::exitCode(), c.kept);
+        const std::string error = runWatched("while true do end");
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(stop::take());
+        EXPECT_EQ(stop::cause(), c.cause);
+        EXPECT_EQ(stop::exitCode(), c.kept);
+    }
+}
+
+namespace {
+int notices = 0;
+void countNotice() noexcept { ++notices; }
+}  // namespace
+
+TEST_F(ScriptStop, TheNoticeComesOnceWithTheRequestThatRaisesTheStop) {
+    notices = 0;
+    stop::setRequestNotice(&countNotice);
+    EXPECT_TRUE(stop::request(stop::Cause::Interrupt));
+    EXPECT_FALSE(stop::request());
+    EXPECT_TRUE(stop::take());
+    stop::setRequestNotice(nullptr);
+    EXPECT_EQ(notices, 1);
+}
+
 TEST_F(ScriptStop, RequestWhileTheHostEndsAnywayChangesNothing) {
     stop::beginEnding();
     EXPECT_FALSE(stop::request());

@@ -277,21 +277,26 @@ TEST_F(TweenTest, DoneSequenceOrder) {
     EXPECT_EQ(t->getStatus(), Tween::status_finished);
 }
 
-TEST_F(TweenTest, ThrowingDoneListenerLeavesTheTweenDoneAndRestoresTheCarryOver) {
+// The error goes to whoever stepped the tween (a script's complete() may
+// catch it); the done sequence has run, once: no later update runs it again.
+TEST_F(TweenTest, ThrowingDoneListenerFinishesTheTweenOnceAndRestoresTheCarryOver) {
     auto t = started(100);
     bool fail = true;
+    int calls = 0;
     t->addDoneCallback(EventCallback::fromFunction([&](Event*) {
+        ++calls;
         EXPECT_EQ(Tween::getCarryOver(), fail ? 20 : 0);
         if (fail)
             throw std::runtime_error("done failed");
     }));
     EXPECT_THROW(run(*t, 120), std::runtime_error);
-    EXPECT_EQ(t->getStatus(), Tween::status_done);
+    EXPECT_EQ(t->getStatus(), Tween::status_finished);
     EXPECT_EQ(Tween::getCarryOver(), 0);
     fail = false;
-    run(*t, 16);  // the done sequence again, without leftover
+    run(*t, 16);
     EXPECT_EQ(t->getStatus(), Tween::status_finished);
-    EXPECT_EQ(log.count("done"), 2);  // the log listens ahead of the throwing listener
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.count("done"), 1);  // the log listens ahead of the throwing listener
 }
 
 TEST_F(TweenTest, TweensMadeOrResetInADoneEventStartAtTheOvershoot) {

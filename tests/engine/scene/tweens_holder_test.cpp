@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,50 @@ TEST_F(HolderTest, RemoveTweensWithCompletionFiresDoneAndDropsTheFinishedAtOnce)
     EXPECT_EQ(listed(), (std::vector<Tween*>{silent.get(), counting.get()}));
     EXPECT_EQ(silent->getStatus(), Tween::status_started);
     EXPECT_EQ(counting->getStatus(), Tween::status_started);
+}
+
+// A listener that raises hands its error to whoever ended the tween or
+// stepped it; the event it was given is not sent again by a later update:
+// the done sequence runs once (and removeTweens drops the tween at once), a
+// loop is counted once.
+TEST_F(HolderTest, AnEventWhoseListenerRaisedIsNotSentAgain) {
+    struct Case {
+        const char* label;
+        int loops;
+        bool loopListener;  // else the done listener raises
+        bool leavesTheListAtOnce;
+        void (*end)(TestHolder&, Tween&);
+    };
+    const Case cases[] = {
+        {"removeTweens(true)", 1, false, true, [](TestHolder& h, Tween&) { h.removeTweens(true); }},
+        {"complete()", 1, false, false, [](TestHolder&, Tween& t) { t.complete(); }},
+        {"complete(ms) past a loop", 3, true, false, [](TestHolder&, Tween& t) { t.complete(150); }},
+    };
+    for (const Case& c : cases) {
+        holder = new TestHolder();
+        auto tween = holder->addTween(makeTween(100, c.loops));
+        int calls = 0;
+        const EventCallback raising = EventCallback::fromFunction([&](Event*) {
+            if (++calls == 1)
+                throw std::runtime_error("listener refused");
+        });
+        if (c.loopListener)
+            tween->addLoopCallback(raising);
+        else
+            tween->addDoneCallback(raising);
+        EXPECT_THROW(c.end(*holder, *tween), std::runtime_error) << c.label;
+        EXPECT_EQ(calls, 1) << c.label;
+        if (!c.loopListener)
+            EXPECT_EQ(tween->getStatus(), Tween::status_finished) << c.label;
+        if (c.leavesTheListAtOnce)
+            EXPECT_FALSE(tween->isListed()) << c.label;
+        frame(10);
+        EXPECT_EQ(calls, 1) << c.label << ": sent again by the next update";
+        // The loops left are sent as they come.
+        for (int i = 0; i < 40; ++i)
+            frame(10);
+        EXPECT_EQ(calls, c.loopListener ? c.loops : 1) << c.label;
+    }
 }
 
 TEST_F(HolderTest, RemoveTweensWithoutCompletion) {
