@@ -95,19 +95,6 @@ const std::vector<KnownFault> kMendedElsewhere = {
     {"ImGui.ImGuiStyle:*Rounding", Known::Calls,
      "a rounding of 2^53 (or another huge value) is taken: the next frame's first window reads past the library's "
      "table of circle segments in _CalcCircleAutoSegmentCount (SIGSEGV)"},
-    {"spine.*", Known::WrongSelves, "a nil self: SIGSEGV (member call on a null pointer)"},
-    {"*:addOn*", Known::Calls,
-     "a handler that cannot be called is taken: the event then fails (\"attempt to call a nil value\") and the world is "
-     "rebuilt"},
-    {"oxy.EventDispatcher:addEvent", Known::Calls,
-     "a handler that cannot be called is taken (addEvent(1, nil)): the dispatch then fails, as addOn…'s"},
-    {"IdCreditInc", Known::Calls, "the credit figure wraps: signed overflow"},
-    {"IdCreditDec", Known::Calls, "the credit figure wraps: signed overflow"},
-    {"qm_game.deck_t:have_card", Known::ErrorText, "-1: \"vector<bool>::_M_range_check\""},
-    {"qm_game.deck_t:take_card", Known::ErrorText, "-1: \"vector<bool>::_M_range_check\""},
-    {"qm_game.deck_t:return_card", Known::ErrorText, "-1: \"vector<bool>::_M_range_check\""},
-    {"oxy.sas.get_exception_info", Known::ErrorText, "-1, math.maxinteger: \"array::at\""},
-    {"oxy.utils.fromJSON", Known::ErrorText, "math.maxinteger: \"numeric cast\""},
 };
 
 // The resident size the terminal stays under while swept (ASan's shadow
