@@ -1,6 +1,8 @@
 #include "engine/core/small_block_pool.h"
 
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -67,33 +69,39 @@ void SmallBlockPool::split(unsigned char* block, int from, int to) {
     pushFree(block, to);
 }
 
-bool SmallBlockPool::refill(int sizeClass) {
-    if (sizeClass > kLargestClass)
-        return false;
+PoolExhausted::PoolExhausted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(_text, sizeof _text, format, arguments);
+    va_end(arguments);
+}
+
+void SmallBlockPool::refill(int sizeClass) {
     for (int k = sizeClass + 1; k <= kLargestClass; ++k) {
         if (FreeBlock* head = _free[k]) {
             _free[k] = head->next;
             split(reinterpret_cast<unsigned char*>(head), k, sizeClass);
-            return true;
+            return;
         }
     }
     if (_chunkCount >= kMaxChunks)
-        return false;
+        throw PoolExhausted("engine objects: the limit of %zu storage chunks is reached", kMaxChunks);
     const int chunkClass = sizeClass > kSmallestChunkClass ? sizeClass : kSmallestChunkClass;
     const size_t bytes = classBytes(chunkClass);
     auto* chunk = static_cast<unsigned char*>(_source.obtain(bytes));
     if (!chunk)
-        return false;
+        throw PoolExhausted("engine objects: out of memory (a chunk of %zu bytes was refused)", bytes);
     VEK_POOL_POISON(chunk, bytes);
     split(chunk, chunkClass, sizeClass);
     _chunks[_chunkCount++] = Chunk{chunk, bytes};
-    return true;
 }
 
 void* SmallBlockPool::allocate(size_t bytes) {
     const int c = sizeClass(bytes);
-    if (c > kLargestClass || (!_free[c] && !refill(c)))
-        throw std::bad_alloc();
+    if (c > kLargestClass)
+        throw PoolExhausted("engine objects: %zu bytes are more than the largest block of %zu", bytes, kMaxRequest);
+    if (!_free[c])
+        refill(c);
     FreeBlock* head = _free[c];
     _free[c] = head->next;
     auto* block = reinterpret_cast<unsigned char*>(head);

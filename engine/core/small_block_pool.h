@@ -11,8 +11,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 namespace engine {
+
+// What the pool throws when it cannot serve a request: still a
+// std::bad_alloc for the callers that catch one, with a text that says
+// which bound was met.
+class PoolExhausted : public std::bad_alloc {
+public:
+    // The text is formatted as by printf.
+    explicit PoolExhausted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* what() const noexcept override { return _text; }
+
+private:
+    char _text[120];
+};
 
 class SmallBlockPool {
 public:
@@ -51,8 +65,9 @@ public:
 
     // The operations below expect the caller to hold mutex().
 
-    // Throws std::bad_alloc when the request is above kMaxRequest, the chunk
-    // table is full or the chunk source refuses; the free lists are then unchanged.
+    // Throws PoolExhausted when the request is above kMaxRequest, the chunk
+    // table is full ("engine objects: the limit of 10240 storage chunks is
+    // reached") or the chunk source refuses; the free lists are then unchanged.
     void* allocate(size_t bytes);
     // A null block is ignored; a block whose header is damaged is reported
     // and left alone rather than put on a list it does not belong to.
@@ -84,7 +99,8 @@ private:
         size_t bytes;
     };
 
-    bool refill(int sizeClass);
+    // Puts at least one block on the class's list, else throws PoolExhausted.
+    void refill(int sizeClass);
     // Splits a block of class `from` into one block of every class from-1 down
     // to `to` plus the block itself, which ends on list `to` as its head.
     void split(unsigned char* block, int from, int to);

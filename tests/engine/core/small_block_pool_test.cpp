@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,43 @@ TEST_F(PoolTest, ChunkTableLimitEndsGrowth) {
     EXPECT_THROW(pool->allocate(16000), std::bad_alloc);
     EXPECT_THROW(pool->allocate(1), std::bad_alloc);
     EXPECT_EQ(RecordingHeap::requests.size(), SmallBlockPool::kMaxChunks);
+}
+
+TEST_F(PoolTest, EachExhaustionSaysWhichBoundItMet) {
+    // A script sees the text as its error: each names the bound, never the
+    // library's bare "std::bad_alloc".
+    struct Case {
+        const char* name;
+        void (*reach)(SmallBlockPool& pool);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a request above the largest block",
+         [](SmallBlockPool& p) { p.allocate(SmallBlockPool::kMaxRequest + 1); },
+         "engine objects: 1073741817 bytes are more than the largest block of 1073741816"},
+        {"the heap refusing a chunk",
+         [](SmallBlockPool& p) {
+             RecordingHeap::refuse = true;
+             p.allocate(20000);
+         },
+         "engine objects: out of memory (a chunk of 32768 bytes was refused)"},
+        {"a full chunk table",
+         [](SmallBlockPool& p) {
+             for (size_t i = 0; i <= SmallBlockPool::kMaxChunks; ++i)
+                 p.allocate(16000);
+         },
+         "engine objects: the limit of 10240 storage chunks is reached"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::string text = "nothing thrown";
+        try {
+            c.reach(*pool);
+        } catch (const engine::PoolExhausted& error) {
+            text = error.what();
+        }
+        EXPECT_EQ(text, c.text) << c.name;
+    }
 }
 
 TEST_F(PoolTest, ReallocateKeepsBlockWithinItsClass) {
