@@ -186,6 +186,32 @@ TEST_F(PoolTest, ChunkTableLimitEndsGrowth) {
     EXPECT_EQ(RecordingHeap::requests.size(), SmallBlockPool::kMaxChunks);
 }
 
+TEST_F(PoolTest, AtTheTableLimitWhollyFreeChunksServeAnotherClass) {
+    // Every chunk split into class-9 blocks, 32 to a chunk, taken one chunk
+    // after the other; then all are freed but the first block.
+    constexpr size_t kPerChunk = 32;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < SmallBlockPool::kMaxChunks * kPerChunk; ++i)
+        blocks.push_back(pool->allocate(400));
+    ASSERT_EQ(pool->chunkCount(), SmallBlockPool::kMaxChunks);
+    EXPECT_THROW(pool->allocate(600), engine::PoolExhausted);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        pool->release(blocks[i]);
+    std::memset(blocks[0], 0x5A, 400);
+
+    // A class-10 request: the wholly free chunks go back, the first stays
+    // with its free blocks, and a new chunk serves the request.
+    void* bigger = pool->allocate(600);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(RecordingHeap::givenBack, SmallBlockPool::kMaxChunks - 1);
+    EXPECT_EQ(pool->chunkCount(), 2u);
+    EXPECT_EQ(pool->statistics()[9], kPerChunk - 1);
+    EXPECT_EQ(static_cast<unsigned char*>(blocks[0])[399], 0x5A);
+    // The freed room is used again for the old class too.
+    for (size_t i = 0; i < 1000; ++i)
+        pool->allocate(400);
+}
+
 TEST_F(PoolTest, EachExhaustionSaysWhichBoundItMet) {
     // A script sees the text as its error: each names the bound, never the
     // library's bare "std::bad_alloc".

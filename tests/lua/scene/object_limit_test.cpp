@@ -1,6 +1,7 @@
 // The bound on engine objects from a script: asking for more actors than
 // the object storage holds raises an error that names the limit, and the
-// world goes on: freeing what was made is safe and makes room again. Runs
+// world goes on: freeing what was made is safe and makes room again, for
+// objects of any size. Runs
 // in a process of its own, since it fills the process's object storage.
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -62,10 +63,14 @@ TEST(EngineObjectLimit, ActorsPastTheLimitRaiseItsErrorAndFreeingThemIsSafe) {
         tops, bottom = nil, nil
         collectgarbage(); collectgarbage()
 
-        -- The world goes on.
+        -- The world goes on, with actors larger than those that filled the
+        -- storage too.
         local after = oxy.Actor():setName("after")
         oxy.Actor():setParent(after)
         assert(after:getFirstChild() ~= nil and after:getName() == "after")
+        local fields = {}
+        for i = 1, 1000 do fields[i] = oxy.TextField():setText("after"):setParent(after) end
+        assert(fields[1000]:getText() == "after")
     )";
     ASSERT_EQ(luaL_dostring(L, chunk), LUA_OK) << lua_tostring(L, -1);
 }
