@@ -124,6 +124,11 @@ protected:
                 assert(levels == BOUND, levels)
                 return at
             end
+            -- Puts a chain under the stage; its top and bottom.
+            function onStage(top, bottom)
+                top:setParent(oxy.getStage())
+                return top, bottom
+            end
             function withinBudget(what, used)
                 assert(used > 0 and used < STACK_BUDGET, what .. " took " .. used .. " bytes of stack")
             end
@@ -161,27 +166,43 @@ const Case kCases[] = {
     {"a chain built top-down from the stage, 100,000 asked", "setParent: the actor tree would be deeper than N levels",
      R"(
         local bottom = growChain(oxy.getStage(), false)
-        -- Every walk reaches the bottom within the stack budget.
-        local start = stack()
-        local deepest = start
-        local function note() deepest = math.min(deepest, stack()) end
-        bottom:addOnClick(note)
-        oxy.getStage():addOnClick(note)
-        click(5, 5)
-        withinBudget("a click routed down and bubbled up", start - deepest)
-        local tween = oxy.Tween():setDuration(1000)
-        tween:addUpdateCallback(note)
-        bottom:addTween(tween)
-        deepest = start
-        frame()
-        withinBudget("an update", start - deepest)
-        bottom:setObj(1):addOnChangeAbsEnabled(note)
-        deepest = start
-        oxy.getStage():getFirstChild():setEnabled(false)
-        withinBudget("disabling the top", start - deepest)
-        assert(not bottom:isAbsEnabled())
+        assert(bottom:getParent() ~= nil)
         oxy.getStage():getFirstChild():destroy()
         assert(bottom:getParent() == nil)
+    )"},
+    {"a click through a tree at the bound", "routed down and bubbled up within the stack budget", R"(
+        local top, bottom = onStage(chainOf(BOUND - 1))
+        local start, deepest, heard = stack(), nil, {}
+        local function note(who) deepest = math.min(deepest or start, stack()) heard[#heard + 1] = who end
+        bottom:addOnClick(note, "bottom")
+        oxy.getStage():addOnClick(note, "stage")
+        click(5, 5)
+        withinBudget("a click", start - deepest)
+        -- Every actor the press passed gets its own click, the topmost first.
+        assert(table.concat(heard, " ") == "stage bottom", table.concat(heard, " "))
+        top:destroy()
+    )"},
+    {"a frame of a tree at the bound", "updated and drawn within the stack budget", R"(
+        local top, bottom = chainOf(BOUND - 2)
+        local box = oxy.ColorRectSprite():setSize(W, H):setColor("red"):setParent(bottom)
+        onStage(top)
+        local start, deepest = stack(), nil
+        local tween = oxy.Tween():setDuration(1000)
+        tween:addUpdateCallback(function() deepest = math.min(deepest or start, stack()) end)
+        box:addTween(tween)
+        frame()
+        withinBudget("an update", start - (deepest or start))
+        assert(lit(5, 5), "the bottom draws")
+        top:destroy()
+    )"},
+    {"disabling the top of a tree at the bound", "passed down within the stack budget", R"(
+        local top, bottom = onStage(chainOf(BOUND - 1))
+        local start, deepest = stack(), nil
+        bottom:setObj(1):addOnChangeAbsEnabled(function() deepest = math.min(deepest or start, stack()) end)
+        top:setEnabled(false)
+        withinBudget("disabling", start - (deepest or start))
+        assert(not bottom:isAbsEnabled())
+        top:destroy()
     )"},
     {"a subtree of h levels under the d-th level", "d + h up to N works; more raises the depth error", R"(
         for _, shape in ipairs({{1, BOUND - 1}, {BOUND - 1, 1}, {BOUND // 2, BOUND - BOUND // 2}, {3, BOUND - 3}}) do
