@@ -1,6 +1,7 @@
 #include "engine/scene/text/text_builder.h"
 
 #include <cstring>
+#include <memory>
 
 #include <pugixml.hpp>
 
@@ -16,28 +17,31 @@ namespace {
 // hostile text exhaust the stack.
 constexpr int kMaxDepth = 200;
 
-Node* buildNode(const pugi::xml_node& xml, int depth, bool& cut) {
-    Node* node = nullptr;
+// Each node is owned here until its parent takes it: when the engine
+// objects run out halfway (a text of millions of parts), what was built is
+// freed again on the way out instead of keeping the storage full.
+std::unique_ptr<Node> buildNode(const pugi::xml_node& xml, int depth, bool& cut) {
+    std::unique_ptr<Node> node;
     const char* name = xml.name();
     if (std::strcmp(name, "div") == 0) {
-        DivNode* div = new DivNode();
+        auto div = std::make_unique<DivNode>();
         for (const pugi::xml_attribute& attribute : xml.attributes())
             if (std::strcmp(attribute.name(), "c") == 0 || std::strcmp(attribute.name(), "color") == 0)
                 div->color = hexToColor(attribute.value());
-        node = div;
+        node = std::move(div);
     } else if (std::strcmp(name, "br") == 0) {
-        node = new BrNode();
+        node = std::make_unique<BrNode>();
     } else if (xml.value()[0] != '\0') {
-        node = new TextNode(xml.value());
+        node = std::make_unique<TextNode>(xml.value());
     } else {
-        node = new Node();
+        node = std::make_unique<Node>();
     }
     if (depth >= kMaxDepth) {
         cut = cut || xml.first_child();
         return node;
     }
     for (const pugi::xml_node& child : xml.children())
-        node->appendNode(buildNode(child, depth + 1, cut));
+        node->appendNode(buildNode(child, depth + 1, cut).release());
     return node;
 }
 
@@ -49,7 +53,7 @@ Node* TextBuilder::parse(const std::string& text) {
     // The status is ignored on purpose: what was read before an error is kept.
     document.load_buffer(wrapped.data(), wrapped.size());
     bool cut = false;
-    Node* root = buildNode(document.first_child(), 0, cut);
+    Node* root = buildNode(document.first_child(), 0, cut).release();
     if (cut)
         log::warning("text markup nested deeper than %d elements: the deeper content is left out", kMaxDepth);
     return root;

@@ -180,14 +180,6 @@ TEST_F(TextFieldTest, TextRectIsTheLaidOutBlock) {
 // of hundreds of thousands of parts. Each lays out in one pass over its
 // symbols (a layout that searched the line again for every letter past the
 // width would take hours here, and the test command ends it long before).
-std::string repeated(const std::string& part, size_t times) {
-    std::string text;
-    text.reserve(part.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        text += part;
-    return text;
-}
-
 TEST_F(TextFieldTest, HugeTextsLayOutInOnePass) {
     struct Case {
         const char* name;
@@ -202,11 +194,11 @@ TEST_F(TextFieldTest, HugeTextsLayOutInOnePass) {
          engine::Rect(0, 0, 10000000, 24)},
         {"a word cut at the width", false, std::string(100000, 'w') + " ij", true,
          engine::Rect(0, 0, 100, 10001 * 12)},
-        {"one word of 200,000 spans", true, repeated("<div c='ff00ff'>ab</div>", 200000), false,
+        {"one word of 200,000 spans", true, text_test::repeated("<div c='ff00ff'>ab</div>", 200000), false,
          engine::Rect(0, 0, 4000000, 12)},
-        {"spans cut at the width", true, repeated("<div c='ff00ff'>ab</div>", 20000), true,
+        {"spans cut at the width", true, text_test::repeated("<div c='ff00ff'>ab</div>", 20000), true,
          engine::Rect(0, 0, 100, 4000 * 12)},
-        {"spans with a line break each", true, repeated("<div c='ff00ff'>ab</div><br/>", 20000), false,
+        {"spans with a line break each", true, text_test::repeated("<div c='ff00ff'>ab</div><br/>", 20000), false,
          engine::Rect(0, 0, 20, 20001 * 12)},
     };
     field->setMultiline(true);
