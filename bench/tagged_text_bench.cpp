@@ -75,7 +75,7 @@ void layOut(benchmark::State& state) {
                    " items");
 }
 
-BENCHMARK(layOut)->Name("BM_TaggedTextLayout")->Arg(64)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layOut)->Name("BM_TaggedTextLayout")->Arg(64)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The first layout of a new field: the item list grows to its size.
 void firstLayout(benchmark::State& state) {

@@ -47,12 +47,13 @@ const std::string kMarkup =
     "The quick brown <div c='ff0000'>fox jumps over</div> the lazy dog<br/>and keeps on "
     "<div color='00ff00ff'>running far away from</div> the farm before dusk!!";
 
-void rebuild(benchmark::State& state, const std::string& text, bool markup) {
+void rebuild(benchmark::State& state, const std::string& text, bool markup, bool breakLongWords = false) {
     BenchFont font;
     engine::intrusive_ptr<engine::TextField> field(new engine::TextField());
     field->setFont(&font);
     field->setSize(engine::Vector2(200.0f, 100.0f));
     field->setMultiline(true);
+    field->setBreakLongWords(breakLongWords);
     if (markup)
         field->setHtmlText(text);
     else
@@ -63,13 +64,22 @@ void rebuild(benchmark::State& state, const std::string& text, bool markup) {
         field->setKerning(kerning ^= 1);
         benchmark::DoNotOptimize(field->getTextRect());
     }
-    state.SetLabel("100 characters");
+    state.SetLabel(std::to_string(text.size()) + " characters");
 }
 
 void BM_TextFieldRebuildPlain(benchmark::State& state) { rebuild(state, kPlain, false); }
 void BM_TextFieldRebuildMarkup(benchmark::State& state) { rebuild(state, kMarkup, true); }
 
+// One word far wider than the field, kept whole (argument 0) or cut at the
+// width (1): the time grows with the length, not with its square.
+void BM_TextFieldRebuildLongWord(benchmark::State& state) {
+    rebuild(state, std::string(size_t(state.range(0)), 'w'), false, state.range(1) != 0);
+}
+
 BENCHMARK(BM_TextFieldRebuildPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextFieldRebuildMarkup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextFieldRebuildLongWord)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

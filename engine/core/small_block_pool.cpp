@@ -1,9 +1,14 @@
 #include "engine/core/small_block_pool.h"
 
+#include <algorithm>
 #include <bit>
+#include <functional>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/address_sanitizer.h"
 #include "engine/core/log.h"
@@ -67,33 +72,90 @@ void SmallBlockPool::split(unsigned char* block, int from, int to) {
     pushFree(block, to);
 }
 
-bool SmallBlockPool::refill(int sizeClass) {
-    if (sizeClass > kLargestClass)
-        return false;
+PoolExhausted::PoolExhausted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(_text, sizeof _text, format, arguments);
+    va_end(arguments);
+}
+
+void SmallBlockPool::refill(int sizeClass) {
     for (int k = sizeClass + 1; k <= kLargestClass; ++k) {
         if (FreeBlock* head = _free[k]) {
             _free[k] = head->next;
             split(reinterpret_cast<unsigned char*>(head), k, sizeClass);
-            return true;
+            return;
         }
     }
-    if (_chunkCount >= kMaxChunks)
-        return false;
+    if (_chunkCount >= kMaxChunks && reclaimFreeChunks() == 0)
+        throw PoolExhausted("engine objects: the limit of %zu storage chunks is reached", kMaxChunks);
     const int chunkClass = sizeClass > kSmallestChunkClass ? sizeClass : kSmallestChunkClass;
     const size_t bytes = classBytes(chunkClass);
     auto* chunk = static_cast<unsigned char*>(_source.obtain(bytes));
     if (!chunk)
-        return false;
+        throw PoolExhausted("engine objects: out of memory (a chunk of %zu bytes was refused)", bytes);
     VEK_POOL_POISON(chunk, bytes);
     split(chunk, chunkClass, sizeClass);
     _chunks[_chunkCount++] = Chunk{chunk, bytes};
-    return true;
+}
+
+size_t SmallBlockPool::reclaimFreeChunks() {
+    // Which chunk each free block lies in: the chunks sorted by address.
+    std::vector<size_t> order(_chunkCount);
+    for (size_t i = 0; i < _chunkCount; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return std::less<>()(_chunks[a].address, _chunks[b].address);
+    });
+    const auto chunkOf = [&](const void* block) {
+        const auto after = std::upper_bound(order.begin(), order.end(), block, [this](const void* b, size_t i) {
+            return std::less<>()(b, _chunks[i].address);
+        });
+        return *(after - 1);
+    };
+    std::vector<size_t> freeBytes(_chunkCount, 0);
+    for (int c = 0; c <= kLargestClass; ++c)
+        for (const FreeBlock* entry = _free[c]; entry; entry = entry->next)
+            freeBytes[chunkOf(entry)] += classBytes(c);
+
+    std::vector<bool> whole(_chunkCount, false);
+    size_t reclaimed = 0;
+    for (size_t i = 0; i < _chunkCount; ++i) {
+        whole[i] = freeBytes[i] == _chunks[i].bytes;
+        reclaimed += whole[i] ? 1 : 0;
+    }
+    if (reclaimed == 0)
+        return 0;
+    // The blocks of the whole chunks leave their lists (the others keep
+    // their order), and the chunks go back to their source.
+    for (int c = 0; c <= kLargestClass; ++c) {
+        FreeBlock** link = &_free[c];
+        while (FreeBlock* entry = *link) {
+            if (whole[chunkOf(entry)])
+                *link = entry->next;
+            else
+                link = &entry->next;
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < _chunkCount; ++i) {
+        if (whole[i]) {
+            VEK_POOL_UNPOISON(_chunks[i].address, _chunks[i].bytes);
+            _source.giveBack(_chunks[i].address, _chunks[i].bytes);
+        } else {
+            _chunks[kept++] = _chunks[i];
+        }
+    }
+    _chunkCount = kept;
+    return reclaimed;
 }
 
 void* SmallBlockPool::allocate(size_t bytes) {
     const int c = sizeClass(bytes);
-    if (c > kLargestClass || (!_free[c] && !refill(c)))
-        throw std::bad_alloc();
+    if (c > kLargestClass)
+        throw PoolExhausted("engine objects: %zu bytes are more than the largest block of %zu", bytes, kMaxRequest);
+    if (!_free[c])
+        refill(c);
     FreeBlock* head = _free[c];
     _free[c] = head->next;
     auto* block = reinterpret_cast<unsigned char*>(head);

@@ -2,7 +2,9 @@
 // Power-of-two block allocator behind every engine object and object name.
 // Blocks are carved out of large chunks taken from the system heap and kept on
 // one free list per size class after release, so the many small engine objects
-// never reach the general heap one by one.
+// never reach the general heap one by one. The chunk table bounds the pool;
+// at that bound the chunks whose blocks are all free go back to the heap,
+// so that blocks freed in one size class can serve another.
 //
 // Block layout: an 8-byte header (byte 0 is 0, byte 1 the size class) and the
 // payload; callers get the payload address. A free block keeps the address of
@@ -11,8 +13,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 namespace engine {
+
+// What the pool throws when it cannot serve a request: still a
+// std::bad_alloc for the callers that catch one, with a text that says
+// which bound was met.
+class PoolExhausted : public std::bad_alloc {
+public:
+    // The text is formatted as by printf.
+    explicit PoolExhausted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* what() const noexcept override { return _text; }
+
+private:
+    char _text[120];
+};
 
 class SmallBlockPool {
 public:
@@ -51,8 +67,11 @@ public:
 
     // The operations below expect the caller to hold mutex().
 
-    // Throws std::bad_alloc when the request is above kMaxRequest, the chunk
-    // table is full or the chunk source refuses; the free lists are then unchanged.
+    // Throws PoolExhausted when the request is above kMaxRequest, the chunk
+    // table is full and no chunk in it is wholly free ("engine objects: the
+    // limit of 10240 storage chunks is reached") or the chunk source
+    // refuses; the free lists then hold what they held (less the blocks of
+    // wholly free chunks, which went back to the source).
     void* allocate(size_t bytes);
     // A null block is ignored; a block whose header is damaged is reported
     // and left alone rather than put on a list it does not belong to.
@@ -84,7 +103,13 @@ private:
         size_t bytes;
     };
 
-    bool refill(int sizeClass);
+    // Puts at least one block on the class's list, else throws PoolExhausted.
+    void refill(int sizeClass);
+    // With the chunk table full: gives every chunk whose blocks are all free
+    // back to the source, so that a class none of them was split for can
+    // have a chunk again. Returns how many went back. Runs only at the
+    // table's limit, where it walks every free block once.
+    size_t reclaimFreeChunks();
     // Splits a block of class `from` into one block of every class from-1 down
     // to `to` plus the block itself, which ends on list `to` as its head.
     void split(unsigned char* block, int from, int to);

@@ -49,6 +49,10 @@ void ScrollViewActor::setContent(Actor* content) {
         log::error("ScrollViewActor::setContent: the content may not hold the view itself");
         return;
     }
+    if (content && !_contentHolder->hasRoomFor(content)) {
+        log::errorFormatted("ScrollViewActor::setContent: the actor tree would be deeper than %d levels", kMaxTreeLevels);
+        return;
+    }
     if (_content)
         _content->detachFromParent();
     _touchTarget = nullptr;

@@ -28,9 +28,13 @@ public:
     ~ScrollViewActor() override;
 
     // Replaces the content (the former one leaves the view); null leaves the
-    // view empty. An actor that holds the view itself is refused (logged).
+    // view empty. An actor that holds the view itself, or one whose subtree
+    // would make the tree too deep (Actor::kMaxTreeLevels), is refused
+    // (logged) and the former content stays.
     void setContent(Actor* content);
     Actor* getContent() const { return _content.get(); }
+    // The actor whose only child the content is.
+    Actor* getContentHolder() const { return _contentHolder.get(); }
     // Removes the content.
     void clearContent();
 

@@ -232,9 +232,29 @@ public:
     uint16_t getChangeMask() const { return _changeMask; }
 
     // ---- tree ----
+    // The most levels a tree of actors may have, its topmost actor (the
+    // stage) being the first. The walks of a tree (update, render, pointer
+    // routing, joining and leaving the stage, enabling, destruction) go one
+    // call deeper per level, and a script's handler may run at the bottom
+    // of one walk and start another: the bound keeps them all far within
+    // the main thread's stack, sanitizer builds included.
+    static constexpr int kMaxTreeLevels = 512;
+    // The levels from the topmost actor of the tree down to this one (1
+    // without a parent).
+    int countLevelsAbove() const;
+    // The levels of the subtree (1 without children); the count stops once
+    // it is past `limit`.
+    int countSubtreeLevels(int limit = kMaxTreeLevels) const;
+    // Whether the child with its subtree may be linked under this actor:
+    // it is neither this actor nor one of its ancestors, and the tree stays
+    // within kMaxTreeLevels.
+    bool canAdopt(const Actor* child) const { return !child->isDescendant(this) && hasRoomFor(child); }
+    // The depth half of canAdopt alone.
+    bool hasRoomFor(const Actor* child) const;
+
     // Adds the child by priority (behind its equals). An actor cannot become
-    // a child of itself or of its own subtree: such a call is refused with a
-    // log line.
+    // a child of itself or of its own subtree, nor make its tree deeper than
+    // kMaxTreeLevels: such a call is refused with a log line.
     void addChild(Actor* child);
     void addChild(const spActor& child) { addChild(child.get()); }
     void attachTo(Actor* parent);
@@ -369,7 +389,15 @@ private:
     void joinStage(Stage* stage);
     void leaveStage();
 
-    // Pointer state machine.
+    // The update step of the actor itself, and the steps of an actor with a
+    // clock of its own.
+    void updateOwn(const UpdateState& state);
+    void updateOnOwnClock(const UpdateState& parentState);
+
+    // Pointer state machine. followPointer updates the over and pressed
+    // state for a pointer event passing the actor; true when it completes
+    // a click (a release of the pointer that pressed the actor).
+    bool followPointer(TouchEvent* touch);
     void onGlobalMove(Event* event);
     void onGlobalRelease(Event* event);
     Stage* pointerStage() const;

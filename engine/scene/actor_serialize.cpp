@@ -20,8 +20,10 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 // Element nesting deeper than this is not read: each level is a recursion,
-// and a hostile document could otherwise exhaust the stack.
-constexpr int kMaxReadDepth = 512;
+// and a hostile document could otherwise exhaust the stack. The tree read
+// (the first element and this many levels below it) is as deep as a tree of
+// actors may be.
+constexpr int kMaxReadDepth = Actor::kMaxTreeLevels - 1;
 thread_local int gReadDepth = 0;
 
 bool differs(const Vector2& v, float x, float y) { return !(v.x == x && v.y == y); }

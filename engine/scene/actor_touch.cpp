@@ -2,6 +2,8 @@
 // under the pointer, the per-actor over/pressed state machine that derives
 // OVER, OUT and CLICK, and the stage listeners that follow a pointer after
 // it has left the actor.
+#include <vector>
+
 #include "engine/scene/actor.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
@@ -71,57 +73,70 @@ void Actor::handleEvent(Event* event) {
     touch->localPosition = saved;
 }
 
-void Actor::dispatchEvent(Event* event) {
-    TouchEvent* touch = asTouchEvent(event);
+bool Actor::followPointer(TouchEvent* touch) {
     // Pointer state lives with the stage's listeners: an actor off any stage
     // has nowhere to follow the pointer and keeps its state as it is. Index
     // 0 names no pointer and would leave an actor over "nobody".
     Stage* stage = touch && touch->index != 0 ? pointerStage() : nullptr;
-
-    TouchEvent click;
-    bool clickPrepared = false;
-    if (stage) {
-        if (touch->type == TouchEvent::MOVE && _overed == 0) {
+    if (!stage)
+        return false;
+    if (touch->type == TouchEvent::MOVE && _overed == 0) {
+        _overed = touch->index;
+        onOverChanged();
+        TouchEvent over(*touch);
+        over.type = TouchEvent::OVER;
+        over.bubbles = false;
+        dispatchEvent(&over);
+        // The listener may have taken the actor off the stage.
+        if (_stage && _overed)
+            _stage->addEventListener(TouchEvent::MOVE, EventCallback::member<&Actor::onGlobalMove>(this));
+    } else if (touch->type == TouchEvent::TOUCH_DOWN && _pressed == 0) {
+        if (_overed == 0) {
             _overed = touch->index;
             onOverChanged();
-            TouchEvent over(*touch);
-            over.type = TouchEvent::OVER;
-            over.bubbles = false;
-            dispatchEvent(&over);
-            // The listener may have taken the actor off the stage.
-            if (_stage && _overed)
-                _stage->addEventListener(TouchEvent::MOVE, EventCallback::member<&Actor::onGlobalMove>(this));
-        } else if (touch->type == TouchEvent::TOUCH_DOWN && _pressed == 0) {
-            if (_overed == 0) {
-                _overed = touch->index;
-                onOverChanged();
-                stage->addEventListener(TouchEvent::MOVE, EventCallback::member<&Actor::onGlobalMove>(this));
-            }
-            _pressed = touch->index;
-            stage->addEventListener(TouchEvent::TOUCH_UP, EventCallback::member<&Actor::onGlobalRelease>(this));
-            onPressedChanged();
-        } else if (touch->type == TouchEvent::TOUCH_UP && _pressed != 0 && touch->index == _pressed) {
-            click = *touch;
-            click.type = TouchEvent::CLICK;
-            click.bubbles = false;
-            clickPrepared = true;
-            setNotPressed();
+            stage->addEventListener(TouchEvent::MOVE, EventCallback::member<&Actor::onGlobalMove>(this));
         }
+        _pressed = touch->index;
+        stage->addEventListener(TouchEvent::TOUCH_UP, EventCallback::member<&Actor::onGlobalRelease>(this));
+        onPressedChanged();
+    } else if (touch->type == TouchEvent::TOUCH_UP && _pressed != 0 && touch->index == _pressed) {
+        setNotPressed();
+        return true;
     }
+    return false;
+}
 
-    EventDispatcher::dispatchEvent(event);
-
-    if (!event->stopsPropagation && !event->stopsImmediatePropagation && event->bubbles && _parent) {
+void Actor::dispatchEvent(Event* event) {
+    TouchEvent* touch = asTouchEvent(event);
+    // Up the parents in a loop rather than a call per level: the stack a
+    // bubbling event takes does not grow with the depth of the tree. Each
+    // parent on the way is held until the end (the caller holds this
+    // actor), and the clicks that a release completes go out after the
+    // release has bubbled, the topmost first.
+    struct Click {
+        spActor actor;
+        TouchEvent event;
+    };
+    std::vector<spActor> parents;
+    std::vector<Click> clicks;
+    for (Actor* at = this;;) {
+        if (touch && at->followPointer(touch)) {
+            clicks.push_back(Click{at, *touch});
+            clicks.back().event.type = TouchEvent::CLICK;
+            clicks.back().event.bubbles = false;
+        }
+        at->EventDispatcher::dispatchEvent(event);
+        if (event->stopsPropagation || event->stopsImmediatePropagation || !event->bubbles || !at->_parent)
+            break;
         if (touch)
-            touch->localPosition = local2parent(touch->localPosition);
+            touch->localPosition = at->local2parent(touch->localPosition);
         event->phase = Event::kPhaseBubbling;
         event->currentTarget = nullptr;
-        spActor parent(_parent);
-        parent->dispatchEvent(event);
+        parents.emplace_back(at->_parent);
+        at = at->_parent;
     }
-
-    if (clickPrepared)
-        dispatchEvent(&click);
+    for (auto click = clicks.rbegin(); click != clicks.rend(); ++click)
+        click->actor->dispatchEvent(&click->event);
 }
 
 void Actor::setNotPressed() {

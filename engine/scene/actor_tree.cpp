@@ -1,5 +1,7 @@
 // The children list and the tree operations: adding by priority, detaching,
 // stage membership, lookups, cleaning, destruction and copying.
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/stage.h"
@@ -71,11 +73,49 @@ void Actor::unlink(Actor* child) {
 
 // ---- parent and stage ----
 
+int Actor::countLevelsAbove() const {
+    int levels = 1;
+    for (const Actor* up = _parent; up; up = up->_parent)
+        ++levels;
+    return levels;
+}
+
+int Actor::countSubtreeLevels(int limit) const {
+    // Without recursion: down the first-child links, along the siblings and
+    // back up the list owners, so that the count itself needs no stack.
+    int deepest = 1;
+    int level = 1;
+    const Actor* at = this;
+    while (at) {
+        if (at->_firstChild && level <= limit) {
+            at = at->_firstChild.get();
+            deepest = std::max(deepest, ++level);
+            continue;
+        }
+        while (at != this && !at->_next) {
+            at = at->_listOwner;
+            --level;
+        }
+        at = at == this ? nullptr : at->_next.get();
+    }
+    return deepest;
+}
+
+bool Actor::hasRoomFor(const Actor* child) const {
+    const int above = countLevelsAbove();
+    return above < kMaxTreeLevels && child->countSubtreeLevels(kMaxTreeLevels - above) <= kMaxTreeLevels - above;
+}
+
 bool Actor::refuseAsChild(Actor* child, const char* operation) const {
     // The tree must stay acyclic: an actor can be neither its own child nor
     // the child of anything in its subtree.
     if (child->isDescendant(this)) {
         log::warning("%s: can't add actor '%s' to its own subtree", operation, child->getName().c_str());
+        return true;
+    }
+    if (!hasRoomFor(child)) {
+        log::warning("%s: can't add actor '%s': the actor tree would be deeper than %d levels", operation,
+                     child->getName().c_str(), kMaxTreeLevels);
         return true;
     }
     return false;

@@ -8,12 +8,18 @@
 
 namespace engine {
 
+// The walk below goes one call deeper per level of the tree: what an actor
+// does for itself (a clock of its own, tweens, callback) runs in calls of
+// its own, so that the frames left on the stack per level stay small.
 void Actor::update(const UpdateState& parentState) {
+    if (_clock)
+        updateOnOwnClock(parentState);
+    else
+        internalUpdate(parentState);
+}
+
+void Actor::updateOnOwnClock(const UpdateState& parentState) {
     UpdateState state = parentState;
-    if (!_clock) {
-        internalUpdate(state);
-        return;
-    }
     // The clock may be replaced by the subtree's own update.
     spClock clock = _clock;
     state.iteration = 0;
@@ -26,7 +32,7 @@ void Actor::update(const UpdateState& parentState) {
     }
 }
 
-void Actor::internalUpdate(const UpdateState& state) {
+void Actor::updateOwn(const UpdateState& state) {
     updateTweens(state);
     if (_shaderTweens) {
         // Held for the step: a tween's event may give the actor another piece.
@@ -38,6 +44,10 @@ void Actor::internalUpdate(const UpdateState& state) {
         callback(state);
     }
     doUpdate(state);
+}
+
+void Actor::internalUpdate(const UpdateState& state) {
+    updateOwn(state);
 
     // A child may remove itself or its siblings during its update. The walk
     // keeps the successor taken before each call; when that one has left the

@@ -20,7 +20,7 @@ using engine::ScrollViewDirection;
 int setContent(lua_State* L) {
     auto* view = LuaIntf::CppObject::fetch<ScrollViewActor>(L, 1);
     engine::intrusive_ptr<engine::Actor> content(lua::scene::actorArgument(L, 2));
-    lua::scene::refuseCycle(L, content.get(), view, "setContent");
+    lua::scene::refuseAsChild(L, content.get(), view->getContentHolder(), "setContent");
     view->setContent(content.get());
     return lua::scene::returnSelf(L);
 }

@@ -22,7 +22,7 @@ int setParent(lua_State* L) {
         luaL_checktype(L, 3, LUA_TTABLE);
     if (parent == self->getParent())
         return returnSelf(L);
-    refuseCycle(L, self.get(), parent, "setParent");
+    refuseAsChild(L, self.get(), parent, "setParent");
 
     if (!parent) {
         self->detach();

@@ -95,10 +95,13 @@ inline int returnSelf(lua_State* L) {
     return 1;
 }
 
-// Raises a Lua error "<operation>: can't add an actor to itself or to its
-// own subtree" when making `child` a child of `parent` would close a cycle
-// (the frame's tree walk would never end).
-void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation);
+// Raises a Lua error when `child` may not be linked under `parent` (the
+// actor whose children list takes it): "<operation>: can't add an actor to
+// itself or to its own subtree" when that would close a cycle (the frame's
+// tree walk would never end), "<operation>: the actor tree would be deeper
+// than N levels" when it would pass the tree's depth bound. A null parent
+// or child passes.
+void refuseAsChild(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation);
 
 class ActorClass : public luaUnit::BaseLuaClass {
 public:

@@ -169,9 +169,13 @@ void bindActorAttachedValue(ActorLuaClass& c, ActorClass* binding) {
     });
 }
 
-void refuseCycle(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation) {
-    if (parent && child && child->isDescendant(parent))
+void refuseAsChild(lua_State* L, const engine::Actor* child, const engine::Actor* parent, const char* operation) {
+    if (!parent || !child)
+        return;
+    if (child->isDescendant(parent))
         luaL_error(L, "%s: can't add an actor to itself or to its own subtree", operation);
+    if (!parent->hasRoomFor(child))
+        luaL_error(L, "%s: the actor tree would be deeper than %d levels", operation, engine::Actor::kMaxTreeLevels);
 }
 
 }  // namespace lua::scene

@@ -12,6 +12,7 @@ namespace {
 int setContent(lua_State* L) {
     auto* self = LuaIntf::CppObject::fetch<engine::SlidingActor>(L, 1);
     engine::spActor content(actorArgument(L, 2));
+    refuseAsChild(L, content.get(), self->getClip().get(), "setContent");
     self->setContent(content);
     return returnSelf(L);
 }

@@ -127,6 +127,40 @@ const RowCall kRowCalls[] = {
         a:setEnabled(true); a:setEnabled(false); a:setEnabled(false); a:setEnabled(true)
         assert(calls == 2, calls)
     )"},
+    // The depth bound: chain(n) is n actors, each the child of the one before.
+    {"oxy.Actor", "A tree of actors has at most 512 levels, the stage (or the topmost actor of a tree off the stage) being the first", R"(
+        local function chain(n) local top = oxy.Actor() local b = top for i = 2, n do b = oxy.Actor():setParent(b) end return top, b end
+        local top, bottom = chain(512)
+        expect_error(function() oxy.Actor():setParent(bottom) end, "deeper than 512 levels")
+        expect_error(function() top:setParent(stage) end, "deeper than 512 levels")
+        top:getFirstChild():setParent(stage)
+        expect_error(function() oxy.Actor():setParent(bottom) end, "deeper than 512 levels")
+    )"},
+    {"oxy.Actor:setParent", "(d + h past 512) raises \"setParent: the actor tree would be deeper than 512 levels\"", R"(
+        local function chain(n) local top = oxy.Actor() local b = top for i = 2, n do b = oxy.Actor():setParent(b) end return top, b end
+        local _, parent = chain(300)
+        local fits, over = chain(212), chain(213)
+        fits:setParent(parent)
+        fits:setParent(nil)
+        expect_error(function() over:setParent(parent) end, "setParent: the actor tree would be deeper than 512 levels")
+        assert(over:getParent() == nil and parent:getFirstChild() == nil, "a refused call changes nothing")
+    )"},
+    {"oxy.SlidingActor:setContent", "two levels below the sliding actor", R"(
+        local function chain(n) local top = oxy.Actor() local b = top for i = 2, n do b = oxy.Actor():setParent(b) end return top, b end
+        local _, bottom = chain(509)
+        local view = oxy.SlidingActor():setParent(bottom):setContent(oxy.Actor():setName("kept"))
+        expect_error(function() view:setContent(chain(2)) end, "setContent: the actor tree would be deeper than 512 levels")
+        assert(view:getContent():getName() == "kept")
+    )"},
+    {"oxy.ScrollViewActor:setContent", "the content lies two levels below the view", R"(
+        local function chain(n) local top = oxy.Actor() local b = top for i = 2, n do b = oxy.Actor():setParent(b) end return top, b end
+        local view = oxy.ScrollViewActor():setName("view"):setContent(oxy.Actor():setName("kept"))
+        assert(view:getContent():getParent():getParent():getName() == "view")
+        local top, bottom = chain(509)
+        view:setParent(bottom)
+        expect_error(function() view:setContent(chain(2)) end, "setContent: the actor tree would be deeper than 512 levels")
+        assert(view:getContent():getName() == "kept")
+    )"},
     {"oxy.Actor:removeTweensByName", "leave the actor at once, so getTween no longer finds them", R"(
         for _, onStage in ipairs({false, true}) do
             local a = oxy.Actor()

@@ -63,6 +63,10 @@ void SlidingActor::resetMotion() {
 void SlidingActor::setContent(const spActor& content) {
     if (!content)
         return;
+    if (!_clip->canAdopt(content.get())) {
+        log::warning("SlidingActor::setContent: actor '%s' can't be the content here", content->getName().c_str());
+        return;
+    }
     if (_content) {
         _drag.detach();
         _content->detachFromParent();

@@ -35,7 +35,9 @@ public:
     ~SlidingActor() override;
 
     // The scrolled actor (not null): it replaces the old content and starts
-    // at rest.
+    // at rest. An actor the window cannot adopt (one that holds the sliding
+    // actor, or one too deep for the tree) is refused with a log line and
+    // the old content stays.
     void setContent(const spActor& content);
     // Removes every child of the window and forgets the content.
     void removeContent();

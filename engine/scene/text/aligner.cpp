@@ -57,12 +57,15 @@ void Aligner::begin() {
 
     _y = float(lineSkip());
     _line.clear();
+    _lastBreak = 0;
     _lineWidth = 0.0f;
 }
 
 void Aligner::putSymbol(Symbol& symbol) {
     if (_line.empty() && symbol.code == ' ')
         return;
+    if (symbol.code == ' ' && _line.back()->code != ' ')
+        _lastBreak = _line.size();
     _line.push_back(&symbol);
     symbol.x = _x + symbol.glyph.offset.x;
     symbol.y = _y + symbol.glyph.offset.y;
@@ -72,17 +75,11 @@ void Aligner::putSymbol(Symbol& symbol) {
     if (!(_lineWidth > float(_width) && _style.multiline && _width > 0 && _line.size() >= 2))
         return;
 
-    const size_t n = _line.size();
-    size_t breakAt = 0;
-    for (size_t i = n - 1; i >= 1; --i)
-        if (_line[i]->code == ' ' && _line[i - 1]->code != ' ') {
-            breakAt = i;
-            break;
-        }
+    size_t breakAt = _lastBreak;
     if (breakAt == 0) {
         if (!_style.breakLongWords)
             return;
-        breakAt = n - 1;
+        breakAt = _line.size() - 1;
     }
     const std::vector<Symbol*> tail(_line.begin() + std::ptrdiff_t(breakAt), _line.end());
     _line.resize(breakAt);
@@ -116,12 +113,14 @@ void Aligner::nextLine() {
     _lineWidth = 0.0f;
     _x = 0.0f;
     _line.clear();
+    _lastBreak = 0;
 }
 
 void Aligner::end() {
     const int h = truncateClamped(_y);
     alignLine();
     _line.clear();
+    _lastBreak = 0;
     _x = 0.0f;
     _lineWidth = 0.0f;
     _bounds.h = h;

@@ -63,6 +63,11 @@ private:
     float _y = 0.0f;
     AlignerLine _ownLine;
     AlignerLine& _line;
+    // Where the current line may wrap: the index of its last space that
+    // follows a non-space, 0 when it has none. Kept as symbols arrive, so
+    // that a line that overflows without one (a long word) is not searched
+    // again for every further symbol.
+    size_t _lastBreak = 0;
     float _lineWidth = 0.0f;
 };
 

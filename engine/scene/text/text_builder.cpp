@@ -1,6 +1,7 @@
 #include "engine/scene/text/text_builder.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -87,30 +88,33 @@ void readDivAttributes(const pugi::xml_node& xml, DivNode& div, Unread& unread) 
 // hostile text exhaust the stack.
 constexpr int kMaxDepth = 200;
 
-Node* buildNode(const pugi::xml_node& xml, int depth, bool& cut, Unread& unread) {
-    Node* node = nullptr;
+// Each node is owned here until its parent takes it: when the engine
+// objects run out halfway (a text of millions of parts), what was built is
+// freed again on the way out instead of keeping the storage full.
+std::unique_ptr<Node> buildNode(const pugi::xml_node& xml, int depth, bool& cut, Unread& unread) {
+    std::unique_ptr<Node> node;
     const char* name = xml.name();
     if (std::strcmp(name, "div") == 0) {
-        DivNode* div = new DivNode();
+        auto div = std::make_unique<DivNode>();
         readDivAttributes(xml, *div, unread);
-        node = div;
+        node = std::move(div);
     } else if (std::strcmp(name, "br") == 0) {
-        node = new BrNode();
+        node = std::make_unique<BrNode>();
     } else if (xml.value()[0] != '\0') {
-        node = new TextNode(xml.value());
+        node = std::make_unique<TextNode>(xml.value());
     } else {
         // The root the text is wrapped in is the builder's own.
         if (depth > 0 && xml.type() == pugi::node_element)
             unread.insert(std::string("the tag <") + name +
                           "> is none it reads (div, br): its content is shown as it is");
-        node = new Node();
+        node = std::make_unique<Node>();
     }
     if (depth >= kMaxDepth) {
         cut = cut || xml.first_child();
         return node;
     }
     for (const pugi::xml_node& child : xml.children())
-        node->appendNode(buildNode(child, depth + 1, cut, unread));
+        node->appendNode(buildNode(child, depth + 1, cut, unread).release());
     return node;
 }
 
@@ -123,7 +127,7 @@ Node* TextBuilder::parse(const std::string& text) {
     document.load_buffer(wrapped.data(), wrapped.size());
     bool cut = false;
     Unread unread;
-    Node* root = buildNode(document.first_child(), 0, cut, unread);
+    Node* root = buildNode(document.first_child(), 0, cut, unread).release();
     if (cut)
         log::warning("text markup nested deeper than %d elements: the deeper content is left out", kMaxDepth);
     for (const std::string& what : unread)

@@ -20,7 +20,9 @@ class Node;
 class TextBuilder {
 public:
     virtual ~TextBuilder() = default;
-    // The root of a new tree (owned by the caller); never null.
+    // The root of a new tree (owned by the caller); never null. When the
+    // engine objects run out (PoolExhausted, a std::bad_alloc) it throws and
+    // nothing of the tree is left.
     Node* parse(const std::string& text);
 };
 

@@ -1,6 +1,7 @@
 #include "engine/scene/text/text_field.h"
 
 #include <cmath>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -144,19 +145,20 @@ void TextField::rebuild() {
         return;
     }
     setFlag(kFlagRebuild, false);
+    _buildFailure.clear();
 
-    // A plain text after a plain text keeps its node and the node's symbol
-    // storage, so that a field whose text changes every frame stops allocating.
-    if (hasFlag(kFlagHtml)) {
+    // A text too large for the memory left (markup of millions of parts
+    // needs as many engine objects) is not shown, and the field says why
+    // once; drawing goes on without it. It is tried again when the text or
+    // the layout changes.
+    try {
+        buildTree();
+    } catch (const std::bad_alloc& error) {
         destroyTree();
-        text::TextBuilder builder;
-        _root = builder.parse(_text);
-    } else if (_root && _plainRoot) {
-        static_cast<text::TextNode*>(_root)->setText(_text.c_str());
-    } else {
-        destroyTree();
-        _root = new text::TextNode(_text.c_str());
-        _plainRoot = true;
+        _textRect = Rect();
+        _buildFailure = error.what();
+        log::errorFormatted("TextField '%s': its text is not shown: %s", getName().c_str(), _buildFailure.c_str());
+        return;
     }
 
     // A font resource without a font (a bitmap font not delivered yet, or
@@ -188,6 +190,22 @@ void TextField::rebuild() {
                      truncateSize(float(b.h) / s));
 }
 
+void TextField::buildTree() {
+    // A plain text after a plain text keeps its node and the node's symbol
+    // storage, so that a field whose text changes every frame stops allocating.
+    if (hasFlag(kFlagHtml)) {
+        destroyTree();
+        text::TextBuilder builder;
+        _root = builder.parse(_text);
+    } else if (_root && _plainRoot) {
+        static_cast<text::TextNode*>(_root)->setText(_text.c_str());
+    } else {
+        destroyTree();
+        _root = new text::TextNode(_text.c_str());
+        _plainRoot = true;
+    }
+}
+
 text::Node* TextField::getRootNode() {
     rebuild();
     return _root;
@@ -195,9 +213,12 @@ text::Node* TextField::getRootNode() {
 
 const Rect& TextField::getTextRect() {
     rebuild();
-    // A script must tell a font that has not arrived from an empty text.
+    // A script must tell a font that has not arrived from an empty text,
+    // and a text that could not be built from one that is empty.
     if (_style.font && !_style.font->getFont(nullptr, _style.fontSize))
         throw std::runtime_error("aligner: no font");
+    if (!_buildFailure.empty())
+        throw std::runtime_error(_buildFailure);
     return _textRect;
 }
 

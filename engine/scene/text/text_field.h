@@ -75,6 +75,8 @@ public:
     text::Node* getRootNode();
     // Throws std::runtime_error "aligner: no font" when the font resource
     // gives no font (a bitmap font not delivered yet): the layout waits.
+    // A text whose tree could not be built (the engine objects ran out)
+    // throws that failure's text until the text or the layout changes.
     const Rect& getTextRect();
     // The index-th symbol in text order, or null.
     text::Symbol* getSymbol(int index);
@@ -96,6 +98,9 @@ public:
 private:
     void requestRebuild() { setFlag(kFlagRebuild, true); }
     void rebuild();
+    // The node tree of the text; throws std::bad_alloc when the memory for
+    // it runs out.
+    void buildTree();
     void destroyTree();
 
     std::string _text;
@@ -109,6 +114,9 @@ private:
     // A missing font, or a font resource without a font, is reported once,
     // not every frame.
     bool _reportedNoFont = false;
+    // Why the last rebuild could not build the text's tree; empty after one
+    // that could.
+    std::string _buildFailure;
 };
 
 using spTextField = intrusive_ptr<TextField>;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,69 @@ TEST_F(PoolTest, ChunkTableLimitEndsGrowth) {
     EXPECT_THROW(pool->allocate(16000), std::bad_alloc);
     EXPECT_THROW(pool->allocate(1), std::bad_alloc);
     EXPECT_EQ(RecordingHeap::requests.size(), SmallBlockPool::kMaxChunks);
+}
+
+TEST_F(PoolTest, AtTheTableLimitWhollyFreeChunksServeAnotherClass) {
+    // Every chunk split into class-9 blocks, 32 to a chunk, taken one chunk
+    // after the other; then all are freed but the first block.
+    constexpr size_t kPerChunk = 32;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < SmallBlockPool::kMaxChunks * kPerChunk; ++i)
+        blocks.push_back(pool->allocate(400));
+    ASSERT_EQ(pool->chunkCount(), SmallBlockPool::kMaxChunks);
+    EXPECT_THROW(pool->allocate(600), engine::PoolExhausted);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        pool->release(blocks[i]);
+    std::memset(blocks[0], 0x5A, 400);
+
+    // A class-10 request: the wholly free chunks go back, the first stays
+    // with its free blocks, and a new chunk serves the request.
+    void* bigger = pool->allocate(600);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(RecordingHeap::givenBack, SmallBlockPool::kMaxChunks - 1);
+    EXPECT_EQ(pool->chunkCount(), 2u);
+    EXPECT_EQ(pool->statistics()[9], kPerChunk - 1);
+    EXPECT_EQ(static_cast<unsigned char*>(blocks[0])[399], 0x5A);
+    // The freed room is used again for the old class too.
+    for (size_t i = 0; i < 1000; ++i)
+        pool->allocate(400);
+}
+
+TEST_F(PoolTest, EachExhaustionSaysWhichBoundItMet) {
+    // A script sees the text as its error: each names the bound, never the
+    // library's bare "std::bad_alloc".
+    struct Case {
+        const char* name;
+        void (*reach)(SmallBlockPool& pool);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a request above the largest block",
+         [](SmallBlockPool& p) { p.allocate(SmallBlockPool::kMaxRequest + 1); },
+         "engine objects: 1073741817 bytes are more than the largest block of 1073741816"},
+        {"the heap refusing a chunk",
+         [](SmallBlockPool& p) {
+             RecordingHeap::refuse = true;
+             p.allocate(20000);
+         },
+         "engine objects: out of memory (a chunk of 32768 bytes was refused)"},
+        {"a full chunk table",
+         [](SmallBlockPool& p) {
+             for (size_t i = 0; i <= SmallBlockPool::kMaxChunks; ++i)
+                 p.allocate(16000);
+         },
+         "engine objects: the limit of 10240 storage chunks is reached"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::string text = "nothing thrown";
+        try {
+            c.reach(*pool);
+        } catch (const engine::PoolExhausted& error) {
+            text = error.what();
+        }
+        EXPECT_EQ(text, c.text) << c.name;
+    }
 }
 
 TEST_F(PoolTest, ReallocateKeepsBlockWithinItsClass) {

@@ -9,6 +9,7 @@
 #include "engine/ext/scroll_view_actor.h"
 #include "engine/scene/tween.h"
 #include "tests/engine/ext/view_fixture.h"
+#include "tests/support/actor_chain.h"
 
 namespace {
 
@@ -226,6 +227,19 @@ TEST_F(ScrollView, WithoutContentNothingFails) {
     EXPECT_EQ(view->getInnerContainerPosition(), Vector2());
     view->setInnerContainerPosition(Vector2(3, 3));
     EXPECT_EQ(view->getInnerContainerSize(), Vector2());
+}
+
+TEST_F(ScrollView, AContentThatWouldMakeTheTreeTooDeepLeavesTheOldOne) {
+    vertical();
+    const int room = engine::Actor::kMaxTreeLevels - view->getContentHolder()->countLevelsAbove();
+    const engine::spActor old = content;
+    view->setContent(test_support::actorChain(room + 1).get());
+    EXPECT_EQ(view->getContent(), old.get());
+    EXPECT_EQ(old->getParent(), view->getContentHolder());
+    const engine::spActor fits = test_support::actorChain(room);
+    view->setContent(fits.get());
+    EXPECT_EQ(view->getContent(), fits.get());
+    EXPECT_EQ(fits->getParent(), view->getContentHolder());
 }
 
 }  // namespace

@@ -172,8 +172,10 @@ TEST(ActorXml, HostileNestingIsCutOffInsteadOfExhaustingTheStack) {
     int levels = 0;
     for (Actor* x = a.get(); x; x = x->getFirstChild())
         ++levels;
-    EXPECT_LT(levels, depth);
+    // Read down to the depth a tree of actors may have, and not a level more.
+    EXPECT_EQ(levels, Actor::kMaxTreeLevels);
     EXPECT_NE(capture.text().find("nested deeper"), std::string::npos);
+    EXPECT_EQ(capture.text().find("the actor tree would be deeper"), std::string::npos) << capture.text();
 }
 
 namespace {

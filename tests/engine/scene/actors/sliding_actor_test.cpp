@@ -11,6 +11,7 @@
 #include "actors_test_support.h"
 #include "engine/core/engine_time.h"
 #include "engine/scene/actors/sliding_actor.h"
+#include "tests/support/actor_chain.h"
 
 namespace {
 
@@ -215,6 +216,22 @@ TEST_F(Sliding, SerialisedWithoutItsWindow) {
     view->serialize(&data);
     EXPECT_STREQ(data.node.name(), "SlidingActor");
     EXPECT_FALSE(data.node.first_child());
+}
+
+TEST_F(Sliding, AContentTheWindowCannotAdoptLeavesTheOldOne) {
+    // The window's subtree has room for a chain of `room` levels: one more,
+    // or an actor holding the view, is refused with a log line.
+    const int room = Actor::kMaxTreeLevels - view->getClip()->countLevelsAbove();
+    const spActor old = content;
+    for (const spActor& refused : {test_support::actorChain(room + 1), spActor(stage.get())}) {
+        view->setContent(refused);
+        EXPECT_EQ(view->getContent(), old);
+        EXPECT_EQ(old->getParent(), view->getClip().get());
+    }
+    const spActor fits = test_support::actorChain(room);
+    view->setContent(fits);
+    EXPECT_EQ(view->getContent(), fits);
+    EXPECT_EQ(old->getParent(), nullptr);
 }
 
 }  // namespace

@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"abcdefgh", true, false, "00000000"},
         // A long word without breaking: the next word starts a new line at the first space after it.
         WrapCase{"abcdefgh ij", true, false, "00000000011"},
+        // Of two spaces the line breaks at the first; both stay behind.
+        WrapCase{"ab cd  efgh", true, false, "00000001111"},
+        // A later break point replaces an earlier one on the same line.
+        WrapCase{"a b c d ef", true, false, "0000001111"},
         // Leading spaces and spaces after a line feed are not placed.
         WrapCase{"  ab\n c", true, false, "--00|-1"}));
 

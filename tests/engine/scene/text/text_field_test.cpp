@@ -176,6 +176,63 @@ TEST_F(TextFieldTest, TextRectIsTheLaidOutBlock) {
     EXPECT_EQ(bounds, engine::RectF(70.0f, 0.0f, 30.0f, 24.0f));
 }
 
+// Texts far longer than any screen: a word of a million letters, and markup
+// of hundreds of thousands of parts. Each lays out in one pass over its
+// symbols (a layout that searched the line again for every letter past the
+// width would take hours here, and the test command ends it long before).
+TEST_F(TextFieldTest, HugeTextsLayOutInOnePass) {
+    struct Case {
+        const char* name;
+        bool markup;
+        std::string text;
+        bool breakLongWords;
+        engine::Rect laidOut;  // 10 letters to a line of 100, 12 high
+    };
+    const std::string word(1000000, 'w');
+    const Case cases[] = {
+        {"a word wider than the field stays whole, the next one wraps", false, word + " ij", false,
+         engine::Rect(0, 0, 10000000, 24)},
+        {"a word cut at the width", false, std::string(100000, 'w') + " ij", true,
+         engine::Rect(0, 0, 100, 10001 * 12)},
+        {"one word of 200,000 spans", true, text_test::repeated("<div c='ff00ff'>ab</div>", 200000), false,
+         engine::Rect(0, 0, 4000000, 12)},
+        {"spans cut at the width", true, text_test::repeated("<div c='ff00ff'>ab</div>", 20000), true,
+         engine::Rect(0, 0, 100, 4000 * 12)},
+        {"spans with a line break each", true, text_test::repeated("<div c='ff00ff'>ab</div><br/>", 20000), false,
+         engine::Rect(0, 0, 20, 20001 * 12)},
+    };
+    field->setMultiline(true);
+    for (const Case& c : cases) {
+        field->setBreakLongWords(c.breakLongWords);
+        if (c.markup)
+            field->setHtmlText(c.text);
+        else
+            field->setText(c.text);
+        EXPECT_EQ(field->getTextRect(), c.laidOut) << c.name;
+    }
+}
+
+TEST_F(TextFieldTest, MarkupWrapsAsThePlainTextOfItsLetters) {
+    // Words that cross span borders wrap where the same words without
+    // markup do: the spans only colour them.
+    std::string plain;
+    std::string markup;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string word(size_t(1 + i % 13), char('a' + i % 26));
+        plain += word + " ";
+        markup += "<div c='ff00ff'>" + word.substr(0, word.size() / 2) + "</div>" + word.substr(word.size() / 2) + " ";
+    }
+    for (const bool breakLongWords : {false, true}) {
+        field->setMultiline(true);
+        field->setBreakLongWords(breakLongWords);
+        field->setText(plain);
+        const engine::Rect expected = field->getTextRect();
+        field->setHtmlText(markup);
+        EXPECT_EQ(field->getTextRect(), expected) << "breakLongWords " << breakLongWords;
+        EXPECT_GT(expected.h, 12 * 1000);
+    }
+}
+
 // A field whose text changes lays each text out exactly as a new field
 // given only that text would: the plain node it refills keeps nothing of the
 // texts before, and a change of mode never reuses the other mode's tree.

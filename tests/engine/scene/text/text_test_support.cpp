@@ -44,4 +44,12 @@ Layout layOut(const engine::TextStyle& style, const std::string& text, int width
     return out;
 }
 
+std::string repeated(const std::string& part, size_t times) {
+    std::string text;
+    text.reserve(part.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
 }  // namespace text_test

@@ -49,4 +49,7 @@ struct Layout {
 
 Layout layOut(const engine::TextStyle& style, const std::string& text, int width, int height);
 
+// The part `times` times over: texts of many parts.
+std::string repeated(const std::string& part, size_t times);
+
 }  // namespace text_test

@@ -31,6 +31,25 @@ inner:setParent(around)
 expect_error(function() inner:setContent(around) end, "setContent: can't add an actor to itself")
 assert(inner:getContent() == nil)
 
+-- The content lies two levels below the view, and a tree has at most 512
+-- levels: under a view on level 510, a content of two levels is refused
+-- and the old one stays.
+local deepView = oxy.ScrollViewActor()
+deepView:setContent(oxy.Actor():setName("kept"))
+local top = oxy.Actor()
+local bottom = top
+for i = 2, 509 do
+    local a = oxy.Actor()
+    a:setParent(bottom)
+    bottom = a
+end
+deepView:setParent(bottom)
+local tall = oxy.Actor()
+oxy.Actor():setParent(tall)
+expect_error(function() deepView:setContent(tall) end, "setContent: the actor tree would be deeper than 512 levels")
+assert(deepView:getContent():getName() == "kept")
+assert(deepView:setContent(oxy.Actor():setName("fits")) == deepView and deepView:getContent():getName() == "fits")
+
 local w = oxy.ScrollViewActor()
 w:setContent(oxy.Actor())
 w:setInnerContainerPosition(3, 4)
