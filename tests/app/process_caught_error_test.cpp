@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/app/process_runner.h"
+#include "tests/app/published_game.h"
+#include "tools/bundle_writer/bundle_content.h"
 
 namespace {
 
@@ -92,6 +94,43 @@ TEST(ProcessCaughtError, ACallbackErrorTheScriptCaughtEndsNothing) {
         if (c.endsItself)
             EXPECT_EQ(countLines(r.out, "loop calls alike"), 1) << c.label << "\n" << r.out;
     }
+}
+
+// A markup text of two million parts on a multiline field with a font is
+// more than the engine objects hold: the script catches the limit's error
+// from the field's rectangle, and the world draws on without the text.
+TEST(ProcessCaughtError, AMarkupTextBeyondTheObjectLimitCostsTheScriptItsErrorOnly) {
+    WorkFolder work;
+    writeText(work.path() / "game/config.html", "main1 = \"000000000000c0c0\"\nbuild = \"\"\n");
+    writeText(work.path() / "game/system/init.lua", "oxy.setClearColor(0x000000FF)\n");
+    writeText(work.path() / "game/fonts/a.fnt",
+              "info face=\"t\" size=16\ncommon lineHeight=20 base=16 scaleW=16 scaleH=16 pages=1\n"
+              "page id=0 file=\"a.png\"\nchars count=2\n"
+              "char id=97 x=0 y=0 width=8 height=16 xoffset=0 yoffset=0 xadvance=9 page=0\n"
+              "char id=98 x=8 y=0 width=8 height=16 xoffset=0 yoffset=0 xadvance=9 page=0\n");
+    writeText(work.path() / "game/fonts/a.png", bundle_writer::tgaSolid(16, 16, 0xFFFFFFFF));
+    writeText(work.path() / "game/system/main.lua", std::string(R"(return function()
+    local font = oxy.ResFontBM("/fonts/a.fnt")
+    oxy.loader.start()
+    local started = false
+    oxy.getAppEvents():addOnUpdate(function()
+        if started or not oxy.loader.getProgress().loaderReady then return end
+        started = true
+        local field = oxy.TextField():setFont(font):setSize(400, 200):setMultiline(true):setParent(oxy.getStage())
+        local ok, message = pcall(function()
+            field:setHtmlText(string.rep("<div c='ff00ff'>ab</div><br/>", 1000000))
+            return field:getTextRect()
+        end)
+        oxy.log('caught: ', tostring(not ok), ' ', tostring(message):match('[^\n]*'))
+)") + kGoOn + "    end)\nend\n");
+    const PublishedRun outcome = publishAndRun(work);
+    ASSERT_EQ(outcome.published.exitCode, 0) << outcome.published.err;
+    const ProcessResult& r = outcome.terminal;
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "caught: true engine objects: the limit"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "the world goes on"), 1) << r.out;
 }
 
 }  // namespace
