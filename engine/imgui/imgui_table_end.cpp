@@ -96,6 +96,13 @@ void recoverFrame(ImGuiErrorLogCallback log) {
     if (!context || !context->WithinFrameScope)
         return;
     ImGuiContext& g = *context;
+    // The library's recovery ends every open tab bar in the current window,
+    // whichever window began it, and EndTabBar pops an id there: in a
+    // window begun after the tab bar that pops the window's own id and
+    // stops the process. Tab bars are left unended instead (their ids go
+    // with the id stacks); the next frame begins them anew.
+    g.CurrentTabBarStack.resize(0);
+    g.CurrentTabBar = nullptr;
     while (g.CurrentWindowStack.Size > 0) {
         while (ImGuiTable* table = tableOfWindow()) {
             settleForEnd(*table);

@@ -1,6 +1,7 @@
 #include "lua/imgui/imgui_actor_lua.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "engine/imgui/imgui_actor.h"
 #include "lua/kit/lua_kit.h"
@@ -11,6 +12,15 @@ namespace {
 
 using engine::ImGuiActor;
 
+// Where the function at `index` was defined: "at file.lua:12".
+std::string definedAt(lua_State* L, int index) {
+    lua_Debug where{};
+    lua_pushvalue(L, index);
+    if (!lua_getinfo(L, ">S", &where))
+        return {};
+    return std::string("at ") + where.short_src + ":" + std::to_string(where.linedefined);
+}
+
 int setRender(lua_State* L) {
     ImGuiActor* actor = LuaIntf::CppObject::fetch<ImGuiActor>(L, 1);
     if (lua_isnoneornil(L, 2)) {
@@ -19,7 +29,7 @@ int setRender(lua_State* L) {
         // The reference lives in the world's main thread, so a function set
         // from a coroutine keeps working after the coroutine has ended.
         LuaIntf::LuaRef function = LuaIntf::LuaRef::fromStack(L, 2);
-        actor->setRender([function] { function.call(); });
+        actor->setRender([function] { function.call(); }, definedAt(L, 2));
     } else {
         throw std::invalid_argument("argument is not function");
     }

@@ -44,6 +44,11 @@ public:
     const char* optStr(const char* fallback = nullptr);
     float num();
     double real();
+    // A number that is finite as a float (a position, a size or a width:
+    // the library's layout turns an infinite one into NaN, which it then
+    // indexes its table of circle segments by).
+    float finite();
+    float optFinite(float fallback);
     float optNum(float fallback);
     double optReal(double fallback);
     // An integer (the low 32 bits).
@@ -57,12 +62,16 @@ public:
     // A colour value (a colour object, 0xRRGGBBAA or a name) as floats.
     ImVec4 colour();
     ImU32 packed() { return ImU32(integer()); }
+    // Two finite numbers.
     ImVec2 pair();
     ImVec2 optPair(ImVec2 fallback);
     // A condition: 0 or a single ImGui.Cond member.
     int cond();
     // A mouse button, 0 to 4.
     int button();
+    // ImGui.PopupFlags, optional: not negative, and a mouse button of 0 to
+    // 4 in the lowest bits.
+    int popupFlags(int fallback);
     // The module's binding object.
     ImGuiModuleClass& module() const;
 

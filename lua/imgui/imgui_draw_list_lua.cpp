@@ -10,6 +10,8 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_limits.h"
+#include "lua/imgui/imgui_scopes.h"
 
 namespace lua::imgui {
 namespace {
@@ -58,7 +60,7 @@ int addRect(lua_State* L) {
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     const ImU32 colour = args.packed();
-    const float rounding = args.optNum(0.0f);
+    const float rounding = optRadiusArgument(args);
     const int flags = args.optWhole(0);
     list().AddRect(a, b, colour, rounding, flags, args.optNum(1.0f));
     return 0;
@@ -69,7 +71,7 @@ int addRectFilled(lua_State* L) {
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     const ImU32 colour = args.packed();
-    const float rounding = args.optNum(0.0f);
+    const float rounding = optRadiusArgument(args);
     list().AddRectFilled(a, b, colour, rounding, args.optWhole(0));
     return 0;
 }
@@ -106,7 +108,7 @@ float finiteRadius(Args& args) {
     const float radius = args.num();
     if (!std::isfinite(radius))
         refuseArgument(args, "the radius is a finite number");
-    return radius;
+    return requireRadius(args, radius);
 }
 
 Round readRound(Args& args) {
@@ -253,7 +255,7 @@ int addImageRounded(lua_State* L) {
     const ImVec2 uv0 = args.pair();
     const ImVec2 uv1 = args.pair();
     const ImU32 colour = args.packed();
-    const float rounding = args.num();
+    const float rounding = radiusArgument(args);
     list().AddImageRounded(texture, a, b, uv0, uv1, colour, rounding, args.optWhole(0));
     return 0;
 }
@@ -263,12 +265,14 @@ int pushClipRect(lua_State* L) {
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     list().PushClipRect(a, b, args.optBool(false));
+    opened(Scope::drawListClipRect);
     return 0;
 }
 
 int popClipRect(lua_State* L) {
     Args args(L);
     require(L, list()._ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
+    closing(L, Scope::drawListClipRect);
     list().PopClipRect();
     return 0;
 }
@@ -369,7 +373,7 @@ int pathRect(lua_State* L) {
     Args args(L);
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
-    const float rounding = args.optNum(0.0f);
+    const float rounding = optRadiusArgument(args);
     list().PathRect(a, b, rounding, args.optWhole(0));
     return 0;
 }
@@ -377,7 +381,8 @@ int pathRect(lua_State* L) {
 int channelsSplit(lua_State* L) {
     Args args(L);
     const int count = args.whole();
-    require(L, count >= 1, "ChannelsSplit needs one channel or more");
+    if (count < 1 || count > kMaxChannels)
+        luaL_error(L, "ImGui: ChannelsSplit takes 1 to %d channels, not %d", kMaxChannels, count);
     require(L, list()._Splitter._Count <= 1, "ChannelsSplit again before ChannelsMerge");
     list().ChannelsSplit(count);
     return 0;
@@ -541,7 +546,13 @@ int tryMergeDrawCmds(lua_State* L) {
 
 const Function kFunctions[] = {
     {"PushClipRect", &pushClipRect},
-    VEK_DRAW_VOID(PushClipRectFullScreen),
+    {"PushClipRectFullScreen",
+     [](lua_State* L) -> int {
+         Args args(L);
+         list().PushClipRectFullScreen();
+         opened(Scope::drawListClipRect);
+         return 0;
+     }},
     {"PopClipRect", &popClipRect},
     {"PushTextureID", &pushTextureId},
     {"PopTextureID", &popTextureId},

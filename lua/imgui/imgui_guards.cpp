@@ -1,6 +1,7 @@
 #include "lua/imgui/imgui_guards.h"
 
 #include "engine/imgui/imgui_stack_check.h"
+#include "lua/imgui/imgui_scopes.h"
 
 namespace lua::imgui {
 
@@ -9,7 +10,15 @@ void refuse(lua_State* L, const char* what) {
     __builtin_unreachable();
 }
 
-void requireWindowEnd(lua_State* L, bool child) {
+void requireWindowMayEnd(lua_State* L, bool inMenuBar) {
+    // The scopes first: they name what is open, where the stacks' sizes
+    // (a tab bar's id among them) only say that they differ.
+    requireScopesClosedInWindow(L);
+    if (const char* mismatch = engine::imgui::windowEndMismatch(inMenuBar))
+        refuse(L, mismatch);
+}
+
+void requireWindowEnd(lua_State* L, bool child, bool listBox) {
     ImGuiContext& g = context();
     require(L, g.CurrentWindowStack.Size > 1, child ? "EndChild without BeginChild" : "End without Begin");
     const bool isChild = (window().Flags & ImGuiWindowFlags_ChildWindow) != 0 &&
@@ -18,8 +27,9 @@ void requireWindowEnd(lua_State* L, bool child) {
         require(L, isChild, "EndChild without BeginChild");
     else
         require(L, !isChild, "End inside a child window: EndChild first");
-    if (const char* mismatch = engine::imgui::windowEndMismatch())
-        refuse(L, mismatch);
+    if (!listBox)
+        requireNotListBoxChild(L);
+    requireWindowMayEnd(L);
 }
 
 void requirePopupEnd(lua_State* L) {
@@ -27,8 +37,7 @@ void requirePopupEnd(lua_State* L) {
     require(L, g.CurrentWindowStack.Size > 1 && (window().Flags & ImGuiWindowFlags_Popup) != 0 &&
                    g.BeginPopupStack.Size > 0,
             "EndPopup, EndMenu or EndCombo without its Begin returning true");
-    if (const char* mismatch = engine::imgui::windowEndMismatch())
-        refuse(L, mismatch);
+    requireWindowMayEnd(L);
 }
 
 void requireColourIndex(lua_State* L, int index) {

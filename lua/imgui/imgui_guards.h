@@ -17,9 +17,13 @@ inline void require(lua_State* L, bool ok, const char* what) {
         refuse(L, what);
 }
 
-// The current window may end: it is not the implicit one, its stacks are
-// balanced, and it is a child window exactly when `child`.
-void requireWindowEnd(lua_State* L, bool child);
+// The current window's stacks are balanced and the scopes the script began
+// in it are closed (imgui_scopes.h); `inMenuBar` as windowEndMismatch.
+void requireWindowMayEnd(lua_State* L, bool inMenuBar = false);
+// The current window may end: it is not the implicit one, it may end, and
+// it is a child window exactly when `child`, and a list box's exactly when
+// `listBox`.
+void requireWindowEnd(lua_State* L, bool child, bool listBox = false);
 // The current window is a popup (EndPopup, EndMenu, EndCombo).
 void requirePopupEnd(lua_State* L);
 // Marks the current window as used before a child window is begun by a

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/core/clamped_int.h"
 #include "lua/imgui/imgui_context_records.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
@@ -157,8 +158,8 @@ void endClipper(ImGuiListClipper* base, lua_State* L) {
 
 void forceClipperRange(ImGuiListClipper* base, lua_State* L) {
     ScriptClipper& clipper = scriptClipper(base);
-    const int first = int(std::trunc(luaL_checknumber(L, 2)));
-    const int last = int(std::trunc(luaL_checknumber(L, 3)));
+    const int first = engine::truncateClamped(luaL_checknumber(L, 2));
+    const int last = engine::truncateClamped(luaL_checknumber(L, 3));
     if (!clipper.TempData || clipper.DisplayStart >= 0 || first > last)
         luaL_error(L, "ImGuiListClipper: ForceDisplayRangeByIndices needs Begin, no step yet, and first <= last");
     requireFrame(L);

@@ -10,6 +10,7 @@
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 #include "lua/imgui/imgui_module.h"
+#include "lua/imgui/imgui_scopes.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -71,12 +72,14 @@ int endDragDropTarget(lua_State* L) {
 int beginDisabled(lua_State* L) {
     Args args(L);
     ImGui::BeginDisabled(args.optBool(true));
+    opened(Scope::disabled);
     return 0;
 }
 
 int endDisabled(lua_State* L) {
     Args args(L);
     require(L, context().DisabledStackSize > 0, "EndDisabled without BeginDisabled");
+    closing(L, Scope::disabled);
     ImGui::EndDisabled();
     return 0;
 }
@@ -86,12 +89,14 @@ int pushClipRect(lua_State* L) {
     const ImVec2 low = args.pair();
     const ImVec2 high = args.pair();
     ImGui::PushClipRect(low, high, args.boolean());
+    opened(Scope::clipRect);
     return 0;
 }
 
 int popClipRect(lua_State* L) {
     Args args(L);
     require(L, window().DrawList->_ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
+    closing(L, Scope::clipRect);
     ImGui::PopClipRect();
     return 0;
 }

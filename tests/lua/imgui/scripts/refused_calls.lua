@@ -1,0 +1,182 @@
+-- Calls the library would stop the process over (an assertion, a signal,
+-- undefined behaviour, memory or time without end) raise a Lua error that
+-- names the call, or do what their row says; the next frame draws normally.
+local actor = oxy.ImGuiActor()
+local frame = require("/sub/frames")(actor)
+local drawsNormally = require("/sub/draws_normally")(frame)
+
+local huge = string.rep('w', 1 << 20)
+local function inWindow(fn)
+    return function()
+        ImGui.SetNextWindowSize(500, 400, ImGui.Cond.Always)
+        ImGui.Begin('Cases')
+        return fn()
+    end
+end
+
+-- {call, the error's text}; a third field instead of the text checks what a
+-- call that is taken returned
+local cases = {
+    -- flags and mouse buttons out of the library's range
+    {function() ImGui.IsWindowHovered(-1) end, 'ImGui: IsWindowHovered: HoveredFlags.AllowWhenOverlapped'},
+    {function() ImGui.IsWindowHovered(ImGui.HoveredFlags.AllowWhenDisabled) end,
+     'ImGui: IsWindowHovered: HoveredFlags.AllowWhenOverlapped'},
+    {function() ImGui.Button('b') ImGui.OpenPopupOnItemClick(nil, -1) end,
+     "ImGui: OpenPopupOnItemClick: the popup flags' mouse button (their lowest bits) is 0 to 4, got flags -1"},
+    {function() ImGui.Button('b') ImGui.BeginPopupContextItem('p', -1) end,
+     "ImGui: BeginPopupContextItem: the popup flags' mouse button"},
+    {function() ImGui.BeginPopupContextWindow('p', -1) end, "ImGui: BeginPopupContextWindow: the popup flags' mouse button"},
+    {function() ImGui.BeginPopupContextVoid('p', 5) end, "ImGui: BeginPopupContextVoid: the popup flags' mouse button"},
+    {function() ImGui.OpenPopup('p', 2^31) end, "ImGui: OpenPopup: the popup flags' mouse button"},
+    {function() ImGui.IsPopupOpen('p', ImGui.PopupFlags.AnyPopupLevel) end,
+     'ImGui: IsPopupOpen: PopupFlags.AnyPopupLevel with a string id needs PopupFlags.AnyPopupId'},
+    {function() ImGui.ShowFontSelector('') end, 'ImGui: ShowFontSelector: an empty label at the root of a window'},
+    {function() ImGui.ShowStyleSelector('') end, 'ImGui: ShowStyleSelector: an empty label at the root of a window'},
+
+    -- ends and pops out of order, or in another window than their begin
+    {inWindow(function() ImGui.BeginChild('c') ImGui.EndListBox() end), 'ImGui: EndListBox: no BeginListBox is open'},
+    {inWindow(function() assert(ImGui.BeginListBox('l')) ImGui.EndChild() end),
+     'ImGui: EndChild: the window is a list box: EndListBox ends it'},
+    {inWindow(function() ImGui.BeginGroup() ImGui.BeginChild('c') ImGui.EndGroup() end),
+     "ImGui: EndGroup: BeginGroup was called in window 'Cases', not in the current window 'Cases/c_"},
+    {inWindow(function() ImGui.PushID('x') assert(ImGui.BeginTabBar('t')) ImGui.PopID() end),
+     "ImGui: PopID: the id on top is BeginTabBar's own: EndTabBar takes it off"},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.TreePush('n') ImGui.EndTabBar() end),
+     'ImGui: EndTabBar: an id pushed inside BeginTabBar is still on the stack'},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.End() end),
+     'ImGui: End: BeginTabBar in this window is still open: EndTabBar first'},
+    {inWindow(function() ImGui.BeginGroup() ImGui.End() end), 'ImGui: BeginGroup/EndGroup calls do not match'},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.Begin('Other') ImGui.EndTabBar() end),
+     "ImGui: EndTabBar: BeginTabBar was called in window 'Cases', not in the current window 'Other'"},
+    {function() ImGui.BeginMainMenuBar() ImGui.BeginMainMenuBar() end,
+     'ImGui: BeginMainMenuBar: the main menu bar was begun in this frame already: once a frame'},
+    {function() ImGui.BeginMainMenuBar() ImGui.EndMainMenuBar() ImGui.BeginMainMenuBar() end,
+     'ImGui: BeginMainMenuBar: the main menu bar was begun in this frame already'},
+    {function() ImGui.Begin('Bar', nil, ImGui.WindowFlags.MenuBar) ImGui.BeginMenuBar() ImGui.BeginMenuBar() end,
+     "ImGui: BeginMenuBar inside the window's menu bar: EndMenuBar first"},
+
+    -- pops that took another scope's entry, and the frame's end then aborted
+    {function() ImGui.BeginDisabled() ImGui.PopButtonRepeat() end,
+     'ImGui: PopButtonRepeat: BeginDisabled is still open: EndDisabled first'},
+    {function() ImGui.PushButtonRepeat(true) ImGui.BeginDisabled() ImGui.PopAllowKeyboardFocus() end,
+     'ImGui: PopAllowKeyboardFocus: BeginDisabled is still open'},
+    {function() ImGui.BeginDisabled() ImGui.PushAllowKeyboardFocus(false) ImGui.EndDisabled() end,
+     'ImGui: EndDisabled: PushButtonRepeat or PushAllowKeyboardFocus is still open: its Pop first'},
+    {inWindow(function() ImGui.BeginDisabled() ImGui.BeginChild('c') ImGui.EndDisabled() end),
+     "ImGui: EndDisabled: BeginDisabled was called in window 'Cases'"},
+    {inWindow(function()
+         ImGui.PushClipRect(0, 0, 100, 100, true)
+         ImGui.BeginChild('a') ImGui.BeginChild('b')
+         ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.ImDrawList.PushClipRect(0, 0, 50, 50)
+         ImGui.PopClipRect()
+     end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
+    {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
+     'ImGui: PopClipRect without PushClipRect'},
+    {inWindow(function() ImGui.BeginChild('a') ImGui.PushClipRect(0, 0, 50, 50, true) ImGui.EndChild() end),
+     'ImGui: EndChild: PushClipRect in this window is still open: PopClipRect first'},
+    {inWindow(function() ImGui.ImDrawList.PushClipRectFullScreen() ImGui.End() end),
+     'ImGui: End: ImDrawList.PushClipRect in this window is still open'},
+
+    -- sizes the library allocates or indexes by
+    {inWindow(function() ImGui.ImDrawList.ChannelsSplit(2^31) end), 'ImGui: ChannelsSplit takes 1 to 1024 channels, not 2147483647'},
+    {inWindow(function() return ImGui.ImDrawList._CalcCircleAutoSegmentCount(2^31) end),
+     'ImGui: _CalcCircleAutoSegmentCount: a radius or rounding is a number up to 1000000'},
+    {inWindow(function() ImGui.ImDrawList.AddCircle(50, 50, 2^31, 0xFFFFFFFF) end), 'ImGui: AddCircle: a radius or rounding'},
+    {inWindow(function() ImGui.ImDrawList.AddRect(0, 0, 10, 10, 0xFFFFFFFF, 0 / 0) end), 'ImGui: AddRect: a radius or rounding'},
+    {inWindow(function() ImGui.ImDrawList.PathRect(0 / 0, 0, 10, 10) end), 'ImGui: PathRect: a position or size is a finite number'},
+    {inWindow(function() ImGui.ColorButton('c', 0xFF0000FF, 0, 0 / 0, 10) end),
+     'ImGui: ColorButton: a position or size is a finite number'},
+    {inWindow(function() ImGui.SetCursorPosX(1 / 0) end), 'ImGui: SetCursorPosX: a position or size is a finite number'},
+    {inWindow(function() ImGui.SetWindowFontScale(2^31) end), 'ImGui: SetWindowFontScale: the scale is at most 100'},
+    {inWindow(function() ImGui.Columns(2^31) end), 'ImGui: Columns takes 1 to 64 columns, not 2147483647'},
+    {inWindow(function() ImGui.Columns(2^22) end), 'ImGui: Columns takes 1 to 64 columns, not 4194304'},
+    {inWindow(function() ImGui.TextWrapped(huge) end),
+     'ImGui: TextWrapped: a wrapped text draws at most 16000 characters: show a longer one in parts'},
+    {inWindow(function() ImGui.TextWrapped(string.rep(string.rep('w', 100) .. '\n', 161)) end),
+     'ImGui: TextWrapped: a wrapped text draws at most 16000 characters'},
+    {inWindow(function() ImGui.PushTextWrapPos(200) ImGui.TextUnformatted(huge) end),
+     'ImGui: TextUnformatted: a wrapped text draws at most 16000 characters'},
+    {inWindow(function() ImGui.PushTextWrapPos(200) ImGui.Text('%s', huge) end), 'ImGui: Text: a wrapped text'},
+    -- taken: a long text drawn without wrapping, and wrapped ones of 16000
+    -- characters (blanks and line breaks draw none)
+    {inWindow(function()
+         ImGui.Text(huge)
+         ImGui.TextWrapped(string.rep('word ', 4000))
+         ImGui.TextWrapped(string.rep(string.rep('w', 100) .. '\n', 160))
+         return ImGui.GetItemRectSize()
+     end), nil, function(w, h) return w > 0 and h > 1000 end},
+
+    -- numbers whose conversion was undefined
+    {function() return ImGui.Combo('c', 2^31, {'a'}) end, nil,
+     function(changed, current) return changed == false and current == 2^31 end},
+    {function() return ImGui.Combo('c', math.mininteger, {'a'}) end, nil,
+     function(changed, current) return changed == false and current == -2^31 + 1 end},
+    {function() ImGui.SetNextItemOpen(true, math.mininteger) end,
+     'ImGui: SetNextItemOpen: a condition is one member of ImGui.Cond, got -2147483648'},
+    {function() ImGui.SetNextWindowPos(1, 1, math.mininteger) end, 'ImGui: SetNextWindowPos: a condition is one member'},
+    {function() ImGui.SetNextWindowSize(1, 1, math.maxinteger) end, 'ImGui: SetNextWindowSize: a condition is one member'},
+    {function() ImGui.SetNextWindowCollapsed(true, 16) end, 'ImGui: SetNextWindowCollapsed: a condition is one member'},
+    {function() ImGui.SetWindowPos(1, 1, math.mininteger) end, 'ImGui: SetWindowPos: a condition is one member'},
+    {function() ImGui.SetWindowSize(1, 1, -1) end, 'ImGui: SetWindowSize: a condition is one member'},
+    {function() ImGui.SetWindowCollapsed(false, math.mininteger) end, 'ImGui: SetWindowCollapsed: a condition is one member'},
+    {function() ImGui.SetWindowPos_3('w', 1, 1, math.mininteger) end, 'ImGui: SetWindowPos_3: a condition is one member'},
+    {function() ImGui.SetWindowSize_3('w', 1, 1, math.mininteger) end, 'ImGui: SetWindowSize_3: a condition is one member'},
+    {function() ImGui.SetWindowCollapsed_3('w', true, math.mininteger) end,
+     'ImGui: SetWindowCollapsed_3: a condition is one member'},
+    {inWindow(function()
+         local clipper = ImGui.ImGuiListClipper()
+         clipper:Begin(10)
+         clipper:ForceDisplayRangeByIndices(2^31, 2^31 + 1)
+         local shown = 0
+         while clipper:Step() do shown = shown + clipper.DisplayEnd - clipper.DisplayStart
+             for i = clipper.DisplayStart, clipper.DisplayEnd - 1 do ImGui.Text('row') end
+         end
+         return shown
+     end), nil, function(shown) return shown >= 1 and shown <= 10 end},
+}
+
+for i, case in ipairs(cases) do
+    local results
+    frame(function() results = table.pack(pcall(case[1])) end)
+    local ok, message = results[1], results[2]
+    if case[2] then
+        assert(not ok, 'case ' .. i .. ' (' .. case[2] .. ') raised no error')
+        assert(message:find(case[2], 1, true), 'case ' .. i .. ': ' .. message)
+    else
+        assert(ok, 'case ' .. i .. ': ' .. tostring(message))
+        assert(case[3](table.unpack(results, 2, results.n)), 'case ' .. i .. ': what it returned')
+    end
+    drawsNormally('case ' .. i)
+end
+
+-- a correct order of the same scopes is taken: list boxes, groups, tab
+-- bars and item flags within disabled blocks, clip rectangles in children
+frame(function()
+    ImGui.Begin('Fine', nil, ImGui.WindowFlags.MenuBar)
+    if ImGui.BeginMenuBar() then ImGui.EndMenuBar() end
+    ImGui.BeginGroup()
+    if ImGui.BeginListBox('list') then ImGui.Text('item') ImGui.EndListBox() end
+    ImGui.EndGroup()
+    ImGui.BeginDisabled()
+    ImGui.PushButtonRepeat(true)
+    ImGui.Button('repeat')
+    ImGui.PopButtonRepeat()
+    ImGui.EndDisabled()
+    ImGui.PushButtonRepeat(true)
+    ImGui.BeginChild('child', 100, 60)
+    ImGui.PushClipRect(0, 0, 50, 50, true)
+    ImGui.ImDrawList.PushClipRect(0, 0, 40, 40)
+    ImGui.ImDrawList.PopClipRect()
+    ImGui.PopClipRect()
+    ImGui.PopButtonRepeat()  -- item flags may be popped in another window
+    ImGui.EndChild()
+    if ImGui.BeginTabBar('tabs') then
+        ImGui.PushID('inside')
+        ImGui.PopID()
+        ImGui.EndTabBar()
+    end
+    ImGui.End()
+    if ImGui.BeginMainMenuBar() then ImGui.EndMainMenuBar() end
+end)
+-- and the main menu bar again in the next frame
+frame(function() if ImGui.BeginMainMenuBar() then ImGui.EndMainMenuBar() end end)
