@@ -94,6 +94,18 @@ void requireTextInputFlags(Args& args, int flags, TextInputKind kind) {
         refuseArgument(args, "a multiline input has no history");
 }
 
+int hoveredFlags(Args& args, HoverTarget target) {
+    constexpr int kWindowOnly = ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_RootWindow |
+                                ImGuiHoveredFlags_AnyWindow | ImGuiHoveredFlags_NoPopupHierarchy;
+    constexpr int kItemOnly = ImGuiHoveredFlags_AllowWhenOverlapped | ImGuiHoveredFlags_AllowWhenDisabled;
+    const int flags = args.optWhole(0);
+    if (target == HoverTarget::item && (flags & kWindowOnly))
+        refuseArgument(args, "HoveredFlags.ChildWindows, RootWindow, AnyWindow and NoPopupHierarchy are for windows only");
+    if (target == HoverTarget::window && (flags & kItemOnly))
+        refuseArgument(args, "HoveredFlags.AllowWhenOverlapped and AllowWhenDisabled are for items only");
+    return flags;
+}
+
 void requireScrollRatio(Args& args, float ratio) {
     if (!(ratio >= 0.0f && ratio <= 1.0f))
         refuseArgument(args, "the centre ratio lies within 0 and 1");

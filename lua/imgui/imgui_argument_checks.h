@@ -54,6 +54,11 @@ void requireTabItemFlags(Args& args, int flags, bool button);
 enum class TextInputKind { line, multiline, numeric };
 void requireTextInputFlags(Args& args, int flags, TextInputKind kind);
 
+// Hovered flags, read as the next (optional) argument: those the library
+// keeps for the other of IsItemHovered and IsWindowHovered are refused.
+enum class HoverTarget { item, window };
+int hoveredFlags(Args& args, HoverTarget target);
+
 // A scroll centre ratio: 0 to 1.
 void requireScrollRatio(Args& args, float ratio);
 

@@ -109,14 +109,6 @@ int setKeyboardFocusHere(lua_State* L) {
     return 0;
 }
 
-template <bool (*Query)(int)>
-int flagsQuery(lua_State* L) {
-    Args args(L);
-    return pushBool(L, Query(args.optWhole(0)));
-}
-
-bool itemHovered(int flags) { return ImGui::IsItemHovered(flags); }
-
 int isItemClicked(lua_State* L) {
     Args args(L);
     const int button = args.has() ? args.button() : 0;
@@ -330,7 +322,11 @@ const Function kFunctions[] = {
     {"PopClipRect", &popClipRect},
     VEK_IMGUI_VOID(SetItemDefaultFocus),
     {"SetKeyboardFocusHere", &setKeyboardFocusHere},
-    {"IsItemHovered", &flagsQuery<&itemHovered>},
+    {"IsItemHovered",
+     [](lua_State* L) -> int {
+         Args args(L);
+         return pushBool(L, ImGui::IsItemHovered(hoveredFlags(args, HoverTarget::item)));
+     }},
     VEK_IMGUI_BOOL(IsItemActive),
     VEK_IMGUI_BOOL(IsItemFocused),
     {"IsItemClicked", &isItemClicked},

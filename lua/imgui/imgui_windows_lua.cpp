@@ -574,10 +574,7 @@ const Function kFunctions[] = {
     {"IsWindowHovered",
      [](lua_State* L) -> int {
          Args args(L);
-         const int flags = args.optWhole(0);
-         if (flags & (ImGuiHoveredFlags_AllowWhenOverlapped | ImGuiHoveredFlags_AllowWhenDisabled))
-             refuseArgument(args, "HoveredFlags.AllowWhenOverlapped and AllowWhenDisabled are for items only");
-         return pushBool(L, ImGui::IsWindowHovered(flags));
+         return pushBool(L, ImGui::IsWindowHovered(hoveredFlags(args, HoverTarget::window)));
      }},
     {"GetWindowDrawList",
      [](lua_State* L) -> int {

@@ -180,3 +180,33 @@ frame(function()
 end)
 -- and the main menu bar again in the next frame
 frame(function() if ImGui.BeginMainMenuBar() then ImGui.EndMainMenuBar() end end)
+
+-- the item's hover test reaches the library's check of its flags only over
+-- the item: the pointer is moved onto a button first
+local function hoverFrame(fn)
+    frame(function()
+        ImGui.SetNextWindowPos(0, 0, ImGui.Cond.Always)
+        ImGui.SetNextWindowSize(300, 200, ImGui.Cond.Always)
+        ImGui.Begin('Hover')
+        ImGui.Button('under the pointer', 200, 100)
+        fn()
+        ImGui.End()
+    end)
+end
+hoverFrame(function() end)
+imguitest.event('move', 50, 50)
+local hovered, ok, message = false, nil, nil
+for _ = 1, 5 do
+    hoverFrame(function()
+        hovered = ImGui.IsItemHovered()
+        ok, message = pcall(ImGui.IsItemHovered, ImGui.HoveredFlags.RootWindow)
+    end)
+    if hovered then break end
+end
+assert(hovered, 'the pointer is over the button')
+assert(not ok and message:find('ImGui: IsItemHovered: HoveredFlags.ChildWindows, RootWindow, AnyWindow and ' ..
+                                'NoPopupHierarchy are for windows only', 1, true), message)
+hoverFrame(function() ok, message = pcall(ImGui.IsItemHovered, -1) end)
+assert(not ok and message:find('ImGui: IsItemHovered: HoveredFlags', 1, true), message)
+hoverFrame(function() assert(ImGui.IsItemHovered(ImGui.HoveredFlags.AllowWhenOverlapped)) end)
+drawsNormally('over the button')
