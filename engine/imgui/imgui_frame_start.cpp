@@ -28,19 +28,15 @@ constexpr ImVec2 ImGuiStyle::*kPairs[] = {
     &ImGuiStyle::SelectableTextAlign, &ImGuiStyle::DisplayWindowPadding, &ImGuiStyle::DisplaySafeAreaPadding,
 };
 
-constexpr float kMaxStyleNumber = 1.0e6f;
-
-bool usableNumber(float value) { return std::fabs(value) <= kMaxStyleNumber; }
-
 void keepNumbersFinite(ImGuiStyle& style) {
     static const ImGuiStyle defaults;
     for (float ImGuiStyle::*number : kNumbers)
-        if (!usableNumber(style.*number))
+        if (!usableStyleNumber(style.*number))
             style.*number = defaults.*number;
     for (ImVec2 ImGuiStyle::*pair : kPairs) {
-        if (!usableNumber((style.*pair).x))
+        if (!usableStyleNumber((style.*pair).x))
             (style.*pair).x = (defaults.*pair).x;
-        if (!usableNumber((style.*pair).y))
+        if (!usableStyleNumber((style.*pair).y))
             (style.*pair).y = (defaults.*pair).y;
     }
 }
@@ -81,7 +77,7 @@ void keepIoUsable(ImGuiIO& io) {
             io.*number = defaults.*number;
     // A font scale far above any screen's makes every radius of a glyph
     // or check mark one the segment table cannot take.
-    if (!(io.FontGlobalScale > 0.0f && io.FontGlobalScale <= 100.0f))
+    if (!usableFontScale(io.FontGlobalScale))
         io.FontGlobalScale = defaults.FontGlobalScale;
     if (!std::isfinite(io.DisplayFramebufferScale.x) || !std::isfinite(io.DisplayFramebufferScale.y))
         io.DisplayFramebufferScale = defaults.DisplayFramebufferScale;
@@ -98,6 +94,9 @@ void keepIoUsable(ImGuiIO& io) {
 }
 
 }  // namespace
+
+bool usableStyleNumber(float value) { return std::fabs(value) <= 1.0e6f; }
+bool usableFontScale(float value) { return value > 0.0f && value <= 100.0f; }
 
 void prepareNewFrame() {
     if (!ImGui::GetCurrentContext())

@@ -60,6 +60,11 @@ void requireColourFlags(Args& args, int flags, ColourFlagsUse use) {
 
 void requireComboFlags(Args& args, int flags) {
     constexpr int kBoth = ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_NoPreview;
+    constexpr int kKnown = ImGuiComboFlags_PopupAlignLeft | ImGuiComboFlags_HeightMask_ | kBoth;
+    // The library keeps the other bits for itself (a custom preview, which
+    // takes no preview text).
+    if (flags & ~kKnown)
+        refuseArgument(args, "the combo flags are those of ImGui.ComboFlags");
     if ((flags & kBoth) == kBoth)
         refuseArgument(args, "NoArrowButton and NoPreview do not go together");
     requireAtMostOne(args, flags, ImGuiComboFlags_HeightMask_, "Height");

@@ -35,7 +35,8 @@ void requireWindowFlags(Args& args, int flags, WindowKind kind);
 enum class ColourFlagsUse { editor, picker, options };
 void requireColourFlags(Args& args, int flags, ColourFlagsUse use);
 
-// Combo flags: NoArrowButton and NoPreview not both, at most one Height.
+// Combo flags: those of ImGui.ComboFlags only, NoArrowButton and NoPreview
+// not both, at most one Height.
 void requireComboFlags(Args& args, int flags);
 
 // A column of the table being set up: at most one Width flag, no status

@@ -55,13 +55,25 @@ int addLine(lua_State* L) {
     return 0;
 }
 
+// The corner flags of a rectangle: the library's RoundCorners bits (16 and
+// up), or the old corner flags it still reads (1 to 15, or -1 for all);
+// other values with bits in the lowest four stop the process in the
+// library.
+int cornerFlags(Args& args) {
+    const int flags = args.optWhole(0);
+    if (flags != -1 && !(flags >= 1 && flags <= 15) && (flags & 0x0F) != 0)
+        refuseArgument(args, "the corner flags are -1, the old ones of 1 to 15, or RoundCorners bits of 16 and up "
+                             "with the lowest four clear");
+    return flags;
+}
+
 int addRect(lua_State* L) {
     Args args(L);
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     const ImU32 colour = args.packed();
     const float rounding = optRadiusArgument(args);
-    const int flags = args.optWhole(0);
+    const int flags = cornerFlags(args);
     list().AddRect(a, b, colour, rounding, flags, args.optNum(1.0f));
     return 0;
 }
@@ -72,7 +84,7 @@ int addRectFilled(lua_State* L) {
     const ImVec2 b = args.pair();
     const ImU32 colour = args.packed();
     const float rounding = optRadiusArgument(args);
-    list().AddRectFilled(a, b, colour, rounding, args.optWhole(0));
+    list().AddRectFilled(a, b, colour, rounding, cornerFlags(args));
     return 0;
 }
 
@@ -90,6 +102,7 @@ int addRectFilledMultiColor(lua_State* L) {
 // The library strokes and fills a shape in stack room of up to 40 bytes a
 // point: a shape of more points than this would overflow the stack.
 constexpr int kMaxShapePoints = 20000;
+constexpr double kMaxTwelfths = 1.0e6;
 
 void requireShapePoints(Args& args, double points) {
     if (points > kMaxShapePoints)
@@ -256,7 +269,7 @@ int addImageRounded(lua_State* L) {
     const ImVec2 uv1 = args.pair();
     const ImU32 colour = args.packed();
     const float rounding = radiusArgument(args);
-    list().AddImageRounded(texture, a, b, uv0, uv1, colour, rounding, args.optWhole(0));
+    list().AddImageRounded(texture, a, b, uv0, uv1, colour, rounding, cornerFlags(args));
     return 0;
 }
 
@@ -343,7 +356,12 @@ int pathArcToFast(lua_State* L) {
     Args args(L);
     const auto [centre, radius] = readRound(args);
     const int low = args.whole();
-    list().PathArcToFast(centre, radius, low, args.whole());
+    const int high = args.whole();
+    // The library takes twelfths of the circle as 48ths, multiplying them.
+    if (std::abs(double(low)) > kMaxTwelfths || std::abs(double(high)) > kMaxTwelfths)
+        refuseArgument(args, "the angles are twelfths of a circle from -1000000 to 1000000");
+    requireShapePoints(args, std::abs(double(high) - low) * 4 + 1);
+    list().PathArcToFast(centre, radius, low, high);
     return 0;
 }
 
@@ -374,7 +392,7 @@ int pathRect(lua_State* L) {
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     const float rounding = optRadiusArgument(args);
-    list().PathRect(a, b, rounding, args.optWhole(0));
+    list().PathRect(a, b, rounding, cornerFlags(args));
     return 0;
 }
 
@@ -498,7 +516,9 @@ int pathArcToFastEx(lua_State* L) {
     const auto [centre, radius] = readRound(args);
     const int low = args.whole();
     const int high = args.whole();
-    list()._PathArcToFastEx(centre, radius, low, high, args.whole());
+    const int step = args.whole();
+    requireShapePoints(args, std::abs(double(high) - low) + 1);
+    list()._PathArcToFastEx(centre, radius, low, high, step);
     return 0;
 }
 
@@ -509,6 +529,7 @@ int pathArcToN(lua_State* L) {
     const float high = args.num();
     const int segments = args.whole();
     require(L, segments > 0, "_PathArcToN needs one segment or more");
+    requireShapePoints(args, double(segments) + 1);
     list()._PathArcToN(centre, radius, low, high, segments);
     return 0;
 }

@@ -2,8 +2,10 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
+#include "engine/imgui/imgui_frame_start.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/color_lua.h"
@@ -25,6 +27,26 @@ namespace {
 
 #define FLOAT_FIELD(T, field) \
     addProperty(#field, [](const T* s) { return s->field; }, [](T* s, float v) { s->field = v; })
+// A style number the library cannot take (imgui_frame_start.h) is the
+// default style's at once, as it would be at the next frame: a rounding or
+// padding of NaN or 1e30 drawn in the same frame stops the process.
+const ImGuiStyle& defaultStyle() {
+    static const ImGuiStyle style;
+    return style;
+}
+float styleNumber(float value, float fallback) { return engine::imgui::usableStyleNumber(value) ? value : fallback; }
+#define STYLE_FLOAT(field)                                         \
+    addProperty(#field, [](const ImGuiStyle* s) { return s->field; }, \
+                [](ImGuiStyle* s, float v) { s->field = styleNumber(v, defaultStyle().field); })
+#define STYLE_VECTOR(field)                                                                              \
+    addProperty(#field, [](const ImGuiStyle* s) { return s->field; },                                   \
+                [](ImGuiStyle* s, const ImVec2& v) {                                                    \
+                    s->field = ImVec2(styleNumber(v.x, defaultStyle().field.x), styleNumber(v.y, defaultStyle().field.y)); \
+                })                                                                                      \
+        .addProperty(#field "_x", [](const ImGuiStyle* s) { return s->field.x; },                      \
+                     [](ImGuiStyle* s, float v) { s->field.x = styleNumber(v, defaultStyle().field.x); }) \
+        .addProperty(#field "_y", [](const ImGuiStyle* s) { return s->field.y; },                      \
+                     [](ImGuiStyle* s, float v) { s->field.y = styleNumber(v, defaultStyle().field.y); })
 #define INT_FIELD(T, field) \
     addProperty(#field, [](const T* s) { return s->field; }, [](T* s, int v) { s->field = v; })
 #define BOOL_FIELD(T, field) \
@@ -145,7 +167,8 @@ void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
         .FLOAT_FIELD(ImGuiIO, MouseDragThreshold)
         .FLOAT_FIELD(ImGuiIO, KeyRepeatDelay)
         .FLOAT_FIELD(ImGuiIO, KeyRepeatRate)
-        .FLOAT_FIELD(ImGuiIO, FontGlobalScale)
+        .addProperty("FontGlobalScale", [](const ImGuiIO* io) { return io->FontGlobalScale; },
+                     [](ImGuiIO* io, float v) { io->FontGlobalScale = engine::imgui::usableFontScale(v) ? v : 1.0f; })
         .VECTOR_PARTS(ImGuiIO, DisplayFramebufferScale)
         .FLOAT_FIELD(ImGuiIO, ConfigMemoryCompactTimer)
         .BOOL_FIELD(ImGuiIO, FontAllowUserScaling)
@@ -183,53 +206,58 @@ void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
         .endClass();
 
     module.beginClass<ImGuiStyle>("ImGuiStyle")
-        .FLOAT_FIELD(ImGuiStyle, Alpha)
-        .FLOAT_FIELD(ImGuiStyle, DisabledAlpha)
-        .VECTOR_FIELD(ImGuiStyle, WindowPadding)
-        .FLOAT_FIELD(ImGuiStyle, WindowRounding)
-        .FLOAT_FIELD(ImGuiStyle, WindowBorderSize)
-        .VECTOR_FIELD(ImGuiStyle, WindowMinSize)
-        .VECTOR_FIELD(ImGuiStyle, WindowTitleAlign)
+        .STYLE_FLOAT(Alpha)
+        .STYLE_FLOAT(DisabledAlpha)
+        .STYLE_VECTOR(WindowPadding)
+        .STYLE_FLOAT(WindowRounding)
+        .STYLE_FLOAT(WindowBorderSize)
+        .STYLE_VECTOR(WindowMinSize)
+        .STYLE_VECTOR(WindowTitleAlign)
         .INT_FIELD(ImGuiStyle, WindowMenuButtonPosition)
-        .FLOAT_FIELD(ImGuiStyle, ChildRounding)
-        .FLOAT_FIELD(ImGuiStyle, ChildBorderSize)
-        .FLOAT_FIELD(ImGuiStyle, PopupRounding)
-        .FLOAT_FIELD(ImGuiStyle, PopupBorderSize)
-        .VECTOR_FIELD(ImGuiStyle, FramePadding)
-        .FLOAT_FIELD(ImGuiStyle, FrameRounding)
-        .FLOAT_FIELD(ImGuiStyle, FrameBorderSize)
-        .VECTOR_FIELD(ImGuiStyle, ItemSpacing)
-        .VECTOR_FIELD(ImGuiStyle, ItemInnerSpacing)
-        .VECTOR_FIELD(ImGuiStyle, CellPadding)
-        .VECTOR_FIELD(ImGuiStyle, TouchExtraPadding)
-        .FLOAT_FIELD(ImGuiStyle, IndentSpacing)
-        .FLOAT_FIELD(ImGuiStyle, ColumnsMinSpacing)
-        .FLOAT_FIELD(ImGuiStyle, ScrollbarSize)
-        .FLOAT_FIELD(ImGuiStyle, ScrollbarRounding)
-        .FLOAT_FIELD(ImGuiStyle, GrabMinSize)
-        .FLOAT_FIELD(ImGuiStyle, GrabRounding)
-        .FLOAT_FIELD(ImGuiStyle, LogSliderDeadzone)
-        .FLOAT_FIELD(ImGuiStyle, TabRounding)
-        .FLOAT_FIELD(ImGuiStyle, TabBorderSize)
-        .FLOAT_FIELD(ImGuiStyle, TabMinWidthForCloseButton)
+        .STYLE_FLOAT(ChildRounding)
+        .STYLE_FLOAT(ChildBorderSize)
+        .STYLE_FLOAT(PopupRounding)
+        .STYLE_FLOAT(PopupBorderSize)
+        .STYLE_VECTOR(FramePadding)
+        .STYLE_FLOAT(FrameRounding)
+        .STYLE_FLOAT(FrameBorderSize)
+        .STYLE_VECTOR(ItemSpacing)
+        .STYLE_VECTOR(ItemInnerSpacing)
+        .STYLE_VECTOR(CellPadding)
+        .STYLE_VECTOR(TouchExtraPadding)
+        .STYLE_FLOAT(IndentSpacing)
+        .STYLE_FLOAT(ColumnsMinSpacing)
+        .STYLE_FLOAT(ScrollbarSize)
+        .STYLE_FLOAT(ScrollbarRounding)
+        .STYLE_FLOAT(GrabMinSize)
+        .STYLE_FLOAT(GrabRounding)
+        .STYLE_FLOAT(LogSliderDeadzone)
+        .STYLE_FLOAT(TabRounding)
+        .STYLE_FLOAT(TabBorderSize)
+        .STYLE_FLOAT(TabMinWidthForCloseButton)
         .INT_FIELD(ImGuiStyle, ColorButtonPosition)
-        .VECTOR_FIELD(ImGuiStyle, ButtonTextAlign)
-        .VECTOR_FIELD(ImGuiStyle, SelectableTextAlign)
-        .VECTOR_FIELD(ImGuiStyle, DisplayWindowPadding)
-        .VECTOR_FIELD(ImGuiStyle, DisplaySafeAreaPadding)
-        .FLOAT_FIELD(ImGuiStyle, MouseCursorScale)
+        .STYLE_VECTOR(ButtonTextAlign)
+        .STYLE_VECTOR(SelectableTextAlign)
+        .STYLE_VECTOR(DisplayWindowPadding)
+        .STYLE_VECTOR(DisplaySafeAreaPadding)
+        .STYLE_FLOAT(MouseCursorScale)
         .BOOL_FIELD(ImGuiStyle, AntiAliasedLines)
         .BOOL_FIELD(ImGuiStyle, AntiAliasedLinesUseTex)
         .BOOL_FIELD(ImGuiStyle, AntiAliasedFill)
-        .FLOAT_FIELD(ImGuiStyle, CurveTessellationTol)
-        .FLOAT_FIELD(ImGuiStyle, CircleTessellationMaxError)
+        .STYLE_FLOAT(CurveTessellationTol)
+        .STYLE_FLOAT(CircleTessellationMaxError)
         .addPropertyReadOnly("Colors",
                              [&owner](const ImGuiStyle* s, lua_State* L) {
                                  LuaIntf::pushValueCopy<StyleColors_Lua>(L, StyleColors_Lua{const_cast<ImVec4*>(s->Colors)});
                                  owner.records().rememberTop(L, owner.records().holderOf(s));
                                  return LuaIntf::LuaRef::popFromStack(L);
                              })
-        .addFunction("ScaleAllSizes", [](ImGuiStyle* s, float factor) { s->ScaleAllSizes(factor); })
+        .addFunction("ScaleAllSizes",
+                     [](ImGuiStyle* s, float factor) {
+                         if (!(factor >= 0.0f && factor <= 100.0f))
+                             throw std::runtime_error("ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100");
+                         s->ScaleAllSizes(factor);
+                     })
         .endClass();
 
     module.beginClass<ImGuiTableSortSpecs>("ImGuiTableSortSpecs")

@@ -77,6 +77,19 @@ local cases = {
     {inWindow(function() ImGui.ImDrawList.PushClipRectFullScreen() ImGui.End() end),
      'ImGui: End: ImDrawList.PushClipRect in this window is still open'},
 
+    {function() ImGui.BeginCombo('c', 'preview', 1 << 20) end, 'ImGui: BeginCombo: the combo flags are those of ImGui.ComboFlags'},
+    {inWindow(function() ImGui.ImDrawList.PathRect(0, 0, 10, 10, 4, 0x10 | 0x01) end),
+     'ImGui: PathRect: the corner flags are -1, the old ones of 1 to 15, or RoundCorners bits of 16 and up'},
+    {inWindow(function() ImGui.ImDrawList.AddRectFilled(0, 0, 10, 10, 0xFFFFFFFF, 4, 0x21) end),
+     'ImGui: AddRectFilled: the corner flags are -1'},
+    -- taken: the old corner flags alone, and all corners as -1
+    {inWindow(function()
+         ImGui.ImDrawList.AddRect(0, 0, 10, 10, 0xFFFFFFFF, 4, 5)
+         ImGui.ImDrawList.AddRectFilled(0, 0, 10, 10, 0xFFFFFFFF, 4, -1)
+         ImGui.ImDrawList.PathRect(0, 0, 10, 10, 4, 0x30)  -- the top corners
+         ImGui.ImDrawList.PathClear()
+     end), nil, function() return true end},
+
     -- sizes the library allocates or indexes by
     {inWindow(function() ImGui.ImDrawList.ChannelsSplit(2^31) end), 'ImGui: ChannelsSplit takes 1 to 1024 channels, not 2147483647'},
     {inWindow(function() return ImGui.ImDrawList._CalcCircleAutoSegmentCount(2^31) end),
@@ -87,6 +100,32 @@ local cases = {
     {inWindow(function() ImGui.ColorButton('c', 0xFF0000FF, 0, 0 / 0, 10) end),
      'ImGui: ColorButton: a position or size is a finite number'},
     {inWindow(function() ImGui.SetCursorPosX(1 / 0) end), 'ImGui: SetCursorPosX: a position or size is a finite number'},
+    {inWindow(function() ImGui.ImDrawList._PathArcToFastEx(50, 50, 10, math.mininteger, math.maxinteger, 0) end),
+     'ImGui: _PathArcToFastEx: a shape of more than 20000 points'},
+    {inWindow(function() ImGui.ImDrawList.PathArcToFast(50, 50, 10, 0, 2^31) end),
+     'ImGui: PathArcToFast: the angles are twelfths of a circle from -1000000 to 1000000'},
+    {inWindow(function() ImGui.ImDrawList._PathArcToN(50, 50, 10, 0, 3, 2^31) end),
+     'ImGui: _PathArcToN: a shape of more than 20000 points'},
+    {function() ImGui.GetStyle():ScaleAllSizes(1e300) end, 'ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100'},
+    -- a style or IO number the library cannot take is the default's at
+    -- once, so that what the same frame draws with it holds
+    {inWindow(function()
+         local style, io = ImGui.GetStyle(), ImGui.GetIO()
+         local padding = style.FramePadding
+         padding.x = 1 / 0
+         style.FrameRounding, style.WindowRounding, style.FramePadding = 1e30, 0 / 0, padding
+         io.FontGlobalScale = 1e30
+         ImGui.Button('wide', 2^33, 20)
+         ImGui.Begin('Rounded')
+         ImGui.Checkbox('check', true)
+         ImGui.End()
+         local result = {style.FrameRounding, style.WindowRounding, style.FramePadding_x, style.FramePadding_y,
+                         io.FontGlobalScale}
+         style.FrameRounding, style.FramePadding_y = 0, 3
+         return table.unpack(result)
+     end), nil, function(frame, window, padX, padY, scale)
+         return frame == 0 and window == 0 and padX == 4 and padY == 3 and scale == 1
+     end},
     {inWindow(function() ImGui.SetWindowFontScale(2^31) end), 'ImGui: SetWindowFontScale: the scale is at most 100'},
     {inWindow(function() ImGui.Columns(2^31) end), 'ImGui: Columns takes 1 to 64 columns, not 2147483647'},
     {inWindow(function() ImGui.Columns(2^22) end), 'ImGui: Columns takes 1 to 64 columns, not 4194304'},
