@@ -47,6 +47,24 @@ float styleNumber(float value, float fallback) { return engine::imgui::usableSty
                      [](ImGuiStyle* s, float v) { s->field.x = styleNumber(v, defaultStyle().field.x); }) \
         .addProperty(#field "_y", [](const ImGuiStyle* s) { return s->field.y; },                      \
                      [](ImGuiStyle* s, float v) { s->field.y = styleNumber(v, defaultStyle().field.y); })
+// The viewport's geometry, which the frame's clip rectangles are made of: a
+// position within +-1,000,000 and a size of 0 to 1,000,000 (a negative or
+// NaN one stops the process at the next draw command).
+float viewportNumber(float value, float minimum) {
+    if (!(value >= minimum && value <= 1.0e6f))
+        throw std::runtime_error("ImGui: ImGuiViewport: a position is a number within -1000000 and 1000000, a size "
+                                 "one within 0 and 1000000");
+    return value;
+}
+#define VIEWPORT_VECTOR(field, minimum)                                                                       \
+    addProperty(#field, [](const ImGuiViewport* v) { return v->field; },                                     \
+                [](ImGuiViewport* v, const ImVec2& to) {                                                     \
+                    v->field = ImVec2(viewportNumber(to.x, minimum), viewportNumber(to.y, minimum));         \
+                })                                                                                           \
+        .addProperty(#field "_x", [](const ImGuiViewport* v) { return v->field.x; },                        \
+                     [](ImGuiViewport* v, float x) { v->field.x = viewportNumber(x, minimum); })            \
+        .addProperty(#field "_y", [](const ImGuiViewport* v) { return v->field.y; },                        \
+                     [](ImGuiViewport* v, float y) { v->field.y = viewportNumber(y, minimum); })
 #define INT_FIELD(T, field) \
     addProperty(#field, [](const T* s) { return s->field; }, [](T* s, int v) { s->field = v; })
 #define BOOL_FIELD(T, field) \
@@ -54,9 +72,6 @@ float styleNumber(float value, float fallback) { return engine::imgui::usableSty
 #define VECTOR_PARTS(T, field)                                                                          \
     addProperty(#field "_x", [](const T* s) { return s->field.x; }, [](T* s, float v) { s->field.x = v; }) \
         .addProperty(#field "_y", [](const T* s) { return s->field.y; }, [](T* s, float v) { s->field.y = v; })
-#define VECTOR_FIELD(T, field)                                                                                \
-    addProperty(#field, [](const T* s) { return s->field; }, [](T* s, const ImVec2& v) { s->field = v; }) \
-        .VECTOR_PARTS(T, field)
 
 // A style colour channel as a byte: 0 below 0 (and for NaN), 255 above 1,
 // else rounded to the nearest.
@@ -136,10 +151,10 @@ void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
 
     module.beginClass<ImGuiViewport>("ImGuiViewport")
         .INT_FIELD(ImGuiViewport, Flags)
-        .VECTOR_FIELD(ImGuiViewport, Pos)
-        .VECTOR_FIELD(ImGuiViewport, Size)
-        .VECTOR_FIELD(ImGuiViewport, WorkPos)
-        .VECTOR_FIELD(ImGuiViewport, WorkSize)
+        .VIEWPORT_VECTOR(Pos, -1.0e6f)
+        .VIEWPORT_VECTOR(Size, 0.0f)
+        .VIEWPORT_VECTOR(WorkPos, -1.0e6f)
+        .VIEWPORT_VECTOR(WorkSize, 0.0f)
         .addFunction("GetCenter",
                      [](lua_State* L) {
                          const ImGuiViewport* v = LuaIntf::CppObject::fetch<ImGuiViewport>(L, 1);

@@ -41,6 +41,16 @@ local cases = {
      "ImGui: EndGroup: BeginGroup was called in window 'Cases', not in the current window 'Cases/c_"},
     {inWindow(function() ImGui.PushID('x') assert(ImGui.BeginTabBar('t')) ImGui.PopID() end),
      "ImGui: PopID: the id on top is BeginTabBar's own: EndTabBar takes it off"},
+    {inWindow(function()
+         assert(ImGui.BeginTabBar('t'))
+         ImGui.PopID()
+         ImGui.End()
+         ImGui.Begin('Other')
+         ImGui.EndTabBar()
+     end), "ImGui: PopID: the id on top is BeginTabBar's own"},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.TreePop() end), "ImGui: TreePop without an open tree node"},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.TreePush('n') ImGui.PopID() ImGui.TreePop() end),
+     "ImGui: TreePop: the id on top is BeginTabBar's own"},
     {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.TreePush('n') ImGui.EndTabBar() end),
      'ImGui: EndTabBar: an id pushed inside BeginTabBar is still on the stack'},
     {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.End() end),
@@ -107,6 +117,16 @@ local cases = {
     {inWindow(function() ImGui.ImDrawList._PathArcToN(50, 50, 10, 0, 3, 2^31) end),
      'ImGui: _PathArcToN: a shape of more than 20000 points'},
     {function() ImGui.GetStyle():ScaleAllSizes(1e300) end, 'ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100'},
+    -- the viewport's geometry makes the frame's clip rectangles
+    {function() ImGui.GetMainViewport().Size_x = -1 end,
+     'ImGui: ImGuiViewport: a position is a number within -1000000 and 1000000, a size one within 0 and 1000000'},
+    {function() ImGui.GetMainViewport().Pos_y = 0 / 0 end, 'ImGui: ImGuiViewport: a position is a number'},
+    {function()
+         local viewport = ImGui.GetMainViewport()
+         local size = viewport.WorkSize
+         size.x = 1 / 0
+         viewport.WorkSize = size
+     end, 'ImGui: ImGuiViewport: a position is a number'},
     -- a style or IO number the library cannot take is the default's at
     -- once, so that what the same frame draws with it holds
     {inWindow(function()
