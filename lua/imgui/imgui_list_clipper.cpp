@@ -147,12 +147,17 @@ bool stepClipper(ImGuiListClipper* base, lua_State* L) {
     return false;
 }
 
+// A clipper that is not begun has nothing to end: the library's End would
+// seek the cursor through the step data it lacks (when the script wrote
+// ItemsCount and DisplayStart), so only what End leaves is set.
 void endClipper(ImGuiListClipper* base, lua_State* L) {
     ScriptClipper& clipper = scriptClipper(base);
-    if (clipper.TempData) {
-        requireFrame(L);
-        requireInnermost(L, clipper, "End");
+    if (!clipper.TempData) {
+        clipper.ItemsCount = -1;
+        return;
     }
+    requireFrame(L);
+    requireInnermost(L, clipper, "End");
     clipper.End();
 }
 

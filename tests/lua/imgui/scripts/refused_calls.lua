@@ -117,6 +117,13 @@ local cases = {
     {inWindow(function() ImGui.ImDrawList._PathArcToN(50, 50, 10, 0, 3, 2^31) end),
      'ImGui: _PathArcToN: a shape of more than 20000 points'},
     {function() ImGui.GetStyle():ScaleAllSizes(1e300) end, 'ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100'},
+    -- End of a clipper that is not begun, whatever its fields say
+    {inWindow(function()
+         local clipper = ImGui.ImGuiListClipper()
+         clipper.ItemsCount, clipper.DisplayStart, clipper.DisplayEnd = 10, 0, 5
+         clipper:End()
+         return clipper.ItemsCount
+     end), nil, function(count) return count == -1 end},
     -- the viewport's geometry makes the frame's clip rectangles
     {function() ImGui.GetMainViewport().Size_x = -1 end,
      'ImGui: ImGuiViewport: a position is a number within -1000000 and 1000000, a size one within 0 and 1000000'},
