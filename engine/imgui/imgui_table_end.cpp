@@ -111,6 +111,14 @@ void recoverFrame(ImGuiErrorLogCallback log) {
         ImGui::ErrorCheckEndWindowRecover(log, nullptr);
         if (g.CurrentWindowStack.Size == 1)
             break;
+        // A window begun again inside itself recorded its id stack as it was
+        // then, and the library's recovery takes the whole stack off: its End
+        // would stop the process over the difference. The ids are put back
+        // (the window's outer Begin takes them off again).
+        ImGuiWindow& window = *g.CurrentWindow;
+        const int begunIds = g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfIDStack;
+        while (window.IDStack.Size < begunIds)
+            window.IDStack.push_back(window.IDStack.back());
         if (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow)
             ImGui::EndChild();
         else

@@ -60,6 +60,9 @@ TEST(ImGuiLeftOpenLogCases, EachCauseOnceWithTheWindowsAndTheScript) {
         // begun after it
         {"ImGui.Begin('Service') ImGui.BeginTabBar('tabs') ImGui.Begin('Help')",
          "error: imgui: the render function at service.lua:2 left windows 'Service' > 'Help' open; closed"},
+        // a window begun again inside itself, with an id pushed between
+        {"ImGui.Begin('Service') ImGui.PushID('x') ImGui.Begin('Service') ImGui.PushID('y')",
+         "error: imgui: the render function at service.lua:2 left windows 'Service' > 'Service' open; closed"},
         {"ImGui.BeginGroup()",
          "error: imgui: the render function at service.lua:2 left stacks open (BeginGroup/EndGroup calls do not "
          "match); closed"},
