@@ -82,6 +82,15 @@ local cases = {
      end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
+    -- the columns' and a table's own clip rectangles are not the script's
+    {inWindow(function() ImGui.BeginChild('a') ImGui.BeginChild('b') ImGui.Columns(2) ImGui.PopClipRect() end),
+     'ImGui: PopClipRect: no PushClipRect is open'},
+    {inWindow(function()
+         ImGui.BeginChild('a')
+         assert(ImGui.BeginTable('t', 2))
+         ImGui.TableNextColumn()
+         ImGui.ImDrawList.PopClipRect()
+     end), 'ImGui: PopClipRect: no ImDrawList.PushClipRect is open'},
     {inWindow(function() ImGui.BeginChild('a') ImGui.PushClipRect(0, 0, 50, 50, true) ImGui.EndChild() end),
      'ImGui: EndChild: PushClipRect in this window is still open: PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRectFullScreen() ImGui.End() end),
