@@ -108,6 +108,10 @@ void recoverFrame(ImGuiErrorLogCallback log) {
             settleForEnd(*table);
             ImGui::EndTable();
         }
+        // A PopID may have taken a tree node's id: the recovery's TreePop
+        // would then take the window's own, which stops the process.
+        ImGuiWindow& recovered = *g.CurrentWindow;
+        recovered.DC.TreeDepth = ImMin(recovered.DC.TreeDepth, recovered.IDStack.Size - 1);
         ImGui::ErrorCheckEndWindowRecover(log, nullptr);
         if (g.CurrentWindowStack.Size == 1)
             break;
@@ -115,10 +119,9 @@ void recoverFrame(ImGuiErrorLogCallback log) {
         // then, and the library's recovery takes the whole stack off: its End
         // would stop the process over the difference. The ids are put back
         // (the window's outer Begin takes them off again).
-        ImGuiWindow& window = *g.CurrentWindow;
         const int begunIds = g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfIDStack;
-        while (window.IDStack.Size < begunIds)
-            window.IDStack.push_back(window.IDStack.back());
+        while (recovered.IDStack.Size < begunIds)
+            recovered.IDStack.push_back(recovered.IDStack.back());
         if (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow)
             ImGui::EndChild();
         else

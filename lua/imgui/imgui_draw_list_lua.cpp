@@ -39,6 +39,21 @@ void restoreWindowState(ImDrawList& l) {
         l.PushClipRect(window().ClipRect.Min, window().ClipRect.Max);
 }
 
+// The internal resets empty the list's stacks and channels: what pushed on
+// them (the script, columns, a table, a menu bar) would pop from an empty
+// one later. They are taken only while the list is as its window's Begin
+// left it.
+void requireListAsBegun(lua_State* L) {
+    const ImDrawList& l = list();
+    const ImGuiContext& g = context();
+    const bool inUse = l._ClipRectStack.Size != kWindowClipRects || l._TextureIdStack.Size != 1 ||
+                       l._Splitter._Count > 1 || window().DC.CurrentColumns || window().DC.MenuBarAppending ||
+                       (g.CurrentTable && (g.CurrentTable->InnerWindow == &window() || g.CurrentTable->OuterWindow == &window()));
+    if (inUse)
+        refuseArgument(L, "the list is in use (clip rectangles or textures pushed, channels split, columns, a table or "
+                          "the menu bar in its window): only a list as its window began it is reset");
+}
+
 #define VEK_DRAW_VOID(name)           \
     {#name, [](lua_State* L) -> int { \
          Args args(L);                \
@@ -538,6 +553,7 @@ int pathArcToN(lua_State* L) {
 // window's End and later drawing still find its clip and texture.
 int resetForNewFrame(lua_State* L) {
     Args args(L);
+    requireListAsBegun(L);
     list()._ResetForNewFrame();
     restoreWindowState(list());
     return 0;
@@ -545,6 +561,7 @@ int resetForNewFrame(lua_State* L) {
 
 int clearFreeMemory(lua_State* L) {
     Args args(L);
+    requireListAsBegun(L);
     list()._ClearFreeMemory();
     list()._ResetForNewFrame();
     restoreWindowState(list());

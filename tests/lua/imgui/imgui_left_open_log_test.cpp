@@ -63,6 +63,9 @@ TEST(ImGuiLeftOpenLogCases, EachCauseOnceWithTheWindowsAndTheScript) {
         // a window begun again inside itself, with an id pushed between
         {"ImGui.Begin('Service') ImGui.PushID('x') ImGui.Begin('Service') ImGui.PushID('y')",
          "error: imgui: the render function at service.lua:2 left windows 'Service' > 'Service' open; closed"},
+        // a tree node whose id a PopID took
+        {"ImGui.Begin('Service') ImGui.TreePush('node') ImGui.PopID()",
+         "error: imgui: the render function at service.lua:2 left window 'Service' open; closed"},
         {"ImGui.BeginGroup()",
          "error: imgui: the render function at service.lua:2 left stacks open (BeginGroup/EndGroup calls do not "
          "match); closed"},

@@ -82,6 +82,11 @@ local cases = {
      end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
+    -- the draw list's internal resets empty stacks that others still pop
+    {inWindow(function() ImGui.Columns(2) ImGui.ImDrawList._ResetForNewFrame() end),
+     'ImGui: _ResetForNewFrame: the list is in use'},
+    {inWindow(function() ImGui.PushClipRect(0, 0, 10, 10, true) ImGui.ImDrawList._ClearFreeMemory() end),
+     'ImGui: _ClearFreeMemory: the list is in use'},
     -- the columns' and a table's own clip rectangles are not the script's
     {inWindow(function() ImGui.BeginChild('a') ImGui.BeginChild('b') ImGui.Columns(2) ImGui.PopClipRect() end),
      'ImGui: PopClipRect: no PushClipRect is open'},
