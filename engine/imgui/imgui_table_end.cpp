@@ -31,8 +31,32 @@ bool idAbove(const ImGuiWindow& window, ImGuiID id) {
     return false;
 }
 
+// A scrolling table's own child window ends with the table: what was begun
+// or pushed in it (groups, disabled blocks, colours, style values, item
+// flags) is closed first, as the library's End would stop the process over
+// it.
+void closeInnerWindowStacks(const ImGuiTable& table) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (inItsOuterWindow(table) || g.CurrentWindow != table.InnerWindow)
+        return;
+    const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
+    while (g.GroupStack.Size > begun.SizeOfGroupStack)
+        ImGui::EndGroup();
+    while (g.DisabledStackSize > begun.SizeOfDisabledStack)
+        ImGui::EndDisabled();
+    while (g.ColorStack.Size > begun.SizeOfColorStack)
+        ImGui::PopStyleColor();
+    while (g.StyleVarStack.Size > begun.SizeOfStyleVarStack)
+        ImGui::PopStyleVar();
+    while (g.ItemFlagsStack.Size > begun.SizeOfItemFlagsStack)
+        ImGui::PopItemFlag();
+    while (g.FocusScopeStack.Size > begun.SizeOfFocusScopeStack)
+        ImGui::PopFocusScope();
+}
+
 // What recoverFrame does before it ends a table.
 void settleForEnd(ImGuiTable& table) {
+    closeInnerWindowStacks(table);
     ImGuiWindow& window = *table.InnerWindow;
     if (columnsInside(table))
         ImGui::EndColumns();

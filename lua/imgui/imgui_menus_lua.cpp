@@ -32,6 +32,7 @@ int endMenuBar(lua_State* L) {
     Args args(L);
     require(L, (window().Flags & ImGuiWindowFlags_MenuBar) && window().DC.MenuBarAppending,
             "EndMenuBar without BeginMenuBar returning true");
+    closing(L, Scope::menuBar);
     ImGui::EndMenuBar();
     return 0;
 }
@@ -40,7 +41,9 @@ int endMainMenuBar(lua_State* L) {
     Args args(L);
     require(L, window().DC.MenuBarAppending && context().CurrentWindowStack.Size > 1,
             "EndMainMenuBar without BeginMainMenuBar returning true");
+    requireClosable(L, Scope::menuBar);
     requireWindowMayEnd(L, true);
+    closed(Scope::menuBar);
     ImGui::EndMainMenuBar();
     return 0;
 }
@@ -413,7 +416,10 @@ const Function kFunctions[] = {
      [](lua_State* L) -> int {
          Args args(L);
          require(L, !window().DC.MenuBarAppending, "BeginMenuBar inside the window's menu bar: EndMenuBar first");
-         return pushBool(L, ImGui::BeginMenuBar());
+         const bool open = ImGui::BeginMenuBar();
+         if (open)
+             opened(Scope::menuBar);
+         return pushBool(L, open);
      }},
     {"EndMenuBar", &endMenuBar},
     {"BeginMainMenuBar",
@@ -421,7 +427,10 @@ const Function kFunctions[] = {
          Args args(L);
          requireFirstMainMenuBar(L);
          mainMenuBarBegun();
-         return pushBool(L, ImGui::BeginMainMenuBar());
+         const bool open = ImGui::BeginMainMenuBar();
+         if (open)
+             opened(Scope::menuBar);
+         return pushBool(L, open);
      }},
     {"EndMainMenuBar", &endMainMenuBar},
     {"BeginMenu", &beginMenu},

@@ -57,6 +57,13 @@ int endDragDropSource(lua_State* L) {
     Args args(L);
     require(L, context().DragDropActive && context().DragDropWithinSource,
             "EndDragDropSource without BeginDragDropSource returning true");
+    // The source's preview is a tooltip that EndDragDropSource ends: it must
+    // be the current window, and may end.
+    if (!(context().DragDropSourceFlags & ImGuiDragDropFlags_SourceNoPreviewTooltip)) {
+        require(L, (window().Flags & ImGuiWindowFlags_Tooltip) != 0,
+                "EndDragDropSource: a window begun after BeginDragDropSource is still open: End it first");
+        requireWindowMayEnd(L);
+    }
     ImGui::EndDragDropSource();
     return 0;
 }

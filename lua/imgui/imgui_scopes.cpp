@@ -41,6 +41,8 @@ ScopeNames namesOf(Scope scope) {
         case Scope::drawListClipRect: return {"ImDrawList.PushClipRect", "ImDrawList.PopClipRect"};
         case Scope::disabled: return {"BeginDisabled", "EndDisabled"};
         case Scope::itemFlag: return {"PushButtonRepeat or PushAllowKeyboardFocus", "its Pop"};
+        case Scope::itemWidth: return {"PushItemWidth", "PopItemWidth"};
+        case Scope::menuBar: return {"BeginMenuBar", "EndMenuBar"};
     }
     return {"a Begin", "its End"};
 }
@@ -50,13 +52,15 @@ ScopeNames namesOf(Scope scope) {
 int familyOf(Scope scope) {
     switch (scope) {
         case Scope::tabBar:
-        case Scope::tabItem: return 1;
+        case Scope::tabItem:
+        case Scope::menuBar: return 1;
         case Scope::clipRect:
         case Scope::drawListClipRect: return 2;
         case Scope::disabled:
         case Scope::itemFlag: return 3;
         case Scope::listBox: return 4;
         case Scope::group: return 5;
+        case Scope::itemWidth: return 6;
     }
     return 0;
 }
@@ -65,7 +69,7 @@ int familyOf(Scope scope) {
 // (the library checks only that a window leaves no more than it found).
 bool boundToWindow(Scope scope) { return scope != Scope::itemFlag; }
 
-bool ownsIds(Scope scope) { return scope == Scope::tabBar || scope == Scope::tabItem; }
+bool ownsIds(Scope scope) { return scope == Scope::tabBar || scope == Scope::tabItem || scope == Scope::menuBar; }
 
 FrameRecords& records() {
     static FrameRecords current;

@@ -24,6 +24,8 @@ enum class Scope {
     drawListClipRect,  // ImDrawList.PushClipRect, PushClipRectFullScreen
     disabled,          // BeginDisabled
     itemFlag,          // PushButtonRepeat, PushAllowKeyboardFocus
+    itemWidth,         // PushItemWidth (columns push one of their own)
+    menuBar,           // BeginMenuBar or BeginMainMenuBar returning true
 };
 
 // Records `scope` as begun in the current window; called after the

@@ -364,6 +364,7 @@ int popItemWidth(lua_State* L) {
     Args args(L);
     require(L, window().DC.ItemWidthStack.Size > 0 && !engine::imgui::atTableItemWidths(),
             "PopItemWidth without PushItemWidth");
+    closing(L, Scope::itemWidth);
     ImGui::PopItemWidth();
     return 0;
 }
@@ -633,7 +634,13 @@ const Function kFunctions[] = {
     {"PopAllowKeyboardFocus", &popItemFlag<&popKeyboardFocus>},
     {"PushButtonRepeat", &pushItemFlag<&pushButtonRepeat>},
     {"PopButtonRepeat", &popItemFlag<&popButtonRepeat>},
-    VEK_IMGUI_TAKES_NUMBER(PushItemWidth),
+    {"PushItemWidth",
+     [](lua_State* L) -> int {
+         Args args(L);
+         ImGui::PushItemWidth(args.finite());
+         opened(Scope::itemWidth);
+         return 0;
+     }},
     {"PopItemWidth", &popItemWidth},
     VEK_IMGUI_TAKES_NUMBER(SetNextItemWidth),
     VEK_IMGUI_NUMBER(CalcItemWidth),

@@ -66,6 +66,10 @@ TEST(ImGuiLeftOpenLogCases, EachCauseOnceWithTheWindowsAndTheScript) {
         // a tree node whose id a PopID took
         {"ImGui.Begin('Service') ImGui.TreePush('node') ImGui.PopID()",
          "error: imgui: the render function at service.lua:2 left window 'Service' open; closed"},
+        // a group left open in a scrolling table's own child window
+        {"ImGui.Begin('Service') ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY, 200, 100) "
+         "ImGui.TableNextColumn() ImGui.BeginGroup()",
+         "error: imgui: the render function at service.lua:2 left windows 'Service' > 'Service/"},
         {"ImGui.BeginGroup()",
          "error: imgui: the render function at service.lua:2 left stacks open (BeginGroup/EndGroup calls do not "
          "match); closed"},

@@ -82,6 +82,12 @@ local cases = {
      end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
+    -- what the columns and the menu bar pushed is theirs to pop
+    {inWindow(function() ImGui.Columns(2) ImGui.PopItemWidth() end), 'ImGui: PopItemWidth: no PushItemWidth is open'},
+    {function() ImGui.Begin('Bar', nil, ImGui.WindowFlags.MenuBar) assert(ImGui.BeginMenuBar()) ImGui.PopID() end,
+     "ImGui: PopID: the id on top is BeginMenuBar's own: EndMenuBar takes it off"},
+    {function() assert(ImGui.BeginMainMenuBar()) ImGui.TreePush('n') ImGui.EndMainMenuBar() end,
+     'ImGui: EndMainMenuBar: an id pushed inside BeginMenuBar is still on the stack'},
     -- the draw list's internal resets empty stacks that others still pop
     {inWindow(function() ImGui.Columns(2) ImGui.ImDrawList._ResetForNewFrame() end),
      'ImGui: _ResetForNewFrame: the list is in use'},
