@@ -18,6 +18,21 @@ Args::Args(lua_State* L, Needs needs) : _L(L), _n(lua_gettop(L)) {
         luaL_error(L, "ImGui: no current context");
     if (needs == Needs::frame && (!context->WithinFrameScope || !context->CurrentWindow))
         luaL_error(L, "ImGui: called outside a frame");
+    if (needs == Needs::frame && foreignTextureOnTop(*context) && !isDrawListFunction(functionName(L)))
+        luaL_error(L, "ImGui: %s: ImDrawList.PushTextureID is in effect, and ImGui draws its text with the font's "
+                      "texture: PopTextureID first", functionName(L));
+}
+
+bool foreignTextureOnTop(const ImGuiContext& g) {
+    const ImDrawList* list = g.CurrentWindow ? g.CurrentWindow->DrawList : nullptr;
+    return list && g.Font && list->_CmdHeader.TextureId != g.Font->ContainerAtlas->TexID;
+}
+
+bool isDrawListFunction(const char* name) {
+    for (const Function& entry : drawListFunctions())
+        if (entry.name == name)
+            return true;
+    return false;
 }
 
 const char* Args::str() { return luaL_checklstring(_L, _pos++, nullptr); }

@@ -24,7 +24,9 @@ struct Function {
 };
 
 // What a function needs before it reads anything: nothing, a current
-// context, or a frame of it in progress (between NewFrame and Render).
+// context, or a frame of it in progress (between NewFrame and Render), in
+// which the current window draws with the font's texture unless the
+// function is one of ImGui.ImDrawList.
 enum class Needs { nothing, context, frame };
 
 class Args {
@@ -80,6 +82,13 @@ private:
     int _n;
     int _pos = 1;
 };
+
+// Whether the current window's list draws with a texture the script pushed
+// (ImDrawList.PushTextureID) rather than the font's, with which the library
+// draws text (and stops the process when it is not current). Only the
+// draw-list functions are taken then (a name of drawListFunctions()).
+bool foreignTextureOnTop(const ImGuiContext& g);
+bool isDrawListFunction(const char* name);
 
 // The name the running function of the module is registered under
 // ("Button"), for its error messages; "ImGui" outside such a function.

@@ -41,6 +41,9 @@ const char* itemLabel(Args& args) {
 void requireChildId(Args& args, ImGuiID id) {
     if (id == 0)
         refuseArgument(args, "a child window needs an id other than 0");
+    // The child is an item of its parent, whose own id no item may have.
+    if (id == ImGui::GetCurrentContext()->CurrentWindow->ID)
+        refuseArgument(args, "a child window's id may not be its parent window's own");
 }
 
 void requireWindowFlags(Args& args, int flags, WindowKind kind) {

@@ -22,7 +22,7 @@ namespace lua::imgui {
 // gives at the root of the window's id stack.
 const char* itemLabel(Args& args);
 
-// The numeric id of a child window: not 0.
+// The numeric id of a child window: not 0, nor the current window's own.
 void requireChildId(Args& args, ImGuiID id);
 
 // Window flags: none of those the library keeps for itself (ChildWindow,

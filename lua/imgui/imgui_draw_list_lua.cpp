@@ -225,7 +225,10 @@ int addText(lua_State* L) {
     Args args(L);
     const ImVec2 at = args.pair();
     const ImU32 colour = args.packed();
-    list().AddText(at, colour, args.str());
+    const char* text = args.str();
+    if (foreignTextureOnTop(context()))
+        refuseArgument(args, "text is drawn with the font's texture: PopTextureID first");
+    list().AddText(at, colour, text);
     return 0;
 }
 

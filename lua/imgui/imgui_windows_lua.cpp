@@ -162,7 +162,7 @@ int begin(lua_State* L) {
 
 int beginChild(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     const ImVec2 size = args.optPair(ImVec2(0, 0));
     const bool border = args.optBool(false);
     const int flags = args.optWhole(0);

@@ -82,6 +82,24 @@ local cases = {
      end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
+    -- a child window is an item of its parent, which no item's id may be
+    {inWindow(function() ImGui.BeginChild('') end), 'ImGui: BeginChild: an empty label at the root of a window'},
+    {inWindow(function() ImGui.BeginChild_4(ImGui.GetID('')) end),
+     "ImGui: BeginChild_4: a child window's id may not be its parent window's own"},
+    {inWindow(function() ImGui.BeginChildFrame(ImGui.GetID(''), 50, 50) end),
+     "ImGui: BeginChildFrame: a child window's id may not be its parent window's own"},
+    -- the library draws text with the font's texture only
+    {inWindow(function() ImGui.ImDrawList.PushTextureID(7) ImGui.BeginMenu('menu') end),
+     "ImGui: BeginMenu: ImDrawList.PushTextureID is in effect, and ImGui draws its text with the font's texture: " ..
+     "PopTextureID first"},
+    {inWindow(function() ImGui.ImDrawList.PushTextureID(7) ImGui.ImDrawList.AddText(0, 0, 0xFFFFFFFF, 'text') end),
+     "ImGui: AddText: text is drawn with the font's texture: PopTextureID first"},
+    {inWindow(function()
+         ImGui.ImDrawList.PushTextureID(7)
+         ImGui.ImDrawList.AddRectFilled(0, 0, 10, 10, 0xFFFFFFFF)
+         ImGui.ImDrawList.PopTextureID()
+         ImGui.Text('after')
+     end), nil, function() return true end},
     -- what the columns and the menu bar pushed is theirs to pop
     {inWindow(function() ImGui.Columns(2) ImGui.PopItemWidth() end), 'ImGui: PopItemWidth: no PushItemWidth is open'},
     {function() ImGui.Begin('Bar', nil, ImGui.WindowFlags.MenuBar) assert(ImGui.BeginMenuBar()) ImGui.PopID() end,
