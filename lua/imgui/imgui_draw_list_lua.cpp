@@ -118,6 +118,7 @@ int addRectFilledMultiColor(lua_State* L) {
 // point: a shape of more points than this would overflow the stack.
 constexpr int kMaxShapePoints = 20000;
 constexpr double kMaxTwelfths = 1.0e6;
+constexpr double kMaxRadians = 1.0e6;
 
 void requireShapePoints(Args& args, double points) {
     if (points > kMaxShapePoints)
@@ -366,7 +367,14 @@ int pathArcTo(lua_State* L) {
     const auto [centre, radius] = readRound(args);
     const float low = args.num();
     const float high = args.num();
-    list().PathArcTo(centre, radius, low, high, args.optWhole(0));
+    const int segments = args.optWhole(0);
+    // Without segments the library samples the arc in 48ths of a circle,
+    // counted in int from the angles.
+    if (!(std::fabs(low) <= kMaxRadians && std::fabs(high) <= kMaxRadians))
+        refuseArgument(args, "the angles are numbers from -1000000 to 1000000");
+    if (segments <= 0)
+        requireShapePoints(args, std::fabs(double(high) - low) * 48 / (2 * M_PI) + 2);
+    list().PathArcTo(centre, radius, low, high, segments);
     return 0;
 }
 
@@ -535,6 +543,9 @@ int pathArcToFastEx(lua_State* L) {
     const int low = args.whole();
     const int high = args.whole();
     const int step = args.whole();
+    // The library steps from one sample to the other in int.
+    if (std::abs(double(low)) > kMaxTwelfths || std::abs(double(high)) > kMaxTwelfths)
+        refuseArgument(args, "the samples are from -1000000 to 1000000");
     requireShapePoints(args, std::abs(double(high) - low) + 1);
     list()._PathArcToFastEx(centre, radius, low, high, step);
     return 0;

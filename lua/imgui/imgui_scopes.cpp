@@ -14,6 +14,10 @@ namespace {
 struct Entry {
     Scope scope;
     const ImGuiWindow* window;
+    // The place of that window's Begin on the window stack: a window begun
+    // again inside itself is another place, whose End the library checks
+    // against what its own Begin found.
+    int depth;
     // The size of the window's id stack when the scope was opened (what a
     // tab bar or tab item pushed included).
     int idDepth;
@@ -85,6 +89,11 @@ FrameRecords& records() {
 }
 
 const ImGuiWindow* currentWindow() { return ImGui::GetCurrentContext()->CurrentWindow; }
+int currentDepth() { return ImGui::GetCurrentContext()->CurrentWindowStack.Size; }
+
+// Whether the entry was opened by the current window's Begin (not by an
+// outer Begin of the same window).
+bool inCurrentBegin(const Entry& entry) { return entry.window == currentWindow() && entry.depth == currentDepth(); }
 
 Entry* innermostOf(int family) {
     std::vector<Entry>& open = records().open;
@@ -110,7 +119,7 @@ bool checkedAtWindowEnd(Scope scope) {
 
 void opened(Scope scope) {
     const ImGuiWindow* window = currentWindow();
-    records().open.push_back({scope, window, window->IDStack.Size});
+    records().open.push_back({scope, window, currentDepth(), window->IDStack.Size});
 }
 
 void requireClosable(lua_State* L, Scope scope) {
@@ -126,6 +135,9 @@ void requireClosable(lua_State* L, Scope scope) {
     if (boundToWindow(scope) && top->window != window)
         refuseWith(L, std::string(names.begin) + " was called in window " + quoted(top->window) +
                           ", not in the current window " + quoted(window));
+    if (boundToWindow(scope) && !inCurrentBegin(*top))
+        refuseWith(L, std::string(names.begin) + " was called before the window " + quoted(window) +
+                          " was begun again inside itself: End that Begin first");
     if (ownsIds(scope) && window->IDStack.Size != top->idDepth)
         refuseWith(L, std::string("an id pushed inside ") + names.begin + " is still on the stack: PopID or TreePop first");
 }
@@ -140,16 +152,15 @@ void closed(Scope scope) {
 }
 
 void requireScopesClosedInWindow(lua_State* L) {
-    const ImGuiWindow* window = currentWindow();
     for (const Entry& entry : records().open)
-        if (entry.window == window && checkedAtWindowEnd(entry.scope))
+        if (inCurrentBegin(entry) && checkedAtWindowEnd(entry.scope))
             refuseWith(L, std::string(namesOf(entry.scope).begin) + " in this window is still open: " +
                               namesOf(entry.scope).end + " first");
 }
 
 void requireNotListBoxChild(lua_State* L) {
     const Entry* listBox = innermostOf(familyOf(Scope::listBox));
-    if (listBox && listBox->window == currentWindow())
+    if (listBox && inCurrentBegin(*listBox))
         refuseArgument(L, "the window is a list box: EndListBox ends it");
 }
 
@@ -157,7 +168,7 @@ void requireIdNotScoped(lua_State* L) {
     const ImGuiWindow* window = currentWindow();
     const std::vector<Entry>& open = records().open;
     for (auto it = open.rbegin(); it != open.rend(); ++it)
-        if (ownsIds(it->scope) && it->window == window) {
+        if (ownsIds(it->scope) && inCurrentBegin(*it)) {
             if (it->idDepth == window->IDStack.Size)
                 refuseWith(L, std::string("the id on top is ") + namesOf(it->scope).begin + "'s own: " +
                                   namesOf(it->scope).end + " takes it off");

@@ -66,7 +66,12 @@ int invisibleButton(lua_State* L) {
     const char* id = itemLabel(args);
     const ImVec2 size = args.pair();
     require(L, size.x != 0.0f && size.y != 0.0f, "InvisibleButton needs a size that is not 0");
-    return pushBool(L, ImGui::InvisibleButton(id, size, args.optWhole(0)));
+    const int flags = args.optWhole(0);
+    // The other bits are the library's own button behaviours, some of which
+    // leave the active item without a mouse button.
+    if (flags & ~ImGuiButtonFlags_MouseButtonMask_)
+        refuseArgument(args, "the button flags are those of ImGui.ButtonFlags (the mouse buttons)");
+    return pushBool(L, ImGui::InvisibleButton(id, size, flags));
 }
 
 int arrowButton(lua_State* L) {

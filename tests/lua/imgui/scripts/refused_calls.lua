@@ -65,6 +65,14 @@ local cases = {
     {function() ImGui.Begin('Bar', nil, ImGui.WindowFlags.MenuBar) ImGui.BeginMenuBar() ImGui.BeginMenuBar() end,
      "ImGui: BeginMenuBar inside the window's menu bar: EndMenuBar first"},
 
+    -- a window begun again inside itself: its inner Begin's End is checked
+    -- against what that Begin found
+    {function() ImGui.BeginTooltip() ImGui.BeginDisabled() ImGui.BeginTooltip() ImGui.EndDisabled() end,
+     "ImGui: EndDisabled: BeginDisabled was called before the window '##Tooltip_00' was begun again inside itself: " ..
+     "End that Begin first"},
+    {inWindow(function() ImGui.BeginGroup() ImGui.Begin('Cases') ImGui.EndGroup() end),
+     "ImGui: EndGroup: BeginGroup was called before the window 'Cases' was begun again inside itself"},
+
     -- pops that took another scope's entry, and the frame's end then aborted
     {function() ImGui.BeginDisabled() ImGui.PopButtonRepeat() end,
      'ImGui: PopButtonRepeat: BeginDisabled is still open: EndDisabled first'},
@@ -149,9 +157,18 @@ local cases = {
      'ImGui: ColorButton: a position or size is a finite number'},
     {inWindow(function() ImGui.SetCursorPosX(1 / 0) end), 'ImGui: SetCursorPosX: a position or size is a finite number'},
     {inWindow(function() ImGui.ImDrawList._PathArcToFastEx(50, 50, 10, math.mininteger, math.maxinteger, 0) end),
+     'ImGui: _PathArcToFastEx: the samples are from -1000000 to 1000000'},
+    {inWindow(function() ImGui.ImDrawList._PathArcToFastEx(50, 50, 10, 0, 30000, 0) end),
      'ImGui: _PathArcToFastEx: a shape of more than 20000 points'},
     {inWindow(function() ImGui.ImDrawList.PathArcToFast(50, 50, 10, 0, 2^31) end),
      'ImGui: PathArcToFast: the angles are twelfths of a circle from -1000000 to 1000000'},
+    {inWindow(function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 2^31) end),
+     'ImGui: PathArcTo: the angles are numbers from -1000000 to 1000000'},
+    {inWindow(function() ImGui.ImDrawList.PathArcTo(50, 50, 10, 0, 1e5) end), 'ImGui: PathArcTo: a shape of more than 20000 points'},
+    {inWindow(function() ImGui.ImDrawList._PathArcToFastEx(50, 50, 10, 2^31 - 10, 2^31, 1) end),
+     'ImGui: _PathArcToFastEx: the samples are from -1000000 to 1000000'},
+    {inWindow(function() ImGui.InvisibleButton('i', 10, 10, -1) end),
+     'ImGui: InvisibleButton: the button flags are those of ImGui.ButtonFlags (the mouse buttons)'},
     {inWindow(function() ImGui.ImDrawList._PathArcToN(50, 50, 10, 0, 3, 2^31) end),
      'ImGui: _PathArcToN: a shape of more than 20000 points'},
     {function() ImGui.GetStyle():ScaleAllSizes(1e300) end, 'ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100'},
