@@ -1,6 +1,7 @@
 #include "lua/imgui/imgui_guards.h"
 
 #include "engine/imgui/imgui_stack_check.h"
+#include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_scopes.h"
 
 namespace lua::imgui {
@@ -38,6 +39,25 @@ void requirePopupEnd(lua_State* L) {
                    g.BeginPopupStack.Size > 0,
             "EndPopup, EndMenu or EndCombo without its Begin returning true");
     requireWindowMayEnd(L);
+}
+
+void requireNewWindowBesideModal(lua_State* L, const char* name) {
+    const ImGuiContext& g = context();
+    if (ImGui::FindWindowByName(name))
+        return;
+    bool modal = false;
+    bool modalShown = false;
+    for (const ImGuiPopupData& popup : g.OpenPopupStack)
+        if (popup.Window && (popup.Window->Flags & ImGuiWindowFlags_Modal)) {
+            modal = true;
+            modalShown = modalShown || popup.Window->WasActive;
+        }
+    for (const ImGuiWindowStackData& begun : g.CurrentWindowStack)
+        if (begun.Window->Flags & ImGuiWindowFlags_Modal)
+            return;  // begun inside the modal, it is drawn over it
+    if (modal && !modalShown)
+        refuseArgument(L, "a new window cannot appear in the frame a modal popup first opens: begin it before the "
+                          "modal, inside it, or from the next frame");
 }
 
 void requireColourIndex(lua_State* L, int index) {

@@ -31,6 +31,10 @@ void requirePopupEnd(lua_State* L);
 // unused at the end of the frame, and the visible child it then cannot
 // reach stops the process.
 inline void useParentWindow() { ImGui::GetCurrentWindow(); }
+// Begin of a window the context does not have yet while a modal popup is
+// open: the library places a new window behind the modal, and stops the
+// process when the modal has not been shown yet (the frame it opens).
+void requireNewWindowBesideModal(lua_State* L, const char* name);
 // A colour index of ImGui.Col.
 void requireColourIndex(lua_State* L, int index);
 // Slider and drag flags the library takes (no bits of its old power argument).

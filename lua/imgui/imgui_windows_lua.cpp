@@ -149,6 +149,7 @@ int begin(lua_State* L) {
     const char* name = args.str();
     require(L, name[0] != '\0', "a window needs a name");
     requireWindowRoom(args, name);
+    requireNewWindowBesideModal(L, name);
     const bool pointerForm = args.count() >= 2 && !lua_isnil(L, 2);
     bool open = args.boolean();
     const int flags = args.optWhole(0);

@@ -58,6 +58,11 @@ local cases = {
     {inWindow(function() ImGui.BeginGroup() ImGui.End() end), 'ImGui: BeginGroup/EndGroup calls do not match'},
     {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.Begin('Other') ImGui.EndTabBar() end),
      "ImGui: EndTabBar: BeginTabBar was called in window 'Cases', not in the current window 'Other'"},
+    {function()
+         ImGui.OpenPopup('modal')
+         if ImGui.BeginPopupModal('modal') then ImGui.EndPopup() end
+         ImGui.Begin('Appearing with the modal')
+     end, 'ImGui: Begin: a new window cannot appear in the frame a modal popup first opens'},
     {function() ImGui.BeginMainMenuBar() ImGui.BeginMainMenuBar() end,
      'ImGui: BeginMainMenuBar: the main menu bar was begun in this frame already: once a frame'},
     {function() ImGui.BeginMainMenuBar() ImGui.EndMainMenuBar() ImGui.BeginMainMenuBar() end,
