@@ -195,7 +195,10 @@ int beginTable(lua_State* L) {
     requireTableColumnsKept(args, id, columns);
     // A new table may move the others, and their sort requests with them.
     args.module().records().releaseTableObjects(L, &context());
-    return pushBool(L, ImGui::BeginTable(id, columns, flags, outer, inner));
+    const bool open = ImGui::BeginTable(id, columns, flags, outer, inner);
+    if (open)
+        opened(Scope::table);
+    return pushBool(L, open);
 }
 
 int endTable(lua_State* L) {
@@ -204,6 +207,7 @@ int endTable(lua_State* L) {
     engine::imgui::settleTableRows();
     if (const char* mismatch = engine::imgui::tableEndMismatch())
         refuseArgument(args, mismatch);
+    closing(L, Scope::table);
     ImGui::EndTable();
     return 0;
 }

@@ -47,6 +47,7 @@ ScopeNames namesOf(Scope scope) {
         case Scope::itemFlag: return {"PushButtonRepeat or PushAllowKeyboardFocus", "its Pop"};
         case Scope::itemWidth: return {"PushItemWidth", "PopItemWidth"};
         case Scope::menuBar: return {"BeginMenuBar", "EndMenuBar"};
+        case Scope::table: return {"BeginTable", "EndTable"};
     }
     return {"a Begin", "its End"};
 }
@@ -63,7 +64,8 @@ int familyOf(Scope scope) {
         case Scope::disabled:
         case Scope::itemFlag: return 3;
         case Scope::listBox: return 4;
-        case Scope::group: return 5;
+        case Scope::group:
+        case Scope::table: return 5;
         case Scope::itemWidth: return 6;
     }
     return 0;

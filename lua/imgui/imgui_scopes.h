@@ -26,6 +26,7 @@ enum class Scope {
     itemFlag,          // PushButtonRepeat, PushAllowKeyboardFocus
     itemWidth,         // PushItemWidth (columns push one of their own)
     menuBar,           // BeginMenuBar or BeginMainMenuBar returning true
+    table,             // BeginTable returning true (groups and tables nest)
 };
 
 // Records `scope` as begun in the current window; called after the

@@ -39,6 +39,10 @@ local cases = {
      'ImGui: EndChild: the window is a list box: EndListBox ends it'},
     {inWindow(function() ImGui.BeginGroup() ImGui.BeginChild('c') ImGui.EndGroup() end),
      "ImGui: EndGroup: BeginGroup was called in window 'Cases', not in the current window 'Cases/c_"},
+    {inWindow(function() ImGui.BeginGroup() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextColumn() ImGui.EndGroup() end),
+     'ImGui: EndGroup: BeginTable is still open: EndTable first'},
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextColumn() ImGui.BeginGroup() ImGui.EndTable() end),
+     'ImGui: EndTable: BeginGroup is still open: EndGroup first'},
     {inWindow(function() ImGui.PushID('x') assert(ImGui.BeginTabBar('t')) ImGui.PopID() end),
      "ImGui: PopID: the id on top is BeginTabBar's own: EndTabBar takes it off"},
     {inWindow(function()
