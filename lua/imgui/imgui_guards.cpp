@@ -60,6 +60,14 @@ void requireNewWindowBesideModal(lua_State* L, const char* name) {
                           "modal, inside it, or from the next frame");
 }
 
+void requireWindowKind(lua_State* L, const char* name, bool modal) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (!window || ((window->Flags & ImGuiWindowFlags_Modal) != 0) == modal)
+        return;
+    refuseArgument(L, modal ? "a window of this name exists that is not a modal popup: give the popup another name"
+                            : "a modal popup of this name exists: give the window another name");
+}
+
 void requireColourIndex(lua_State* L, int index) {
     if (index < 0 || index >= ImGuiCol_COUNT)
         luaL_error(L, "ImGui: colour index %d out of range 0 to %d", index, ImGuiCol_COUNT - 1);

@@ -35,6 +35,10 @@ inline void useParentWindow() { ImGui::GetCurrentWindow(); }
 // open: the library places a new window behind the modal, and stops the
 // process when the modal has not been shown yet (the frame it opens).
 void requireNewWindowBesideModal(lua_State* L, const char* name);
+// The window of this name, when the context has one, is a modal popup's
+// exactly when `modal`: the library keeps one window for a name and stops
+// the process when a popup's window is begun as another kind.
+void requireWindowKind(lua_State* L, const char* name, bool modal);
 // A colour index of ImGui.Col.
 void requireColourIndex(lua_State* L, int index);
 // Slider and drag flags the library takes (no bits of its old power argument).

@@ -127,6 +127,7 @@ bool beginPopupModal(const char* name, bool* open, int flags) { return ImGui::Be
 void popupModalFlags(Args& args, int flags) {
     requireWindowFlags(args, flags, WindowKind::top);
     requireWindowRoom(args);
+    requireWindowKind(args.state(), lua_tostring(args.state(), 1), true);
 }
 
 bool beginTabItem(const char* label, bool* open, int flags) {
@@ -430,6 +431,7 @@ const Function kFunctions[] = {
      [](lua_State* L) -> int {
          Args args(L);
          requireFirstMainMenuBar(L);
+         requireNewWindowBesideModal(L, "##MainMenuBar");
          mainMenuBarBegun();
          const bool open = ImGui::BeginMainMenuBar();
          if (open)

@@ -150,6 +150,7 @@ int begin(lua_State* L) {
     require(L, name[0] != '\0', "a window needs a name");
     requireWindowRoom(args, name);
     requireNewWindowBesideModal(L, name);
+    requireWindowKind(L, name, false);
     const bool pointerForm = args.count() >= 2 && !lua_isnil(L, 2);
     bool open = args.boolean();
     const int flags = args.optWhole(0);

@@ -67,6 +67,16 @@ local cases = {
          if ImGui.BeginPopupModal('modal') then ImGui.EndPopup() end
          ImGui.Begin('Appearing with the modal')
      end, 'ImGui: Begin: a new window cannot appear in the frame a modal popup first opens'},
+    {function()
+         ImGui.OpenPopup('modal 2')
+         if ImGui.BeginPopupModal('modal 2') then ImGui.EndPopup() end
+         ImGui.BeginMainMenuBar()
+     end, 'ImGui: BeginMainMenuBar: a new window cannot appear in the frame a modal popup first opens'},
+    -- one window to a name: a popup's and another kind's may not share it
+    {function() ImGui.Begin('Plain') ImGui.End() ImGui.BeginPopupModal('Plain') end,
+     'ImGui: BeginPopupModal: a window of this name exists that is not a modal popup: give the popup another name'},
+    {function() ImGui.OpenPopup('Shared') if ImGui.BeginPopupModal('Shared') then ImGui.EndPopup() end ImGui.Begin('Shared') end,
+     'ImGui: Begin: a modal popup of this name exists: give the window another name'},
     {function() ImGui.BeginMainMenuBar() ImGui.BeginMainMenuBar() end,
      'ImGui: BeginMainMenuBar: the main menu bar was begun in this frame already: once a frame'},
     {function() ImGui.BeginMainMenuBar() ImGui.EndMainMenuBar() ImGui.BeginMainMenuBar() end,
