@@ -330,6 +330,10 @@ int pushStyleVar(lua_State* L) {
         refuse(L, vector ? "PushStyleVar: this style variable holds one number" : "PushStyleVar: this style variable holds two numbers");
     if (!std::isfinite(x) || !std::isfinite(y))
         refuseArgument(args, "a style variable is a finite number");
+    // A rounding made of a larger one reaches the table of circle segments
+    // past the int range.
+    if (!engine::imgui::usableStyleNumber(x) || !engine::imgui::usableStyleNumber(y))
+        refuseArgument(args, "a style variable is a number from -1000000 to 1000000");
     if (vector)
         ImGui::PushStyleVar(index, ImVec2(x, y));
     else

@@ -190,6 +190,8 @@ local cases = {
      'ImGui: InvisibleButton: the button flags are those of ImGui.ButtonFlags (the mouse buttons)'},
     {inWindow(function() ImGui.ImDrawList._PathArcToN(50, 50, 10, 0, 3, 2^31) end),
      'ImGui: _PathArcToN: a shape of more than 20000 points'},
+    {function() ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 2^31) end,
+     'ImGui: PushStyleVar: a style variable is a number from -1000000 to 1000000'},
     {function() ImGui.GetStyle():ScaleAllSizes(1e300) end, 'ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100'},
     -- End of a clipper that is not begun, whatever its fields say
     {inWindow(function()
