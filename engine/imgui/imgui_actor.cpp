@@ -226,9 +226,10 @@ void ImGuiActor::runFrame() {
     if (!context || !context->WithinFrameScope)
         return;  // the script ended the frame itself, or dropped the context
     if (imgui::closeOpenRooms())
-        log::errorFormatted("imgui: the render function left PrimReserve room unwritten; drawn as empty triangles");
-    if (!imgui::frameMayEnd()) {
-        log::errorFormatted("imgui: the render function left windows or stacks open; closed");
+        _leftOpenLog.report(_renderOrigin, "left PrimReserve room unwritten; drawn as empty triangles");
+    const std::string leftOpen = imgui::frameLeftOpen();
+    if (!leftOpen.empty()) {
+        _leftOpenLog.report(_renderOrigin, "left " + leftOpen + "; closed");
         imgui::recoverFrame(&ignoreRecoveryLine);
     }
     ImGui::Render();

@@ -29,15 +29,19 @@
 // stacks it left open are closed and the frame ended) and the renderer as it
 // was, then the exception goes on. One that returns with windows, stacks or
 // PrimReserve room left open has them closed before the frame is drawn
-// (unwritten room as triangles without area), with a line in the log. Main
-// thread only.
+// (unwritten room as triangles without area), with a line in the log that
+// names the windows and where the render function was defined, once per
+// cause.
+// Main thread only.
 #include <SDL2/SDL.h>
 
 #include <functional>
+#include <string>
 
 #include "engine/imgui/imgui_draw.h"
 #include "engine/imgui/imgui_input.h"
 #include "engine/imgui/imgui_key_use.h"
+#include "engine/imgui/imgui_left_open_log.h"
 #include "engine/imgui/imgui_pointer_share.h"
 #include "engine/scene/actor.h"
 
@@ -55,8 +59,12 @@ public:
     // The living actor, or null.
     static ImGuiActor* current();
 
-    // An empty function clears it: no ImGui frame runs then.
-    void setRender(std::function<void()> render) { _renderFunc = std::move(render); }
+    // An empty function clears it: no ImGui frame runs then. `origin` says
+    // where the function was defined ("at service.lua:12"), for the log.
+    void setRender(std::function<void()> render, std::string origin = {}) {
+        _renderFunc = std::move(render);
+        _renderOrigin = std::move(origin);
+    }
     bool hasRender() const { return static_cast<bool>(_renderFunc); }
     bool windowFocused() const { return _windowFocused; }
 
@@ -90,6 +98,8 @@ private:
 
     ImGuiContext* _context = nullptr;
     std::function<void()> _renderFunc;
+    std::string _renderOrigin;
+    imgui::LeftOpenLog _leftOpenLog;
     bool _windowFocused = false;
     imgui::PointerShare _pointers;
     imgui::KeyboardWants _wantKeys;

@@ -8,7 +8,8 @@ namespace engine::imgui {
 namespace {
 
 // The numbers of the style. One that is not finite (NaN reaches the
-// library's table of circle segments as an index out of its range) is the
+// library's table of circle segments as an index out of its range), or so
+// large that a rounding made of it would (past 2^31 as an int), is the
 // default style's.
 constexpr float ImGuiStyle::*kNumbers[] = {
     &ImGuiStyle::Alpha,           &ImGuiStyle::DisabledAlpha,      &ImGuiStyle::WindowRounding,
@@ -30,12 +31,12 @@ constexpr ImVec2 ImGuiStyle::*kPairs[] = {
 void keepNumbersFinite(ImGuiStyle& style) {
     static const ImGuiStyle defaults;
     for (float ImGuiStyle::*number : kNumbers)
-        if (!std::isfinite(style.*number))
+        if (!usableStyleNumber(style.*number))
             style.*number = defaults.*number;
     for (ImVec2 ImGuiStyle::*pair : kPairs) {
-        if (!std::isfinite((style.*pair).x))
+        if (!usableStyleNumber((style.*pair).x))
             (style.*pair).x = (defaults.*pair).x;
-        if (!std::isfinite((style.*pair).y))
+        if (!usableStyleNumber((style.*pair).y))
             (style.*pair).y = (defaults.*pair).y;
     }
 }
@@ -74,6 +75,10 @@ void keepIoUsable(ImGuiIO& io) {
     for (float ImGuiIO::*number : kIoNumbers)
         if (!std::isfinite(io.*number))
             io.*number = defaults.*number;
+    // A font scale far above any screen's makes every radius of a glyph
+    // or check mark one the segment table cannot take.
+    if (!usableFontScale(io.FontGlobalScale))
+        io.FontGlobalScale = defaults.FontGlobalScale;
     if (!std::isfinite(io.DisplayFramebufferScale.x) || !std::isfinite(io.DisplayFramebufferScale.y))
         io.DisplayFramebufferScale = defaults.DisplayFramebufferScale;
     if (!(io.DeltaTime > 0.0f) || !std::isfinite(io.DeltaTime))
@@ -89,6 +94,9 @@ void keepIoUsable(ImGuiIO& io) {
 }
 
 }  // namespace
+
+bool usableStyleNumber(float value) { return std::fabs(value) <= 1.0e6f; }
+bool usableFontScale(float value) { return value > 0.0f && value <= 100.0f; }
 
 void prepareNewFrame() {
     if (!ImGui::GetCurrentContext())

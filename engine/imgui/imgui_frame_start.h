@@ -9,4 +9,11 @@ namespace engine::imgui {
 
 void prepareNewFrame();
 
+// Whether a style number is one the library can take: finite, and within
+// +-1,000,000 (a rounding made of a larger one reaches the table of circle
+// segments past the int range).
+bool usableStyleNumber(float value);
+// Whether an IO font scale is: above 0 and at most 100.
+bool usableFontScale(float value);
+
 }  // namespace engine::imgui

@@ -7,7 +7,7 @@
 
 namespace engine::imgui {
 
-const char* windowEndMismatch() {
+const char* windowEndMismatch(bool inMenuBar) {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope || context->CurrentWindowStack.Size == 0 || !context->CurrentWindow)
         return nullptr;
@@ -16,9 +16,10 @@ const char* windowEndMismatch() {
     const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
     // Ending a popup takes it off the popup stack before the comparison.
     const int popups = g.BeginPopupStack.Size - ((window.Flags & ImGuiWindowFlags_Popup) ? 1 : 0);
-    if (begun.SizeOfIDStack != window.IDStack.Size)
+    const int menuBar = inMenuBar ? 1 : 0;
+    if (begun.SizeOfIDStack + menuBar != window.IDStack.Size)
         return "PushID/PopID or TreeNode/TreePop calls do not match";
-    if (begun.SizeOfGroupStack != g.GroupStack.Size)
+    if (begun.SizeOfGroupStack + menuBar != g.GroupStack.Size)
         return "BeginGroup/EndGroup calls do not match";
     if (begun.SizeOfBeginPopupStack != popups)
         return "BeginPopup/EndPopup or BeginMenu/EndMenu calls do not match";
@@ -37,6 +38,24 @@ const char* windowEndMismatch() {
     if (window.DrawList && openRoom(*window.DrawList).open())
         return kRoomLeftOpen;
     return nullptr;
+}
+
+std::string frameLeftOpen() {
+    if (frameMayEnd())
+        return {};
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const int open = g.CurrentWindowStack.Size - 1;
+    if (open <= 0) {
+        const char* mismatch = windowEndMismatch();
+        return std::string("stacks open (") + (mismatch ? mismatch : "BeginGroup/EndGroup calls do not match") + ")";
+    }
+    std::string text = open == 1 ? "window " : "windows ";
+    for (int i = 1; i < g.CurrentWindowStack.Size; ++i) {
+        if (i > 1)
+            text += " > ";
+        text += std::string("'") + g.CurrentWindowStack[i].Window->Name + "'";
+    }
+    return text + " open";
 }
 
 bool frameMayEnd() {

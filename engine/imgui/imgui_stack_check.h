@@ -6,14 +6,24 @@
 // and the window's draw list, which may hold no room PrimReserve made and
 // left unwritten. Read from the library's own records of the current
 // context.
+#include <string>
+
 namespace engine::imgui {
 
 // Null when the current window may end, else what is left unbalanced.
-// Also null without a context or outside a frame.
-const char* windowEndMismatch();
+// Also null without a context or outside a frame. `inMenuBar`: the window
+// is ended from inside its menu bar (EndMainMenuBar), which holds an id and
+// a group of its own until then.
+const char* windowEndMismatch(bool inMenuBar = false);
 
 // Whether the frame may end: only the implicit window is open and its
 // stacks are balanced.
 bool frameMayEnd();
+
+// What keeps the frame from ending, for the log: the windows left open
+// ("windows 'Service' > 'Service/list_0A1B2C3D' open"), else what the
+// implicit window left unbalanced ("stacks open (...)"); empty when the
+// frame may end.
+std::string frameLeftOpen();
 
 }  // namespace engine::imgui

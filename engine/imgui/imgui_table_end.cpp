@@ -31,8 +31,32 @@ bool idAbove(const ImGuiWindow& window, ImGuiID id) {
     return false;
 }
 
+// A scrolling table's own child window ends with the table: what was begun
+// or pushed in it (groups, disabled blocks, colours, style values, item
+// flags) is closed first, as the library's End would stop the process over
+// it.
+void closeInnerWindowStacks(const ImGuiTable& table) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (inItsOuterWindow(table) || g.CurrentWindow != table.InnerWindow)
+        return;
+    const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
+    while (g.GroupStack.Size > begun.SizeOfGroupStack)
+        ImGui::EndGroup();
+    while (g.DisabledStackSize > begun.SizeOfDisabledStack)
+        ImGui::EndDisabled();
+    while (g.ColorStack.Size > begun.SizeOfColorStack)
+        ImGui::PopStyleColor();
+    while (g.StyleVarStack.Size > begun.SizeOfStyleVarStack)
+        ImGui::PopStyleVar();
+    while (g.ItemFlagsStack.Size > begun.SizeOfItemFlagsStack)
+        ImGui::PopItemFlag();
+    while (g.FocusScopeStack.Size > begun.SizeOfFocusScopeStack)
+        ImGui::PopFocusScope();
+}
+
 // What recoverFrame does before it ends a table.
 void settleForEnd(ImGuiTable& table) {
+    closeInnerWindowStacks(table);
     ImGuiWindow& window = *table.InnerWindow;
     if (columnsInside(table))
         ImGui::EndColumns();
@@ -96,14 +120,32 @@ void recoverFrame(ImGuiErrorLogCallback log) {
     if (!context || !context->WithinFrameScope)
         return;
     ImGuiContext& g = *context;
+    // The library's recovery ends every open tab bar in the current window,
+    // whichever window began it, and EndTabBar pops an id there: in a
+    // window begun after the tab bar that pops the window's own id and
+    // stops the process. Tab bars are left unended instead (their ids go
+    // with the id stacks); the next frame begins them anew.
+    g.CurrentTabBarStack.resize(0);
+    g.CurrentTabBar = nullptr;
     while (g.CurrentWindowStack.Size > 0) {
         while (ImGuiTable* table = tableOfWindow()) {
             settleForEnd(*table);
             ImGui::EndTable();
         }
+        // A PopID may have taken a tree node's id: the recovery's TreePop
+        // would then take the window's own, which stops the process.
+        ImGuiWindow& recovered = *g.CurrentWindow;
+        recovered.DC.TreeDepth = ImMin(recovered.DC.TreeDepth, recovered.IDStack.Size - 1);
         ImGui::ErrorCheckEndWindowRecover(log, nullptr);
         if (g.CurrentWindowStack.Size == 1)
             break;
+        // A window begun again inside itself recorded its id stack as it was
+        // then, and the library's recovery takes the whole stack off: its End
+        // would stop the process over the difference. The ids are put back
+        // (the window's outer Begin takes them off again).
+        const int begunIds = g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfIDStack;
+        while (recovered.IDStack.Size < begunIds)
+            recovered.IDStack.push_back(recovered.IDStack.back());
         if (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow)
             ImGui::EndChild();
         else

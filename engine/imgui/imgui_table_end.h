@@ -33,7 +33,7 @@ void settleTableRows();
 
 // Ends the frame's open windows and tables as the library's recovery does,
 // each table settled first: what was begun or pushed inside it is closed
-// or put back, its rows settled.
+// or put back, its rows settled. Open tab bars are dropped, not ended.
 void recoverFrame(ImGuiErrorLogCallback log);
 
 }  // namespace engine::imgui

@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <cmath>
+
 #include "engine/core/clamped_int.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/scene/color_lua.h"
@@ -16,6 +18,21 @@ Args::Args(lua_State* L, Needs needs) : _L(L), _n(lua_gettop(L)) {
         luaL_error(L, "ImGui: no current context");
     if (needs == Needs::frame && (!context->WithinFrameScope || !context->CurrentWindow))
         luaL_error(L, "ImGui: called outside a frame");
+    if (needs == Needs::frame && foreignTextureOnTop(*context) && !isDrawListFunction(functionName(L)))
+        luaL_error(L, "ImGui: %s: ImDrawList.PushTextureID is in effect, and ImGui draws its text with the font's "
+                      "texture: PopTextureID first", functionName(L));
+}
+
+bool foreignTextureOnTop(const ImGuiContext& g) {
+    const ImDrawList* list = g.CurrentWindow ? g.CurrentWindow->DrawList : nullptr;
+    return list && g.Font && list->_CmdHeader.TextureId != g.Font->ContainerAtlas->TexID;
+}
+
+bool isDrawListFunction(const char* name) {
+    for (const Function& entry : drawListFunctions())
+        if (entry.name == name)
+            return true;
+    return false;
 }
 
 const char* Args::str() { return luaL_checklstring(_L, _pos++, nullptr); }
@@ -56,18 +73,41 @@ ImVec4 Args::colour() {
     return ImVec4(float(c.r()) / 255.0f, float(c.g()) / 255.0f, float(c.b()) / 255.0f, float(c.a()) / 255.0f);
 }
 
+namespace {
+
+float finiteValue(lua_State* L, float value) {
+    if (!std::isfinite(value))
+        luaL_error(L, "ImGui: %s: a position or size is a finite number", functionName(L));
+    return value;
+}
+
+}  // namespace
+
+float Args::finite() { return finiteValue(_L, num()); }
+float Args::optFinite(float fallback) { return finiteValue(_L, optNum(fallback)); }
+
 ImVec2 Args::pair() {
-    const float x = num();
-    return ImVec2(x, num());
+    const float x = finite();
+    return ImVec2(x, finite());
 }
 
 ImVec2 Args::optPair(ImVec2 fallback) { return hasPair() ? pair() : fallback; }
 
 int Args::cond() {
     const int value = optWhole(0);
-    if (value != 0 && (value & (value - 1)) != 0)
-        luaL_error(_L, "ImGui: a condition is one member of ImGui.Cond, got %d", value);
+    const bool member = value == ImGuiCond_None || value == ImGuiCond_Always || value == ImGuiCond_Once ||
+                        value == ImGuiCond_FirstUseEver || value == ImGuiCond_Appearing;
+    if (!member)
+        luaL_error(_L, "ImGui: %s: a condition is one member of ImGui.Cond, got %d", functionName(_L), value);
     return value;
+}
+
+int Args::popupFlags(int fallback) {
+    const int flags = optWhole(fallback);
+    if (flags < 0 || (flags & ImGuiPopupFlags_MouseButtonMask_) >= ImGuiMouseButton_COUNT)
+        luaL_error(_L, "ImGui: %s: the popup flags' mouse button (their lowest bits) is 0 to %d, got flags %d",
+                   functionName(_L), ImGuiMouseButton_COUNT - 1, flags);
+    return flags;
 }
 
 int Args::button() {

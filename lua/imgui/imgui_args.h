@@ -24,7 +24,9 @@ struct Function {
 };
 
 // What a function needs before it reads anything: nothing, a current
-// context, or a frame of it in progress (between NewFrame and Render).
+// context, or a frame of it in progress (between NewFrame and Render), in
+// which the current window draws with the font's texture unless the
+// function is one of ImGui.ImDrawList.
 enum class Needs { nothing, context, frame };
 
 class Args {
@@ -44,6 +46,11 @@ public:
     const char* optStr(const char* fallback = nullptr);
     float num();
     double real();
+    // A number that is finite as a float (a position, a size or a width:
+    // the library's layout turns an infinite one into NaN, which it then
+    // indexes its table of circle segments by).
+    float finite();
+    float optFinite(float fallback);
     float optNum(float fallback);
     double optReal(double fallback);
     // An integer (the low 32 bits).
@@ -57,12 +64,16 @@ public:
     // A colour value (a colour object, 0xRRGGBBAA or a name) as floats.
     ImVec4 colour();
     ImU32 packed() { return ImU32(integer()); }
+    // Two finite numbers.
     ImVec2 pair();
     ImVec2 optPair(ImVec2 fallback);
     // A condition: 0 or a single ImGui.Cond member.
     int cond();
     // A mouse button, 0 to 4.
     int button();
+    // ImGui.PopupFlags, optional: not negative, and a mouse button of 0 to
+    // 4 in the lowest bits.
+    int popupFlags(int fallback);
     // The module's binding object.
     ImGuiModuleClass& module() const;
 
@@ -71,6 +82,13 @@ private:
     int _n;
     int _pos = 1;
 };
+
+// Whether the current window's list draws with a texture the script pushed
+// (ImDrawList.PushTextureID) rather than the font's, with which the library
+// draws text (and stops the process when it is not current). Only the
+// draw-list functions are taken then (a name of drawListFunctions()).
+bool foreignTextureOnTop(const ImGuiContext& g);
+bool isDrawListFunction(const char* name);
 
 // The name the running function of the module is registered under
 // ("Button"), for its error messages; "ImGui" outside such a function.

@@ -41,6 +41,9 @@ const char* itemLabel(Args& args) {
 void requireChildId(Args& args, ImGuiID id) {
     if (id == 0)
         refuseArgument(args, "a child window needs an id other than 0");
+    // The child is an item of its parent, whose own id no item may have.
+    if (id == ImGui::GetCurrentContext()->CurrentWindow->ID)
+        refuseArgument(args, "a child window's id may not be its parent window's own");
 }
 
 void requireWindowFlags(Args& args, int flags, WindowKind kind) {
@@ -60,6 +63,11 @@ void requireColourFlags(Args& args, int flags, ColourFlagsUse use) {
 
 void requireComboFlags(Args& args, int flags) {
     constexpr int kBoth = ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_NoPreview;
+    constexpr int kKnown = ImGuiComboFlags_PopupAlignLeft | ImGuiComboFlags_HeightMask_ | kBoth;
+    // The library keeps the other bits for itself (a custom preview, which
+    // takes no preview text).
+    if (flags & ~kKnown)
+        refuseArgument(args, "the combo flags are those of ImGui.ComboFlags");
     if ((flags & kBoth) == kBoth)
         refuseArgument(args, "NoArrowButton and NoPreview do not go together");
     requireAtMostOne(args, flags, ImGuiComboFlags_HeightMask_, "Height");
@@ -92,6 +100,18 @@ void requireTextInputFlags(Args& args, int flags, TextInputKind kind) {
         refuseArgument(args, "CallbackCompletion and AllowTabInput do not go together");
     if (kind == TextInputKind::multiline && (flags & ImGuiInputTextFlags_CallbackHistory))
         refuseArgument(args, "a multiline input has no history");
+}
+
+int hoveredFlags(Args& args, HoverTarget target) {
+    constexpr int kWindowOnly = ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_RootWindow |
+                                ImGuiHoveredFlags_AnyWindow | ImGuiHoveredFlags_NoPopupHierarchy;
+    constexpr int kItemOnly = ImGuiHoveredFlags_AllowWhenOverlapped | ImGuiHoveredFlags_AllowWhenDisabled;
+    const int flags = args.optWhole(0);
+    if (target == HoverTarget::item && (flags & kWindowOnly))
+        refuseArgument(args, "HoveredFlags.ChildWindows, RootWindow, AnyWindow and NoPopupHierarchy are for windows only");
+    if (target == HoverTarget::window && (flags & kItemOnly))
+        refuseArgument(args, "HoveredFlags.AllowWhenOverlapped and AllowWhenDisabled are for items only");
+    return flags;
 }
 
 void requireScrollRatio(Args& args, float ratio) {

@@ -22,7 +22,7 @@ namespace lua::imgui {
 // gives at the root of the window's id stack.
 const char* itemLabel(Args& args);
 
-// The numeric id of a child window: not 0.
+// The numeric id of a child window: not 0, nor the current window's own.
 void requireChildId(Args& args, ImGuiID id);
 
 // Window flags: none of those the library keeps for itself (ChildWindow,
@@ -35,7 +35,8 @@ void requireWindowFlags(Args& args, int flags, WindowKind kind);
 enum class ColourFlagsUse { editor, picker, options };
 void requireColourFlags(Args& args, int flags, ColourFlagsUse use);
 
-// Combo flags: NoArrowButton and NoPreview not both, at most one Height.
+// Combo flags: those of ImGui.ComboFlags only, NoArrowButton and NoPreview
+// not both, at most one Height.
 void requireComboFlags(Args& args, int flags);
 
 // A column of the table being set up: at most one Width flag, no status
@@ -53,6 +54,11 @@ void requireTabItemFlags(Args& args, int flags, bool button);
 // history. A numeric input has no callback, so it takes no callback flags.
 enum class TextInputKind { line, multiline, numeric };
 void requireTextInputFlags(Args& args, int flags, TextInputKind kind);
+
+// Hovered flags, read as the next (optional) argument: those the library
+// keeps for the other of IsItemHovered and IsWindowHovered are refused.
+enum class HoverTarget { item, window };
+int hoveredFlags(Args& args, HoverTarget target);
 
 // A scroll centre ratio: 0 to 1.
 void requireScrollRatio(Args& args, float ratio);

@@ -10,6 +10,8 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_limits.h"
+#include "lua/imgui/imgui_scopes.h"
 
 namespace lua::imgui {
 namespace {
@@ -37,6 +39,21 @@ void restoreWindowState(ImDrawList& l) {
         l.PushClipRect(window().ClipRect.Min, window().ClipRect.Max);
 }
 
+// The internal resets empty the list's stacks and channels: what pushed on
+// them (the script, columns, a table, a menu bar) would pop from an empty
+// one later. They are taken only while the list is as its window's Begin
+// left it.
+void requireListAsBegun(lua_State* L) {
+    const ImDrawList& l = list();
+    const ImGuiContext& g = context();
+    const bool inUse = l._ClipRectStack.Size != kWindowClipRects || l._TextureIdStack.Size != 1 ||
+                       l._Splitter._Count > 1 || window().DC.CurrentColumns || window().DC.MenuBarAppending ||
+                       (g.CurrentTable && (g.CurrentTable->InnerWindow == &window() || g.CurrentTable->OuterWindow == &window()));
+    if (inUse)
+        refuseArgument(L, "the list is in use (clip rectangles or textures pushed, channels split, columns, a table or "
+                          "the menu bar in its window): only a list as its window began it is reset");
+}
+
 #define VEK_DRAW_VOID(name)           \
     {#name, [](lua_State* L) -> int { \
          Args args(L);                \
@@ -53,13 +70,25 @@ int addLine(lua_State* L) {
     return 0;
 }
 
+// The corner flags of a rectangle: the library's RoundCorners bits (16 and
+// up), or the old corner flags it still reads (1 to 15, or -1 for all);
+// other values with bits in the lowest four stop the process in the
+// library.
+int cornerFlags(Args& args) {
+    const int flags = args.optWhole(0);
+    if (flags != -1 && !(flags >= 1 && flags <= 15) && (flags & 0x0F) != 0)
+        refuseArgument(args, "the corner flags are -1, the old ones of 1 to 15, or RoundCorners bits of 16 and up "
+                             "with the lowest four clear");
+    return flags;
+}
+
 int addRect(lua_State* L) {
     Args args(L);
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     const ImU32 colour = args.packed();
-    const float rounding = args.optNum(0.0f);
-    const int flags = args.optWhole(0);
+    const float rounding = optRadiusArgument(args);
+    const int flags = cornerFlags(args);
     list().AddRect(a, b, colour, rounding, flags, args.optNum(1.0f));
     return 0;
 }
@@ -69,8 +98,8 @@ int addRectFilled(lua_State* L) {
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     const ImU32 colour = args.packed();
-    const float rounding = args.optNum(0.0f);
-    list().AddRectFilled(a, b, colour, rounding, args.optWhole(0));
+    const float rounding = optRadiusArgument(args);
+    list().AddRectFilled(a, b, colour, rounding, cornerFlags(args));
     return 0;
 }
 
@@ -88,6 +117,8 @@ int addRectFilledMultiColor(lua_State* L) {
 // The library strokes and fills a shape in stack room of up to 40 bytes a
 // point: a shape of more points than this would overflow the stack.
 constexpr int kMaxShapePoints = 20000;
+constexpr double kMaxTwelfths = 1.0e6;
+constexpr double kMaxRadians = 1.0e6;
 
 void requireShapePoints(Args& args, double points) {
     if (points > kMaxShapePoints)
@@ -106,7 +137,7 @@ float finiteRadius(Args& args) {
     const float radius = args.num();
     if (!std::isfinite(radius))
         refuseArgument(args, "the radius is a finite number");
-    return radius;
+    return requireRadius(args, radius);
 }
 
 Round readRound(Args& args) {
@@ -195,7 +226,10 @@ int addText(lua_State* L) {
     Args args(L);
     const ImVec2 at = args.pair();
     const ImU32 colour = args.packed();
-    list().AddText(at, colour, args.str());
+    const char* text = args.str();
+    if (foreignTextureOnTop(context()))
+        refuseArgument(args, "text is drawn with the font's texture: PopTextureID first");
+    list().AddText(at, colour, text);
     return 0;
 }
 
@@ -253,8 +287,8 @@ int addImageRounded(lua_State* L) {
     const ImVec2 uv0 = args.pair();
     const ImVec2 uv1 = args.pair();
     const ImU32 colour = args.packed();
-    const float rounding = args.num();
-    list().AddImageRounded(texture, a, b, uv0, uv1, colour, rounding, args.optWhole(0));
+    const float rounding = radiusArgument(args);
+    list().AddImageRounded(texture, a, b, uv0, uv1, colour, rounding, cornerFlags(args));
     return 0;
 }
 
@@ -263,12 +297,14 @@ int pushClipRect(lua_State* L) {
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
     list().PushClipRect(a, b, args.optBool(false));
+    opened(Scope::drawListClipRect);
     return 0;
 }
 
 int popClipRect(lua_State* L) {
     Args args(L);
     require(L, list()._ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
+    closing(L, Scope::drawListClipRect);
     list().PopClipRect();
     return 0;
 }
@@ -331,7 +367,14 @@ int pathArcTo(lua_State* L) {
     const auto [centre, radius] = readRound(args);
     const float low = args.num();
     const float high = args.num();
-    list().PathArcTo(centre, radius, low, high, args.optWhole(0));
+    const int segments = args.optWhole(0);
+    // Without segments the library samples the arc in 48ths of a circle,
+    // counted in int from the angles.
+    if (!(std::fabs(low) <= kMaxRadians && std::fabs(high) <= kMaxRadians))
+        refuseArgument(args, "the angles are numbers from -1000000 to 1000000");
+    if (segments <= 0)
+        requireShapePoints(args, std::fabs(double(high) - low) * 48 / (2 * M_PI) + 2);
+    list().PathArcTo(centre, radius, low, high, segments);
     return 0;
 }
 
@@ -339,7 +382,12 @@ int pathArcToFast(lua_State* L) {
     Args args(L);
     const auto [centre, radius] = readRound(args);
     const int low = args.whole();
-    list().PathArcToFast(centre, radius, low, args.whole());
+    const int high = args.whole();
+    // The library takes twelfths of the circle as 48ths, multiplying them.
+    if (std::abs(double(low)) > kMaxTwelfths || std::abs(double(high)) > kMaxTwelfths)
+        refuseArgument(args, "the angles are twelfths of a circle from -1000000 to 1000000");
+    requireShapePoints(args, std::abs(double(high) - low) * 4 + 1);
+    list().PathArcToFast(centre, radius, low, high);
     return 0;
 }
 
@@ -369,15 +417,16 @@ int pathRect(lua_State* L) {
     Args args(L);
     const ImVec2 a = args.pair();
     const ImVec2 b = args.pair();
-    const float rounding = args.optNum(0.0f);
-    list().PathRect(a, b, rounding, args.optWhole(0));
+    const float rounding = optRadiusArgument(args);
+    list().PathRect(a, b, rounding, cornerFlags(args));
     return 0;
 }
 
 int channelsSplit(lua_State* L) {
     Args args(L);
     const int count = args.whole();
-    require(L, count >= 1, "ChannelsSplit needs one channel or more");
+    if (count < 1 || count > kMaxChannels)
+        luaL_error(L, "ImGui: ChannelsSplit takes 1 to %d channels, not %d", kMaxChannels, count);
     require(L, list()._Splitter._Count <= 1, "ChannelsSplit again before ChannelsMerge");
     list().ChannelsSplit(count);
     return 0;
@@ -493,7 +542,12 @@ int pathArcToFastEx(lua_State* L) {
     const auto [centre, radius] = readRound(args);
     const int low = args.whole();
     const int high = args.whole();
-    list()._PathArcToFastEx(centre, radius, low, high, args.whole());
+    const int step = args.whole();
+    // The library steps from one sample to the other in int.
+    if (std::abs(double(low)) > kMaxTwelfths || std::abs(double(high)) > kMaxTwelfths)
+        refuseArgument(args, "the samples are from -1000000 to 1000000");
+    requireShapePoints(args, std::abs(double(high) - low) + 1);
+    list()._PathArcToFastEx(centre, radius, low, high, step);
     return 0;
 }
 
@@ -504,6 +558,7 @@ int pathArcToN(lua_State* L) {
     const float high = args.num();
     const int segments = args.whole();
     require(L, segments > 0, "_PathArcToN needs one segment or more");
+    requireShapePoints(args, double(segments) + 1);
     list()._PathArcToN(centre, radius, low, high, segments);
     return 0;
 }
@@ -512,6 +567,7 @@ int pathArcToN(lua_State* L) {
 // window's End and later drawing still find its clip and texture.
 int resetForNewFrame(lua_State* L) {
     Args args(L);
+    requireListAsBegun(L);
     list()._ResetForNewFrame();
     restoreWindowState(list());
     return 0;
@@ -519,6 +575,7 @@ int resetForNewFrame(lua_State* L) {
 
 int clearFreeMemory(lua_State* L) {
     Args args(L);
+    requireListAsBegun(L);
     list()._ClearFreeMemory();
     list()._ResetForNewFrame();
     restoreWindowState(list());
@@ -541,7 +598,13 @@ int tryMergeDrawCmds(lua_State* L) {
 
 const Function kFunctions[] = {
     {"PushClipRect", &pushClipRect},
-    VEK_DRAW_VOID(PushClipRectFullScreen),
+    {"PushClipRectFullScreen",
+     [](lua_State* L) -> int {
+         Args args(L);
+         list().PushClipRectFullScreen();
+         opened(Scope::drawListClipRect);
+         return 0;
+     }},
     {"PopClipRect", &popClipRect},
     {"PushTextureID", &pushTextureId},
     {"PopTextureID", &popTextureId},

@@ -27,7 +27,7 @@
 #define VEK_IMGUI_TAKES_NUMBER(name)         \
     {#name, [](lua_State* L) -> int {        \
          ::lua::imgui::Args args(L);         \
-         const float value = args.num();     \
+         const float value = args.finite();  \
          ImGui::name(value);                 \
          return 0;                           \
      }}
@@ -35,13 +35,6 @@
     {#name, [](lua_State* L) -> int {        \
          ::lua::imgui::Args args(L);         \
          const ImVec2 value = args.pair();   \
-         ImGui::name(value);                 \
-         return 0;                           \
-     }}
-#define VEK_IMGUI_TAKES_BOOL(name)           \
-    {#name, [](lua_State* L) -> int {        \
-         ::lua::imgui::Args args(L);         \
-         const bool value = args.boolean();  \
          ImGui::name(value);                 \
          return 0;                           \
      }}

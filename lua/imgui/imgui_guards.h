@@ -17,9 +17,13 @@ inline void require(lua_State* L, bool ok, const char* what) {
         refuse(L, what);
 }
 
-// The current window may end: it is not the implicit one, its stacks are
-// balanced, and it is a child window exactly when `child`.
-void requireWindowEnd(lua_State* L, bool child);
+// The current window's stacks are balanced and the scopes the script began
+// in it are closed (imgui_scopes.h); `inMenuBar` as windowEndMismatch.
+void requireWindowMayEnd(lua_State* L, bool inMenuBar = false);
+// The current window may end: it is not the implicit one, it may end, and
+// it is a child window exactly when `child`, and a list box's exactly when
+// `listBox`.
+void requireWindowEnd(lua_State* L, bool child, bool listBox = false);
 // The current window is a popup (EndPopup, EndMenu, EndCombo).
 void requirePopupEnd(lua_State* L);
 // Marks the current window as used before a child window is begun by a
@@ -27,6 +31,14 @@ void requirePopupEnd(lua_State* L);
 // unused at the end of the frame, and the visible child it then cannot
 // reach stops the process.
 inline void useParentWindow() { ImGui::GetCurrentWindow(); }
+// Begin of a window the context does not have yet while a modal popup is
+// open: the library places a new window behind the modal, and stops the
+// process when the modal has not been shown yet (the frame it opens).
+void requireNewWindowBesideModal(lua_State* L, const char* name);
+// The window of this name, when the context has one, is a modal popup's
+// exactly when `modal`: the library keeps one window for a name and stops
+// the process when a popup's window is begun as another kind.
+void requireWindowKind(lua_State* L, const char* name, bool modal);
 // A colour index of ImGui.Col.
 void requireColourIndex(lua_State* L, int index);
 // Slider and drag flags the library takes (no bits of its old power argument).

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/core/clamped_int.h"
 #include "lua/imgui/imgui_context_records.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
@@ -146,19 +147,24 @@ bool stepClipper(ImGuiListClipper* base, lua_State* L) {
     return false;
 }
 
+// A clipper that is not begun has nothing to end: the library's End would
+// seek the cursor through the step data it lacks (when the script wrote
+// ItemsCount and DisplayStart), so only what End leaves is set.
 void endClipper(ImGuiListClipper* base, lua_State* L) {
     ScriptClipper& clipper = scriptClipper(base);
-    if (clipper.TempData) {
-        requireFrame(L);
-        requireInnermost(L, clipper, "End");
+    if (!clipper.TempData) {
+        clipper.ItemsCount = -1;
+        return;
     }
+    requireFrame(L);
+    requireInnermost(L, clipper, "End");
     clipper.End();
 }
 
 void forceClipperRange(ImGuiListClipper* base, lua_State* L) {
     ScriptClipper& clipper = scriptClipper(base);
-    const int first = int(std::trunc(luaL_checknumber(L, 2)));
-    const int last = int(std::trunc(luaL_checknumber(L, 3)));
+    const int first = engine::truncateClamped(luaL_checknumber(L, 2));
+    const int last = engine::truncateClamped(luaL_checknumber(L, 3));
     if (!clipper.TempData || clipper.DisplayStart >= 0 || first > last)
         luaL_error(L, "ImGuiListClipper: ForceDisplayRangeByIndices needs Begin, no step yet, and first <= last");
     requireFrame(L);

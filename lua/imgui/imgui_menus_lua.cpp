@@ -6,7 +6,9 @@
 #include "engine/imgui/imgui_stack_check.h"
 #include "engine/imgui/imgui_table_end.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_limits.h"
 #include "lua/imgui/imgui_module.h"
+#include "lua/imgui/imgui_scopes.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -30,6 +32,7 @@ int endMenuBar(lua_State* L) {
     Args args(L);
     require(L, (window().Flags & ImGuiWindowFlags_MenuBar) && window().DC.MenuBarAppending,
             "EndMenuBar without BeginMenuBar returning true");
+    closing(L, Scope::menuBar);
     ImGui::EndMenuBar();
     return 0;
 }
@@ -38,8 +41,9 @@ int endMainMenuBar(lua_State* L) {
     Args args(L);
     require(L, window().DC.MenuBarAppending && context().CurrentWindowStack.Size > 1,
             "EndMainMenuBar without BeginMainMenuBar returning true");
-    if (const char* mismatch = engine::imgui::windowEndMismatch())
-        refuse(L, mismatch);
+    requireClosable(L, Scope::menuBar);
+    requireWindowMayEnd(L, true);
+    closed(Scope::menuBar);
     ImGui::EndMainMenuBar();
     return 0;
 }
@@ -61,8 +65,7 @@ int menuEnd(lua_State* L) {
 int endTooltip(lua_State* L) {
     Args args(L);
     require(L, (window().Flags & ImGuiWindowFlags_Tooltip) != 0, "EndTooltip without BeginTooltip");
-    if (const char* mismatch = engine::imgui::windowEndMismatch())
-        refuse(L, mismatch);
+    requireWindowMayEnd(L);
     ImGui::EndTooltip();
     return 0;
 }
@@ -70,6 +73,7 @@ int endTooltip(lua_State* L) {
 int beginMenu(lua_State* L) {
     Args args(L);
     const char* label = itemLabel(args);
+    requireWindowRoom(args);
     return pushBool(L, ImGui::BeginMenu(label, args.optBool(true)));
 }
 
@@ -101,6 +105,7 @@ int beginPopup(lua_State* L) {
     const char* id = args.str();
     const int flags = args.optWhole(0);
     requireWindowFlags(args, flags, WindowKind::top);
+    requireWindowRoom(args);
     return pushBool(L, ImGui::BeginPopup(id, flags));
 }
 
@@ -119,10 +124,17 @@ int beginWithOpenFlag(lua_State* L) {
 }
 
 bool beginPopupModal(const char* name, bool* open, int flags) { return ImGui::BeginPopupModal(name, open, flags); }
-void popupModalFlags(Args& args, int flags) { requireWindowFlags(args, flags, WindowKind::top); }
+void popupModalFlags(Args& args, int flags) {
+    requireWindowFlags(args, flags, WindowKind::top);
+    requireWindowRoom(args);
+    requireWindowKind(args.state(), lua_tostring(args.state(), 1), true);
+}
 
 bool beginTabItem(const char* label, bool* open, int flags) {
-    return ImGui::BeginTabItem(label, open, flags);
+    const bool selected = ImGui::BeginTabItem(label, open, flags);
+    if (selected)
+        opened(Scope::tabItem);
+    return selected;
 }
 void tabItemFlags(Args& args, int flags) { requireTabItemFlags(args, flags, false); }
 
@@ -130,10 +142,10 @@ int openPopup(lua_State* L) {
     Args args(L);
     if (lua_type(L, 1) == LUA_TSTRING) {
         const char* id = args.str();
-        ImGui::OpenPopup(id, args.optWhole(0));
+        ImGui::OpenPopup(id, args.popupFlags(0));
     } else {
         const ImGuiID id = args.uinteger();
-        ImGui::OpenPopup(id, args.optWhole(0));
+        ImGui::OpenPopup(id, args.popupFlags(0));
     }
     return 0;
 }
@@ -142,7 +154,7 @@ int openPopupOnItemClick(lua_State* L) {
     Args args(L);
     const char* id = args.optStr(nullptr);
     requireLastItemId(args, id);
-    ImGui::OpenPopupOnItemClick(id, args.optWhole(1));
+    ImGui::OpenPopupOnItemClick(id, args.popupFlags(1));
     return 0;
 }
 
@@ -153,7 +165,9 @@ int beginPopupContext(lua_State* L) {
     const char* id = args.optStr(nullptr);
     if (ItemId)
         requireLastItemId(args, id);
-    return pushBool(L, Begin(id, args.optWhole(1)));
+    const int flags = args.popupFlags(1);
+    requireWindowRoom(args);
+    return pushBool(L, Begin(id, flags));
 }
 
 bool contextItem(const char* id, int flags) { return ImGui::BeginPopupContextItem(id, flags); }
@@ -163,7 +177,10 @@ bool contextVoid(const char* id, int flags) { return ImGui::BeginPopupContextVoi
 int isPopupOpen(lua_State* L) {
     Args args(L);
     const char* id = args.str();
-    return pushBool(L, ImGui::IsPopupOpen(id, args.optWhole(0)));
+    const int flags = args.popupFlags(0);
+    if ((flags & ImGuiPopupFlags_AnyPopupLevel) && !(flags & ImGuiPopupFlags_AnyPopupId))
+        refuseArgument(args, "PopupFlags.AnyPopupLevel with a string id needs PopupFlags.AnyPopupId");
+    return pushBool(L, ImGui::IsPopupOpen(id, flags));
 }
 
 int beginTable(lua_State* L) {
@@ -179,7 +196,10 @@ int beginTable(lua_State* L) {
     requireTableColumnsKept(args, id, columns);
     // A new table may move the others, and their sort requests with them.
     args.module().records().releaseTableObjects(L, &context());
-    return pushBool(L, ImGui::BeginTable(id, columns, flags, outer, inner));
+    const bool open = ImGui::BeginTable(id, columns, flags, outer, inner);
+    if (open)
+        opened(Scope::table);
+    return pushBool(L, open);
 }
 
 int endTable(lua_State* L) {
@@ -188,6 +208,7 @@ int endTable(lua_State* L) {
     engine::imgui::settleTableRows();
     if (const char* mismatch = engine::imgui::tableEndMismatch())
         refuseArgument(args, mismatch);
+    closing(L, Scope::table);
     ImGui::EndTable();
     return 0;
 }
@@ -310,7 +331,8 @@ int columns(lua_State* L) {
     const int count = args.optWhole(1);
     const char* id = args.optStr(nullptr);
     const bool border = args.optBool(true);
-    require(L, count >= 1, "Columns needs at least one column");
+    if (count < 1 || count > kMaxColumns)
+        luaL_error(L, "ImGui: Columns takes 1 to %d columns, not %d", kMaxColumns, count);
     const ImGuiOldColumns* current = window().DC.CurrentColumns;
     const int flags = border ? 0 : ImGuiOldColumnFlags_NoBorder;
     const bool ends = current && (current->Count != count || current->Flags != flags);
@@ -356,12 +378,16 @@ void setColumnOffset(int column, float offset) { ImGui::SetColumnOffset(column, 
 int beginTabBar(lua_State* L) {
     Args args(L);
     const char* id = args.str();
-    return pushBool(L, ImGui::BeginTabBar(id, args.optWhole(0)));
+    const bool open = ImGui::BeginTabBar(id, args.optWhole(0));
+    if (open)
+        opened(Scope::tabBar);
+    return pushBool(L, open);
 }
 
 int endTabBar(lua_State* L) {
     Args args(L);
     require(L, context().CurrentTabBar != nullptr, "EndTabBar without BeginTabBar returning true");
+    closing(L, Scope::tabBar);
     ImGui::EndTabBar();
     return 0;
 }
@@ -376,6 +402,7 @@ int endTabItem(lua_State* L) {
     Args args(L);
     require(L, context().CurrentTabBar != nullptr && context().CurrentTabBar->LastTabItemIdx >= 0,
             "EndTabItem without BeginTabItem returning true");
+    closing(L, Scope::tabItem);
     ImGui::EndTabItem();
     return 0;
 }
@@ -390,9 +417,27 @@ int tabItemButton(lua_State* L) {
 }
 
 const Function kFunctions[] = {
-    VEK_IMGUI_BOOL(BeginMenuBar),
+    {"BeginMenuBar",
+     [](lua_State* L) -> int {
+         Args args(L);
+         require(L, !window().DC.MenuBarAppending, "BeginMenuBar inside the window's menu bar: EndMenuBar first");
+         const bool open = ImGui::BeginMenuBar();
+         if (open)
+             opened(Scope::menuBar);
+         return pushBool(L, open);
+     }},
     {"EndMenuBar", &endMenuBar},
-    VEK_IMGUI_BOOL(BeginMainMenuBar),
+    {"BeginMainMenuBar",
+     [](lua_State* L) -> int {
+         Args args(L);
+         requireFirstMainMenuBar(L);
+         requireNewWindowBesideModal(L, "##MainMenuBar");
+         mainMenuBarBegun();
+         const bool open = ImGui::BeginMainMenuBar();
+         if (open)
+             opened(Scope::menuBar);
+         return pushBool(L, open);
+     }},
     {"EndMainMenuBar", &endMainMenuBar},
     {"BeginMenu", &beginMenu},
     {"EndMenu", &menuEnd},

@@ -10,6 +10,7 @@
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
 #include "lua/imgui/imgui_module.h"
+#include "lua/imgui/imgui_scopes.h"
 #include "lua/kit/lua_kit.h"
 
 namespace lua::imgui {
@@ -56,6 +57,13 @@ int endDragDropSource(lua_State* L) {
     Args args(L);
     require(L, context().DragDropActive && context().DragDropWithinSource,
             "EndDragDropSource without BeginDragDropSource returning true");
+    // The source's preview is a tooltip that EndDragDropSource ends: it must
+    // be the current window, and may end.
+    if (!(context().DragDropSourceFlags & ImGuiDragDropFlags_SourceNoPreviewTooltip)) {
+        require(L, (window().Flags & ImGuiWindowFlags_Tooltip) != 0,
+                "EndDragDropSource: a window begun after BeginDragDropSource is still open: End it first");
+        requireWindowMayEnd(L);
+    }
     ImGui::EndDragDropSource();
     return 0;
 }
@@ -71,12 +79,14 @@ int endDragDropTarget(lua_State* L) {
 int beginDisabled(lua_State* L) {
     Args args(L);
     ImGui::BeginDisabled(args.optBool(true));
+    opened(Scope::disabled);
     return 0;
 }
 
 int endDisabled(lua_State* L) {
     Args args(L);
     require(L, context().DisabledStackSize > 0, "EndDisabled without BeginDisabled");
+    closing(L, Scope::disabled);
     ImGui::EndDisabled();
     return 0;
 }
@@ -86,12 +96,14 @@ int pushClipRect(lua_State* L) {
     const ImVec2 low = args.pair();
     const ImVec2 high = args.pair();
     ImGui::PushClipRect(low, high, args.boolean());
+    opened(Scope::clipRect);
     return 0;
 }
 
 int popClipRect(lua_State* L) {
     Args args(L);
     require(L, window().DrawList->_ClipRectStack.Size > kWindowClipRects, "PopClipRect without PushClipRect");
+    closing(L, Scope::clipRect);
     ImGui::PopClipRect();
     return 0;
 }
@@ -103,14 +115,6 @@ int setKeyboardFocusHere(lua_State* L) {
     ImGui::SetKeyboardFocusHere(offset);
     return 0;
 }
-
-template <bool (*Query)(int)>
-int flagsQuery(lua_State* L) {
-    Args args(L);
-    return pushBool(L, Query(args.optWhole(0)));
-}
-
-bool itemHovered(int flags) { return ImGui::IsItemHovered(flags); }
 
 int isItemClicked(lua_State* L) {
     Args args(L);
@@ -325,7 +329,11 @@ const Function kFunctions[] = {
     {"PopClipRect", &popClipRect},
     VEK_IMGUI_VOID(SetItemDefaultFocus),
     {"SetKeyboardFocusHere", &setKeyboardFocusHere},
-    {"IsItemHovered", &flagsQuery<&itemHovered>},
+    {"IsItemHovered",
+     [](lua_State* L) -> int {
+         Args args(L);
+         return pushBool(L, ImGui::IsItemHovered(hoveredFlags(args, HoverTarget::item)));
+     }},
     VEK_IMGUI_BOOL(IsItemActive),
     VEK_IMGUI_BOOL(IsItemFocused),
     {"IsItemClicked", &isItemClicked},

@@ -2,8 +2,10 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
+#include "engine/imgui/imgui_frame_start.h"
 #include "lua/imgui/imgui_module.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/color_lua.h"
@@ -25,6 +27,44 @@ namespace {
 
 #define FLOAT_FIELD(T, field) \
     addProperty(#field, [](const T* s) { return s->field; }, [](T* s, float v) { s->field = v; })
+// A style number the library cannot take (imgui_frame_start.h) is the
+// default style's at once, as it would be at the next frame: a rounding or
+// padding of NaN or 1e30 drawn in the same frame stops the process.
+const ImGuiStyle& defaultStyle() {
+    static const ImGuiStyle style;
+    return style;
+}
+float styleNumber(float value, float fallback) { return engine::imgui::usableStyleNumber(value) ? value : fallback; }
+#define STYLE_FLOAT(field)                                         \
+    addProperty(#field, [](const ImGuiStyle* s) { return s->field; }, \
+                [](ImGuiStyle* s, float v) { s->field = styleNumber(v, defaultStyle().field); })
+#define STYLE_VECTOR(field)                                                                              \
+    addProperty(#field, [](const ImGuiStyle* s) { return s->field; },                                   \
+                [](ImGuiStyle* s, const ImVec2& v) {                                                    \
+                    s->field = ImVec2(styleNumber(v.x, defaultStyle().field.x), styleNumber(v.y, defaultStyle().field.y)); \
+                })                                                                                      \
+        .addProperty(#field "_x", [](const ImGuiStyle* s) { return s->field.x; },                      \
+                     [](ImGuiStyle* s, float v) { s->field.x = styleNumber(v, defaultStyle().field.x); }) \
+        .addProperty(#field "_y", [](const ImGuiStyle* s) { return s->field.y; },                      \
+                     [](ImGuiStyle* s, float v) { s->field.y = styleNumber(v, defaultStyle().field.y); })
+// The viewport's geometry, which the frame's clip rectangles are made of: a
+// position within +-1,000,000 and a size of 0 to 1,000,000 (a negative or
+// NaN one stops the process at the next draw command).
+float viewportNumber(float value, float minimum) {
+    if (!(value >= minimum && value <= 1.0e6f))
+        throw std::runtime_error("ImGui: ImGuiViewport: a position is a number within -1000000 and 1000000, a size "
+                                 "one within 0 and 1000000");
+    return value;
+}
+#define VIEWPORT_VECTOR(field, minimum)                                                                       \
+    addProperty(#field, [](const ImGuiViewport* v) { return v->field; },                                     \
+                [](ImGuiViewport* v, const ImVec2& to) {                                                     \
+                    v->field = ImVec2(viewportNumber(to.x, minimum), viewportNumber(to.y, minimum));         \
+                })                                                                                           \
+        .addProperty(#field "_x", [](const ImGuiViewport* v) { return v->field.x; },                        \
+                     [](ImGuiViewport* v, float x) { v->field.x = viewportNumber(x, minimum); })            \
+        .addProperty(#field "_y", [](const ImGuiViewport* v) { return v->field.y; },                        \
+                     [](ImGuiViewport* v, float y) { v->field.y = viewportNumber(y, minimum); })
 #define INT_FIELD(T, field) \
     addProperty(#field, [](const T* s) { return s->field; }, [](T* s, int v) { s->field = v; })
 #define BOOL_FIELD(T, field) \
@@ -32,9 +72,6 @@ namespace {
 #define VECTOR_PARTS(T, field)                                                                          \
     addProperty(#field "_x", [](const T* s) { return s->field.x; }, [](T* s, float v) { s->field.x = v; }) \
         .addProperty(#field "_y", [](const T* s) { return s->field.y; }, [](T* s, float v) { s->field.y = v; })
-#define VECTOR_FIELD(T, field)                                                                                \
-    addProperty(#field, [](const T* s) { return s->field; }, [](T* s, const ImVec2& v) { s->field = v; }) \
-        .VECTOR_PARTS(T, field)
 
 // A style colour channel as a byte: 0 below 0 (and for NaN), 255 above 1,
 // else rounded to the nearest.
@@ -114,10 +151,10 @@ void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
 
     module.beginClass<ImGuiViewport>("ImGuiViewport")
         .INT_FIELD(ImGuiViewport, Flags)
-        .VECTOR_FIELD(ImGuiViewport, Pos)
-        .VECTOR_FIELD(ImGuiViewport, Size)
-        .VECTOR_FIELD(ImGuiViewport, WorkPos)
-        .VECTOR_FIELD(ImGuiViewport, WorkSize)
+        .VIEWPORT_VECTOR(Pos, -1.0e6f)
+        .VIEWPORT_VECTOR(Size, 0.0f)
+        .VIEWPORT_VECTOR(WorkPos, -1.0e6f)
+        .VIEWPORT_VECTOR(WorkSize, 0.0f)
         .addFunction("GetCenter",
                      [](lua_State* L) {
                          const ImGuiViewport* v = LuaIntf::CppObject::fetch<ImGuiViewport>(L, 1);
@@ -145,7 +182,8 @@ void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
         .FLOAT_FIELD(ImGuiIO, MouseDragThreshold)
         .FLOAT_FIELD(ImGuiIO, KeyRepeatDelay)
         .FLOAT_FIELD(ImGuiIO, KeyRepeatRate)
-        .FLOAT_FIELD(ImGuiIO, FontGlobalScale)
+        .addProperty("FontGlobalScale", [](const ImGuiIO* io) { return io->FontGlobalScale; },
+                     [](ImGuiIO* io, float v) { io->FontGlobalScale = engine::imgui::usableFontScale(v) ? v : 1.0f; })
         .VECTOR_PARTS(ImGuiIO, DisplayFramebufferScale)
         .FLOAT_FIELD(ImGuiIO, ConfigMemoryCompactTimer)
         .BOOL_FIELD(ImGuiIO, FontAllowUserScaling)
@@ -183,53 +221,58 @@ void addStructClasses(lua_State* L, ImGuiModuleClass& owner) {
         .endClass();
 
     module.beginClass<ImGuiStyle>("ImGuiStyle")
-        .FLOAT_FIELD(ImGuiStyle, Alpha)
-        .FLOAT_FIELD(ImGuiStyle, DisabledAlpha)
-        .VECTOR_FIELD(ImGuiStyle, WindowPadding)
-        .FLOAT_FIELD(ImGuiStyle, WindowRounding)
-        .FLOAT_FIELD(ImGuiStyle, WindowBorderSize)
-        .VECTOR_FIELD(ImGuiStyle, WindowMinSize)
-        .VECTOR_FIELD(ImGuiStyle, WindowTitleAlign)
+        .STYLE_FLOAT(Alpha)
+        .STYLE_FLOAT(DisabledAlpha)
+        .STYLE_VECTOR(WindowPadding)
+        .STYLE_FLOAT(WindowRounding)
+        .STYLE_FLOAT(WindowBorderSize)
+        .STYLE_VECTOR(WindowMinSize)
+        .STYLE_VECTOR(WindowTitleAlign)
         .INT_FIELD(ImGuiStyle, WindowMenuButtonPosition)
-        .FLOAT_FIELD(ImGuiStyle, ChildRounding)
-        .FLOAT_FIELD(ImGuiStyle, ChildBorderSize)
-        .FLOAT_FIELD(ImGuiStyle, PopupRounding)
-        .FLOAT_FIELD(ImGuiStyle, PopupBorderSize)
-        .VECTOR_FIELD(ImGuiStyle, FramePadding)
-        .FLOAT_FIELD(ImGuiStyle, FrameRounding)
-        .FLOAT_FIELD(ImGuiStyle, FrameBorderSize)
-        .VECTOR_FIELD(ImGuiStyle, ItemSpacing)
-        .VECTOR_FIELD(ImGuiStyle, ItemInnerSpacing)
-        .VECTOR_FIELD(ImGuiStyle, CellPadding)
-        .VECTOR_FIELD(ImGuiStyle, TouchExtraPadding)
-        .FLOAT_FIELD(ImGuiStyle, IndentSpacing)
-        .FLOAT_FIELD(ImGuiStyle, ColumnsMinSpacing)
-        .FLOAT_FIELD(ImGuiStyle, ScrollbarSize)
-        .FLOAT_FIELD(ImGuiStyle, ScrollbarRounding)
-        .FLOAT_FIELD(ImGuiStyle, GrabMinSize)
-        .FLOAT_FIELD(ImGuiStyle, GrabRounding)
-        .FLOAT_FIELD(ImGuiStyle, LogSliderDeadzone)
-        .FLOAT_FIELD(ImGuiStyle, TabRounding)
-        .FLOAT_FIELD(ImGuiStyle, TabBorderSize)
-        .FLOAT_FIELD(ImGuiStyle, TabMinWidthForCloseButton)
+        .STYLE_FLOAT(ChildRounding)
+        .STYLE_FLOAT(ChildBorderSize)
+        .STYLE_FLOAT(PopupRounding)
+        .STYLE_FLOAT(PopupBorderSize)
+        .STYLE_VECTOR(FramePadding)
+        .STYLE_FLOAT(FrameRounding)
+        .STYLE_FLOAT(FrameBorderSize)
+        .STYLE_VECTOR(ItemSpacing)
+        .STYLE_VECTOR(ItemInnerSpacing)
+        .STYLE_VECTOR(CellPadding)
+        .STYLE_VECTOR(TouchExtraPadding)
+        .STYLE_FLOAT(IndentSpacing)
+        .STYLE_FLOAT(ColumnsMinSpacing)
+        .STYLE_FLOAT(ScrollbarSize)
+        .STYLE_FLOAT(ScrollbarRounding)
+        .STYLE_FLOAT(GrabMinSize)
+        .STYLE_FLOAT(GrabRounding)
+        .STYLE_FLOAT(LogSliderDeadzone)
+        .STYLE_FLOAT(TabRounding)
+        .STYLE_FLOAT(TabBorderSize)
+        .STYLE_FLOAT(TabMinWidthForCloseButton)
         .INT_FIELD(ImGuiStyle, ColorButtonPosition)
-        .VECTOR_FIELD(ImGuiStyle, ButtonTextAlign)
-        .VECTOR_FIELD(ImGuiStyle, SelectableTextAlign)
-        .VECTOR_FIELD(ImGuiStyle, DisplayWindowPadding)
-        .VECTOR_FIELD(ImGuiStyle, DisplaySafeAreaPadding)
-        .FLOAT_FIELD(ImGuiStyle, MouseCursorScale)
+        .STYLE_VECTOR(ButtonTextAlign)
+        .STYLE_VECTOR(SelectableTextAlign)
+        .STYLE_VECTOR(DisplayWindowPadding)
+        .STYLE_VECTOR(DisplaySafeAreaPadding)
+        .STYLE_FLOAT(MouseCursorScale)
         .BOOL_FIELD(ImGuiStyle, AntiAliasedLines)
         .BOOL_FIELD(ImGuiStyle, AntiAliasedLinesUseTex)
         .BOOL_FIELD(ImGuiStyle, AntiAliasedFill)
-        .FLOAT_FIELD(ImGuiStyle, CurveTessellationTol)
-        .FLOAT_FIELD(ImGuiStyle, CircleTessellationMaxError)
+        .STYLE_FLOAT(CurveTessellationTol)
+        .STYLE_FLOAT(CircleTessellationMaxError)
         .addPropertyReadOnly("Colors",
                              [&owner](const ImGuiStyle* s, lua_State* L) {
                                  LuaIntf::pushValueCopy<StyleColors_Lua>(L, StyleColors_Lua{const_cast<ImVec4*>(s->Colors)});
                                  owner.records().rememberTop(L, owner.records().holderOf(s));
                                  return LuaIntf::LuaRef::popFromStack(L);
                              })
-        .addFunction("ScaleAllSizes", [](ImGuiStyle* s, float factor) { s->ScaleAllSizes(factor); })
+        .addFunction("ScaleAllSizes",
+                     [](ImGuiStyle* s, float factor) {
+                         if (!(factor >= 0.0f && factor <= 100.0f))
+                             throw std::runtime_error("ImGui: ImGuiStyle:ScaleAllSizes: the factor is a number from 0 to 100");
+                         s->ScaleAllSizes(factor);
+                     })
         .endClass();
 
     module.beginClass<ImGuiTableSortSpecs>("ImGuiTableSortSpecs")

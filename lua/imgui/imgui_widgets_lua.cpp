@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clamped_int.h"
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "engine/imgui/imgui_table_end.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_limits.h"
+#include "lua/imgui/imgui_scopes.h"
 
 namespace lua::imgui {
 namespace {
@@ -17,23 +20,31 @@ ImTextureID textureArgument(Args& args) {
     return reinterpret_cast<ImTextureID>(uintptr_t(uint32_t(args.integer())));
 }
 
+// The text of a text function that wraps under PushTextWrapPos (and
+// always when `wraps`).
+const char* shownText(Args& args, bool wraps = false) {
+    const char* shown = textArgument(args);
+    requireWrappedTextDrawable(args, shown, wraps);
+    return shown;
+}
+
 int text(lua_State* L) {
     Args args(L);
-    ImGui::TextUnformatted(textArgument(args));
+    ImGui::TextUnformatted(shownText(args));
     return 0;
 }
 
-template <void (*Show)(const char*, ...)>
+template <void (*Show)(const char*, ...), bool Wraps = false>
 int formattedText(lua_State* L) {
     Args args(L);
-    Show("%s", textArgument(args));
+    Show("%s", shownText(args, Wraps));
     return 0;
 }
 
 int textColored(lua_State* L) {
     Args args(L);
     const ImVec4 colour = args.colour();
-    ImGui::TextColored(colour, "%s", textArgument(args));
+    ImGui::TextColored(colour, "%s", shownText(args));
     return 0;
 }
 
@@ -55,7 +66,12 @@ int invisibleButton(lua_State* L) {
     const char* id = itemLabel(args);
     const ImVec2 size = args.pair();
     require(L, size.x != 0.0f && size.y != 0.0f, "InvisibleButton needs a size that is not 0");
-    return pushBool(L, ImGui::InvisibleButton(id, size, args.optWhole(0)));
+    const int flags = args.optWhole(0);
+    // The other bits are the library's own button behaviours, some of which
+    // leave the active item without a mouse button.
+    if (flags & ~ImGuiButtonFlags_MouseButtonMask_)
+        refuseArgument(args, "the button flags are those of ImGui.ButtonFlags (the mouse buttons)");
+    return pushBool(L, ImGui::InvisibleButton(id, size, flags));
 }
 
 int arrowButton(lua_State* L) {
@@ -147,6 +163,7 @@ int beginCombo(lua_State* L) {
     const char* preview = args.str();
     const int flags = args.optWhole(0);
     requireComboFlags(args, flags);
+    requireWindowRoom(args);
     return pushBool(L, ImGui::BeginCombo(label, preview, flags));
 }
 
@@ -166,7 +183,10 @@ bool comboItem(void* data, int index, const char** text) {
 int combo(lua_State* L) {
     Args args(L);
     const char* label = itemLabel(args);
-    int current = args.integer() - 1;
+    requireWindowRoom(args);
+    // 1 based in Lua; an index the items lack selects none.
+    int current = engine::truncateClamped(double(luaL_checkinteger(L, args.position())) - 1.0);
+    args.moveTo(args.position() + 1);
     bool changed = false;
     if (lua_type(L, 3) == LUA_TSTRING) {
         // The list ends at two zero bytes; the copy supplies them, whatever
@@ -226,6 +246,7 @@ int treePop(lua_State* L) {
     Args args(L);
     require(L, window().DC.TreeDepth > 0 && window().IDStack.Size > 1 && !engine::imgui::atTableId(),
             "TreePop without an open tree node");
+    requireIdNotScoped(L);
     ImGui::TreePop();
     return 0;
 }
@@ -262,12 +283,18 @@ int selectable(lua_State* L) {
 int beginListBox(lua_State* L) {
     Args args(L);
     const char* label = args.str();
-    return pushBool(L, ImGui::BeginListBox(label, args.optPair(ImVec2(0, 0))));
+    requireWindowRoom(args);
+    const bool open = ImGui::BeginListBox(label, args.optPair(ImVec2(0, 0)));
+    if (open)
+        opened(Scope::listBox);
+    return pushBool(L, open);
 }
 
 int endListBox(lua_State* L) {
     Args args(L);
-    requireWindowEnd(L, true);
+    requireClosable(L, Scope::listBox);
+    requireWindowEnd(L, true, true);
+    closed(Scope::listBox);
     ImGui::EndListBox();
     return 0;
 }
@@ -285,13 +312,15 @@ const Function kTextFunctions[] = {
     {"TextUnformatted",
      [](lua_State* L) -> int {
          Args args(L);
-         ImGui::TextUnformatted(args.str());
+         const char* shown = args.str();
+         requireWrappedTextDrawable(args, shown, false);
+         ImGui::TextUnformatted(shown);
          return 0;
      }},
     {"Text", &text},
     {"TextColored", &textColored},
     {"TextDisabled", &formattedText<&ImGui::TextDisabled>},
-    {"TextWrapped", &formattedText<&ImGui::TextWrapped>},
+    {"TextWrapped", &formattedText<&ImGui::TextWrapped, true>},
     {"LabelText", &labelText},
     {"BulletText", &formattedText<&ImGui::BulletText>},
     {"Button", &button},

@@ -7,7 +7,9 @@
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
+#include "lua/imgui/imgui_limits.h"
 #include "lua/imgui/imgui_module.h"
+#include "lua/imgui/imgui_scopes.h"
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_prim_room.h"
 #include "engine/imgui/imgui_stack_check.h"
@@ -124,8 +126,7 @@ int endFrame(lua_State* L) {
     if (!context().WithinFrameScope)
         return 0;
     require(L, context().CurrentWindowStack.Size == 1, "EndFrame with windows open: End them first");
-    if (const char* mismatch = engine::imgui::windowEndMismatch())
-        refuse(L, mismatch);
+    requireWindowMayEnd(L);
     ImGui::EndFrame();
     return 0;
 }
@@ -134,8 +135,7 @@ int render(lua_State* L) {
     Args args(L, Needs::context);
     if (context().WithinFrameScope) {
         require(L, context().CurrentWindowStack.Size == 1, "Render with windows open: End them first");
-        if (const char* mismatch = engine::imgui::windowEndMismatch())
-            refuse(L, mismatch);
+        requireWindowMayEnd(L);
     }
     // Windows the library ended itself (a table's own child window) are not
     // checked at their end: what room they left draws nothing.
@@ -148,6 +148,9 @@ int begin(lua_State* L) {
     Args args(L);
     const char* name = args.str();
     require(L, name[0] != '\0', "a window needs a name");
+    requireWindowRoom(args, name);
+    requireNewWindowBesideModal(L, name);
+    requireWindowKind(L, name, false);
     const bool pointerForm = args.count() >= 2 && !lua_isnil(L, 2);
     bool open = args.boolean();
     const int flags = args.optWhole(0);
@@ -161,11 +164,12 @@ int begin(lua_State* L) {
 
 int beginChild(lua_State* L) {
     Args args(L);
-    const char* id = args.str();
+    const char* id = itemLabel(args);
     const ImVec2 size = args.optPair(ImVec2(0, 0));
     const bool border = args.optBool(false);
     const int flags = args.optWhole(0);
     requireWindowFlags(args, flags, WindowKind::child);
+    requireWindowRoom(args);
     return pushBool(L, ImGui::BeginChild(id, size, border, flags));
 }
 
@@ -177,6 +181,7 @@ int beginChildById(lua_State* L) {
     const int flags = args.optWhole(0);
     requireChildId(args, id);
     requireWindowFlags(args, flags, WindowKind::child);
+    requireWindowRoom(args);
     useParentWindow();
     return pushBool(L, ImGui::BeginChild(id, size, border, flags));
 }
@@ -325,6 +330,10 @@ int pushStyleVar(lua_State* L) {
         refuse(L, vector ? "PushStyleVar: this style variable holds one number" : "PushStyleVar: this style variable holds two numbers");
     if (!std::isfinite(x) || !std::isfinite(y))
         refuseArgument(args, "a style variable is a finite number");
+    // A rounding made of a larger one reaches the table of circle segments
+    // past the int range.
+    if (!engine::imgui::usableStyleNumber(x) || !engine::imgui::usableStyleNumber(y))
+        refuseArgument(args, "a style variable is a number from -1000000 to 1000000");
     if (vector)
         ImGui::PushStyleVar(index, ImVec2(x, y));
     else
@@ -340,10 +349,19 @@ int popStyleVar(lua_State* L) {
     return 0;
 }
 
+template <void (*Push)(bool)>
+int pushItemFlag(lua_State* L) {
+    Args args(L);
+    Push(args.boolean());
+    opened(Scope::itemFlag);
+    return 0;
+}
+
 template <void (*Pop)()>
 int popItemFlag(lua_State* L) {
     Args args(L);
     require(L, context().ItemFlagsStack.Size > 1, "Pop of an item flag without its Push");
+    closing(L, Scope::itemFlag);
     Pop();
     return 0;
 }
@@ -352,13 +370,14 @@ int popItemWidth(lua_State* L) {
     Args args(L);
     require(L, window().DC.ItemWidthStack.Size > 0 && !engine::imgui::atTableItemWidths(),
             "PopItemWidth without PushItemWidth");
+    closing(L, Scope::itemWidth);
     ImGui::PopItemWidth();
     return 0;
 }
 
 int pushTextWrapPos(lua_State* L) {
     Args args(L);
-    ImGui::PushTextWrapPos(args.optNum(0.0f));
+    ImGui::PushTextWrapPos(args.optFinite(0.0f));
     return 0;
 }
 
@@ -389,21 +408,22 @@ int getColorU32OfPacked(lua_State* L) {
 
 int sameLine(lua_State* L) {
     Args args(L);
-    const float offset = args.optNum(0.0f);
-    ImGui::SameLine(offset, args.optNum(-1.0f));
+    const float offset = args.optFinite(0.0f);
+    ImGui::SameLine(offset, args.optFinite(-1.0f));
     return 0;
 }
 
 template <void (*Move)(float)>
 int indent(lua_State* L) {
     Args args(L);
-    Move(args.optNum(0.0f));
+    Move(args.optFinite(0.0f));
     return 0;
 }
 
 int endGroup(lua_State* L) {
     Args args(L);
     require(L, context().GroupStack.Size > 0, "EndGroup without BeginGroup");
+    closing(L, Scope::group);
     ImGui::EndGroup();
     return 0;
 }
@@ -437,6 +457,7 @@ int pushIdPair(lua_State* L) {
 int popId(lua_State* L) {
     Args args(L);
     require(L, window().IDStack.Size > 1 && !engine::imgui::atTableId(), "PopID without PushID");
+    requireIdNotScoped(L);
     ImGui::PopID();
     return 0;
 }
@@ -463,7 +484,9 @@ void scrollHereX(float ratio) { ImGui::SetScrollHereX(ratio); }
 void scrollHereY(float ratio) { ImGui::SetScrollHereY(ratio); }
 void scrollFromX(float x, float ratio) { ImGui::SetScrollFromPosX(x, ratio); }
 void scrollFromY(float y, float ratio) { ImGui::SetScrollFromPosY(y, ratio); }
+void pushKeyboardFocus(bool allow) { ImGui::PushAllowKeyboardFocus(allow); }
 void popKeyboardFocus() { ImGui::PopAllowKeyboardFocus(); }
+void pushButtonRepeat(bool repeat) { ImGui::PushButtonRepeat(repeat); }
 void popButtonRepeat() { ImGui::PopButtonRepeat(); }
 void indentBy(float width) { ImGui::Indent(width); }
 void unindentBy(float width) { ImGui::Unindent(width); }
@@ -514,12 +537,12 @@ const Function kFunctions[] = {
     {"ShowStyleSelector",
      [](lua_State* L) -> int {
          Args args(L);
-         return pushBool(L, ImGui::ShowStyleSelector(args.str()));
+         return pushBool(L, ImGui::ShowStyleSelector(itemLabel(args)));
      }},
     {"ShowFontSelector",
      [](lua_State* L) -> int {
          Args args(L);
-         ImGui::ShowFontSelector(args.str());
+         ImGui::ShowFontSelector(itemLabel(args));
          return 0;
      }},
     VEK_IMGUI_VOID(ShowUserGuide),
@@ -558,7 +581,7 @@ const Function kFunctions[] = {
     {"IsWindowHovered",
      [](lua_State* L) -> int {
          Args args(L);
-         return pushBool(L, ImGui::IsWindowHovered(args.optWhole(0)));
+         return pushBool(L, ImGui::IsWindowHovered(hoveredFlags(args, HoverTarget::window)));
      }},
     {"GetWindowDrawList",
      [](lua_State* L) -> int {
@@ -584,6 +607,8 @@ const Function kFunctions[] = {
          Args args(L);
          const float scale = args.num();
          requireFontScale(args, scale);
+    if (!(scale <= kMaxFontScale))
+        refuseArgument(args, "the scale is at most 100");
          ImGui::SetWindowFontScale(scale);
          return 0;
      }},
@@ -611,11 +636,17 @@ const Function kFunctions[] = {
     {"PopStyleColor", &popStyleColor},
     {"PushStyleVar", &pushStyleVar},
     {"PopStyleVar", &popStyleVar},
-    VEK_IMGUI_TAKES_BOOL(PushAllowKeyboardFocus),
+    {"PushAllowKeyboardFocus", &pushItemFlag<&pushKeyboardFocus>},
     {"PopAllowKeyboardFocus", &popItemFlag<&popKeyboardFocus>},
-    VEK_IMGUI_TAKES_BOOL(PushButtonRepeat),
+    {"PushButtonRepeat", &pushItemFlag<&pushButtonRepeat>},
     {"PopButtonRepeat", &popItemFlag<&popButtonRepeat>},
-    VEK_IMGUI_TAKES_NUMBER(PushItemWidth),
+    {"PushItemWidth",
+     [](lua_State* L) -> int {
+         Args args(L);
+         ImGui::PushItemWidth(args.finite());
+         opened(Scope::itemWidth);
+         return 0;
+     }},
     {"PopItemWidth", &popItemWidth},
     VEK_IMGUI_TAKES_NUMBER(SetNextItemWidth),
     VEK_IMGUI_NUMBER(CalcItemWidth),
@@ -633,7 +664,13 @@ const Function kFunctions[] = {
     VEK_IMGUI_TAKES_PAIR(Dummy),
     {"Indent", &indent<&indentBy>},
     {"Unindent", &indent<&unindentBy>},
-    VEK_IMGUI_VOID(BeginGroup),
+    {"BeginGroup",
+     [](lua_State* L) -> int {
+         Args args(L);
+         ImGui::BeginGroup();
+         opened(Scope::group);
+         return 0;
+     }},
     {"EndGroup", &endGroup},
     VEK_IMGUI_VECTOR(GetCursorPos),
     VEK_IMGUI_NUMBER(GetCursorPosX),

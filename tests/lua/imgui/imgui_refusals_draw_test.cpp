@@ -1,7 +1,9 @@
 // The calls that used to end the process (a context destroyed twice or made
 // current after its end, the objects of a destroyed context, a column hidden
 // in a table that cannot hide one, a clipper that cannot measure its first
-// item) raise in a script's render function, and the frame around them is
+// item, a pop that took another scope's entry, an end in another window than
+// its begin, sizes and flags beyond the library's) raise in a script's
+// render function, and the frame around them is
 // drawn for real: the window the render function draws after the error lies
 // where it was placed, in its colour, and the frame after it too.
 #include <gtest/gtest.h>
@@ -115,6 +117,13 @@ const Refusal kRefusals[] = {
      "ImGui: TableSetColumnEnabled: the table needs TableFlags.Hideable"},
     {"ImGui.BeginChild('list', 100, 50) local c = ImGui.ImGuiListClipper() c:Begin(10) while c:Step() do end",
      "ImGui: ImGuiListClipper:Step: the first item did not move the cursor down"},
+    {"ImGui.BeginDisabled() local ok, e = pcall(ImGui.PopButtonRepeat) ImGui.EndDisabled() error(e, 0)",
+     "ImGui: PopButtonRepeat: BeginDisabled is still open: EndDisabled first"},
+    {"ImGui.BeginGroup() ImGui.BeginChild('c') ImGui.EndGroup()", "ImGui: EndGroup: BeginGroup was called in window"},
+    {"ImGui.TextWrapped(string.rep('w', 1 << 20))", "ImGui: TextWrapped: a wrapped text draws at most 16000 characters"},
+    {"ImGui.ImDrawList.ChannelsSplit(2^31)", "ImGui: ChannelsSplit takes 1 to 1024 channels"},
+    {"ImGui.Columns(2^31)", "ImGui: Columns takes 1 to 64 columns"},
+    {"ImGui.IsWindowHovered(-1)", "ImGui: IsWindowHovered: HoveredFlags.AllowWhenOverlapped"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Calls, ImGuiRefusalDrawing, testing::ValuesIn(kRefusals));

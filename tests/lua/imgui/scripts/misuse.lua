@@ -41,7 +41,7 @@ local misuse = {
     {function() ImGui.IsMouseDown(5) end, 'out of range'},
     {function() ImGui.BeginTable('t', 0) end, '1 to 64 columns'},
     {function() ImGui.Begin('') end, 'needs a name'},
-    {function() ImGui.Columns(0) end, 'at least one column'},
+    {function() ImGui.Columns(0) end, 'takes 1 to 64 columns, not 0'},
     {function() ImGui.SetColumnWidth(0, 10) end, 'no columns'},
     {function() ImGui.BeginChild('c') ImGui.End() end, 'End inside a child window'},
     {function() ImGui.Begin('w') ImGui.PushID('p') ImGui.End() end, 'PushID/PopID'},
