@@ -51,52 +51,6 @@ const std::vector<LeftOut> kCalledLast = {
     {"oxy.toggleFullscreen", "a change of the window's size"},
 };
 
-// Faults the sweep finds that other work mends. What is done with each
-// entry's name: its calls are not made (they end the process), only those
-// given the value named (by its label in the sweep's log), its calls with
-// wrong selves are not made, or its error texts are taken.
-enum class Known { Calls, WrongSelves, ErrorText };
-struct KnownFault {
-    const char* name;  // a name; a "*" stands for any run of characters
-    Known what;
-    const char* fault;
-    const char* value = nullptr;  // for Calls: only the calls given this value
-};
-// mended on other branches; removed when they land
-const std::vector<KnownFault> kMendedElsewhere = {
-    {"ImGui.IsWindowHovered", Known::Calls, "flags -1: the library's assertion"},
-    {"ImGui.OpenPopupOnItemClick", Known::Calls, "mouse button -1: the library's assertion"},
-    {"ImGui.BeginPopupContextItem", Known::Calls, "mouse button -1: the library's assertion"},
-    {"ImGui.BeginPopupContextWindow", Known::Calls, "mouse button -1: the library's assertion"},
-    {"ImGui.BeginPopupContextVoid", Known::Calls, "mouse button -1: the library's assertion"},
-    {"ImGui.ShowFontSelector", Known::Calls, "an empty label: \"Cannot have an empty ID at the root of a window\""},
-    {"ImGui.ShowStyleSelector", Known::Calls, "an empty label: \"Cannot have an empty ID at the root of a window\""},
-    {"ImGui.*", Known::Calls, "a label \"\\0\" is empty to the library: \"Cannot have an empty ID at the root of a window\"",
-     "'\\0'"},
-    {"ImGui.EndListBox", Known::Calls, "in a child without a list box: the library's assertion"},
-    {"ImGui.EndGroup", Known::Calls, "in a child begun after the group: the library's assertion"},
-    {"ImGui.EndTabBar", Known::Calls, "in another window than its BeginTabBar: the library's assertion"},
-    {"ImGui.BeginMainMenuBar", Known::Calls, "twice in a frame: the library's assertion"},
-    {"ImGui.PopButtonRepeat", Known::Calls, "with nothing pushed, inside BeginDisabled: the frame's end asserts"},
-    {"ImGui.PopClipRect", Known::Calls, "with nothing pushed, in nested children: the frame's end asserts"},
-    {"ImGui.ImDrawList.ChannelsSplit", Known::Calls, "2^31 channels: out of memory"},
-    {"ImGui.ImDrawList._CalcCircleAutoSegmentCount", Known::Calls, "2^31: SIGSEGV"},
-    {"ImGui.Columns", Known::Calls, "2^31 columns: the frame never ends, memory grows"},
-    {"ImGui.TextWrapped", Known::Calls, "a 1 MiB text: too many vertices for 16-bit indices"},
-    {"ImGui.Combo", Known::Calls, "a current item of 2^31: undefined behaviour"},
-    {"ImGui.SetNextItemOpen", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.SetNextWindowPos", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.SetNextWindowSize", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.SetNextWindowCollapsed", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.SetWindowPos*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.SetWindowSize*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.SetWindowCollapsed*", Known::Calls, "a condition of math.mininteger: undefined behaviour"},
-    {"ImGui.ImGuiListClipper:ForceDisplayRangeByIndices", Known::Calls, "2^31: undefined behaviour"},
-    {"ImGui.ImGuiStyle:*Rounding", Known::Calls,
-     "a rounding of 2^53 (or another huge value) is taken: the next frame's first window reads past the library's "
-     "table of circle segments in _CalcCircleAutoSegmentCount (SIGSEGV)"},
-};
-
 // The resident size the terminal stays under while swept (ASan's shadow
 // memory included).
 constexpr int kMemoryBoundMiB = 3072;
@@ -109,14 +63,6 @@ std::string luaText(const std::string& text) {
         quoted += c;
     }
     return quoted + "\"";
-}
-
-bool matches(const char* glob, const char* name) {
-    if (*glob == '*')
-        return matches(glob + 1, name) || (*name && matches(glob, name + 1));
-    if (!*glob)
-        return !*name;
-    return *glob == *name && matches(glob + 1, name + 1);
 }
 
 // The names the sweep is to take up in each world, and the names of plain
@@ -173,13 +119,6 @@ std::string listsScript(const std::set<std::string>& plain) {
     out << "},\nlast = {\n";
     for (const LeftOut& entry : kCalledLast)
         out << "{" << luaText(entry.name) << ", " << luaText(entry.reason) << "},\n";
-    for (const Known what : {Known::Calls, Known::WrongSelves}) {
-        out << "},\n" << (what == Known::Calls ? "skip" : "wrongSelfSkip") << " = {\n";
-        for (const KnownFault& entry : kMendedElsewhere)
-            if (entry.what == what)
-                out << "{" << luaText(entry.name) << ", " << luaText(entry.fault)
-                    << (entry.value ? ", " + luaText(entry.value) : "") << "},\n";
-    }
     out << "},\nmemoryBoundMiB = " << kMemoryBoundMiB << ",\n}\n";
     return out.str();
 }
@@ -191,15 +130,6 @@ std::vector<std::string> logLines(const std::string& log, const std::string& wor
         if (line.rfind(word + " ", 0) == 0)
             found.push_back(line.substr(word.size() + 1));
     return found;
-}
-
-// A fault line's name: the line's first word.
-bool knownTextFault(const std::string& fault) {
-    const std::string name = fault.substr(0, fault.find(' '));
-    for (const KnownFault& entry : kMendedElsewhere)
-        if (entry.what == Known::ErrorText && matches(entry.name, name.c_str()))
-            return true;
-    return false;
 }
 
 std::string lastLine(const std::string& log) {
@@ -242,8 +172,7 @@ TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminal
         EXPECT_EQ(logLines(log, "done").size(), 1u) << "the " << world << " sweep did not finish; its last line: "
                                                    << lastLine(log);
         for (const std::string& fault : logLines(log, "fault"))
-            if (!knownTextFault(fault))
-                faults.push_back(world + ": " + fault);
+            faults.push_back(world + ": " + fault);
     }
     // Every name of the worlds was taken up: the walk reached it in the
     // running terminal's worlds as in those made here.

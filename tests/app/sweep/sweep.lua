@@ -15,8 +15,8 @@
 --   done <names> names <calls> calls
 --
 -- sweep.new(settings) takes: log (a file name), walk (the name walk's
--- script), lists (the test's lists: plain, leftOut, last, skip,
--- wrongSelfSkip, memoryBoundMiB), take (whether to sweep a name) and objects (a list of the
+-- script), lists (the test's lists: plain, leftOut, last,
+-- memoryBoundMiB), take (whether to sweep a name) and objects (a list of the
 -- world's own objects to call methods on), and returns the sweeper, whose
 -- step() makes one call and returns false when all are made.
 local sweep = {}
@@ -175,34 +175,23 @@ local function resolve(path)
     return t
 end
 
--- A test of names for a list of {name, fault [, value]}: a "*" in a name
--- stands for any run of characters ("*:addOn*"). An entry without a value
--- takes the whole name; one with a value's label takes the calls given that
--- value, and a call is tested with the labels of its values.
+-- A test of names for a list of {name, reason}: a "*" in a name stands for
+-- any run of characters ("oxy.sdl.*Window*"); the reason of the first entry
+-- that takes the name.
 local function globMatches(glob, name)
     local pattern = "^" .. glob:gsub("[%^%$%(%)%%%.%[%]%+%-%?]", "%%%0"):gsub("%*", ".*") .. "$"
     return name:find(pattern) ~= nil
 end
 
-local function matcher(entries, withValues, prefix)
-    return function(name, labels)
+local function matcher(entries)
+    return function(name)
         for _, entry in ipairs(entries) do
-            local pattern, value = entry[1], entry[3]
-            local named = globMatches(pattern, name)
-            local given = value == nil
-            if value and withValues then
-                for _, label in ipairs(labels) do
-                    given = given or label[1] == value
-                end
-            end
-            if named and (value == nil) == (withValues == nil) and given then
-                return (prefix or "") .. entry[2]
+            if globMatches(entry[1], name) then
+                return entry[2]
             end
         end
     end
 end
-
-local mended = "mended on other branches: "
 
 -- Objects made for the sweep with ordinary arguments, of the classes that
 -- no hostile value makes (an emitter takes an image and a whole number, a
@@ -228,9 +217,6 @@ function sweep.new(settings)
     local lists = {
         plain = settings.lists.plain,
         leftOut = settings.lists.leftOut,
-        skip = matcher(settings.lists.skip, nil, mended),
-        skipCall = matcher(settings.lists.skip, true, mended),
-        wrongSelfSkip = matcher(settings.lists.wrongSelfSkip, nil, mended),
         last = matcher(settings.lists.last),
         memoryBoundMiB = settings.lists.memoryBoundMiB,
     }
@@ -363,22 +349,11 @@ function sweep.new(settings)
         end
     end
 
-    local function skipped(name, list)
-        local reason = lists.skipCall(name, list)
-        if reason then
-            say("left out call " .. name .. " " .. labelOf(list) .. ": " .. reason)
-        end
-        return reason
-    end
-
     -- The steps of one name, as functions made when the name comes up.
     local function functionSteps(name, f)
         local steps = {}
         for _, list in ipairs(argumentLists(name, values)) do
             steps[#steps + 1] = function()
-                if skipped(name, list) then
-                    return
-                end
                 local args, n = make(list)
                 call(name, labelOf(list, nil), f, args, n, function() return f(table.unpack(args, 1, n)) end)
             end
@@ -427,9 +402,6 @@ function sweep.new(settings)
 
     local function wrongSelfSteps(name, f)
         local steps = {}
-        if lists.wrongSelfSkip(name) then
-            return steps
-        end
         for _, bad in ipairs(wrongSelves) do
             steps[#steps + 1] = function()
                 call(name, "(" .. bad[1] .. ")", f, {bad[2]()}, 1)
@@ -450,7 +422,7 @@ function sweep.new(settings)
         end}
         for _, list in ipairs(argumentLists(name, values)) do
             steps[#steps + 1] = function()
-                if self == nil or skipped(name, list) then
+                if self == nil then
                     return
                 end
                 local args, n = make(list)
@@ -481,9 +453,6 @@ function sweep.new(settings)
         end
         for _, v in ipairs(assigned) do
             steps[#steps + 1] = function()
-                if skipped(name, {v}) then
-                    return
-                end
                 call(name, "(= " .. v[1] .. ")", assign, {v[2]()}, 1)
             end
         end
@@ -643,7 +612,7 @@ function sweep.new(settings)
             names = names + 1
             current = item
             steps, stepIndex = {}, 1
-            local reason = lists.leftOut[item.name] or lists.skip(item.name)
+            local reason = lists.leftOut[item.name]
             if reason then
                 say("left out " .. item.name .. ": " .. reason)
             else
