@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/imgui/imgui_settings_files.h"
+
 namespace engine::imgui {
 namespace {
 
@@ -110,6 +112,7 @@ void prepareNewFrame() {
     }
     keepIoUsable(io);
     keepStyleUsable(ImGui::GetStyle());
+    loadSettingsBeforeFirstFrame();
 }
 
 }  // namespace engine::imgui

@@ -1,8 +1,11 @@
 #include "engine/imgui/imgui_settings_files.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/fs/file.h"
@@ -31,6 +34,27 @@ const char* inDataFolder(const char* name) {
 void placeSettingsFiles(ImGuiIO& io) {
     io.IniFilename = inDataFolder(kSettingsFile);
     io.LogFilename = inDataFolder(kLogFile);
+}
+
+void loadSettingsFile(const char* path) {
+    if (!path)
+        return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad())
+        return;
+    // The text ends with its terminator, so that an empty one is read as empty.
+    ImGui::LoadIniSettingsFromMemory(text.c_str(), text.size());
+}
+
+void loadSettingsBeforeFirstFrame() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context || context->SettingsLoaded)
+        return;
+    loadSettingsFile(context->IO.IniFilename);
+    context->SettingsLoaded = true;
 }
 
 }  // namespace engine::imgui

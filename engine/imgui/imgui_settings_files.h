@@ -18,4 +18,14 @@ inline constexpr const char* kLogFile = "imgui_log.txt";
 // Points the IO's file names there.
 void placeSettingsFiles(ImGuiIO& io);
 
+// Reads the settings file at `path` into the current context; a file that
+// cannot be read changes nothing. The library's own reader takes an empty
+// file (one cut short by a stop mid-write, or made by another process) for
+// a text without its end and reads past its buffer.
+void loadSettingsFile(const char* path);
+
+// Before a context's first frame: its settings file read as above, so that
+// the frame start does not read it with the library's reader.
+void loadSettingsBeforeFirstFrame();
+
 }  // namespace engine::imgui

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/imgui/imgui_keys.h"
+#include "engine/imgui/imgui_settings_files.h"
 #include "lua/imgui/imgui_argument_checks.h"
 #include "lua/imgui/imgui_function_macros.h"
 #include "lua/imgui/imgui_guards.h"
@@ -407,7 +408,7 @@ const Function kFunctions[] = {
     {"LoadIniSettingsFromDisk",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         ImGui::LoadIniSettingsFromDisk(args.str());
+         engine::imgui::loadSettingsFile(args.str());
          return 0;
      }},
     {"LoadIniSettingsFromMemory", &loadIniFromMemory},

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "engine/fs/file.h"
+#include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_settings_files.h"
 
 namespace {
@@ -46,6 +50,47 @@ TEST(ImGuiSettingsFiles, LiveInTheDataFolderOrNowhere) {
     EXPECT_EQ(text(other.IniFilename), "/second/imgui.ini");
     data.setPath(kept.c_str());
     ImGui::DestroyContext(context);
+}
+
+// The settings file a context's first frame reads: an empty one (a stop
+// mid-write, another process writing it) is no settings, where the
+// library's own reader took it for a text without its end and read past
+// its buffer; one with a window's place gives the window that place.
+TEST(ImGuiSettingsFiles, TheFirstFrameReadsTheFileWholeAnEmptyOneToo) {
+    struct Case {
+        const char* contents;
+        ImVec2 windowPos;
+    };
+    const Case cases[] = {
+        {"", ImVec2(60, 60)},
+        {"[Window][w]\nPos=30,40\nSize=100,80\n", ImVec2(30, 40)},
+    };
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("imgui_settings_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    engine::file::STDFileSystem& data = engine::file::getWritableFileSystem();
+    const std::string kept = data.getPath();
+    data.setPath((folder.string() + "/").c_str());
+    for (const Case& c : cases) {
+        std::ofstream(folder / engine::imgui::kSettingsFile, std::ios::binary | std::ios::trunc) << c.contents;
+        ImGuiContext* context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        engine::imgui::placeSettingsFiles(io);
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = 1.0f / 60.0f;
+        engine::imgui::prepareNewFrame();
+        ImGui::NewFrame();
+        ImGui::Begin("w");
+        const ImVec2 pos = ImGui::GetWindowPos();
+        ImGui::End();
+        ImGui::EndFrame();
+        EXPECT_EQ(pos.x, c.windowPos.x) << '"' << c.contents << '"';
+        EXPECT_EQ(pos.y, c.windowPos.y) << '"' << c.contents << '"';
+        io.IniFilename = nullptr;  // nothing written back on the way out
+        ImGui::DestroyContext(context);
+    }
+    data.setPath(kept.c_str());
+    fs::remove_all(folder);
 }
 
 }  // namespace
