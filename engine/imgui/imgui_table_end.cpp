@@ -110,7 +110,9 @@ void settleTableRows() {
     if (!context || !context->WithinFrameScope)
         return;
     ImGuiTable* table = context->CurrentTable;
-    if (!table || table->IsInsideRow || !table->IsLayoutLocked || !table->InnerWindow)
+    // Before the first row too: the table's end lays it out then, and the
+    // cursor may have been moved since its begin.
+    if (!table || table->IsInsideRow || !table->InnerWindow)
         return;
     table->RowPosY2 = table->InnerWindow->DC.CursorPos.y;
 }

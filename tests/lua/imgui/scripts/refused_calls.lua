@@ -248,6 +248,12 @@ local cases = {
          return ImGui.GetItemRectSize()
      end), nil, function(w, h) return w > 0 and h > 1000 end},
 
+    -- taken: the cursor moved in a table before its first row, the table
+    -- ended by the script and by the frame's recovery
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) ImGui.EndTable() end), nil,
+     function() return true end},
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) end), nil, function() return true end},
+
     -- numbers whose conversion was undefined
     {function() return ImGui.Combo('c', 2^31, {'a'}) end, nil,
      function(changed, current) return changed == false and current == 2^31 end},
