@@ -93,6 +93,11 @@ void requireCurrentColumn(Args& args, const ImGuiTable& table, int column);
 void requireTableColumnsKept(Args& args, const char* id, int columns);
 // TableSetColumnEnabled: the table was made with TableFlags.Hideable.
 void requireHideableTable(Args& args, const ImGuiTable& table);
+// TableSetupColumn and TableSetColumnEnabled: with `column` taking `flags`
+// and the user's choice `userEnabled`, the table's layout still shows one
+// column (columns not set up in this frame take no flags). The library
+// lays out no table whose columns are all hidden or disabled.
+void requireShownColumnLeft(Args& args, const ImGuiTable& table, int column, int flags, bool userEnabled);
 // TableSetBgColor: a row colour takes no column; a cell colour needs a row,
 // a column, and room in the row's cell records.
 void requireBackgroundTarget(Args& args, const ImGuiTable& table, int target, int column);

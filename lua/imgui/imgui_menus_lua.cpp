@@ -242,6 +242,10 @@ int tableSetupColumn(lua_State* L) {
     require(L, !t.IsLayoutLocked, "TableSetupColumn after the first row");
     require(L, t.DeclColumnsCount < t.ColumnsCount, "TableSetupColumn more often than the table has columns");
     requireColumnSetup(args, t, flags, width);
+    // A new table hides a DefaultHide column at its first setup.
+    const bool hiddenByDefault = t.IsInitializing && (flags & ImGuiTableColumnFlags_DefaultHide);
+    requireShownColumnLeft(args, t, t.DeclColumnsCount, flags,
+                           t.Columns[t.DeclColumnsCount].IsUserEnabledNextFrame && !hiddenByDefault);
     ImGui::TableSetupColumn(label, flags, width, userId);
     return 0;
 }
@@ -303,6 +307,9 @@ int tableSetColumnEnabled(lua_State* L) {
     requireHideableTable(args, t);
     requireColumn(L, t, column, true);
     requireCurrentColumn(args, t, column);
+    const int target = column == -1 ? t.CurrentColumn : column;
+    if (!enabled)
+        requireShownColumnLeft(args, t, target, target < t.DeclColumnsCount ? t.Columns[target].Flags : 0, false);
     ImGui::TableSetColumnEnabled(column, enabled);
     return 0;
 }

@@ -254,6 +254,24 @@ local cases = {
      function() return true end},
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) end), nil, function() return true end},
 
+    -- the library lays out no table whose columns are all hidden or disabled
+    {inWindow(function() assert(ImGui.BeginTable('t', 1)) ImGui.TableSetupColumn('c', ImGui.TableColumnFlags.Disabled) end),
+     "ImGui: TableSetupColumn: the table's other columns are hidden or disabled: one column stays shown"},
+    {inWindow(function()
+         assert(ImGui.BeginTable('hidden at first', 2, ImGui.TableFlags.Hideable))
+         ImGui.TableSetupColumn('a', ImGui.TableColumnFlags.Disabled)
+         ImGui.TableSetupColumn('b', ImGui.TableColumnFlags.DefaultHide)
+     end), "ImGui: TableSetupColumn: the table's other columns are hidden or disabled"},
+    {inWindow(function()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.Hideable))
+         ImGui.TableNextRow()
+         ImGui.TableSetColumnEnabled(0, false)
+         ImGui.TableSetColumnEnabled(1, false)
+         ImGui.EndTable()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.Hideable))
+         ImGui.TableNextRow()
+     end), "ImGui: TableSetColumnEnabled: the table's other columns are hidden or disabled"},
+
     -- numbers whose conversion was undefined
     {function() return ImGui.Combo('c', 2^31, {'a'}) end, nil,
      function(changed, current) return changed == false and current == 2^31 end},
