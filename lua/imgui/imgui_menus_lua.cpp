@@ -216,7 +216,7 @@ int endTable(lua_State* L) {
 int tableNextRow(lua_State* L) {
     Args args(L);
     const int flags = args.optWhole(0);
-    const float height = args.optNum(0.0f);
+    const float height = args.optFinite(0.0f);
     table(L);
     ImGui::TableNextRow(flags, height);
     return 0;

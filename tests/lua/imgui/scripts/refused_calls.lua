@@ -253,7 +253,9 @@ local cases = {
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) ImGui.EndTable() end), nil,
      function() return true end},
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) end), nil, function() return true end},
-
+    -- a row's height makes the table's
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow(0, 0 / 0) ImGui.EndTable() end),
+     'ImGui: TableNextRow: a position or size is a finite number'},
     -- the library lays out no table whose columns are all hidden or disabled
     {inWindow(function() assert(ImGui.BeginTable('t', 1)) ImGui.TableSetupColumn('c', ImGui.TableColumnFlags.Disabled) end),
      "ImGui: TableSetupColumn: the table's other columns are hidden or disabled: one column stays shown"},
