@@ -402,6 +402,7 @@ int endTabBar(lua_State* L) {
 int beginTabItemChecked(lua_State* L) {
     Args args(L, Needs::frame);
     require(L, context().CurrentTabBar != nullptr, "BeginTabItem outside BeginTabBar/EndTabBar");
+    itemLabel(args);
     return beginWithOpenFlag<&beginTabItem, &tabItemFlags>(L);
 }
 
@@ -416,9 +417,9 @@ int endTabItem(lua_State* L) {
 
 int tabItemButton(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
-    const int flags = args.optWhole(0);
     require(L, context().CurrentTabBar != nullptr, "TabItemButton outside BeginTabBar/EndTabBar");
+    const char* label = itemLabel(args);
+    const int flags = args.optWhole(0);
     requireTabItemFlags(args, flags, true);
     return pushBool(L, ImGui::TabItemButton(label, flags));
 }

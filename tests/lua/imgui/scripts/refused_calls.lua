@@ -109,6 +109,11 @@ local cases = {
      end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
+    -- a tab is an item of the window its tab bar draws in
+    {inWindow(function() assert(ImGui.BeginTabBar('')) ImGui.BeginTabItem('') end),
+     'ImGui: BeginTabItem: an empty label at the root of a window'},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.Begin('Other') ImGui.TabItemButton('') end),
+     'ImGui: TabItemButton: an empty label at the root of a window'},
     -- a child window is an item of its parent, which no item's id may be
     {inWindow(function() ImGui.BeginChild('') end), 'ImGui: BeginChild: an empty label at the root of a window'},
     {inWindow(function() ImGui.BeginChild_4(ImGui.GetID('')) end),
