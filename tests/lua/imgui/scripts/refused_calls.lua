@@ -72,6 +72,12 @@ local cases = {
          if ImGui.BeginPopupModal('modal 2') then ImGui.EndPopup() end
          ImGui.BeginMainMenuBar()
      end, 'ImGui: BeginMainMenuBar: a new window cannot appear in the frame a modal popup first opens'},
+    {function()
+         ImGui.OpenPopup('closing')
+         assert(ImGui.BeginPopup('closing'))
+         ImGui.CloseCurrentPopup()
+         ImGui.GetMousePosOnOpeningCurrentPopup()
+     end, 'ImGui: GetMousePosOnOpeningCurrentPopup: the current popup was closed (CloseCurrentPopup): ask before'},
     -- one window to a name: a popup's and another kind's may not share it
     {function() ImGui.Begin('Plain') ImGui.End() ImGui.BeginPopupModal('Plain') end,
      'ImGui: BeginPopupModal: a window of this name exists that is not a modal popup: give the popup another name'},
