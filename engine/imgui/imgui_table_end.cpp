@@ -1,5 +1,8 @@
 #include "engine/imgui/imgui_table_end.h"
 
+#include "engine/imgui/imgui_prim_room.h"
+#include "engine/imgui/imgui_stack_check.h"
+
 namespace engine::imgui {
 namespace {
 
@@ -86,6 +89,13 @@ const char* tableEndMismatch() {
         return "PushID/PopID or TreeNode/TreePop calls inside the table do not match";
     if (columnsInside(*table))
         return "Columns begun in the table are still open: Columns(1) first";
+    // A scrolling table's end ends its own child window, which holds the
+    // table's id until then; room left open in its draw list is drawn all
+    // the same.
+    if (!inItsOuterWindow(*table)) {
+        const char* mismatch = windowEndMismatch(1, 0);
+        return mismatch == kRoomLeftOpen ? nullptr : mismatch;
+    }
     return nullptr;
 }
 

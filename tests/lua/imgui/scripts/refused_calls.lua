@@ -43,6 +43,18 @@ local cases = {
      'ImGui: EndGroup: BeginTable is still open: EndTable first'},
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextColumn() ImGui.BeginGroup() ImGui.EndTable() end),
      'ImGui: EndTable: BeginGroup is still open: EndGroup first'},
+    -- a scrolling table's end ends its own child window
+    {inWindow(function()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY))
+         ImGui.TableNextRow()
+         ImGui.BeginDisabled()
+         ImGui.EndTable()
+     end), 'ImGui: EndTable: BeginDisabled/EndDisabled calls do not match'},
+    {inWindow(function()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY))
+         ImGui.PushStyleColor(ImGui.Col.Text, 0xFFFFFFFF)
+         ImGui.EndTable()
+     end), 'ImGui: EndTable: PushStyleColor left without PopStyleColor'},
     {inWindow(function() ImGui.PushID('x') assert(ImGui.BeginTabBar('t')) ImGui.PopID() end),
      "ImGui: PopID: the id on top is BeginTabBar's own: EndTabBar takes it off"},
     {inWindow(function()
