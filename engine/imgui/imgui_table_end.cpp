@@ -148,7 +148,15 @@ void recoverFrame(ImGuiErrorLogCallback log) {
         // would then take the window's own, which stops the process.
         ImGuiWindow& recovered = *g.CurrentWindow;
         recovered.DC.TreeDepth = ImMin(recovered.DC.TreeDepth, recovered.IDStack.Size - 1);
+        // A table still open here draws in a window further down: the
+        // library's recovery ends a table whose outer window is the current
+        // one, which stops the process away from the table's own child
+        // window (the outer window begun again inside it). It is ended
+        // there instead.
+        ImGuiTable* const beneath = g.CurrentTable;
+        g.CurrentTable = nullptr;
         ImGui::ErrorCheckEndWindowRecover(log, nullptr);
+        g.CurrentTable = beneath;
         if (g.CurrentWindowStack.Size == 1)
             break;
         // A window begun again inside itself recorded its id stack as it was

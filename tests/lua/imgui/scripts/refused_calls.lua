@@ -110,6 +110,13 @@ local cases = {
     {inWindow(function() ImGui.BeginGroup() ImGui.Begin('Cases') ImGui.EndGroup() end),
      "ImGui: EndGroup: BeginGroup was called before the window 'Cases' was begun again inside itself"},
 
+    -- taken: a scrolling table's outer window begun again inside the table,
+    -- all left to the frame's recovery
+    {inWindow(function() assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY)) ImGui.Begin('Cases') end), nil,
+     function() return true end},
+    {function() ImGui.BeginTooltip() assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY)) ImGui.BeginTooltip() end,
+     nil, function() return true end},
+
     -- pops that took another scope's entry, and the frame's end then aborted
     {function() ImGui.BeginDisabled() ImGui.PopButtonRepeat() end,
      'ImGui: PopButtonRepeat: BeginDisabled is still open: EndDisabled first'},
