@@ -21,10 +21,16 @@ ImGuiID ownId(const ImGuiTable& table) { return table.ID + ImGuiID(table.Instanc
 bool inItsOuterWindow(const ImGuiTable& table) { return table.OuterWindow == table.InnerWindow; }
 
 // Legacy columns of the table's window begun inside the table: below its
-// top edge (columns begun before it stand at or above it).
+// top edge, or at it within the table's clipping (columns begun before the
+// table stand above it, or at its top with the table in one of their
+// columns, clipped narrower than the columns began).
 bool columnsInside(const ImGuiTable& table) {
     const ImGuiOldColumns* columns = table.InnerWindow->DC.CurrentColumns;
-    return inItsOuterWindow(table) && columns && columns->HostCursorPosY > table.OuterRect.Min.y;
+    if (!inItsOuterWindow(table) || !columns)
+        return false;
+    if (columns->HostCursorPosY != table.OuterRect.Min.y)
+        return columns->HostCursorPosY > table.OuterRect.Min.y;
+    return table.HostClipRect.Contains(columns->HostInitialClipRect);
 }
 
 bool idAbove(const ImGuiWindow& window, ImGuiID id) {

@@ -283,6 +283,11 @@ local cases = {
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) ImGui.EndTable() end), nil,
      function() return true end},
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) end), nil, function() return true end},
+    -- legacy columns begun at a table's top, before its first row, are the
+    -- table's: its end refuses them, the frame's recovery ends them
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.Columns(2) ImGui.EndTable() end),
+     'ImGui: EndTable: Columns begun in the table are still open: Columns(1) first'},
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.Columns(2) end), nil, function() return true end},
     -- a row's height makes the table's
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow(0, 0 / 0) ImGui.EndTable() end),
      'ImGui: TableNextRow: a position or size is a finite number'},
