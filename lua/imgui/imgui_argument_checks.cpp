@@ -79,6 +79,15 @@ void requireComboFlags(Args& args, int flags) {
     requireAtMostOne(args, flags, ImGuiComboFlags_HeightMask_, "Height");
 }
 
+void requireTabBarFlags(Args& args, int flags) {
+    constexpr int kKnown = ImGuiTabBarFlags_Reorderable | ImGuiTabBarFlags_AutoSelectNewTabs |
+                           ImGuiTabBarFlags_TabListPopupButton | ImGuiTabBarFlags_NoCloseWithMiddleMouseButton |
+                           ImGuiTabBarFlags_NoTabListScrollingButtons | ImGuiTabBarFlags_NoTooltip |
+                           ImGuiTabBarFlags_FittingPolicyMask_;
+    if (flags & ~kKnown)
+        refuseArgument(args, "the tab bar flags are those of ImGui.TabBarFlags");
+}
+
 void requireColumnSetup(Args& args, const ImGuiTable& table, int flags, float widthOrWeight) {
     requireAtMostOne(args, flags, ImGuiTableColumnFlags_WidthMask_, "Width");
     if (flags & ImGuiTableColumnFlags_StatusMask_)

@@ -38,6 +38,9 @@ void requireColourFlags(Args& args, int flags, ColourFlagsUse use);
 // Combo flags: those of ImGui.ComboFlags only, NoArrowButton and NoPreview
 // not both, at most one Height.
 void requireComboFlags(Args& args, int flags);
+// Tab bar flags: those of ImGui.TabBarFlags (the library keeps the others
+// for its own tab bars, whose tabs take ids outside the window's).
+void requireTabBarFlags(Args& args, int flags);
 
 // A column of the table being set up: at most one Width flag, no status
 // flags, and a width or weight only where a sizing policy is chosen (by the

@@ -385,7 +385,9 @@ void setColumnOffset(int column, float offset) { ImGui::SetColumnOffset(column, 
 int beginTabBar(lua_State* L) {
     Args args(L);
     const char* id = args.str();
-    const bool open = ImGui::BeginTabBar(id, args.optWhole(0));
+    const int flags = args.optWhole(0);
+    requireTabBarFlags(args, flags);
+    const bool open = ImGui::BeginTabBar(id, flags);
     if (open)
         opened(Scope::tabBar);
     return pushBool(L, open);

@@ -135,6 +135,8 @@ local cases = {
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
     -- a tab is an item of the window its tab bar draws in
+    {function() ImGui.Begin('c') ImGui.BeginTabBar('t', 1 << 20) ImGui.BeginTabItem('c') end,
+     'ImGui: BeginTabBar: the tab bar flags are those of ImGui.TabBarFlags'},
     {inWindow(function() assert(ImGui.BeginTabBar('')) ImGui.BeginTabItem('') end),
      'ImGui: BeginTabItem: an empty label at the root of a window'},
     {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.Begin('Other') ImGui.TabItemButton('') end),
