@@ -125,6 +125,9 @@ int beginWithOpenFlag(lua_State* L) {
 
 bool beginPopupModal(const char* name, bool* open, int flags) { return ImGui::BeginPopupModal(name, open, flags); }
 void popupModalFlags(Args& args, int flags) {
+    // The popup's name is its window's.
+    if (lua_tostring(args.state(), 1)[0] == '\0')
+        refuseArgument(args, "a window needs a name");
     requireWindowFlags(args, flags, WindowKind::top);
     requireWindowRoom(args);
     requireWindowKind(args.state(), lua_tostring(args.state(), 1), true);

@@ -91,6 +91,7 @@ local cases = {
          ImGui.GetMousePosOnOpeningCurrentPopup()
      end, 'ImGui: GetMousePosOnOpeningCurrentPopup: the current popup was closed (CloseCurrentPopup): ask before'},
     -- one window to a name: a popup's and another kind's may not share it
+    {function() ImGui.OpenPopup('') ImGui.BeginPopupModal('') end, 'ImGui: BeginPopupModal: a window needs a name'},
     {function() ImGui.Begin('Plain') ImGui.End() ImGui.BeginPopupModal('Plain') end,
      'ImGui: BeginPopupModal: a window of this name exists that is not a modal popup: give the popup another name'},
     {function() ImGui.OpenPopup('Shared') if ImGui.BeginPopupModal('Shared') then ImGui.EndPopup() end ImGui.Begin('Shared') end,
