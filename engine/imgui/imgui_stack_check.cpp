@@ -7,7 +7,9 @@
 
 namespace engine::imgui {
 
-const char* windowEndMismatch(bool inMenuBar) {
+const char* windowEndMismatch(bool inMenuBar) { return inMenuBar ? windowEndMismatch(1, 1) : windowEndMismatch(0, 0); }
+
+const char* windowEndMismatch(int heldIds, int heldGroups) {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context || !context->WithinFrameScope || context->CurrentWindowStack.Size == 0 || !context->CurrentWindow)
         return nullptr;
@@ -16,10 +18,9 @@ const char* windowEndMismatch(bool inMenuBar) {
     const ImGuiStackSizes& begun = g.CurrentWindowStack.back().StackSizesOnBegin;
     // Ending a popup takes it off the popup stack before the comparison.
     const int popups = g.BeginPopupStack.Size - ((window.Flags & ImGuiWindowFlags_Popup) ? 1 : 0);
-    const int menuBar = inMenuBar ? 1 : 0;
-    if (begun.SizeOfIDStack + menuBar != window.IDStack.Size)
+    if (begun.SizeOfIDStack + heldIds != window.IDStack.Size)
         return "PushID/PopID or TreeNode/TreePop calls do not match";
-    if (begun.SizeOfGroupStack + menuBar != g.GroupStack.Size)
+    if (begun.SizeOfGroupStack + heldGroups != g.GroupStack.Size)
         return "BeginGroup/EndGroup calls do not match";
     if (begun.SizeOfBeginPopupStack != popups)
         return "BeginPopup/EndPopup or BeginMenu/EndMenu calls do not match";

@@ -15,6 +15,9 @@ namespace engine::imgui {
 // is ended from inside its menu bar (EndMainMenuBar), which holds an id and
 // a group of its own until then.
 const char* windowEndMismatch(bool inMenuBar = false);
+// The same for a window that holds `heldIds` ids and `heldGroups` groups of
+// its own until it ends (a menu bar's, a scrolling table's id).
+const char* windowEndMismatch(int heldIds, int heldGroups);
 
 // Whether the frame may end: only the implicit window is open and its
 // stacks are balanced.

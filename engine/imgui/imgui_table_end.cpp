@@ -1,5 +1,8 @@
 #include "engine/imgui/imgui_table_end.h"
 
+#include "engine/imgui/imgui_prim_room.h"
+#include "engine/imgui/imgui_stack_check.h"
+
 namespace engine::imgui {
 namespace {
 
@@ -18,10 +21,16 @@ ImGuiID ownId(const ImGuiTable& table) { return table.ID + ImGuiID(table.Instanc
 bool inItsOuterWindow(const ImGuiTable& table) { return table.OuterWindow == table.InnerWindow; }
 
 // Legacy columns of the table's window begun inside the table: below its
-// top edge (columns begun before it stand at or above it).
+// top edge, or at it within the table's clipping (columns begun before the
+// table stand above it, or at its top with the table in one of their
+// columns, clipped narrower than the columns began).
 bool columnsInside(const ImGuiTable& table) {
     const ImGuiOldColumns* columns = table.InnerWindow->DC.CurrentColumns;
-    return inItsOuterWindow(table) && columns && columns->HostCursorPosY > table.OuterRect.Min.y;
+    if (!inItsOuterWindow(table) || !columns)
+        return false;
+    if (columns->HostCursorPosY != table.OuterRect.Min.y)
+        return columns->HostCursorPosY > table.OuterRect.Min.y;
+    return table.HostClipRect.Contains(columns->HostInitialClipRect);
 }
 
 bool idAbove(const ImGuiWindow& window, ImGuiID id) {
@@ -86,6 +95,13 @@ const char* tableEndMismatch() {
         return "PushID/PopID or TreeNode/TreePop calls inside the table do not match";
     if (columnsInside(*table))
         return "Columns begun in the table are still open: Columns(1) first";
+    // A scrolling table's end ends its own child window, which holds the
+    // table's id until then; room left open in its draw list is drawn all
+    // the same.
+    if (!inItsOuterWindow(*table)) {
+        const char* mismatch = windowEndMismatch(1, 0);
+        return mismatch == kRoomLeftOpen ? nullptr : mismatch;
+    }
     return nullptr;
 }
 
@@ -110,7 +126,9 @@ void settleTableRows() {
     if (!context || !context->WithinFrameScope)
         return;
     ImGuiTable* table = context->CurrentTable;
-    if (!table || table->IsInsideRow || !table->IsLayoutLocked || !table->InnerWindow)
+    // Before the first row too: the table's end lays it out then, and the
+    // cursor may have been moved since its begin.
+    if (!table || table->IsInsideRow || !table->InnerWindow)
         return;
     table->RowPosY2 = table->InnerWindow->DC.CursorPos.y;
 }
@@ -136,7 +154,15 @@ void recoverFrame(ImGuiErrorLogCallback log) {
         // would then take the window's own, which stops the process.
         ImGuiWindow& recovered = *g.CurrentWindow;
         recovered.DC.TreeDepth = ImMin(recovered.DC.TreeDepth, recovered.IDStack.Size - 1);
+        // A table still open here draws in a window further down: the
+        // library's recovery ends a table whose outer window is the current
+        // one, which stops the process away from the table's own child
+        // window (the outer window begun again inside it). It is ended
+        // there instead.
+        ImGuiTable* const beneath = g.CurrentTable;
+        g.CurrentTable = nullptr;
         ImGui::ErrorCheckEndWindowRecover(log, nullptr);
+        g.CurrentTable = beneath;
         if (g.CurrentWindowStack.Size == 1)
             break;
         // A window begun again inside itself recorded its id stack as it was

@@ -26,9 +26,9 @@ bool atTableItemWidths();
 // current table, which ending them inside it would break.
 bool columnsAroundTable();
 
-// A list clipper ends the row it stepped in, so what is drawn after its
-// last step lies outside any row: the current table takes it into its
-// height.
+// Outside a row (a list clipper ends the row it stepped in; the cursor may
+// be moved before the first row), what lies between the last row and the
+// cursor is taken into the current table's height, as its end needs.
 void settleTableRows();
 
 // Ends the frame's open windows and tables as the library's recovery does,

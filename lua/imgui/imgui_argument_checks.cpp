@@ -23,6 +23,12 @@ void requireAtMostOne(Args& args, int flags, int group, const char* groupName) {
         refuseArgument(args, (std::string("at most one of the ") + groupName + " flags").c_str());
 }
 
+// What the table's layout makes of a column's flags and the user's choice.
+bool shownByLayout(const ImGuiTable& table, int flags, bool userEnabled) {
+    const bool hideable = (table.Flags & ImGuiTableFlags_Hideable) && !(flags & ImGuiTableColumnFlags_NoHide);
+    return (userEnabled || !hideable) && !(flags & ImGuiTableColumnFlags_Disabled);
+}
+
 }  // namespace
 
 void refuseArgument(lua_State* L, const char* problem) {
@@ -71,6 +77,15 @@ void requireComboFlags(Args& args, int flags) {
     if ((flags & kBoth) == kBoth)
         refuseArgument(args, "NoArrowButton and NoPreview do not go together");
     requireAtMostOne(args, flags, ImGuiComboFlags_HeightMask_, "Height");
+}
+
+void requireTabBarFlags(Args& args, int flags) {
+    constexpr int kKnown = ImGuiTabBarFlags_Reorderable | ImGuiTabBarFlags_AutoSelectNewTabs |
+                           ImGuiTabBarFlags_TabListPopupButton | ImGuiTabBarFlags_NoCloseWithMiddleMouseButton |
+                           ImGuiTabBarFlags_NoTabListScrollingButtons | ImGuiTabBarFlags_NoTooltip |
+                           ImGuiTabBarFlags_FittingPolicyMask_;
+    if (flags & ~kKnown)
+        refuseArgument(args, "the tab bar flags are those of ImGui.TabBarFlags");
 }
 
 void requireColumnSetup(Args& args, const ImGuiTable& table, int flags, float widthOrWeight) {
@@ -144,6 +159,18 @@ void requireTableColumnsKept(Args& args, const char* id, int columns) {
 void requireHideableTable(Args& args, const ImGuiTable& table) {
     if (!(table.Flags & ImGuiTableFlags_Hideable))
         refuseArgument(args, "the table needs TableFlags.Hideable");
+}
+
+void requireShownColumnLeft(Args& args, const ImGuiTable& table, int column, int flags, bool userEnabled) {
+    if (shownByLayout(table, flags, userEnabled))
+        return;
+    for (int n = 0; n < table.ColumnsCount; ++n) {
+        const ImGuiTableColumn& other = table.Columns[n];
+        const int declared = n < table.DeclColumnsCount ? other.Flags : 0;
+        if (n != column && shownByLayout(table, declared, other.IsUserEnabledNextFrame))
+            return;
+    }
+    refuseArgument(args, "the table's other columns are hidden or disabled: one column stays shown");
 }
 
 void requireBackgroundTarget(Args& args, const ImGuiTable& table, int target, int column) {

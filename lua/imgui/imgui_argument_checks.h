@@ -38,6 +38,9 @@ void requireColourFlags(Args& args, int flags, ColourFlagsUse use);
 // Combo flags: those of ImGui.ComboFlags only, NoArrowButton and NoPreview
 // not both, at most one Height.
 void requireComboFlags(Args& args, int flags);
+// Tab bar flags: those of ImGui.TabBarFlags (the library keeps the others
+// for its own tab bars, whose tabs take ids outside the window's).
+void requireTabBarFlags(Args& args, int flags);
 
 // A column of the table being set up: at most one Width flag, no status
 // flags, and a width or weight only where a sizing policy is chosen (by the
@@ -93,6 +96,11 @@ void requireCurrentColumn(Args& args, const ImGuiTable& table, int column);
 void requireTableColumnsKept(Args& args, const char* id, int columns);
 // TableSetColumnEnabled: the table was made with TableFlags.Hideable.
 void requireHideableTable(Args& args, const ImGuiTable& table);
+// TableSetupColumn and TableSetColumnEnabled: with `column` taking `flags`
+// and the user's choice `userEnabled`, the table's layout still shows one
+// column (columns not set up in this frame take no flags). The library
+// lays out no table whose columns are all hidden or disabled.
+void requireShownColumnLeft(Args& args, const ImGuiTable& table, int column, int flags, bool userEnabled);
 // TableSetBgColor: a row colour takes no column; a cell colour needs a row,
 // a column, and room in the row's cell records.
 void requireBackgroundTarget(Args& args, const ImGuiTable& table, int target, int column);

@@ -125,6 +125,9 @@ int beginWithOpenFlag(lua_State* L) {
 
 bool beginPopupModal(const char* name, bool* open, int flags) { return ImGui::BeginPopupModal(name, open, flags); }
 void popupModalFlags(Args& args, int flags) {
+    // The popup's name is its window's.
+    if (lua_tostring(args.state(), 1)[0] == '\0')
+        refuseArgument(args, "a window needs a name");
     requireWindowFlags(args, flags, WindowKind::top);
     requireWindowRoom(args);
     requireWindowKind(args.state(), lua_tostring(args.state(), 1), true);
@@ -216,7 +219,7 @@ int endTable(lua_State* L) {
 int tableNextRow(lua_State* L) {
     Args args(L);
     const int flags = args.optWhole(0);
-    const float height = args.optNum(0.0f);
+    const float height = args.optFinite(0.0f);
     table(L);
     ImGui::TableNextRow(flags, height);
     return 0;
@@ -242,6 +245,10 @@ int tableSetupColumn(lua_State* L) {
     require(L, !t.IsLayoutLocked, "TableSetupColumn after the first row");
     require(L, t.DeclColumnsCount < t.ColumnsCount, "TableSetupColumn more often than the table has columns");
     requireColumnSetup(args, t, flags, width);
+    // A new table hides a DefaultHide column at its first setup.
+    const bool hiddenByDefault = t.IsInitializing && (flags & ImGuiTableColumnFlags_DefaultHide);
+    requireShownColumnLeft(args, t, t.DeclColumnsCount, flags,
+                           t.Columns[t.DeclColumnsCount].IsUserEnabledNextFrame && !hiddenByDefault);
     ImGui::TableSetupColumn(label, flags, width, userId);
     return 0;
 }
@@ -303,6 +310,9 @@ int tableSetColumnEnabled(lua_State* L) {
     requireHideableTable(args, t);
     requireColumn(L, t, column, true);
     requireCurrentColumn(args, t, column);
+    const int target = column == -1 ? t.CurrentColumn : column;
+    if (!enabled)
+        requireShownColumnLeft(args, t, target, target < t.DeclColumnsCount ? t.Columns[target].Flags : 0, false);
     ImGui::TableSetColumnEnabled(column, enabled);
     return 0;
 }
@@ -378,7 +388,9 @@ void setColumnOffset(int column, float offset) { ImGui::SetColumnOffset(column, 
 int beginTabBar(lua_State* L) {
     Args args(L);
     const char* id = args.str();
-    const bool open = ImGui::BeginTabBar(id, args.optWhole(0));
+    const int flags = args.optWhole(0);
+    requireTabBarFlags(args, flags);
+    const bool open = ImGui::BeginTabBar(id, flags);
     if (open)
         opened(Scope::tabBar);
     return pushBool(L, open);
@@ -395,6 +407,7 @@ int endTabBar(lua_State* L) {
 int beginTabItemChecked(lua_State* L) {
     Args args(L, Needs::frame);
     require(L, context().CurrentTabBar != nullptr, "BeginTabItem outside BeginTabBar/EndTabBar");
+    itemLabel(args);
     return beginWithOpenFlag<&beginTabItem, &tabItemFlags>(L);
 }
 
@@ -409,9 +422,9 @@ int endTabItem(lua_State* L) {
 
 int tabItemButton(lua_State* L) {
     Args args(L);
-    const char* label = args.str();
-    const int flags = args.optWhole(0);
     require(L, context().CurrentTabBar != nullptr, "TabItemButton outside BeginTabBar/EndTabBar");
+    const char* label = itemLabel(args);
+    const int flags = args.optWhole(0);
     requireTabItemFlags(args, flags, true);
     return pushBool(L, ImGui::TabItemButton(label, flags));
 }

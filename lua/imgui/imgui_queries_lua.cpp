@@ -387,7 +387,17 @@ const Function kFunctions[] = {
          return pushBool(L, ImGui::IsAnyMouseDown());
      }},
     {"GetMousePos", &getMousePos},
-    VEK_IMGUI_VECTOR(GetMousePosOnOpeningCurrentPopup),
+    {"GetMousePosOnOpeningCurrentPopup",
+     [](lua_State* L) -> int {
+         Args args(L);
+         // The library reads the current popup's record among the open
+         // popups, which CloseCurrentPopup took off.
+         const ImGuiContext& g = context();
+         require(L, g.BeginPopupStack.Size <= g.OpenPopupStack.Size,
+                 "GetMousePosOnOpeningCurrentPopup: the current popup was closed (CloseCurrentPopup): "
+                 "ask before closing it");
+         return pushVector(L, ImGui::GetMousePosOnOpeningCurrentPopup());
+     }},
     {"IsMouseDragging", &isMouseDragging},
     {"GetMouseDragDelta", &getMouseDragDelta},
     {"ResetMouseDragDelta", &resetMouseDragDelta},

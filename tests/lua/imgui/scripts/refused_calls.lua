@@ -43,6 +43,18 @@ local cases = {
      'ImGui: EndGroup: BeginTable is still open: EndTable first'},
     {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextColumn() ImGui.BeginGroup() ImGui.EndTable() end),
      'ImGui: EndTable: BeginGroup is still open: EndGroup first'},
+    -- a scrolling table's end ends its own child window
+    {inWindow(function()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY))
+         ImGui.TableNextRow()
+         ImGui.BeginDisabled()
+         ImGui.EndTable()
+     end), 'ImGui: EndTable: BeginDisabled/EndDisabled calls do not match'},
+    {inWindow(function()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY))
+         ImGui.PushStyleColor(ImGui.Col.Text, 0xFFFFFFFF)
+         ImGui.EndTable()
+     end), 'ImGui: EndTable: PushStyleColor left without PopStyleColor'},
     {inWindow(function() ImGui.PushID('x') assert(ImGui.BeginTabBar('t')) ImGui.PopID() end),
      "ImGui: PopID: the id on top is BeginTabBar's own: EndTabBar takes it off"},
     {inWindow(function()
@@ -72,7 +84,14 @@ local cases = {
          if ImGui.BeginPopupModal('modal 2') then ImGui.EndPopup() end
          ImGui.BeginMainMenuBar()
      end, 'ImGui: BeginMainMenuBar: a new window cannot appear in the frame a modal popup first opens'},
+    {function()
+         ImGui.OpenPopup('closing')
+         assert(ImGui.BeginPopup('closing'))
+         ImGui.CloseCurrentPopup()
+         ImGui.GetMousePosOnOpeningCurrentPopup()
+     end, 'ImGui: GetMousePosOnOpeningCurrentPopup: the current popup was closed (CloseCurrentPopup): ask before'},
     -- one window to a name: a popup's and another kind's may not share it
+    {function() ImGui.OpenPopup('') ImGui.BeginPopupModal('') end, 'ImGui: BeginPopupModal: a window needs a name'},
     {function() ImGui.Begin('Plain') ImGui.End() ImGui.BeginPopupModal('Plain') end,
      'ImGui: BeginPopupModal: a window of this name exists that is not a modal popup: give the popup another name'},
     {function() ImGui.OpenPopup('Shared') if ImGui.BeginPopupModal('Shared') then ImGui.EndPopup() end ImGui.Begin('Shared') end,
@@ -92,6 +111,13 @@ local cases = {
     {inWindow(function() ImGui.BeginGroup() ImGui.Begin('Cases') ImGui.EndGroup() end),
      "ImGui: EndGroup: BeginGroup was called before the window 'Cases' was begun again inside itself"},
 
+    -- taken: a scrolling table's outer window begun again inside the table,
+    -- all left to the frame's recovery
+    {inWindow(function() assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY)) ImGui.Begin('Cases') end), nil,
+     function() return true end},
+    {function() ImGui.BeginTooltip() assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.ScrollY)) ImGui.BeginTooltip() end,
+     nil, function() return true end},
+
     -- pops that took another scope's entry, and the frame's end then aborted
     {function() ImGui.BeginDisabled() ImGui.PopButtonRepeat() end,
      'ImGui: PopButtonRepeat: BeginDisabled is still open: EndDisabled first'},
@@ -109,6 +135,13 @@ local cases = {
      end), 'ImGui: PopClipRect: ImDrawList.PushClipRect is still open: ImDrawList.PopClipRect first'},
     {inWindow(function() ImGui.ImDrawList.PushClipRect(0, 0, 50, 50) ImGui.BeginChild('a') ImGui.PopClipRect() end),
      'ImGui: PopClipRect without PushClipRect'},
+    -- a tab is an item of the window its tab bar draws in
+    {function() ImGui.Begin('c') ImGui.BeginTabBar('t', 1 << 20) ImGui.BeginTabItem('c') end,
+     'ImGui: BeginTabBar: the tab bar flags are those of ImGui.TabBarFlags'},
+    {inWindow(function() assert(ImGui.BeginTabBar('')) ImGui.BeginTabItem('') end),
+     'ImGui: BeginTabItem: an empty label at the root of a window'},
+    {inWindow(function() assert(ImGui.BeginTabBar('t')) ImGui.Begin('Other') ImGui.TabItemButton('') end),
+     'ImGui: TabItemButton: an empty label at the root of a window'},
     -- a child window is an item of its parent, which no item's id may be
     {inWindow(function() ImGui.BeginChild('') end), 'ImGui: BeginChild: an empty label at the root of a window'},
     {inWindow(function() ImGui.BeginChild_4(ImGui.GetID('')) end),
@@ -247,6 +280,37 @@ local cases = {
          ImGui.TextWrapped(string.rep(string.rep('w', 100) .. '\n', 160))
          return ImGui.GetItemRectSize()
      end), nil, function(w, h) return w > 0 and h > 1000 end},
+
+    -- taken: the cursor moved in a table before its first row, the table
+    -- ended by the script and by the frame's recovery
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) ImGui.EndTable() end), nil,
+     function() return true end},
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.SetCursorPosY(500) end), nil, function() return true end},
+    -- legacy columns begun at a table's top, before its first row, are the
+    -- table's: its end refuses them, the frame's recovery ends them
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.Columns(2) ImGui.EndTable() end),
+     'ImGui: EndTable: Columns begun in the table are still open: Columns(1) first'},
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.Columns(2) end), nil, function() return true end},
+    -- a row's height makes the table's
+    {inWindow(function() assert(ImGui.BeginTable('t', 2)) ImGui.TableNextRow(0, 0 / 0) ImGui.EndTable() end),
+     'ImGui: TableNextRow: a position or size is a finite number'},
+    -- the library lays out no table whose columns are all hidden or disabled
+    {inWindow(function() assert(ImGui.BeginTable('t', 1)) ImGui.TableSetupColumn('c', ImGui.TableColumnFlags.Disabled) end),
+     "ImGui: TableSetupColumn: the table's other columns are hidden or disabled: one column stays shown"},
+    {inWindow(function()
+         assert(ImGui.BeginTable('hidden at first', 2, ImGui.TableFlags.Hideable))
+         ImGui.TableSetupColumn('a', ImGui.TableColumnFlags.Disabled)
+         ImGui.TableSetupColumn('b', ImGui.TableColumnFlags.DefaultHide)
+     end), "ImGui: TableSetupColumn: the table's other columns are hidden or disabled"},
+    {inWindow(function()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.Hideable))
+         ImGui.TableNextRow()
+         ImGui.TableSetColumnEnabled(0, false)
+         ImGui.TableSetColumnEnabled(1, false)
+         ImGui.EndTable()
+         assert(ImGui.BeginTable('t', 2, ImGui.TableFlags.Hideable))
+         ImGui.TableNextRow()
+     end), "ImGui: TableSetColumnEnabled: the table's other columns are hidden or disabled"},
 
     -- numbers whose conversion was undefined
     {function() return ImGui.Combo('c', 2^31, {'a'}) end, nil,
