@@ -90,6 +90,11 @@ void ThreadJob::stop() {
     _imp.reset();
 }
 
+bool ThreadJob::finished() const {
+    const std::shared_ptr<ThreadJobImp> running = imp();
+    return !running || running->queueEnded();
+}
+
 void ThreadJob::requestStop() {
     if (const std::shared_ptr<ThreadJobImp> running = imp())
         running->requestStop();
@@ -127,10 +132,16 @@ void ThreadJobImp::endQueue() {
     {
         std::lock_guard<std::mutex> lock(_queueMutex);
         alive = false;
+        _queueEnded = true;
         refused.swap(_queue);
         for (const auto& query : refused)
             query->fail();
     }
+}
+
+bool ThreadJobImp::queueEnded() {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    return _queueEnded;
 }
 
 void ThreadJobImp::requestStop() {

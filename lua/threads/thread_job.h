@@ -63,6 +63,9 @@ public:
     // end and woken from its oxy.sleep and from its pause between runs (the
     // host's stop step; the release's stop() then waits for it).
     void requestStop();
+    // Whether the script is over (returned, or stopped): its queue refuses
+    // every query, though its thread may still be on its last steps.
+    bool finished() const;
 
     // The job of the script thread that calls; null on any other thread.
     static std::shared_ptr<ThreadJob> current();

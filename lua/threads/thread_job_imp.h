@@ -32,6 +32,8 @@ public:
     std::shared_ptr<ThreadJobQuery> dequeue();
     // Clears alive and fails every queued query, as one step against enqueue.
     void endQueue();
+    // Whether endQueue has run: the script is over and takes nothing more.
+    bool queueEnded();
 
     // Clears alive and wakes the thread from its pause between runs.
     void requestStop();
@@ -59,6 +61,7 @@ private:
 
     std::mutex _queueMutex;
     std::deque<std::shared_ptr<ThreadJobQuery>> _queue;
+    bool _queueEnded = false;
     std::mutex _stateMutex;
     std::condition_variable _stateChanged;
     bool _ended = false;

@@ -39,12 +39,21 @@ std::map<std::string, std::shared_ptr<ThreadJob>> registeredJobs() {
 
 std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
     ThreadRegistry& threads = registry();
+    // A finished job still registered (its thread between the end of its
+    // queue and leaving the registry) makes way for a new one at once, so
+    // that a script that saw its queries fail can start the next run. Let
+    // go after the lock: its last reference stops it.
+    std::shared_ptr<ThreadJob> finished;
     // Held until the entry is in place: the new thread's own removal of it
     // can only come after.
     std::lock_guard<std::mutex> lock(threads.mutex);
     const auto found = threads.jobs.find(path);
-    if (found != threads.jobs.end())
-        return found->second;
+    if (found != threads.jobs.end()) {
+        if (!found->second->finished())
+            return found->second;
+        finished = std::move(found->second);
+        threads.jobs.erase(found);
+    }
     std::shared_ptr<ThreadJob> job = ThreadJob::start(path);
     threads.jobs.emplace(path, job);
     return job;

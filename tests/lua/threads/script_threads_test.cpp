@@ -91,6 +91,24 @@ TEST_F(ScriptThreads, AFinishedJobFailsItsQueueRefusesQueriesAndMakesWayForANewO
     run(mainWorld(), "/main_finished.lua");
 }
 
+// Between the end of its queue and leaving the registry a job's thread is
+// finished but still registered: a Thread call for the script in that
+// moment starts a new job instead of handing back the finished one. The
+// call comes as soon as the queue is seen ended, many times over, so that
+// some calls fall in that moment.
+TEST_F(ScriptThreads, AThreadCallRightAfterTheQueueEndedStartsANewJob) {
+    for (int round = 0; round < 300; ++round) {
+        const std::shared_ptr<ThreadJob> job = lua::threads::getOsThread("/returns.lua");
+        while (!job->finished())
+            std::this_thread::yield();
+        const std::shared_ptr<ThreadJob> next = lua::threads::getOsThread("/returns.lua");
+        ASSERT_NE(next->id(), job->id()) << "round " << round << ": the finished job came back";
+        next->stop();
+        job->stop();
+    }
+    EXPECT_TRUE(allThreadsEnded());
+}
+
 TEST_F(ScriptThreads, TheLastReferenceDroppedOnTheJobsOwnThreadLetsItEnd) {
     auto world = mainWorld();
     test_support::StdoutCapture capture;
