@@ -126,12 +126,22 @@ void ImGuiActor::forgetContext(ImGuiContext*, ImGuiContextHook* hook) {
     static_cast<ImGuiActor*>(hook->UserData)->_context = nullptr;
 }
 
+void ImGuiActor::setRender(std::function<void()> render, std::string origin) {
+    _renderFunc = std::move(render);
+    _renderOrigin = std::move(origin);
+    // Closed: a touch right after the close is the game's, even in the
+    // same input step.
+    if (!_renderFunc)
+        clearWants();
+}
+
 void ImGuiActor::destroy() {
     _renderFunc = nullptr;
     Actor::destroy();
 }
 
 void ImGuiActor::clearWants() {
+    _takingInput = false;
     _windowFocused = false;
     _pointers.clear();
     _wantKeys = {};
@@ -141,11 +151,15 @@ bool ImGuiActor::onSDLEvent(SDL_Event& event) {
     if (isFingerEvent(event.type)) {
         // ImGui reads the mouse events SDL makes of a touch; the finger's
         // own events are only shared out. Its place is a fraction of the window.
-        if (!ImGui::GetCurrentContext())
+        if (!ImGui::GetCurrentContext() || !_takingInput)
             return false;
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         return _pointers.takesFinger(event.tfinger, event.type, event.tfinger.x * display.x,
                                      event.tfinger.y * display.y);
+    }
+    if (!_takingInput) {
+        _input.followPointer(event);
+        return false;
     }
     if (!_input.process(event))
         return false;
@@ -158,7 +172,12 @@ bool ImGuiActor::onSDLEvent(SDL_Event& event) {
     return _wantKeys.keyboard && _wantKeys.textInput;  // typed text
 }
 
-void ImGuiActor::doUpdate(const UpdateState&) {
+void ImGuiActor::doUpdate(const UpdateState& state) {
+    // The further steps of a fixed-step clock in the same frame are no
+    // frames without an ImGui frame: counted, they would drop the input the
+    // screen took in this frame (a quick tap) before its frame could see it.
+    if (state.iteration > 0)
+        return;
     // A frame of the stage went by without an ImGui frame: what ImGui wanted
     // then no longer holds, and the engine gets its input back.
     if (!_frameSinceUpdate)
@@ -207,6 +226,10 @@ void ImGuiActor::runFrame() {
     }
     // A frame a script began on its own and left open is ended first.
     recoverFrame();
+    if (!_takingInput) {
+        _input.resume(io);
+        _takingInput = true;
+    }
     _input.newFrame(io, width, height);
     imgui::prepareNewFrame();
     ImGui::NewFrame();
@@ -233,6 +256,12 @@ void ImGuiActor::runFrame() {
         imgui::recoverFrame(&ignoreRecoveryLine);
     }
     ImGui::Render();
+    if (!_renderFunc) {
+        // The function closed the screen in its own frame (its Close
+        // button): the frame is drawn, and takes nothing more.
+        clearWants();
+        return;
+    }
     _pointers.takeFrame(*context);
     _wantKeys.keyboard = io.WantCaptureKeyboard;
     _wantKeys.textInput = io.WantTextInput;

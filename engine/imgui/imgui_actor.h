@@ -22,8 +22,14 @@
 // focused window alone keeps no key, and the function keys always pass, so
 // the terminal's and the game's own keys work whatever has the focus. Window
 // and quit events always pass. What ImGui wanted is forgotten as soon as a
-// frame goes by without an ImGui frame, and when the actor leaves the stage
-// (it gets no frames there).
+// frame goes by without an ImGui frame, when the render function is cleared,
+// and when the actor leaves the stage (it gets no frames there).
+//
+// A screen that draws no frames (no render function, off the stage, hidden)
+// takes no input and keeps none: its context is given nothing while it
+// draws none, and its next frame starts from where the pointer is then, with
+// no button held, no key and no text pending, so that a touch the game got
+// meanwhile cannot press a button of the screen that lies where it was.
 //
 // A render function that throws leaves the context recovered (windows and
 // stacks it left open are closed and the frame ended) and the renderer as it
@@ -59,12 +65,10 @@ public:
     // The living actor, or null.
     static ImGuiActor* current();
 
-    // An empty function clears it: no ImGui frame runs then. `origin` says
-    // where the function was defined ("at service.lua:12"), for the log.
-    void setRender(std::function<void()> render, std::string origin = {}) {
-        _renderFunc = std::move(render);
-        _renderOrigin = std::move(origin);
-    }
+    // An empty function clears it: no ImGui frame runs then, and the screen
+    // takes no input from here on. `origin` says where the function was
+    // defined ("at service.lua:12"), for the log.
+    void setRender(std::function<void()> render, std::string origin = {});
     bool hasRender() const { return static_cast<bool>(_renderFunc); }
     bool windowFocused() const { return _windowFocused; }
 
@@ -104,6 +108,9 @@ private:
     imgui::PointerShare _pointers;
     imgui::KeyboardWants _wantKeys;
     bool _frameSinceUpdate = false;
+    // Whether the context is given input: from a frame drawn until a frame
+    // of the stage goes by without one.
+    bool _takingInput = false;
     float _displayWidth = 0;
     float _displayHeight = 0;
     float _viewportWidth = 0;

@@ -1,6 +1,10 @@
 #include "engine/imgui/imgui_input.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
 
 #include "engine/imgui/imgui_keys.h"
 
@@ -69,18 +73,31 @@ void ImGuiInput::configure(ImGuiIO& io) {
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 }
 
+void ImGuiInput::followPointer(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        _pointerX = float(event.motion.x);
+        _pointerY = float(event.motion.y);
+        _pointerKnown = true;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        _pointerX = float(event.button.x);
+        _pointerY = float(event.button.y);
+        _pointerKnown = true;
+    }
+}
+
 bool ImGuiInput::process(const SDL_Event& event) {
     if (!ImGui::GetCurrentContext())
         return false;
     ImGuiIO& io = ImGui::GetIO();
+    followPointer(event);
     switch (event.type) {
         case SDL_MOUSEMOTION:
-            io.MousePos = ImVec2(float(event.motion.x) * _scaleX, float(event.motion.y) * _scaleY);
+            io.MousePos = ImVec2(_pointerX * _scaleX, _pointerY * _scaleY);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int index = buttonIndex(event.button.button);
-            io.MousePos = ImVec2(float(event.button.x) * _scaleX, float(event.button.y) * _scaleY);
+            io.MousePos = ImVec2(_pointerX * _scaleX, _pointerY * _scaleY);
             if (index >= 0) {
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
                 _held[index] = down;
@@ -104,6 +121,27 @@ bool ImGuiInput::process(const SDL_Event& event) {
         default:
             return false;
     }
+}
+
+void ImGuiInput::resume(ImGuiIO& io) {
+    std::fill(std::begin(_held), std::end(_held), false);
+    std::fill(std::begin(_pressed), std::end(_pressed), false);
+    // A duration below 0 is a button or key that was not down in the frame
+    // before: the library then sees neither a press nor a release.
+    std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+    std::fill(std::begin(io.MouseDownDuration), std::end(io.MouseDownDuration), -1.0f);
+    std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+    std::fill(std::begin(io.KeysDownDuration), std::end(io.KeysDownDuration), -1.0f);
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+    io.MouseWheel = io.MouseWheelH = 0.0f;
+    io.ClearInputCharacters();
+    io.MousePos = _pointerKnown ? ImVec2(_pointerX * _scaleX, _pointerY * _scaleY) : ImVec2(-FLT_MAX, -FLT_MAX);
+    // An item held by a press of before (a button, a slider, a window being
+    // moved, a text field being edited) is let go: a button would take the
+    // release it never saw, or none, as its own and press at the opening.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGui::ClearActiveID();
+    g.MovingWindow = nullptr;
 }
 
 void ImGuiInput::newFrame(ImGuiIO& io, float width, float height) {

@@ -3,7 +3,9 @@
 // wheel, keys with their modifiers, and typed text, written into the
 // context's IO as the events arrive; the clipboard through SDL. A press and
 // its release within one frame still reach ImGui as a click: a pressed
-// button stays down for the next frame started. Main thread only.
+// button stays down for the next frame started. The pointer's place is
+// followed also while the context is given no input, so that a screen that
+// draws again starts from it. Main thread only.
 #include <SDL2/SDL.h>
 
 #include <cstdint>
@@ -21,6 +23,14 @@ public:
     // ImGui takes (mouse, wheel, keys, text), false for every other event
     // and when there is no context.
     bool process(const SDL_Event& event);
+    // Only the pointer's place of a mouse event, for a context that gets no
+    // input now.
+    void followPointer(const SDL_Event& event);
+    // Before the first frame after frames the context did not draw: nothing
+    // of before is pending (no button held or latched, no wheel, no key
+    // down, no text queued, no item held: not even a text field being
+    // edited), and the pointer is where it is now.
+    void resume(ImGuiIO& io);
     // Before a frame: the display size, the time step since the last frame
     // (never 0, which the library refuses) and the mouse buttons.
     void newFrame(ImGuiIO& io, float width, float height);
@@ -33,6 +43,10 @@ public:
     }
 
 private:
+    // The pointer's last place in the window's points; none before the first.
+    bool _pointerKnown = false;
+    float _pointerX = 0;
+    float _pointerY = 0;
     bool _held[5] = {};
     bool _pressed[5] = {};
     uint64_t _lastCounter = 0;

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ protected:
                                 engine::EventCallback::fromFunction([this](engine::Event*) { ++keysHeard; }));
         actor = new engine::ImGuiActor();
         stage->addChild(actor);
-        actor->setRender([this] {
+        screen = [this] {
             ImGui::SetNextWindowPos(ImVec2(50, 50), ImGuiCond_Always);
             ImGui::SetNextWindowSize(ImVec2(400, 300), ImGuiCond_Always);
             ImGui::Begin("Service");
@@ -73,7 +74,8 @@ protected:
             if (ImGui::Button("Pay out", ImVec2(100, 40)))
                 ++payouts;
             ImGui::End();
-        });
+        };
+        actor->setRender(screen);
         away();
     }
     void TearDown() override {
@@ -102,13 +104,14 @@ protected:
 
     // The terminal's frame: the input step with what SDL queued, the
     // screen's update (a step of the stage's clock, which the wall clock
-    // between two quick frames may not give), and the stage drawn with the
-    // service screen on it.
+    // between two quick frames may not give, or the steps of a fixed-step
+    // clock), and the stage drawn with the service screen on it.
     void frame() {
         engine::platform::update();
         engine::UpdateState step;
-        step.dt = 16;
-        actor->update(step);
+        step.dt = 16 / stepsPerFrame;
+        for (step.iteration = 0; step.iteration < stepsPerFrame; ++step.iteration)
+            actor->update(step);
         ASSERT_TRUE(engine::platform::beginRendering());
         const engine::Color clear(0, 0, 0, 255);
         stage->render(&clear, engine::Rect(0, 0, kWidth, kHeight));
@@ -174,10 +177,12 @@ protected:
     engine::spActor under;
     engine::spActor beside;
     engine::spImGuiActor actor;
+    std::function<void()> screen;
     Heard underHeard;
     Heard besideHeard;
     int payouts = 0;
     int keysHeard = 0;
+    int stepsPerFrame = 1;
     char text[32] = "ab";
     ImVec2 inputAt;
 };
@@ -272,6 +277,16 @@ TEST_F(ImGuiTouchSharing, FingersAreSharedAsPressesAre) {
         EXPECT_EQ(finger(s.type, s.id, s.x, s.y), s.screens) << std::hex << s.type << " finger " << s.id;
 }
 
+// A fixed-step clock steps the screen several times in one frame: only a
+// frame without an ImGui frame gives its input back, so a quick tap the
+// screen took in that frame's input step still presses its button.
+TEST_F(ImGuiTouchSharing, ATapPressesInAFrameOfSeveralClockSteps) {
+    stepsPerFrame = 2;
+    touch(200, 150);
+    EXPECT_EQ(payouts, 1);
+    EXPECT_EQ(underHeard.downs + underHeard.ups + underHeard.clicks, 0);
+}
+
 // A frame without an ImGui frame (the screen closed) gives every place back.
 TEST_F(ImGuiTouchSharing, AClosedScreenKeepsNothing) {
     actor->setRender({});
@@ -279,6 +294,88 @@ TEST_F(ImGuiTouchSharing, AClosedScreenKeepsNothing) {
     frame();
     touch(200, 150);
     EXPECT_EQ(underHeard.clicks, 1);
+}
+
+// A screen that draws no frames (no render function, off the stage, hidden)
+// takes no input and keeps none: when it draws again, with the pointer over
+// its button, it starts from where the pointer is, with no button held, no
+// key and no text pending, and only a press it sees presses its button.
+TEST_F(ImGuiTouchSharing, WhatCameWhileTheScreenDrewNoFramesPressesNothingWhenItDrawsAgain) {
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"closed by setRender(nil)", [&] { actor->setRender({}); }, [&] { actor->setRender(screen); }},
+        {"off the stage", [&] { actor->detachFromParent(); }, [&] { stage->addChild(actor); }},
+        {"hidden", [&] { actor->setVisible(false); }, [&] { actor->setVisible(true); }},
+    };
+    // What comes between the close and the open; the screen's button lies at (200, 150).
+    enum class Meanwhile { TapPointerResting, TapPointerAwayAndBack, HeldPressReleased, KeysAndText };
+    const struct {
+        Meanwhile what;
+        const char* name;
+    } meanwhiles[] = {
+        {Meanwhile::TapPointerResting, "a tap on the game where the button lies, the pointer resting there"},
+        {Meanwhile::TapPointerAwayAndBack, "a tap there, the pointer moved away and back"},
+        {Meanwhile::HeldPressReleased, "the screen's press on the button held at the close, released while closed"},
+        {Meanwhile::KeysAndText, "text typed and Delete held while the text field had the keyboard"},
+    };
+    for (const Way& way : ways) {
+        for (const auto& meanwhile : meanwhiles) {
+            SCOPED_TRACE(std::string(way.name) + ", " + meanwhile.name);
+            const bool tapped =
+                meanwhile.what == Meanwhile::TapPointerResting || meanwhile.what == Meanwhile::TapPointerAwayAndBack;
+            away();
+            if (meanwhile.what == Meanwhile::KeysAndText) {
+                std::strcpy(text, "ab");
+                focusTheField();
+            }
+            if (meanwhile.what == Meanwhile::HeldPressReleased) {
+                engine::test::pushMouseMotion(200, 150);
+                engine::test::pushMouseButton(true, SDL_BUTTON_LEFT, 200, 150);
+                frame();
+            }
+            clearHeard();
+            way.close();
+            frame();
+            frame();
+            switch (meanwhile.what) {
+                case Meanwhile::TapPointerResting: touch(200, 150); break;
+                case Meanwhile::TapPointerAwayAndBack:
+                    touch(200, 150);
+                    engine::test::pushMouseMotion(kWidth - 5, kHeight - 5);
+                    frame();
+                    engine::test::pushMouseMotion(200, 150);
+                    frame();
+                    break;
+                case Meanwhile::HeldPressReleased:
+                    engine::test::pushMouseButton(false, SDL_BUTTON_LEFT, 200, 150);
+                    frame();
+                    break;
+                case Meanwhile::KeysAndText:
+                    pushText("q");
+                    engine::test::pushKey(true, SDL_SCANCODE_DELETE);
+                    frame();
+                    EXPECT_EQ(keysHeard, 1) << "the key is the game's";
+                    break;
+            }
+            if (tapped)
+                EXPECT_EQ(underHeard.clicks, 1) << "the tap is the game's";
+            const std::string typed = text;
+            way.open();
+            for (int i = 0; i < 3; ++i)
+                frame();
+            EXPECT_EQ(payouts, 0) << "nothing is pressed at the open";
+            EXPECT_EQ(std::string(text), typed) << "nothing typed while closed reaches the field";
+            if (meanwhile.what == Meanwhile::KeysAndText)
+                engine::test::pushKey(false, SDL_SCANCODE_DELETE);
+            touch(200, 150);
+            EXPECT_EQ(payouts, 1) << "a press the screen sees presses its button";
+            EXPECT_EQ(underHeard.clicks, tapped ? 1 : 0);
+        }
+    }
 }
 
 }  // namespace
