@@ -119,23 +119,31 @@ TEST(ProcessFirstGame, TheButtonBooksABetThatTheNextProcessFinds) {
 // next publication finds only what the last one wrote. The second run
 // taps the screen's title, where the pointer never was (a press and its
 // release without a motion before them, as a quick finger comes): the sea
-// beneath hears nothing.
+// beneath hears nothing. The third closes the screen with F3, taps the sea
+// where its "Close (F3)" button was, and opens it with F3 again, the
+// pointer resting there: the tap is the sea's, and the screen, which never
+// saw it, stays open.
 TEST(ProcessFirstGame, TheEditRunLoopHoldsWithTheServiceScreenShown) {
     WorkFolder work;
     const fs::path game = work.path() / "game";
     fs::create_directories(game);
     fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
-    std::string onTheScreen;
-    for (const char* round : {"first", "second"}) {
+    std::string onTheTitle;
+    std::string onTheCloseButton;
+    for (const std::string round : {"first", "second", "third"}) {
         SCOPED_TRACE(round);
         const ProcessResult published =
             run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
         ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
         std::map<std::string, std::string> probe = {
-            {"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_STOP_FRAME", "210"}};
-        if (!onTheScreen.empty())
-            probe.insert({{"QUVA_PROBE_CLICK", onTheScreen},
-                          {"QUVA_PROBE_CLICK_FRAME", "120"},
+            {"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "230"}, {"QUVA_PROBE_STOP_FRAME", "240"}};
+        if (round == "second")
+            probe.insert({{"QUVA_PROBE_CLICK", onTheTitle}, {"QUVA_PROBE_CLICK_FRAME", "120"}, {"QUVA_PROBE_CLICK_QUICK", "1"}});
+        else if (!onTheCloseButton.empty())
+            probe.insert({{"QUVA_PROBE_PRESS", "F3"},
+                          {"QUVA_PROBE_PRESS_FRAMES", "130,170"},
+                          {"QUVA_PROBE_CLICK", onTheCloseButton},
+                          {"QUVA_PROBE_CLICK_FRAME", "150"},
                           {"QUVA_PROBE_CLICK_QUICK", "1"}});
         Child child(work, {"-c", "cd published && exec \"$0\"", programPath("quva_probe").string()}, "/bin/bash",
                     probe, round);
@@ -151,20 +159,31 @@ TEST(ProcessFirstGame, TheEditRunLoopHoldsWithTheServiceScreenShown) {
         const float left = std::stof(fit[2]);
         const float top = std::stof(fit[3]);
         std::smatch window;
-        ASSERT_TRUE(std::regex_search(r.out, window, std::regex(R"(imgui window 'Service' at (\d+),(\d+) size (\d+) x )")))
+        ASSERT_TRUE(std::regex_search(r.out, window,
+                                      std::regex(R"(imgui window 'Service' at (\d+),(\d+) size (\d+) x (\d+) )")))
             << r.out;
         const int x = std::stoi(window[1]);
         const int y = std::stoi(window[2]);
         const int w = std::stoi(window[3]);
+        const int h = std::stoi(window[4]);
         EXPECT_EQ(x + w, int(left + std::stof(fit[4]) * scale) - 10) << window[0] << "\n" << fit[0];
         EXPECT_EQ(y, int(top) + 10) << window[0] << "\n" << fit[0];
         EXPECT_FALSE(fs::exists(work.path() / "published" / "imgui.ini"));
         EXPECT_TRUE(work.exists("xdg/D11D59FE/EEFBF3BC3CC0/imgui.ini"));
-        if (onTheScreen.empty())
-            // The middle of the title bar, as a stage point.
-            onTheScreen = point(int((float(x + w / 2) - left) / scale), int((float(y + 6) - top) / scale));
-        else
-            EXPECT_EQ(countLines(r.out, "first game: credit"), 0) << onTheScreen << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "probe: imgui render function set"), 1) << "the screen is open\n" << r.out;
+        // A window pixel as a stage point.
+        const auto stagePoint = [&](int px, int py) {
+            return point(int((float(px) - left) / scale), int((float(py) - top) / scale));
+        };
+        if (onTheTitle.empty()) {
+            onTheTitle = stagePoint(x + w / 2, y + 6);
+            // The window ends with the button, the window's padding (8) below it.
+            onTheCloseButton = stagePoint(x + 20, y + h - 14);
+        } else if (round == "second") {
+            EXPECT_EQ(countLines(r.out, "first game: credit"), 0) << onTheTitle << "\n" << r.out;
+        } else {
+            EXPECT_EQ(countLines(r.out, "first game: credit 10"), 1) << "the sea got the tap\n" << r.out;
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,26 +162,41 @@ void clickStep() {
 }
 
 // A key pressed and released (QUVA_PROBE_PRESS, SDL's name of the key, "F3"),
-// in the frames a click takes.
+// in the frames a click takes: pressed at frame 20, or at each frame of
+// QUVA_PROBE_PRESS_FRAMES ("130,170"), and released two frames later.
 void pressStep() {
+    static const std::vector<int> pressFrames = [] {
+        std::vector<int> frames;
+        const char* text = std::getenv("QUVA_PROBE_PRESS_FRAMES");
+        for (const char* at = text ? text : "20"; *at;) {
+            char* end = nullptr;
+            frames.push_back(int(std::strtol(at, &end, 10)));
+            at = *end == ',' ? end + 1 : end + std::strlen(end);
+        }
+        return frames;
+    }();
     const char* name = std::getenv("QUVA_PROBE_PRESS");
-    if (!name || (frame != 20 && frame != 22))
+    const bool pressed = std::find(pressFrames.begin(), pressFrames.end(), frame) != pressFrames.end();
+    if (!name || (!pressed && std::find(pressFrames.begin(), pressFrames.end(), frame - 2) == pressFrames.end()))
         return;
     const SDL_Scancode code = SDL_GetScancodeFromName(name);
     if (code == SDL_SCANCODE_UNKNOWN)
         return;
     SDL_Event event{};
-    event.type = frame == 20 ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = frame == 20 ? SDL_PRESSED : SDL_RELEASED;
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
     event.key.windowID = SDL_GetWindowID(engine::platform::getWindow());
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
     SDL_PushEvent(&event);
 }
 
-// The ImGui windows the last ImGui frame drew (child windows left out), in
-// ImGui's own coordinates, with the display size it laid them out in.
+// Whether the service screen has a render function, and the ImGui windows
+// the last ImGui frame drew (child windows left out), in ImGui's own
+// coordinates, with the display size it laid them out in.
 void reportImGuiWindows() {
+    if (const engine::ImGuiActor* screen = engine::ImGuiActor::current())
+        say(std::string("imgui render function ") + (screen->hasRender() ? "set" : "cleared"));
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context)
         return;
