@@ -5,6 +5,8 @@
 // on a touch screen does: no hover first); a press beside the windows is the
 // game's; a drag stays with whoever got its press. The same holds while a
 // text field of the screen has the keyboard, whose keys stay the screen's.
+// A screen that draws no frames takes none of this and keeps none of it for
+// when it draws again.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
