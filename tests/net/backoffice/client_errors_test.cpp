@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include "base/logging.h"
+#include "engine/http/http_request_task.h"
 #include "net/backoffice/backoffice_message.h"
 #include "script/tree_codec.h"
 #include "tests/net/backoffice/client_suite.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/test_certificates.h"
 #include "tests/support/stdout_capture.h"
 
 namespace backoffice_test {
@@ -159,6 +162,28 @@ TEST_F(ClientSuite, NoConnectionEndsTheBatchWithCode28AndLogsTheTransfer) {
     EXPECT_EQ(doneCalls(0), 0);
     EXPECT_EQ(client->getErrorCode(), 28);
     EXPECT_TRUE(log.contains("http rx error=7 code=0 url=http://127.0.0.1:")) << log.text();
+}
+
+// A back office whose certificate is outside its dates (a clock far off, or
+// a certificate not renewed): the line tells the operator which it is.
+TEST_F(ClientSuite, ARefusedCertificateIsNoConnectionAndTheLogSaysWhy) {
+    http_test::TestCertificates certificates;
+    ASSERT_TRUE(certificates.made());
+    http_test::LoopbackServer expired(
+        http_test::LoopbackServer::Tls{certificates.expiredCertificate(), certificates.expiredKey()});
+    ASSERT_TRUE(expired.started());
+    engine::HttpRequestTask::setCertificateAuthority(certificates.caFile());
+    vek::ClientMain::Settings s = settings();
+    s.urlTemplate = expired.url("/bo/%s");
+    makeClient(s);
+    auto a = ask("f");
+    LogCapture log;
+    exchange();
+    engine::HttpRequestTask::setCertificateAuthority("");
+    expectEnded(*a, 28, "no connection to server");
+    EXPECT_TRUE(log.contains("http rx error=60 code=0 url=https://127.0.0.1:" + std::to_string(expired.port()) +
+                             "/bo/")) << log.text();
+    EXPECT_TRUE(log.contains(" reason=SSL certificate problem: certificate has expired\n")) << log.text();
 }
 
 TEST_F(ClientSuite, AnHttpErrorStatusIsNoConnectionToo) {

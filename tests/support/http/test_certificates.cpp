@@ -14,6 +14,7 @@ TestCertificates::TestCertificates() {
     std::filesystem::create_directory(caFolder());
     _made = makeAuthority("ca", "/CN=Loopback Test CA") && makeAuthority("other-ca", "/CN=Unrelated Test CA") &&
             makeServer("server", "IP:127.0.0.1,DNS:localhost") && makeServer("wrong", "DNS:wrong.example") &&
+            makeServer("expired", "IP:127.0.0.1,DNS:localhost", -1) &&
             run("cp '" + caFile() + "' '" + caFolder() + "/' && openssl rehash '" + caFolder() + "'");
 }
 
@@ -34,7 +35,7 @@ bool TestCertificates::makeAuthority(const std::string& name, const std::string&
                " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
 }
 
-bool TestCertificates::makeServer(const std::string& name, const std::string& altNames) const {
+bool TestCertificates::makeServer(const std::string& name, const std::string& altNames, int days) const {
     {
         std::ofstream extensions(_folder + "/" + name + ".ext");
         extensions << "basicConstraints=CA:FALSE\n"
@@ -44,7 +45,7 @@ bool TestCertificates::makeServer(const std::string& name, const std::string& al
     }
     return run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name +
                ".key -out " + name + ".csr -subj '/CN=" + name + "' && openssl x509 -req -in " + name +
-               ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out " + name + ".pem -extfile " + name +
+               ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days " + std::to_string(days) + " -out " + name + ".pem -extfile " + name +
                ".ext");
 }
 
