@@ -30,6 +30,8 @@ protected:
             LoopbackServer::Tls{certificates->wrongHostCertificate(), certificates->wrongHostKey()});
         expiredServer = new LoopbackServer(
             LoopbackServer::Tls{certificates->expiredCertificate(), certificates->expiredKey()});
+        futureServer = new LoopbackServer(
+            LoopbackServer::Tls{certificates->futureCertificate(), certificates->futureKey()});
     }
     static void TearDownTestSuite() {
         HttpRequestTask::release();
@@ -38,11 +40,13 @@ protected:
         delete rightServer;
         delete wrongHostServer;
         delete expiredServer;
+        delete futureServer;
         delete certificates;
     }
     void SetUp() override {
         ASSERT_TRUE(certificates->made()) << "openssl could not make the test certificates";
-        ASSERT_TRUE(rightServer->started() && wrongHostServer->started() && expiredServer->started());
+        ASSERT_TRUE(rightServer->started() && wrongHostServer->started() && expiredServer->started() &&
+                    futureServer->started());
     }
 
     // Fetches the URL with the given CA setting; the task's outcome is returned.
@@ -60,6 +64,7 @@ protected:
     static inline LoopbackServer* rightServer = nullptr;
     static inline LoopbackServer* wrongHostServer = nullptr;
     static inline LoopbackServer* expiredServer = nullptr;
+    static inline LoopbackServer* futureServer = nullptr;
 };
 
 TEST_F(HttpTls, AServerCertifiedByTheConfiguredAuthorityIsAccepted) {
@@ -95,6 +100,8 @@ TEST_F(HttpTls, VerificationFailuresFailTheTaskWithoutAResponseAndSayWhy) {
          "no alternative certificate subject name matches"},
         {"certificate past its end date", certificates->caFile(), expiredServer, CURLE_PEER_FAILED_VERIFICATION,
          "SSL certificate problem: certificate has expired"},
+        {"certificate before its start date", certificates->caFile(), futureServer, CURLE_PEER_FAILED_VERIFICATION,
+         "SSL certificate problem: certificate is not yet valid"},
         {"missing CA file is no way around the check", certificates->folder() + "/missing.pem", rightServer,
          CURLE_SSL_CACERT_BADFILE, "missing.pem"},
     };

@@ -164,26 +164,38 @@ TEST_F(ClientSuite, NoConnectionEndsTheBatchWithCode28AndLogsTheTransfer) {
     EXPECT_TRUE(log.contains("http rx error=7 code=0 url=http://127.0.0.1:")) << log.text();
 }
 
-// A back office whose certificate is outside its dates (a clock far off, or
-// a certificate not renewed): the line tells the operator which it is.
-TEST_F(ClientSuite, ARefusedCertificateIsNoConnectionAndTheLogSaysWhy) {
+// A back office whose certificate is outside its dates (the terminal's clock
+// far behind or far ahead, or a certificate not renewed): the line tells the
+// operator which it is.
+TEST_F(ClientSuite, ACertificateOutsideItsDatesIsNoConnectionAndTheLogSaysWhy) {
     http_test::TestCertificates certificates;
     ASSERT_TRUE(certificates.made());
-    http_test::LoopbackServer expired(
-        http_test::LoopbackServer::Tls{certificates.expiredCertificate(), certificates.expiredKey()});
-    ASSERT_TRUE(expired.started());
+    struct Case {
+        std::string certificate, key;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {certificates.expiredCertificate(), certificates.expiredKey(), "certificate has expired"},
+        {certificates.futureCertificate(), certificates.futureKey(), "certificate is not yet valid"},
+    };
     engine::HttpRequestTask::setCertificateAuthority(certificates.caFile());
-    vek::ClientMain::Settings s = settings();
-    s.urlTemplate = expired.url("/bo/%s");
-    makeClient(s);
-    auto a = ask("f");
-    LogCapture log;
-    exchange();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        http_test::LoopbackServer office(http_test::LoopbackServer::Tls{c.certificate, c.key});
+        ASSERT_TRUE(office.started());
+        vek::ClientMain::Settings s = settings();
+        s.urlTemplate = office.url("/bo/%s");
+        makeClient(s);
+        auto a = ask("f");
+        LogCapture log;
+        exchange();
+        expectEnded(*a, 28, "no connection to server");
+        EXPECT_TRUE(log.contains("http rx error=60 code=0 url=https://127.0.0.1:" + std::to_string(office.port()) +
+                                 "/bo/"))
+            << log.text();
+        EXPECT_TRUE(log.contains(std::string(" reason=SSL certificate problem: ") + c.reason + "\n")) << log.text();
+    }
     engine::HttpRequestTask::setCertificateAuthority("");
-    expectEnded(*a, 28, "no connection to server");
-    EXPECT_TRUE(log.contains("http rx error=60 code=0 url=https://127.0.0.1:" + std::to_string(expired.port()) +
-                             "/bo/")) << log.text();
-    EXPECT_TRUE(log.contains(" reason=SSL certificate problem: certificate has expired\n")) << log.text();
 }
 
 TEST_F(ClientSuite, AnHttpErrorStatusIsNoConnectionToo) {

@@ -1,7 +1,7 @@
 #pragma once
 // A throw-away certificate authority made with the openssl command line at
 // test time, with server certificates for 127.0.0.1, for a wrong host, and
-// an expired one for 127.0.0.1.
+// for 127.0.0.1 outside their dates: expired, and valid only from a year on.
 #include <string>
 
 namespace http_test {
@@ -30,12 +30,17 @@ public:
     // For 127.0.0.1, signed by the CA, but expired the day before it was made.
     std::string expiredCertificate() const { return _folder + "/expired.pem"; }
     std::string expiredKey() const { return _folder + "/expired.key"; }
+    // For 127.0.0.1, signed by the CA, valid only from a year on.
+    std::string futureCertificate() const { return _folder + "/future.pem"; }
+    std::string futureKey() const { return _folder + "/future.key"; }
 
 private:
     bool run(const std::string& command) const;
     bool makeAuthority(const std::string& name, const std::string& subject) const;
     // Valid for `days` from now; a negative count ends its validity before its start.
+    bool makeRequest(const std::string& name, const std::string& altNames) const;
     bool makeServer(const std::string& name, const std::string& altNames, int days = 2) const;
+    bool makeFutureServer(const std::string& name, const std::string& altNames) const;
 
     std::string _folder;
     bool _made = false;
