@@ -3,16 +3,13 @@
 // and a world that goes while its server stays.
 #include <gtest/gtest.h>
 
-#include <asio.hpp>
 #include <lua.hpp>
 
-#include <cerrno>
-
+#include "epoll_refusal.h"
 #include "lua/world/lua_class_registry.h"
 #include "net/terminal/client.h"
 #include "net/terminal/server.h"
 #include "network_world.h"
-#include "tests/support/descriptors_used_up.h"
 #include "tests/support/lua_script_test.h"
 #include "tests/support/stdout_capture.h"
 
@@ -91,7 +88,7 @@ TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {
         "assert(q:result() == 'new world')");
 }
 
-// With no descriptor left for its I/O context a client or server cannot be
+// With no descriptor for its I/O context a client or server cannot be
 // built: the script gets the error, and no empty entry is left under the
 // name for the world's teardown to stop, nor for a later call to meet.
 TEST_F(NetworkWorlds, ALinkThatCannotBeBuiltLeavesNoEntryUnderItsName) {
@@ -107,20 +104,8 @@ TEST_F(NetworkWorlds, ALinkThatCannotBeBuiltLeavesNoEntryUnderItsName) {
         SCOPED_TRACE(c.name);
         auto world = makeWorld();
         world->runString("port = free_port()");
-        // The sanitizer build checks an object's type through a pipe the
-        // first time it meets the type, and calls a sound object one of no
-        // type when no descriptor is left for the pipe: the types of the
-        // build and of its failure are met here first, with descriptors.
-        world->runString(std::string("local warm = ") + c.make + "\nassert(warm)");
-        vek::int_network::releaseClients();
-        vek::int_network::releaseServers();
-        try {
-            asio::detail::throw_error(asio::error_code(EMFILE, asio::error::get_system_category()), "epoll");
-        } catch (const std::exception& error) {
-            EXPECT_NE(std::string(error.what()).find("Too many open files"), std::string::npos);
-        }
         {
-            test_support::DescriptorsUsedUp noneLeft;
+            network_test::EpollRefusal noneLeft;
             world->runString(std::string("made, failure = pcall(function() return ") + c.make + " end)");
         }
         world->runString(
