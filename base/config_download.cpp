@@ -39,7 +39,8 @@ std::string urlForLog(const std::string& url) {
 }
 
 std::string httpRxErrorLine(int transferCode, int httpStatus, const std::string& url, const std::string& reason) {
-    std::string line = "http rx error=" + std::to_string(transferCode) + " code=" + std::to_string(httpStatus) + " url=" + url;
+    std::string line =
+        "http rx error=" + std::to_string(transferCode) + " code=" + std::to_string(httpStatus) + " url=" + url;
     if (!reason.empty())
         line += " reason=" + reason;
     return line;

@@ -60,7 +60,11 @@ WorkerState& state() {
 class PendingEnd {
 public:
     PendingEnd(HttpRequestTaskCURL* task, long httpStatus, int curlResult, std::string reason, bool abandoned)
-        : _task(task), _httpStatus(httpStatus), _curlResult(curlResult), _reason(std::move(reason)), _abandoned(abandoned) {}
+        : _task(task),
+          _httpStatus(httpStatus),
+          _curlResult(curlResult),
+          _reason(std::move(reason)),
+          _abandoned(abandoned) {}
     PendingEnd(const PendingEnd&) = delete;
     PendingEnd& operator=(const PendingEnd&) = delete;
     ~PendingEnd() {
@@ -261,10 +265,11 @@ void collectFinished(Transfers& transfers) {
         // Taken before the handle goes back: libcurl's detailed text (the TLS
         // library's reason for a refused certificate), else its short one.
         std::string reason;
-        if (result != CURLE_OK) {
-            reason = task->failureText();
-            if (reason.empty())
-                reason = curl().easy_strerror(result);
+        try {
+            if (result != CURLE_OK)
+                reason = task->failureText().empty() ? curl().easy_strerror(result) : task->failureText();
+        } catch (...) {
+            // Memory exhausted: the transfer still ends, with its code alone.
         }
         removeTransfer(transfers, found);
         try {
