@@ -38,4 +38,12 @@ std::string urlForLog(const std::string& url) {
     return result;
 }
 
+std::string httpRxErrorLine(int transferCode, int httpStatus, const std::string& url, const std::string& reason) {
+    std::string line =
+        "http rx error=" + std::to_string(transferCode) + " code=" + std::to_string(httpStatus) + " url=" + url;
+    if (!reason.empty())
+        line += " reason=" + reason;
+    return line;
+}
+
 }  // namespace base

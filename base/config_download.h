@@ -17,6 +17,7 @@ struct ConfigFetchResult {
     std::string body;        // the response bytes when ok
     int transferCode = -1;   // the transfer library's result, -1 before a transfer
     int httpStatus = -1;     // the HTTP status, -1 before a transfer
+    std::string transferError;  // the transfer library's words for a failure
 };
 
 struct ConfigDownloadHooks {
@@ -43,5 +44,10 @@ bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp);
 // The URL as it may be written to the log: without user information and
 // without query or fragment, which may carry secrets.
 std::string urlForLog(const std::string& url);
+
+// The log line of a failed transfer: "http rx error=<transfer code>
+// code=<HTTP status> url=<url>", and " reason=<text>" when the transfer
+// library said why (a refused certificate names what is wrong with it).
+std::string httpRxErrorLine(int transferCode, int httpStatus, const std::string& url, const std::string& reason);
 
 }  // namespace base

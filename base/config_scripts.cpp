@@ -221,8 +221,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
 void VekParams::onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result) {
     const ConfigDownloadHooks hooks = downloadHooks();
     if (!result.ok) {
-        LOG_ERROR << "http rx error=" << result.transferCode << " code=" << result.httpStatus
-                  << " url=" << urlForLog(url);
+        LOG_ERROR << httpRxErrorLine(result.transferCode, result.httpStatus, urlForLog(url), result.transferError);
         if (attempt < kLastDownloadAttempt) {
             loadScripts(name, attempt + 1);
             return;

@@ -43,6 +43,7 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
         result.ok = ok;
         result.transferCode = self->getTransferResult();
         result.httpStatus = self->getHttpStatus();
+        result.transferError = self->getTransferError();
         if (ok) {
             std::vector<uint8_t> bytes;
             self->swapResponse(bytes);

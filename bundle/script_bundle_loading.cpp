@@ -150,8 +150,8 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     auto onError = [this, tries, bare, task](engine::Event*) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
         self->removeAllEventListeners();
-        LOG_ERROR << "http rx error=" << self->getTransferResult() << " code=" << self->getHttpStatus()
-                  << " url=" << base::urlForLog(self->getUrl());
+        LOG_ERROR << base::httpRxErrorLine(self->getTransferResult(), self->getHttpStatus(),
+                                           base::urlForLog(self->getUrl()), self->getTransferError());
         if (tries <= kLastRetry) {
             loadScriptsAttempt(bare, tries + 1);
             return;

@@ -50,9 +50,18 @@ void HttpRequestTask::reserveResponse(size_t moreBytes) {
     _response.reserve(_response.size() + moreBytes);
 }
 
-void HttpRequestTask::setTransferOutcome(int transferResult, int httpStatus) {
+void HttpRequestTask::setTransferOutcome(int transferResult, int httpStatus, std::string error) {
+    {
+        std::lock_guard<std::mutex> lock(_errorLock);
+        _transferError = std::move(error);
+    }
     _transferResult.store(transferResult);
     _httpStatus.store(httpStatus);
+}
+
+std::string HttpRequestTask::getTransferError() const {
+    std::lock_guard<std::mutex> lock(_errorLock);
+    return _transferError;
 }
 
 void HttpRequestTask::beforeRun() {

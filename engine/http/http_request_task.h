@@ -90,6 +90,10 @@ public:
     // Of the last ended transfer; -1 before one ends and again at each start.
     int getTransferResult() const { return _transferResult.load(); }
     int getHttpStatus() const { return _httpStatus.load(); }
+    // Why the last ended transfer failed, in the transfer library's words
+    // ("SSL certificate problem: certificate has expired"); empty when it
+    // succeeded, before one ends, and for a failure only the status tells.
+    std::string getTransferError() const;
     int getProgressLoaded() const { return _progressLoaded; }
 
 protected:
@@ -110,7 +114,7 @@ protected:
     // Makes room for this many more bytes, so that a long body is not copied
     // again and again as the response grows.
     void reserveResponse(size_t moreBytes);
-    void setTransferOutcome(int transferResult, int httpStatus);
+    void setTransferOutcome(int transferResult, int httpStatus, std::string error = {});
 
 private:
     int _progressLoaded = 0;
@@ -123,6 +127,8 @@ private:
     std::vector<uint8_t> _postData;
     std::atomic<int> _transferResult{-1};
     std::atomic<int> _httpStatus{-1};
+    mutable std::mutex _errorLock;
+    std::string _transferError;  // under _errorLock
 };
 
 }  // namespace engine

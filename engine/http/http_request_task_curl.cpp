@@ -106,6 +106,8 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_NOSIGNAL, 1L);
+    _failureText[0] = '\0';
+    options.set(CURLOPT_ERRORBUFFER, static_cast<char*>(_failureText));
     options.set(CURLOPT_PROTOCOLS_STR,
                 _sentHttpsOnly ? http_settings::kSecureProtocols : http_settings::kAllowedProtocols);
     options.set(CURLOPT_REDIR_PROTOCOLS_STR,
@@ -177,14 +179,14 @@ void HttpRequestTaskCURL::refuseTransfer(int curlResult) {
 
 void HttpRequestTaskCURL::cancelTransfer() { http_worker::cancel(this); }
 
-void HttpRequestTaskCURL::onTransferDone(long httpStatus, int curlResult) {
+void HttpRequestTaskCURL::onTransferDone(long httpStatus, int curlResult, const std::string& reason) {
     // Before the end steps, so that a listener may start the task again.
     _registered = false;
     if (curlResult == CURLE_OK && httpStatus == 200) {
         setTransferOutcome(CURLE_OK, 200);
         complete();
     } else {
-        setTransferOutcome(curlResult, static_cast<int>(httpStatus));
+        setTransferOutcome(curlResult, static_cast<int>(httpStatus), reason);
         fail();
     }
 }

@@ -32,10 +32,13 @@ public:
     // Whether the registered transfer hands its end and progress to the main
     // thread; fixed when the transfer starts.
     bool endsOnMainThread() const { return _endsOnMainThread.load(); }
-    // Ends the task after its transfer ended (status and result as libcurl
-    // reports them) or was cancelled (-1, 0). The caller then drops the
+    // What libcurl wrote about the failure of the transfer that just ended;
+    // empty when it wrote nothing. Worker thread, before endTransfer().
+    std::string failureText() const { return _failureText; }
+    // Ends the task after its transfer ended (status, result and libcurl's
+    // text of a failure) or was cancelled (-1, 0). The caller then drops the
     // worker's reference.
-    void onTransferDone(long httpStatus, int curlResult);
+    void onTransferDone(long httpStatus, int curlResult, const std::string& reason = {});
 
     // libcurl callbacks; the data pointer is the task.
     static size_t _cbWriteFunction(char* data, size_t size, size_t count, void* task);
@@ -77,6 +80,7 @@ private:
     file::fileHandle* _targetHandle = nullptr;
     CURL* _easyHandle = nullptr;  // lent by the worker for this run
     curl_slist* _headerList = nullptr;
+    char _failureText[CURL_ERROR_SIZE] = {};  // libcurl's error buffer
     bool _bodyStarted = false;
 
     std::atomic<bool> _registered{false};

@@ -59,8 +59,12 @@ WorkerState& state() {
 // goes on the main thread once the message has been handled.
 class PendingEnd {
 public:
-    PendingEnd(HttpRequestTaskCURL* task, long httpStatus, int curlResult, bool abandoned)
-        : _task(task), _httpStatus(httpStatus), _curlResult(curlResult), _abandoned(abandoned) {}
+    PendingEnd(HttpRequestTaskCURL* task, long httpStatus, int curlResult, std::string reason, bool abandoned)
+        : _task(task),
+          _httpStatus(httpStatus),
+          _curlResult(curlResult),
+          _reason(std::move(reason)),
+          _abandoned(abandoned) {}
     PendingEnd(const PendingEnd&) = delete;
     PendingEnd& operator=(const PendingEnd&) = delete;
     ~PendingEnd() {
@@ -72,7 +76,7 @@ public:
     static void handle(const ThreadMessageQueue::Message& message) {
         std::unique_ptr<PendingEnd> pending(static_cast<PendingEnd*>(message.cbData));
         if (!pending->_abandoned)
-            pending->_task->onTransferDone(pending->_httpStatus, pending->_curlResult);
+            pending->_task->onTransferDone(pending->_httpStatus, pending->_curlResult, pending->_reason);
     }
     // The end could not be posted: the reference stays with the task.
     void keepReference() { _ownsReference = false; }
@@ -81,6 +85,7 @@ private:
     HttpRequestTaskCURL* _task;
     long _httpStatus;
     int _curlResult;
+    std::string _reason;
     bool _abandoned;  // worker quit: release only, no end steps
     bool _ownsReference = true;
 };
@@ -90,12 +95,14 @@ private:
 // messages, queued earlier, name the task without a reference of their own,
 // so the worker's reference must stay until the main thread has passed them.
 // No reference count is touched on this thread then.
-void finishTransfer(HttpRequestTaskCURL* task, long httpStatus, int curlResult, bool abandoned) {
+// `reason` is the transfer library's own text of a failure, for the log.
+void finishTransfer(HttpRequestTaskCURL* task, long httpStatus, int curlResult, bool abandoned,
+                    const std::string& reason = {}) {
     ThreadMessageQueue* mainQueue = task->endsOnMainThread() ? tasks::mainThreadQueue() : nullptr;
     if (mainQueue) {
         PendingEnd* pending = nullptr;
         try {
-            pending = new PendingEnd(task, httpStatus, curlResult, abandoned);
+            pending = new PendingEnd(task, httpStatus, curlResult, reason, abandoned);
             mainQueue->postCallback(nullptr, nullptr, &PendingEnd::handle, pending);
         } catch (const std::exception& error) {
             // Without the message the task cannot end on the main thread; it
@@ -114,7 +121,7 @@ void finishTransfer(HttpRequestTaskCURL* task, long httpStatus, int curlResult, 
         ~ReleaseAfter() { task->releaseRef(); }
     } release{task};
     if (!abandoned)
-        task->onTransferDone(httpStatus, curlResult);
+        task->onTransferDone(httpStatus, curlResult, reason);
 }
 
 // Every entry holds one reference to its task, and the easy handle lent to
@@ -201,7 +208,7 @@ void addTransfer(Transfers& transfers, HttpRequestTaskCURL* task) {
     if (configured != CURLE_OK) {
         log::errorFormatted("http: request not sent: %s", curl().easy_strerror(configured));
         takeHandleBack(transfers, task);
-        finishTransfer(task, 0, configured, false);
+        finishTransfer(task, 0, configured, false, curl().easy_strerror(configured));
         return;
     }
     const CURLMcode added = curl().multi_add_handle(transfers.multi, easy);
@@ -255,9 +262,18 @@ void collectFinished(Transfers& transfers) {
         HttpRequestTaskCURL* task = found->first;
         long httpStatus = 0;  // libcurl reports 0 when no response arrived
         curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+        // Taken before the handle goes back: libcurl's detailed text (the TLS
+        // library's reason for a refused certificate), else its short one.
+        std::string reason;
+        try {
+            if (result != CURLE_OK)
+                reason = task->failureText().empty() ? curl().easy_strerror(result) : task->failureText();
+        } catch (...) {
+            // Memory exhausted: the transfer still ends, with its code alone.
+        }
         removeTransfer(transfers, found);
         try {
-            finishTransfer(task, httpStatus, result, false);
+            finishTransfer(task, httpStatus, result, false, reason);
         } catch (const std::exception& error) {
             // A listener of a task that ends on this thread threw; the task
             // has ended and the other transfers go on.

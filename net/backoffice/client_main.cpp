@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/config_download.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "engine/core/engine_time.h"
@@ -303,8 +304,8 @@ void ClientMain::beginDelivery() {
     const std::optional<ReplyInbox::Arrival>& arrival = delivery.arrival;
     if (_exchange.transportFailed) {
         if (arrival) {
-            LOG_ERROR << "http rx error=" << arrival->transferResult << " code=" << arrival->httpStatus
-                      << " url=" << _task->getUrl();
+            LOG_ERROR << base::httpRxErrorLine(arrival->transferResult, arrival->httpStatus, _task->getUrl(),
+                                               arrival->transferError);
         }
         setError(kNoConnection, kNoConnectionText, true);
         delivery.batchEnd = ReplyError{kNoConnection, kNoConnectionText};

@@ -87,6 +87,7 @@ void ReplyInbox::onError(engine::Event* event) {
     arrival.transportFailed = true;
     arrival.transferResult = task.getTransferResult();
     arrival.httpStatus = task.getHttpStatus();
+    arrival.transferError = task.getTransferError();
     uint64_t exchange = 0;
     {
         std::lock_guard lock(_mutex);

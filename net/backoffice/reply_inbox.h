@@ -41,6 +41,7 @@ public:
         // The task's libcurl result and HTTP status of a failed transfer.
         int transferResult = -1;
         int httpStatus = -1;
+        std::string transferError;  // libcurl's words for the failure
         // getTickMs64 when the transfer ended.
         int64_t tick = 0;
         ParsedReply reply;  // of a completed transfer

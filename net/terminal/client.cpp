@@ -1,12 +1,13 @@
 #include "net/terminal/client.h"
 
 #include "net/terminal/client_worker.h"
+#include "net/terminal/named_registry.h"
 
 namespace vek::int_network {
 namespace {
 
-std::map<std::string, std::shared_ptr<Client>>& clientRegistry() {
-    static std::map<std::string, std::shared_ptr<Client>> registry;
+NamedRegistry<Client>& clientRegistry() {
+    static NamedRegistry<Client> registry;
     return registry;
 }
 
@@ -30,12 +31,7 @@ std::shared_ptr<SendQuery> Client::sendQuery(std::string_view payload, uint8_t k
     return query;
 }
 
-std::shared_ptr<Client> createClient(const std::string& name) {
-    std::shared_ptr<Client>& client = clientRegistry()[name];
-    if (!client)
-        client = std::make_shared<Client>();
-    return client;
-}
+std::shared_ptr<Client> createClient(const std::string& name) { return findOrBuild(clientRegistry(), name); }
 
 std::vector<std::shared_ptr<Client>> registeredClients() {
     std::vector<std::shared_ptr<Client>> clients;

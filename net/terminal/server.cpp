@@ -1,12 +1,13 @@
 #include "net/terminal/server.h"
 
+#include "net/terminal/named_registry.h"
 #include "net/terminal/server_worker.h"
 
 namespace vek::int_network {
 namespace {
 
-std::map<std::string, std::shared_ptr<Server>>& serverRegistry() {
-    static std::map<std::string, std::shared_ptr<Server>> registry;
+NamedRegistry<Server>& serverRegistry() {
+    static NamedRegistry<Server> registry;
     return registry;
 }
 
@@ -20,12 +21,7 @@ void Server::start(const std::string& address) { _worker->start(weak_from_this()
 
 bool Server::started() const { return _worker->listening(); }
 
-std::shared_ptr<Server> createServer(const std::string& name) {
-    std::shared_ptr<Server>& server = serverRegistry()[name];
-    if (!server)
-        server = std::make_shared<Server>();
-    return server;
-}
+std::shared_ptr<Server> createServer(const std::string& name) { return findOrBuild(serverRegistry(), name); }
 
 std::vector<std::shared_ptr<Server>> registeredServers() {
     std::vector<std::shared_ptr<Server>> servers;

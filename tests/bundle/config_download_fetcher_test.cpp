@@ -112,6 +112,12 @@ TEST_F(ConfigDownloadTest, HttpsNeedsATrustedCertificate) {
             // Not one attempt lost to an unknown authority.
             EXPECT_EQ(secure.count("/files/config.html"), 1) << c.authority << c.chunk;
             EXPECT_EQ(capture.text().find("http rx error"), std::string::npos) << c.chunk << capture.text();
+        } else {
+            // The line names the TLS library's reason, not only its code.
+            EXPECT_NE(capture.text().find(
+                          " reason=SSL certificate problem: unable to get local issuer certificate\n"),
+                      std::string::npos)
+                << capture.text();
         }
     }
     engine::HttpRequestTask::setCertificateAuthority(previous);

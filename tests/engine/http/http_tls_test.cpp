@@ -28,6 +28,10 @@ protected:
             LoopbackServer::Tls{certificates->serverCertificate(), certificates->serverKey()});
         wrongHostServer = new LoopbackServer(
             LoopbackServer::Tls{certificates->wrongHostCertificate(), certificates->wrongHostKey()});
+        expiredServer = new LoopbackServer(
+            LoopbackServer::Tls{certificates->expiredCertificate(), certificates->expiredKey()});
+        futureServer = new LoopbackServer(
+            LoopbackServer::Tls{certificates->futureCertificate(), certificates->futureKey()});
     }
     static void TearDownTestSuite() {
         HttpRequestTask::release();
@@ -35,11 +39,14 @@ protected:
         delete pump;
         delete rightServer;
         delete wrongHostServer;
+        delete expiredServer;
+        delete futureServer;
         delete certificates;
     }
     void SetUp() override {
         ASSERT_TRUE(certificates->made()) << "openssl could not make the test certificates";
-        ASSERT_TRUE(rightServer->started() && wrongHostServer->started());
+        ASSERT_TRUE(rightServer->started() && wrongHostServer->started() && expiredServer->started() &&
+                    futureServer->started());
     }
 
     // Fetches the URL with the given CA setting; the task's outcome is returned.
@@ -56,6 +63,8 @@ protected:
     static inline TestCertificates* certificates = nullptr;
     static inline LoopbackServer* rightServer = nullptr;
     static inline LoopbackServer* wrongHostServer = nullptr;
+    static inline LoopbackServer* expiredServer = nullptr;
+    static inline LoopbackServer* futureServer = nullptr;
 };
 
 TEST_F(HttpTls, AServerCertifiedByTheConfiguredAuthorityIsAccepted) {
@@ -72,19 +81,29 @@ TEST_F(HttpTls, AServerCertifiedByTheConfiguredAuthorityIsAccepted) {
     }
 }
 
-TEST_F(HttpTls, VerificationFailuresFailTheTaskWithoutAResponse) {
+// Each failure also says why, in the TLS library's words, for the log: an
+// operator must tell an expired certificate from a wrong authority.
+TEST_F(HttpTls, VerificationFailuresFailTheTaskWithoutAResponseAndSayWhy) {
     struct Case {
         const char* name;
         std::string authority;
         const LoopbackServer* server;
         int transferResult;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"system store does not know the test authority", "", rightServer, CURLE_PEER_FAILED_VERIFICATION},
-        {"an unrelated authority", certificates->otherCaFile(), rightServer, CURLE_PEER_FAILED_VERIFICATION},
-        {"certificate for another host", certificates->caFile(), wrongHostServer, CURLE_PEER_FAILED_VERIFICATION},
+        {"system store does not know the test authority", "", rightServer, CURLE_PEER_FAILED_VERIFICATION,
+         "unable to get local issuer certificate"},
+        {"an unrelated authority", certificates->otherCaFile(), rightServer, CURLE_PEER_FAILED_VERIFICATION,
+         "unable to get local issuer certificate"},
+        {"certificate for another host", certificates->caFile(), wrongHostServer, CURLE_PEER_FAILED_VERIFICATION,
+         "no alternative certificate subject name matches"},
+        {"certificate past its end date", certificates->caFile(), expiredServer, CURLE_PEER_FAILED_VERIFICATION,
+         "SSL certificate problem: certificate has expired"},
+        {"certificate before its start date", certificates->caFile(), futureServer, CURLE_PEER_FAILED_VERIFICATION,
+         "SSL certificate problem: certificate is not yet valid"},
         {"missing CA file is no way around the check", certificates->folder() + "/missing.pem", rightServer,
-         CURLE_SSL_CACERT_BADFILE},
+         CURLE_SSL_CACERT_BADFILE, "missing.pem"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +112,11 @@ TEST_F(HttpTls, VerificationFailuresFailTheTaskWithoutAResponse) {
         EXPECT_EQ(task->getTransferResult(), c.transferResult);
         EXPECT_EQ(task->getHttpStatus(), 0);
         EXPECT_TRUE(task->getResponse().empty());
+        EXPECT_NE(task->getTransferError().find(c.reason), std::string::npos) << task->getTransferError();
     }
+    auto task = fetch(certificates->caFile(), rightServer->url("/bytes/3"));
+    EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
+    EXPECT_EQ(task->getTransferError(), "") << "a transfer that succeeds has nothing to say";
 }
 
 TEST_F(HttpTls, ARedirectToAnUnverifiedServerFails) {

@@ -5,7 +5,9 @@
 
 #include <lua.hpp>
 
+#include "epoll_refusal.h"
 #include "lua/world/lua_class_registry.h"
+#include "net/terminal/client.h"
 #include "net/terminal/server.h"
 #include "network_world.h"
 #include "tests/support/lua_script_test.h"
@@ -84,6 +86,42 @@ TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {
         "local q = client:sendQuery('hello again')\n"
         "frames_until(function() return not q:busy() end)\n"
         "assert(q:result() == 'new world')");
+}
+
+// With no descriptor for its I/O context a client or server cannot be
+// built: the script gets the error, and no empty entry is left under the
+// name for the world's teardown to stop, nor for a later call to meet.
+TEST_F(NetworkWorlds, ALinkThatCannotBeBuiltLeavesNoEntryUnderItsName) {
+    struct Case {
+        const char* name;
+        const char* make;  // with `port` free
+    };
+    const Case cases[] = {
+        {"client", "oxy.network.Client('unbuilt', '127.0.0.1:' .. port)"},
+        {"server", "oxy.network.Server('unbuilt', port)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = makeWorld();
+        world->runString("port = free_port()");
+        {
+            network_test::EpollRefusal noneLeft;
+            world->runString(std::string("made, failure = pcall(function() return ") + c.make + " end)");
+        }
+        world->runString(
+            "assert(not made, 'nothing could be built')\n"
+            "assert(tostring(failure):find('Too many open files', 1, true), tostring(failure))");
+        for (const auto& client : vek::int_network::registeredClients())
+            EXPECT_NE(client, nullptr);
+        for (const auto& server : vek::int_network::registeredServers())
+            EXPECT_NE(server, nullptr);
+        // What the world's end does; then the same name builds at once.
+        vek::int_network::releaseClients();
+        vek::int_network::releaseServers();
+        world->runString(std::string("made = ") + c.make + "\nassert(made)");
+        vek::int_network::releaseClients();
+        vek::int_network::releaseServers();
+    }
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include "base/logging.h"
+#include "engine/http/http_request_task.h"
 #include "net/backoffice/backoffice_message.h"
 #include "script/tree_codec.h"
 #include "tests/net/backoffice/client_suite.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/http/test_certificates.h"
 #include "tests/support/stdout_capture.h"
 
 namespace backoffice_test {
@@ -159,6 +162,40 @@ TEST_F(ClientSuite, NoConnectionEndsTheBatchWithCode28AndLogsTheTransfer) {
     EXPECT_EQ(doneCalls(0), 0);
     EXPECT_EQ(client->getErrorCode(), 28);
     EXPECT_TRUE(log.contains("http rx error=7 code=0 url=http://127.0.0.1:")) << log.text();
+}
+
+// A back office whose certificate is outside its dates (the terminal's clock
+// far behind or far ahead, or a certificate not renewed): the line tells the
+// operator which it is.
+TEST_F(ClientSuite, ACertificateOutsideItsDatesIsNoConnectionAndTheLogSaysWhy) {
+    http_test::TestCertificates certificates;
+    ASSERT_TRUE(certificates.made());
+    struct Case {
+        std::string certificate, key;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {certificates.expiredCertificate(), certificates.expiredKey(), "certificate has expired"},
+        {certificates.futureCertificate(), certificates.futureKey(), "certificate is not yet valid"},
+    };
+    engine::HttpRequestTask::setCertificateAuthority(certificates.caFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        http_test::LoopbackServer office(http_test::LoopbackServer::Tls{c.certificate, c.key});
+        ASSERT_TRUE(office.started());
+        vek::ClientMain::Settings s = settings();
+        s.urlTemplate = office.url("/bo/%s");
+        makeClient(s);
+        auto a = ask("f");
+        LogCapture log;
+        exchange();
+        expectEnded(*a, 28, "no connection to server");
+        EXPECT_TRUE(log.contains("http rx error=60 code=0 url=https://127.0.0.1:" + std::to_string(office.port()) +
+                                 "/bo/"))
+            << log.text();
+        EXPECT_TRUE(log.contains(std::string(" reason=SSL certificate problem: ") + c.reason + "\n")) << log.text();
+    }
+    engine::HttpRequestTask::setCertificateAuthority("");
 }
 
 TEST_F(ClientSuite, AnHttpErrorStatusIsNoConnectionToo) {
