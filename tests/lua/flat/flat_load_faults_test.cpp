@@ -11,7 +11,7 @@
 
 #include "lua/world/lua_class_registry.h"
 #include "tests/data/flat/flat_data_folder.h"
-#include "tests/script/failing_calls.h"
+#include "tests/engine/fs/failing_calls.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {
