@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "data/flat/storage_item.h"
+#include "script/private_file.h"
 
 namespace flat_memory::image_files {
 
@@ -21,9 +22,11 @@ SaveResult replace(const std::string& name, std::string_view bytes);
 // Deletes the named file; false when there was none or it could not be deleted.
 bool remove(const std::string& name);
 
-// At most `limit` bytes from the start of the named file; false (and no
-// bytes) when it is missing or unreadable.
-bool readPrefix(const std::string& name, size_t limit, std::string& bytes);
+// At most `limit` bytes from the start of the named file (Ok); Missing when
+// there is no file; Failed (and no bytes) when it could not be opened or
+// read, with the call's errno in `errorNumber` (0: not a regular file).
+script::private_file::ReadStatus readPrefix(const std::string& name, size_t limit, std::string& bytes,
+                                            int& errorNumber);
 // The whole file; false (and no bytes) when it is missing, unreadable or
 // longer than `limit`.
 bool readWhole(const std::string& name, size_t limit, std::string& bytes);
