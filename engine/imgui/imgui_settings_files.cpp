@@ -4,9 +4,12 @@
 #include <imgui_internal.h>
 
 #include <deque>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "engine/fs/file.h"
 
@@ -29,6 +32,11 @@ const char* inDataFolder(const char* name) {
     return folder.empty() ? nullptr : keptPath(folder + name);
 }
 
+// A settings file that is there but could not be read stays as it is: the
+// context keeps its settings in memory for this run, so that the library
+// does not save its defaults over the file the next start may read.
+void keepSettingsInMemory() { ImGui::GetIO().IniFilename = nullptr; }
+
 }  // namespace
 
 void placeSettingsFiles(ImGuiIO& io) {
@@ -40,11 +48,23 @@ void loadSettingsFile(const char* path) {
     if (!path)
         return;
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
+        std::error_code unknown;
+        if (std::filesystem::exists(path, unknown) || unknown)
+            keepSettingsInMemory();
         return;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
+    }
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        // The stream's read error, thrown out of the iterator.
+        file.setstate(std::ios::badbit);
+    }
+    if (file.bad()) {
+        keepSettingsInMemory();
         return;
+    }
     // The text ends with its terminator, so that an empty one is read as empty.
     ImGui::LoadIniSettingsFromMemory(text.c_str(), text.size());
 }

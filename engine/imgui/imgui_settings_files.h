@@ -18,8 +18,10 @@ inline constexpr const char* kLogFile = "imgui_log.txt";
 // Points the IO's file names there.
 void placeSettingsFiles(ImGuiIO& io);
 
-// Reads the settings file at `path` into the current context; a file that
-// cannot be read changes nothing. The library's own reader takes an empty
+// Reads the settings file at `path` into the current context; a missing
+// file changes nothing, and one that is there but cannot be read leaves the
+// context's settings in memory only (no file name), so that they are never
+// saved over it. The library's own reader takes an empty
 // file (one cut short by a stop mid-write, or made by another process) for
 // a text without its end and reads past its buffer.
 void loadSettingsFile(const char* path);
