@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -35,7 +36,12 @@ const char* inDataFolder(const char* name) {
 // A settings file that is there but could not be read stays as it is: the
 // context keeps its settings in memory for this run, so that the library
 // does not save its defaults over the file the next start may read.
-void keepSettingsInMemory() { ImGui::GetIO().IniFilename = nullptr; }
+// (A script that names another file changes nothing of the context's own.)
+void keepSettingsInMemory(const char* path) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.IniFilename && std::strcmp(io.IniFilename, path) == 0)
+        io.IniFilename = nullptr;
+}
 
 }  // namespace
 
@@ -51,7 +57,7 @@ void loadSettingsFile(const char* path) {
     if (!file) {
         std::error_code unknown;
         if (std::filesystem::exists(path, unknown) || unknown)
-            keepSettingsInMemory();
+            keepSettingsInMemory(path);
         return;
     }
     std::string text;
@@ -62,7 +68,7 @@ void loadSettingsFile(const char* path) {
         file.setstate(std::ios::badbit);
     }
     if (file.bad()) {
-        keepSettingsInMemory();
+        keepSettingsInMemory(path);
         return;
     }
     // The text ends with its terminator, so that an empty one is read as empty.

@@ -19,9 +19,9 @@ inline constexpr const char* kLogFile = "imgui_log.txt";
 void placeSettingsFiles(ImGuiIO& io);
 
 // Reads the settings file at `path` into the current context; a missing
-// file changes nothing, and one that is there but cannot be read leaves the
-// context's settings in memory only (no file name), so that they are never
-// saved over it. The library's own reader takes an empty
+// file changes nothing, and the context's own settings file that is there
+// but cannot be read leaves its settings in memory only (no file name), so
+// that they are never saved over it. The library's own reader takes an empty
 // file (one cut short by a stop mid-write, or made by another process) for
 // a text without its end and reads past its buffer.
 void loadSettingsFile(const char* path);
