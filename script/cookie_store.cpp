@@ -144,13 +144,19 @@ bool VekCookie::save(const std::string& payload) {
         return false;
     }
     std::string error;
-    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error) ||
-        !private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
-                                       d.settings.fileMode, &error)) {
+    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error)) {
         engine::log::error(error);
         return false;
     }
-    return true;
+    switch (private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
+                                          d.settings.fileMode, &error)) {
+    case private_file::WriteResult::Replaced: return true;
+    // The new store is what every later read finds: saved, with a warning.
+    case private_file::WriteResult::ReplacedNotFlushed: engine::log::warning("%s", error.c_str()); return true;
+    case private_file::WriteResult::Failed: break;
+    }
+    engine::log::error(error);
+    return false;
 }
 
 const std::string& VekCookie::fileName() const { return _impl->fileName; }

@@ -9,19 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "engine/fs/replaced_file.h"
+
 namespace script::private_file {
 
 // Makes the folder and any missing parent with `mode`. True when the folder
 // exists afterwards; otherwise `error` names what failed.
 bool ensureFolder(const std::string& folder, mode_t mode, std::string* error);
 
-// Replaces folder + name with the bytes: a new temporary file beside it
-// (created with `mode`, named as engine/fs/temporary_files.h says), written in full, flushed to the device, renamed over
-// the old file, and the folder flushed so that the rename itself survives a
-// power cut. On failure the old file is untouched, the temporary file is
-// removed, the result is false and `error` says what failed.
-bool writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
-                     std::string* error);
+// The data folder's replacement (engine/fs/replaced_file.h).
+using engine::file::inPlace;
+using engine::file::writeAtomically;
+using engine::file::WriteResult;
 
 // Removes the temporary files that writes of `name` into `folder` left
 // behind when they were cut short by a crash (their shape:
@@ -32,6 +31,10 @@ void removeTemporaries(const std::string& folder, const std::string& name);
 enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 
 // The whole regular file at `path` when it holds at most maxBytes bytes.
-ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& bytes);
+// Failed: the file exists but could not be opened or read, or is not a
+// regular file; `errorNumber`, when given, gets the call's errno (0 for a
+// file that is not a regular file), so that an I/O error is told from a
+// file of the wrong kind.
+ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& bytes, int* errorNumber = nullptr);
 
 }  // namespace script::private_file

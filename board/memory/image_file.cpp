@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -21,9 +22,16 @@ ImageFile::ImageFile(std::string folder, std::string name) : _folder(std::move(f
 ImageFile::Load ImageFile::load(std::span<uint8_t> image, std::string& problem) const {
     using script::private_file::ReadStatus;
     std::string bytes;
-    switch (script::private_file::readBounded(path(), image.size(), bytes)) {
+    int errorNumber = 0;
+    switch (script::private_file::readBounded(path(), image.size(), bytes, &errorNumber)) {
     case ReadStatus::Missing: return Load::Missing;
-    case ReadStatus::Failed: problem = "unreadable"; return Load::Damaged;
+    case ReadStatus::Failed:
+        if (errorNumber == 0) {
+            problem = "not a regular file";
+            return Load::Damaged;
+        }
+        problem = "can't read " + path() + ": " + std::strerror(errorNumber);
+        return Load::Unreadable;
     case ReadStatus::TooLarge: problem = "longer than " + std::to_string(image.size()) + " bytes"; return Load::Damaged;
     case ReadStatus::Ok: break;
     }
@@ -35,7 +43,7 @@ ImageFile::Load ImageFile::load(std::span<uint8_t> image, std::string& problem) 
     return Load::Loaded;
 }
 
-bool ImageFile::save(std::span<const uint8_t> image, std::string& error) const {
+script::private_file::WriteResult ImageFile::save(std::span<const uint8_t> image, std::string& error) const {
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     return script::private_file::writeAtomically(_folder, _name, bytes, kFileMode, &error);
 }

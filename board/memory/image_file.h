@@ -9,23 +9,27 @@
 #include <span>
 #include <string>
 
+#include "script/private_file.h"
+
 namespace board {
 
 class ImageFile {
 public:
-    enum class Load { Loaded, Missing, Damaged };
+    enum class Load { Loaded, Missing, Damaged, Unreadable };
 
     // `folder` ends with "/".
     ImageFile(std::string folder, std::string name);
 
     // Loaded: the file held exactly `image.size()` bytes, now in `image`.
-    // Missing: there is no file. Damaged: the file exists but is unreadable
-    // or of another size; `problem` says which. `image` is untouched unless
-    // Loaded.
+    // Missing: there is no file. Damaged: the file exists but is not a
+    // regular file or is of another size. Unreadable: the system could not
+    // open or read it (an I/O error, no descriptor left: the file itself may
+    // be good). `problem` says which, with the system's reason for
+    // Unreadable. `image` is untouched unless Loaded.
     Load load(std::span<uint8_t> image, std::string& problem) const;
-    // Replaces the file; false with `error` set when it failed, and then the
-    // old file is still there.
-    bool save(std::span<const uint8_t> image, std::string& error) const;
+    // Replaces the file (script/private_file.h says what each result leaves
+    // on disk); `error` is set unless Replaced.
+    script::private_file::WriteResult save(std::span<const uint8_t> image, std::string& error) const;
     // Copies the file as it is now to "<name>.damaged-<modification time>"
     // beside it (once: the same file at a later start is not copied again)
     // and returns the copy's name; empty with `error` set when no copy could

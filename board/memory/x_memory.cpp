@@ -7,6 +7,7 @@
 
 #include "base/logging.h"
 #include "board/memory/adler32_from_zero.h"
+#include "board/memory/error_states.h"
 #include "board/memory/memory_board.h"
 #include "board/memory/time_base.h"
 #include "script/private_file.h"
@@ -111,13 +112,15 @@ bool XMemory::unlock(bool commit) {
     }
     // In file mode the file stays the image's home with a board connected
     // too: the board gets a mirror of what the file holds, never an image the
-    // file refused.
-    const bool stored = !(_imageFile && _initialised) || handOver();
+    // file refused. A save that was not flushed leaves the image unaccepted
+    // from now on, yet the file holds it: the board gets it too.
+    const bool accepted = _initialised;
+    const bool stored = !(_imageFile && accepted) || handOver();
     if (!connected || !stored) {
         releaseMutex();
         return stored;
     }
-    if (!_initialised) {
+    if (!accepted) {
         releaseMutex();
         throw std::runtime_error("mem !init");
     }
@@ -135,18 +138,36 @@ bool XMemory::unlock(bool commit) {
 // File mode: the image goes to its file while the lock is still held, so
 // that no later image can overtake it. When the file cannot be replaced the
 // image goes back to what the file holds: what a caller was told is booked
-// is exactly what survives a crash.
+// is exactly what survives a crash. When it was replaced but not flushed,
+// the booking stands as the file holds it (a stop, a kill or a crash finds
+// it), and since only a power cut could still take it back, nothing more is
+// booked on it (stopAfterUnflushedSave).
 bool XMemory::handOver() {
+    using script::private_file::WriteResult;
     std::string error;
-    if (_imageFile->save({_image.data(), _image.size()}, error)) {
+    switch (_imageFile->save({_image.data(), _image.size()}, error)) {
+    case WriteResult::Replaced:
         _stored = _image;
         _lastSaveError.clear();
         return true;
+    case WriteResult::ReplacedNotFlushed:
+        _stored = _image;
+        stopAfterUnflushedSave(error);
+        return true;
+    case WriteResult::Failed: break;
     }
     _image = _stored;
     _lastSaveError = error;
     base::logging::logFormattedError("save error %s", error.c_str());
     return false;
+}
+
+void XMemory::stopAfterUnflushedSave(const std::string& error) {
+    std::lock_guard hold(_mutex);
+    _lastSaveError = error;
+    _memoryError = {kErrorInternal, error, 0};
+    _initialised = false;
+    base::logging::logFormattedError("save not flushed %s; every booking refused until a restart", error.c_str());
 }
 
 TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen) {

@@ -114,7 +114,8 @@ public:
     // with a board connected and the image never accepted it releases and
     // throws "mem !init". Returns false when the file-mode image could not
     // be stored: the image is then put back as it was stored last and the
-    // error is logged and kept in lastSaveError().
+    // error is logged and kept in lastSaveError(). A file replaced but not
+    // flushed is stored (true): see stopAfterUnflushedSave.
     bool unlock(bool commit);
     // For the board's memEncrypt: releases the mutex held over the hand-over.
     void releaseHandOver();
@@ -248,6 +249,11 @@ private:
     void resetRegion(const layout::Region& region);
     bool refusedBeforeAcceptance() const;
     bool handOver();
+    // The image file was replaced but its folder not flushed: memory error
+    // 1 with `error`, logged, and the image
+    // unaccepted, so that every later change is refused until a restart
+    // (whose first save flushes the folder again).
+    void stopAfterUnflushedSave(const std::string& error);
     void releaseMutex();
     uint32_t nowTick() const;
     uint32_t drawSlotWord() const;

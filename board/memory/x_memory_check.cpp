@@ -100,7 +100,7 @@ TouchRecord XMemory::checkImage(bool doorOpen) {
         // The accepted image could not be stored: leave it unaccepted, so
         // that nothing is booked that a restart would not find.
         _initialised = false;
-        _memoryError = {1, _lastSaveError, 0};
+        _memoryError = {kErrorInternal, _lastSaveError, 0};
     }
     return touch;
 }
@@ -108,6 +108,7 @@ TouchRecord XMemory::checkImage(bool doorOpen) {
 TouchRecord XMemory::checkImageFile(bool doorOpen) {
     std::string problem;
     bool damaged = false;
+    bool unreadable = false;
     {
         std::lock_guard hold(_mutex);
         // No save is under way yet: any temporary file is a crashed save's.
@@ -115,6 +116,7 @@ TouchRecord XMemory::checkImageFile(bool doorOpen) {
         switch (_imageFile->load({_image.data(), _image.size()}, problem)) {
         case ImageFile::Load::Missing: break;  // the first start
         case ImageFile::Load::Damaged: damaged = true; break;
+        case ImageFile::Load::Unreadable: unreadable = true; break;
         case ImageFile::Load::Loaded:
             // A stored image always holds its format bytes: zeros are a
             // file that lost its content, not a first start.
@@ -125,6 +127,13 @@ TouchRecord XMemory::checkImageFile(bool doorOpen) {
             break;
         }
         _stored = _image;
+    }
+    if (unreadable) {
+        // Not damage: the file may be good, and a start that can read it
+        // takes it as it is. Until then it is never written over.
+        setMemoryError(kErrorInternal, problem, 0);
+        LOG_ERROR << "accounting image unreadable (" << problem << "), left in place; every booking refused";
+        return {};
     }
     if (damaged) {
         setMemoryError(kErrorImageChecksum, _imageFile->path() + ": " + problem, 0);

@@ -35,11 +35,18 @@ uint32_t XMemory::drawSlotWord() const {
 bool XMemory::saveFiles(uint16_t slot, uint32_t word, std::string_view data) {
     if (_savesFolder.empty())
         return true;
+    using script::private_file::WriteResult;
     std::string error;
     try {
-        if (script::private_file::writeAtomically(_savesFolder, slot_file::fileName(slot, _slotParams),
-                                                  slot_file::encode(data, word, _slotParams), kSlotFileMode, &error))
-            return true;
+        switch (script::private_file::writeAtomically(_savesFolder, slot_file::fileName(slot, _slotParams),
+                                                      slot_file::encode(data, word, _slotParams), kSlotFileMode,
+                                                      &error)) {
+        // The slot is in its file, which the image may now name: the image's
+        // own save, which follows, flushes the same folder or says it could not.
+        case WriteResult::Replaced:
+        case WriteResult::ReplacedNotFlushed: return true;
+        case WriteResult::Failed: break;
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -23,7 +23,9 @@ std::string folder() { return engine::file::getWritableFileSystem().getPath(); }
 
 SaveResult replace(const std::string& name, std::string_view bytes) {
     SaveResult result;
-    result.ok = script::private_file::writeAtomically(folder(), name, bytes, kFileMode, &result.error);
+    const auto written = script::private_file::writeAtomically(folder(), name, bytes, kFileMode, &result.error);
+    result.ok = script::private_file::inPlace(written);
+    result.flushed = written == script::private_file::WriteResult::Replaced;
     return result;
 }
 
@@ -34,35 +36,45 @@ SaveResult remove(const std::string& name) {
     return {false, "can't delete file " + path + ": " + std::strerror(errno)};
 }
 
-bool readPrefix(const std::string& name, size_t limit, std::string& bytes) {
+script::private_file::ReadStatus readPrefix(const std::string& name, size_t limit, std::string& bytes,
+                                            int& errorNumber) {
+    using script::private_file::ReadStatus;
     bytes.clear();
+    errorNumber = 0;
     const std::string path = folder() + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadStatus::Missing;
+        errorNumber = errno;
+        return ReadStatus::Failed;
     }
+    auto fail = [&](int number) {
+        errorNumber = number;
+        ::close(fd);
+        bytes.clear();
+        return ReadStatus::Failed;
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(errno);
+    if (!S_ISREG(info.st_mode))
+        return fail(0);
     bytes.resize(limit);
     size_t got = 0;
     while (got < limit) {
         const ssize_t count = ::read(fd, bytes.data() + got, limit - got);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            ::close(fd);
-            bytes.clear();
-            return false;
-        }
+        if (count < 0)
+            return fail(errno);
         if (count == 0)
             break;
         got += static_cast<size_t>(count);
     }
     ::close(fd);
     bytes.resize(got);
-    return true;
+    return ReadStatus::Ok;
 }
 
 script::private_file::ReadStatus readWhole(const std::string& name, size_t limit, std::string& bytes) {

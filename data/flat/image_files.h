@@ -23,9 +23,11 @@ SaveResult replace(const std::string& name, std::string_view bytes);
 // not ok with why it is still there.
 SaveResult remove(const std::string& name);
 
-// At most `limit` bytes from the start of the named file; false (and no
-// bytes) when it is missing or unreadable.
-bool readPrefix(const std::string& name, size_t limit, std::string& bytes);
+// At most `limit` bytes from the start of the named file (Ok); Missing when
+// there is no file; Failed (and no bytes) when it could not be opened or
+// read, with the call's errno in `errorNumber` (0: not a regular file).
+script::private_file::ReadStatus readPrefix(const std::string& name, size_t limit, std::string& bytes,
+                                            int& errorNumber);
 // The whole file when it holds at most `limit` bytes (no bytes otherwise).
 script::private_file::ReadStatus readWhole(const std::string& name, size_t limit, std::string& bytes);
 

@@ -32,6 +32,8 @@ void requireAcceptableName(const std::string& name, const char* what) {
 SaveResult reportFailure(SaveResult result) {
     if (!result.ok)
         engine::log::error(result.error);
+    else if (!result.flushed)
+        engine::log::warning("%s", result.error.c_str());
     return result;
 }
 
@@ -71,17 +73,31 @@ std::span<uint8_t> StorageItem::span(size_t begin, size_t end) {
 
 SaveResult StorageItem::save() {
     ImageLock hold(*this);
+    if (!_unreadFile.empty())
+        return reportFailure({false, "not saved over " + _name + ", which could not be read (" + _unreadFile +
+                                         "): load it first"});
     const std::string_view bytes(reinterpret_cast<const char*>(_data.data()), _data.size());
     return reportFailure(image_files::replace(_name, bytes));
 }
 
-void StorageItem::load() {
+LoadResult StorageItem::load() {
+    using script::private_file::ReadStatus;
     ImageLock hold(*this);
     std::string bytes;
-    if (!image_files::readPrefix(_name, _data.size(), bytes) || bytes.empty())
-        return;
+    int errorNumber = 0;
+    const ReadStatus read = image_files::readPrefix(_name, _data.size(), bytes, errorNumber);
+    if (read == ReadStatus::Failed) {
+        _unreadFile = errorNumber == 0 ? "not a regular file" : std::strerror(errorNumber);
+        const std::string error = "can't read file " + _name + ": " + _unreadFile;
+        engine::log::error(error);
+        return {false, error};
+    }
+    _unreadFile.clear();
+    if (bytes.empty())
+        return {};
     std::memcpy(_data.data(), bytes.data(), bytes.size());
     std::fill(_data.begin() + static_cast<std::ptrdiff_t>(bytes.size()), _data.end(), 0);
+    return {};
 }
 
 // The image's name, "-" and the side file's, which may together take the

@@ -35,8 +35,18 @@ inline constexpr size_t kMaxImageSize = 65535;
 // Room reserved at creation, so that start-up layouts do not reallocate.
 inline constexpr size_t kReservedImageSize = 32768;
 
-// What a save reports: ok, or why the file could not be written.
+// What a save reports: ok, or why the file could not be written. A file
+// replaced whose folder could not be flushed is ok (every later read and
+// start finds it), not flushed, and `error` says why.
 struct SaveResult {
+    bool ok = true;
+    std::string error;
+    bool flushed = true;
+};
+
+// What a load reports: ok (the file read, or no file yet), or why the file
+// could not be read.
+struct LoadResult {
     bool ok = true;
     std::string error;
 };
@@ -77,10 +87,15 @@ public:
 
     // Replaces the file named by the image with all of its bytes: either the
     // old or the new file survives a crash. A failure is logged and reported.
+    // Refused while the last load could not read the file: what it holds
+    // would be lost under an image that never saw it.
     SaveResult save();
     // Reads that file into the image, cut or zero-filled to the image's size;
-    // a missing or empty file changes nothing. Neither touches the dirty flag.
-    void load();
+    // a missing or empty file changes nothing (ok). A file that could not be
+    // opened or read changes nothing either, and is logged and reported;
+    // saves stay refused until a later load reads the file or finds none.
+    // Neither touches the dirty flag.
+    LoadResult load();
 
     // Sealed side files (sealed_file.h), named by the image name, "-" and the
     // given name. An empty text deletes the file. std::invalid_argument for a
@@ -105,6 +120,7 @@ private:
     FairRecursiveMutex _mutex;
     std::atomic<int32_t> _lockDepth{0};
     bool _dirty = false;
+    std::string _unreadFile;  // why the last load could not read the file; empty when it could
 };
 
 // The scoped hold on an image's bytes; one thread may nest holds.

@@ -104,7 +104,7 @@ ImGuiActor::ImGuiActor() {
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     addServiceFont(*io.Fonts);
     imgui::ImGuiInput::configure(io);
-    imgui::placeSettingsFiles(io);
+    imgui::placeSettingsFiles(*_context);
     gLiving = this;
     platform::addEventHandler(this, [this](SDL_Event& event) { return onSDLEvent(event); });
 }

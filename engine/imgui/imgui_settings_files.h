@@ -8,20 +8,35 @@
 // writes. Without a data folder other than the working folder (none set up,
 // or SDL gave none), the settings live in memory only and LogToFile without
 // a file name writes nothing.
-struct ImGuiIO;
+//
+// The settings file is written here, not by the library, whose writer
+// truncates the file and then writes it (a full disk left it empty): it is
+// replaced whole (engine/fs/replaced_file.h), when the library asks for a
+// save (a change, after its delay) and when the context ends, so that a
+// failed write leaves the old file. The library's own file name stays
+// empty for that reason.
+struct ImGuiContext;
 
 namespace engine::imgui {
 
 inline constexpr const char* kSettingsFile = "imgui.ini";
 inline constexpr const char* kLogFile = "imgui_log.txt";
 
-// Points the IO's file names there.
-void placeSettingsFiles(ImGuiIO& io);
+// Points the context's file names there (again after a change of the data
+// folder).
+void placeSettingsFiles(ImGuiContext& context);
+
+// The settings file placeSettingsFiles gave the context; null for none.
+const char* settingsFileOf(const ImGuiContext& context);
+
+// Replaces the file at `path` with the current context's settings; false,
+// logged, with the old file left as it was, when that failed.
+bool saveSettingsFile(const char* path);
 
 // Reads the settings file at `path` into the current context; a missing
 // file changes nothing, and the context's own settings file that is there
-// but cannot be read leaves its settings in memory only (no file name), so
-// that they are never saved over it. The library's own reader takes an empty
+// but cannot be read leaves its settings in memory only (never saved over
+// that file). The library's own reader takes an empty
 // file (one cut short by a stop mid-write, or made by another process) for
 // a text without its end and reads past its buffer.
 void loadSettingsFile(const char* path);

@@ -78,8 +78,9 @@ void setOnUnlock(FlatStorage* self, lua_State* L) {
     self->onUnlock = std::move(callback);
 }
 
-// true, or false and the reason when the file could not be written.
-int saveResult(lua_State* L, const SaveResult& result) {
+// true, or false and the reason when the file could not be written (or read).
+template <class Result>
+int fileResult(lua_State* L, const Result& result) {
     lua_pushboolean(L, result.ok);
     if (result.ok)
         return 1;
@@ -89,7 +90,12 @@ int saveResult(lua_State* L, const SaveResult& result) {
 
 int save(lua_State* L) {
     FlatStorage* self = LuaIntf::CppObject::fetch<FlatStorage>(L, 1);
-    return saveResult(L, self->root->item().save());
+    return fileResult(L, self->root->item().save());
+}
+
+int load(lua_State* L) {
+    FlatStorage* self = LuaIntf::CppObject::fetch<FlatStorage>(L, 1);
+    return fileResult(L, self->root->item().load());
 }
 
 int saveFile(lua_State* L) {
@@ -97,7 +103,7 @@ int saveFile(lua_State* L) {
     const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
     const std::string data = LuaIntf::LuaValue<std::string>::get(L, 3);
     const auto key = static_cast<uint32_t>(luaL_checkinteger(L, 4));
-    return saveResult(L, self->root->item().saveFile(name, data, key));
+    return fileResult(L, self->root->item().saveFile(name, data, key));
 }
 
 // No value at all when there is nothing to give, so that the result reads as nil.
@@ -126,7 +132,7 @@ void bindStorage(LuaIntf::Module& module) {
         .addFunction("on_unlock", &setOnUnlock)
         .addFunction("LOCK", &lock)
         .addFunction("save", &save)
-        .addFunction("load", [](FlatStorage* self) { self->root->item().load(); })
+        .addFunction("load", &load)
         .addFunction("save_file", &saveFile)
         .addFunction("load_file", &loadFile)
         .addFunction("create_Map", [](FlatStorage* self) { return self->root->createMap(); })

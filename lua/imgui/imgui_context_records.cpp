@@ -84,7 +84,7 @@ ContextRecords::Record& ContextRecords::record(ImGuiContext* context) {
 
 void ContextRecords::made(ImGuiContext* context) {
     record(context).madeHere = true;
-    engine::imgui::placeSettingsFiles(context->IO);
+    engine::imgui::placeSettingsFiles(*context);
 }
 
 void ContextRecords::remember(lua_State* L, ImGuiContext* context, const void* owner, Lifetime lifetime) {

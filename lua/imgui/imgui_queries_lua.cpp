@@ -425,7 +425,7 @@ const Function kFunctions[] = {
     {"SaveIniSettingsToDisk",
      [](lua_State* L) -> int {
          Args args(L, Needs::context);
-         ImGui::SaveIniSettingsToDisk(args.str());
+         engine::imgui::saveSettingsFile(args.str());
          return 0;
      }},
     {"DebugCheckVersionAndDataLayout", &debugCheckVersion},

@@ -60,7 +60,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     std::error_code error;
     if (!folder.empty())
         std::filesystem::create_directories(folder, error);
-    return script::private_file::writeAtomically(folder, path.substr(nameStart), bytes, mode, nullptr);
+    // In place but not flushed is staged: what a start finds is checked
+    // against its list before it runs anyway.
+    return script::private_file::inPlace(
+        script::private_file::writeAtomically(folder, path.substr(nameStart), bytes, mode, nullptr));
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {

@@ -14,7 +14,8 @@
 namespace vek {
 
 // Writes `bytes` to `path` (its folder is made first) with the given mode.
-// False, with nothing at `path` changed, when any step fails.
+// False, with nothing at `path` changed, when any step fails; true once the
+// new file is in place, even when its folder could not be flushed.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
 // The whole file, or false.

@@ -12,7 +12,7 @@ namespace test_support {
 inline ImGuiContext* startFirstFrame() {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    engine::imgui::placeSettingsFiles(io);
+    engine::imgui::placeSettingsFiles(*context);
     io.DisplaySize = ImVec2(400, 300);
     io.DeltaTime = 1.0f / 60.0f;
     engine::imgui::prepareNewFrame();

@@ -1,6 +1,6 @@
 // Product code writes the files it keeps only through the writers that the
 // fault guard beside this test runs (persistent_write_faults_test.cpp): the
-// atomic writer of private files and the engine file layer's. A call that
+// atomic writer (engine/fs/replaced_file.h) and the engine file layer's. A call that
 // creates, truncates, renames or opens a file for writing anywhere else
 // fails here, so that a writer added later is either made one of those or
 // given a row of the guard and a line below saying why it may write itself.
@@ -24,7 +24,7 @@ struct Allowed {
     const char* why;
 };
 const Allowed kAllowed[] = {
-    {"script/private_file.cpp", "the atomic writer"},
+    {"engine/fs/replaced_file.cpp", "the atomic writer"},
     {"engine/fs/file.cpp", "the engine file layer's atomic writeFile"},
     {"engine/fs/file.h", "the engine file layer's rename"},
     {"engine/fs/file_system.cpp", "the engine file layer's rename"},
@@ -127,7 +127,7 @@ TEST(FileWriters, OnlyTheAtomicWritersAndTheListedPlacesWriteFiles) {
         }
     }
     EXPECT_TRUE(unlisted.empty()) << "files written outside the atomic writers (write through "
-                                     "script::private_file::writeAtomically or engine::file::writeFile, or list "
+                                     "engine::file::writeAtomically or engine::file::writeFile, or list "
                                      "the place above with why, and give it a row of the fault guard):\n  "
                                   << testing::PrintToString(unlisted);
     for (const Allowed& place : kAllowed)

@@ -156,8 +156,10 @@ Writer accountingImage() {
                 return readAll(savesOf(data) + "accounting.img") == before ? "" : "the image changed at a failed start";
             if (memory.incCredit(5, board::TCreditFrom::CoinA))
                 return creditFound(data) == kNew ? "" : "a booking was taken over a memory that was not read";
-            return readAll(savesOf(data) + "accounting.img") == before ? ""
-                                                                     : "the image that could not be read was written over";
+            // The start may have saved what it read (its power-up record).
+            if (readAll(savesOf(data) + "accounting.img") == before || creditFound(data) == kOld)
+                return "";
+            return "the image that could not be read was written over";
         },
     };
 }

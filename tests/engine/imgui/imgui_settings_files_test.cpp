@@ -4,13 +4,18 @@
 // game's, which the next publication must find as it left it).
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "engine/fs/file.h"
+#include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_settings_files.h"
 #include "tests/support/imgui_first_frame.h"
 
@@ -34,21 +39,25 @@ TEST(ImGuiSettingsFiles, LiveInTheDataFolderOrNowhere) {
     ImGuiContext* context = ImGui::CreateContext();
     for (const Case& c : cases) {
         data.setPath(c.dataFolder);
-        engine::imgui::placeSettingsFiles(ImGui::GetIO());
-        EXPECT_EQ(text(ImGui::GetIO().IniFilename), c.settings) << c.dataFolder;
+        engine::imgui::placeSettingsFiles(*context);
+        EXPECT_EQ(text(engine::imgui::settingsFileOf(*context)), c.settings) << c.dataFolder;
         EXPECT_EQ(text(ImGui::GetIO().LogFilename), c.log) << c.dataFolder;
+        // The library never writes the settings itself.
+        EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
     }
     // The names outlive a change of the folder: a context placed before
     // keeps reading its own.
     data.setPath("/first/");
-    engine::imgui::placeSettingsFiles(ImGui::GetIO());
-    const char* first = ImGui::GetIO().IniFilename;
+    engine::imgui::placeSettingsFiles(*context);
+    const char* first = engine::imgui::settingsFileOf(*context);
     data.setPath("/second/");
-    ImGuiIO other;
-    engine::imgui::placeSettingsFiles(other);
+    ImGuiContext* other = ImGui::CreateContext();
+    engine::imgui::placeSettingsFiles(*other);
     EXPECT_EQ(text(first), "/first/imgui.ini");
-    EXPECT_EQ(text(other.IniFilename), "/second/imgui.ini");
+    EXPECT_EQ(text(engine::imgui::settingsFileOf(*other)), "/second/imgui.ini");
     data.setPath(kept.c_str());
+    ImGui::DestroyContext(other);
+    ImGui::SetCurrentContext(context);
     ImGui::DestroyContext(context);
 }
 
@@ -80,9 +89,88 @@ TEST(ImGuiSettingsFiles, TheFirstFrameReadsTheFileWholeAnEmptyOneToo) {
         ImGui::EndFrame();
         EXPECT_EQ(pos.x, c.windowPos.x) << '"' << c.contents << '"';
         EXPECT_EQ(pos.y, c.windowPos.y) << '"' << c.contents << '"';
-        ImGui::GetIO().IniFilename = nullptr;  // nothing written back on the way out
+        context->SettingsLoaded = false;  // nothing written back on the way out
         ImGui::DestroyContext(context);
     }
+    data.setPath(kept.c_str());
+    fs::remove_all(folder);
+}
+
+// The settings file is replaced whole when the library asks for a save
+// (after a change) and when the context ends; a write that fails (here the
+// file size limit, as a full disk fails it) leaves the old file as it was,
+// where the library's own writer had already emptied it.
+TEST(ImGuiSettingsFiles, AFailedSaveLeavesTheOldFile) {
+    struct Case {
+        const char* fault;
+        bool atShutdown;
+        bool diskFull;
+        bool oldFileKept;
+    };
+    const Case cases[] = {
+        {"after a change", false, false, false},
+        {"after a change, disk full", false, true, true},
+        {"at the end", true, false, false},
+        {"at the end, disk full", true, true, true},
+    };
+    const std::string old = "[Window][w]\nPos=30,40\nSize=100,80\n";
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("imgui_saves_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / engine::imgui::kSettingsFile;
+    engine::file::STDFileSystem& data = engine::file::getWritableFileSystem();
+    const std::string kept = data.getPath();
+    data.setPath((folder.string() + "/").c_str());
+    struct rlimit unlimited {};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        ImGuiContext* context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        engine::imgui::placeSettingsFiles(*context);
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniSavingRate = 0.001f;
+        auto frame = [] {
+            engine::imgui::prepareNewFrame();
+            ImGui::NewFrame();
+            ImGui::Begin("w");
+            ImGui::End();
+            ImGui::Begin("another window");
+            ImGui::End();
+            ImGui::EndFrame();
+        };
+        frame();  // a new window: its settings change
+        if (c.diskFull) {
+            struct rlimit full = unlimited;
+            full.rlim_cur = 8;
+            ::setrlimit(RLIMIT_FSIZE, &full);
+        }
+        if (c.atShutdown)
+            ImGui::DestroyContext(context);
+        else
+            frame();  // the save the change asked for
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::ifstream in(file, std::ios::binary);
+        const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (c.oldFileKept) {
+            EXPECT_EQ(now, old);
+        } else {
+            EXPECT_NE(now.find("[Window][another window]"), std::string::npos) << now;
+            EXPECT_NE(now.find("Pos=30,40"), std::string::npos) << now;
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++entries;
+        EXPECT_EQ(entries, 1u);  // no temporary file left
+        if (!c.atShutdown) {
+            context->SettingsLoaded = false;
+            ImGui::DestroyContext(context);
+        }
+    }
+    ::signal(SIGXFSZ, previousSignal);
     data.setPath(kept.c_str());
     fs::remove_all(folder);
 }

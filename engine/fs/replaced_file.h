@@ -1,0 +1,37 @@
+#pragma once
+// The one replacement of a file of the data folder (the accounting image,
+// the game-data slots, the scripts' images, side files and store, the
+// ImGui settings, a staged update): written so that a crash or a full disk
+// leaves either the old or the new content, never a mix, and saying what
+// the file holds afterwards. Folders are given with their trailing "/" (""
+// is the current directory).
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace engine::file {
+
+// What a replacement did to the file.
+enum class WriteResult {
+    Replaced,  // the new content is in place and flushed, the rename too
+    Failed,    // the old file is untouched and no temporary file is left
+    // The new content is in place (every later read and start finds it) but
+    // the folder could not be opened or flushed, so a power cut may still
+    // bring the old file back. Never reported as a failure: the file no
+    // longer holds what a failure would promise.
+    ReplacedNotFlushed,
+};
+
+// Whether the new content is in place (Replaced or ReplacedNotFlushed).
+inline bool inPlace(WriteResult result) { return result != WriteResult::Failed; }
+
+// Replaces folder + name with the bytes: a new temporary file beside it
+// (created with `mode`, named as temporary_files.h says), written
+// in full, flushed to the device, renamed over the old file, and the folder
+// flushed so that the rename itself survives a power cut. `error` says what
+// failed (Failed) or what could not be flushed (ReplacedNotFlushed).
+WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
+                            std::string* error);
+
+}  // namespace engine::file
