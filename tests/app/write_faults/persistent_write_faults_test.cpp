@@ -164,6 +164,45 @@ Writer accountingImage() {
     };
 }
 
+// --- the game data: a change of slot puts the outgoing slot in its file -------
+
+std::string slotsFound(const DataFolder& data) {
+    board::XMemory memory;
+    memory.openStorage(savesOf(data), base::defaultSlotFileParams());
+    if (memory.hasMemoryError())
+        return kErrorState;
+    // The current slot first: asking for another makes it current.
+    const std::string two = memory.getGameData(2), one = memory.getGameData(1);
+    if (one != "slot one")
+        return "slot one holding \"" + one + "\"";
+    return two.empty() ? kOld : two == "slot two" ? kNew : "slot two holding \"" + two + "\"";
+}
+
+Writer gameDataSlots() {
+    return {
+        "game-data slots",
+        [](const DataFolder& data) {
+            board::XMemory memory;
+            memory.openStorage(savesOf(data), base::defaultSlotFileParams());
+            memory.setGameData(1, "slot one");
+        },
+        [](const DataFolder& data) -> std::function<Told()> {
+            auto memory = std::make_shared<board::XMemory>();
+            memory->openStorage(savesOf(data), base::defaultSlotFileParams());
+            return [memory] {
+                try {
+                    memory->setGameData(2, "slot two");
+                    return Told::Saved;
+                } catch (const std::runtime_error&) {
+                    return memory->hasMemoryError() ? Told::Unsure : Told::Refused;
+                }
+            };
+        },
+        slotsFound,
+        nullptr,  // its load is the accounting image's and the slot files' at the start, as above
+    };
+}
+
 // --- a flat-memory image and a side file of it -------------------------------
 
 const std::string kImageName = "figures.img";
@@ -515,7 +554,7 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfALoadIsToldAndTheFileKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolderWriters, PersistentWriteFaults,
-                         testing::Values(accountingImage(), flatImage(), flatSideFile(), flatSideFileDeleted(), cookie(), stagedUpdate(), windowSettings(),
+                         testing::Values(accountingImage(), gameDataSlots(), flatImage(), flatSideFile(), flatSideFileDeleted(), cookie(), stagedUpdate(), windowSettings(),
                                          resourceCache()),
                          [](const testing::TestParamInfo<Writer>& info) {
                              std::string name;
