@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "board/memory/error_states.h"
 #include "board/memory/x_memory.h"
 #include "base/params_settings.h"
 #include "bundle/cache_writer.h"
@@ -154,6 +155,10 @@ Writer accountingImage() {
             });
             if (!started)
                 return readAll(savesOf(data) + "accounting.img") == before ? "" : "the image changed at a failed start";
+            // The file is whole: a call that failed is the disk's fault, and
+            // the attendant is not to be sent to replace a good file.
+            if (memory.hasMemoryError() && memory.memoryError().code == board::kErrorImageChecksum)
+                return "a read the disk failed is labelled damage (\"" + memory.memoryError().text + "\")";
             if (memory.incCredit(5, board::TCreditFrom::CoinA))
                 return creditFound(data) == kNew ? "" : "a booking was taken over a memory that was not read";
             // The start may have saved what it read (its power-up record).
