@@ -10,12 +10,15 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <chrono>
 #include <limits>
 #include <regex>
@@ -172,33 +175,67 @@ std::string linkTarget(const std::string& link) {
     return length < 0 ? std::string() : std::string(buffer, static_cast<size_t>(length));
 }
 
-// The caller is a thread of this process, blocked in the call: its
-// pointers, descriptors and folder are this process's own.
-std::string pathOfDescriptor(long fd) { return linkTarget("/proc/self/fd/" + std::to_string(fd)); }
+// The caller is blocked in the call: a thread of this process or of a
+// program it started, read through /proc and process_vm_readv.
+struct Caller {
+    pid_t pid;
+    std::string proc() const { return "/proc/" + std::to_string(pid); }
+    std::string pathOfDescriptor(long fd) const { return linkTarget(proc() + "/fd/" + std::to_string(fd)); }
+    // The text at `address`, read page by page up to its end or 4096 bytes.
+    std::optional<std::string> text(uint64_t address) const {
+        if (address == 0)
+            return std::nullopt;
+        std::string text;
+        constexpr size_t kPage = 4096;
+        while (text.size() < 4096) {
+            char chunk[kPage];
+            const size_t room = kPage - address % kPage;
+            iovec local{chunk, room};
+            iovec remote{reinterpret_cast<void*>(address), room};
+            const ssize_t got = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+            if (got <= 0)
+                break;
+            const size_t length = ::strnlen(chunk, static_cast<size_t>(got));
+            text.append(chunk, length);
+            if (length < static_cast<size_t>(got))
+                break;
+            address += static_cast<uint64_t>(got);
+        }
+        return text;
+    }
+    bool inThisProcess() const {
+        std::ifstream status(proc() + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Tgid:", 0) == 0)
+                return std::stol(line.substr(5)) == ::getpid();
+        return false;
+    }
+};
 
-std::string resolve(long folderFd, const char* name) {
-    if (!name)
-        return pathOfDescriptor(folderFd);
-    const std::string text(name, ::strnlen(name, 4096));
-    if (!text.empty() && text[0] == '/')
-        return std::filesystem::path(text).lexically_normal().string();
-    const std::string base =
-        static_cast<int>(folderFd) == AT_FDCWD ? linkTarget("/proc/self/cwd") : pathOfDescriptor(folderFd);
-    if (text.empty())
+std::string resolve(const Caller& caller, long folderFd, uint64_t nameAddress) {
+    const std::optional<std::string> text = caller.text(nameAddress);
+    if (!text)
+        return caller.pathOfDescriptor(folderFd);
+    if (!text->empty() && (*text)[0] == '/')
+        return std::filesystem::path(*text).lexically_normal().string();
+    const std::string base = static_cast<int>(folderFd) == AT_FDCWD ? linkTarget(caller.proc() + "/cwd")
+                                                                     : caller.pathOfDescriptor(folderFd);
+    if (text->empty())
         return base;
-    return (std::filesystem::path(base) / text).lexically_normal().string();
+    return (std::filesystem::path(base) / *text).lexically_normal().string();
 }
 
 // The paths a call names.
-std::vector<std::string> pathsOf(const CallShape& shape, const seccomp_data& data) {
+std::vector<std::string> pathsOf(const Caller& caller, const CallShape& shape, const seccomp_data& data) {
     std::vector<std::string> paths;
     for (const Operand& operand : shape.operands) {
         if (operand.fdArgument >= 0)
-            paths.push_back(pathOfDescriptor(static_cast<long>(data.args[operand.fdArgument])));
+            paths.push_back(caller.pathOfDescriptor(static_cast<long>(data.args[operand.fdArgument])));
         else
-            paths.push_back(resolve(operand.folderArgument >= 0 ? static_cast<long>(data.args[operand.folderArgument])
+            paths.push_back(resolve(caller,
+                                    operand.folderArgument >= 0 ? static_cast<long>(data.args[operand.folderArgument])
                                                                 : AT_FDCWD,
-                                    reinterpret_cast<const char*>(data.args[operand.pathArgument])));
+                                    data.args[operand.pathArgument]));
     }
     return paths;
 }
@@ -262,28 +299,35 @@ private:
         response->id = request->id;
         response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         const CallShape* shape = shapeOf(request->data.nr);
-        if (shape && count(*shape, request->data)) {
+        const Caller caller{static_cast<pid_t>(request->pid)};
+        if (shape && count(caller, *shape, request->data)) {
             response->flags = 0;
             response->error = -_error;
-            // The system releases a descriptor even when its close fails.
-            if (shape->number == SYS_close)
+            // The system releases a descriptor even when its close fails
+            // (a program's own stays open: only its process could close it).
+            if (shape->number == SYS_close && caller.inThisProcess())
                 ::close(static_cast<int>(request->data.args[0]));
         }
         ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, response);
     }
 
     // Records the call when it is on the folder; true when it is the one to fail.
-    bool count(const CallShape& shape, const seccomp_data& data) {
-        for (const std::string& path : pathsOf(shape, data)) {
-            for (const std::string& folder : _folders) {
-                std::string relative;
-                if (below(folder, path, relative)) {
-                    calls.push_back({shape.name, relative});
-                    return static_cast<int>(calls.size()) - 1 == _failAt;
-                }
-            }
+    bool count(const Caller& caller, const CallShape& shape, const seccomp_data& data) {
+        const std::vector<std::string> paths = pathsOf(caller, shape, data);
+        std::vector<std::string> relatives(paths.size());
+        bool watched = false;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            bool inside = false;
+            for (const std::string& folder : _folders)
+                inside = inside || below(folder, paths[i], relatives[i]);
+            if (!inside)
+                relatives[i] = paths[i];
+            watched = watched || inside;
         }
-        return false;
+        if (!watched)
+            return false;
+        calls.push_back({shape.name, relatives[0], relatives.size() > 1 ? relatives[1] : std::string()});
+        return static_cast<int>(calls.size()) - 1 == _failAt;
     }
 
     std::vector<std::string> _folders;
@@ -297,7 +341,10 @@ private:
 
 std::string FileCall::describe() const {
     static const std::regex temporary(R"((^|/)\.([^/]+)\.[A-Za-z0-9]{6}$)");
-    return call + " " + std::regex_replace(path.empty() ? std::string(".") : path, temporary, "$1.$2.*");
+    auto shown = [](const std::string& path) {
+        return std::regex_replace(path.empty() ? std::string(".") : path, temporary, "$1.$2.*");
+    };
+    return call + " " + shown(path) + (target.empty() ? "" : " " + shown(target));
 }
 
 FileCallFaults::FileCallFaults(std::string folder) : _folder(withoutSeparator(std::move(folder))) {}

@@ -8,8 +8,9 @@
 // is counted without being named here.
 //
 // The code runs on a thread of its own under the filter, and so does every
-// thread it starts; it must have stopped them all when it returns. The calls
-// of other threads go straight through.
+// thread it starts and every program it runs (the filter goes with fork and
+// exec); it must have stopped them all when it returns. The calls of other
+// threads go straight through.
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace test_support {
 struct FileCall {
     std::string call;  // "openat", "write", "fsync", "rename", ...
     std::string path;  // the file's path below the folder ("saves/accounting.img")
+    std::string target;  // a rename's or link's new path below the folder, else ""
     // "openat saves/accounting.img", with a temporary file's random
     // characters as "*", so that two runs of one save read alike.
     std::string describe() const;
@@ -33,7 +35,8 @@ public:
     // Runs `code` and returns the file calls it made under the folder, in
     // their order. The call numbered `failAt` (from 0; -1 for none) is not
     // made and fails with `error` instead; a failed close still releases the
-    // descriptor, as the system's does.
+    // descriptor, as the system's does (in this process: a program's stays
+    // open until it ends).
     std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0) const;
 
     // Whether this system lets a test watch calls so (false in a sandbox
