@@ -7,6 +7,8 @@
 // the terminal goes on to its own end and leaves no temporary file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -40,11 +42,12 @@ std::string fileName(const std::string& path) { return std::filesystem::path(pat
 
 bool isTemporary(const std::string& path) { return engine::file::isTemporaryName(fileName(path)); }
 
-// The calls that change a file's bytes where they are.
+// The calls that change a file's bytes where they are (an open that
+// empties the file among them).
 bool changesBytes(const FileCall& call) {
     static const std::set<std::string> calls{"write", "pwrite64", "writev", "pwritev", "pwritev2",
                                              "ftruncate", "fallocate", "truncate", "copy_file_range", "sendfile"};
-    return calls.count(call.call) > 0;
+    return calls.count(call.call) > 0 || (call.openFlags & O_TRUNC) != 0;
 }
 
 std::vector<std::string> temporariesIn(const std::filesystem::path& folder) {

@@ -125,6 +125,18 @@ const std::vector<CallShape>& callShapes() {
 
 #undef VEK_CALL
 
+int openFlagsOf(const CallShape& shape, const seccomp_data& data) {
+    if (shape.number == SYS_openat)
+        return static_cast<int>(data.args[2]);
+#ifdef SYS_open
+    if (shape.number == SYS_open)
+        return static_cast<int>(data.args[1]);
+    if (shape.number == SYS_creat)
+        return O_CREAT | O_WRONLY | O_TRUNC;
+#endif
+    return 0;
+}
+
 const CallShape* shapeOf(long number) {
     for (const CallShape& shape : callShapes())
         if (shape.number == number)
@@ -326,7 +338,8 @@ private:
         }
         if (!watched)
             return false;
-        calls.push_back({shape.name, relatives[0], relatives.size() > 1 ? relatives[1] : std::string()});
+        calls.push_back({shape.name, relatives[0], relatives.size() > 1 ? relatives[1] : std::string(),
+                         openFlagsOf(shape, data)});
         return static_cast<int>(calls.size()) - 1 == _failAt;
     }
 

@@ -22,6 +22,7 @@ struct FileCall {
     std::string call;  // "openat", "write", "fsync", "rename", ...
     std::string path;  // the file's path below the folder ("saves/accounting.img")
     std::string target;  // a rename's or link's new path below the folder, else ""
+    int openFlags = 0;   // an open's flags (O_TRUNC, O_CREAT, ...), else 0
     // "openat saves/accounting.img", with a temporary file's random
     // characters as "*", so that two runs of one save read alike.
     std::string describe() const;
