@@ -4,7 +4,9 @@
 // file, a rename and a flushed folder, so that a crash or a power cut leaves
 // the image before or after the last committed change, never a mix. Only a
 // missing file is a first start: a file that exists but cannot be the image
-// is damage, and a copy of it is kept aside for the attendant.
+// is damage, and a copy of it is kept aside for the attendant; a file that
+// the system could not read (an I/O error, no descriptor left) may be good
+// and is neither.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -242,7 +242,8 @@ public:
 private:
     void ramClear();
     // File mode's load: a missing file is a first start, a file that cannot
-    // be the image or fails the check is damage, kept aside as it is.
+    // be the image or fails the check is damage, kept aside as it is; one
+    // the system could not read is memory error 1, left alone.
     TouchRecord checkImageFile(bool doorOpen);
     void writeSettingsDefaults();
     bool checksumsMatch() const;

@@ -21,7 +21,11 @@ local function openOwnFigures()
     own = storage:create_Map()
     own.played = storage:create("uint64")
     own.won = storage:create("uint64")
-    storage:load()
+    -- A file that could not be read is not saved over until a load reads it.
+    local loaded, why = storage:load()
+    if not loaded then
+        oxy.log("demo: the game's figures could not be read: ", tostring(why))
+    end
 end
 
 -- Adds to one of the game's own figures and saves the image at once.

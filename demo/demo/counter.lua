@@ -13,7 +13,10 @@ function counter.open()
     -- The layout first, then the file: load fits the file to the layout.
     local kept = storage:create_Map()
     kept.touches = storage:create("uint32")
-    storage:load()
+    local loaded, why = storage:load()
+    if not loaded then
+        oxy.log("demo: touches could not be read: ", tostring(why))
+    end
     -- Saved once per change, while the image is still locked.
     storage:on_unlock(function()
         local saved, reason = storage:save()

@@ -447,6 +447,12 @@ const RowCall kRowCalls[] = {
      "assert(poll.type == 'long_poll' and poll.data == nil)\n"
      "local general = assert(oxy.sas.unpack_cmd('\\x81'))\n"
      "assert(general.type == 'general_poll' and general.address == 1 and general.data == nil)"},
+    {"oxy.flat_memory.Storage:load", "No file yet (a first start) or an empty file: true, the image unchanged",
+     "local storage = oxy.flat_memory.Storage('row_calls_first_load')\n"
+     "local map = storage:create_Map()\n"
+     "map.count = storage:create('uint8')\n"
+     "map.count = 3\n"
+     "assert(storage:load() == true and map.count == 3)"},
     {"oxy.flat_memory.ValueMap:__pairs", "in the order of the names",
      "local storage = oxy.flat_memory.Storage('row calls: pairs')\n"
      "local map = storage:create_Map()\n"

@@ -11,7 +11,7 @@
 #include "base/logging.h"
 #include "board/memory/error_states.h"
 #include "memory_test_kit.h"
-#include "tests/script/failing_calls.h"
+#include "tests/engine/fs/failing_calls.h"
 
 namespace {
 
