@@ -252,8 +252,11 @@ Writer flatImage() {
             const std::string before = readAll(path);
             flat_memory::StorageItem item(kImageName);
             setImageBytes(item, std::string(8, '\0'));
-            underFaults([&] { item.load(); });
+            flat_memory::LoadResult told;
+            underFaults([&] { told = item.load(); });
             const bool loaded = imageBytes(item) == "old-load";
+            if (!loaded && told.ok)
+                return "the load said nothing of the file it could not read";
             // The script goes on: a figure changes, and it saves.
             {
                 flat_memory::ImageLock hold(item);
