@@ -117,15 +117,23 @@ void VekCookie::lockOrThrow() {
         throw std::runtime_error(kAlreadyRunningMessage);
 }
 
-std::string VekCookie::load() {
+std::optional<std::string> VekCookie::read() {
     const Impl& d = *_impl;
+    const std::string path = dataFolder() + d.fileName;
     std::string bytes;
-    if (private_file::readBounded(dataFolder() + d.fileName, d.settings.maxFileBytes, bytes) !=
-        private_file::ReadStatus::Ok)
-        return {};
+    switch (private_file::readBounded(path, d.settings.maxFileBytes, bytes)) {
+    case private_file::ReadStatus::Ok: break;
+    case private_file::ReadStatus::Failed:
+        engine::log::error("can't read file " + path);
+        return std::nullopt;
+    case private_file::ReadStatus::Missing:
+    case private_file::ReadStatus::TooLarge: return std::string();
+    }
     std::optional<std::string> payload = unsealCookie(bytes, d.chain, d.settings);
     return payload ? std::move(*payload) : std::string();
 }
+
+std::string VekCookie::load() { return read().value_or(std::string()); }
 
 bool VekCookie::save(const std::string& payload) {
     const Impl& d = *_impl;

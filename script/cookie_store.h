@@ -11,6 +11,7 @@
 // publishes it with setCurrent; start-up calls lockOrThrow once the writable
 // folder is mounted. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "script/cookie_settings.h"
@@ -40,7 +41,11 @@ public:
     // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when refused.
     void lockOrThrow();
 
-    // The stored payload, or the empty string when there is no valid file.
+    // The stored payload, or the empty string when there is no valid file;
+    // nothing when the file is there but could not be read (a disk fault),
+    // so that the caller does not take the store for empty and save over it.
+    std::optional<std::string> read();
+    // read(), with a file that could not be read taken as empty.
     std::string load();
     // Seals and replaces the data file atomically. False, with an error line,
     // when the file could not be written (the old file is then unchanged).

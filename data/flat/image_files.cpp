@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/fs/file.h"
 #include "script/private_file.h"
@@ -28,7 +29,12 @@ SaveResult replace(const std::string& name, std::string_view bytes) {
     return result;
 }
 
-bool remove(const std::string& name) { return ::unlink((folder() + name).c_str()) == 0; }
+SaveResult remove(const std::string& name) {
+    const std::string path = folder() + name;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return {};
+    return {false, "can't delete file " + path + ": " + std::strerror(errno)};
+}
 
 script::private_file::ReadStatus readPrefix(const std::string& name, size_t limit, std::string& bytes,
                                             int& errorNumber) {
@@ -71,8 +77,8 @@ script::private_file::ReadStatus readPrefix(const std::string& name, size_t limi
     return ReadStatus::Ok;
 }
 
-bool readWhole(const std::string& name, size_t limit, std::string& bytes) {
-    return script::private_file::readBounded(folder() + name, limit, bytes) == script::private_file::ReadStatus::Ok;
+script::private_file::ReadStatus readWhole(const std::string& name, size_t limit, std::string& bytes) {
+    return script::private_file::readBounded(folder() + name, limit, bytes);
 }
 
 }  // namespace flat_memory::image_files

@@ -19,16 +19,16 @@ std::string folder();
 // Replaces the named file in the data folder with the bytes.
 SaveResult replace(const std::string& name, std::string_view bytes);
 
-// Deletes the named file; false when there was none or it could not be deleted.
-bool remove(const std::string& name);
+// Deletes the named file: ok when it is gone (or there was none), else
+// not ok with why it is still there.
+SaveResult remove(const std::string& name);
 
 // At most `limit` bytes from the start of the named file (Ok); Missing when
 // there is no file; Failed (and no bytes) when it could not be opened or
 // read, with the call's errno in `errorNumber` (0: not a regular file).
 script::private_file::ReadStatus readPrefix(const std::string& name, size_t limit, std::string& bytes,
                                             int& errorNumber);
-// The whole file; false (and no bytes) when it is missing, unreadable or
-// longer than `limit`.
-bool readWhole(const std::string& name, size_t limit, std::string& bytes);
+// The whole file when it holds at most `limit` bytes (no bytes otherwise).
+script::private_file::ReadStatus readWhole(const std::string& name, size_t limit, std::string& bytes);
 
 }  // namespace flat_memory::image_files

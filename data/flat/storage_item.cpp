@@ -112,10 +112,10 @@ std::string StorageItem::sideFileName(const std::string& name) const {
 SaveResult StorageItem::saveFile(const std::string& name, std::string_view text, uint32_t key) {
     const std::string fileName = sideFileName(name);
     if (text.empty()) {
+        // A file that could not be deleted is still what the next start
+        // reads: the caller hears of it as of a failed write.
         ImageLock hold(*this);
-        if (!image_files::remove(fileName))
-            engine::log::warning("can't delete file: %s", fileName.c_str());
-        return {};
+        return reportFailure(image_files::remove(fileName));
     }
     // The sealing works on a copy of the caller's text; only the write
     // needs the image, so that it never interleaves with another write.
@@ -124,13 +124,19 @@ SaveResult StorageItem::saveFile(const std::string& name, std::string_view text,
     return reportFailure(image_files::replace(fileName, sealed));
 }
 
-std::string StorageItem::loadFile(const std::string& name, uint32_t key) const {
+std::string StorageItem::loadFile(const std::string& name, uint32_t key) const { return readFile(name, key).text; }
+
+LoadedText StorageItem::readFile(const std::string& name, uint32_t key) const {
     const std::string fileName = sideFileName(name);
     // Files are replaced by renaming, so a read sees a whole old or new file.
     std::string file;
-    if (!image_files::readWhole(fileName, kMaxSealedFile, file))
-        return {};
-    return unsealText(file, key, currentSealedFileParams()).value_or(std::string());
+    switch (image_files::readWhole(fileName, kMaxSealedFile, file)) {
+    case script::private_file::ReadStatus::Ok: break;
+    case script::private_file::ReadStatus::Failed: return {false, {}, "can't read file: " + fileName};
+    case script::private_file::ReadStatus::Missing:
+    case script::private_file::ReadStatus::TooLarge: return {};
+    }
+    return {true, unsealText(file, key, currentSealedFileParams()).value_or(std::string()), {}};
 }
 
 }  // namespace flat_memory

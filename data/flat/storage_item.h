@@ -51,6 +51,14 @@ struct LoadResult {
     std::string error;
 };
 
+// What a read of a side file gives: its text (empty when there is no valid
+// file), or not ok with why the file could not be read.
+struct LoadedText {
+    bool ok = true;
+    std::string text;
+    std::string error;
+};
+
 class StorageItem {
 public:
     // The image of the name, made empty on first request. The name must be a
@@ -96,6 +104,10 @@ public:
     SaveResult saveFile(const std::string& name, std::string_view text, uint32_t key);
     // The text, or empty when the file is missing or fails any check.
     std::string loadFile(const std::string& name, uint32_t key) const;
+    // loadFile, telling a file that is there but could not be read (a disk
+    // fault) from one that is missing, so that it is not taken for empty
+    // and saved over.
+    LoadedText readFile(const std::string& name, uint32_t key) const;
 
 private:
     friend class ImageLock;

@@ -3,10 +3,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
 #include <deque>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
@@ -64,6 +68,20 @@ bool isSettingsHook(const ImGuiContextHook& hook) {
     return hook.Callback == &saveWhenAsked || hook.Callback == &saveAtShutdown;
 }
 
+// A settings file that is there but could not be read stays as it is: the
+// context keeps its settings in memory for this run, so that its defaults
+// are not saved over the file the next start may read. (A script that names
+// another file changes nothing of the context's own.)
+void keepSettingsInMemory(const char* path) {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    const char* own = context ? settingsFileOf(*context) : nullptr;
+    if (!own || std::strcmp(own, path) != 0)
+        return;
+    for (ImGuiContextHook& hook : context->Hooks)
+        if (isSettingsHook(hook))
+            hook.UserData = nullptr;
+}
+
 }  // namespace
 
 void placeSettingsFiles(ImGuiContext& context) {
@@ -118,11 +136,23 @@ void loadSettingsFile(const char* path) {
     if (!path)
         return;
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
+        std::error_code unknown;
+        if (std::filesystem::exists(path, unknown) || unknown)
+            keepSettingsInMemory(path);
         return;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad())
+    }
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        // The stream's read error, thrown out of the iterator.
+        file.setstate(std::ios::badbit);
+    }
+    if (file.bad()) {
+        keepSettingsInMemory(path);
         return;
+    }
     // The text ends with its terminator, so that an empty one is read as empty.
     ImGui::LoadIniSettingsFromMemory(text.c_str(), text.size());
 }

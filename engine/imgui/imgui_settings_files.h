@@ -33,8 +33,10 @@ const char* settingsFileOf(const ImGuiContext& context);
 // logged, with the old file left as it was, when that failed.
 bool saveSettingsFile(const char* path);
 
-// Reads the settings file at `path` into the current context; a file that
-// cannot be read changes nothing. The library's own reader takes an empty
+// Reads the settings file at `path` into the current context; a missing
+// file changes nothing, and the context's own settings file that is there
+// but cannot be read leaves its settings in memory only (never saved over
+// that file). The library's own reader takes an empty
 // file (one cut short by a stop mid-write, or made by another process) for
 // a text without its end and reads past its buffer.
 void loadSettingsFile(const char* path);

@@ -111,10 +111,16 @@ int loadFile(lua_State* L) {
     FlatStorage* self = LuaIntf::CppObject::fetch<FlatStorage>(L, 1);
     const std::string name = LuaIntf::LuaValue<std::string>::get(L, 2);
     const auto key = static_cast<uint32_t>(luaL_checkinteger(L, 3));
-    const std::string text = self->root->item().loadFile(name, key);
-    if (text.empty())
+    const flat_memory::LoadedText loaded = self->root->item().readFile(name, key);
+    if (!loaded.ok) {
+        // Not a missing file: a script that took it for one would save over it.
+        lua_pushnil(L);
+        lua_pushlstring(L, loaded.error.data(), loaded.error.size());
+        return 2;
+    }
+    if (loaded.text.empty())
         return 0;
-    lua_pushlstring(L, text.data(), text.size());
+    lua_pushlstring(L, loaded.text.data(), loaded.text.size());
     return 1;
 }
 

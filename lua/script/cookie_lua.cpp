@@ -1,5 +1,6 @@
 #include "lua/script/cookie_lua.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +24,14 @@ std::shared_ptr<script::VekCookie> requireStore() {
 // Extra arguments are ignored.
 int luaLoad(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
-        const std::string payload = requireStore()->load();
+        const std::optional<std::string> read = requireStore()->read();
+        if (!read) {
+            // Not an empty store: a script that took it for one would save over the file.
+            lua_pushnil(L);
+            lua_pushliteral(L, "oxy.Cookie: the cookie file could not be read");
+            return 2;
+        }
+        const std::string& payload = *read;
         if (payload.empty())
             lua_newtable(L);
         else

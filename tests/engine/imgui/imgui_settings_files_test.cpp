@@ -17,6 +17,7 @@
 #include "engine/fs/file.h"
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_settings_files.h"
+#include "tests/support/imgui_first_frame.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ TEST(ImGuiSettingsFiles, TheFirstFrameReadsTheFileWholeAnEmptyOneToo) {
     data.setPath((folder.string() + "/").c_str());
     for (const Case& c : cases) {
         std::ofstream(folder / engine::imgui::kSettingsFile, std::ios::binary | std::ios::trunc) << c.contents;
-        ImGuiContext* context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        engine::imgui::placeSettingsFiles(*context);
-        io.DisplaySize = ImVec2(400, 300);
-        io.DeltaTime = 1.0f / 60.0f;
-        engine::imgui::prepareNewFrame();
-        ImGui::NewFrame();
+        ImGuiContext* context = test_support::startFirstFrame();
         ImGui::Begin("w");
         const ImVec2 pos = ImGui::GetWindowPos();
         ImGui::End();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -139,6 +140,17 @@ TEST_F(CookieModule, FailedWriteReturnsFalseAndAMessage) {
     engine::file::getWritableFileSystem().setPath((blocked + "/").c_str());
     EXPECT_EQ(run(*world, "return oxy.Cookie.save(1)"),
               "false|oxy.Cookie: the cookie file could not be written");
+}
+
+// A cookie file that is there but cannot be read (here a folder in its
+// place; a disk's read error the same) is no empty store: a script that
+// took it for one would save over it.
+TEST_F(CookieModule, AFileThatCannotBeReadIsNilAndAMessageNotAnEmptyStore) {
+    ASSERT_TRUE(store->save("kept"));
+    const std::string path = home.dataFolder() + store->fileName();
+    std::filesystem::rename(path, path + ".aside");
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(run(*world, "return oxy.Cookie.load()"), "nil|oxy.Cookie: the cookie file could not be read");
 }
 
 TEST_F(CookieModule, NoStoreIsAnError) {

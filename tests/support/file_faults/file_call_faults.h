@@ -1,0 +1,54 @@
+#pragma once
+// Fails one file system call of a piece of code, chosen by its number among
+// the calls that code makes on files under one folder, with the error a
+// failing disk gives. The calls are caught in the kernel (a seccomp filter
+// that hands each file call to a watcher thread), so every library's calls
+// are seen as they reach the system, the C library's own (a stream's flush
+// at fclose) and the sanitizers' interceptors' alike: a writer added later
+// is counted without being named here.
+//
+// The code runs on a thread of its own under the filter, and so does every
+// thread it starts and every program it runs (the filter goes with fork and
+// exec); it must have stopped them all when it returns. The calls of other
+// threads go straight through.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// One call on a file or folder under the watched folder.
+struct FileCall {
+    std::string call;  // "openat", "write", "fsync", "rename", ...
+    std::string path;  // the file's path below the folder ("saves/accounting.img")
+    std::string target;  // a rename's or link's new path below the folder, else ""
+    int openFlags = 0;   // an open's flags (O_TRUNC, O_CREAT, ...), else 0
+    // "openat saves/accounting.img", with a temporary file's random
+    // characters as "*", so that two runs of one save read alike.
+    std::string describe() const;
+};
+
+class FileCallFaults {
+public:
+    // `folder` is an absolute path; the calls on it and below it are counted.
+    explicit FileCallFaults(std::string folder);
+
+    // Runs `code` and returns the file calls it made under the folder, in
+    // their order. The call numbered `failAt` (from 0; -1 for none) is not
+    // made and fails with `error` instead; a failed close still releases the
+    // descriptor, as the system's does (in this process: a program's stays
+    // open until it ends).
+    std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0) const;
+
+    // Whether this system lets a test watch calls so (false in a sandbox
+    // that forbids seccomp filters).
+    static bool available();
+
+private:
+    std::string _folder;
+};
+
+// The errors of a disk that fails: full, broken, out of descriptors, read-only.
+const std::vector<int>& diskErrors();
+
+}  // namespace test_support
