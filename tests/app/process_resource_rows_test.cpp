@@ -324,7 +324,8 @@ end
                                 "'art/nope.tga.mask' not found"),
               1)
         << r.out;
-    EXPECT_EQ(countLines(r.out, "resource 'art/nope.tga.mask' not found"), 1) << r.out;
+    // The log line, and the error that says the same after the call.
+    EXPECT_EQ(countLines(r.out, "resource 'art/nope.tga.mask' not found"), 2) << r.out;
 }
 
 TEST_F(ResourceRows, APathAboveTheTopRaisesBadPath) {
