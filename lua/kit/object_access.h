@@ -203,9 +203,10 @@ inline void clearDowncastCache(lua_State* L, int index) {
 // `classKey`, a table below it along "___super", or (when `constKey` is not
 // null) the const table or a table below that; an object whose finaliser
 // already ran is refused. With `exact` (finalisers) only the table itself is
-// accepted and a released wrapper is returned too. Raises the kit's errors.
+// accepted and a released wrapper is returned too, and anything else raises
+// the error of a member's wrong object. Raises the kit's errors.
 inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, const void* constKey, bool exact = false) {
-    if (lua_type(L, index) != LUA_TUSERDATA)
+    if (lua_type(L, index) != LUA_TUSERDATA && !exact)
         luaL_error(L, "expect userdata, got %s", luaL_typename(L, index));
     index = lua_absindex(L, index);
     if (!exact) {
@@ -227,15 +228,16 @@ inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, co
         pushClassTable(L, classKey);
         detail::raiseClassMismatch(L, index);
     }
-    if (lua_getmetatable(L, index)) {
+    // A finaliser is a member too: called by hand on anything else, it
+    // names itself as every member does.
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
         lua_rawgetp(L, -1, classKey);
         const bool own = lua_tointeger(L, -1) == kOwnMark;
         lua_pop(L, 2);
         if (own)
             return static_cast<CppObject*>(lua_touserdata(L, index));
     }
-    pushClassTable(L, classKey);
-    detail::raiseClassMismatch(L, index);
+    detail::raiseWrongSelf(L, index, classKey, nullptr);
 }
 
 // Whether the value at `index` is an object of the class under `classKey`
