@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/murmur_hash.h"
+#include "bundle/missing_resource.h"
 #include "engine/core/log.h"
 #include "engine/render/memory_texture.h"
 #include "engine/render/native_texture.h"
@@ -126,8 +127,9 @@ std::shared_ptr<CompiledResInfoItem> CompiledScripts::findRes(const CompiledScri
         if (found != bundle->items.end())
             return found->second;
     }
-    engine::log::messageLine("resource '" + std::string(fullName) + "' not found");
-    throw std::logic_error("res");
+    const MissingResource missing{std::string(fullName)};
+    engine::log::messageLine(missing.what());
+    throw missing;
 }
 
 void BinaryReader::readBytes(void* out, size_t count) {

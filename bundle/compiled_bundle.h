@@ -119,7 +119,7 @@ public:
     void read(std::span<const uint8_t> bytes);
 
     // The item of the full lookup name; a miss logs "resource '<name>' not
-    // found" and throws std::logic_error("res").
+    // found" and throws MissingResource, a std::logic_error of the same text.
     static std::shared_ptr<CompiledResInfoItem> findRes(const CompiledScripts* bundle, std::string_view fullName);
 
     // The pieces of read: each empties its table first.

@@ -50,7 +50,7 @@ public:
     void debugHook(const std::vector<std::string>& names) {}
 
     // Lookups of the current bundle; a miss logs "resource '<name>' not found"
-    // and throws std::logic_error("res").
+    // and throws bundle::MissingResource of the same text.
     std::shared_ptr<CompiledResInfoItem> findImage(const std::string& name, const ResCollectorProp& options) const;
     std::shared_ptr<CompiledResInfoItem> findAtlas(const std::string& name) const;
     std::shared_ptr<CompiledResInfoItem> findMask(const std::string& name) const;

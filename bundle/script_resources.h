@@ -9,7 +9,7 @@
 // Before anything is used it is checked: the bundle item must be of the
 // asked kind and a resource found under the key of the asked type, else
 // std::runtime_error ("resource 'x.ogg' is a sound, not a bitmap font").
-// Bundle misses throw as the collector's lookups do (std::logic_error "res").
+// Bundle misses throw as the collector's lookups do (bundle::MissingResource).
 #include <cstdint>
 #include <stdexcept>
 #include <string>

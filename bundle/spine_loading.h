@@ -14,7 +14,7 @@
 
 namespace bundle {
 
-// `name` resolved; a name the bundle does not hold throws std::logic_error ("res").
+// `name` resolved; a name the bundle does not hold throws bundle::MissingResource.
 std::shared_ptr<SpineAtlas> createSpineAtlas(const std::string& name);
 // `name` resolved; `extension` of the name as given, any case: "json" or
 // "skel" (else std::invalid_argument "unknown file ext: X").

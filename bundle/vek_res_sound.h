@@ -32,7 +32,7 @@ public:
     // collection: the one stored under the item's cache file name, or a new
     // one requested from the loader and added there. The extension is
     // joined without a dot, as the bundle's keys are formed.
-    // Throws std::logic_error("res") (after the collector's log line) when
+    // Throws bundle::MissingResource (after the collector's log line) when
     // the bundle has no such item, and std::runtime_error when the item or
     // the resource kept under its name is not a sound ("resource 'x.ogg' is
     // a bitmap font, not a sound"): such a thing is never played as one.

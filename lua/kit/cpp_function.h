@@ -68,13 +68,18 @@ constexpr std::array<int, sizeof...(A) + 1> argumentOffsets() {
 }
 
 // The first parameter of a functor bound as a method is its object: fetched
-// strictly (never nil).
+// strictly (never nil), by pointer, reference or copy.
 template <bool StrictSelf, std::size_t I, class P>
 decltype(auto) readArgument(lua_State* L, int index) {
     using Bare = BareType<P>;
     if constexpr (StrictSelf && I == 0 && std::is_pointer_v<Bare> &&
                   isObjectType<std::remove_cv_t<std::remove_pointer_t<Bare>>>) {
         return getSelf<std::remove_pointer_t<Bare>>(L, index);
+    } else if constexpr (StrictSelf && I == 0 && std::is_reference_v<P> && isObjectType<Bare>) {
+        using C = std::remove_reference_t<P>;
+        return static_cast<C&>(*getSelf<C>(L, index));
+    } else if constexpr (StrictSelf && I == 0 && isObjectType<Bare>) {
+        return Bare(*getSelf<const Bare>(L, index));
     } else {
         return LuaArg<P>::get(L, index);
     }

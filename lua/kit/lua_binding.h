@@ -117,12 +117,15 @@ inline bool isOperandPairMetamethod(const char* name) {
 // A member of class T whose callable does not fetch its object itself: the
 // object (an object of T or below, read-only or not, not released) is
 // checked before the callable runs, so that a script that writes a dot for
-// a colon (data.getAnimations()) gets the kit's error, never a null object.
+// a colon (data.getAnimations()) gets the error that names the member and
+// the class ("bad argument #1 to 'getAnimations' (spine.SkeletonData
+// expected, got no value)"), never a null object. A callable that fetches
+// its object itself does so through getSelf, which raises the same error.
 template <class T, class Mode>
 struct SelfChecked {
     template <class F>
     static int call(lua_State* L, F& fn) {
-        fetchWrapper(L, 1, classKeyOf<T>(), constKeyOf<T>());
+        fetchSelfWrapper(L, 1, classKeyOf<T>(), constKeyOf<T>());
         return Mode::call(L, fn);
     }
 };

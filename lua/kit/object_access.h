@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <typeinfo>
 #include <type_traits>
 #include <utility>
@@ -62,6 +63,97 @@ inline void pushClassTable(lua_State* L, const void* key) {
     }
 }
 
+namespace detail {
+
+// A class as a script writes it: "class<oxy.Actor>" is "oxy.Actor", a
+// read-only object's "const_class<oxy.Actor>" is "read-only oxy.Actor".
+inline std::string scriptClassName(const char* typeText) {
+    std::string text = typeText;
+    std::string before;
+    if (text.rfind("const_", 0) == 0) {
+        text.erase(0, 6);
+        before = "read-only ";
+    }
+    if (text.rfind("class<", 0) == 0 && text.back() == '>')
+        text = text.substr(6, text.size() - 7);
+    return before + text;
+}
+
+// Whether the table on top holds the function at `function` as a field of
+// its own or of its getter or setter list; the name is pushed when it does.
+inline bool pushNameOfFunctionIn(lua_State* L, int function) {
+    const int table = lua_gettop(L);
+    for (const char* list : {static_cast<const char*>(nullptr), "___getters", "___setters"}) {
+        if (list) {
+            lua_pushstring(L, list);
+            if (lua_rawget(L, table) != LUA_TTABLE) {
+                lua_pop(L, 1);
+                continue;
+            }
+        } else {
+            lua_pushvalue(L, table);
+        }
+        const int fields = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, fields)) {
+            if (lua_rawequal(L, -1, function) && lua_type(L, -2) == LUA_TSTRING) {
+                lua_pop(L, 1);
+                lua_replace(L, fields);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+// The name of the running member of the class under `classKey` (or its
+// const table): the name it was bound under, whatever name the script
+// called it by; else the name Lua's call gives; else "?".
+inline std::string runningMemberName(lua_State* L, const void* classKey, const void* constKey) {
+    const int top = lua_gettop(L);
+    lua_Debug call;
+    std::string name = "?";
+    if (lua_getstack(L, 0, &call) && lua_getinfo(L, "nf", &call)) {
+        const int function = lua_gettop(L);
+        if (call.name)
+            name = call.name;
+        for (const void* key : {classKey, constKey}) {
+            if (!key || lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TTABLE)
+                continue;
+            if (pushNameOfFunctionIn(L, function)) {
+                name = lua_tostring(L, -1);
+                break;
+            }
+        }
+    }
+    lua_settop(L, top);
+    return name;
+}
+
+// Raises Lua's own argument error for the object of a member's call, so that
+// a dot written for a colon is found from the message alone: "bad argument
+// #1 to 'setText' (oxy.TextField expected, got string)", the class an object
+// of another class has, or "got no value".
+[[noreturn]] inline void raiseWrongSelf(lua_State* L, int index, const void* classKey, const void* constKey) {
+    std::string got = luaL_typename(L, index);
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        if (const char* text = typeTextOf(L, -1))
+            got = scriptClassName(text);
+        lua_pop(L, 1);
+    }
+    pushClassTable(L, classKey);
+    const char* expectedText = typeTextOf(L, -1);
+    const std::string expected = expectedText ? scriptClassName(expectedText) : "?";
+    lua_pop(L, 1);
+    const std::string name = runningMemberName(L, classKey, constKey);
+    luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", index, name.c_str(), expected.c_str(), got.c_str());
+    std::abort();  // luaL_error does not return
+}
+
+}  // namespace detail
+
 // Each class and const table carries marks under light-userdata keys: its
 // own key (value 2) and the key of every table above it along "___super"
 // (value 1), so that a type check is one raw read of the metatable. The
@@ -111,9 +203,10 @@ inline void clearDowncastCache(lua_State* L, int index) {
 // `classKey`, a table below it along "___super", or (when `constKey` is not
 // null) the const table or a table below that; an object whose finaliser
 // already ran is refused. With `exact` (finalisers) only the table itself is
-// accepted and a released wrapper is returned too. Raises the kit's errors.
+// accepted and a released wrapper is returned too, and anything else raises
+// the error of a member's wrong object. Raises the kit's errors.
 inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, const void* constKey, bool exact = false) {
-    if (lua_type(L, index) != LUA_TUSERDATA)
+    if (lua_type(L, index) != LUA_TUSERDATA && !exact)
         luaL_error(L, "expect userdata, got %s", luaL_typename(L, index));
     index = lua_absindex(L, index);
     if (!exact) {
@@ -135,15 +228,16 @@ inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, co
         pushClassTable(L, classKey);
         detail::raiseClassMismatch(L, index);
     }
-    if (lua_getmetatable(L, index)) {
+    // A finaliser is a member too: called by hand on anything else, it
+    // names itself as every member does.
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
         lua_rawgetp(L, -1, classKey);
         const bool own = lua_tointeger(L, -1) == kOwnMark;
         lua_pop(L, 2);
         if (own)
             return static_cast<CppObject*>(lua_touserdata(L, index));
     }
-    pushClassTable(L, classKey);
-    detail::raiseClassMismatch(L, index);
+    detail::raiseWrongSelf(L, index, classKey, nullptr);
 }
 
 // Whether the value at `index` is an object of the class under `classKey`
@@ -160,6 +254,19 @@ inline bool isObjectOf(lua_State* L, int index, const void* classKey, const void
     }
     lua_pop(L, 1);
     return found;
+}
+
+// The wrapper of the object a member is called on (at `index`, the first
+// argument): an object of the class under `classKey` or below it, or (with
+// `constKey`) a read-only one, not released. Anything else raises the
+// argument error of raiseWrongSelf, naming the member and the class.
+inline CppObject* fetchSelfWrapper(lua_State* L, int index, const void* classKey, const void* constKey) {
+    if (!isObjectOf(L, index, classKey, constKey))
+        detail::raiseWrongSelf(L, index, classKey, constKey);
+    auto* wrapper = static_cast<CppObject*>(lua_touserdata(L, index));
+    if (!wrapper->objectPtr())
+        luaL_error(L, "%s", kReleasedObjectText);
+    return wrapper;
 }
 
 template <class T>

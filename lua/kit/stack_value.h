@@ -222,10 +222,13 @@ struct LuaArg<lua_State*> {
     static lua_State* get(lua_State* L, int) { return L; }
 };
 
-// The object of a method call: always an object, never nil.
+// The object of a method call: always an object, never nil; anything else
+// raises the argument error that names the member and its class.
 template <class C>
 C* getSelf(lua_State* L, int index) {
-    return fetchObject<C>(L, index, std::is_const_v<C>);
+    using U = std::remove_const_t<C>;
+    CppObject* wrapper = fetchSelfWrapper(L, index, classKeyOf<U>(), std::is_const_v<C> ? constKeyOf<U>() : nullptr);
+    return static_cast<U*>(wrapper->objectPtr());
 }
 
 template <class R>

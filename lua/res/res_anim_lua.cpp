@@ -5,6 +5,7 @@
 
 #include "base/script_paths.h"
 #include "base/vek_params.h"
+#include "bundle/missing_resource.h"
 #include "bundle/res_collector.h"
 #include "bundle/script_resources.h"
 #include "bundle/vek_res_anim.h"
@@ -61,10 +62,13 @@ engine::spResAnim ResAnimClass::makeResAnim(lua_State* L) {
         return bundle::obtainAtlas(luaUnit::resourcesOf(*this), *description);
     size_t length = 0;
     const char* text = luaL_checklstring(L, 2, &length);
-    const std::string name = luaUnit::resolvePath(L, std::string(text, length), false, 0);
-    if (hitTest)
-        return bundle::obtainMask(luaUnit::resourcesOf(*this), name, _worldScale, options.scale);
-    return bundle::obtainImage(luaUnit::resourcesOf(*this), name, options, _worldScale);
+    const std::string given(text, length);
+    const std::string name = luaUnit::resolvePath(L, given, false, 0);
+    return bundle::namingTheCall(bundle::callOfName("oxy.ResAnim", given, hitTest ? ", true" : ""), [&] {
+        if (hitTest)
+            return bundle::obtainMask(luaUnit::resourcesOf(*this), name, _worldScale, options.scale);
+        return bundle::obtainImage(luaUnit::resourcesOf(*this), name, options, _worldScale);
+    });
 }
 
 void ResAnimClass::init() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/script_paths.h"
+#include "bundle/missing_resource.h"
 #include "bundle/script_resources.h"
 #include "bundle/vek_res_font_bm.h"
 #include "engine/res/res_font.h"
@@ -25,8 +26,11 @@ void ResFontBMClass::init() {
         .addConstructor([this](lua_State* L) -> int {
             size_t length = 0;
             const char* text = luaL_checklstring(L, 2, &length);
-            const std::string name = luaUnit::resolvePath(L, std::string(text, length), false, 0);
-            const engine::spVekResFontBM font = bundle::obtainBitmapFont(luaUnit::resourcesOf(*this), name);
+            const std::string given(text, length);
+            const std::string name = luaUnit::resolvePath(L, given, false, 0);
+            const engine::spVekResFontBM font = bundle::namingTheCall(bundle::callOfName("oxy.ResFontBM", given), [&] {
+                return bundle::obtainBitmapFont(luaUnit::resourcesOf(*this), name);
+            });
             LuaIntf::pushObjectPointer(L, font.get());
             return 1;
         })

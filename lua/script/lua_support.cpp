@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "lua/kit/meta_functions.h"
+
 namespace script_lua {
 namespace {
 
@@ -16,6 +18,27 @@ int refuseAssignment(lua_State* L) {
     if (isConstant)
         return luaL_error(L, "property '%s.%s' is read-only", typeText, name);
     return luaL_error(L, "property '%s.%s' is not found or not writable", typeText, name);
+}
+
+// __pairs: the table's own fields and, upvalue 1, its constants, with their
+// values, in a plain table made for the walk; a field hides a constant of
+// the same name, as a read finds the field first.
+int listNames(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+    lua_pushcfunction(L, &LuaIntf::detail::nextName);
+    lua_newtable(L);
+    const int names = lua_gettop(L);
+    for (const int from : {lua_upvalueindex(1), 1}) {
+        lua_pushnil(L);
+        while (lua_next(L, from)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, names);
+        }
+    }
+    lua_pushnil(L);
+    return 3;
 }
 
 }  // namespace
@@ -36,6 +59,9 @@ void setReadOnlyConstants(lua_State* L, int table, const char* typeText, const C
     lua_pushstring(L, typeText);
     lua_pushcclosure(L, refuseAssignment, 2);
     lua_setfield(L, -2, "__newindex");
+    lua_pushvalue(L, values);
+    lua_pushcclosure(L, listNames, 1);
+    lua_setfield(L, -2, "__pairs");
     if (call) {
         lua_pushcfunction(L, call);
         lua_setfield(L, -2, "__call");

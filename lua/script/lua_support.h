@@ -14,7 +14,7 @@ struct Constant {
 };
 
 // Gives the table at index `table` read-only integer constants: reading them
-// works, pairs does not list them, and assigning one raises
+// works, pairs lists them with the table's own fields, and assigning one raises
 // "property '<typeText>.<name>' is read-only". Other new fields are refused too.
 // A non-null `call` becomes the table's "__call" (the constructor of a class table).
 void setReadOnlyConstants(lua_State* L, int table, const char* typeText, const Constant* constants, size_t count,

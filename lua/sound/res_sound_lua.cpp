@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/script_paths.h"
+#include "bundle/missing_resource.h"
 #include "bundle/vek_res_sound.h"
 #include "engine/sound/res_sound.h"
 #include "engine/sound/sound_instance.h"
@@ -38,7 +39,9 @@ engine::intrusive_ptr<ResSound> ResSoundClass::makeResSound(lua_State* L, const 
     engine::Resources* collection = getResources();
     if (!collection)
         throw std::runtime_error("no resource collection in this world");
-    return bundle::VekResSound::obtain(*collection, luaUnit::resolvePath(L, name), streaming);
+    const std::string resolved = luaUnit::resolvePath(L, name);
+    return bundle::namingTheCall(bundle::callOfName("oxy.ResSound", name, streaming ? ", true" : ""),
+                                 [&] { return bundle::VekResSound::obtain(*collection, resolved, streaming); });
 }
 
 engine::SoundPlayer& ResSoundClass::soundPlayer() {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/script_paths.h"
+#include "bundle/missing_resource.h"
 #include "bundle/spine_loading.h"
 #include "engine/core/path.h"
 #include "lua/kit/lua_kit.h"
@@ -45,7 +46,9 @@ void AtlasClass::init() {
         .beginClass<bundle::SpineAtlas>("Atlas")
         .addConstructor([](lua_State* L) {
             const std::string name(LuaIntf::checkText(L, 2));
-            return bundle::createSpineAtlas(luaUnit::resolvePath(L, name, false, 0));
+            const std::string resolved = luaUnit::resolvePath(L, name, false, 0);
+            return bundle::namingTheCall(bundle::callOfName("spine.Atlas", name),
+                                         [&] { return bundle::createSpineAtlas(resolved); });
         })
         .endClass()
         .endModule();
@@ -60,8 +63,10 @@ void SkeletonDataClass::init() {
                 luaL_error(L, "expect userdata, got %s", luaL_typename(L, 2));
             const auto atlas = LuaIntf::LuaValue<std::shared_ptr<bundle::SpineAtlas>>::get(L, 2);
             const std::string name(LuaIntf::checkText(L, 3));
-            return bundle::createSpineSkeletonData(atlas, luaUnit::resolvePath(L, name, false, 0),
-                                                   engine::path::extractFileExt(name));
+            const std::string resolved = luaUnit::resolvePath(L, name, false, 0);
+            return bundle::namingTheCall(bundle::callOfName("spine.SkeletonData", name), [&] {
+                return bundle::createSpineSkeletonData(atlas, resolved, engine::path::extractFileExt(name));
+            });
         })
         .addFunction("findAnimation", &findAnimation)
         .addFunction("getAnimations", &getAnimations)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -199,7 +200,7 @@ TEST_F(LuaApiPage, EveryNameOfTheWorldsHasItsRowAndEveryRowItsName) {
 
 // Each group's example runs in a main world of its own.
 TEST_F(LuaApiPage, TheExamplesOfTheGroupsRun) {
-    for (const char* name : {"scene", "events", "resources", "text", "accounting", "links", "devices", "data", "imgui", "utilities"}) {
+    for (const char* name : {"scene", "particles", "events", "resources", "text", "accounting", "links", "devices", "data", "imgui", "utilities"}) {
         SCOPED_TRACE(name);
         luaUnit::LuaContext world(true);
         world.init(luaUnit::kMainWorldMask, registry);
@@ -232,6 +233,29 @@ TEST_F(LuaApiPage, ListsEveryNameOfTheKeyScanCodesWithItsCode) {
     for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
         table[lua_tostring(L, -2)] = lua_tointeger(L, -1);
     lua_pop(L, 2);
+    EXPECT_EQ(listed, table);
+}
+
+// The row of oxy.Ease writes out every name of the table with its value
+// ("`outCubic` 7"), so that no name has to be worked out from a pattern.
+TEST_F(LuaApiPage, TheEaseRowListsEveryNameOfTheTableWithItsValue) {
+    const lua_api_check::PageTable page = lua_api_check::readApiPage(lua_api_check::apiPageText());
+    const auto row = page.rows.find("oxy.Ease");
+    ASSERT_NE(row, page.rows.end());
+    std::map<std::string, lua_Integer> listed;
+    const std::regex named("`(\\w+)` (\\d+)");
+    for (std::sregex_iterator at(row->second.call.begin(), row->second.call.end(), named), end; at != end; ++at)
+        EXPECT_TRUE(listed.emplace((*at)[1], std::stoll((*at)[2])).second) << (*at)[1] << " is listed twice";
+    luaUnit::LuaContext world(true);
+    world.init(luaUnit::kMainWorldMask, registry);
+    lua_State* L = world.state();
+    std::map<std::string, lua_Integer> table;
+    // As a script walks it, with pairs.
+    ASSERT_EQ(luaL_dostring(L, "local t = {} for name, value in pairs(oxy.Ease) do t[name] = value end return t"), LUA_OK)
+        << lua_tostring(L, -1);
+    for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
+        table[lua_tostring(L, -2)] = lua_tointeger(L, -1);
+    lua_pop(L, 1);
     EXPECT_EQ(listed, table);
 }
 

@@ -266,6 +266,22 @@ const RowCall kRowCalls[] = {
      "assert(#ps:setColors({'red', 'blue'}):getColors() == 2)\n"
      "assert(#ps:setColors('red'):getColors() == 1)\n"
      "assert(#ps:setColors(1, 0, 0, 1, 0, 0, 1, 1):getColors() == 2)"},
+    {"oxy.Particles", "Its colours are one entry, opaque black (`getColors()` gives {`oxy.Color(0x000000FF)`}), until `setColors`",
+     "local colors = oxy.Particles(nil, 4):getColors()\n"
+     "assert(#colors == 1 and colors[1] == oxy.Color(0x000000FF) and colors[1]:getRGBA() == 0xFF000000)"},
+    {"oxy.Particles:setEmissionArea", "\"none\", \"uniform\", \"normal\", \"ellipse\", \"borderellipse\", \"borderrectangle\"", R"(
+        local P = oxy.Particles
+        local ids = {none = P.DISTRIBUTION_NONE, uniform = P.DISTRIBUTION_UNIFORM, normal = P.DISTRIBUTION_NORMAL,
+                     ellipse = P.DISTRIBUTION_ELLIPSE, borderellipse = P.DISTRIBUTION_BORDER_ELLIPSE,
+                     borderrectangle = P.DISTRIBUTION_BORDER_RECTANGLE}
+        local ps = P(nil, 4)
+        for name, id in pairs(ids) do
+            assert(ps:setEmissionArea(name, 1, 2, 0) == ps and ps:getEmissionArea() == id, name)
+        end
+        expect_error(function() ps:setEmissionArea("Ellipse", 1, 2, 0) end, "unknown distribution name")
+        expect_error(function() ps:setEmissionArea("border_ellipse", 1, 2, 0) end, "unknown distribution name")
+        expect_error(function() ps:setEmissionArea(6, 1, 2, 0) end, "unknown distribution id")
+    )"},
     {"oxy.Particles:emit", "a paused or stopped emitter emits nothing",
      "local ps = oxy.Particles(nil, 4):setParticleLifetime(1)\n"
      "assert(ps:stop():emit(2):getCount() == 0)\n"
@@ -367,6 +383,18 @@ const RowCall kRowCalls[] = {
             assert(moved == want, name .. " moved by " .. moved)
         end
     )"},
+    {"sram.getMeters", "each field an integer (`sram.getMeters().eeprom_in`), not a `{v = …}` table as the fields of `statAdmin` and `statOwner` are", R"(
+        assert(sram.incCredit(30, sram.CreditFrom.bill))
+        local meters, named = sram.getMeters(), 0
+        for name, value in pairs(meters) do
+            named = named + 1
+            assert(math.type(value) == "integer", name .. " is " .. type(value))
+        end
+        assert(named == 6 and meters.eeprom_in == 30, named)
+        for _, report in ipairs({sram.statAdmin(), sram.statOwner()}) do
+            assert(type(report.total_in) == "table" and report.total_in.v == 30)
+        end
+    )"},
     {"sram.statAdmin", "no bets or wins", "local m = sram.statAdmin()\n"
      "for name in pairs(m) do assert(not name:find('bet') and not name:find('win'), name) end\n"
      "assert(m.total_in and m.total_out)"},
@@ -436,6 +464,12 @@ const RowCall kRowCalls[] = {
     {"oxy.TextField:setHtmlText", "A colour is six hexadecimal digits RRGGBB, opaque (`c=\"FF0000\"`), or eight RRGGBBAA, also after `0x` (`c=\"ff000080\"`, `c=\"0xFF0000FF\"`)",
      "local f = oxy.TextField()\n"
      "assert(f:setHtmlText('<div c=\"#FF0000\">a</div>') == f and f:getText() == '<div c=\"#FF0000\">a</div>')"},
+    {"oxy.TextField:setFontSize", "0, the default, draws the font at its own size",
+     "local f = oxy.TextField()\n"
+     "assert(f:getFontSize() == 0 and f:setFontSize(64) == f and f:getFontSize() == 64)"},
+    {"oxy.ClipRectActor", "it clips from the start, `getClipping()` true, until `setClipping(false)`",
+     "local clip = oxy.ClipRectActor()\n"
+     "assert(clip:getClipping() == true and clip:setClipping(false):getClipping() == false)"},
     // SAS and flat memory.
     {"oxy.sas.get_exception_info", "raises \"get_exception_info: code N (a code is taken as its low 8 bits) is "
                                    "beyond the exception table's codes 0 ... 155\"",
@@ -487,12 +521,33 @@ const RowCall kRowCalls[] = {
     {"crypto", "| `crypto` | module |",
      "expect_error(function() crypto.mine = 1 end, 'not found or not writable')\n"
      "assert(crypto.mine == nil)"},
-    {"", "\"expect\nuserdata, got <type>\" for a value that is no object",
-     "expect_error(function() oxy.Actor.setX(1, 2) end, 'expect userdata, got number')\n"
-     "expect_error(function() oxy.Actor.setX(oxy.Tween(), 2) end, 'class<oxy.Actor> expected, got class<oxy.Tween>')"},
-    {"", "a dot written for a colon (`data.getAnimations()` calls it on nothing)",
-     "expect_error(function() spine.SkeletonData.getAnimations(nil) end, 'expect userdata, got nil')\n"
-     "expect_error(function() spine.SkeletonData.findAnimation({}, 'x') end, 'expect userdata, got table')"},
+    // A wrong object of a member's call: the message alone names the
+    // member, as its class has it, and the class it wants.
+    {"", "(`text.setText(\"x\")`, a dot written for a colon, raises \"bad argument #1 to 'setText' (oxy.TextField expected, got string)\")", R"lua(
+        local text = oxy.TextField()
+        local ok, message = pcall(function() text.setText("x") end)
+        assert(not ok and message:match("^.-:%d+: (.*)$") == "bad argument #1 to 'setText' (oxy.TextField expected, got string)",
+               message)
+        -- Under another name, and through a class below the one that has it.
+        local set = oxy.TextField.setText
+        expect_error(function() set(3) end, "bad argument #1 to 'setText' (oxy.TextField expected, got number)")
+        expect_error(function() oxy.Sprite.setX({}, 1) end, "bad argument #1 to 'setX' (oxy.Actor expected, got table)")
+        expect_error(function() oxy.Actor.setX(1, 2) end, "bad argument #1 to 'setX' (oxy.Actor expected, got number)")
+        -- A member of a value class, one written against Lua's own API, and a metamethod.
+        expect_error(function() oxy.Color.getRGBA(true) end, "bad argument #1 to 'getRGBA' (oxy.Color expected, got boolean)")
+        expect_error(function() oxy.ResAnim.setFramesCount("x", 1) end,
+                     "bad argument #1 to 'setFramesCount' (oxy.ResAnim expected, got string)")
+        expect_error(function() oxy.Timer.__tostring(5) end, "bad argument #1 to '__tostring' (oxy.Timer expected, got number)")
+        -- An argument after the object keeps its own text.
+        expect_error(function() oxy.MaskedSprite():setMask(5) end, "expect userdata, got number")
+    )lua"},
+    {"", "\"no value\" for nothing (`data.getAnimations()` raises \"bad argument #1 to 'getAnimations' (spine.SkeletonData expected, got no value)\")",
+     "expect_error(function() spine.SkeletonData.getAnimations() end, \"bad argument #1 to 'getAnimations' (spine.SkeletonData expected, got no value)\")\n"
+     "expect_error(function() spine.SkeletonData.getAnimations(nil) end, \"bad argument #1 to 'getAnimations' (spine.SkeletonData expected, got nil)\")\n"
+     "expect_error(function() spine.SkeletonData.findAnimation({}, 'x') end, \"(spine.SkeletonData expected, got table)\")"},
+    {"", "the class of an object of another class (\"bad argument #1 to 'setX' (oxy.Actor expected, got oxy.Tween)\")",
+     "expect_error(function() oxy.Actor.setX(oxy.Tween(), 2) end, \"bad argument #1 to 'setX' (oxy.Actor expected, got oxy.Tween)\")\n"
+     "expect_error(function() oxy.TextField.setText(oxy.Sprite(), 'x') end, \"bad argument #1 to 'setText' (oxy.TextField expected, got oxy.Sprite)\")"},
     {"oxy.AppEvents:addOnUpdate", "a handler that cannot be called raises",
      "local events = oxy.getAppEvents()\n"
      "expect_error(function() events:addOnUpdate(nil) end, \"bad argument #1 to 'addOnUpdate' (function expected, got nil)\")\n"

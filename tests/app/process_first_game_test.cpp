@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -204,15 +205,22 @@ TEST(ProcessFirstGame, TheManualShowsTheExamplesFilesAsTheyAre) {
 // atlas: the first game's folder with the page's description and main
 // script in place of its own, published by the tool as every game is, and
 // run until both pictures show where the script put them.
-TEST(ProcessFirstGame, TheManualsAtlasExampleDrawsBothPicturesOfTheAtlas) {
-    WorkFolder work;
+// The first game's folder with files of one of the page's examples in
+// place of its own ("atlas/art/pictures.xml"), published by the tool as
+// every game is into work/published.
+void publishPageVariant(const WorkFolder& work, const std::string& example, const std::vector<std::string>& files) {
     const fs::path game = work.path() / "game";
     fs::create_directories(game);
     fs::copy(sourceDir() / "examples" / "first_game", game, fs::copy_options::recursive);
-    for (const char* file : {"art/pictures.xml", "system/main.lua"})
-        writeText(game / file, test_support::manualBlock("first_game.md", std::string("atlas/") + file));
+    for (const std::string& file : files)
+        writeText(game / file, test_support::manualBlock("first_game.md", example + "/" + file));
     const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
-    ASSERT_EQ(published.exitCode, 0) << published.err;
+    ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
+}
+
+TEST(ProcessFirstGame, TheManualsAtlasExampleDrawsBothPicturesOfTheAtlas) {
+    WorkFolder work;
+    ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "atlas", {"art/pictures.xml", "system/main.lua"}));
 
     WorkFolder terminal;
     terminal.copyFrom(work.path() / "published");
@@ -231,6 +239,105 @@ TEST(ProcessFirstGame, TheManualsAtlasExampleDrawsBothPicturesOfTheAtlas) {
     EXPECT_EQ(pixelAt(r.out, "360,128"), (std::vector<int>{255, 255, 255})) << r.out;
     EXPECT_EQ(pixelAt(r.out, "360,105"), (std::vector<int>{0x2E, 0xBD, 0x6B})) << r.out;
     EXPECT_EQ(pixelAt(r.out, "250,128"), kBackground) << r.out;
+}
+
+// The page's stage of any size: the design of 800 x 480 points scaled to
+// fit the stage the terminal has (the offscreen display's, not the 800 x
+// 480 window's) and centred in it, the ship in its middle, the stage's
+// colour in the bars beside it, and the window of the service screen over
+// the ship, its bottom middle at the window's pixel of the design point
+// 40 above the ship's centre.
+TEST(ProcessFirstGame, TheManualsLayoutFitsTheDesignIntoTheStageAndPlacesItsWindowOverTheShip) {
+    WorkFolder work;
+    ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "layout", {"system/main.lua"}));
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    // The stage's size first, from a run that reads one pixel.
+    const auto layout = [&](const std::string& points, const std::string& tag) {
+        Child child(terminal, {}, "quva_probe",
+                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "300"}, {"QUVA_PROBE_POINTS", points}}, tag);
+        const bool shown = child.waitForOutput("probe: pixel", std::chrono::seconds(120));
+        child.signal(SIGTERM);
+        ProcessResult r = child.wait();
+        EXPECT_TRUE(shown) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+        return r;
+    };
+    const std::pair<int, int> size = stageSize(layout("1,1", "size").out);
+    const int w = size.first, h = size.second;
+    ASSERT_GT(w, 0);
+    const float design = std::min(float(w) / 800, float(h) / 480);
+    const float left = (float(w) - 800 * design) / 2;
+    const float top = (float(h) - 480 * design) / 2;
+    const auto at = [&](float x, float y) { return point(int(left + x * design), int(top + y * design)); };
+    // The design's panel near its corner, the ship, and the bar beside the
+    // design on the side where the stage is wider than the design's shape.
+    const std::string bar = top >= 4 ? point(w / 2, int(top / 2)) : point(int(left / 2), h / 2);
+    ASSERT_TRUE(top >= 4 || left >= 4 || (top < 1 && left < 1)) << w << " x " << h;
+    const std::string panel = at(20, 20), ship = at(400, 240);
+    const ProcessResult r = layout(panel + ";" + ship + ";" + bar, "layout");
+    EXPECT_EQ(pixelAt(r.out, panel), (std::vector<int>{0x24, 0x40, 0x6E})) << r.out;
+    EXPECT_EQ(pixelAt(r.out, ship), kShip) << r.out;
+    if (top >= 4 || left >= 4)
+        EXPECT_EQ(pixelAt(r.out, bar), kBackground) << r.out;
+    std::smatch fit, window;
+    ASSERT_TRUE(std::regex_search(r.out, fit, std::regex(R"(stage scale=(\S+) x=(\S+) y=(\S+) )"))) << r.out;
+    ASSERT_TRUE(std::regex_search(r.out, window,
+                                  std::regex(R"(imgui window 'Over the ship' at (\d+),(\d+) size (\d+) x (\d+) )")))
+        << r.out;
+    const float scale = std::stof(fit[1]);
+    const float aboveX = std::stof(fit[2]) + (left + 400 * design) * scale;
+    const float aboveY = std::stof(fit[3]) + (top + 200 * design) * scale;
+    EXPECT_NEAR(std::stof(window[1]) + std::stof(window[3]) / 2, aboveX, 1.5) << window[0] << "\n" << fit[0];
+    EXPECT_NEAR(std::stof(window[2]) + std::stof(window[4]), aboveY, 1.5) << window[0] << "\n" << fit[0];
+}
+
+// The page's round that a kill interrupted: a credit booked by the first
+// game, a round started by a tap with the page's main script, the process
+// killed while its reels spin, and the next start finishing the round: the
+// win it drew booked, once, onto the credit after the bet.
+TEST(ProcessFirstGame, TheManualsRoundKilledWhileItsReelsSpinIsFinishedAtTheNextStart) {
+    WorkFolder terminal;
+    terminal.copyFrom(publishedFirstGame());
+    const ProcessResult credit = touchOnce(terminal, kStage, "credit");
+    ASSERT_EQ(countLines(credit.out, "first game: credit 10"), 1) << credit.out;
+
+    WorkFolder work;
+    ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "round", {"system/main.lua"}));
+    terminal.copyFrom(work.path() / "published");
+    std::string win;
+    {
+        Child child(terminal, {}, "quva_probe",
+                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", kStage}, {"QUVA_PROBE_CLICK_FRAME", "120"},
+                     {"QUVA_PROBE_FRAME", "100000"}},
+                    "spin");
+        const bool spinning = child.waitForOutput(" to come, credit 0", std::chrono::seconds(120));
+        child.signal(SIGKILL);
+        const ProcessResult r = child.wait();
+        ASSERT_TRUE(spinning) << r.out << r.err;
+        EXPECT_EQ(r.signal, SIGKILL) << r.out;
+        std::smatch taken;
+        ASSERT_TRUE(std::regex_search(r.out, taken, std::regex(R"(round 1: bet 10 taken, win (\d+) to come, credit 0)")))
+            << r.out;
+        win = taken[1];
+        EXPECT_EQ(countLines(r.out, "finished"), 0) << r.out;
+    }
+    for (const char* run : {"restart", "again"}) {
+        SCOPED_TRACE(run);
+        Child child(terminal, {}, "quva_probe", {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}}, run);
+        const bool drawn = child.waitForOutput("probe: pixel", std::chrono::seconds(120));
+        child.signal(SIGTERM);
+        const ProcessResult r = child.wait();
+        ASSERT_TRUE(drawn) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+        // Finished at the first start after the kill, and only there.
+        const int finished = countLines(r.out, "round 1 finished at the start: win " + win + ", credit " + win);
+        EXPECT_EQ(finished, std::string(run) == "restart" ? 1 : 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "round 1"), finished) << r.out;
+    }
+    EXPECT_TRUE(terminal.exists("xdg/D11D59FE/EEFBF3BC3CC0/first_game_round"));
 }
 
 }  // namespace

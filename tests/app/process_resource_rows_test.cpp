@@ -1,7 +1,7 @@
 // The rows of docs/lua-api.md for what a game asks its bundle for, and for
 // the text field that shows the bundle's letters, held to a terminal that
 // runs a published game: a name the bundle lacks logs the name looked for
-// and raises "res"; an atlas the bundle lacks, and an atlas's frames it
+// and raises the same after the call that asked for it; an atlas the bundle lacks, and an atlas's frames it
 // lacks, are named by its pictures; a sound's name gets "ogg" added whatever it ends in; a
 // text field without a font draws nothing; its weight is 0.5 until set,
 // bolder below, and nothing is drawn from 1 up. Each case reads the row's
@@ -205,31 +205,38 @@ struct MissingCase {
     const char* tried;   // the script's label of the call
     const char* looked;  // the name the terminal looked for
     const char* says;    // how the row names that name
+    const char* call;    // the call as the script wrote it
 };
 
 // A name the bundle lacks: the row quotes the log line, which names what
-// was looked for, and the error is "res" and nothing more.
-TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesRes) {
+// was looked for, and the error says the same after the call that asked
+// for it, so that the error alone says what is missing and where.
+TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesItAfterTheCall) {
     const MissingCase cases[] = {
-        {"oxy.ResAnim", "picture", "art/nope.png?1010?1?0?", "followed by the options' key"},
-        {"oxy.ResAnim", "mask", "art/nope.png.mask", "by \".mask\" with hitTest"},
-        {"oxy.ResFontBM", "font", "fonts/nope.fnt", "(the path)"},
-        {"oxy.ResSound", "sound", "sounds/nope.ogg", "(the path followed by \"ogg\")"},
+        {"oxy.ResAnim", "picture", "art/nope.png?1010?1?0?", "followed by the options' key", "oxy.ResAnim(\"/art/nope.png\")"},
+        {"oxy.ResAnim", "mask", "art/nope.png.mask", "by \".mask\" with hitTest", "oxy.ResAnim(\"/art/nope.png\", true)"},
+        {"oxy.ResFontBM", "font", "fonts/nope.fnt", "(the path)", "oxy.ResFontBM(\"/fonts/nope.fnt\")"},
+        {"oxy.ResSound", "sound", "sounds/nope.ogg", "(the path followed by \"ogg\")", "oxy.ResSound(\"/sounds/nope.\")"},
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.tried);
         const std::string row = apiRow(c.row);
         EXPECT_NE(row.find(c.says), std::string::npos) << row;
-        EXPECT_NE(row.find("raises \"res\""), std::string::npos) << row;
+        EXPECT_NE(row.find("the error says the same after the call as the script wrote it, `" + std::string(c.row) + "(\""),
+                  std::string::npos)
+            << row;
         const std::string quote = asQuote(pageQuote("lua-api.md", "| `" + std::string(c.row) + "` |", "resource '"));
-        EXPECT_EQ(countLines(result->out, std::string("tried ") + c.tried + ": raised res"), 1) << result->out;
-        const std::string logged = lineBefore(std::string("tried ") + c.tried + ": raised res");
+        const std::string raised = std::string("tried ") + c.tried + ": raised " + c.call + ": resource '" + c.looked +
+                                   "' not found";
+        EXPECT_EQ(countLines(result->out, raised), 1) << result->out;
+        const std::string logged = lineBefore(raised);
         EXPECT_TRUE(lineMatchesQuote(logged, quote)) << logged << "\n" << quote;
         EXPECT_NE(logged.find(std::string(c.looked) + "' not found"), std::string::npos) << logged;
     }
-    // The first game's page says where the name is.
+    // The first game's page says how the error reads.
     const std::string page = readText(sourceDir() / "docs" / "first_game.md");
-    EXPECT_NE(page.find("raise an error whose text is only \"res\""), std::string::npos);
+    EXPECT_NE(page.find("raise an error that names the call and the name as the"), std::string::npos);
+    EXPECT_NE(page.find("`oxy.ResAnim(\"/art/shp.png\"): resource 'art/shp.png?1010?1?0?' not found`"), std::string::npos);
     EXPECT_NE(page.find("\"resource '…' not found\""), std::string::npos);
 }
 
@@ -313,8 +320,12 @@ end
               1)
         << r.out;
     EXPECT_TRUE(lineMatchesQuote("picture 'art/dot.tga' was published without its hit-test mask", asQuote(quote)));
-    EXPECT_EQ(countLines(r.out, "tried missing picture's mask: raised res"), 1) << r.out;
-    EXPECT_EQ(countLines(r.out, "resource 'art/nope.tga.mask' not found"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "tried missing picture's mask: raised oxy.ResAnim(\"/art/nope.tga\", true): resource "
+                                "'art/nope.tga.mask' not found"),
+              1)
+        << r.out;
+    // The log line, and the error that says the same after the call.
+    EXPECT_EQ(countLines(r.out, "resource 'art/nope.tga.mask' not found"), 2) << r.out;
 }
 
 TEST_F(ResourceRows, APathAboveTheTopRaisesBadPath) {
@@ -332,7 +343,10 @@ TEST_F(ResourceRows, ASoundNameGetsOggAddedWhateverItEndsIn) {
     const std::string row = apiRow("oxy.ResSound");
     EXPECT_NE(row.find("`oxy.ResSound(path [, streaming=false])`"), std::string::npos) << row;
     EXPECT_NE(row.find("is looked for as `sounds/bet.oggogg`"), std::string::npos) << row;
-    EXPECT_EQ(countLines(result->out, "tried sound with its extension: raised res"), 1) << result->out;
+    EXPECT_EQ(countLines(result->out, "tried sound with its extension: raised oxy.ResSound(\"/sounds/bet.ogg\"): "
+                                      "resource 'sounds/bet.oggogg' not found"),
+              1)
+        << result->out;
     EXPECT_EQ(lineBefore("tried sound with its extension"), "resource 'sounds/bet.oggogg' not found") << result->out;
     EXPECT_TRUE(std::regex_search(result->out, std::regex("sound of one argument lasts [1-9][0-9]* ms, plays true")))
         << result->out;

@@ -4,7 +4,8 @@
 // comes:
 //   - every method, metamethod, getter and setter of every class (the main
 //     world's and a script thread's), called with nil, a table, a number and
-//     an object of another class as its object, raises the kit's error;
+//     an object of another class as its object, raises the error that names the
+//     member (an operator's metamethod: the error of its operand);
 //   - every addOn… and add…Callback of every class takes a function or a
 //     value with "__call" and refuses nil, a number and a table without
 //     "__call" at the call, as do the other members that keep a handler;
@@ -62,13 +63,22 @@ end
 // list of members that took one or raised something else.
 const char* const kWrongSelves = R"lua(
 local kitIndex, kitNewIndex = rawget(oxy, "__index"), rawget(oxy, "__newindex")
-local accepted = {"expect userdata, got ", " expected, got class<", "can not be access by const object",
-                  "is read-only"}
+-- The object of a member's call is refused with the error that names the
+-- member; an operator's metamethod, which takes its operands in their
+-- order, refuses a wrong operand as any argument is refused.
+local operands = {__add = true, __sub = true, __mul = true, __div = true, __mod = true, __pow = true, __idiv = true,
+                  __band = true, __bor = true, __bxor = true, __shl = true, __shr = true, __concat = true,
+                  __eq = true, __lt = true, __le = true}
 local faults, calls = {}, 0
-local function check(where, member, object, kind)
+local function check(where, name, member, object, kind)
     calls = calls + 1
     local ok, message = pcall(member, object)
     message = tostring(message)
+    local accepted = {"bad argument #1 to '" .. name .. "' (", "can not be access by const object", "is read-only"}
+    if operands[name] then
+        accepted[#accepted + 1] = "expect userdata, got "
+        accepted[#accepted + 1] = " expected, got class<"
+    end
     if not ok then
         for _, text in ipairs(accepted) do
             if message:find(text, 1, true) then return end
@@ -76,11 +86,11 @@ local function check(where, member, object, kind)
     end
     faults[#faults + 1] = where .. " with " .. kind .. (ok and ": taken" or ": " .. message)
 end
-local function checkAll(where, member, foreign)
-    check(where, member, nil, "nil")
-    check(where, member, {}, "a table")
-    check(where, member, 7, "a number")
-    check(where, member, foreign, "a foreign object")
+local function checkAll(where, name, member, foreign)
+    check(where, name, member, nil, "nil")
+    check(where, name, member, {}, "a table")
+    check(where, name, member, 7, "a number")
+    check(where, name, member, foreign, "a foreign object")
 end
 for _, class in ipairs(kitClasses()) do
     local foreign = foreignObject(class, objects)
@@ -90,12 +100,12 @@ for _, class in ipairs(kitClasses()) do
         for name, member in next, t do
             if type(name) == "string" and type(member) == "function" and member ~= kitIndex and
                member ~= kitNewIndex then
-                checkAll(tableName .. ":" .. name, member, foreign)
+                checkAll(tableName .. ":" .. name, name, member, foreign)
             end
         end
         for _, list in ipairs({"___getters", "___setters"}) do
             for name, member in next, rawget(t, list) do
-                checkAll(tableName .. "." .. name .. " (" .. list .. ")", member, foreign)
+                checkAll(tableName .. "." .. name .. " (" .. list .. ")", name, member, foreign)
             end
         end
     end

@@ -72,7 +72,7 @@ TEST_F(CollectorTest, FindersAddTheirSuffixes) {
     EXPECT_EQ(c.findBinary("spine/x.json")->nameHash, 6u);
 }
 
-TEST_F(CollectorTest, MissesAndNoBundleThrowRes) {
+TEST_F(CollectorTest, MissesAndNoBundleThrowTheNameLookedFor) {
     test_support::StdoutCapture capture;
     EXPECT_THROW(bundle::ResCollector::instance().findFont("nothing"), std::logic_error);
     install(TestBundle{});
@@ -80,7 +80,7 @@ TEST_F(CollectorTest, MissesAndNoBundleThrowRes) {
         bundle::ResCollector::instance().findImage("ui/none.png", bundle::ResCollectorProp());
         FAIL() << "no throw";
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "res");
+        EXPECT_STREQ(e.what(), "resource 'ui/none.png?1010?1?0?' not found");
     }
     EXPECT_NE(capture.text().find("resource 'nothing' not found"), std::string::npos);
     EXPECT_NE(capture.text().find("resource 'ui/none.png?1010?1?0?' not found"), std::string::npos);

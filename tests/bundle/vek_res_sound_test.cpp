@@ -79,7 +79,7 @@ TEST_F(BundleSoundTest, TheKeyIsTheNameFollowedByOggWithoutADot) {
         obtain("sfx/click");
         FAIL() << "a name without its final dot found the item";
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "res");
+        EXPECT_STREQ(e.what(), "resource 'sfx/clickogg' not found");
     }
     EXPECT_TRUE(log.contains("resource 'sfx/clickogg' not found")) << log.text();
 }

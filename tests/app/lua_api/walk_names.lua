@@ -1,5 +1,6 @@
 -- Every name a script of this world can reach from its globals: one entry
--- per name, {name, kind, signature, value}. The chunk's argument is a function that
+-- per name, {name, kind, signature, value}; a table of kind "constants"
+-- has its names' entries as a fifth field. The chunk's argument is a function that
 -- gives the address of a C function (the same in every state of the process)
 -- and nil for any other value.
 --
@@ -227,6 +228,8 @@ local function take(path, t)
     end
     if onlyConstants then
         entryOf[path][2] = "constants"
+        -- Its names, for the callers that check what pairs lists.
+        entryOf[path][5] = entries
         return
     end
     for _, entry in ipairs(entries) do

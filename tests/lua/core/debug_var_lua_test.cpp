@@ -59,15 +59,15 @@ TEST_F(DebugVars, AMarkerStillHeldOrPingedLogsNothing) {
 
 TEST_F(DebugVars, ANumberNameIsItsTextAndOtherValuesAreRefused) {
     StdoutCapture out;
-    run(R"(
+    run(R"lua(
         oxy.DebugVar(12) collectgarbage() collectgarbage()
         oxy.DebugVar(1.5) collectgarbage() collectgarbage()
         for _, bad in ipairs({{}, true, print}) do
             expect_error(function() oxy.DebugVar(bad) end, "bad argument #2")
         end
         expect_error(function() oxy.DebugVar() end, "bad argument #2")
-        expect_error(function() oxy.DebugVar.ping(5) end, "expect userdata, got number")
-    )");
+        expect_error(function() oxy.DebugVar.ping(5) end, "bad argument #1 to 'ping' (oxy.DebugVar expected, got number)")
+    )lua");
     EXPECT_EQ(out.text(), destroyed(0, "12") + destroyed(0, "1.5"));
     EXPECT_EQ(lua::core::debugVarCount(), base);
 }

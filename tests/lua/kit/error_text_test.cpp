@@ -19,13 +19,18 @@ TEST_P(ErrorText, IsExactly) {
 }
 
 const Case kFetchErrors[] = {
-    {"test.Shape.setX(5, 1)", "test:1: expect userdata, got number"},
-    {"test.Shape.getX()", "test:1: expect userdata, got no value"},
-    {"test.Shape.setX({}, 1)", "test:1: expect userdata, got table"},
-    {"test.Circle.radius(test.Square())", "test:1: class<test.Circle> expected, got class<test.Square>"},
-    {"test.Ring.hole(test.Circle())", "test:1: class<test.Ring> expected, got class<test.Circle>"},
-    {"test.Shape.getX(test.Point(1, 2))", "test:1: class<test.Shape> expected, got class<test.Point>"},
-    {"test.Shape.getX(io.stdout)", "test:1: class<test.Shape> expected, got userdata"},
+    // The object of a member's call: Lua's own argument error, naming the
+    // member as its class has it (whatever name the script called it by).
+    {"test.Shape.setX(5, 1)", "test:1: bad argument #1 to 'setX' (test.Shape expected, got number)"},
+    {"test.Shape.getX()", "test:1: bad argument #1 to 'getX' (test.Shape expected, got no value)"},
+    {"local move = test.Shape.setX move({}, 1)", "test:1: bad argument #1 to 'setX' (test.Shape expected, got table)"},
+    {"test.Circle.radius(test.Square())", "test:1: bad argument #1 to 'radius' (test.Circle expected, got test.Square)"},
+    {"test.Ring.hole(test.Circle())", "test:1: bad argument #1 to 'hole' (test.Ring expected, got test.Circle)"},
+    {"test.Shape.getX(test.Point(1, 2))", "test:1: bad argument #1 to 'getX' (test.Shape expected, got test.Point)"},
+    {"test.Shape.getX(io.stdout)", "test:1: bad argument #1 to 'getX' (test.Shape expected, got userdata)"},
+    // An object argument of a function keeps the fetch's own text.
+    {"test.sidesOf(5)", "test:1: expect userdata, got number"},
+    {"test.pointSum(test.Square())", "test:1: class<test.Point> expected, got class<test.Square>"},
     {"test.Shape.getX(test.unbound())", "test:1: unknown class, you need to register this class with lua-intf first by using LuaBinding"},
     {"test.useService(test.borrowedService())", "test:1: is not shared object"},
 };

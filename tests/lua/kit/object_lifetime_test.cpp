@@ -72,7 +72,9 @@ TEST_F(ObjectLifetime, FinalisingByHandReleasesOnceAndLeavesAReleasedObject) {
 TEST_F(ObjectLifetime, AFinaliserAcceptsOnlyItsOwnTable) {
     kit_test::KitState lua;
     EXPECT_EQ(lua.run("local gc = getmetatable(test.Shape()).__gc gc(test.Ring())"),
-              "test:1: class<test.Shape> expected, got class<test.Ring>");
+              "test:1: bad argument #1 to '__gc' (test.Shape expected, got test.Ring)");
+    EXPECT_EQ(lua.run("local gc = getmetatable(test.Shape()).__gc gc(5)"),
+              "test:1: bad argument #1 to '__gc' (test.Shape expected, got number)");
 }
 
 TEST_F(ObjectLifetime, SharedServicesAreSharedNotCopied) {

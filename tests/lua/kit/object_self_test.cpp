@@ -2,7 +2,8 @@
 // member pointer, a functor taking its object by pointer or as a holder, a
 // raw lua_CFunction reading it from the stack, a property's getter or
 // setter, a metamethod), a call on anything but an object of its class
-// raises the kit's error, never reaches a null object.
+// raises Lua's own argument error naming the member and the class it wants,
+// never reaches a null object.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,41 +16,38 @@ namespace {
 struct Member {
     const char* call;  // a Lua function value, called with the object first
     const char* expect;  // its result on a real object
+    const char* name;  // the member's name, as the class has it
 };
 
 // Each member, reached as a script reaches it without an object at hand:
 // through the static table, or the getter and setter lists of the class.
 const Member kMembers[] = {
-    {"test.Shape.getX", "0.0"},
-    {"test.Shape.describe", "shape at 0"},
-    {"test.Shape.countedSides", "0"},
-    {"test.Shape.__tostring", "Shape"},
-    {"test.Service.calls", "0"},
-    {"test.Service.sharedCalls", "0"},
-    {"test.Service.rawCalls", "0"},
-    {"test.Service.__len", "0"},
-    {"getmetatable(test.newService()).___getters.count", "0"},
-    {"getmetatable(test.newService()).___setters.count", ""},
+    {"test.Shape.getX", "0.0", "getX"},
+    {"test.Shape.describe", "shape at 0", "describe"},
+    {"test.Shape.countedSides", "0", "countedSides"},
+    {"test.Shape.__tostring", "Shape", "__tostring"},
+    {"test.Service.calls", "0", "calls"},
+    {"test.Service.sharedCalls", "0", "sharedCalls"},
+    {"test.Service.rawCalls", "0", "rawCalls"},
+    {"test.Service.__len", "0", "__len"},
+    {"getmetatable(test.newService()).___getters.count", "0", "count"},
+    {"getmetatable(test.newService()).___setters.count", "", "count"},
 };
 
 struct WrongSelf {
     const char* value;
-    const char* error;
+    const char* got;  // what the error says it got
 };
 
 const WrongSelf kWrongSelves[] = {
-    {"nil", "expect userdata, got nil"},
-    {"{}", "expect userdata, got table"},
-    {"5", "expect userdata, got number"},
-    {"'text'", "expect userdata, got string"},
-    {"test.Point(1, 2)", "expected, got class<test.Point>"},
+    {"nil", "nil"}, {"{}", "table"}, {"5", "number"}, {"'text'", "string"}, {"test.Point(1, 2)", "test.Point"},
 };
 
-std::string selfFor(const std::string& call) {
-    return call.find("Shape") != std::string::npos ? "test.Shape()" : "test.newService()";
-}
+bool isShapes(const std::string& call) { return call.find("Shape") != std::string::npos; }
 
-TEST(ObjectSelf, EveryBoundFormRefusesAWrongObjectWithTheKitsError) {
+std::string selfFor(const std::string& call) { return isShapes(call) ? "test.Shape()" : "test.newService()"; }
+
+TEST(ObjectSelf, EveryBoundFormRefusesAWrongObjectNamingTheMemberAndTheClass) {
     kit_test::KitState lua;
     for (const Member& member : kMembers) {
         SCOPED_TRACE(member.call);
@@ -58,8 +56,9 @@ TEST(ObjectSelf, EveryBoundFormRefusesAWrongObjectWithTheKitsError) {
         for (const WrongSelf& self : kWrongSelves) {
             SCOPED_TRACE(self.value);
             const std::string result = lua.eval(call + "(" + self.value + ", 0)");
-            EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
-            EXPECT_NE(result.find(self.error), std::string::npos) << result;
+            EXPECT_EQ(result, std::string("error: test:1: bad argument #1 to '") + member.name + "' (" +
+                                  (isShapes(member.call) ? "test.Shape" : "test.Service") + " expected, got " +
+                                  self.got + ")");
         }
     }
 }

@@ -350,7 +350,9 @@ TEST_F(CryptoLua, FunctionsAndResultForms) {
         {"return crypto.RSA_PKCS1_PADDING, crypto.RSA_SSLV23_PADDING, crypto.RSA_NO_PADDING, "
          "crypto.RSA_PKCS1_OAEP_PADDING, crypto.RSA_X931_PADDING",
          "1|2|3|4|5"},
-        {"local n = 0 for k in pairs(crypto) do n = n + 1 end return n", "10"},
+        // pairs lists the ten functions and the five constants, with their values.
+        {"local n = 0 for k in pairs(crypto) do n = n + 1 end return n", "15"},
+        {"for k, v in pairs(crypto) do if k == 'RSA_NO_PADDING' then return v end end", "3"},
         {"crypto.RSA_NO_PADDING = 7", "error: test:1: property 'module<crypto>.RSA_NO_PADDING' is read-only"},
         {"return crypto.RSA_NO_PADDING", "3"},
     };

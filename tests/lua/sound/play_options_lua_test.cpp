@@ -104,9 +104,9 @@ TEST_F(PlayOptionsLua, BadArgumentsRaiseAndChangeNothing) {
         {"o:seek()", "number expected, got no value"},
         {"o:pitch()", "number expected, got no value"},
         {"o:volume({})", "number expected, got table"},
-        {"o.loop(42)", "expect userdata, got number"},
-        {"o.volume(nil, 1)", "expect userdata, got nil"},
-        {"o.pause(oxy.SoundInstance())", "class<oxy.PlayOptions> expected, got class<oxy.SoundInstance>"},
+        {"o.loop(42)", "bad argument #1 to 'loop' (oxy.PlayOptions expected, got number)"},
+        {"o.volume(nil, 1)", "bad argument #1 to 'volume' (oxy.PlayOptions expected, got nil)"},
+        {"o.pause(oxy.SoundInstance())", "bad argument #1 to 'pause' (oxy.PlayOptions expected, got oxy.SoundInstance)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);

@@ -42,11 +42,13 @@ TEST_F(ResSoundLua, ANameIsResolvedAgainstTheCallingScript) {
 
 TEST_F(ResSoundLua, TheKeyIsTheNameAndOggWithNothingBetween) {
     test_support::StdoutCapture log;
-    EXPECT_EQ(errorOf("oxy.ResSound('sfx/long')"), "res");
+    // The error names the call as the script wrote it and what was looked for.
+    EXPECT_EQ(errorOf("oxy.ResSound('sfx/long')"), "oxy.ResSound(\"sfx/long\"): resource 'sfx/longogg' not found");
     EXPECT_TRUE(log.contains("resource 'sfx/longogg' not found")) << log.text();
-    EXPECT_EQ(errorOf("oxy.ResSound('sfx/long.ogg')"), "res");
+    EXPECT_EQ(errorOf("oxy.ResSound('sfx/long.ogg', true)"),
+              "oxy.ResSound(\"sfx/long.ogg\", true): resource 'sfx/long.oggogg' not found");
     // Numbers are names too.
-    EXPECT_EQ(errorOf("oxy.ResSound(42)"), "res");
+    EXPECT_EQ(errorOf("oxy.ResSound(42)"), "oxy.ResSound(\"42\"): resource '42ogg' not found");
     EXPECT_TRUE(log.contains("resource '42ogg' not found")) << log.text();
 }
 
@@ -156,8 +158,8 @@ TEST_F(ResSoundLua, WhatIsNotASoundAndBadArgumentsRaise) {
         {"snd:setOptions(42)", "expect userdata, got number"},
         {"snd:setOptions(oxy.SoundInstance())", "class<oxy.PlayOptions> expected, got class<oxy.SoundInstance>"},
         {"snd:play(snd)", "class<oxy.PlayOptions> expected, got class<oxy.ResSound>"},
-        {"oxy.ResSound.getDuration(oxy.PlayOptions())", "class<oxy.ResSound> expected, got class<oxy.PlayOptions>"},
-        {"oxy.ResSound.play('x')", "expect userdata, got string"},
+        {"oxy.ResSound.getDuration(oxy.PlayOptions())", "bad argument #1 to 'getDuration' (oxy.ResSound expected, got oxy.PlayOptions)"},
+        {"oxy.ResSound.play('x')", "bad argument #1 to 'play' (oxy.ResSound expected, got string)"},
     });
     EXPECT_FALSE(system.channel(0).busy);
 }

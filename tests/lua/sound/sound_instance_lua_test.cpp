@@ -205,10 +205,10 @@ TEST_F(SoundInstanceLua, AFailingHandlerLeavesTheSoundUpdateWithItsTraceback) {
 
 TEST_F(SoundInstanceLua, WrongReceiversAndArgumentsRaiseTheKitsErrors) {
     expectErrors({
-        {"oxy.SoundInstance.stop(42)", "expect userdata, got number"},
-        {"oxy.SoundInstance.isPlaying(nil)", "expect userdata, got nil"},
+        {"oxy.SoundInstance.stop(42)", "bad argument #1 to 'stop' (oxy.SoundInstance expected, got number)"},
+        {"oxy.SoundInstance.isPlaying(nil)", "bad argument #1 to 'isPlaying' (oxy.SoundInstance expected, got nil)"},
         {"oxy.SoundInstance.getVolume(oxy.PlayOptions())",
-         "class<oxy.SoundInstance> expected, got class<oxy.PlayOptions>"},
+         "bad argument #1 to 'getVolume' (oxy.SoundInstance expected, got oxy.PlayOptions)"},
         {"oxy.SoundInstance():fadeOut()", "number expected, got no value"},
         {"oxy.SoundInstance():fadeOut(1.5)", "number has no integer representation"},
         {"oxy.SoundInstance():pause(0.5)", "number has no integer representation"},

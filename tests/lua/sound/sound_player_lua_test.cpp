@@ -44,7 +44,7 @@ TEST_F(SoundPlayerLua, WrongArgumentsPlayNothing) {
         {"oxy.getSoundPlayer():play(oxy.PlayOptions())", "class<oxy.ResSound> expected, got class<oxy.PlayOptions>"},
         {"oxy.getSoundPlayer():play(long, 5)", "expect userdata, got number"},
         {"oxy.getSoundPlayer():play(long, long)", "class<oxy.PlayOptions> expected, got class<oxy.ResSound>"},
-        {"oxy.getSoundPlayer().play(long, long)", "class<oxy.SoundPlayer> expected, got class<oxy.ResSound>"},
+        {"oxy.getSoundPlayer().play(long, long)", "bad argument #1 to 'play' (oxy.SoundPlayer expected, got oxy.ResSound)"},
     });
     EXPECT_TRUE(player().getInstances().empty());
 }

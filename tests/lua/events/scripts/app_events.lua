@@ -48,7 +48,7 @@ assert(none == 0)
 local message
 app:addOnMove(function(_, e) _, message = pcall(oxy.WindowResizeEvent.getWindowSize, e) end)
 test.fireApp("move", 1, 2)
-assert(message:find("class<oxy.WindowResizeEvent> expected, got class<oxy.WindowMoveEvent>", 1, true), message)
+assert(message:find("bad argument #1 to 'getWindowSize' (oxy.WindowResizeEvent expected, got oxy.WindowMoveEvent)", 1, true), message)
 
 -- a listener error leaves the firing
 app:addOnRestore(function() error("restore failed") end)

@@ -112,7 +112,7 @@ for i, case in ipairs(modCases) do
     end
 end
 -- a KeyMod method on another value is the kit's type error
-expect_error(function() mods[1].isShift(stage) end, "class<oxy.KeyMod> expected")
+expect_error(function() mods[1].isShift(stage) end, "bad argument #1 to 'isShift' (oxy.KeyMod expected, got ")
 expect_error(function() oxy.KeyMod() end, "attempt to call")
 
 -- A key event sent by a script (dispatchEvent) reaches the key listeners as

@@ -52,4 +52,4 @@ test.setEngineTime(0x7FFFFF00)
 local w = oxy.Timer()
 test.setEngineTime(0x80000100)  -- the engine time wrapped to negative
 assert(w:delta() == 0x200, w:delta())
-expect_error(function() oxy.Timer.delta(oxy.Clock()) end, "class<oxy.Timer> expected")
+expect_error(function() oxy.Timer.delta(oxy.Clock()) end, "bad argument #1 to 'delta' (oxy.Timer expected, got oxy.Clock)")

@@ -56,8 +56,8 @@ actor:addEvent(id, function(_, e)
     mismatch = message
 end)
 actor:dispatchEvent(id)
-assert(mismatch:find("class<oxy.TouchEvent> expected, got class<oxy.Event>", 1, true), mismatch)
-expect_error(function() oxy.Event.getType(5) end, "expect userdata, got number")
+assert(mismatch:find("bad argument #1 to 'getPosition' (oxy.TouchEvent expected, got oxy.Event)", 1, true), mismatch)
+expect_error(function() oxy.Event.getType(5) end, "bad argument #1 to 'getType' (oxy.Event expected, got number)")
 
 -- stopPropagation returns the event
 local stopped

@@ -33,4 +33,4 @@ local d = oxy.EventDispatcher()
 local message
 d:addEvent(ev, function(_, e) _, message = pcall(oxy.TweenEventLoop.getTime, e) end)
 d:dispatchEvent(ev)
-assert(message:find("class<oxy.TweenEventLoop> expected, got class<oxy.Event>", 1, true), message)
+assert(message:find("bad argument #1 to 'getTime' (oxy.TweenEventLoop expected, got oxy.Event)", 1, true), message)

@@ -146,4 +146,4 @@ local r, n = tw:removeEvent(doneId)
 assert(r == tw and n == 1)
 expect_error(function() oxy.TweensHolder() end, "attempt to call")
 expect_error(function() oxy.Tween.getLoops(oxy.EventDispatcher()) end,
-             "class<oxy.Tween> expected, got class<oxy.EventDispatcher>")
+             "bad argument #1 to 'getLoops' (oxy.Tween expected, got oxy.EventDispatcher)")

@@ -143,7 +143,7 @@ assert(P.INSERT_MODE_TOP == 0)
 
 -- Methods need an emitter.
 expect_error(function() P.getCount(oxy.Actor()) end, "expected")
-expect_error(function() P.getCount(nil) end, "expect userdata")
+expect_error(function() P.getCount(nil) end, "bad argument #1 to 'getCount' (oxy.Particles expected, got nil)")
 
 -- The record class sits in oxy under its dotted name.
 assert(oxy["Particles.Particle"] ~= nil and rawget(P, "Particle") == nil)

@@ -15,6 +15,6 @@ assert(number:getExitStatus() == 127)
 
 -- The methods want a HostProcess.
 local child = oxy.HostProcess("exit 0")
-expect_error(function() child.getId({}) end, "expect userdata, got table")
-expect_error(function() child.kill(5) end, "expect userdata, got number")
+expect_error(function() child.getId({}) end, "bad argument #1 to 'getId' (oxy.HostProcess expected, got table)")
+expect_error(function() child.kill(5) end, "bad argument #1 to 'kill' (oxy.HostProcess expected, got number)")
 poll_until(function() return child:getExitStatus() ~= nil end)

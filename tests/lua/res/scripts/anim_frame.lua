@@ -88,7 +88,7 @@ expect_error(function() d:setResAnim(d) end, "class<oxy.ResAnim> expected, got c
 
 local errors = {
     {function() oxy.AnimFrame({}) end, "expect userdata, got table"},
-    {function() oxy.AnimFrame.getW(big) end, "class<oxy.AnimFrame> expected, got class<oxy.ResAnim>"},
+    {function() oxy.AnimFrame.getW(big) end, "bad argument #1 to 'getW' (oxy.AnimFrame expected, got oxy.ResAnim)"},
     {function() f:setSrcRect(f) end, "class<oxy.RectF> expected, got class<oxy.AnimFrame>"},
     {function() c:getParentClipped(0, 0, 1, 1, nil) end, "expect userdata, got nil"},
     {function() f:setRow(0.5) end, "number has no integer representation"},

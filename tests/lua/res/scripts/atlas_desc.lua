@@ -50,7 +50,7 @@ local errors = {
     {function() d:add(1, {}) end, "string expected, got table"},
     {function() d:add(1, "../../x.png") end, "bad path"},
     {function() d:setScale("big") end, "number expected, got string"},
-    {function() oxy.AtlasDesc.add(oxy.ResProp(), 1, "x") end, "class<oxy.AtlasDesc> expected, got class<oxy.ResProp>"},
+    {function() oxy.AtlasDesc.add(oxy.ResProp(), 1, "x") end, "bad argument #1 to 'add' (oxy.AtlasDesc expected, got oxy.ResProp)"},
 }
 for _, e in ipairs(errors) do expect_error(e[1], e[2]) end
 -- A failing add leaves the description as it was.

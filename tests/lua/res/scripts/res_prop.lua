@@ -59,7 +59,7 @@ local errors = {
     {function() p:setScale("big") end, "number expected, got string"},
     {function() p:setBackground(1.5) end, "number has no integer representation"},
     {function() p:setBackground({}) end, "expect userdata, got table"},
-    {function() oxy.ResProp.setTrim(oxy.AtlasDesc(), 1) end, "class<oxy.ResProp> expected, got class<oxy.AtlasDesc>"},
+    {function() oxy.ResProp.setTrim(oxy.AtlasDesc(), 1) end, "bad argument #1 to 'setTrim' (oxy.ResProp expected, got oxy.AtlasDesc)"},
 }
 for _, e in ipairs(errors) do expect_error(e[1], e[2]) end
 -- Still the background 0 set above: the default key.

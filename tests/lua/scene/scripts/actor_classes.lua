@@ -35,9 +35,9 @@ p1:setX(7)
 assert(p2:getX() == 7)
 
 -- Wrong self: a number, then an object of another class.
-expect_error(function() oxy.Actor.setX(5, 1) end, "expect userdata, got number")
+expect_error(function() oxy.Actor.setX(5, 1) end, "bad argument #1 to 'setX' (oxy.Actor expected, got number)")
 local tween = oxy.Actor.TweenX(1)
-expect_error(function() oxy.Actor.setX(tween, 1) end, "class<oxy.Actor> expected, got class<oxy.Tween>")
+expect_error(function() oxy.Actor.setX(tween, 1) end, "bad argument #1 to 'setX' (oxy.Actor expected, got oxy.Tween)")
 expect_error(function() child:setParent(tween) end, "class<oxy.Actor> expected, got class<oxy.Tween>")
 assert(child:getParent():getX() == 7, "a refused setParent leaves the tree unchanged")
 

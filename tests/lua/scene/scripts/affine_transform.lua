@@ -156,11 +156,11 @@ local singular = T(0, 0, 0, 0, 0, 0):inverted()
 for _, v in ipairs(fields(singular)) do assert(v ~= v, "NaN") end
 
 -- Refusals of self and operands.
-expect_error(function() T.translate(5, 1, 1) end, "expect userdata, got number")
-expect_error(function() return 2 * T() end, "expect userdata, got number")
+expect_error(function() T.translate(5, 1, 1) end, "bad argument #1 to 'translate' (oxy.AffineTransform expected, got number)")
+expect_error(function() return 2 * T() end, "bad argument #1 to '__mul' (oxy.AffineTransform expected, got number)")
 expect_error(function() return T() * 2 end, "expect userdata, got number")
 expect_error(function() return T() * oxy.Color() end, "class<oxy.AffineTransform> expected, got class<oxy.Color>")
-expect_error(function() T.transform(oxy.RectF(), 1, 2) end, "class<oxy.AffineTransform> expected, got class<oxy.RectF>")
+expect_error(function() T.transform(oxy.RectF(), 1, 2) end, "bad argument #1 to 'transform' (oxy.AffineTransform expected, got oxy.RectF)")
 
 -- Actors: getTransform and getTransformInvert are copies, setTransform is
 -- used as it is until a geometry setter recomputes it.

@@ -19,7 +19,7 @@ expect_error(function() b:setGuides(1, "x", 3, 4) end, "bad argument #2 to 'setG
 expect_error(function() b:setVerticalMode(1.5) end, "number has no integer representation")
 expect_error(function() b:setHorizontalMode() end, "bad argument #1 to 'setHorizontalMode'")
 expect_error(function() oxy.Box9Sprite.setGuides(oxy.Sprite(), 1, 2, 3, 4) end,
-             "class<oxy.Box9Sprite> expected, got class<oxy.Sprite>")
+             "bad argument #1 to 'setGuides' (oxy.Box9Sprite expected, got oxy.Sprite)")
 
 -- setAnimFrame with nil keeps the nine-slice sprite's size.
 b:setSize(50, 20)

@@ -16,9 +16,9 @@ c:setClipping()
 assert(c:getClipping() == false, "no argument switches clipping off")
 assert(c:setClipping(true):setX(4):getX() == 4)
 
-expect_error(function() oxy.ClipRectActor.setClipping(7) end, "expect userdata, got number")
+expect_error(function() oxy.ClipRectActor.setClipping(7) end, "bad argument #1 to 'setClipping' (oxy.ClipRectActor expected, got number)")
 expect_error(function() oxy.ClipRectActor.getClipping(oxy.Sprite()) end,
-             "class<oxy.ClipRectActor> expected, got class<oxy.Sprite>")
+             "bad argument #1 to 'getClipping' (oxy.ClipRectActor expected, got oxy.Sprite)")
 assert(c.setColor == nil, "not a VStyleActor")
 
 local parent = oxy.Actor()

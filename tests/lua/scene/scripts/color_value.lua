@@ -83,9 +83,9 @@ assert(make(1, 2, 3, 4) == make(1, 2, 3, 4))
 assert(make(1, 2, 3, 4) ~= make(1, 2, 3, 5))
 assert(oxy.Color("red") ~= "red" and oxy.Color("red") ~= 0xFF0000FF, "never equal to other types")
 expect_error(function() return oxy.Color() + 5 end, "expect userdata, got number")
-expect_error(function() return 5 + oxy.Color() end, "expect userdata, got number")
+expect_error(function() return 5 + oxy.Color() end, "bad argument #1 to '__add' (oxy.Color expected, got number)")
 expect_error(function() return oxy.Color() == oxy.RectF() end, "class<oxy.Color> expected, got class<oxy.RectF>")
-expect_error(function() oxy.Color.getRGBA(1) end, "expect userdata, got number")
+expect_error(function() oxy.Color.getRGBA(1) end, "bad argument #1 to 'getRGBA' (oxy.Color expected, got number)")
 
 -- Nothing else: no tostring, no channel fields.
 assert(oxy.Color().r == nil and getmetatable(oxy.Color()).__tostring == nil)

@@ -38,8 +38,8 @@ assert(m:getMask():getName() == "keep" and m:getUseRChannel() == true)
 
 -- Wrong selves.
 expect_error(function() oxy.MaskedSprite.setMask(oxy.Sprite(), nil) end,
-             "class<oxy.MaskedSprite> expected, got class<oxy.Sprite>")
-expect_error(function() oxy.MaskedSprite.getMask("m") end, "expect userdata, got string")
+             "bad argument #1 to 'setMask' (oxy.MaskedSprite expected, got oxy.Sprite)")
+expect_error(function() oxy.MaskedSprite.getMask("m") end, "bad argument #1 to 'getMask' (oxy.MaskedSprite expected, got string)")
 
 -- A mask dropped by every script value stays alive while it is set.
 local held = oxy.Sprite()

@@ -38,8 +38,8 @@ expect_error(function() piece:setUniform("amount", "half") end, "number expected
 assert(piece:getUniform("amount") == 0.5, "a refused value changes nothing")
 
 -- Self must be a piece.
-expect_error(function() P.setUniform(3, "a", 1) end, "expect userdata, got number")
-expect_error(function() P.isEnabled(oxy.Actor()) end, "class<oxy.ShaderBasePre> expected, got class<oxy.Actor>")
+expect_error(function() P.setUniform(3, "a", 1) end, "bad argument #1 to 'setUniform' (oxy.ShaderBasePre expected, got number)")
+expect_error(function() P.isEnabled(oxy.Actor()) end, "bad argument #1 to 'isEnabled' (oxy.ShaderBasePre expected, got oxy.Actor)")
 
 -- A uniform tween: 100 ms, one loop, linear, unnamed, not added anywhere.
 local tw = P.TweenUniform("amount", 1)

@@ -37,10 +37,10 @@ assert(getmetatable(f).___type == "class<oxy.Sprite>")
 assert(f:setFlippedX(false) == f)
 
 -- Wrong selves.
-expect_error(function() oxy.Sprite.setFlippedX(1, true) end, "expect userdata, got number")
+expect_error(function() oxy.Sprite.setFlippedX(1, true) end, "bad argument #1 to 'setFlippedX' (oxy.Sprite expected, got number)")
 expect_error(function() oxy.Sprite.setAnimFrame(oxy.TextField(), nil) end,
-             "class<oxy.Sprite> expected, got class<oxy.TextField>")
-expect_error(function() oxy.Sprite.getResAnim(oxy.Actor()) end, "class<oxy.Sprite> expected, got class<oxy.Actor>")
+             "bad argument #1 to 'setAnimFrame' (oxy.Sprite expected, got oxy.TextField)")
+expect_error(function() oxy.Sprite.getResAnim(oxy.Actor()) end, "bad argument #1 to 'getResAnim' (oxy.Sprite expected, got oxy.Actor)")
 
 -- ColorRectSprite: arguments ignored, size 0 x 0, every sprite member.
 local c = oxy.ColorRectSprite({}, 5)

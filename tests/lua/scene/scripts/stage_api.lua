@@ -35,8 +35,8 @@ expect_error(function() s1:addOnKeyUp(5) end, "bad argument #1 to 'addOnKeyUp' (
 assert(s1:setClipOuterArea(true) == s1)
 s1:setClipOuterArea()
 expect_error(function() oxy.Stage.setClipOuterArea(oxy.Actor(), true) end,
-             "class<oxy.Stage> expected, got class<oxy.Actor>")
-expect_error(function() oxy.Stage.addOnKeyDown(5, print) end, "expect userdata, got number")
+             "bad argument #1 to 'setClipOuterArea' (oxy.Stage expected, got oxy.Actor)")
+expect_error(function() oxy.Stage.addOnKeyDown(5, print) end, "bad argument #1 to 'addOnKeyDown' (oxy.Stage expected, got number)")
 
 -- A separate stage: its own root, no engine events.
 local own = oxy.Stage()

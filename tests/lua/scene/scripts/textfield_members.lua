@@ -103,9 +103,9 @@ expect_error(function() t:setFont(nil) end, "expect userdata, got nil")
 assert(t:getFontSize() == 10 and t:getFont() == nil)
 
 -- Wrong selves.
-expect_error(function() oxy.TextField.setText(3, "x") end, "expect userdata, got number")
+expect_error(function() oxy.TextField.setText(3, "x") end, "bad argument #1 to 'setText' (oxy.TextField expected, got number)")
 expect_error(function() oxy.TextField.getText(oxy.Sprite()) end,
-             "class<oxy.TextField> expected, got class<oxy.Sprite>")
+             "bad argument #1 to 'getText' (oxy.TextField expected, got oxy.Sprite)")
 
 -- A text field handed out as an actor arrives as oxy.TextField.
 local parent = oxy.Actor()

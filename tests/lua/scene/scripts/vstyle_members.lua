@@ -65,11 +65,11 @@ assert(rrggbbaa(r:getColor()) == 0x008000FF)
 
 -- No constructor; wrong selves raise the fetch errors.
 expect_error(function() oxy.VStyleActor() end, "attempt to call")
-expect_error(function() oxy.VStyleActor.getColor(5) end, "expect userdata, got number")
+expect_error(function() oxy.VStyleActor.getColor(5) end, "bad argument #1 to 'getColor' (oxy.VStyleActor expected, got number)")
 expect_error(function() oxy.VStyleActor.setColor(oxy.Actor(), "red") end,
-             "class<oxy.VStyleActor> expected, got class<oxy.Actor>")
+             "bad argument #1 to 'setColor' (oxy.VStyleActor expected, got oxy.Actor)")
 expect_error(function() oxy.VStyleActor.getBlendMode(oxy.ClipRectActor()) end,
-             "class<oxy.VStyleActor> expected, got class<oxy.ClipRectActor>")
+             "bad argument #1 to 'getBlendMode' (oxy.VStyleActor expected, got oxy.ClipRectActor)")
 
 -- Down-cast: a sprite handed out as an actor arrives as its own class.
 local parent = oxy.Actor()

@@ -29,7 +29,7 @@ assert(entry:resetRotationDirections() == entry)
 assert(entry:isComplete() == false)
 assert(entry:getAnimationTime() == 0)
 expect_error(function() entry:setDelay() end, "number expected")
-expect_error(function() entry.getLoop(5) end, "expect userdata, got number")
+expect_error(function() entry.getLoop(5) end, "bad argument #1 to 'getLoop' (spine.TrackEntry expected, got number)")
 
 -- Entries that have ended are refused, not read from reused storage.
 state:clearTracks()

@@ -13,7 +13,7 @@ frames_until(function() return player:connected() end)
 player:play(http_url("/stall"))  -- the same URL: a new connection
 player:stop()
 assert(player:connected() == false)
-expect_error(function() player.play({}, "x") end, "expect userdata, got table")
+expect_error(function() player.play({}, "x") end, "bad argument #1 to 'play' (oxy.network.StreamPlayer expected, got table)")
 expect_error(function() player.stop(io.stdout) end, "expected")
 expect_error(function() player:play() end, "string expected")
 expect_error(function() player:setVolume("loud") end, "number expected")

@@ -44,9 +44,9 @@ expect_error(function() r:setStatus(2147483648) end, "out of range")
 assert(r:getStatus() == 4, "a refused status leaves the old one")
 
 -- Methods want a task as their receiver.
-expect_error(function() r.getStatus({}) end, "expect userdata, got table")
-expect_error(function() r.busy(5) end, "expect userdata, got number")
-expect_error(function() r.run(oxy.EventDispatcher()) end, "class<oxy.AsyncTask> expected, got class<oxy.EventDispatcher>")
+expect_error(function() r.getStatus({}) end, "bad argument #1 to 'getStatus' (oxy.AsyncTask expected, got table)")
+expect_error(function() r.busy(5) end, "bad argument #1 to 'busy' (oxy.AsyncTask expected, got number)")
+expect_error(function() r.run(oxy.EventDispatcher()) end, "bad argument #1 to 'run' (oxy.AsyncTask expected, got oxy.EventDispatcher)")
 
 -- The dispatcher's own names work on a task.
 assert(r:setName("named") == r)

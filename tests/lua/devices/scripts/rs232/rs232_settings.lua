@@ -19,7 +19,7 @@ for _, case in ipairs(cases) do
 end
 expect_error(function() port:setParity("Mark") end, "parity not supported")
 expect_error(function() port:setParity() end, "")
-expect_error(function() port.open({}, {port = PORT, baud = 9600}) end, "expect userdata, got table")
+expect_error(function() port.open({}, {port = PORT, baud = 9600}) end, "bad argument #1 to 'open' (")
 -- Nothing was queued: the first request served is this read on a closed port.
 local read = wait(port:read())
 assert(read:error() and read:getData() == "" and not read:isParityError())

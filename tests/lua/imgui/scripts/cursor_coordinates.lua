@@ -1,0 +1,20 @@
+-- ImGui.SetCursorPos takes the current window's own coordinates, from its
+-- top left corner (docs/lua-api.md): the next item lands at the window's
+-- place on the screen plus them; SetCursorScreenPos takes the screen's.
+local actor = oxy.ImGuiActor()
+local frame = require("/sub/frames")(actor)
+frame(function()
+    ImGui.SetNextWindowPos(100, 50)
+    ImGui.Begin("Cursor")
+    local wx, wy = ImGui.GetWindowPos()
+    assert(wx == 100 and wy == 50, wx .. ", " .. wy)
+    ImGui.SetCursorPos(30, 40)
+    local cx, cy = ImGui.GetCursorPos()
+    assert(cx == 30 and cy == 40, cx .. ", " .. cy)
+    local sx, sy = ImGui.GetCursorScreenPos()
+    assert(sx == wx + 30 and sy == wy + 40, sx .. ", " .. sy)
+    ImGui.SetCursorScreenPos(150, 70)
+    cx, cy = ImGui.GetCursorPos()
+    assert(cx == 50 and cy == 20, cx .. ", " .. cy)
+    ImGui.End()
+end)
