@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -282,6 +283,52 @@ TEST(GameBundlePublication, ARepublicationHoldsOnlyItsOwnFiles) {
     const ProcessResult r = publish(work, "game", "published");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(listing(work.path() / "published"), listing(work.path() / "fresh"));
+}
+
+// Republished after an edit of one script, the files whose bytes did not
+// change are the files of the publication in place, linked (nothing
+// written or flushed for them); the bundle, which holds the scripts, is
+// written anew, and so is a file of the publication in place that was
+// changed there by hand: the output holds what a fresh publication holds.
+TEST(GameBundlePublication, ARepublicationLinksTheFilesThatDidNotChange) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, true);
+    ASSERT_EQ(publish(work, "game", "published").exitCode, 0);
+    const auto files = [&] {
+        std::map<std::string, ino_t> found;
+        for (const auto& entry : fs::directory_iterator(work.path() / "published")) {
+            struct stat status {};
+            EXPECT_EQ(::stat(entry.path().c_str(), &status), 0);
+            found[entry.path().filename().string()] = status.st_ino;
+        }
+        return found;
+    };
+    const std::map<std::string, ino_t> before = files();
+    // A content file changed in place, its size kept.
+    std::string changedByHand;
+    for (const auto& [name, file] : before)
+        if (name.size() == 18 && work.read("published/" + name).size() > 1) {
+            changedByHand = name;
+            break;
+        }
+    ASSERT_FALSE(changedByHand.empty());
+    {
+        std::fstream file(work.path() / "published" / changedByHand, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(1);
+        file.put('\x5a');
+    }
+    writeGame(work.path() / "game", "B", 0xFF0000FF, true);
+    ASSERT_EQ(publish(work, "game", "fresh").exitCode, 0);
+    const ProcessResult r = publish(work, "game", "published");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(listing(work.path() / "published"), listing(work.path() / "fresh"));
+    const std::map<std::string, ino_t> after = files();
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_GE(after.size(), 6u);
+    for (const auto& [name, file] : after) {
+        const bool written = name == "000000000000b0b0" || name == changedByHand;
+        EXPECT_EQ(file != before.at(name), written) << name;
+    }
 }
 
 // How the earlier publication came to be: by this tool (twice, so that the

@@ -99,6 +99,40 @@ void writeSynced(const fs::path& path, const std::vector<uint8_t>& bytes) {
         throw systemError("cannot write " + path.string(), errno);
 }
 
+// Whether the file at `path` holds exactly `bytes`.
+bool holds(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool same = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && size_t(status.st_size) == bytes.size();
+    std::vector<uint8_t> chunk(size_t(1) << 16);
+    for (size_t done = 0; same && done < bytes.size();) {
+        const ssize_t n = ::read(fd, chunk.data(), std::min(chunk.size(), bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0 && std::memcmp(chunk.data(), bytes.data() + done, size_t(n)) == 0;
+        done += n > 0 ? size_t(n) : 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+// A file that the publication in place holds with the same bytes is linked
+// into the new one instead of being written and flushed again: it was
+// flushed before that publication was put in place, and no publication
+// changes a file it wrote. What is linked is checked where it now lies,
+// so that nothing but those bytes is ever published. False when the file
+// must be written.
+bool linkedUnchanged(const fs::path& previous, const fs::path& staged, const std::vector<uint8_t>& bytes) {
+    if (::link(previous.c_str(), staged.c_str()) != 0)
+        return false;
+    if (holds(staged, bytes))
+        return true;
+    ::unlink(staged.c_str());
+    return false;
+}
+
 // Flushes a folder's entries; a file system that cannot sync folders says so
 // with EINVAL, and its renames are then as safe as it makes them.
 void syncFolder(const fs::path& folder) {
@@ -246,7 +280,8 @@ void publishFiles(const fs::path& source, const fs::path& output, const std::vec
     const fs::path staging = makeStagingFolder(parent, name, output);
     try {
         for (const PublishedFile& file : files) {
-            writeSynced(staging / file.name, file.bytes);
+            if (!linkedUnchanged(path / file.name, staging / file.name, file.bytes))
+                writeSynced(staging / file.name, file.bytes);
             stepDone();
         }
         syncFolder(staging);

@@ -7,7 +7,10 @@
 //   - the new publication is written apart, into a staging folder beside
 //     the output folder (".<name>.XXXXXX", as every temporary of the
 //     program is named), every file created anew, written whole, checked
-//     and flushed to the disk, then the staging folder itself;
+//     and flushed to the disk, then the staging folder itself; a file that
+//     the output folder holds already with the same bytes (a picture or
+//     sound of a game whose script alone changed) is linked from there
+//     instead, as it was flushed before that publication was put in place;
 //   - one renameat2(RENAME_EXCHANGE) swaps the staging folder and the
 //     output folder (or one rename(2) when there is no output folder yet),
 //     so that the output folder's path stays a real folder, the one the
