@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 
 namespace {
@@ -80,7 +81,8 @@ TEST(ProcessDataFolder, WithoutAUsableDataFolderTheTerminalRefusesToStartAndWrit
         EXPECT_EQ(r.exitCode, kNoDataFolder) << r.out << r.err;
         // The cause is the one line on standard error, and the log's error line.
         ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
-        EXPECT_EQ(lines(r.err)[0].rfind("no data folder: ", 0), 0u) << r.err;
+        EXPECT_TRUE(lineMatchesQuote(lines(r.err)[0], pageQuote("operator.md", "| no data folder", "no data folder: ")))
+            << r.err;
         EXPECT_NE(r.err.find(row.cause), std::string::npos) << r.err;
         EXPECT_EQ(countLines(r.out, ";ERROR;" + lines(r.err)[0]), 1) << r.out;
         EXPECT_EQ(countLines(r.err, "already running"), 0) << r.err;
@@ -118,7 +120,9 @@ TEST(ProcessDataFolder, AReadOnlyDataFolderAtTheStartIsRefusedWithItsCause) {
         GTEST_SKIP() << "no read-only mount of a mount namespace of its own here: " << r.err;
     EXPECT_EQ(r.exitCode, kNoDataFolder) << r.out << r.err;
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(lines(r.err)[0].rfind("the data folder cannot be used: ", 0), 0u) << r.err;
+    EXPECT_TRUE(
+        lineMatchesQuote(lines(r.err)[0], pageQuote("operator.md", "| no data folder", "the data folder cannot be used: ")))
+        << r.err;
     EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
     EXPECT_EQ(countLines(r.err, "already running"), 0) << r.err;
     EXPECT_EQ(countLines(r.out, ";ERROR;" + lines(r.err)[0]), 1) << r.out;

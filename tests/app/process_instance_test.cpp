@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 
 namespace {
@@ -67,6 +68,7 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
                         "  io.open('ready', 'w'):close()\n"
                         "  local start = os.time()\n"
                         "  while not io.open('go') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "  oxy.log('first booked after the change: ', tostring(sram.incCredit(1, sram.CreditFrom.key)))\n"
                         "  oxy.log('first ends')\n"
                         "else\n"
                         "  oxy.log('second booked: ', tostring(sram.incCredit(5, sram.CreditFrom.key)))\n"
@@ -93,6 +95,13 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         const ProcessResult ended = first.wait();
         EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
         EXPECT_EQ(countLines(ended.out, "first ends"), 1) << ended.out;
+        // The first refuses what it cannot store, in the words of the page.
+        EXPECT_EQ(countLines(ended.out, "first booked after the change: false"), 1) << ended.out;
+        const std::string quote = pageQuote("operator.md", "| data folder |", "error: save error");
+        int named = 0;
+        for (const std::string& line : lines(ended.out))
+            named += lineMatchesQuote(line, quote) ? 1 : 0;
+        EXPECT_EQ(named, 1) << quote << "\n" << ended.out;
 
         // Once the first has ended, the next terminal starts and books.
         Child third(folder, {}, "quva", {}, "third");
