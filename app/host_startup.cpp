@@ -148,7 +148,9 @@ void appRun() {
     try {
         cookie->lockOrThrow();
     } catch (const script::LockUnavailable& e) {
-        throw NoDataFolder(std::string("the data folder cannot be used: ") + e.what());
+        if (e.folderFault())
+            throw NoDataFolder(std::string("the data folder cannot be used: ") + e.what());
+        throw std::runtime_error(e.what());
     }
     // Before anything of this process writes to the data folder.
     removeCrashLeftovers();

@@ -67,14 +67,16 @@ struct VekCookie::Impl {
     int lockFd = -1;
     bool lockHeld = false;
     std::string lockFailure;
+    bool lockFailedInFolder = false;
     InstanceName instance;
     CookieChain chain;
 
     // A lock that could not be taken for a reason of its own: logged,
     // kept for lockOrThrow, and the instance name let go.
-    bool fail(const std::string& reason) {
+    bool fail(const std::string& reason, bool inFolder) {
         engine::log::error(reason);
         lockFailure = reason;
+        lockFailedInFolder = inFolder;
         instance.release();
         return false;
     }
@@ -107,23 +109,27 @@ bool VekCookie::lock() {
     switch (d.instance.take(instanceName(d.identity, folder), nameError)) {
         case InstanceName::Take::Taken: break;
         case InstanceName::Take::HeldElsewhere: return false;
-        case InstanceName::Take::Failed: return d.fail(nameError);
+        case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
     // Then the lock file, which older builds of the installation know.
     std::string folderError;
     if (!private_file::ensureFolder(folder, d.settings.folderMode, &folderError))
-        return d.fail(folderError);
+        return d.fail(folderError, true);
     // Close-on-exec: a host process started by the terminal must not inherit
     // the lock and keep it after the terminal has ended.
     const int fd = ::open(d.lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, d.settings.fileMode);
-    if (fd < 0)
-        return d.fail(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
+    if (fd < 0) {
+        // No descriptor left is the process's want, not the folder's fault.
+        const int openError = errno;
+        const bool inFolder = openError != EMFILE && openError != ENFILE;
+        return d.fail(std::string("Error (") + std::strerror(openError) + ") create file: " + d.lockPath, inFolder);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
         ::close(fd);
         // Held by another process is the expected refusal; anything else is a fault worth a line.
         if (lockError != EWOULDBLOCK)
-            return d.fail(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
+            return d.fail(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath, false);
         d.instance.release();
         return false;
     }
@@ -137,10 +143,11 @@ void VekCookie::lockOrThrow() {
         return;
     if (_impl->lockFailure.empty())
         throw std::runtime_error(kAlreadyRunningMessage);
-    throw LockUnavailable(_impl->lockFailure);
+    throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
 }
 
 const std::string& VekCookie::lockFailure() const { return _impl->lockFailure; }
+bool VekCookie::lockFailedInFolder() const { return _impl->lockFailedInFolder; }
 
 std::string VekCookie::load() {
     const Impl& d = *_impl;

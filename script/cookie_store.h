@@ -22,11 +22,17 @@ namespace script {
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
 
 // The start-up error when the lock could not be taken for a reason of its
-// own (the data folder cannot hold the lock file, no descriptor was left):
-// its text is that reason, never kAlreadyRunningMessage.
+// own: its text is that reason, never kAlreadyRunningMessage. A fault of
+// the data folder (it cannot hold the lock file: read-only, no permission,
+// not a folder) is told apart from one of the process (no descriptor left).
 class LockUnavailable : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    LockUnavailable(const std::string& reason, bool folderFault)
+        : std::runtime_error(reason), _folderFault(folderFault) {}
+    bool folderFault() const { return _folderFault; }
+
+private:
+    bool _folderFault;
 };
 
 class VekCookie {
@@ -54,8 +60,10 @@ public:
     // another process holds it, LockUnavailable with the reason otherwise.
     void lockOrThrow();
     // Why the last lock() failed when no other process held the lock; ""
-    // after a success or that refusal.
+    // after a success or that refusal. lockFailedInFolder() tells whether
+    // that was the data folder's fault.
     const std::string& lockFailure() const;
+    bool lockFailedInFolder() const;
 
     // The stored payload, or the empty string when there is no valid file.
     std::string load();

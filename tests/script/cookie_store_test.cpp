@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/vek_params.h"
 #include "tests/script/cookie_home.h"
@@ -293,11 +295,52 @@ TEST_F(CookieStore, UnopenableLockFileIsRefusedWithItsReason) {
         ADD_FAILURE() << "no exception";
     } catch (const script::LockUnavailable& e) {
         EXPECT_EQ(std::string(e.what()), cookie.lockFailure());
+        EXPECT_TRUE(e.folderFault());
     }
     std::filesystem::remove(inTheWay);
     VekCookie next;
     EXPECT_TRUE(next.lock());
     EXPECT_EQ(next.lockFailure(), "");
+}
+
+// Without a descriptor for the instance socket or for the lock file the
+// lock fails with the reason, which is no fault of the data folder.
+TEST_F(CookieStore, NoDescriptorLeftIsAFailureOfTheProcessNotOfTheFolder) {
+    struct Row {
+        int freeDescriptors;
+        const char* reason;
+    };
+    const Row rows[] = {{0, "can't make the instance socket: Too many open files"},
+                        {1, "Error (Too many open files) create file: "}};
+    for (const Row& row : rows) {
+        const ChildResult r = inChild([&row](std::string& text) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + 8);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            std::vector<int> filler;
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+                filler.push_back(fd);
+            for (int i = 0; i < row.freeDescriptors; ++i) {
+                ::close(filler.back());
+                filler.pop_back();
+            }
+            try {
+                VekCookie cookie;
+                cookie.lockOrThrow();
+                text = "locked";
+                return 1;
+            } catch (const script::LockUnavailable& e) {
+                text = e.what();
+                return e.folderFault() ? 2 : 0;
+            } catch (const std::exception& e) {
+                text = e.what();
+                return 3;
+            }
+        });
+        EXPECT_EQ(r.status, 0) << row.freeDescriptors << ": " << r.output;
+        EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
+    }
 }
 
 // The lock outlives its folder: with the data folder removed or replaced
