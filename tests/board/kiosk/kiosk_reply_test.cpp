@@ -10,6 +10,7 @@
 #include "board/memory/error_states.h"
 #include "script/tree_codec.h"
 #include "kiosk_cabinet.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -257,9 +258,13 @@ TEST(KioskReply, AFailedExchangeEndsTheQueryWithTheKioskErrorsOfItsAmounts) {
         const board::VltRecord open = c.record();
         const size_t errorsBefore = c.memory->errorLog().size();
         FakeKioskService::fail(c.service->last());
-        if (row.settledByFrame)
-            c.kiosk->frameUpdate();
-        EXPECT_FALSE(c.kiosk->isBusy());
+        {
+            test_support::StdoutCapture log;
+            if (row.settledByFrame)
+                c.kiosk->frameUpdate();
+            EXPECT_FALSE(c.kiosk->isBusy());
+            EXPECT_TRUE(log.contains("vlt error: query failed: no connection to server")) << log.text();
+        }
         const auto log = c.memory->errorLog();
         std::vector<std::pair<int, int64_t>> errors;
         for (size_t i = errorsBefore; i < log.size(); ++i)
