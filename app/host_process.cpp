@@ -170,6 +170,12 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
     } catch (const ExceptionUpdateStarted&) {
         finalRelease();
         return 1;
+    } catch (const NoDataFolder& e) {
+        LOG_ERROR << e.what();
+        std::fprintf(stderr, "%s\n", e.what());
+        std::fflush(stderr);
+        finalRelease();
+        return kNoDataFolderExitCode;
     } catch (const std::exception& e) {
         // A configuration script ended by the operator's stop.
         if (takeStop()) {

@@ -136,12 +136,22 @@ void appRun() {
 
     o.companyName = kOrganisation;
     o.appName = kApplication;
-    engine::file::init(kOrganisation, kApplication);
+    // Without its folder the terminal would keep its accounting memory
+    // wherever an empty path leads (the current directory, or "/saves/"):
+    // it refuses to start instead.
+    if (!engine::file::init(kOrganisation, kApplication))
+        throw NoDataFolder(std::string("no data folder: ") + SDL_GetError());
 
     const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance();
     if (!cookie)
         throw std::runtime_error("no cookie store");
-    cookie->lockOrThrow();
+    try {
+        cookie->lockOrThrow();
+    } catch (const script::LockUnavailable& e) {
+        if (e.folderFault())
+            throw NoDataFolder(std::string("the data folder cannot be used: ") + e.what());
+        throw std::runtime_error(e.what());
+    }
     // Before anything of this process writes to the data folder.
     removeCrashLeftovers();
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "base/update_service.h"
@@ -15,6 +16,20 @@ namespace host {
 // staged update: the process must end and leave the terminal to the new
 // version.
 using ExceptionUpdateStarted = base::ExceptionUpdateStarted;
+
+// The exit code of a terminal without a data folder it can keep its
+// accounting memory in: SDL gives none (no home), or the folder cannot hold
+// the single-instance lock file (read-only, not writable). Starting it again
+// changes nothing until the folder is mended, so a supervisor can tell it
+// from an error that a restart may cure.
+constexpr int kNoDataFolderExitCode = 4;
+
+// The start-up's refusal for that case; its text says why. Nothing has
+// been written anywhere when it is thrown.
+class NoDataFolder : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Formats the message with the one text, writes it to the SDL log and throws
 // std::runtime_error carrying it.
@@ -27,7 +42,8 @@ std::string versionTitle(int verType);
 // else, a damaged file included.
 SDL_Surface* decodeIconPng(const void* bytes, size_t size);
 
-// The whole start-up; every failure is an exception (std::runtime_error).
+// The whole start-up; every failure is an exception (std::runtime_error,
+// NoDataFolder for the data folder).
 void appRun();
 
 }  // namespace host

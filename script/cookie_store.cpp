@@ -16,6 +16,7 @@
 #include "engine/fs/file.h"
 #include "script/cookie_identity.h"
 #include "script/cookie_seal.h"
+#include "script/instance_name.h"
 #include "script/private_file.h"
 
 namespace script {
@@ -59,20 +60,34 @@ std::shared_ptr<VekCookie>& instanceSlot() {
 
 struct VekCookie::Impl {
     CookieSettings settings;
+    std::string identity;
     std::string fileName;
     std::string lockName;
     std::string lockPath;
     int lockFd = -1;
     bool lockHeld = false;
+    std::string lockFailure;
+    bool lockFailedInFolder = false;
+    InstanceName instance;
     CookieChain chain;
+
+    // A lock that could not be taken for a reason of its own: logged,
+    // kept for lockOrThrow, and the instance name let go.
+    bool fail(const std::string& reason, bool inFolder) {
+        engine::log::error(reason);
+        lockFailure = reason;
+        lockFailedInFolder = inFolder;
+        instance.release();
+        return false;
+    }
 };
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
     _impl->settings = settings;
-    const std::string identity = cookieIdentity(readIdentityParts());
-    _impl->fileName = cookieFileName(identity);
+    _impl->identity = cookieIdentity(readIdentityParts());
+    _impl->fileName = cookieFileName(_impl->identity);
     _impl->lockName = _impl->fileName + ".lock";
-    _impl->chain = cookieChain(identity, takeSdlPath(SDL_GetPrefPath("", "")), settings.chainSeed);
+    _impl->chain = cookieChain(_impl->identity, takeSdlPath(SDL_GetPrefPath("", "")), settings.chainSeed);
 }
 
 VekCookie::~VekCookie() {
@@ -87,24 +102,35 @@ bool VekCookie::lock() {
     if (d.lockFd >= 0)
         return d.lockHeld;
     d.lockHeld = false;
-    std::string folderError;
-    if (!private_file::ensureFolder(folder, d.settings.folderMode, &folderError)) {
-        engine::log::error(folderError);
-        return false;
+    d.lockFailure.clear();
+    // The name first: it holds whatever becomes of the folder, so that a
+    // real second instance is told so even when the folder is unusable.
+    std::string nameError;
+    switch (d.instance.take(instanceName(d.identity, folder), nameError)) {
+        case InstanceName::Take::Taken: break;
+        case InstanceName::Take::HeldElsewhere: return false;
+        case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
+    // Then the lock file, which older builds of the installation know.
+    std::string folderError;
+    if (!private_file::ensureFolder(folder, d.settings.folderMode, &folderError))
+        return d.fail(folderError, true);
     // Close-on-exec: a host process started by the terminal must not inherit
     // the lock and keep it after the terminal has ended.
     const int fd = ::open(d.lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, d.settings.fileMode);
     if (fd < 0) {
-        engine::log::error(std::string("Error (") + std::strerror(errno) + ") create file: " + d.lockPath);
-        return false;
+        // No descriptor left is the process's want, not the folder's fault.
+        const int openError = errno;
+        const bool inFolder = openError != EMFILE && openError != ENFILE;
+        return d.fail(std::string("Error (") + std::strerror(openError) + ") create file: " + d.lockPath, inFolder);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
         ::close(fd);
         // Held by another process is the expected refusal; anything else is a fault worth a line.
         if (lockError != EWOULDBLOCK)
-            engine::log::error(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath);
+            return d.fail(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath, false);
+        d.instance.release();
         return false;
     }
     d.lockFd = fd;
@@ -113,9 +139,15 @@ bool VekCookie::lock() {
 }
 
 void VekCookie::lockOrThrow() {
-    if (!lock())
+    if (lock())
+        return;
+    if (_impl->lockFailure.empty())
         throw std::runtime_error(kAlreadyRunningMessage);
+    throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
 }
+
+const std::string& VekCookie::lockFailure() const { return _impl->lockFailure; }
+bool VekCookie::lockFailedInFolder() const { return _impl->lockFailedInFolder; }
 
 std::optional<std::string> VekCookie::read() {
     const Impl& d = *_impl;

@@ -4,7 +4,7 @@
 // One byte string (in practice one Lua value written by oxy.Cookie) is kept
 // sealed in a file of the writable data folder, named after the identity of
 // the installation, so that installations side by side on one machine keep
-// apart. The lock file beside it keeps two processes of one identity from
+// apart. The single-instance lock keeps two processes of one identity from
 // running at once: they would share one accounting memory.
 //
 // main makes the one store of the process after the parameters are read and
@@ -12,6 +12,7 @@
 // folder is mounted. Main thread only.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "script/cookie_settings.h"
@@ -20,6 +21,20 @@ namespace script {
 
 // The start-up error when another process holds the lock.
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
+
+// The start-up error when the lock could not be taken for a reason of its
+// own: its text is that reason, never kAlreadyRunningMessage. A fault of
+// the data folder (it cannot hold the lock file: read-only, no permission,
+// not a folder) is told apart from one of the process (no descriptor left).
+class LockUnavailable : public std::runtime_error {
+public:
+    LockUnavailable(const std::string& reason, bool folderFault)
+        : std::runtime_error(reason), _folderFault(folderFault) {}
+    bool folderFault() const { return _folderFault; }
+
+private:
+    bool _folderFault;
+};
 
 class VekCookie {
 public:
@@ -35,11 +50,21 @@ public:
     VekCookie& operator=(const VekCookie&) = delete;
 
     // Takes the lock without waiting; true while this object holds it (a
-    // second call keeps the one descriptor). An unopenable lock file is
-    // logged; a lock held elsewhere is refused silently and may be retried.
+    // second call keeps the one descriptor). The lock is two: the
+    // installation's name in the abstract socket namespace (instance_name.h),
+    // which outlives whatever happens to the data folder, and the lock file
+    // in the data folder. An unopenable lock file is logged and kept as
+    // lockFailure(); a lock held elsewhere is refused silently and may be
+    // retried.
     bool lock();
-    // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when refused.
+    // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when
+    // another process holds it, LockUnavailable with the reason otherwise.
     void lockOrThrow();
+    // Why the last lock() failed when no other process held the lock; ""
+    // after a success or that refusal. lockFailedInFolder() tells whether
+    // that was the data folder's fault.
+    const std::string& lockFailure() const;
+    bool lockFailedInFolder() const;
 
     // The stored payload, or the empty string when there is no valid file;
     // nothing when the file is there but could not be read (a disk fault),

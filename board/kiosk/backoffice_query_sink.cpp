@@ -1,5 +1,6 @@
 #include "board/kiosk/backoffice_query_sink.h"
 
+#include <string>
 #include <utility>
 
 #include "net/backoffice/client_main.h"
@@ -16,6 +17,9 @@ public:
 
     bool busy() const override { return read([](const vek::ClientQuery& q) { return q.busy; }); }
     bool failed() const override { return read([](const vek::ClientQuery& q) { return q.error; }); }
+    std::string failure() const override {
+        return read([](const vek::ClientQuery& q) { return q.error ? q.errorText : std::string(); });
+    }
     std::string resultData() const override {
         return read([](const vek::ClientQuery& q) { return q.data; });
     }

@@ -40,6 +40,8 @@ int TKioskCredit::SendWaited() { return _imp->sendWaited(); }
 
 bool TKioskCredit::isBusy() { return _imp->isBusy(); }
 
+void TKioskCredit::frameUpdate() { _imp->frameUpdate(); }
+
 void checkVltCreditCreate() {
     if (g_instance)
         return;

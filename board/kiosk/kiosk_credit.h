@@ -54,8 +54,13 @@ public:
     // Sends the open transfer again: 0 none open, 1 sent, 2 a query is
     // still under way (or the board the transfer was opened with is gone).
     int SendWaited();
-    // True while a query is held that has not been answered.
+    // True while a query is under way: sent and neither answered nor failed.
+    // A query whose exchange failed ends with the kiosk error states of the
+    // open amounts (27, 28), the transfer staying open for SendWaited.
     bool isBusy();
+    // The per-frame step: a failed exchange is settled within the frame it
+    // fails in (the back-office client's update runs before it).
+    void frameUpdate();
 
 private:
     TKioskCredit();

@@ -32,6 +32,16 @@ KioskTransfer transferOf(uint32_t in, uint32_t out, uint8_t source, bool check) 
     return transfer;
 }
 
+// The kiosk error states of an open transfer's amounts: its in-amount, its
+// out-amount (0 for all credit).
+void recordSendFailure(XMemory& memory, const VltRecord& record) {
+    if (record.pendingOut != 0)
+        memory.setErrorState(kErrorKioskSendOut,
+                             record.pendingOut == kAllCredit ? 0 : static_cast<int32_t>(record.pendingOut));
+    if (record.pendingIn != 0)
+        memory.setErrorState(kErrorKioskSendIn, static_cast<int32_t>(record.pendingIn));
+}
+
 // Releases the committing hold; an image that could not be stored is put
 // back by the memory, and the step fails with the reason.
 void commit(XMemory& memory, XMemoryLock& hold) {
@@ -51,6 +61,7 @@ bool TKioskCreditImp::sendChanges(uint32_t in, uint32_t out, TCreditFrom source)
         (out > kLargestAmount && out != kAllCredit))
         return false;
     std::lock_guard guard(_mutex);
+    settleFailedQuery();
     if (_current && _current->busy())
         return false;
     switch (memory().getMode()) {
@@ -101,6 +112,7 @@ bool TKioskCreditImp::bookAtOnce(uint32_t in, uint32_t out, TCreditFrom source) 
 
 int TKioskCreditImp::sendWaited() {
     std::lock_guard guard(_mutex);
+    settleFailedQuery();
     if (_current && _current->busy())
         return 2;
     const int32_t serial = _services.boardSerial ? _services.boardSerial() : 0;
@@ -134,10 +146,36 @@ void TKioskCreditImp::send(KioskTransfer transfer, int32_t sequence, const VltKe
 bool TKioskCreditImp::isBusy() {
     try {
         std::lock_guard guard(_mutex);
+        settleFailedQuery();
         const uint8_t mode = memory().getMode();
-        return mode != 1 && mode != 2 && _current != nullptr;
+        return mode != 1 && mode != 2 && _current != nullptr && _current->busy();
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+void TKioskCreditImp::frameUpdate() {
+    try {
+        std::lock_guard guard(_mutex);
+        settleFailedQuery();
+    } catch (const std::exception& e) {
+        base::logging::logFormattedError("vlt error: %s", e.what());
+    }
+}
+
+void TKioskCreditImp::settleFailedQuery() {
+    if (!_current || _current->busy() || !_current->failed())
+        return;
+    const std::string cause = _current->failure();
+    _current.reset();
+    base::logging::logFormattedError("vlt error: query failed: %s", cause.c_str());
+    try {
+        XMemory& m = memory();
+        XMemoryLock hold(m, true);
+        recordSendFailure(m, m.vltRecord());
+        commit(m, hold);
+    } catch (const std::exception& e) {
+        base::logging::logFormattedError("vlt error: %s", e.what());
     }
 }
 
@@ -199,11 +237,7 @@ void TKioskCreditImp::handleReply() {
         bookConfirmed(record, reply);
         ++record.sequence;
     } else {
-        if (record.pendingOut != 0)
-            m.setErrorState(kErrorKioskSendOut,
-                            record.pendingOut == kAllCredit ? 0 : static_cast<int32_t>(record.pendingOut));
-        if (record.pendingIn != 0)
-            m.setErrorState(kErrorKioskSendIn, static_cast<int32_t>(record.pendingIn));
+        recordSendFailure(m, record);
         --record.sequence;  // the next transfer takes the same odd number again
     }
     record.pendingIn = 0;

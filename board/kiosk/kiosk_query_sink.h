@@ -16,6 +16,8 @@ public:
     virtual bool busy() const = 0;
     // The exchange ended without a result for it.
     virtual bool failed() const = 0;
+    // Why it failed, for the log ("" when it did not).
+    virtual std::string failure() const = 0;
     // The reply's data: the compact encoding of a map that holds "ret".
     virtual std::string resultData() const = 0;
 };
@@ -25,7 +27,8 @@ public:
     virtual ~KioskQuerySink() = default;
     // Queues a "vlt_credit" query with the encoded parameter map. `onReply`
     // is called once, on the main thread, when the query has been answered
-    // without error; a failed exchange drops it uncalled.
+    // without error; a failed exchange drops it uncalled, and the kiosk
+    // credit finds the failure on the query itself (busy false, failed).
     virtual std::shared_ptr<KioskQuery> queue(std::string parameter, std::function<void()> onReply) = 0;
 };
 

@@ -19,6 +19,11 @@ void KioskService::start(const Setup& setup) {
     XMemory::instance().setLocalServer(setup.localServer);
 }
 
+void KioskService::frameUpdate() {
+    if (const std::shared_ptr<TKioskCredit> credit = TKioskCredit::instance())
+        credit->frameUpdate();
+}
+
 void KioskService::release() { releaseVltCredit(); }
 
 }  // namespace board

@@ -26,7 +26,9 @@ struct KioskService {
     };
 
     static void start(const Setup& setup);
-    static void frameUpdate() {}
+    // Lets the transfer object, when there is one, settle a query whose
+    // exchange failed.
+    static void frameUpdate();
     static void release();
 };
 

@@ -25,6 +25,14 @@ bool mergesWithinMinute(uint8_t kind) {
            kind == kCoinCIn || kind == kCoinDIn || kind == kMergedInMinute;
 }
 
+// Whether two stored times lie within the merge window. A time of 0 says
+// only that the wall clock was at or before the time base (a cabinet whose
+// clock battery died): such times do not say how far apart two events were,
+// so they never merge.
+bool withinMergeWindow(uint32_t lastTime, uint32_t now) {
+    return lastTime != 0 && now != 0 && now - lastTime <= kMergeSeconds;
+}
+
 // Appends {first, second} to a ring of 8-byte records with a uint16 count.
 void appendPair(uint8_t* image, size_t ring, size_t countAt, size_t size, uint32_t first, uint32_t second) {
     const uint16_t count = get<uint16_t>(image, kLog.at(countAt));
@@ -67,7 +75,8 @@ void XMemory::logEvent(uint8_t kind, uint32_t value) {
         const uint32_t lastTime = get<uint32_t>(image, at + 4);
         const uint8_t lastKind = image[at + 8];
         merged = true;
-        if (lastKind == kind && (mergesAlways(kind) || (mergesWithinMinute(kind) && now - lastTime <= kMergeSeconds))) {
+        const bool sameWindow = mergesWithinMinute(kind) && withinMergeWindow(lastTime, now);
+        if (lastKind == kind && (mergesAlways(kind) || sameWindow)) {
             put<uint32_t>(image, at, lastValue + value);
             put<uint32_t>(image, at + 4, now);
         } else if (lastKind == event::kPairOpen && kind == event::kPairClose) {

@@ -16,6 +16,8 @@ namespace {
 
 // Set by init(), cleared by free(): init() acts once per mounting.
 std::atomic<bool> initialised{false};
+// What the acting init() gave: false when SDL had no folder for the names.
+std::atomic<bool> preferenceFolderGiven{true};
 
 // The largest block handed to one write of a handle (its counts are 32-bit).
 constexpr size_t kLargestWrite = size_t{1} << 30;
@@ -43,10 +45,11 @@ STDFileSystem& getWritableFileSystem() {
     return writable;
 }
 
-void init(const char* organisation, const char* application) {
+bool init(const char* organisation, const char* application) {
     if (initialised.exchange(true))
-        return;
+        return preferenceFolderGiven;
     STDFileSystem& writable = getWritableFileSystem();
+    preferenceFolderGiven = true;
     if (organisation && *organisation && application && *application) {
         // SDL creates the folder; without one the writable folder stays the
         // current directory.
@@ -56,6 +59,7 @@ void init(const char* organisation, const char* application) {
             SDL_free(preferences);
         } else {
             writable.setPath("");
+            preferenceFolderGiven = false;
         }
     } else {
         // An existing folder (or one that cannot be made) is no error here:
@@ -64,6 +68,7 @@ void init(const char* organisation, const char* application) {
         writable.setPath("../data-ram/");
     }
     getRootFileSystem().mount(&writable);
+    return preferenceFolderGiven;
 }
 
 void free() {

@@ -17,7 +17,11 @@ namespace engine::file {
 // Sets up the writable folder once (until free()) and mounts it on the root:
 // with both names given, the per-user folder SDL derives from them (the
 // current directory when SDL gives none); without names, "../data-ram/".
-void init(const char* organisation, const char* application);
+// False when SDL gave no folder for the names (no home, or the folder could
+// not be made), its reason then in SDL_GetError: a caller that keeps its
+// data only in that folder refuses to go on. A call that changes nothing
+// (already set up) gives the result of the call that did.
+bool init(const char* organisation, const char* application);
 // Unmounts the writable file system; init() may run again afterwards.
 void free();
 

@@ -1,10 +1,13 @@
 // The single-instance lock: a second process of the same installation is
-// refused while the first runs, and may start once the first has ended.
+// refused while the first runs, whatever has become of the data folder, and
+// may start once the first has ended.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 
 namespace {
@@ -38,6 +41,74 @@ TEST(ProcessInstance, SecondInstanceIsRefusedWhileTheFirstRuns) {
     Child third(folder, {}, "quva", {}, "third");
     const ProcessResult after = third.wait();
     EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+}
+
+// The first terminal's data folder goes away while it runs: the second
+// terminal of the installation finds a folder of the same name without the
+// first's lock file, yet is refused as long as the first lives; the first
+// goes on to its own end.
+TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path& xdg)> change;
+    };
+    const Row rows[] = {
+        {"removed", [](const fs::path& xdg) { fs::remove_all(xdg); }},
+        {"replaced by an empty folder",
+         [](const fs::path& xdg) {
+             fs::rename(xdg, xdg.string() + ".old");
+             fs::create_directories(xdg / "D11D59FE/EEFBF3BC3CC0");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WorkFolder folder;
+        writeScriptTree(folder,
+                        "if io.open('first') then\n"
+                        "  io.open('ready', 'w'):close()\n"
+                        "  local start = os.time()\n"
+                        "  while not io.open('go') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "  oxy.log('first booked after the change: ', tostring(sram.incCredit(1, sram.CreditFrom.key)))\n"
+                        "  oxy.log('first ends')\n"
+                        "else\n"
+                        "  oxy.log('second booked: ', tostring(sram.incCredit(5, sram.CreditFrom.key)))\n"
+                        "end\n"
+                        "oxy.Run('_exit')()");
+        folder.write("first", "");
+        Child first(folder, {}, "quva", {}, "first");
+        for (int i = 0; i < 3000 && !folder.exists("ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(folder.exists("ready")) << folder.read("first.out") << folder.read("first.err");
+        fs::remove(folder.path() / "first");
+        const fs::path xdg = folder.path() / "xdg";
+        ASSERT_TRUE(fs::exists(xdg / "D11D59FE/EEFBF3BC3CC0"));
+        row.change(xdg);
+
+        Child second(folder, {}, "quva", {}, "second");
+        const ProcessResult refused = second.wait();
+        EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
+        EXPECT_EQ(refused.err, "The application is already running.\n");
+        EXPECT_EQ(countLines(refused.out, "second booked"), 0) << refused.out;
+        EXPECT_EQ(countLines(refused.out, "GL Vendor"), 0) << "the refused process opened a window";
+
+        folder.write("go", "");
+        const ProcessResult ended = first.wait();
+        EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, "first ends"), 1) << ended.out;
+        // The first refuses what it cannot store, in the words of the page.
+        EXPECT_EQ(countLines(ended.out, "first booked after the change: false"), 1) << ended.out;
+        const std::string quote = pageQuote("operator.md", "| data folder |", "error: save error");
+        int named = 0;
+        for (const std::string& line : lines(ended.out))
+            named += lineMatchesQuote(line, quote) ? 1 : 0;
+        EXPECT_EQ(named, 1) << quote << "\n" << ended.out;
+
+        // Once the first has ended, the next terminal starts and books.
+        Child third(folder, {}, "quva", {}, "third");
+        const ProcessResult after = third.wait();
+        EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+        EXPECT_EQ(countLines(after.out, "second booked: true"), 1) << after.out;
+    }
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #include "script/cookie_store.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/vek_params.h"
 #include "tests/script/cookie_home.h"
@@ -276,12 +281,112 @@ TEST_F(CookieStore, LockReleasedWhenAHolderProcessDies) {
     EXPECT_TRUE(cookie.lock());
 }
 
-TEST_F(CookieStore, UnopenableLockFileIsRefused) {
+// A lock file that cannot be made is refused with its own reason, never as
+// another instance, and leaves the lock to the next try.
+TEST_F(CookieStore, UnopenableLockFileIsRefusedWithItsReason) {
     VekCookie cookie;
-    std::filesystem::create_directories(home.dataFolder() + cookie.lockName());
+    const std::string inTheWay = home.dataFolder() + cookie.lockName();
+    std::filesystem::create_directories(inTheWay);
     EXPECT_FALSE(cookie.lock());
     EXPECT_FALSE(cookie.lockHeld());
-    EXPECT_THROW(cookie.lockOrThrow(), std::runtime_error);
+    EXPECT_EQ(cookie.lockFailure(), "Error (Is a directory) create file: " + inTheWay);
+    try {
+        cookie.lockOrThrow();
+        ADD_FAILURE() << "no exception";
+    } catch (const script::LockUnavailable& e) {
+        EXPECT_EQ(std::string(e.what()), cookie.lockFailure());
+        EXPECT_TRUE(e.folderFault());
+    }
+    std::filesystem::remove(inTheWay);
+    VekCookie next;
+    EXPECT_TRUE(next.lock());
+    EXPECT_EQ(next.lockFailure(), "");
+}
+
+// Without a descriptor for the instance socket or for the lock file the
+// lock fails with the reason, which is no fault of the data folder.
+TEST_F(CookieStore, NoDescriptorLeftIsAFailureOfTheProcessNotOfTheFolder) {
+    struct Row {
+        int freeDescriptors;
+        const char* reason;
+    };
+    const Row rows[] = {{0, "can't make the instance socket: Too many open files"},
+                        {1, "Error (Too many open files) create file: "}};
+    for (const Row& row : rows) {
+        const ChildResult r = inChild([&row](std::string& text) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + 8);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            std::vector<int> filler;
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+                filler.push_back(fd);
+            for (int i = 0; i < row.freeDescriptors; ++i) {
+                ::close(filler.back());
+                filler.pop_back();
+            }
+            try {
+                VekCookie cookie;
+                cookie.lockOrThrow();
+                text = "locked";
+                return 1;
+            } catch (const script::LockUnavailable& e) {
+                text = e.what();
+                return e.folderFault() ? 2 : 0;
+            } catch (const std::exception& e) {
+                text = e.what();
+                return 3;
+            }
+        });
+        EXPECT_EQ(r.status, 0) << row.freeDescriptors << ": " << r.output;
+        EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
+    }
+}
+
+// The lock outlives its folder: with the data folder removed or replaced
+// while the holder runs, a second process of the installation, which finds
+// no lock file there, is refused all the same.
+TEST_F(CookieStore, TheLockHoldsWhenTheDataFolderGoesAway) {
+    const std::function<void(const std::string&)> changes[] = {
+        [](const std::string& folder) { std::filesystem::remove_all(folder); },
+        [](const std::string& folder) {
+            std::filesystem::rename(folder, folder.substr(0, folder.size() - 1) + ".old");
+            std::filesystem::create_directories(folder);
+        },
+    };
+    for (const auto& change : changes) {
+        home.use(home.root() + "/run-" + std::to_string(&change - changes));
+        VekCookie first;
+        ASSERT_TRUE(first.lock());
+        change(home.dataFolder());
+        const ChildResult refused = inChild(startUp);
+        EXPECT_EQ(refused.status, 255);
+        EXPECT_EQ(refused.output, "The application is already running.");
+        VekCookie second;
+        EXPECT_FALSE(second.lock());
+        EXPECT_EQ(second.lockFailure(), "");
+    }
+}
+
+// Another data folder is another installation; a lock file held by an older
+// build, which knows only the file, refuses the start too.
+TEST_F(CookieStore, TheLockBelongsToTheInstallationWithItsDataFolder) {
+    VekCookie first;
+    ASSERT_TRUE(first.lock());
+    const std::string firstFolder = home.dataFolder();
+    home.use(home.root() + "/other-user");
+    VekCookie elsewhere;
+    EXPECT_TRUE(elsewhere.lock());
+    home.use(home.root() + "/third-user");
+    VekCookie older;
+    const int fd = ::open((home.dataFolder() + older.lockName()).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(older.lock());
+    EXPECT_EQ(older.lockFailure(), "");
+    ::close(fd);
+    EXPECT_TRUE(older.lock());
+    EXPECT_NE(firstFolder, home.dataFolder());
 }
 
 TEST_F(CookieStore, CurrentStoreIsProcessWide) {

@@ -101,36 +101,64 @@ TEST_F(KioskOverBackOffice, EachResultCodeClosesBooksOrKeepsTheTransfer) {
     }
 }
 
-// An error of the service for the query, or no connection at all: the done
-// callback is dropped, the transfer stays open and the query held, and the
-// re-send after a restart books it.
-TEST_F(KioskOverBackOffice, FailedExchangesLeaveTheTransferForTheResend) {
-    KioskCabinet c(backOffice());
-    answerWithElement(backoffice_test::resultWithError(17, "kiosk busy"));
-    ASSERT_TRUE(c.kiosk->SendChanges(90, 0, TCreditFrom::Key));
-    exchange();
-    EXPECT_EQ(c.record(), (board::VltRecord{2, 1, 90, 0}));
-    EXPECT_TRUE(c.kiosk->isBusy());
-    EXPECT_FALSE(c.memory->hasErrorState());
+// An error of the service for the query, an HTTP failure, or no server at
+// all: the query ends with its error, busy falls and the kiosk error state
+// records the amount, while the transfer stays open; its re-send after a
+// restart is booked once.
+TEST_F(KioskOverBackOffice, FailedExchangesEndTheQueryAndLeaveTheTransferForTheResend) {
+    struct Row {
+        const char* what;
+        std::function<void()> fault;
+        int32_t clientError;
+    };
+    const Row rows[] = {
+        {"the service's error for the query",
+         [this] { answerWithElement(backoffice_test::resultWithError(17, "kiosk busy")); }, 17},
+        {"HTTP 503",
+         [] {
+             server->onRequest([](const tree_var_t&) {
+                 backoffice_test::BackOfficeTestServer::Answer answer;
+                 answer.httpStatus = 503;
+                 return answer;
+             });
+         },
+         vek::ClientMain::kNoConnection},
+        {"no server",
+         [this] {
+             vek::ClientMain::Settings s = settings();
+             s.urlTemplate = "http://127.0.0.1:1/%s";
+             makeClient(s);
+             vek::ClientMain::setInstance(client);
+         },
+         vek::ClientMain::kNoConnection},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        makeClient();
+        vek::ClientMain::setInstance(client);
+        KioskCabinet c(backOffice());
+        row.fault();
+        ASSERT_TRUE(c.kiosk->SendChanges(90, 0, TCreditFrom::Key));
+        exchange();
+        EXPECT_EQ(client->getErrorCode(), row.clientError);
+        c.kiosk->frameUpdate();
+        EXPECT_EQ(c.record(), (board::VltRecord{2, 1, 90, 0}));
+        EXPECT_FALSE(c.kiosk->isBusy());
+        EXPECT_TRUE(c.memory->isErrorState(board::kErrorKioskSendIn));
+        EXPECT_FALSE(c.memory->isErrorState(board::kErrorVltInternal));
 
-    server->onRequest([](const tree_var_t&) {
-        backoffice_test::BackOfficeTestServer::Answer answer;
-        answer.httpStatus = 503;
-        return answer;
-    });
-    ASSERT_EQ(c.kiosk->SendWaited(), 1);
-    exchange();
-    EXPECT_EQ(client->getErrorCode(), vek::ClientMain::kNoConnection);
-    EXPECT_EQ(c.record().sequence, 1);
-
-    c.restart();
-    server->onRequest(nullptr);
-    answerResult(1);
-    ASSERT_EQ(c.kiosk->SendWaited(), 1);
-    exchange();
-    EXPECT_TRUE(backoffice_test::queryParameter(lastSeen())["check"].asBool());
-    EXPECT_EQ(c.record(), (board::VltRecord{2, 2, 0, 0}));
-    EXPECT_EQ(c.memory->lifetimeMeters().eepromIn, 90u);
+        c.restart();
+        makeClient();
+        vek::ClientMain::setInstance(client);
+        server->onRequest(nullptr);
+        answerResult(1);
+        ASSERT_EQ(c.kiosk->SendWaited(), 1);
+        exchange();
+        EXPECT_TRUE(backoffice_test::queryParameter(lastSeen())["check"].asBool());
+        EXPECT_EQ(c.record(), (board::VltRecord{2, 2, 0, 0}));
+        EXPECT_EQ(c.memory->lifetimeMeters().eepromIn, 90u);
+        EXPECT_FALSE(c.kiosk->isBusy());
+    }
 }
 
 TEST_F(KioskOverBackOffice, ReplyWithoutRetIsAnInternalError) {

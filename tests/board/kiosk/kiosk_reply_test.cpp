@@ -10,6 +10,7 @@
 #include "board/memory/error_states.h"
 #include "script/tree_codec.h"
 #include "kiosk_cabinet.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -228,6 +229,69 @@ TEST(KioskReply, ResendIsAnsweredWithCheck) {
     EXPECT_EQ(c.record().sequence, 2);
     EXPECT_EQ(c.memory->lifetimeMeters().eepromIn, 10u);
     EXPECT_FALSE(c.kiosk->isBusy());
+}
+
+// An exchange that fails (no connection, an error of the service) ends the
+// query: busy falls, and the kiosk error states record the open amounts, as
+// soon as the frame step or any call of the script looks. The transfer stays
+// open, since the service may have booked it, and its re-send is booked once.
+TEST(KioskReply, AFailedExchangeEndsTheQueryWithTheKioskErrorsOfItsAmounts) {
+    struct Row {
+        const char* what;
+        uint32_t in, out;
+        TCreditFrom source;
+        bool settledByFrame;  // else by the script's isBusy
+        std::vector<std::pair<int, int64_t>> errors;
+    };
+    const Row rows[] = {
+        {"credit in", 70, 0, TCreditFrom::Key, true, {{27, 70}}},
+        {"credit out", 0, 40, TCreditFrom::Key, false, {{28, 40}}},
+        {"all credit out", 0, 0xFFFFFFFF, TCreditFrom::Key, true, {{28, 0}}},
+        {"both ways", 30, 20, TCreditFrom::Key, false, {{28, 20}, {27, 30}}},
+        {"the empty transfer", 0, 0, TCreditFrom::Empty, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        KioskCabinet c;
+        ASSERT_TRUE(c.memory->incCredit(100, TCreditFrom::CoinA));
+        ASSERT_TRUE(c.kiosk->SendChanges(row.in, row.out, row.source));
+        const board::VltRecord open = c.record();
+        const size_t errorsBefore = c.memory->errorLog().size();
+        FakeKioskService::fail(c.service->last());
+        {
+            test_support::StdoutCapture log;
+            if (row.settledByFrame)
+                c.kiosk->frameUpdate();
+            EXPECT_FALSE(c.kiosk->isBusy());
+            EXPECT_TRUE(log.contains("vlt error: query failed: no connection to server")) << log.text();
+        }
+        const auto log = c.memory->errorLog();
+        std::vector<std::pair<int, int64_t>> errors;
+        for (size_t i = errorsBefore; i < log.size(); ++i)
+            errors.emplace_back(log[i].kind, log[i].value);
+        EXPECT_EQ(errors, row.errors);
+        EXPECT_EQ(c.memory->isErrorState(board::kErrorKioskSendIn), row.in != 0);
+        EXPECT_EQ(c.memory->isErrorState(board::kErrorKioskSendOut), row.out != 0);
+        EXPECT_FALSE(c.memory->isErrorState(board::kErrorVltInternal));
+        EXPECT_EQ(c.record(), open);
+        EXPECT_FALSE(c.kiosk->SendChanges(5, 0, TCreditFrom::Key));  // still open
+
+        // The service answers the re-send: booked once, the balance as it was.
+        ASSERT_EQ(c.kiosk->SendWaited(), 1);
+        EXPECT_TRUE(c.kiosk->isBusy());
+        tree_var_t ret = FakeKioskService::echo(c.service->last(), 1);
+        if (row.out == 0xFFFFFFFF)
+            ret["outCredit"] = tree_var_t(int32_t(100));
+        FakeKioskService::answer(c.service->last(), ret);
+        c.kiosk->frameUpdate();
+        EXPECT_FALSE(c.kiosk->isBusy());
+        EXPECT_EQ(c.record().sequence, 2);
+        EXPECT_EQ(c.kiosk->SendWaited(), 0);
+        EXPECT_EQ(c.memory->getCredit(), 100u);
+        EXPECT_EQ(adminFigure(*c.memory, board::layout::block::kHandIn), row.in);
+        EXPECT_EQ(adminFigure(*c.memory, board::layout::block::kHandOut), row.out == 0xFFFFFFFF ? 100u : row.out);
+        EXPECT_EQ(c.memory->errorLog().size(), errorsBefore + row.errors.size());
+    }
 }
 
 TEST(KioskReply, OpenTransferSurvivesARestartAndIsSentAgain) {

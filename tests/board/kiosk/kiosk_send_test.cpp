@@ -119,7 +119,7 @@ TEST(KioskSend, AnOpenTransferRefusesTheNextAndIsSentAgainWithCheck) {
     EXPECT_EQ(c.kiosk->SendWaited(), 2);  // under way
     EXPECT_FALSE(c.kiosk->SendChanges(10, 0, TCreditFrom::Key));
     FakeKioskService::fail(c.service->last());
-    EXPECT_TRUE(c.kiosk->isBusy());  // the failed query stays held
+    EXPECT_FALSE(c.kiosk->isBusy());  // the failed query is over, its transfer open
     EXPECT_FALSE(c.kiosk->SendChanges(10, 0, TCreditFrom::Key));
     EXPECT_EQ(c.kiosk->SendWaited(), 1);
     ASSERT_EQ(c.service->queries.size(), 2u);

@@ -2,6 +2,8 @@
 // and how both are listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/memory/error_states.h"
 #include "board/memory/time_base.h"
 #include "memory_test_kit.h"
@@ -30,7 +32,11 @@ struct MergeCase {
     const char* what;
     std::vector<Logged> logged;
     std::vector<std::pair<int, int64_t>> ring;  // kind, value, oldest first
+    int64_t clockAt = 0;                        // the wall clock at the first event; 0: the kit's
 };
+
+// A cabinet whose clock battery died: 2001, before the memory's time base.
+constexpr int64_t kBeforeTimeBase = 1000000000;
 
 TEST(MemoryEvents, MergeByKindAndTime) {
     const MergeCase cases[] = {
@@ -50,9 +56,19 @@ TEST(MemoryEvents, MergeByKindAndTime) {
         {"25 after 27 becomes 25 again", {{25, 4, 0}, {26, 9, 1}, {25, 3, 1}}, {{25, 7}}},
         {"26 alone appends", {{26, 9, 0}}, {{26, 9}}},
         {"values add with 32-bit wrap", {{5, 0xFFFFFFFF, 0}, {5, 2, 1}}, {{5, 1}}},
+        // Times at or before the time base are stored as 0, which says
+        // nothing of how far apart two events were: they never merge.
+        {"coin_a 61 s apart, the clock before 2007", {{5, 100, 0}, {5, 100, 61}}, {{5, 100}, {5, 100}},
+         kBeforeTimeBase},
+        {"coin_a 30 s apart, the clock before 2007", {{5, 100, 0}, {5, 100, 30}}, {{5, 100}, {5, 100}},
+         kBeforeTimeBase},
+        {"coin_b 30 s apart across the time base", {{6, 1, 0}, {6, 2, 30}}, {{6, 1}, {6, 2}}, kTimeBase - 10},
+        {"door-open power-ups merge, the clock before 2007", {{14, 1, 0}, {14, 1, 999}}, {{14, 2}}, kBeforeTimeBase},
     };
     for (const MergeCase& c : cases) {
         EmptyRing m;
+        if (c.clockAt != 0)
+            m.clocks.unix = c.clockAt;
         for (const Logged& e : c.logged) {
             m.clocks.advance(e.secondsAfter);
             m->logEvent(e.kind, e.value);
@@ -62,8 +78,26 @@ TEST(MemoryEvents, MergeByKindAndTime) {
             ring.emplace_back(entry.kind, entry.value);
         EXPECT_EQ(ring, c.ring) << c.what;
         // A merge takes the later time.
-        EXPECT_EQ(m->eventLog().back().unixTime, m.clocks.unix) << c.what;
+        EXPECT_EQ(m->eventLog().back().unixTime, std::max(m.clocks.unix, kTimeBase)) << c.what;
     }
+}
+
+// The coin booking itself with the clock before 2007: each coin keeps its
+// own entry, and the credit and the coin meter count both.
+TEST(MemoryEvents, CoinInsOfAClockBefore2007KeepTheirEntriesAndMeters) {
+    EmptyRing m;
+    m.clocks.unix = kBeforeTimeBase;
+    ASSERT_TRUE(m->incCredit(100, TCreditFrom::CoinA));
+    m.clocks.advance(61);
+    ASSERT_TRUE(m->incCredit(100, TCreditFrom::CoinA));
+    std::vector<std::pair<int, int64_t>> ring;
+    for (const LogEntry& entry : m->eventLog())
+        ring.emplace_back(entry.kind, entry.value);
+    EXPECT_EQ(ring, (std::vector<std::pair<int, int64_t>>{{5, 100}, {5, 100}}));
+    EXPECT_EQ(m->getCredit(), 200u);
+    EXPECT_EQ(memory_test::u32(*m, kCredit, credit::kEepromIn), 200u);
+    EXPECT_EQ(memory_test::admin(*m, block::kCoinA), 200u);
+    EXPECT_EQ(memory_test::admin(*m, block::kCoinA + 4), 2u);
 }
 
 TEST(MemoryEvents, PowerUpsCountEvenWhenMerged) {

@@ -1,4 +1,5 @@
 // Choosing and mounting the writable folder.
+#include <SDL2/SDL_error.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ private:
 
 TEST_F(FileInitTest, NamesSelectThePreferenceFolderOnceUntilFree) {
     ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-    file::init("D11D59FE", "EEFBF3BC3CC0");
+    EXPECT_TRUE(file::init("D11D59FE", "EEFBF3BC3CC0"));
     const std::string preferences = folder / "D11D59FE/EEFBF3BC3CC0/";
     EXPECT_EQ(file::getWritableFileSystem().getPath(), preferences);
     ASSERT_TRUE(canWrite("written.bin"));
@@ -69,7 +70,10 @@ TEST_F(FileInitTest, WithoutAPreferenceFolderTheCurrentDirectoryIsWritable) {
     fstest::makeHostFolder(folder / "work");
     ASSERT_EQ(::chdir((folder / "work").c_str()), 0);
 
-    file::init("D11D59FE", "EEFBF3BC3CC0");
+    // The result says so, with SDL's reason, and keeps saying so until free().
+    EXPECT_FALSE(file::init("D11D59FE", "EEFBF3BC3CC0"));
+    EXPECT_NE(std::string(SDL_GetError()).find("Not a directory"), std::string::npos) << SDL_GetError();
+    EXPECT_FALSE(file::init("D11D59FE", "EEFBF3BC3CC0"));
     EXPECT_EQ(file::getWritableFileSystem().getPath(), "");
     ASSERT_TRUE(canWrite("here.bin"));
     EXPECT_TRUE(fstest::hostFileExists(folder / "work/here.bin"));
@@ -85,7 +89,7 @@ TEST_F(FileInitTest, WithoutNamesTheFolderBesideTheCurrentOneIsMadeAndUsed) {
         TempFolder base;
         fstest::makeHostFolder(base / "bin");
         ASSERT_EQ(::chdir((base / "bin").c_str()), 0);
-        file::init(names.organisation, names.application);
+        EXPECT_TRUE(file::init(names.organisation, names.application));
         EXPECT_EQ(file::getWritableFileSystem().getPath(), "../data-ram/");
         ASSERT_TRUE(canWrite("ram.bin"));
         EXPECT_EQ(fstest::readHostFile(base / "data-ram/ram.bin"), "x");

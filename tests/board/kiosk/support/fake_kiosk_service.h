@@ -31,6 +31,7 @@ class FakeQuery : public board::KioskQuery {
 public:
     bool busy() const override { return isBusy; }
     bool failed() const override { return hasFailed; }
+    std::string failure() const override { return hasFailed ? "no connection to server" : ""; }
     std::string resultData() const override { return data; }
 
     std::string parameter;

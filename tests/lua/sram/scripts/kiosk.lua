@@ -42,15 +42,21 @@ ok, code = sram.sendCreditVLT(5)
 assert(ok == false and code == 1)
 assert(sram.checkCreditVLT() == 2)
 
--- A failed exchange leaves the query held; the open transfer goes again with check.
+-- A failed exchange ends the query with the kiosk error of its amount; the
+-- open transfer stays (the service may have booked it) and goes again with
+-- check, and is booked once when confirmed.
 kiosk_test.fail()
-assert(sram.busyCreditVLT() == true)
+assert(sram.busyCreditVLT() == false)
+assert(sram.isErrorCreditVLT() == true)
+local errors = sram.logErrors()
+assert(errors[#errors].i == 27 and errors[#errors].v == 250)
 ok, code = sram.sendCreditVLT(5)
-assert(ok == false and code == 1)
+assert(ok == false and code == 2)  -- the transfer of 250 is still open
 assert(sram.checkCreditVLT() == 1)
 assert(kiosk_test.count() == 2)
 sent = kiosk_test.sent()
 assert(sent.check == true and sent.inCredit == 250 and sent.x_k1)
+assert(sram.busyCreditVLT() == true)
 
 -- Confirmed: the meters book it, the balance stays.
 kiosk_test.answer(1)
@@ -58,6 +64,8 @@ assert(sram.busyCreditVLT() == false)
 assert(sram.checkCreditVLT() == 0)
 assert(sram.getCredit() == 0)
 assert(sram.statAdmin().hand_in.v == 250)
+sram.clrErrorCreditVLT()
+assert(sram.isErrorCreditVLT() == false)
 
 -- All credit out, refused: error state 28 with 0; clearing keeps other states.
 memory_test.setErrorState(35, 1)
@@ -67,7 +75,7 @@ sent = kiosk_test.sent()
 assert(sent.outCredit == -1 and sent.inCredit == nil and sent.x_k1 == nil)
 kiosk_test.answer(4)
 assert(sram.isErrorCreditVLT() == true)
-local errors = sram.logErrors()
+errors = sram.logErrors()
 assert(errors[#errors].i == 28 and errors[#errors].v == 0)
 sram.clrErrorCreditVLT()
 assert(sram.isErrorCreditVLT() == false)

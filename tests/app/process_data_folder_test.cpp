@@ -1,0 +1,137 @@
+// A terminal without a data folder it can use: no home, a home that cannot
+// be made, a data folder on a read-only file system. The terminal refuses to
+// start with exit code 4 and the cause on standard error and in the log; it
+// writes nothing anywhere, and the next start with the folder mended finds
+// the accounting memory as the last run left it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/app/page_quotes.h"
+#include "tests/app/process_runner.h"
+
+namespace {
+
+using namespace process_test;
+
+const char* const kDataFolder = "xdg/D11D59FE/EEFBF3BC3CC0/";
+constexpr int kNoDataFolder = 4;
+
+// Every path below the folder, the collected output of its runs left out.
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (name.size() < 4 || (name.substr(name.size() - 4) != ".out" && name.substr(name.size() - 4) != ".err"))
+            names.insert(name);
+    }
+    return names;
+}
+
+// Books 7 once, then logs what the memory holds and ends.
+void writeBookingTree(const WorkFolder& folder) {
+    writeScriptTree(folder,
+                    "if sram.getCredit() == 0 then assert(sram.incCredit(7, sram.CreditFrom.key)) end\n"
+                    "oxy.log('main ran: loaded=', tostring(sram.loaded()), ' credit=', sram.getCredit(),"
+                    " ' error=', tostring(sram.getErrorState()))\n"
+                    "oxy.Run('_exit')()");
+}
+
+struct Refusal {
+    const char* what;
+    // The program and its arguments for the refused run, given the work folder.
+    std::function<std::pair<std::string, std::vector<std::string>>(const WorkFolder&)> start;
+    std::string cause;  // a part of the line on standard error
+};
+
+TEST(ProcessDataFolder, WithoutAUsableDataFolderTheTerminalRefusesToStartAndWritesNothing) {
+    const std::string quva = programPath().string();
+    const std::vector<Refusal> rows = {
+        {"no HOME and no XDG_DATA_HOME",
+         [&](const WorkFolder&) {
+             return std::pair<std::string, std::vector<std::string>>{"/usr/bin/env",
+                                                                     {"-u", "HOME", "-u", "XDG_DATA_HOME", quva}};
+         },
+         "no data folder: neither XDG_DATA_HOME nor HOME environment is set"},
+        // A home below a plain file cannot be made, not even by root.
+        {"a home that does not exist and cannot be made",
+         [&](const WorkFolder& folder) {
+             const std::string home = "HOME=" + (folder.path() / "plain/home").string();
+             return std::pair<std::string, std::vector<std::string>>{"/usr/bin/env",
+                                                                     {"-u", "XDG_DATA_HOME", home, quva}};
+         },
+         "Not a directory"},
+        {"XDG_DATA_HOME that cannot be made",
+         [&](const WorkFolder& folder) {
+             const std::string xdg = "XDG_DATA_HOME=" + (folder.path() / "plain/xdg").string();
+             return std::pair<std::string, std::vector<std::string>>{"/usr/bin/env", {xdg, quva}};
+         },
+         "Not a directory"},
+    };
+    const bool rootSavesBefore = fs::exists("/saves");
+    for (const Refusal& row : rows) {
+        SCOPED_TRACE(row.what);
+        WorkFolder folder;
+        writeBookingTree(folder);
+        folder.write("plain", "a file, not a folder");
+        const std::set<std::string> before = listing(folder.path());
+        const auto [program, args] = row.start(folder);
+        const ProcessResult r = run(folder, args, std::chrono::seconds(60), program);
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, kNoDataFolder) << r.out << r.err;
+        // The cause is the one line on standard error, and the log's error line.
+        ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_TRUE(lineMatchesQuote(lines(r.err)[0], pageQuote("operator.md", "| no data folder", "no data folder: ")))
+            << r.err;
+        EXPECT_NE(r.err.find(row.cause), std::string::npos) << r.err;
+        EXPECT_EQ(countLines(r.out, ";ERROR;" + lines(r.err)[0]), 1) << r.out;
+        EXPECT_EQ(countLines(r.err, "already running"), 0) << r.err;
+        EXPECT_EQ(countLines(r.out, "main ran"), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "GL Vendor"), 0) << "the refused terminal opened a window";
+        // Nothing was written: not in the working folder, not at the root.
+        EXPECT_EQ(listing(folder.path()), before);
+        EXPECT_EQ(fs::exists("/saves"), rootSavesBefore);
+
+        // The next start with a data folder starts from zero, as a first start.
+        const ProcessResult next = run(folder, {});
+        EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+        EXPECT_EQ(countLines(next.out, "main ran: loaded=true credit=7 error=false"), 1) << next.out;
+    }
+}
+
+// The data folder on a file system mounted read-only at the start (a mount
+// namespace of the test's own, where the system lets it make one): the cause
+// goes to standard error, not "The application is already running.", and
+// the next start on the writable folder finds the figures of the run before.
+TEST(ProcessDataFolder, AReadOnlyDataFolderAtTheStartIsRefusedWithItsCause) {
+    WorkFolder folder;
+    writeBookingTree(folder);
+    const ProcessResult first = run(folder, {});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    ASSERT_EQ(countLines(first.out, "main ran: loaded=true credit=7 error=false"), 1) << first.out;
+    const std::set<std::string> before = listing(folder.path() / kDataFolder);
+
+    const std::string data = (folder.path() / kDataFolder).string();
+    const std::string script = "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 77\n"
+                               "exec \"$0\"\n";
+    const ProcessResult r = run(folder, {"-m", "/bin/sh", "-c", script, programPath().string(), data},
+                                std::chrono::seconds(60), "/usr/bin/unshare");
+    if (r.exitCode == 77 || (r.exitCode == 1 && r.out.empty()))
+        GTEST_SKIP() << "no read-only mount of a mount namespace of its own here: " << r.err;
+    EXPECT_EQ(r.exitCode, kNoDataFolder) << r.out << r.err;
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_TRUE(
+        lineMatchesQuote(lines(r.err)[0], pageQuote("operator.md", "| no data folder", "the data folder cannot be used: ")))
+        << r.err;
+    EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
+    EXPECT_EQ(countLines(r.err, "already running"), 0) << r.err;
+    EXPECT_EQ(countLines(r.out, ";ERROR;" + lines(r.err)[0]), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "main ran"), 0) << r.out;
+
+    EXPECT_EQ(listing(folder.path() / kDataFolder), before);
+    const ProcessResult next = run(folder, {});
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_EQ(countLines(next.out, "main ran: loaded=true credit=7 error=false"), 1) << next.out;
+}
+
+}  // namespace
