@@ -211,12 +211,15 @@ TEST(ProcessExit, AScriptsOsExitEndsTheTerminalOnceInOrderWithItsCode) {
         "oxy.sleep(300)\n"
         "pcall(os.exit, 3)\n"
         "oxy.log('the leaver went on')\n";
-    // Two threads that call os.exit once both are ready.
-    const std::string racer =
-        "local gate = oxy.share.get('gate')\n"
-        "gate.ready = (gate.ready or 0) + 1\n"
-        "while not gate.go do oxy.sleep(1) end\n"
-        "os.exit(5)\n";
+    // Two threads that call os.exit once both are ready. Each says so under
+    // a key of its own: a count both add to could lose one of the two and
+    // never open the gate.
+    const auto racer = [](const std::string& key) {
+        return "local gate = oxy.share.get('gate')\n"
+               "gate." + key + " = true\n"
+               "while not gate.go do oxy.sleep(1) end\n"
+               "os.exit(5)\n";
+    };
     const std::string onUpdate = "oxy.getAppEvents():addOnUpdate(function()\n";
     const std::vector<Case> cases = {
         {"the main world while a script thread works",
@@ -234,9 +237,9 @@ TEST(ProcessExit, AScriptsOsExitEndsTheTerminalOnceInOrderWithItsCode) {
         {"two script threads at once",
          "oxy.os.Thread('/game/racer1')\noxy.os.Thread('/game/racer2')\n" + onUpdate +
              "  local gate = oxy.share.get('gate')\n"
-             "  if gate.ready == 2 then gate.go = true end\n"
+             "  if gate.ready1 and gate.ready2 then gate.go = true end\n"
              "end)",
-         {{"game/racer1.lua", racer}, {"game/racer2.lua", racer}}, 5, {}},
+         {{"game/racer1.lua", racer("ready1")}, {"game/racer2.lua", racer("ready2")}}, 5, {}},
         {"the main world with the service screen, looping tweens and particles on the stage",
          "local stage = oxy.getStage()\n"
          "oxy.ImGuiActor():setParent(stage)\n"

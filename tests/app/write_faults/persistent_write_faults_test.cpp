@@ -485,8 +485,7 @@ std::string errorName(int error) { return ::strerrorname_np(error); }
 class PersistentWriteFaults : public testing::TestWithParam<Writer> {
 protected:
     void SetUp() override {
-        if (!FileCallFaults::available())
-            GTEST_SKIP() << "this system lets no test watch file calls";
+        VEK_SKIP_WITHOUT_FILE_FAULTS();
     }
 
     // One failed call's case, added to `problems` when it goes wrong.
@@ -536,10 +535,13 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfASaveLeavesWhatTheCallerWasTold) 
                                   << testing::PrintToString(problems);
 }
 
-TEST_P(PersistentWriteFaults, EveryFailedCallOfALoadIsToldAndTheFileKept) {
+// The writers whose files are read back: the rest (the game-data slots,
+// read with the image; the side file's removal; the resource cache, fetched
+// again and written over whenever it cannot be read) have no load of their own.
+class PersistentLoadFaults : public PersistentWriteFaults {};
+
+TEST_P(PersistentLoadFaults, EveryFailedCallOfALoadIsToldAndTheFileKept) {
     const Writer& writer = GetParam();
-    if (!writer.loadThenGoOn)
-        GTEST_SKIP() << writer.name << " is written over whenever it cannot be read";
     data.clear();
     writer.prepare(data);
     std::vector<FileCall> calls;
@@ -561,15 +563,29 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfALoadIsToldAndTheFileKept) {
                                   << testing::PrintToString(problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataFolderWriters, PersistentWriteFaults,
-                         testing::Values(accountingImage(), gameDataSlots(), flatImage(), flatSideFile(), flatSideFileDeleted(), cookie(), stagedUpdate(), windowSettings(),
-                                         resourceCache()),
-                         [](const testing::TestParamInfo<Writer>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+// The writer's name as a case name: its letters and digits.
+std::string caseName(const testing::TestParamInfo<Writer>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+std::vector<Writer> allWriters() {
+    return {accountingImage(), gameDataSlots(), flatImage(), flatSideFile(), flatSideFileDeleted(),
+            cookie(),          stagedUpdate(),  windowSettings(), resourceCache()};
+}
+
+std::vector<Writer> writersWithALoad() {
+    std::vector<Writer> writers;
+    for (Writer& writer : allWriters())
+        if (writer.loadThenGoOn)
+            writers.push_back(std::move(writer));
+    return writers;
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFolderWriters, PersistentWriteFaults, testing::ValuesIn(allWriters()), caseName);
+INSTANTIATE_TEST_SUITE_P(DataFolderWriters, PersistentLoadFaults, testing::ValuesIn(writersWithALoad()), caseName);
 
 }  // namespace

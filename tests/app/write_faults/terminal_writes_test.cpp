@@ -63,8 +63,7 @@ std::vector<std::string> temporariesIn(const std::filesystem::path& folder) {
 class TerminalWrites : public testing::Test {
 protected:
     void SetUp() override {
-        if (!FileCallFaults::available())
-            GTEST_SKIP() << "this system lets no test watch file calls";
+        VEK_SKIP_WITHOUT_FILE_FAULTS();
     }
 
     // One run of the terminal on a fresh folder; the data folder's calls.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -411,6 +412,11 @@ bool FileCallFaults::available() {
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+bool fileFaultsRequired() {
+    const char* value = std::getenv("VEK_TEST_FILE_FAULTS_REQUIRED");
+    return value && *value && std::strcmp(value, "0") != 0;
 }
 
 const std::vector<int>& diskErrors() {

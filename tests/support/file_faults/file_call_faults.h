@@ -11,6 +11,8 @@
 // thread it starts and every program it runs (the filter goes with fork and
 // exec); it must have stopped them all when it returns. The calls of other
 // threads go straight through.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,4 +53,22 @@ private:
 // The errors of a disk that fails: full, broken, out of descriptors, read-only.
 const std::vector<int>& diskErrors();
 
+// VEK_TEST_FILE_FAULTS_REQUIRED is set, and not to "0": scripts/test runs
+// where seccomp filters are allowed, and there a guard that cannot watch
+// file calls is a broken set-up that a skip would hide.
+bool fileFaultsRequired();
+
 }  // namespace test_support
+
+// Ends the case when this system lets no test watch file calls: a skip, or a
+// failure where the guard is required. Returns from the calling function, as
+// GTEST_SKIP does.
+#define VEK_SKIP_WITHOUT_FILE_FAULTS()                                                                   \
+    do {                                                                                                 \
+        if (!::test_support::FileCallFaults::available()) {                                             \
+            if (::test_support::fileFaultsRequired())                                                   \
+                GTEST_FAIL() << "this system lets no test watch file calls "                            \
+                                "(VEK_TEST_FILE_FAULTS_REQUIRED is set)";                               \
+            GTEST_SKIP() << "this system lets no test watch file calls";                                 \
+        }                                                                                                \
+    } while (false)
