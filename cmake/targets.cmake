@@ -59,7 +59,11 @@ function(vek_test name)
   add_test(NAME ${name}.batch COMMAND ${_batched} --batch ${_results} $<TARGET_FILE:${name}> ${_filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_test(NAME ${name}.batch_end COMMAND ${_batched} --batch-end ${_results})
-  set_tests_properties(${name}.batch PROPERTIES FIXTURES_SETUP ${name}_batch)
+  # The batch runs every case of the program in one process, so the command
+  # line's bound (scripts/test: 600 s) is a case's, not the batch's: the
+  # app tests take 315 s on two idle cores and passed 600 s with two busy
+  # loops on them, each case within its own bounds.
+  set_tests_properties(${name}.batch PROPERTIES FIXTURES_SETUP ${name}_batch TIMEOUT 3600)
   set_tests_properties(${name}.batch_end PROPERTIES FIXTURES_CLEANUP ${name}_batch)
 endfunction()
 
