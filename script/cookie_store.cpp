@@ -153,10 +153,11 @@ std::optional<std::string> VekCookie::read() {
     const Impl& d = *_impl;
     const std::string path = dataFolder() + d.fileName;
     std::string bytes;
-    switch (private_file::readBounded(path, d.settings.maxFileBytes, bytes)) {
+    int errorNumber = 0;
+    switch (private_file::readBounded(path, d.settings.maxFileBytes, bytes, &errorNumber)) {
     case private_file::ReadStatus::Ok: break;
     case private_file::ReadStatus::Failed:
-        engine::log::error("can't read file " + path);
+        engine::log::error("can't read file " + path + ": " + private_file::readFailureText(errorNumber));
         return std::nullopt;
     case private_file::ReadStatus::Missing:
     case private_file::ReadStatus::TooLarge: return std::string();

@@ -93,4 +93,8 @@ ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& by
     return ReadStatus::Ok;
 }
 
+std::string readFailureText(int errorNumber) {
+    return errorNumber == 0 ? "not a regular file" : std::strerror(errorNumber);
+}
+
 }  // namespace script::private_file

@@ -37,4 +37,8 @@ enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 // file of the wrong kind.
 ReadStatus readBounded(const std::string& path, size_t maxBytes, std::string& bytes, int* errorNumber = nullptr);
 
+// Why a read failed, from the errno a read above gave: the system's words,
+// or "not a regular file" for 0.
+std::string readFailureText(int errorNumber);
+
 }  // namespace script::private_file

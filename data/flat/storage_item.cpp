@@ -87,7 +87,7 @@ LoadResult StorageItem::load() {
     int errorNumber = 0;
     const ReadStatus read = image_files::readPrefix(_name, _data.size(), bytes, errorNumber);
     if (read == ReadStatus::Failed) {
-        _unreadFile = errorNumber == 0 ? "not a regular file" : std::strerror(errorNumber);
+        _unreadFile = script::private_file::readFailureText(errorNumber);
         const std::string error = "can't read file " + _name + ": " + _unreadFile;
         engine::log::error(error);
         return {false, error};
