@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <string>
 
 #include "app/all_bindings.h"
 #include "bundle/run_state.h"
 #include "engine/core/core_state.h"
+#include "engine/res/res_font.h"
+#include "engine/res/resources.h"
+#include "engine/res/system_resources.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/touch_event.h"
 #include "lua/kit/lua_kit.h"
@@ -21,6 +25,8 @@
 #include "lua_api_table.h"
 #include "tests/lua/sram/sram_test_kit.h"
 #include "tests/support/actor_frame.h"
+#include "tests/support/display_required.h"
+#include "tests/support/gl/std_material_fixture.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {
@@ -269,6 +275,25 @@ const RowCall kRowCalls[] = {
     {"oxy.Particles", "Its colours are one entry, opaque black (`getColors()` gives {`oxy.Color(0x000000FF)`}), until `setColors`",
      "local colors = oxy.Particles(nil, 4):getColors()\n"
      "assert(#colors == 1 and colors[1] == oxy.Color(0x000000FF) and colors[1]:getRGBA() == 0xFF000000)"},
+    {"oxy.Particles", "A new emitter is emitting already, without `start()` (`isActive()` is true), at the rate 0", R"lua(
+        local made = oxy.Particles(nil, 16):setParticleLifetime(10)
+        assert(made:isActive() and not made:isStopped() and not made:isPaused(), "emitting from its making")
+        step(made, 500)
+        assert(made:getCount() == 0, "the rate 0 sends out nothing")
+        made:setEmissionRate(10)
+        step(made, 500)
+        assert(made:getCount() > 0, "a rate streams without start()")
+        assert(oxy.Particles(nil, 16):emit(3):getCount() == 3, "a burst at once")
+    )lua"},
+    {"oxy.Particles", "for one that waits for `start()`, stop it when it is made (`oxy.Particles(image, 64):stop()`)", R"lua(
+        local waiting = oxy.Particles(nil, 64):stop():setParticleLifetime(10):setEmissionRate(10)
+        step(waiting, 500)
+        assert(not waiting:isActive() and waiting:getCount() == 0, "stopped when made, it waits")
+        assert(waiting:emit(3):getCount() == 0, "no burst either")
+        waiting:start()
+        step(waiting, 500)
+        assert(waiting:isActive() and waiting:getCount() > 0, "start sets it going")
+    )lua"},
     {"oxy.Particles:setEmissionArea", "\"none\", \"uniform\", \"normal\", \"ellipse\", \"borderellipse\", \"borderrectangle\"", R"(
         local P = oxy.Particles
         local ids = {none = P.DISTRIBUTION_NONE, uniform = P.DISTRIBUTION_UNIFORM, normal = P.DISTRIBUTION_NORMAL,
@@ -398,6 +423,97 @@ const RowCall kRowCalls[] = {
     {"sram.statAdmin", "no bets or wins", "local m = sram.statAdmin()\n"
      "for name in pairs(m) do assert(not name:find('bet') and not name:find('win'), name) end\n"
      "assert(m.total_in and m.total_out)"},
+    // Which source moves which meter: each booking on a credit of 100 and
+    // no bonus balance (the bonus source's on the credit and bonus balance
+    // it needs), and the names of the meters that moved.
+    {"sram.statAdmin", "hand_in by key in (the attendant's key), coin_a by coin_a, coin_b by coin_b, bill_accept by bill, ticket_accept by bill_ticket, remote_in by computer in, bonus_in by bonus in, insurance_in by insurance, jackpot_in by jackpot in; hand_out by key out, hopper_out by hopper, ticket_out by print_ticket, remote_out by computer out, bonus_out and bonus_out_lose by bonus out (the part the bonus balance covered, and the rest)", R"lua(
+        local F = sram.CreditFrom
+        local balances = {credit = true, bank = true, bonus = true, insurance = true}
+        local function moved(credit, bonus, book)
+            memory_test.poke("credit", 17, 4, credit)
+            memory_test.poke("credit", 25, 4, bonus)
+            local before = sram.statAdmin()
+            assert(book(), "the booking is taken")
+            local names = {}
+            for name, meter in pairs(sram.statAdmin()) do
+                if not balances[name] and (meter.v ~= before[name].v or meter.c ~= before[name].c) then
+                    names[#names + 1] = name
+                end
+            end
+            table.sort(names)
+            return table.concat(names, " ")
+        end
+        local function paidIn(from) return function() return sram.incCredit(10, F[from]) end end
+        local function paidOut(from) return function() return sram.decCredit(10, F[from]) end end
+        local cases = {
+            {"key in", 100, 0, paidIn("key"), "hand_in total_in"},
+            {"coin_a", 100, 0, paidIn("coin_a"), "coin_a total_in"},
+            {"coin_b", 100, 0, paidIn("coin_b"), "coin_b total_in"},
+            {"bill", 100, 0, paidIn("bill"), "bill_accept total_in"},
+            {"bill_ticket", 100, 0, paidIn("bill_ticket"), "ticket_accept total_in"},
+            {"computer in", 100, 0, paidIn("computer"), "remote_in total_in"},
+            {"bonus in", 0, 0, paidIn("bonus"), "bonus_in total_in"},
+            {"insurance", 100, 0, paidIn("insurance"), "insurance_in"},
+            {"jackpot in", 100, 0, paidIn("jackpot"), "jackpot_in"},
+            {"key out", 100, 0, paidOut("key"), "hand_out total_out"},
+            {"hopper", 100, 0, paidOut("hopper"), "hopper_out total_out"},
+            {"print_ticket", 100, 0, paidOut("print_ticket"), "ticket_out total_out"},
+            {"computer out", 100, 0, paidOut("computer"), "remote_out total_out"},
+            {"bonus out", 100, 20, function() return sram.decCredit(100, F.bonus) end, "bonus_out bonus_out_lose total_out"},
+            {"win", 100, 0, paidIn("win"), ""},
+            {"bet", 100, 0, paidOut("bet"), ""},
+            {"jackpot out", 100, 0, paidOut("jackpot"), ""},
+            {"coin_c", 100, 0, paidIn("coin_c"), ""},
+            {"coin_d", 100, 0, paidIn("coin_d"), ""},
+            {"server in", 100, 0, paidIn("server"), ""},
+            {"server out", 100, 0, paidOut("server"), ""},
+            {"login in", 100, 0, paidIn("login"), ""},
+            {"login out", 100, 0, paidOut("login"), ""},
+        }
+        for _, c in ipairs(cases) do
+            local got = moved(c[2], c[3], c[4])
+            assert(got == c[5], c[1] .. " moved '" .. got .. "', the row says '" .. c[5] .. "'")
+        end
+        local m = sram.statAdmin()
+        assert(m.hand_in.v == 10 and m.hand_out.v == 10 and m.bonus_out.v == 20 and m.bonus_out_lose.v == 80)
+    )lua"},
+    {"sram.statAdmin", "coin_a, coin_b, bill_accept (the bills), ticket_accept and hopper_out also have a count c. total_in is hand_in + coin_a + coin_b + bill_accept + ticket_accept + remote_in + bonus_in, total_out is hand_out + hopper_out + ticket_out + remote_out + bonus_out + bonus_out_lose (jackpots and insurance are in neither). coins_dropped (with c), internet_in, jackpot_out and start_credit, which nothing moves; clear_count (t the time of the last clearing), last_total_in and last_total_out", R"lua(
+        local F = sram.CreditFrom
+        for _, from in ipairs({"key", "coin_a", "coin_b", "bill", "bill_ticket", "computer", "jackpot", "insurance"}) do
+            assert(sram.incCredit(100, F[from]), from)
+        end
+        for _, from in ipairs({"key", "hopper", "print_ticket", "computer"}) do
+            assert(sram.decCredit(10, F[from]), from)
+        end
+        local m = sram.statAdmin()
+        -- Every name, with the fields it has.
+        local fields = {}
+        for name, meter in pairs(m) do
+            local has = {}
+            for field in pairs(meter) do has[#has + 1] = field end
+            table.sort(has)
+            fields[#fields + 1] = name .. ":" .. table.concat(has)
+        end
+        table.sort(fields)
+        local want = {"credit:v", "bank:v", "bonus:v", "insurance:v", "hand_in:v", "coin_a:cv", "coin_b:cv",
+                      "bill_accept:cv", "ticket_accept:cv", "remote_in:v", "bonus_in:v", "total_in:v", "jackpot_in:v",
+                      "coins_dropped:cv", "insurance_in:v", "internet_in:v", "hand_out:v", "hopper_out:cv",
+                      "ticket_out:v", "remote_out:v", "bonus_out:v", "bonus_out_lose:v", "total_out:v",
+                      "jackpot_out:v", "start_credit:v", "clear_count:tv", "last_total_in:v", "last_total_out:v"}
+        table.sort(want)
+        assert(table.concat(fields, " ") == table.concat(want, " "), table.concat(fields, " "))
+        assert(m.coin_a.c == 1 and m.bill_accept.c == 1 and m.ticket_accept.c == 1 and m.hopper_out.c == 1)
+        assert(m.total_in.v == 600, "key, coins, bills, tickets and computer, not jackpot or insurance: " .. m.total_in.v)
+        assert(m.total_out.v == 40, m.total_out.v)
+        for _, name in ipairs({"coins_dropped", "internet_in", "jackpot_out", "start_credit"}) do
+            assert(m[name].v == 0, name)
+        end
+        local cleared = m.clear_count.v
+        sram.statAdminClear()
+        local after = sram.statAdmin()
+        assert(after.clear_count.v == cleared + 1 and after.last_total_in.v == 600 and after.last_total_out.v == 40)
+        assert(after.hand_in.v == 0 and after.total_in.v == 0 and after.credit.v == m.credit.v)
+    )lua"},
     // JSON.
     {"oxy.utils.toJSON", "`toJSON({1, 2})` is `{\"1\":1,\"2\":2}`",
      "assert(oxy.utils.toJSON({1, 2}) == '{\"1\":1,\"2\":2}')"},
@@ -502,6 +618,33 @@ const RowCall kRowCalls[] = {
      "map.count = storage:create('uint8')\n"
      "assert(map.cuont == nil)\n"
      "expect_error(function() map.cuont = 1 end, 'unknown value name: cuont')"},
+    {"oxy.flat_memory.ValueMap", "A field can be any value the Storage makes, a container too: `map.hands = storage:create_Array(5, \"uint8\")` declares an array field", R"lua(
+        local function declare(storage)
+            local game = storage:create_Map()
+            game.played = storage:create("uint32")
+            game.hands = storage:create_Array(5, "uint8")
+            return game
+        end
+        local game = declare(oxy.flat_memory.Storage("row calls: array field"))
+        assert(#game == 2 and #game.hands == 5 and game.__size == 4 + 5)
+        game.hands[2] = 7
+        assert(game.hands[2] == 7 and game.__lua.hands[2] == 7 and #game.__lua.hands == 5)
+        game.hands = {1, 2}
+        assert(game.hands[1] == 0 and game.hands[2] == 7, "assigning to a container field changes nothing")
+        -- In the image's bytes: the same declarations find the element again.
+        local again = declare(oxy.flat_memory.Storage("row calls: array field"))
+        assert(again.hands[2] == 7)
+        -- Maps as elements of an array field.
+        local storage = oxy.flat_memory.Storage("row calls: rounds")
+        local kept = storage:create_Map()
+        kept.rounds = storage:create_Array(3, function()
+            local round = storage:create_Map()
+            round.bet = storage:create("uint32")
+            return round
+        end)
+        kept.rounds[3].bet = 25
+        assert(kept.rounds[3].bet == 25 and kept.__lua.rounds[3].bet == 25)
+    )lua"},
     {"oxy.flat_memory.ValueLogList:get_item", "after 7 pushes into a log of 3, `get_item(3)` is entry 7",
      "local storage = oxy.flat_memory.Storage('row calls: log')\n"
      "local log = storage:create_Log(3, 'uint8')\n"
@@ -511,6 +654,83 @@ const RowCall kRowCalls[] = {
      "assert(log:get_item(7) == nil and log:get_item(4) == nil and log:get_item(0) == nil)\n"
      "local n = 6\n"
      "assert(log:get_item(n - log:last_id() + log:count()) == 6)"},
+    // Cards and poker.
+    {"qm_game.card_make", "suits 0…3 (which suit each number stands for is the game's choice) with the values 2…14, 11 a jack, 12 a queen, 13 a king and 14 an ace, give suit × 13 + value − 1", R"lua(
+        local q = require("qm_game")
+        local seen = 0
+        for suit = 0, 3 do
+            for value = 2, 14 do
+                local card = q.card_make(suit, value)
+                assert(card == suit * 13 + value - 1, suit .. ", " .. value)
+                assert(q.card_value(card) == value and q.card_suit(card) == suit, card)
+                seen = seen + 1
+            end
+        end
+        assert(seen == 52 and q.card_make(0, 2) == 1 and q.card_make(0, 14) == 13 and q.card_make(3, 14) == 52)
+        assert(q.card_make(4, 0) == 53 and q.card_make(4, 1) == 54)
+        assert(q.card_value(53) == 0 and q.card_value(54) == 1 and q.card_suit(54) == 4)
+        assert(q.card_make(0, 258) == 1)
+    )lua"},
+    {"qm_game.card_make", "another value of the suits 0…3 raises \"bad card value\" (`card_make(0, 0)`, and `card_make(0, 1)`: an ace is 14); another value of the suit 4 \"bad joker card value\"; a suit outside 0…4 \"bad suite id\"", R"lua(
+        local q = require("qm_game")
+        for _, value in ipairs({0, 1, 15}) do
+            expect_error(function() q.card_make(0, value) end, "bad card value")
+        end
+        expect_error(function() q.card_make(4, 2) end, "bad joker card value")
+        expect_error(function() q.card_make(5, 2) end, "bad suite id")
+        expect_error(function() q.card_make(-1, 2) end, "bad suite id")
+        expect_error(function() q.card_value(0) end, "card not assigned")
+        expect_error(function() q.card_suit(0) end, "card not assigned")
+    )lua"},
+    {"qm_game.poker_comb_t:parse", "To read a hand's combination use `qm_game.poker_rus_comb_t():parse(cards)`", R"lua(
+        local q = require("qm_game")
+        local jacks = {q.card_make(0, 11), q.card_make(1, 11), q.card_make(2, 2), q.card_make(3, 5), q.card_make(0, 9)}
+        local checker = q.poker_comb_t()
+        assert(select("#", checker:parse(jacks)) == 0, "parse gives nothing")
+        assert(next(getmetatable(checker).__index) == "parse" and next(getmetatable(checker).__index, "parse") == nil,
+               "no member reads what it found")
+        local found = q.poker_rus_comb_t():parse(jacks)
+        assert(found[1].comb == q.poker_rus_comb_t.COMB_ONE_PAIR and found[1].max == 11 and found[2] == nil)
+    )lua"},
+    {"qm_game.poker_comb_t:parse", "a non-integer card raises \"bad card entry …\", a card outside 1…100 \"bad card id\", a card twice \"card duplicate\"", R"lua(
+        local q = require("qm_game")
+        local checker = q.poker_comb_t()
+        expect_error(function() checker:parse({1, 1}) end, "card duplicate")
+        checker:parse({1, 1}, 2)
+        checker:parse({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 53, 53})
+        expect_error(function() checker:parse({0}) end, "bad card id")
+        expect_error(function() checker:parse({101}) end, "bad card id")
+        expect_error(function() checker:parse({1, 2.5}) end, "bad card entry 2")
+    )lua"},
+    {"qm_game.poker_rus_comb_t:parse", "A pair of jacks among five cards is {comb = `COMB_ONE_PAIR`, max = 11, count = 2, the two positions}", R"lua(
+        local q = require("qm_game")
+        local C, comb = q.poker_rus_comb_t, q.poker_rus_comb_t()
+        local function card(suit, value) return q.card_make(suit, value) end
+        local function same(got, want)
+            if got == nil or want == nil then return got == want end
+            for key, value in pairs(want) do if got[key] ~= value then return false end end
+            return #got == #want
+        end
+        local cases = {
+            {"jacks", {card(0, 11), card(1, 2), card(2, 11), card(3, 5), card(0, 9)},
+             {comb = C.COMB_ONE_PAIR, max = 11, count = 2, 3, 1}},
+            {"ace and king", {card(0, 14), card(1, 13), card(2, 3), card(3, 5), card(0, 7)},
+             {comb = C.COMB_ACE_KING, max = 14, count = 2, 1, 2}},
+            {"flush", {1, 3, 5, 7, 9}, {comb = C.COMB_FLUSH, max = 0, count = 5, 5, 4, 3, 2, 1}},
+            {"royal flush", {9, 10, 11, 12, 13}, {comb = C.COMB_ROYAL_FLUSH, max = 14, count = 5, 5, 4, 3, 2, 1}},
+            {"nothing", {card(0, 2), card(1, 4), card(2, 6), card(3, 8), card(0, 10)}, nil},
+        }
+        for _, c in ipairs(cases) do
+            local found = comb:parse(c[2])
+            assert(same(found and found[1], c[3]) and (found == nil or found[2] == nil), c[1])
+        end
+        -- A second combination uses a card the first does not.
+        local found = comb:parse({8, 22, 36, 50, 12, 25})
+        assert(same(found[1], {comb = C.COMB_STRAIGHT, max = 13, count = 5, 5, 4, 3, 2, 1}))
+        assert(same(found[2], {comb = C.COMB_STRAIGHT, max = 13, count = 5, 6, 4, 3, 2, 1}))
+        assert(C.COMB_ROYAL_FLUSH == 0 and C.COMB_ACE_KING == 9)
+        expect_error(function() comb:parse({1, 2, 3, 4, 5, 6, 7, 8}) end, "cards count")
+    )lua"},
     // Utilities.
     {"utf8.charpattern", "its first range ends at \\xF4",
      "assert(utf8.charpattern == '[\\0-\\x7F\\xC2-\\xF4][\\x80-\\xBF]*')\n"
@@ -566,6 +786,23 @@ const RowCall kRowCalls[] = {
      "expect_error(function() oxy.utils.expandFile('x.png', -1) end, 'bad level')"},
 };
 
+// The row names the text the case quotes (the page does, for a case
+// without a row).
+void expectRowSays(const RowCall& c) {
+    const std::string page = lua_api_check::apiPageText();
+    if (*c.name == '\0') {
+        EXPECT_NE(page.find(c.says), std::string::npos) << "docs/lua-api.md does not say: " << c.says;
+        return;
+    }
+    const lua_api_check::PageTable table = lua_api_check::readApiPage(page);
+    const auto row = table.rows.find(c.name);
+    ASSERT_NE(row, table.rows.end()) << "no row of " << c.name;
+    const std::string cells = "| `" + std::string(c.name) + "` | " + row->second.kind + " | " +
+                              row->second.worlds + " | " + row->second.call + " | " + row->second.errors + " |";
+    EXPECT_NE(cells.find(c.says), std::string::npos) << "the row of " << c.name << " does not say: " << c.says
+                                                      << "\n  it says: " << cells;
+}
+
 class LuaApiRowCalls : public testing::TestWithParam<RowCall> {
 protected:
     void SetUp() override {
@@ -585,18 +822,7 @@ protected:
 
 TEST_P(LuaApiRowCalls, TheRowSaysWhatTheCallGives) {
     const RowCall& c = GetParam();
-    const std::string page = lua_api_check::apiPageText();
-    if (*c.name == '\0') {
-        EXPECT_NE(page.find(c.says), std::string::npos) << "docs/lua-api.md does not say: " << c.says;
-    } else {
-        const lua_api_check::PageTable table = lua_api_check::readApiPage(page);
-        const auto row = table.rows.find(c.name);
-        ASSERT_NE(row, table.rows.end()) << "no row of " << c.name;
-        const std::string cells = "| `" + std::string(c.name) + "` | " + row->second.kind + " | " +
-                                  row->second.worlds + " | " + row->second.call + " | " + row->second.errors + " |";
-        EXPECT_NE(cells.find(c.says), std::string::npos) << "the row of " << c.name << " does not say: " << c.says
-                                                          << "\n  it says: " << cells;
-    }
+    expectRowSays(c);
     luaUnit::LuaContext world(true);
     world.init(luaUnit::kMainWorldMask, registry);
     lua::core::installWorldMemory(world.state(), "");
@@ -624,5 +850,147 @@ std::string caseName(const testing::TestParamInfo<RowCall>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LuaApiRowCalls, testing::ValuesIn(kRowCalls), caseName);
+
+// Rows whose calls lay text out need a font: these run with the built-in
+// "system" font (the global `font`) on a real GL context, and with
+// drawn(actor), which draws the actor's tree over an empty target of
+// 160 x 40 and gives the first and the last column it lit (nothing when
+// none).
+const RowCall kTextRowCalls[] = {
+    {"oxy.TextField:setHAlign", "each line is placed within the field's width, LEFT (and DEFAULT) from its left edge, MIDDLE centred, RIGHT ending at its right edge", R"lua(
+        local function span(align)
+            local r = oxy.TextField():setFont(font):setText("Hi there"):setSize(120, 40):setHAlign(align):getTextRect()
+            return r:getX(), r:getRight()
+        end
+        local left, width = span(oxy.HAlign.LEFT)
+        width = width - left
+        assert(left == 0 and width > 20 and width < 100, left .. ", " .. width)
+        local x0, x1 = span(oxy.HAlign.DEFAULT)
+        assert(x0 == 0 and x1 == width)
+        x0, x1 = span(oxy.HAlign.MIDDLE)
+        assert(math.abs(x0 - (120 - width) / 2) <= 1 and math.abs(x1 - (120 + width) / 2) <= 1, x0 .. ", " .. x1)
+        x0, x1 = span(oxy.HAlign.RIGHT)
+        assert(math.abs(x0 - (120 - width)) <= 1 and math.abs(x1 - 120) <= 1, x0 .. ", " .. x1)
+    )lua"},
+    {"oxy.TextField:setHAlign", "A field with no width (a new field's width is 0 until `setSize` or `setW`) places each line around the field's own x instead: LEFT starts it there, MIDDLE centres it on x, RIGHT ends it at x: `getTextRect()` runs from minus the widest line's width to 0 for RIGHT, from minus half of it to half of it for MIDDLE", R"lua(
+        assert(oxy.TextField():getW() == 0, "a new field has no width")
+        local function field(align)
+            return oxy.TextField():setFont(font):setText("Hi there"):setHAlign(align)
+        end
+        local function span(align)
+            local r = field(align):getTextRect()
+            return r:getX(), r:getRight()
+        end
+        local left, width = span(oxy.HAlign.LEFT)
+        width = width - left
+        assert(left == 0 and width > 20, left .. ", " .. width)
+        local x0, x1 = span(oxy.HAlign.MIDDLE)
+        assert(math.abs(x0 + width / 2) <= 1 and math.abs(x1 - width / 2) <= 1, x0 .. ", " .. x1)
+        x0, x1 = span(oxy.HAlign.RIGHT)
+        assert(math.abs(x0 + width) <= 1 and math.abs(x1) <= 1, x0 .. ", " .. x1)
+        -- Drawn so, around the field's x of 80.
+        local function columns(align)
+            local root = oxy.Actor()
+            field(align):setX(80):setParent(root)
+            return drawn(root)
+        end
+        local first, last = columns(oxy.HAlign.LEFT)
+        assert(first and first >= 80 and last > 80 + width / 2, tostring(first) .. ", " .. tostring(last))
+        first, last = columns(oxy.HAlign.MIDDLE)
+        assert(first and first < 80 - width / 4 and last > 80 + width / 4, tostring(first) .. ", " .. tostring(last))
+        first, last = columns(oxy.HAlign.RIGHT)
+        assert(first and first < 80 - width / 2 and last <= 81, tostring(first) .. ", " .. tostring(last))
+    )lua"},
+    {"oxy.TextField:setHAlign", "and it never wraps, multiline or not", R"lua(
+        local words = "one two three four five"
+        local function height(field) return field:getTextRect():getH() end
+        local line = height(oxy.TextField():setFont(font):setText(words))
+        assert(line > 0)
+        assert(height(oxy.TextField():setFont(font):setText(words):setMultiline(true)) == line, "no width: one line")
+        assert(height(oxy.TextField():setFont(font):setText(words):setMultiline(true):setW(30)) > 2 * line,
+               "a width wraps")
+    )lua"},
+    {"oxy.TextField:setHAlign", "Another value lays out as DEFAULT (-1 reads back 4294967295)", R"lua(
+        local function left(align)
+            return oxy.TextField():setFont(font):setText("Hi"):setSize(120, 40):setHAlign(align):getTextRect():getX()
+        end
+        assert(oxy.TextField():setHAlign(-1):getHAlign() == 4294967295)
+        assert(left(-1) == left(oxy.HAlign.DEFAULT) and left(7) == 0 and left(oxy.HAlign.RIGHT) > 60)
+    )lua"},
+};
+
+class LuaApiTextRowCalls : public testing::TestWithParam<RowCall> {
+protected:
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 40;
+
+    void SetUp() override {
+        engine::core::markMainThread();
+        scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::desktop, kWidth, kHeight);
+        if (!scene->ok())
+            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
+        resources = std::make_unique<engine::test::SystemResourcesSession>();
+        host::registerAllBindings(registry);
+        engine::Stage::setInstance(new engine::Stage(false));
+        drawing = scene.get();
+    }
+    void TearDown() override {
+        drawing = nullptr;
+        if (engine::Stage::instance()) {
+            engine::Stage::instance()->removeChildren();
+            engine::Stage::setInstance(nullptr);
+        }
+        resources.reset();
+        scene.reset();
+    }
+
+    static int drawn(lua_State* L) {
+        engine::intrusive_ptr<engine::Actor> root(LuaIntf::CppObject::fetch<engine::Actor>(L, 1));
+        drawing->draw(*root);
+        int first = -1, last = -1;
+        for (int x = 0; x < kWidth; ++x) {
+            for (int y = 0; y < kHeight; ++y) {
+                const engine::Color c = drawing->pixel(x, y);
+                if (c.a() > 0 || c.r() > 0 || c.g() > 0 || c.b() > 0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        if (first < 0)
+            return 0;
+        lua_pushinteger(L, first);
+        lua_pushinteger(L, last);
+        return 2;
+    }
+
+    static inline engine::test::MaterialScene* drawing = nullptr;
+    std::unique_ptr<engine::test::MaterialScene> scene;
+    std::unique_ptr<engine::test::SystemResourcesSession> resources;
+    luaUnit::LuaClassRegistry registry;
+};
+
+TEST_P(LuaApiTextRowCalls, TheRowSaysWhatTheCallGives) {
+    if (vek_test::setUpEnded())
+        return;
+    const RowCall& c = GetParam();
+    expectRowSays(c);
+    engine::ResFont* font = engine::system_resources::get()->getResFont("system");
+    ASSERT_NE(font, nullptr);
+    luaUnit::LuaContext world(true);
+    world.init(luaUnit::kMainWorldMask, registry);
+    try {
+        LuaIntf::pushObjectPointer(world.state(), font);
+        lua_setglobal(world.state(), "font");
+        lua_register(world.state(), "drawn", &drawn);
+        world.runString(luaUnit::testing::kScriptPrelude);
+        world.runString(c.check);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "the call of " << c.name << " does not give what its row says: " << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaApiTextRowCalls, testing::ValuesIn(kTextRowCalls), caseName);
 
 }  // namespace
