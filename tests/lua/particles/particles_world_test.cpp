@@ -1,7 +1,10 @@
 // Emitters built in Lua and run from C++: drawn with a picture of the
 // bundle and read back, moved by their tween, finished with their Lua
-// callback, and outliving the world that made them.
+// callback, and outliving the world that made them; the demo's coin burst.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "engine/particles/particle_system.h"
 #include "engine/scene/actor.h"
@@ -137,6 +140,43 @@ TEST_F(ParticlesWorld, AnEmitterOutlivesItsWorld) {
     EXPECT_GT(ps->getCount(), before);
     ps->destroy();
     ps = nullptr;
+}
+
+// A new emitter is emitting already, at the rate 0: the demo's burst keeps
+// that rate and emits only when a win is booked, so the first frames of the
+// game show no coin until the first win.
+TEST_F(ParticlesWorld, TheDemosCoinBurstComesWithEachWinAndNotBefore) {
+    std::ifstream file(std::string(VEK_DEMO_SCRIPTS) + "/particles.lua", std::ios::binary);
+    ASSERT_TRUE(file) << "no demo/demo/particles.lua";
+    std::ostringstream text;
+    text << file.rdbuf();
+    lua_pushlstring(L(), text.str().data(), text.str().size());
+    lua_setglobal(L(), "demo_particles");
+    run("accounts = {}\n"
+        "local own = setmetatable({require = function(name) assert(name == 'accounts', name) return accounts end},\n"
+        "                         {__index = _G})\n"
+        "local particles = assert(load(demo_particles, '=demo/particles.lua', 't', own))()\n"
+        "table_top = oxy.Actor()\n"
+        "local coin = oxy.Actor():setSize(32, 32):setPosition(100, 60):setParent(table_top)\n"
+        "particles.fromCoin(coin, {atlas = nil, layout = {coin = {first = 1, count = 4}}})\n"
+        "assert(accounts.onWin, 'the burst waits for the booked wins')\n");
+    lua_getglobal(L(), "table_top");
+    engine::intrusive_ptr<engine::Actor> top(LuaIntf::CppObject::fetch<engine::Actor>(L(), -1));
+    lua_pop(L(), 1);
+    engine::intrusive_ptr<ParticleSystem> burst(top->getChildT<ParticleSystem>("coin burst"));
+    ASSERT_TRUE(burst) << "no emitter named \"coin burst\" beside the coin";
+    EXPECT_TRUE(burst->isActive());
+    for (int frame = 0; frame < 60; ++frame)
+        burst->update(step(16));
+    EXPECT_EQ(burst->getCount(), 0u) << "coins before any win";
+    run("accounts.onWin()");
+    EXPECT_EQ(burst->getCount(), 40u);
+    for (int frame = 0; frame < 10; ++frame)
+        burst->update(step(16));
+    EXPECT_EQ(burst->getCount(), 40u) << "no more than the win's";
+    run("accounts.onWin()");
+    EXPECT_EQ(burst->getCount(), 80u);
+    burst->destroy();
 }
 
 }  // namespace
