@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -100,18 +99,21 @@ const std::vector<World> kFolderWorlds = {
     {"a configuration script", "os.exit(0)", "dofile('rows.lua')\n"},
 };
 
+// `own`: rows that this world gives otherwise still, "" for a row it cannot run.
 void expectRows(const std::string& world, const ProcessResult& r, const std::map<std::string, std::string>& stock,
-                bool configuration, const std::set<std::string>& leftOut = {}) {
+                bool configuration, const std::map<std::string, std::string>& own = {}) {
     ASSERT_FALSE(r.timedOut) << world << "\n" << r.out << r.err;
     EXPECT_EQ(r.exitCode, 0) << world << "\n" << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "rows done"), 1) << world << "\n" << r.out << r.err;
     const auto rows = rowsOf(r.out);
     for (const auto& [row, stockResult] : stock) {
-        if (leftOut.count(row))
+        const auto ownResult = own.find(row);
+        if (ownResult != own.end() && ownResult->second.empty())
             continue;
         const auto found = rows.find(row);
         ASSERT_NE(found, rows.end()) << world << ": no row " << row << "\n" << r.out;
-        EXPECT_EQ(found->second, expected(stock, row, configuration)) << world << ": " << row;
+        EXPECT_EQ(found->second, ownResult != own.end() ? ownResult->second : expected(stock, row, configuration))
+            << world << ": " << row;
     }
 }
 
@@ -130,8 +132,8 @@ TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWha
         expectRows(world.name, r, stock, std::string(world.configExtra) != "");
     }
 
-    // From a published bundle, where the scripts are no files that dofile
-    // could read, and which holds no script that does not compile.
+    // From a published bundle, whose scripts are no files that dofile could
+    // read, and which holds no script that does not compile.
     WorkFolder work;
     fs::create_directories(work.path() / "game");
     fs::copy(fixture(), work.path() / "game", fs::copy_options::recursive);
@@ -139,14 +141,15 @@ TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWha
     writeText(work.path() / "game/config.html", "main1 = \"000000000000a1a1\"\nbuild = \"\"\n");
     writeText(work.path() / "game/system/init.lua", "\n");
     writeText(work.path() / "game/system/main.lua",
-              "return function()\ndofile_rows = false\nrequire('/rows')\nos.exit(0)\nend\n");
+              "return function()\nrequire('/rows')\nos.exit(0)\nend\n");
     const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
     ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
     WorkFolder terminal;
     terminal.copyFrom(work.path() / "published");
     const ProcessResult r = run(terminal, {}, std::chrono::seconds(120), "quva", kEnvironment);
     expectRows("a published bundle", r, stock, false,
-               {"require beside a dofile'd script", "module that does not compile"});
+               {{"require beside a dofile'd script", "false, \"cannot open sub/c.lua: No such file or directory\""},
+                {"module that does not compile", ""}});
 }
 
 }  // namespace

@@ -34,9 +34,7 @@ row("require utf8", function() return require("utf8").charpattern end)
 
 -- A module asks for its neighbour by its own folder.
 row("require beside a required module", function() return (require("sub/a")) end)
-if dofile_rows ~= false then
-    row("require beside a dofile'd script", function() return dofile("sub/c.lua") end)
-end
+row("require beside a dofile'd script", function() return dofile("sub/c.lua") end)
 
 -- What a script stores in package.loaded or package.preload is found.
 row("package.loaded by name", function()
