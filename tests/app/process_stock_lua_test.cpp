@@ -140,16 +140,21 @@ TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWha
     fs::remove(work.path() / "game/unfinished.lua");
     writeText(work.path() / "game/config.html", "main1 = \"000000000000a1a1\"\nbuild = \"\"\n");
     writeText(work.path() / "game/system/init.lua", "\n");
-    writeText(work.path() / "game/system/main.lua",
-              "return function()\nrequire('/rows')\nos.exit(0)\nend\n");
-    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
-    ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
-    WorkFolder terminal;
-    terminal.copyFrom(work.path() / "published");
-    const ProcessResult r = run(terminal, {}, std::chrono::seconds(120), "quva", kEnvironment);
-    expectRows("a published bundle", r, stock, false,
-               {{"require beside a dofile'd script", "false, \"cannot open sub/c.lua: No such file or directory\""},
-                {"module that does not compile", ""}});
+    writeText(work.path() / "game/rows_thread.lua", "require('/rows')\nos.exit(0)\n");
+    const std::map<std::string, std::string> inABundle = {
+        {"require beside a dofile'd script", "false, \"cannot open sub/c.lua: No such file or directory\""},
+        {"module that does not compile", ""}};
+    for (const World& world : kFolderWorlds) {
+        if (std::string(world.configExtra) != "" || std::string(world.mainBody).find("dofile") != std::string::npos)
+            continue;
+        writeText(work.path() / "game/system/main.lua", "return function()\n" + std::string(world.mainBody) + "\nend\n");
+        const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
+        ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
+        WorkFolder terminal;
+        terminal.copyFrom(work.path() / "published");
+        const ProcessResult r = run(terminal, {}, std::chrono::seconds(120), "quva", kEnvironment);
+        expectRows(std::string(world.name) + ", from a published bundle", r, stock, false, inABundle);
+    }
 }
 
 }  // namespace
