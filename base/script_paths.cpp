@@ -38,6 +38,10 @@ bool findScriptSource(lua_State* L, int framesToSkip, std::string& source) {
             continue;
         }
         source = frame.source ? std::string(frame.source, frame.srclen) : std::string();
+        // Lua marks the chunk of a file it read itself (dofile, loadfile)
+        // with "@" before the file's name; the mark is no part of the folder.
+        if (source.starts_with('@'))
+            source.erase(0, 1);
         return true;
     }
     return false;

@@ -116,6 +116,9 @@ int replaceLua(lua_State* L) {
 bool fitsInt32(lua_Integer value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 int randomLua(lua_State* L) {
+    // As Lua's own: a third bound is a mistake, not ignored.
+    if (lua_gettop(L) > 2)
+        throw std::runtime_error("wrong number of arguments");
     if (lua_isnoneornil(L, 1) && lua_isnoneornil(L, 2)) {
         lua_pushnumber(L, rng::randomReal());
         return 1;

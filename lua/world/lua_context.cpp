@@ -1,7 +1,9 @@
 #include "lua/world/lua_context.h"
 
 #include <stdexcept>
+#include <string_view>
 
+#include "base/script_text.h"
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
 #include "lua/world/lua_block_arena.h"
@@ -102,7 +104,8 @@ void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mod
     }
     pushScriptErrorHandler(L, this);
     const int handler = lua_gettop(L);
-    if (luaL_loadbufferx(L, text.data(), text.size(), path.c_str(), modeText(mode)) != LUA_OK) {
+    const std::string_view code = base::compiledPartOf(text);
+    if (luaL_loadbufferx(L, code.data(), code.size(), path.c_str(), modeText(mode)) != LUA_OK) {
         engine::log::error("load error 1: " + LuaIntf::LuaException::textOnTop(L));
         throwFromState(L, top);
     }

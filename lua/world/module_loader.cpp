@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/script_paths.h"
+#include "base/script_text.h"
 #include "engine/core/log.h"
 #include "lua/kit/cpp_function.h"
 #include "lua/kit/lua_exception.h"
@@ -53,36 +55,71 @@ int runModuleChunk(lua_State* L, LoadingChain& chain, const LuaIntf::LuaRef& chu
     return lua_gettop(L);
 }
 
-// The only element of package.searchers: one loader function, a message
-// for require's "not found" error, or nothing.
+// What package.preload holds for `name`, pushed; false when it holds no
+// function there (nothing is left on the stack then).
+bool pushPreloader(lua_State* L, const std::string& name) {
+    lua_getfield(L, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlstring(L, name.data(), name.size());
+    if (lua_gettable(L, -2) == LUA_TNIL) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
+// The only element of package.searchers, searching as Lua's own preload and
+// Lua-file searchers do one after the other: a loader function, or the
+// text of where it looked, which require puts into its "module 'x' not
+// found:" error and which lets a searcher that a script appended to
+// package.searchers be asked next.
 int searchModule(lua_State* L, LuaContext& context, const std::shared_ptr<LoadingChain>& chain) {
-    if (!context.moduleLoader)
-        return 0;
     const std::string name = std::string(LuaIntf::checkText(L, 1));
+    if (pushPreloader(L, name)) {
+        lua_pushliteral(L, ":preload:");
+        return 2;
+    }
+    std::string looked = "no field package.preload['" + name + "']";
+    if (!context.moduleLoader) {
+        lua_pushlstring(L, looked.data(), looked.size());
+        return 1;
+    }
     const std::string file = resolvePath(L, name + ".lua", true, 0);
     std::string text;
     if (!context.moduleLoader(file, name, &text)) {
         engine::log::error("load error (1): " + file);
-        throw LuaIntf::LuaException("load error: " + file);
+        looked += "\n\tno file '" + file + "'";
+        lua_pushlstring(L, looked.data(), looked.size());
+        return 1;
     }
     if (text.empty())
         return 0;
     // The chunk name is the path itself: Lua then shows locations as
     // [string "/a/x.lua"]:3:, like the scripts the host runs.
-    if (luaL_loadbufferx(L, text.data(), text.size(), file.c_str(), "bt") != LUA_OK) {
+    const std::string_view code = base::compiledPartOf(text);
+    if (luaL_loadbufferx(L, code.data(), code.size(), file.c_str(), "bt") != LUA_OK) {
         const std::string message = LuaIntf::LuaException::textOnTop(L);
         lua_pop(L, 1);
         engine::log::error("load error: " + message);
-        // Handed to require, whose error then says why the module is
-        // missing instead of just that it is.
-        lua_pushlstring(L, message.data(), message.size());
-        return 1;
+        // As Lua's own searcher says it: the module is there but broken.
+        throw LuaIntf::LuaException("error loading module '" + name + "' from file '" + file + "':\n\t" + message);
     }
     LuaIntf::LuaRef chunk = LuaIntf::LuaRef::popFromStack(L);
     LuaIntf::pushFunction(L, [chain, chunk = std::move(chunk), file](lua_State* S) -> int {
         return runModuleChunk(S, *chain, chunk, file);
     });
     return 1;
+}
+
+bool hasPreloader(lua_State* L, const std::string& name) {
+    if (!pushPreloader(L, name))
+        return false;
+    lua_pop(L, 1);
+    return true;
 }
 
 // Whether require already holds a module under `key` (package.loaded, as
@@ -100,8 +137,23 @@ bool isLoaded(lua_State* L, const std::string& key) {
     return loaded;
 }
 
+int callLibraryRequire(lua_State* L, const LuaIntf::LuaRef& libraryRequire, const std::string& key) {
+    lua_settop(L, 0);
+    // Pushed on the calling thread, which may be a coroutine.
+    libraryRequire.pushTo(L);
+    lua_pushlstring(L, key.data(), key.size());
+    lua_call(L, 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 int requireModule(lua_State* L, LuaContext& context, const LuaIntf::LuaRef& libraryRequire) {
     const std::string name = std::string(LuaIntf::checkText(L, 1));
+    // What package.loaded or package.preload holds under the name itself
+    // comes first, as in Lua's require: Lua's own libraries, the host's
+    // modules and what a script stored there stay what they are, whatever
+    // file of that name lies beside the caller.
+    if (isLoaded(L, name) || hasPreloader(L, name))
+        return callLibraryRequire(L, libraryRequire, name);
     const std::string resolved = resolvePath(L, name, true, 0);
     // A module loaded before is not looked up again: the look-up reads the
     // whole script and waits for the script mutex, which the resource
@@ -111,13 +163,7 @@ int requireModule(lua_State* L, LuaContext& context, const LuaIntf::LuaRef& libr
     // bindings stored in package.loaded are still found under their names.
     const bool exists =
         isLoaded(L, resolved) || (context.moduleLoader && context.moduleLoader(resolved + ".lua", name, nullptr));
-    const std::string& key = exists ? resolved : name;
-    lua_settop(L, 0);
-    // Pushed on the calling thread, which may be a coroutine.
-    libraryRequire.pushTo(L);
-    lua_pushlstring(L, key.data(), key.size());
-    lua_call(L, 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return callLibraryRequire(L, libraryRequire, exists ? resolved : name);
 }
 
 }  // namespace

@@ -4,30 +4,33 @@
 // script that asks.
 //
 // In each script world (the core API steps of core_api.h):
-// - package.searchers holds one searcher, which reads "<name>.lua" resolved
-//   against the calling script through moduleLoader and compiles it with the
-//   resolved path as chunk name. The library's preload, Lua-path and C
-//   searchers are gone, so no native module can be loaded; a table that a
-//   binding stores straight into package.loaded is still found.
+// - package.searchers holds one searcher, which looks in package.preload
+//   and then reads "<name>.lua" resolved against the calling script through
+//   moduleLoader, compiled with the resolved path as chunk name. Lua's
+//   Lua-path and C searchers are gone, so no native module can be loaded;
+//   a searcher that a script appends is asked after it.
 // - require_lua is the library's require.
-// - require resolves its name against the calling script ("x" from
-//   /a/b.lua is /a/x) and hands the resolved name to the library's require
-//   when "/a/x.lua" exists (or a module is already loaded under /a/x, which
-//   then is not looked up again), else the unchanged name; so a module is
-//   cached in package.loaded under its resolved path without ".lua".
+// - require takes what package.loaded or package.preload holds under the
+//   name itself first (Lua's own libraries, the host's modules, a script's
+//   own entries), as Lua's require does. Else it resolves the name against the calling
+//   script ("x" from /a/b.lua is /a/x) and hands the resolved name to the
+//   library's require when "/a/x.lua" exists (or a module is already loaded
+//   under /a/x, which then is not looked up again), else the unchanged
+//   name; so a module is cached in package.loaded under its resolved path
+//   without ".lua".
 //
-// Errors that scripts see:
-// - a missing script: "load error: <resolved path>.lua" (and the error line
-//   "load error (1): <resolved path>.lua");
-// - a script that does not compile: the error line "load error: <message>",
-//   then "module '<name>' not found:" followed by a new line, a tab and
-//   Lua's message;
+// Errors that scripts see, in Lua's words:
+// - a missing module: "module '<name>' not found:" and the places looked
+//   in, each on a line of its own after a tab ("no field
+//   package.preload['<name>']", "no file '<resolved path>.lua'"), with the
+//   error line "load error (1): <resolved path>.lua";
+// - a script that does not compile: "error loading module '<name>' from
+//   file '<resolved path>.lua':", a new line, a tab and Lua's message (and
+//   the error line "load error: <message>");
 // - an empty script: "module '<name>' not found:";
 // - a module that requires itself again while it is being loaded, directly
 //   or through others: "require cycle: <path> -> ... -> <path>";
-// - a name that climbs above the root: "bad path";
-// - no moduleLoader installed: no script exists; tables in package.loaded
-//   are still found, any other name gives "module '<name>' not found:".
+// - a name that climbs above the root: "bad path".
 // A run-time error of a module's chunk goes on out of require as it is.
 
 namespace luaUnit {

@@ -140,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                      ".skel, .tga, .vek, .xml)"}},
         RefusedCase{"AScriptThatDoesNotCompile", {{"system/rules.lua", "return function(\n"}},
                     {"system/rules.lua: not a Lua script: /system/rules.lua:2: <name> or '...' expected near <eof>"}},
+        // A "#" first line is read as empty, as Lua's file loader reads it:
+        // the error is where it is in the file.
+        RefusedCase{"AScriptAfterAHashLineThatDoesNotCompile",
+                    {{"system/rules.lua", "#!/usr/bin/env lua5.4\nreturn function(\n"}},
+                    {"system/rules.lua: not a Lua script: /system/rules.lua:3: <name> or '...' expected near <eof>"}},
         RefusedCase{"APictureThatIsNone", {{"art/ship.png", "GIF89a"}}, {"art/ship.png: not a PNG or TGA picture"}},
         RefusedCase{"ADamagedPicture",
                     {{"art/ship.png", readText(sourceDir() / "examples/first_game/art/ship.png").substr(0, 60)}},

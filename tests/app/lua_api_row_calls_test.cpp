@@ -735,6 +735,27 @@ const RowCall kRowCalls[] = {
     {"utf8.charpattern", "its first range ends at \\xF4",
      "assert(utf8.charpattern == '[\\0-\\x7F\\xC2-\\xF4][\\x80-\\xBF]*')\n"
      "assert(require('utf8').charpattern ~= utf8.charpattern)"},
+    {"utf8.len", "`utf8.len(\"ab\\xff\", 1, -1, true)` is 3, where Lua's own (`require(\"utf8\").len`) gives nil, 3",
+     "assert(utf8.len('ab\\xff', 1, -1, true) == 3)\n"
+     "local n, at = require('utf8').len('ab\\xff', 1, -1, true)\n"
+     "assert(n == nil and at == 3)"},
+    {"math.random", "`math.randomseed` changes none of its draws, so the same seed gives other draws",
+     "local function draws()\n"
+     "  local d = {}\n"
+     "  for i = 1, 8 do d[i] = math.random(1, 1000000) end\n"
+     "  return table.concat(d, ' ')\n"
+     "end\n"
+     "math.randomseed(42)\n"
+     "local first = draws()\n"
+     "math.randomseed(42)\n"
+     "assert(draws() ~= first)"},
+    {"math.random", "a third argument raises \"wrong number of arguments\"",
+     "local ok, message = pcall(math.random, 1, 2, 3)\n"
+     "assert(not ok and message == 'wrong number of arguments', message)"},
+    {"require", "`require(\"table\")` is `table` though a `table.lua` lies beside the script",
+     "assert(require('table') == table and require('utf8') ~= utf8)\n"
+     "package.preload.pl = function(name) return 'preloaded ' .. name end\n"
+     "assert(require('pl') == 'preloaded pl')"},
     {"utf8.width", "`utf8.width(\"e\\u{301}\")` is 2",
      "assert(utf8.width('e\\u{301}') == 2)\n"
      "assert(utf8.width('e\\u{301}', true) == 3)"},

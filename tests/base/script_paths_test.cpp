@@ -155,6 +155,13 @@ TEST_F(ScriptStack, AMainChunkCountsAsAScript) {
     EXPECT_EQ(run("", "local r = resolve('a/b', true, 0) return r"), "/a/b");
 }
 
+TEST_F(ScriptStack, AFileThatLuaReadItselfLiesInTheFolderOfItsName) {
+    // dofile and loadfile name a chunk "@" and the file's name.
+    EXPECT_EQ(run("@sub/a.lua", "local r = resolve('b.lua', true, 0) return r"), "/sub/b.lua");
+    EXPECT_EQ(run("@./sub/a.lua", "local r = resolve('../b.lua', true, 0) return r"), "/b.lua");
+    EXPECT_EQ(run("@a.lua", "local r = resolve('b.lua', true, 0) return r"), "/b.lua");
+}
+
 TEST_F(ScriptStack, ANegativeFrameCountIsAnError) {
     EXPECT_THROW(resolvePath(L, "a", true, -1), std::invalid_argument);
 }

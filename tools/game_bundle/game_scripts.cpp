@@ -6,15 +6,16 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/script_text.h"
 #include "tools/game_bundle/game_folder.h"
 
 namespace game_bundle {
 
 void addScript(GameFolder& folder, const std::string& path) {
     const std::string text = folder.read(path);
-    // The terminal hands Lua the text after a byte-order mark.
-    const bool marked = text.rfind("\xEF\xBB\xBF", 0) == 0;
-    const std::string_view code = std::string_view(text).substr(marked ? 3 : 0);
+    // What the terminal hands Lua: the text after a byte-order mark, a "#"
+    // first line read as empty.
+    const std::string_view code = base::compiledPartOf(text);
     const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
     if (!state)
         throw std::runtime_error("no Lua state to compile the script in");

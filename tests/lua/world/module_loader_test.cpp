@@ -57,7 +57,7 @@ TEST_F(ModuleLoaderTest, AMissingScriptIsSearchedUnderItsOwnNameAndLoggedOnce) {
     world->moduleLoader = scripts.loader();
 
     LogCapture log;
-    EXPECT_EQ(runScript("/a/b.lua"), "load error: /a/x.lua");
+    EXPECT_EQ(runScript("/a/b.lua"), "module 'x' not found:\n\tno field package.preload['x']\n\tno file '/a/x.lua'");
     EXPECT_EQ(log.text(), "error: load error (1): /a/x.lua\n");
     const std::vector<LoaderCall> expected = {
         {"/a/b.lua", "/a/b.lua", true},
@@ -74,16 +74,55 @@ TEST_F(ModuleLoaderTest, ACompileErrorIsLoggedWithLuasMessage) {
     LogCapture log;
     const std::string message = errorOf("require('/bad')");
     EXPECT_EQ(log.text(), "error: load error: [string \"/bad.lua\"]:1: unexpected symbol near '='\n");
-    EXPECT_EQ(message, "module '/bad' not found:\n\t[string \"/bad.lua\"]:1: unexpected symbol near '='");
+    EXPECT_EQ(message,
+              "error loading module '/bad' from file '/bad.lua':\n\t[string \"/bad.lua\"]:1: unexpected symbol near '='");
 }
 
 TEST_F(ModuleLoaderTest, WithoutALoaderNoScriptExistsButStoredModulesAreFound) {
     ASSERT_FALSE(world->moduleLoader);
-    EXPECT_EQ(errorOf("require('x')"), "module 'x' not found:");
+    EXPECT_EQ(errorOf("require('x')"), "module 'x' not found:\n\tno field package.preload['x']");
     // The library's error carries the position of the chunk that called it.
-    EXPECT_EQ(errorOf("require_lua('x')"), "[string \"\"]:1: module 'x' not found:");
+    EXPECT_EQ(errorOf("require_lua('x')"), "[string \"\"]:1: module 'x' not found:\n\tno field package.preload['x']");
     world->runString("package.loaded.stored = 'stored' return require('stored')");
     EXPECT_STREQ(lua_tostring(L, -1), "stored");
+}
+
+TEST_F(ModuleLoaderTest, WhatPackageLoadedHoldsUnderTheNameWinsOverAScriptOfThatName) {
+    RecordingLoader scripts({{"/a/b.lua", "return require('table') == table and require('qm') == 'stored'"},
+                             {"/a/table.lua", "return 'the game file'"},
+                             {"/a/qm.lua", "return 'the game file'"}});
+    world->moduleLoader = scripts.loader();
+    world->runString("package.loaded.qm = 'stored'");
+    lua_settop(L, 0);
+
+    EXPECT_EQ(runScript("/a/b.lua"), "true");
+    const std::vector<LoaderCall> expected = {{"/a/b.lua", "/a/b.lua", true}};
+    EXPECT_EQ(scripts.calls, expected);
+}
+
+TEST_F(ModuleLoaderTest, PreloadComesBeforeTheScriptsAndAnAppendedSearcherAfterThem) {
+    RecordingLoader scripts({{"/a/b.lua",
+                              "package.preload.x = function(...) return table.concat({...}, ' ') end\n"
+                              "package.searchers[#package.searchers + 1] = function(name)\n"
+                              "  return function() return 'appended ' .. name end\n"
+                              "end\n"
+                              "return require('x') .. ', ' .. require('y')"},
+                             {"/a/x.lua", "return 'the script'"}});
+    world->moduleLoader = scripts.loader();
+    LogCapture log;
+    EXPECT_EQ(runScript("/a/b.lua"), "x :preload:, appended y");
+    // y is no script: the host's searcher looked for it first.
+    EXPECT_EQ(log.text(), "error: load error (1): /a/y.lua\n");
+    const std::vector<LoaderCall> expected = {
+        {"/a/b.lua", "/a/b.lua", true}, {"/a/y.lua", "y", false}, {"/a/y.lua", "y", true}};
+    EXPECT_EQ(scripts.calls, expected);
+}
+
+TEST_F(ModuleLoaderTest, AHashFirstLineIsSkippedAndTheLinesKeepTheirNumbers) {
+    RecordingLoader scripts({{"/main.lua", "#!/usr/bin/env lua5.4\nreturn require('m')"},
+                             {"/m.lua", "#!/usr/bin/env lua5.4\nreturn debug.getinfo(1, 'l').currentline"}});
+    world->moduleLoader = scripts.loader();
+    EXPECT_EQ(runScript("/main.lua"), "2");
 }
 
 TEST_F(ModuleLoaderTest, AFailingLoaderBecomesALuaErrorWithItsText) {

@@ -19,11 +19,10 @@ assert(package.loaded["/modules/nothing"] == true)
 -- Dots are part of the file name, not folder separators.
 assert(require("modules/a.b") == "dotted")
 
--- Only the host's searcher: preload entries play no part...
+-- Only the host's searcher, which serves preload entries as Lua's does...
 assert(#package.searchers == 1)
-package.preload["modules/ghost"] = function() return "preloaded" end
-local ok, message = pcall(require, "modules/ghost")
-assert(not ok and message == "load error: /modules/ghost.lua", message)
+package.preload["modules/ghost"] = function(name, data) return "preloaded " .. name .. " " .. data end
+assert(require("modules/ghost") == "preloaded modules/ghost :preload:")
 
 -- ...but a table stored straight into package.loaded is found, and so are
 -- the standard libraries.

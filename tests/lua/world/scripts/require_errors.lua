@@ -5,13 +5,15 @@ local function errorOf(...)
     return message
 end
 
--- A missing module: the searcher's own text, no position prefix.
-assert(errorOf("modules/missing") == "load error: /modules/missing.lua")
-assert(errorOf("/elsewhere/missing") == "load error: /elsewhere/missing.lua")
+-- A missing module: Lua's message, with the places looked in.
+assert(errorOf("modules/missing") ==
+    "module 'modules/missing' not found:\n\tno field package.preload['modules/missing']\n\tno file '/modules/missing.lua'")
+assert(errorOf("/elsewhere/missing") ==
+    "module '/elsewhere/missing' not found:\n\tno field package.preload['/elsewhere/missing']\n\tno file '/elsewhere/missing.lua'")
 
--- A module that does not compile: not found, with Lua's reason.
+-- A module that does not compile: Lua's message for a broken module.
 local broken = errorOf("modules/broken")
-local expected = "module '/modules/broken' not found:\n\t[string \"/modules/broken.lua\"]:"
+local expected = "error loading module '/modules/broken' from file '/modules/broken.lua':\n\t[string \"/modules/broken.lua\"]:"
 assert(broken:sub(1, #expected) == expected, broken)
 
 -- An empty script counts as not found.
@@ -37,4 +39,4 @@ assert(errorOf("modules/cycle_b") ==
 -- The name must be a string (a number is taken as its text).
 expect_error(function() require() end, "string expected")
 expect_error(function() require({}) end, "string expected")
-assert(errorOf(42) == "load error: /42.lua")
+assert(errorOf(42) == "module '42' not found:\n\tno field package.preload['42']\n\tno file '/42.lua'")

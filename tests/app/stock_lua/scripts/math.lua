@@ -1,0 +1,1 @@
+return "the game file math.lua"
