@@ -124,12 +124,19 @@ std::string overdueCause(bool memoryClosed) {
     const bool closed = closeAccountingMemory();
     const std::string line = std::string("the stop asked for by ") + askedBy(stop::cause()) + " was not taken within " +
                              std::to_string(kStopGraceSeconds) + " s: " + overdueCause(closed);
-    // In the log too, for as long as its output takes it: the log may sit on
-    // the same slow disk.
-    LOG_ERROR << line;
-    engine::log::flushOutput(kLogFlushWait);
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+    // In the log too, within a bound: the log may sit on the same slow disk,
+    // and a caller stuck in the log's own lock must not keep the process.
+    static std::atomic<bool> logged{false};
+    std::thread([line] {
+        LOG_ERROR << line;
+        engine::log::flushOutput(kLogFlushWait);
+        logged = true;
+    }).detach();
+    const auto giveUp = std::chrono::steady_clock::now() + 2 * kLogFlushWait;
+    while (!logged.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(kMemoryRetry);
     _exit(kOverdueExitCode);
 }
 
@@ -146,7 +153,7 @@ void escalateInterrupt() {
 
 // The grace period of a stop request, counted from `requested`.
 void holdGrace(std::chrono::steady_clock::time_point requested) {
-    const auto grace = std::chrono::seconds(kStopGraceSeconds) - kMemoryCloseWait - kLogFlushWait;
+    const auto grace = std::chrono::seconds(kStopGraceSeconds) - kMemoryCloseWait - 2 * kLogFlushWait;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         requested + grace - std::chrono::steady_clock::now());
     const timespec deadline = deadlineAfter(std::max(left, std::chrono::milliseconds(0)));
