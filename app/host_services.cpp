@@ -13,6 +13,7 @@
 #include "board/memory/memory_service.h"
 #include "bundle/loading_services.h"
 #include "devices/devices_service.h"
+#include "engine/core/log_service.h"
 #include "engine/debug/debug_actor.h"
 #include "engine/stream/stream_service.h"
 #include "lua/threads/threads_service.h"
@@ -51,9 +52,14 @@ constexpr HostService service(const char* name, Lifetime lifetime) {
 }
 
 constexpr HostService kServices[] = {
+    // The log's output, which no slow or stuck disk lets hold a frame:
+    // before anything logs from a worker, released after every release has
+    // logged.
+    service<engine::LogService>("log writer", Lifetime::ProcessBase),
     // Every transfer of the process runs on it: the configuration download
     // (for which it starts with the parameter store), the loaders', the back
-    // office's, the updater's and the web stream's. Released last.
+    // office's, the updater's and the web stream's. Released last but for
+    // the log writer.
     service<engine::HttpService>("HTTP worker", Lifetime::ProcessBase),
     // First of the first frame: a staged update ends the process before
     // anything else starts.

@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "base/logging.h"
 #include "base/script_stop.h"
 #include "board/memory/x_memory.h"
+#include "engine/core/log.h"
+#include "engine/fs/save_under_way.h"
 
 namespace host {
 namespace {
@@ -27,6 +30,8 @@ constexpr int kOverdueExitCode = 255;  // -1, as after an error
 // hand-over under way ends in far less.
 constexpr std::chrono::milliseconds kMemoryCloseWait{500};
 constexpr std::chrono::milliseconds kMemoryRetry{5};
+// What the lines already logged may still take before the end.
+constexpr std::chrono::milliseconds kLogFlushWait{200};
 
 // Posted by the signal handlers, the stop request's notice and the main
 // thread whenever the watch has something to look at; sem_post is
@@ -95,15 +100,43 @@ const char* askedBy(stop::Cause cause) {
     return "the operator (SIGTERM)";
 }
 
+// What holds the main thread: a save that waits for a slow disk, else a
+// native call that does not return; and what the memory's close left.
+std::string overdueCause(bool memoryClosed) {
+    std::string path;
+    std::chrono::milliseconds taken{};
+    const char* memory = memoryClosed
+                             ? "the accounting memory closed"
+                             : "the accounting memory's lock still held elsewhere (its last committed image is kept)";
+    if (!engine::file::SaveUnderWay::longest(path, taken))
+        return std::string("the main thread is inside a native call that does not return; ended without the release, ") +
+               memory;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(taken.count()) / 1000.0);
+    return std::string("the main thread is waiting for a slow disk: saving ") + path + " has taken " + seconds +
+           " s so far; ended without the release, " +
+           (memoryClosed ? memory
+                         : "the save holding the accounting memory's lock (the file keeps the image before that save "
+                           "or the one after it, whole)");
+}
+
 [[noreturn]] void endOverdue() {
     const bool closed = closeAccountingMemory();
-    std::fprintf(stderr,
-                 "the stop asked for by %s was not taken within %u s: the main thread is inside a native call "
-                 "that does not return; ended without the release, %s\n",
-                 askedBy(stop::cause()), kStopGraceSeconds,
-                 closed ? "the accounting memory closed"
-                        : "the accounting memory's lock still held elsewhere (its last committed image is kept)");
+    const std::string line = std::string("the stop asked for by ") + askedBy(stop::cause()) + " was not taken within " +
+                             std::to_string(kStopGraceSeconds) + " s: " + overdueCause(closed);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+    // In the log too, within a bound: the log may sit on the same slow disk,
+    // and a caller stuck in the log's own lock must not keep the process.
+    static std::atomic<bool> logged{false};
+    std::thread([line] {
+        LOG_ERROR << line;
+        engine::log::flushOutput(kLogFlushWait);
+        logged = true;
+    }).detach();
+    const auto giveUp = std::chrono::steady_clock::now() + 2 * kLogFlushWait;
+    while (!logged.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(kMemoryRetry);
     _exit(kOverdueExitCode);
 }
 
@@ -120,7 +153,7 @@ void escalateInterrupt() {
 
 // The grace period of a stop request, counted from `requested`.
 void holdGrace(std::chrono::steady_clock::time_point requested) {
-    const auto grace = std::chrono::seconds(kStopGraceSeconds) - kMemoryCloseWait;
+    const auto grace = std::chrono::seconds(kStopGraceSeconds) - kMemoryCloseWait - 2 * kLogFlushWait;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         requested + grace - std::chrono::steady_clock::now());
     const timespec deadline = deadlineAfter(std::max(left, std::chrono::milliseconds(0)));

@@ -13,10 +13,13 @@
 // A watch thread holds the bound: when the host has not taken a stop within
 // kStopGraceSeconds of its request (the main thread is inside one native
 // call that does not return: a pattern match whose backtracking never ends,
-// a long layout), it closes the accounting memory (waits for a hand-over
-// under way and keeps the memory's lock, so that none begins), writes a line
-// on standard error and ends the process at once, without the release, with
-// -1.
+// a long layout; or inside a save of the accounting image that waits for a
+// slow disk, which the line names with the time it has taken), it closes
+// the accounting memory (waits a moment for a hand-over under way and keeps
+// the memory's lock, so that none begins), writes a line on standard error
+// and in the log, and ends the process at once, without the release, with
+// -1. A save cut short so leaves its file as it was before or after it: it
+// is replaced through a renamed temporary file.
 namespace host {
 
 constexpr unsigned kStopGraceSeconds = 5;

@@ -10,6 +10,7 @@
 #include "board/memory/error_states.h"
 #include "board/memory/memory_board.h"
 #include "board/memory/time_base.h"
+#include "engine/fs/save_under_way.h"
 #include "script/private_file.h"
 
 namespace board {
@@ -145,7 +146,13 @@ bool XMemory::unlock(bool commit) {
 bool XMemory::handOver() {
     using script::private_file::WriteResult;
     std::string error;
-    switch (_imageFile->save({_image.data(), _image.size()}, error)) {
+    WriteResult result;
+    {
+        // The booking waits for its disk: a slow one is named.
+        const engine::file::SaveUnderWay underWay(_imageFile->path());
+        result = _imageFile->save({_image.data(), _image.size()}, error);
+    }
+    switch (result) {
     case WriteResult::Replaced:
         _stored = _image;
         _lastSaveError.clear();

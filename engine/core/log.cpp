@@ -1,12 +1,18 @@
 #include "engine/core/log.h"
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
 #include "engine/core/format_text.h"
+#include "engine/core/log_output.h"
 
 namespace engine {
 namespace {
@@ -14,17 +20,44 @@ namespace {
 constexpr size_t kBufferSize = 4096;
 
 // Threads log at the same moment (script threads, workers, the main
-// thread): each text is made whole first and then written under this one
-// lock, so that no line is ever cut by another thread's and the stream is
-// never written by two threads at once. The lock is never destroyed: a
-// static destructor at exit may still log.
+// thread): each text is made whole first and then handed on under this one
+// lock, so that no line is ever cut by another thread's and the texts keep
+// the order of their calls. Never destroyed: a static destructor at exit
+// may still log.
+struct Output {
+    std::mutex mutex;
+    // While the host runs its writer thread: the texts go to it. A thread
+    // that did not end at its stop is kept, and drops what comes later: a
+    // write of the caller's own would wait for the same stuck output.
+    std::unique_ptr<LogOutput> thread;
+};
+
+Output& output() {
+    static Output* const state = new Output();
+    return *state;
+}
+
 void emit(std::string_view text, bool endLine) {
-    static std::mutex* const output = new std::mutex();
-    std::lock_guard hold(*output);
+    Output& out = output();
+    std::lock_guard hold(out.mutex);
+    if (out.thread) {
+        // What a script's print or another stdio writer left in the standard
+        // output's buffer goes first, as it did when the log wrote through
+        // that buffer itself; with nothing left there, nothing waits.
+        if (__fpending(stdout) > 0)
+            std::fflush(stdout);
+        out.thread->write(text);
+        return;
+    }
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (endLine)
         std::cout.flush();
+    // A failed write must not silence every later one.
+    if (!std::cout)
+        std::cout.clear();
 }
+
+void flushAtExit() { log::flushOutput(LogOutput::kEndWait); }
 
 // Writes prefix + formatted text; the buffer is zero-filled so that a failed
 // format leaves whatever was written, terminated.
@@ -87,6 +120,40 @@ void error(const std::string& text) { writeText("error: ", text.c_str(), true); 
 void messageLine(const std::string& text) { writeText("", text.c_str(), true); }
 void write(const char* text) { writeText("", text, false); }
 void writeLine(const char* text) { writeText("", text, true); }
+
+void startOutputThread() {
+    Output& out = output();
+    {
+        std::lock_guard hold(out.mutex);
+        if (out.thread)
+            return;
+        std::cout.flush();
+        out.thread = std::make_unique<LogOutput>(STDOUT_FILENO);
+    }
+    // An exit that skips the host's release (a library's own exit()) still
+    // gets what is queued, within the bound.
+    static const bool registered = std::atexit(&flushAtExit) == 0;
+    (void)registered;
+}
+
+// Under the lock, which the output thread never takes: callers that log
+// meanwhile wait as long as the flush, which is bounded.
+bool flushOutput(std::chrono::milliseconds wait) {
+    Output& out = output();
+    std::lock_guard hold(out.mutex);
+    return !out.thread || out.thread->flush(wait);
+}
+
+bool stopOutputThread(std::chrono::milliseconds wait) {
+    Output& out = output();
+    std::lock_guard hold(out.mutex);
+    if (!out.thread)
+        return true;
+    if (!out.thread->stop(wait))
+        return false;
+    out.thread.reset();
+    return true;
+}
 
 }  // namespace log
 

@@ -1,6 +1,10 @@
 #pragma once
 // The engine log: the one place where text for the operator is written.
-// Everything ends on the standard output; there is no log file.
+// Everything ends on the standard output; there is no log file. Until the
+// host starts the output thread (and after its stop) a text is written to
+// std::cout at once; while it runs, texts are handed to it (log_output.h),
+// so that an output that is slow or refuses writes never holds the caller.
+#include <chrono>
 #include <cstdarg>
 #include <string>
 
@@ -34,6 +38,19 @@ void error(const std::string& text);
 void messageLine(const std::string& text);
 void write(const char* text);
 void writeLine(const char* text);
+
+// The output thread over the standard output's descriptor (the host's log
+// writer service). Starting it twice starts one.
+void startOutputThread();
+// Waits at most `wait` until every text handed on before the call is
+// written or dropped (before an exit that skips the release); true when it
+// was, or when no thread runs.
+bool flushOutput(std::chrono::milliseconds wait);
+// Writes what is queued within `wait` and ends the thread; texts go to
+// std::cout again. False when the thread was still inside a write: it is
+// left to finish, and every later text is dropped, since writing it would
+// wait for the same stuck output.
+bool stopOutputThread(std::chrono::milliseconds wait);
 
 }  // namespace log
 

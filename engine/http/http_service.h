@@ -1,11 +1,12 @@
 #pragma once
-// The HTTP worker's front door in the host's service list, first of all: it
-// starts when the parameter store is made, whose configuration download it
-// carries, and ends after every service that hands it transfers. Its stop
-// refuses every later transfer and cancel and wakes the worker to abandon
-// what it still holds (without events, as HttpRequestTask::release says);
-// its release joins the thread. The abandoned transfers' ends that belong
-// to the main thread wait in its queue for the host's last drain.
+// The HTTP worker's front door in the host's service list, first after the
+// log writer: it starts when the parameter store is made, whose
+// configuration download it carries, and ends after every service that hands
+// it transfers. Its stop refuses every later transfer and cancel and wakes
+// the worker to abandon what it still holds (without events, as
+// HttpRequestTask::release says); its release joins the thread. The
+// abandoned transfers' ends that belong to the main thread wait in its queue
+// for the host's last drain.
 #include "engine/http/http_request_task.h"
 #include "engine/http/http_worker.h"
 

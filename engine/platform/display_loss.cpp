@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "engine/core/log.h"
 #include "engine/core/run_time_library.h"
 
 namespace engine::platform {
@@ -54,6 +55,9 @@ int onIOError(XDisplay* display) {
             pause();
     if (state.report)
         state.report(reasonFor(display, error));
+    // What the log's thread still holds, within a bound: the process ends
+    // at once.
+    engine::log::flushOutput(std::chrono::milliseconds(200));
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

@@ -35,6 +35,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::vector<std::string> expected = {
         // With the parameter store, before its configuration is read.
+        "service start: log writer",
         "service start: HTTP worker",
         // The first frame.
         "service start: updater",
@@ -91,6 +92,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
         "service release: cache writer",
         "service release: updater",
         "service release: HTTP worker",
+        "service release: log writer",
     };
     EXPECT_EQ(serviceLines(r.out), expected) << r.out;
 }

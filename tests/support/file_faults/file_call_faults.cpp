@@ -274,8 +274,8 @@ std::string withoutSeparator(std::string folder) {
 
 class Watcher {
 public:
-    Watcher(std::vector<std::string> folders, int failAt, int error)
-        : _folders(std::move(folders)), _failAt(failAt), _error(error) {
+    Watcher(std::vector<std::string> folders, int failAt, int error, SlowFlushes* slow)
+        : _folders(std::move(folders)), _failAt(failAt), _error(error), _slow(slow) {
         seccomp_notif_sizes sizes{};
         if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0)
             throw std::runtime_error("no seccomp notifications here");
@@ -283,16 +283,20 @@ public:
         _response.resize(std::max<size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
     }
 
-    // Answers the listener's calls until `done` is set and none is waiting.
+    // Answers the listener's calls until `done` is set and none is waiting;
+    // the slowed flushes once their time has come, or at the end.
     void serve(int listener, const std::atomic<bool>& done) {
         for (;;) {
+            sendDue(listener, false);
             pollfd waiting{listener, POLLIN, 0};
             const int ready = ::poll(&waiting, 1, 20);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready <= 0 || !(waiting.revents & POLLIN)) {
-                if (done.load() || (waiting.revents & (POLLHUP | POLLERR)))
+                if (done.load() || (waiting.revents & (POLLHUP | POLLERR))) {
+                    sendDue(listener, true);
                     return;
+                }
                 continue;
             }
             answerOne(listener);
@@ -313,6 +317,7 @@ private:
         response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         const CallShape* shape = shapeOf(request->data.nr);
         const Caller caller{static_cast<pid_t>(request->pid)};
+        const size_t countedBefore = calls.size();
         if (shape && count(caller, *shape, request->data)) {
             response->flags = 0;
             response->error = -_error;
@@ -321,8 +326,38 @@ private:
             if (shape->number == SYS_close && caller.inThisProcess())
                 ::close(static_cast<int>(request->data.args[0]));
         }
+        if (response->flags != 0 && calls.size() > countedBefore && slowed(*shape)) {
+            ++_slow->held;
+            const auto due = _slow->delay.count() > 0 ? std::chrono::steady_clock::now() + _slow->delay
+                                                      : std::chrono::steady_clock::time_point::max();
+            _parked.push_back({_response, due});
+            return;
+        }
         ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, response);
     }
+
+    bool slowed(const CallShape& shape) const {
+        return _slow && _slow->on.load() && (shape.number == SYS_fsync || shape.number == SYS_fdatasync);
+    }
+
+    // The slowed flushes whose time has come, or all of them. A caller that
+    // is gone meanwhile makes the answer fail, which is no harm.
+    void sendDue(int listener, bool all) {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = _parked.begin(); it != _parked.end();) {
+            if (!all && it->due > now) {
+                ++it;
+                continue;
+            }
+            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, it->response.data());
+            it = _parked.erase(it);
+        }
+    }
+
+    struct Parked {
+        std::vector<unsigned char> response;
+        std::chrono::steady_clock::time_point due;
+    };
 
     // Records the call when it is on the folder; true when it is the one to fail.
     bool count(const Caller& caller, const CallShape& shape, const seccomp_data& data) {
@@ -347,6 +382,8 @@ private:
     std::vector<std::string> _folders;
     int _failAt;
     int _error;
+    SlowFlushes* _slow;
+    std::vector<Parked> _parked;
     std::vector<unsigned char> _request;
     std::vector<unsigned char> _response;
 };
@@ -369,7 +406,7 @@ std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int
     const std::string canonical = std::filesystem::weakly_canonical(_folder, ignored).string();
     if (!canonical.empty() && canonical != _folder)
         folders.push_back(canonical);
-    Watcher watcher(folders, failAt, error);
+    Watcher watcher(folders, failAt, error, _slow);
 
     // The listener is handed over through an atomic: from the moment the
     // filter is on, the watched thread's calls wait for the watcher, and

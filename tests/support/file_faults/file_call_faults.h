@@ -13,6 +13,8 @@
 // threads go straight through.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,17 @@ struct FileCall {
     std::string describe() const;
 };
 
+// A disk that is slow to flush: once `on` is set, every flush (fsync,
+// fdatasync) of a file or folder under the watched folder is answered only
+// after `delay`, or, with a delay of 0, not before the code has returned
+// (a flush that outlasts the test). The other calls go on meanwhile.
+// `held` counts the flushes that began to wait.
+struct SlowFlushes {
+    std::chrono::milliseconds delay{0};
+    std::atomic<bool> on{false};
+    std::atomic<int> held{0};
+};
+
 class FileCallFaults {
 public:
     // `folder` is an absolute path; the calls on it and below it are counted.
@@ -42,12 +55,17 @@ public:
     // open until it ends).
     std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0) const;
 
+    // The flushes of the runs after this call are slowed as `slow` says
+    // (which must outlive them); null for none.
+    void slowFlushes(SlowFlushes* slow) { _slow = slow; }
+
     // Whether this system lets a test watch calls so (false in a sandbox
     // that forbids seccomp filters).
     static bool available();
 
 private:
     std::string _folder;
+    SlowFlushes* _slow = nullptr;
 };
 
 // The errors of a disk that fails: full, broken, out of descriptors, read-only.
