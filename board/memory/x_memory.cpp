@@ -152,36 +152,49 @@ bool XMemory::unlock(bool commit) {
 bool XMemory::handOver() {
     using script::private_file::WriteResult;
     std::string error;
-    switch (_imageFile->save({_image.data(), _image.size()}, error)) {
+    // Once an image is on disk, no booking is stored before the witness
+    // names it; the very first image goes before its witness, so that a cut
+    // between the two never leaves a witness of an image that was never
+    // there.
+    const bool witnessFirst = _imageOnDisk;
+    WriteResult result = WriteResult::Failed;
+    if (!witnessFirst || keepWitness(error))
+        result = _imageFile->save({_image.data(), _image.size()}, error);
+    switch (result) {
     case WriteResult::Replaced:
         _stored = _image;
         _lastSaveError.clear();
         _handOverDue = false;
+        _imageOnDisk = true;
         if (_refusedSaveError) {
             _refusedSaveError = false;
             _memoryError = {};
             LOG_INFO << "save works again: " << _imageFile->path() << " stored, booking goes on";
         }
-        keepWitness();
-        return true;
+        break;
     case WriteResult::ReplacedNotFlushed:
         _stored = _image;
         _handOverDue = false;
+        _imageOnDisk = true;
         _refusedSaveError = false;
         stopAfterUnflushedSave(error);
-        keepWitness();
-        return true;
-    case WriteResult::Failed: break;
+        break;
+    case WriteResult::Failed:
+        _image = _stored;
+        _lastSaveError = error;
+        // Another error of the memory (a board's) is not hidden by a refusal.
+        if (_memoryError.code == 0 || _refusedSaveError) {
+            _memoryError = {kErrorInternal, error, 0};
+            _refusedSaveError = true;
+        }
+        base::logging::logFormattedError("save error %s", error.c_str());
+        return false;
     }
-    _image = _stored;
-    _lastSaveError = error;
-    // Another error of the memory (a board's) is not hidden by a refusal.
-    if (_memoryError.code == 0 || _refusedSaveError) {
-        _memoryError = {kErrorInternal, error, 0};
-        _refusedSaveError = true;
+    if (!witnessFirst && !keepWitness(error)) {
+        LOG_ERROR << error << ": a start that finds no image would take it for a first start; tried again before "
+                  << "the next save";
     }
-    base::logging::logFormattedError("save error %s", error.c_str());
-    return false;
+    return true;
 }
 
 void XMemory::stopAfterUnflushedSave(const std::string& error) {
@@ -192,22 +205,23 @@ void XMemory::stopAfterUnflushedSave(const std::string& error) {
     base::logging::logFormattedError("save not flushed %s; every booking refused until a restart", error.c_str());
 }
 
-void XMemory::keepWitness() {
+bool XMemory::keepWitness(std::string& error) {
     if (!_witness)
-        return;
+        return true;
     const std::string content = MemoryWitness::contentFor(_imageFile->path(), memoryBegun());
     if (content == _witnessHolds)
-        return;
-    std::string error;
-    const script::private_file::WriteResult result = _witness->write(content, error);
-    if (result == script::private_file::WriteResult::Replaced) {
-        _witnessHolds = content;
-        return;
+        return true;
+    std::string failure;
+    const script::private_file::WriteResult result = _witness->write(content, failure);
+    if (!script::private_file::inPlace(result)) {
+        error = "the accounting memory's witness could not be written (" + failure + ")";
+        return false;
     }
-    // The image is stored: only the protection of a later start is missing,
-    // and the next save tries again.
-    LOG_ERROR << "the accounting memory's witness could not be written (" << error
-              << "): a start that finds no image would take it for a first start; tried again at the next save";
+    if (result == script::private_file::WriteResult::ReplacedNotFlushed) {
+        LOG_WARN << "the accounting memory's witness is written but not flushed (" << failure << ")";
+    }
+    _witnessHolds = content;
+    return true;
 }
 
 int64_t XMemory::memoryBegun() const {
@@ -257,6 +271,7 @@ TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::Slo
         if (_witness)
             witnessed = _witness->read(imagePath);
         _witnessHolds = witnessed.content;
+        _imageOnDisk = false;
     }
     // Before the saves folder is made: nothing is written under a mount
     // point whose disk is not there.

@@ -261,8 +261,9 @@ private:
     // unaccepted, so that every later change is refused until a restart
     // (whose first save flushes the folder again).
     void stopAfterUnflushedSave(const std::string& error);
-    // The witness names the stored image, written when it does not yet.
-    void keepWitness();
+    // The witness names the image, written when it does not yet; false with
+    // `error` set when it could not be written.
+    bool keepWitness(std::string& error);
     // The start found no image where the witness says one was kept.
     void refuseMissingImage(const std::string& imagePath, const MemoryWitness::Reading& witnessed);
     // The time the memory began (its last first-start clear), Unix seconds.
@@ -279,6 +280,7 @@ private:
     std::unique_ptr<ImageFile> _imageFile;
     std::unique_ptr<MemoryWitness> _witness;
     std::string _witnessHolds;  // the witness file's content as last read or written
+    bool _imageOnDisk = false;  // the image file was loaded or has been stored
     std::array<uint8_t, kImageSize> _stored{};  // the image as last stored in file mode
     std::string _lastSaveError;
     // The prepared image of a start is still to be stored: the next commit

@@ -129,6 +129,7 @@ TouchRecord XMemory::checkImageFile(bool doorOpen) {
                 problem = "all zeros";
                 damaged = true;
             }
+            _imageOnDisk = true;
             break;
         }
         _stored = _image;
