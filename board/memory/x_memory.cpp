@@ -102,6 +102,10 @@ bool XMemory::unlock(bool commit) {
         releaseMutex();
         return true;
     }
+    // The start's image is tried at once; after a refusal, like any other,
+    // at the next change or hand-over time, so that a failing disk is not
+    // tried at every query.
+    _handOverDue = false;
     updatePowerTime();
     updateSessionTime();
     _lastHandOver = nowTick();
@@ -164,7 +168,6 @@ bool XMemory::handOver() {
     case WriteResult::Replaced:
         _stored = _image;
         _lastSaveError.clear();
-        _handOverDue = false;
         _imageOnDisk = true;
         if (_refusedSaveError) {
             _refusedSaveError = false;
@@ -174,7 +177,6 @@ bool XMemory::handOver() {
         break;
     case WriteResult::ReplacedNotFlushed:
         _stored = _image;
-        _handOverDue = false;
         _imageOnDisk = true;
         _refusedSaveError = false;
         stopAfterUnflushedSave(error);

@@ -283,8 +283,8 @@ private:
     bool _imageOnDisk = false;  // the image file was loaded or has been stored
     std::array<uint8_t, kImageSize> _stored{};  // the image as last stored in file mode
     std::string _lastSaveError;
-    // The prepared image of a start is still to be stored: the next commit
-    // saves it whether or not anything changed.
+    // The prepared image of a start is to be stored: the start's commit
+    // saves it though its checksums are already in place.
     bool _handOverDue = false;
     // _memoryError is the last save's refusal, and ends with a save that works.
     bool _refusedSaveError = false;

@@ -10,6 +10,7 @@
 
 #include "base/logging.h"
 #include "board/memory/error_states.h"
+#include "board/memory/x_memory_lock.h"
 #include "memory_test_kit.h"
 #include "tests/engine/fs/failing_calls.h"
 
@@ -120,6 +121,18 @@ TEST(MemoryFileFaults, AStartWhoseSaveWasRefusedBooksOnceTheDiskTakesTheImage) {
         EXPECT_NE(c->memoryError().text.find(std::strerror(row.errorNumber)), std::string::npos)
             << c->memoryError().text;
         EXPECT_EQ(c->getCredit(), credit);
+        // A query's committing hold tries the disk again only at hand-over
+        // time, not at every call.
+        failing_calls::arm(row.call, row.errorNumber, folderOf(c) + "/.accounting.img.");
+        testing::internal::CaptureStdout();
+        XMemoryLock(*c, true).unlock();
+        EXPECT_FALSE(failing_calls::spent()) << "a query's hold saved an unchanged image at once";
+        c.clocks.advance(XMemory::kHandOverMs / 1000);
+        XMemoryLock(*c, true).unlock();
+        EXPECT_TRUE(failing_calls::spent());
+        testing::internal::GetCapturedStdout();
+        failing_calls::disarm();
+        EXPECT_EQ(c->memoryError().code, kErrorInternal);
         EXPECT_TRUE(c->incCredit(5, TCreditFrom::Key));
         EXPECT_FALSE(c->hasMemoryError());
         c.restart();
