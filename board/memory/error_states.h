@@ -6,7 +6,8 @@
 namespace board {
 
 // "Internal error": the image file could not be read (an I/O error, not
-// damage), or could not be stored at the start, or a save was not flushed.
+// damage) or is missing where the memory's witness names it; a save was
+// refused (until one works) or not flushed (until a restart).
 inline constexpr uint8_t kErrorInternal = 1;
 inline constexpr uint8_t kErrorBoard = 6;             // the game board's error, as memory error status
 inline constexpr uint8_t kErrorKioskSendIn = 27;      // value: the pending in-amount

@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "script/private_file.h"
 
@@ -14,6 +13,8 @@ namespace {
 
 // The image is the cabinet's money: nobody else on the machine reads or changes it.
 constexpr mode_t kFileMode = 0600;
+// A damaged file larger than this is not copied (the image is 11,774 bytes).
+constexpr size_t kMaxCopiedBytes = 16 << 20;
 
 }  // namespace
 
@@ -51,22 +52,40 @@ script::private_file::WriteResult ImageFile::save(std::span<const uint8_t> image
 std::string ImageFile::keepAside(std::string& error) const {
     struct stat info {};
     if (::lstat(path().c_str(), &info) != 0) {
-        error = "can't read the state of " + path();
+        error = "can't read the state of " + path() + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "can't keep " + path() + " aside: not a regular file";
         return {};
     }
     // Named by the damaged file's own time: a file nobody has written since
-    // gets the same name at every start and is copied once.
+    // gets the same name at every start, and a copy that holds it whole is
+    // kept as it is.
     const std::string aside = _name + ".damaged-" + std::to_string(info.st_mtim.tv_sec);
-    std::error_code failed;
-    namespace fs = std::filesystem;
-    if (fs::exists(_folder + aside, failed))
+    using script::private_file::ReadStatus;
+    std::string damaged;
+    int errorNumber = 0;
+    switch (script::private_file::readBounded(path(), kMaxCopiedBytes, damaged, &errorNumber)) {
+    case ReadStatus::Ok: break;
+    case ReadStatus::TooLarge:
+        error = "can't keep " + path() + " aside: longer than " + std::to_string(kMaxCopiedBytes) + " bytes";
+        return {};
+    case ReadStatus::Missing:
+    case ReadStatus::Failed:
+        error = "can't keep " + path() + " aside: " + script::private_file::readFailureText(errorNumber);
+        return {};
+    }
+    // A copy that a cut left empty or short, or that another file took the
+    // name of, is made again: the attendant's evidence is the damaged file
+    // as it is.
+    std::string copy;
+    if (script::private_file::readBounded(_folder + aside, damaged.size(), copy) == ReadStatus::Ok && copy == damaged)
         return aside;
-    if (S_ISREG(info.st_mode))
-        fs::copy_file(path(), _folder + aside, fs::copy_options::skip_existing, failed);
-    else
-        failed = std::make_error_code(std::errc::not_supported);
-    if (failed) {
-        error = "can't keep " + path() + " aside: " + failed.message();
+    std::string failure;
+    if (!script::private_file::inPlace(
+            script::private_file::writeAtomically(_folder, aside, damaged, kFileMode, &failure))) {
+        error = "can't keep " + path() + " aside: " + failure;
         return {};
     }
     return aside;

@@ -33,9 +33,10 @@ public:
     // on disk); `error` is set unless Replaced.
     script::private_file::WriteResult save(std::span<const uint8_t> image, std::string& error) const;
     // Copies the file as it is now to "<name>.damaged-<modification time>"
-    // beside it (once: the same file at a later start is not copied again)
-    // and returns the copy's name; empty with `error` set when no copy could
-    // be made. The file itself stays where it is, so that every start finds
+    // beside it through the flushed replacement (once: a copy that holds the
+    // same file whole at a later start is kept; one missing, empty or
+    // different is made again) and returns the copy's name; empty with
+    // `error` set when no copy could be made. The file itself stays where it is, so that every start finds
     // the damage until the attendant deals with it.
     std::string keepAside(std::string& error) const;
     // Removes the temporary files that saves interrupted by a crash left

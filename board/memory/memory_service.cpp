@@ -1,7 +1,9 @@
 #include "board/memory/memory_service.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "base/logging.h"
 #include "base/vek_params.h"
 #include "board/memory/script_settings.h"
 #include "board/memory/x_memory_lock.h"
@@ -20,14 +22,31 @@ MemoryService::Setup MemoryService::Setup::fromParams(base::VekParams& params) {
                  folder.end());
     setup.savesFolder = folder;
     setup.slotFiles = params.settings().slotFiles;
+    setup.witnessFile = witnessFileFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     return setup;
+}
+
+std::string MemoryService::witnessFileFor(const char* stateHome, const char* home) {
+    // As the base-directory rule has it, a relative XDG_STATE_HOME is ignored.
+    std::string folder;
+    if (stateHome && stateHome[0] == '/')
+        folder = stateHome;
+    else if (home && home[0] == '/')
+        folder = std::string(home) + "/.local/state";
+    else
+        return {};
+    return folder + "/quva/accounting.witness";
 }
 
 void MemoryService::start(const Setup& setup, XMemory& memory) {
     if (setup.boardHoldsImage)
         return;
     const bool doorOpen = engine::key_devices::keyIsPressed(XMemory::kDoorKey);
-    applyTouchRecord(memory.openStorage(setup.savesFolder, setup.slotFiles, doorOpen));
+    if (setup.witnessFile.empty()) {
+        LOG_WARN << "no place for the accounting memory's witness (neither XDG_STATE_HOME nor HOME set): a start "
+                    "that finds no image takes it for a first start";
+    }
+    applyTouchRecord(memory.openStorage(setup.savesFolder, setup.slotFiles, doorOpen, setup.witnessFile));
 }
 
 int MemoryService::screenOrientation(XMemory& memory) {

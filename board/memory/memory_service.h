@@ -27,9 +27,16 @@ struct MemoryService {
         // writable data folder.
         std::string savesFolder;
         base::SlotFileParams slotFiles = base::defaultSlotFileParams();
+        // The witness that the memory was kept (memory_witness.h), outside
+        // the data folder; "" for none (neither XDG_STATE_HOME nor HOME).
+        std::string witnessFile;
 
         static Setup fromParams(base::VekParams& params);
     };
+
+    // The witness's place for the environment given: "quva/accounting.witness"
+    // in XDG_STATE_HOME, else in HOME's ".local/state"; "" without either.
+    static std::string witnessFileFor(const char* stateHome, const char* home);
 
     // Throws std::runtime_error when the saves folder cannot be made.
     static void start(const Setup& setup) { start(setup, XMemory::instance()); }

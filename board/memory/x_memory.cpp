@@ -2,7 +2,12 @@
 // image lives.
 #include "board/memory/x_memory.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 #include "base/logging.h"
@@ -93,11 +98,15 @@ bool XMemory::unlock(bool commit) {
         sums[i] = adler32FromZero({_image.data() + r.offset, r.size});
         unchanged = unchanged && sums[i] == layout::get<uint32_t>(_image.data(), r.sum());
     }
-    if (unchanged && tick - _lastHandOver < kHandOverMs) {
+    if (unchanged && !_handOverDue && tick - _lastHandOver < kHandOverMs) {
         --_depth;
         releaseMutex();
         return true;
     }
+    // The start's image is tried at once; after a refusal, like any other,
+    // at the next change or hand-over time, so that a failing disk is not
+    // tried at every query.
+    _handOverDue = false;
     updatePowerTime();
     updateSessionTime();
     _lastHandOver = nowTick();
@@ -138,16 +147,23 @@ bool XMemory::unlock(bool commit) {
 
 // File mode: the image goes to its file while the lock is still held, so
 // that no later image can overtake it. When the file cannot be replaced the
-// image goes back to what the file holds: what a caller was told is booked
-// is exactly what survives a crash. When it was replaced but not flushed,
-// the booking stands as the file holds it (a stop, a kill or a crash finds
-// it), and since only a power cut could still take it back, nothing more is
-// booked on it (stopAfterUnflushedSave).
+// image goes back to what the file holds (or, before the start's image was
+// ever stored, to what the start prepared): what a caller was told is booked
+// is exactly what survives a crash. Such a refusal is the memory's error 1
+// until the next save that works, which takes booking up again. When the
+// file was replaced but not flushed, the booking stands as the file holds it
+// (a stop, a kill or a crash finds it), and since only a power cut could
+// still take it back, nothing more is booked on it (stopAfterUnflushedSave).
 bool XMemory::handOver() {
     using script::private_file::WriteResult;
     std::string error;
-    WriteResult result;
-    {
+    // Once an image is on disk, no booking is stored before the witness
+    // names it; the very first image goes before its witness, so that a cut
+    // between the two never leaves a witness of an image that was never
+    // there.
+    const bool witnessFirst = _imageOnDisk;
+    WriteResult result = WriteResult::Failed;
+    if (!witnessFirst || keepWitness(error)) {
         // The booking waits for its disk: a slow one is named.
         const engine::file::SaveUnderWay underWay(_imageFile->path());
         result = _imageFile->save({_image.data(), _image.size()}, error);
@@ -156,17 +172,35 @@ bool XMemory::handOver() {
     case WriteResult::Replaced:
         _stored = _image;
         _lastSaveError.clear();
-        return true;
+        _imageOnDisk = true;
+        if (_refusedSaveError) {
+            _refusedSaveError = false;
+            _memoryError = {};
+            LOG_INFO << "save works again: " << _imageFile->path() << " stored, booking goes on";
+        }
+        break;
     case WriteResult::ReplacedNotFlushed:
         _stored = _image;
+        _imageOnDisk = true;
+        _refusedSaveError = false;
         stopAfterUnflushedSave(error);
-        return true;
-    case WriteResult::Failed: break;
+        break;
+    case WriteResult::Failed:
+        _image = _stored;
+        _lastSaveError = error;
+        // Another error of the memory (a board's) is not hidden by a refusal.
+        if (_memoryError.code == 0 || _refusedSaveError) {
+            _memoryError = {kErrorInternal, error, 0};
+            _refusedSaveError = true;
+        }
+        base::logging::logFormattedError("save error %s", error.c_str());
+        return false;
     }
-    _image = _stored;
-    _lastSaveError = error;
-    base::logging::logFormattedError("save error %s", error.c_str());
-    return false;
+    if (!witnessFirst && !keepWitness(error)) {
+        LOG_ERROR << error << ": a start that finds no image would take it for a first start; tried again before "
+                  << "the next save";
+    }
+    return true;
 }
 
 void XMemory::stopAfterUnflushedSave(const std::string& error) {
@@ -177,7 +211,82 @@ void XMemory::stopAfterUnflushedSave(const std::string& error) {
     base::logging::logFormattedError("save not flushed %s; every booking refused until a restart", error.c_str());
 }
 
-TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen) {
+bool XMemory::keepWitness(std::string& error) {
+    if (!_witness)
+        return true;
+    const std::string content = MemoryWitness::contentFor(_imageFile->path(), memoryBegun());
+    if (content == _witnessHolds)
+        return true;
+    std::string failure;
+    const script::private_file::WriteResult result = _witness->write(content, failure);
+    if (!script::private_file::inPlace(result)) {
+        error = "the accounting memory's witness could not be written (" + failure + ")";
+        return false;
+    }
+    if (result == script::private_file::WriteResult::ReplacedNotFlushed) {
+        LOG_WARN << "the accounting memory's witness is written but not flushed (" << failure << ")";
+    }
+    _witnessHolds = content;
+    return true;
+}
+
+int64_t XMemory::memoryBegun() const {
+    const uint16_t clears = layout::get<uint16_t>(_image.data(), layout::kLog.at(layout::log::kClearCount));
+    const size_t newest = (clears + layout::log::kClearSize - 1) % layout::log::kClearSize;
+    return toUnixTime(layout::get<uint32_t>(_image.data(), layout::kLog.at(layout::log::kClears + 4 * newest)));
+}
+
+namespace {
+
+bool isMissing(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+std::string utcText(const std::string& unixSeconds) {
+    char* end = nullptr;
+    const time_t when = static_cast<time_t>(std::strtoll(unixSeconds.c_str(), &end, 10));
+    std::tm parts{};
+    char text[32];
+    if (end == unixSeconds.c_str() || *end != 0 || !::gmtime_r(&when, &parts) ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0)
+        return "at a time it does not say";
+    return text;
+}
+
+}  // namespace
+
+void XMemory::refuseMissingImage(const std::string& imagePath, const MemoryWitness::Reading& witnessed) {
+    const std::string text =
+        "accounting image missing (" + imagePath + "): " +
+        (witnessed.says == MemoryWitness::Says::Here
+             ? "the witness " + _witness->path() + " says a memory begun " + utcText(witnessed.text) + " was kept there"
+             : "its witness cannot be read (" + witnessed.text + "), so this is not taken for a first start");
+    setMemoryError(kErrorInternal, text, 0);
+    LOG_ERROR << text << "; nothing written, every booking refused. Mount the data folder's disk (or put the image "
+              << "back) and restart; to start a new memory on purpose, remove " << _witness->path() << " and restart";
+}
+
+TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen,
+                                 const std::string& witnessFile) {
+    const std::string imagePath = savesFolder + kImageFileName;
+    MemoryWitness::Reading witnessed;
+    {
+        std::lock_guard hold(_mutex);
+        _witness = witnessFile.empty() ? nullptr : std::make_unique<MemoryWitness>(witnessFile);
+        if (_witness)
+            witnessed = _witness->read(imagePath);
+        _witnessHolds = witnessed.content;
+        _imageOnDisk = false;
+    }
+    // Before the saves folder is made: nothing is written under a mount
+    // point whose disk is not there.
+    const bool witnessedHere =
+        witnessed.says == MemoryWitness::Says::Here || witnessed.says == MemoryWitness::Says::Unreadable;
+    if (witnessedHere && isMissing(imagePath)) {
+        refuseMissingImage(imagePath, witnessed);
+        return {};
+    }
     std::string error;
     if (!script::private_file::ensureFolder(savesFolder, kSavesMode, &error))
         throw std::runtime_error("saves folder " + savesFolder + ": " + error);

@@ -27,6 +27,7 @@
 #include "board/memory/image_file.h"
 #include "board/memory/memory_clock.h"
 #include "board/memory/memory_layout.h"
+#include "board/memory/memory_witness.h"
 
 namespace board {
 
@@ -130,7 +131,12 @@ public:
     // checks the image with the door state given (checkImage) and reads the
     // slot files under the key material given; returns the check's touch
     // record. Throws std::runtime_error when the folder cannot be made.
-    TouchRecord openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen = false);
+    // With a witness file (memory_witness.h; "" for none), an image that is
+    // missing where the witness names it, or where a witness cannot be
+    // read, is memory error 1 and nothing is written: not a first start.
+    // The witness is written once the image is stored.
+    TouchRecord openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen = false,
+                            const std::string& witnessFile = {});
     // The board connects itself (null disconnects). The board must outlive
     // its connection.
     void setBoard(std::shared_ptr<XMemoryBoard> board);
@@ -255,6 +261,13 @@ private:
     // unaccepted, so that every later change is refused until a restart
     // (whose first save flushes the folder again).
     void stopAfterUnflushedSave(const std::string& error);
+    // The witness names the image, written when it does not yet; false with
+    // `error` set when it could not be written.
+    bool keepWitness(std::string& error);
+    // The start found no image where the witness says one was kept.
+    void refuseMissingImage(const std::string& imagePath, const MemoryWitness::Reading& witnessed);
+    // The time the memory began (its last first-start clear), Unix seconds.
+    int64_t memoryBegun() const;
     void releaseMutex();
     uint32_t nowTick() const;
     uint32_t drawSlotWord() const;
@@ -265,8 +278,16 @@ private:
     std::string _savesFolder;
     base::SlotFileParams _slotParams;
     std::unique_ptr<ImageFile> _imageFile;
+    std::unique_ptr<MemoryWitness> _witness;
+    std::string _witnessHolds;  // the witness file's content as last read or written
+    bool _imageOnDisk = false;  // the image file was loaded or has been stored
     std::array<uint8_t, kImageSize> _stored{};  // the image as last stored in file mode
     std::string _lastSaveError;
+    // The prepared image of a start is to be stored: the start's commit
+    // saves it though its checksums are already in place.
+    bool _handOverDue = false;
+    // _memoryError is the last save's refusal, and ends with a save that works.
+    bool _refusedSaveError = false;
     int _depth = 0;
     uint32_t _lastHandOver;
     uint32_t _sessionReference = 0;

@@ -96,12 +96,17 @@ TouchRecord XMemory::checkImage(bool doorOpen) {
     _checking = false;
 
     const TouchRecord touch = touchCalibration();
-    if (!hold.unlock()) {
-        // The accepted image could not be stored: leave it unaccepted, so
-        // that nothing is booked that a restart would not find.
-        _initialised = false;
-        _memoryError = {kErrorInternal, _lastSaveError, 0};
+    if (_imageFile) {
+        // The prepared image is what a refused save goes back to, though the
+        // file does not hold it yet: a refusal is no more than that (the
+        // memory's error 1, logged by the save), and the first save that
+        // works stores it with whatever was booked.
+        for (const Region& region : kRegions)
+            put<uint32_t>(image, region.sum(), actualSum(image, region));
+        _stored = _image;
+        _handOverDue = true;
     }
+    hold.unlock();
     return touch;
 }
 
@@ -124,6 +129,7 @@ TouchRecord XMemory::checkImageFile(bool doorOpen) {
                 problem = "all zeros";
                 damaged = true;
             }
+            _imageOnDisk = true;
             break;
         }
         _stored = _image;

@@ -27,11 +27,11 @@ int pushLog(lua_State* L, const std::vector<board::LogEntry>& entries) {
 }
 
 int logEvents(lua_State* L) {
-    return pushLog(L, underLock(true, [](board::XMemory& m) { return m.eventLog(); }));
+    return pushLog(L, answerUnderLock([](board::XMemory& m) { return m.eventLog(); }));
 }
 
 int logErrors(lua_State* L) {
-    return pushLog(L, underLock(true, [](board::XMemory& m) { return m.errorLog(); }));
+    return pushLog(L, answerUnderLock([](board::XMemory& m) { return m.errorLog(); }));
 }
 
 int logEventName(lua_State* L) {
@@ -42,7 +42,7 @@ int logEventName(lua_State* L) {
 
 // false; or the code, with its name when the code has one.
 int getErrorState(lua_State* L) {
-    const std::optional<uint8_t> code = underLock(true, [](board::XMemory& m) { return m.reportedError(); });
+    const std::optional<uint8_t> code = answerUnderLock([](board::XMemory& m) { return m.reportedError(); });
     if (!code) {
         lua_pushboolean(L, false);
         return 1;
@@ -62,7 +62,7 @@ void bindLogs(LuaIntf::Module& sram) {
         .addFunction("logEventName", &logEventName)
         .addFunction("logErrors", &logErrors)
         .addFunction("getErrorState", &getErrorState)
-        .addFunction("clearErrorState", [] { underLock(true, [](board::XMemory& m) { m.clearErrorStates(); }); });
+        .addFunction("clearErrorState", [] { changeReportedByMemory([](board::XMemory& m) { m.clearErrorStates(); }); });
 }
 
 }  // namespace lua::sram

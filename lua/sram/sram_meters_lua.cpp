@@ -12,7 +12,7 @@ namespace {
 // {name = {v =, c =, t =}, ...}: a count and a time only where the meter has one.
 int pushMeterReport(lua_State* L, board::MeterBlock block) {
     const std::vector<board::MeterEntry> report =
-        underLock(true, [block](board::XMemory& m) { return m.meterReport(block); });
+        answerUnderLock([block](board::XMemory& m) { return m.meterReport(block); });
     lua_createtable(L, 0, static_cast<int>(report.size()));
     for (const board::MeterEntry& meter : report) {
         lua_createtable(L, 0, 3);
@@ -27,7 +27,7 @@ int pushMeterReport(lua_State* L, board::MeterBlock block) {
 }
 
 int getMeters(lua_State* L) {
-    const board::LifetimeMeters m = underLock(true, [](board::XMemory& memory) { return memory.lifetimeMeters(); });
+    const board::LifetimeMeters m = answerUnderLock([](board::XMemory& memory) { return memory.lifetimeMeters(); });
     lua_createtable(L, 0, 6);
     LuaIntf::setField(L, "eeprom_in", m.eepromIn);
     LuaIntf::setField(L, "eeprom_out", m.eepromOut);

@@ -15,7 +15,7 @@ namespace lua::sram {
 namespace {
 
 int getTouchCalib(lua_State* L) {
-    const board::TouchRecord record = underLock(true, [](board::XMemory& m) { return m.touchCalibration(); });
+    const board::TouchRecord record = answerUnderLock([](board::XMemory& m) { return m.touchCalibration(); });
     lua_createtable(L, 0, 4);
     const struct {
         const char* name;

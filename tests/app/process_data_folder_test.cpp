@@ -135,3 +135,68 @@ TEST(ProcessDataFolder, AReadOnlyDataFolderAtTheStartIsRefusedWithItsCause) {
 }
 
 }  // namespace
+
+namespace {
+
+// Books 7 each run and says what the memory holds.
+void writeEveryRunBooksTree(const WorkFolder& folder) {
+    writeScriptTree(folder,
+                    "local booked = sram.incCredit(7, sram.CreditFrom.key)\n"
+                    "oxy.log('main ran: booked=', tostring(booked), ' loaded=', tostring(sram.loaded()),"
+                    " ' credit=', sram.getCredit(), ' error=', tostring(sram.getErrorState()))\n"
+                    "oxy.Run('_exit')()");
+}
+
+// The data folder's disk not mounted at a start: its mount point (here
+// XDG_DATA_HOME) an empty folder, while the memory's witness, in the home's
+// state folder, names the image the last run kept. That start is not a first
+// start: it writes no saves, names the missing image and refuses every
+// booking; the figures come back with the disk, and removing the witness is
+// the attendant's way to start a new memory. A new cabinet books at once.
+TEST(ProcessDataFolder, AStartWithoutItsDiskIsNotAFirstStartWhereTheWitnessNamesTheImage) {
+    struct Row {
+        const char* what;
+        bool removeWitness;
+        const char* afterwards;  // the run after the start without the disk, the disk back
+    };
+    const Row rows[] = {
+        {"the disk back", false, "main ran: booked=true loaded=true credit=14 error=false"},
+        {"the witness removed before the disk is back", true,
+         "main ran: booked=true loaded=true credit=7 error=false"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WorkFolder folder;
+        writeEveryRunBooksTree(folder);
+        const ProcessResult first = run(folder, {});
+        EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+        EXPECT_EQ(countLines(first.out, "main ran: booked=true loaded=true credit=7 error=false"), 1) << first.out;
+        const fs::path witness = folder.path() / ".local/state/quva/accounting.witness";
+        ASSERT_TRUE(fs::exists(witness));
+
+        const fs::path xdg = folder.path() / "xdg";
+        fs::rename(xdg, folder.path() / "disk");
+        fs::create_directories(xdg);
+        const ProcessResult without = run(folder, {});
+        EXPECT_EQ(without.exitCode, 0) << without.out << without.err;
+        EXPECT_EQ(countLines(without.out, "main ran: booked=false loaded=false credit=0 error=1"), 1) << without.out;
+        const std::string quote = pageQuote("operator.md", "| data folder |", "accounting image missing");
+        int named = 0;
+        for (const std::string& line : lines(without.out))
+            named += lineMatchesQuote(line, quote) ? 1 : 0;
+        EXPECT_EQ(named, 1) << quote << "\n" << without.out;
+        EXPECT_FALSE(fs::exists(folder.path() / kDataFolder / "saves")) << "saves written under the mount point";
+
+        if (row.removeWitness)
+            fs::remove(witness);
+        else {
+            fs::remove_all(xdg);
+            fs::rename(folder.path() / "disk", xdg);
+        }
+        const ProcessResult after = run(folder, {});
+        EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+        EXPECT_EQ(countLines(after.out, row.afterwards), 1) << after.out;
+    }
+}
+
+}  // namespace

@@ -103,7 +103,10 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
             named += lineMatchesQuote(line, quote) ? 1 : 0;
         EXPECT_EQ(named, 1) << quote << "\n" << ended.out;
 
-        // Once the first has ended, the next terminal starts and books.
+        // Once the first has ended, and the attendant has removed the
+        // memory's witness (the image it names is gone with the folder), the
+        // next terminal starts a new memory and books.
+        fs::remove(folder.path() / ".local/state/quva/accounting.witness");
         Child third(folder, {}, "quva", {}, "third");
         const ProcessResult after = third.wait();
         EXPECT_EQ(after.exitCode, 0) << after.out << after.err;

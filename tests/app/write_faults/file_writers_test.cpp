@@ -31,7 +31,6 @@ const Allowed kAllowed[] = {
     {"engine/fs/file_system.h", "the engine file layer's write modes"},
     {"engine/fs/std_file_system.cpp", "the engine file layer on the host"},
     {"script/cookie_store.cpp", "the single-instance lock file: created, never written"},
-    {"board/memory/image_file.cpp", "a damaged image copied aside to a new name, never over a file"},
     {"engine/imgui/imgui_settings_files.cpp", "the window settings the library writes, a row of the guard"},
     {"lua/imgui/imgui_queries_lua.cpp", "ImGui.SaveIniSettingsToDisk and LogToFile: the file the script names"},
     {"engine/http/http_request_task_curl.cpp", "a download into the target file its request names"},

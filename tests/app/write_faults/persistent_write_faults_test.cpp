@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "board/memory/error_states.h"
+#include "board/memory/memory_witness.h"
 #include "board/memory/x_memory.h"
 #include "base/params_settings.h"
 #include "bundle/cache_writer.h"
@@ -165,6 +166,72 @@ Writer accountingImage() {
             if (readAll(savesOf(data) + "accounting.img") == before || creditFound(data) == kOld)
                 return "";
             return "the image that could not be read was written over";
+        },
+    };
+}
+
+// --- the witness outside the data folder that a memory was kept ---------------
+
+// Beside the data folder in the real terminal; here below the watched folder,
+// so that its calls are failed in their turn.
+std::string witnessOf(const DataFolder& data) { return data.path() + "state/quva/accounting.witness"; }
+
+// What the next start finds after a first start that booked 5: nothing kept
+// (a first start again), the booking with a witness that names its image,
+// or, for an image missing where a witness names one, the error state.
+std::string firstStartFound(const DataFolder& data) {
+    const std::string image = savesOf(data) + "accounting.img";
+    const board::MemoryWitness::Says says = board::MemoryWitness(witnessOf(data)).read(image).says;
+    if (!fs::exists(image))
+        return says == board::MemoryWitness::Says::Nothing ? kOld : kErrorState;
+    board::XMemory memory;
+    memory.openStorage(savesOf(data), base::defaultSlotFileParams());
+    if (memory.hasMemoryError())
+        return kErrorState;
+    const uint32_t credit = memory.getCredit();
+    if (credit == 0)
+        return kOld;
+    if (credit != 5)
+        return "credit " + std::to_string(credit);
+    return says == board::MemoryWitness::Says::Here ? kNew : "the booking stored with no witness of its image";
+}
+
+Writer accountingWitness() {
+    return {
+        "accounting memory witness",
+        [](const DataFolder&) {},  // a new cabinet
+        [](const DataFolder& data) -> std::function<Told()> {
+            auto memory = std::make_shared<board::XMemory>();
+            return [memory, saves = savesOf(data), witness = witnessOf(data)] {
+                try {
+                    memory->openStorage(saves, base::defaultSlotFileParams(), false, witness);
+                } catch (const std::exception&) {
+                    return Told::Refused;  // the saves folder could not be made
+                }
+                if (memory->incCredit(5, board::TCreditFrom::CoinA))
+                    return Told::Saved;
+                return memory->hasMemoryError() ? Told::Unsure : Told::Refused;
+            };
+        },
+        firstStartFound,
+        [](const DataFolder& data, const UnderFaults& underFaults) -> std::string {
+            // A first start whose witness cannot be read is not taken for one.
+            board::XMemory memory;
+            bool started = true;
+            underFaults([&] {
+                try {
+                    memory.openStorage(savesOf(data), base::defaultSlotFileParams(), false, witnessOf(data));
+                } catch (const std::exception&) {
+                    started = false;
+                }
+            });
+            if (!started)
+                return "";
+            if (!memory.isInitialised())
+                return memory.hasMemoryError() ? "" : "a start neither taken nor in its error state";
+            if (!memory.incCredit(5, board::TCreditFrom::CoinA))
+                return memory.hasMemoryError() ? "" : "a booking refused with no word";
+            return firstStartFound(data) == kNew ? "" : "a booking taken that the next start does not find";
         },
     };
 }
@@ -573,7 +640,7 @@ std::string caseName(const testing::TestParamInfo<Writer>& info) {
 }
 
 std::vector<Writer> allWriters() {
-    return {accountingImage(), gameDataSlots(), flatImage(), flatSideFile(), flatSideFileDeleted(),
+    return {accountingImage(), accountingWitness(), gameDataSlots(), flatImage(), flatSideFile(), flatSideFileDeleted(),
             cookie(),          stagedUpdate(),  windowSettings(), resourceCache()};
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/logging.h"
 #include "board/memory/error_states.h"
+#include "board/memory/x_memory_lock.h"
 #include "memory_test_kit.h"
 #include "tests/engine/fs/failing_calls.h"
 
@@ -49,7 +50,8 @@ TEST(MemoryFileFaults, ABookingIsToldWhatTheNextStartFinds) {
          "save not flushed replaced"},
         {"folder open EMFILE", Call::OpenFolder, EMFILE, true, 150, kErrorInternal, false, 150,
          "save not flushed replaced"},
-        {"temporary file write ENOSPC", Call::Write, ENOSPC, false, 100, 0, true, 100, "save error can't write"},
+        {"temporary file write ENOSPC", Call::Write, ENOSPC, false, 100, kErrorInternal, true, 100,
+         "save error can't write"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -70,10 +72,73 @@ TEST(MemoryFileFaults, ABookingIsToldWhatTheNextStartFinds) {
         EXPECT_EQ(c->incCredit(7, TCreditFrom::Key), row.nextBookingTaken);
         if (!row.nextBookingTaken)
             EXPECT_EQ(readFile(c.imagePath()), file);  // nothing more is written
+        else
+            EXPECT_FALSE(c->hasMemoryError()) << "a refusal's error outlived the save that worked";
         c.restart();
         EXPECT_EQ(c->getCredit(), row.nextStartCredit + (row.nextBookingTaken ? 7 : 0));
         EXPECT_FALSE(c->hasMemoryError());
         EXPECT_TRUE(c->incCredit(1, TCreditFrom::Key));
+    }
+}
+
+// The start's own save refused once (the disk well again a moment later):
+// a refusal like a booking's, not the end of the run. The memory is taken,
+// says error 1 with the system's reason until a save works, and the first
+// booking's save stores the start's image with it; a first start the same.
+TEST(MemoryFileFaults, AStartWhoseSaveWasRefusedBooksOnceTheDiskTakesTheImage) {
+    struct Row {
+        const char* fault;
+        Call call;
+        int errorNumber;
+        bool firstStart;
+    };
+    const Row rows[] = {
+        {"temporary file write EIO", Call::Write, EIO, false},
+        {"temporary file write ENOSPC", Call::Write, ENOSPC, false},
+        {"temporary file write EIO at a first start", Call::Write, EIO, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        Cabinet c;
+        uint32_t credit = 0;
+        if (!row.firstStart) {
+            ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+            credit = 100;
+        } else {
+            std::filesystem::remove(c.imagePath());
+        }
+        const std::string file = readFile(c.imagePath());
+        failing_calls::arm(row.call, row.errorNumber, folderOf(c) + "/.accounting.img.");
+        testing::internal::CaptureStdout();
+        c.restart();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(failing_calls::spent());
+        failing_calls::disarm();
+        EXPECT_NE(log.find("save error"), std::string::npos) << log;
+        EXPECT_TRUE(readFile(c.imagePath()) == file) << "the refused save changed the file";
+        EXPECT_TRUE(c->isInitialised());
+        EXPECT_EQ(c->memoryError().code, kErrorInternal);
+        EXPECT_NE(c->memoryError().text.find(std::strerror(row.errorNumber)), std::string::npos)
+            << c->memoryError().text;
+        EXPECT_EQ(c->getCredit(), credit);
+        // A query's committing hold tries the disk again only at hand-over
+        // time, not at every call.
+        failing_calls::arm(row.call, row.errorNumber, folderOf(c) + "/.accounting.img.");
+        testing::internal::CaptureStdout();
+        XMemoryLock(*c, true).unlock();
+        EXPECT_FALSE(failing_calls::spent()) << "a query's hold saved an unchanged image at once";
+        c.clocks.advance(XMemory::kHandOverMs / 1000);
+        XMemoryLock(*c, true).unlock();
+        EXPECT_TRUE(failing_calls::spent());
+        testing::internal::GetCapturedStdout();
+        failing_calls::disarm();
+        EXPECT_EQ(c->memoryError().code, kErrorInternal);
+        EXPECT_TRUE(c->incCredit(5, TCreditFrom::Key));
+        EXPECT_FALSE(c->hasMemoryError());
+        c.restart();
+        EXPECT_EQ(c->getCredit(), credit + 5);
+        EXPECT_FALSE(c->hasMemoryError());
+        EXPECT_GE(c->eventLog().size(), row.firstStart ? 2u : 3u) << "a power-up went missing";
     }
 }
 

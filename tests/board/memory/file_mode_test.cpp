@@ -2,6 +2,7 @@
 // the stored state, a damaged file is never overwritten, and crashed saves
 // leave nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -116,6 +117,49 @@ TEST(MemoryFileMode, DamagedFileIsReportedKeptAsideAndNeverOverwritten) {
             EXPECT_TRUE(names[1].starts_with("accounting.img.damaged-")) << names[1];
             EXPECT_EQ(readFile(c.folder.path() + names[1]), file);
         }
+    }
+}
+
+// The copy for the attendant that a cut or another writer left unlike the
+// damaged file (gone, empty, short, other bytes) is made again at the next
+// start that finds the damage; a whole one is kept as it is.
+TEST(MemoryFileMode, ACopyAsideUnlikeTheDamagedFileIsMadeAgain) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& copy)> change;
+        bool madeAgain;
+    };
+    const Row rows[] = {
+        {"removed", [](const std::string& copy) { std::filesystem::remove(copy); }, true},
+        {"empty after a cut", [](const std::string& copy) { std::ofstream(copy, std::ios::trunc); }, true},
+        {"cut short", [](const std::string& copy) { std::filesystem::resize_file(copy, 100); }, true},
+        {"other bytes", [](const std::string& copy) {
+             std::fstream(copy, std::ios::in | std::ios::out | std::ios::binary).put('\x7f');
+         }, true},
+        {"whole", [](const std::string&) {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Cabinet c;
+        ASSERT_TRUE(c->incCredit(100, TCreditFrom::Key));
+        const std::string file = readFile(c.imagePath()).substr(0, 4096);
+        std::ofstream(c.imagePath(), std::ios::binary | std::ios::trunc) << file;
+        c.restart();
+        const auto names = filesIn(c.folder.path());
+        ASSERT_EQ(names.size(), 2u);
+        const std::string copy = c.folder.path() + names[1];
+        row.change(copy);
+        // A copy made again is a new file put in the old one's place.
+        const auto inode = [&copy] {
+            struct stat info {};
+            return ::stat(copy.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+        c.restart();
+        EXPECT_EQ(c->memoryError().code, kErrorImageChecksum);
+        EXPECT_EQ(filesIn(c.folder.path()), names);
+        EXPECT_TRUE(readFile(copy) == file) << "the copy does not hold the damaged file";
+        EXPECT_EQ(inode() != before, row.madeAgain);
     }
 }
 

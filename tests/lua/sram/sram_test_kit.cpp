@@ -83,6 +83,22 @@ void poke(const std::string& region, lua_Integer offset, lua_Integer bytes, lua_
     std::memcpy(memory().image() + at, &v, size_t(bytes));
 }
 
+// The same change under a plain hold: the image differs from what was last
+// handed over, so the next committing release saves it.
+void stage(const std::string& region, lua_Integer offset, lua_Integer bytes, lua_Integer value) {
+    const size_t at = placeOf(region, offset, bytes);
+    board::XMemoryLock hold(false);
+    const auto v = static_cast<uint32_t>(value);
+    std::memcpy(memory().image() + at, &v, size_t(bytes));
+}
+
+int memoryError(lua_State* L) {
+    const board::MemoryError error = memory().memoryError();
+    lua_pushinteger(L, error.code);
+    lua_pushstring(L, error.text.c_str());
+    return 2;
+}
+
 lua_Integer peek(const std::string& region, lua_Integer offset, lua_Integer bytes) {
     const size_t at = placeOf(region, offset, bytes);
     board::XMemoryLock hold(false);
@@ -125,6 +141,8 @@ public:
         LuaIntf::LuaBinding(state)
             .beginModule("memory_test")
             .addFunction("poke", &poke)
+            .addFunction("stage", &stage)
+            .addFunction("memoryError", &memoryError)
             .addFunction("peek", &peek)
             .addFunction("logEvent",
                          [](lua_Integer kind, lua_Integer value) {

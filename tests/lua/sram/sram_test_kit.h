@@ -11,6 +11,8 @@ namespace sram_test {
 // memory_test in the main world:
 //   poke(region, offset, bytes, value)  -- region "settings", "credit", "log" or "game";
 //   peek(region, offset, bytes)         -- 1, 2 or 4 bytes, little-endian, under a committing hold
+//   stage(region, offset, bytes, value) -- poke's change under a plain hold: the next commit saves it
+//   memoryError()                       -- the memory error's code and text
 //   logEvent(kind, value), setErrorState(code, value), setMemoryError(code)
 //   engineCalibration()                 -- {swapped, x_min, x_max, y_min, y_max, enabled}
 //   timeFactor()                        -- the engine's time factor
