@@ -34,24 +34,28 @@ int buttonIndex(Uint8 button) {
     }
 }
 
-void setKey(ImGuiIO& io, int code, bool down) {
-    const int index = keyIndex(code);
-    if (index >= 0)
-        io.KeysDown[index] = down;
-}
-
-void setModifiers(ImGuiIO& io, Uint16 mods) {
-    io.KeyCtrl = (mods & KMOD_CTRL) != 0;
-    io.KeyShift = (mods & KMOD_SHIFT) != 0;
-    io.KeyAlt = (mods & KMOD_ALT) != 0;
-    io.KeySuper = (mods & KMOD_GUI) != 0;
-    setKey(io, keyCode("ModCtrl"), io.KeyCtrl);
-    setKey(io, keyCode("ModShift"), io.KeyShift);
-    setKey(io, keyCode("ModAlt"), io.KeyAlt);
-    setKey(io, keyCode("ModSuper"), io.KeySuper);
-}
+int modifierIndex(const char* name) { return keyIndex(keyCode(name)); }
 
 }  // namespace
+
+static_assert(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]) == ImGuiInput::kKeySlots);
+
+void ImGuiInput::setKey(int index, bool down) {
+    if (index < 0 || index >= kKeySlots)
+        return;
+    KeyState& key = _keys[index];
+    // A key held down repeats its down event; only the first is a press.
+    if (down && !key.held)
+        ++key.pressesDue;
+    key.held = down;
+}
+
+void ImGuiInput::setModifiers(Uint16 mods) {
+    setKey(modifierIndex("ModCtrl"), (mods & KMOD_CTRL) != 0);
+    setKey(modifierIndex("ModShift"), (mods & KMOD_SHIFT) != 0);
+    setKey(modifierIndex("ModAlt"), (mods & KMOD_ALT) != 0);
+    setKey(modifierIndex("ModSuper"), (mods & KMOD_GUI) != 0);
+}
 
 void ImGuiInput::configure(ImGuiIO& io) {
     const struct {
@@ -115,8 +119,8 @@ bool ImGuiInput::process(const SDL_Event& event) {
             return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            setKey(io, keyOfScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
-            setModifiers(io, event.key.keysym.mod);
+            setKey(keyIndex(keyOfScancode(event.key.keysym.scancode)), event.type == SDL_KEYDOWN);
+            setModifiers(event.key.keysym.mod);
             return true;
         default:
             return false;
@@ -126,6 +130,7 @@ bool ImGuiInput::process(const SDL_Event& event) {
 void ImGuiInput::resume(ImGuiIO& io) {
     std::fill(std::begin(_held), std::end(_held), false);
     std::fill(std::begin(_pressed), std::end(_pressed), false);
+    std::fill(std::begin(_keys), std::end(_keys), KeyState{});
     // A duration below 0 is a button or key that was not down in the frame
     // before: the library then sees neither a press nor a release.
     std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
@@ -157,6 +162,23 @@ void ImGuiInput::newFrame(ImGuiIO& io, float width, float height) {
         io.MouseDown[i] = _held[i] || _pressed[i];
         _pressed[i] = false;
     }
+    for (int i = 0; i < kKeySlots; ++i) {
+        KeyState& key = _keys[i];
+        if (key.pressesDue > 0 && !key.shown) {
+            key.shown = true;
+            --key.pressesDue;
+        } else {
+            // A press still due after one shown: the frame between shows
+            // its release, so that the library sees each press anew.
+            key.shown = key.pressesDue == 0 && key.held;
+        }
+        io.KeysDown[i] = key.shown;
+    }
+    const auto down = [&io](const char* name) { return io.KeysDown[modifierIndex(name)]; };
+    io.KeyCtrl = down("ModCtrl");
+    io.KeyShift = down("ModShift");
+    io.KeyAlt = down("ModAlt");
+    io.KeySuper = down("ModSuper");
 }
 
 }  // namespace engine::imgui

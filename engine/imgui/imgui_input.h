@@ -1,9 +1,12 @@
 #pragma once
 // SDL input for the current Dear ImGui context: mouse position, buttons and
 // wheel, keys with their modifiers, and typed text, written into the
-// context's IO as the events arrive; the clipboard through SDL. A press and
-// its release within one frame still reach ImGui as a click: a pressed
-// button stays down for the next frame started. The pointer's place is
+// context's IO; the clipboard through SDL. Buttons, keys and modifiers
+// reach the IO at the next frame started: a press and its release within
+// one frame still reach ImGui as a click or a key tap, the press in the
+// next frame and the release in the one after. Every press of a key is
+// seen, each in a frame of its own with a frame up between, however many
+// came between two frames. The pointer's place is
 // followed also while the context is given no input, so that a screen that
 // draws again starts from it. Main thread only.
 #include <SDL2/SDL.h>
@@ -32,7 +35,8 @@ public:
     // edited), and the pointer is where it is now.
     void resume(ImGuiIO& io);
     // Before a frame: the display size, the time step since the last frame
-    // (never 0, which the library refuses) and the mouse buttons.
+    // (never 0, which the library refuses), the mouse buttons, the keys and
+    // the modifiers.
     void newFrame(ImGuiIO& io, float width, float height);
 
     // What the events are measured in (the window's size) against the
@@ -42,6 +46,9 @@ public:
         _scaleY = y;
     }
 
+    // The slots of the library's key array.
+    static constexpr int kKeySlots = 512;
+
 private:
     // The pointer's last place in the window's points; none before the first.
     bool _pointerKnown = false;
@@ -49,6 +56,14 @@ private:
     float _pointerY = 0;
     bool _held[5] = {};
     bool _pressed[5] = {};
+    struct KeyState {
+        bool held = false;    // down after the last event
+        bool shown = false;   // down in the frame started last
+        int pressesDue = 0;   // presses not yet shown to the library
+    };
+    void setKey(int index, bool down);
+    void setModifiers(Uint16 mods);
+    KeyState _keys[kKeySlots];
     uint64_t _lastCounter = 0;
     float _scaleX = 1;
     float _scaleY = 1;

@@ -44,28 +44,61 @@ void FramePacer::start(int framesInFlight, SyncCalls calls) {
     _next = 0;
 }
 
+bool FramePacer::signalled(Sync sync, uint64_t timeoutNs) const {
+    // The flush also when only asking: a fence the driver has not yet been
+    // handed (a swap that does not flush) is never signalled otherwise.
+    const unsigned result = _calls.clientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, timeoutNs);
+    return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+}
+
+void FramePacer::releaseLateFences() {
+    size_t done = 0;
+    while (done < _lateKept.size() && signalled(_lateKept[done], 0))
+        _calls.deleteSync(_lateKept[done++]);
+    _lateKept.erase(_lateKept.begin(), _lateKept.begin() + std::ptrdiff_t(done));
+}
+
 void FramePacer::afterSwap() {
     if (_limit <= 0)
         return;
-    Sync fence = _calls.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    releaseLateFences();
     Sync& slot = _ring[_next];
     if (slot) {
-        const unsigned result = _calls.clientWaitSync(slot, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitLimitNs);
-        if (result == GL_TIMEOUT_EXPIRED || result == GL_WAIT_FAILED)
+        if (!signalled(slot, kWaitLimitNs)) {
             ++_late;
-        _calls.deleteSync(slot);
+            if (_lateKept.size() >= kMaxLateFences)
+                return;  // the slot keeps its fence: it is waited for again at the next swap
+            _lateKept.push_back(slot);
+        } else {
+            _calls.deleteSync(slot);
+        }
     }
-    slot = fence;
+    slot = _calls.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     _next = (_next + 1) % _ring.size();
 }
 
+size_t FramePacer::heldFences() const {
+    size_t held = _lateKept.size();
+    for (Sync sync : _ring)
+        held += sync ? 1 : 0;
+    return held;
+}
+
 void FramePacer::stop() {
-    for (Sync& sync : _ring) {
-        if (sync)
-            _calls.deleteSync(sync);
-        sync = nullptr;
+    if (!_ring.empty()) {
+        // The fence made last signals after every other one.
+        const Sync newest = _ring[(_next + _ring.size() - 1) % _ring.size()];
+        if (newest)
+            signalled(newest, kWaitLimitNs);
+        for (Sync& sync : _ring) {
+            if (sync && signalled(sync, 0))
+                _calls.deleteSync(sync);
+            sync = nullptr;
+        }
+        releaseLateFences();
     }
     _ring.clear();
+    _lateKept.clear();
     _limit = 0;
 }
 

@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/imgui/imgui_actor.h"
-#include "engine/platform/frame_update.h"
 #include "engine/platform/key_event.h"
 #include "engine/scene/event_callback.h"
-#include "engine/scene/stage.h"
-#include "engine/scene/update_state.h"
-#include "tests/support/display_required.h"
-#include "tests/support/gl/std_material_fixture.h"
+#include "imgui_screen_fixture.h"
 
 namespace {
 
@@ -37,70 +32,27 @@ const Key kBackspace{"Backspace", SDL_SCANCODE_BACKSPACE, KMOD_NONE};
 const Key kEnter{"Enter", SDL_SCANCODE_RETURN, KMOD_NONE};
 const std::vector<Key> kKeys = {kF3, kCtrlF12, kA, kDown, kTab, kBackspace, kEnter};
 
-class ImGuiKeysForTheStage : public testing::Test {
+class ImGuiKeysForTheStage : public engine::test::ImGuiScreenFixture {
 protected:
     void SetUp() override {
-        scene = std::make_unique<engine::test::MaterialScene>(engine::test::GlKind::es, 400, 300);
-        if (!scene->ok())
-            VEK_SKIP_WITHOUT_DISPLAY(scene->error());
-        engine::Stage::setInstance(new engine::Stage());
-        stage = engine::Stage::instance();
+        ImGuiScreenFixture::SetUp();
+        if (!ready())
+            return;
         stage->addEventListener(engine::platform::KeyEvent::KEY_DOWN,
                                 engine::EventCallback::fromFunction([this](engine::Event* event) {
                                     heard.push_back(static_cast<engine::platform::KeyEvent*>(event)->data->keysym);
                                 }));
-        actor = new engine::ImGuiActor();
-        stage->addChild(actor);
-        actor->setRender([this] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(400, 300));
-            ImGui::Begin("Service", nullptr, ImGuiWindowFlags_NoDecoration);
-            ImGui::Text("meters");
-            ImGui::InputText("Name", text, sizeof text);
-            inputAt = ImGui::GetItemRectMin();
-            if (askForKeyboard)
-                ImGui::CaptureKeyboardFromApp(true);
-            ImGui::End();
-        });
     }
-    void TearDown() override {
-        if (actor)
-            actor->detachFromParent();
-        actor = nullptr;
-        stage = nullptr;
-        engine::Stage::setInstance(nullptr);
-        scene.reset();
+    void widgets() override {
+        ImGui::Text("meters");
+        ImGui::InputText("Name", text, sizeof text);
+        inputAt = ImGui::GetItemRectMin();
+        if (askForKeyboard)
+            ImGui::CaptureKeyboardFromApp(true);
     }
-
-    void frame() {
-        scene->draw(*actor);
-        engine::UpdateState step;
-        step.dt = 16;
-        actor->update(step);
-    }
-    static void deliver(SDL_Event event) {
-        bool quit = false;
-        engine::platform::handleSdlEvent(event, quit);
-    }
-    void click(float x, float y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = int(x);
-        e.motion.y = int(y);
-        deliver(e);
-        frame();
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event b{};
-            b.type = type;
-            b.button.button = SDL_BUTTON_LEFT;
-            b.button.x = int(x);
-            b.button.y = int(y);
-            deliver(b);
-            frame();
-        }
-    }
-    // Pressed and released between two frames, as a quick key comes: ImGui
-    // sees neither half, so the state of the last frame holds for every key.
+    void click(float x, float y) { ImGuiScreenFixture::click(ImVec2(x, y)); }
+    // Pressed and released between two frames, as a quick key comes: no
+    // frame runs between, so the state of the last frame decides for every key.
     bool reachesTheStage(const Key& key) {
         heard.clear();
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
@@ -129,9 +81,6 @@ protected:
         EXPECT_EQ(textReachesTheStage(), !textKept) << state << ": typed text";
     }
 
-    std::unique_ptr<engine::test::MaterialScene> scene;
-    engine::spStage stage;
-    engine::spImGuiActor actor;
     std::vector<SDL_Keysym> heard;
     char text[32] = "ab";
     ImVec2 inputAt;
