@@ -47,7 +47,73 @@ bool ownStopAsked(lua_State* L) {
     return stopped && (*stopped)();
 }
 
-void checkStop(lua_State* L, lua_Debug*) {
+// The hook a coroutine's check carries: a full userdata under the coroutine
+// in a registry table with weak keys, so that it goes with the coroutine;
+// its user value is the value kept with the hook.
+struct Carried {
+    lua_Hook hook;
+    int mask;   // the events it is called for besides the count
+    int count;  // instructions between two count calls; none when not positive
+    int left;   // instructions to the next count call
+};
+char carriedKey = 0;
+
+// Pushes `target` onto L's stack.
+void pushCoroutine(lua_State* L, lua_State* target) {
+    if (L == target) {
+        lua_pushthread(L);
+        return;
+    }
+    if (!lua_checkstack(target, 1))
+        luaL_error(L, "stack overflow");
+    lua_pushthread(target);
+    lua_xmove(target, L, 1);
+}
+
+// Pushes what `target` carries, its userdata or nil.
+Carried* pushCarried(lua_State* L, lua_State* target) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &carriedKey) != LUA_TTABLE)
+        return nullptr;
+    pushCoroutine(L, target);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return static_cast<Carried*>(lua_touserdata(L, -1));
+}
+
+// What `target` carries; the table keeps it while the coroutine lives.
+Carried* carriedOn(lua_State* L, lua_State* target) {
+    Carried* carried = pushCarried(L, target);
+    lua_pop(L, 1);
+    return carried;
+}
+
+void checkStop(lua_State* L, lua_Debug* event);
+
+// The hook settings of a coroutine that carries `carried` (or nothing):
+// counted at least every kCheckInterval instructions, and exactly at the
+// carried hook's count.
+void arm(lua_State* L, const Carried* carried) {
+    int mask = LUA_MASKCOUNT;
+    int count = kCheckInterval;
+    if (carried) {
+        mask |= carried->mask;
+        if (carried->count > 0 && carried->left < count)
+            count = carried->left;
+    }
+    if (lua_gethook(L) != &checkStop || lua_gethookmask(L) != mask || lua_gethookcount(L) != count)
+        lua_sethook(L, &checkStop, mask, count);
+}
+
+void checkStop(lua_State* L, lua_Debug* event) {
+    Carried* carried = carriedOn(L, L);
+    // Calls, returns and lines come only when a carried hook asked for them
+    // (or when the coroutine took its settings from one that carries a hook
+    // and carries none of its own).
+    if (event->event != LUA_HOOKCOUNT) {
+        if (carried)
+            carried->hook(L, event);
+        return;
+    }
     const int word = state.load(std::memory_order_relaxed);
     const bool operatorStop = phaseOf(word) == kRequested;
     if (operatorStop || ownStopAsked(L)) {
@@ -57,8 +123,17 @@ void checkStop(lua_State* L, lua_Debug*) {
         luaL_error(L, "%s", operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
         return;
     }
-    if (lua_gethookcount(L) != kCheckInterval)
-        lua_sethook(L, &checkStop, LUA_MASKCOUNT, kCheckInterval);
+    bool due = false;
+    if (carried && carried->count > 0) {
+        carried->left -= lua_gethookcount(L);
+        due = carried->left <= 0;
+        if (due)
+            carried->left = carried->count;
+    }
+    arm(L, carried);
+    // Last: the carried hook may change or drop what the coroutine carries.
+    if (due)
+        carried->hook(L, event);
 }
 
 }  // namespace
@@ -100,7 +175,7 @@ bool take() noexcept { return advance(kRequested, kTaken); }
 
 void beginEnding() noexcept { advance(kRunning, kEnding); }
 
-void watch(lua_State* L) { lua_sethook(L, &checkStop, LUA_MASKCOUNT, kCheckInterval); }
+void watch(lua_State* L) { carryHook(L, L, nullptr, 0, 0, 0); }
 
 void watchOwnStop(lua_State* L, const std::function<bool()>* stopped) {
     lua_pushlightuserdata(L, const_cast<std::function<bool()>*>(stopped));
@@ -109,6 +184,54 @@ void watchOwnStop(lua_State* L, const std::function<bool()>* stopped) {
 }
 
 bool isWatching(lua_State* L) { return lua_gethook(L) == &checkStop; }
+
+void carryHook(lua_State* L, lua_State* target, lua_Hook hook, int mask, int count, int keptIndex) {
+    mask &= LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+    if (keptIndex != 0)
+        keptIndex = lua_absindex(L, keptIndex);
+    const bool none = !hook || (mask == 0 && count <= 0);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &carriedKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        if (none) {
+            arm(target, nullptr);
+            return;
+        }
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_pushvalue(L, -1);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &carriedKey);
+    }
+    pushCoroutine(L, target);
+    Carried* carried = nullptr;
+    if (none) {
+        lua_pushnil(L);
+    } else {
+        carried = static_cast<Carried*>(lua_newuserdatauv(L, sizeof(Carried), 1));
+        *carried = Carried{hook, mask, count, count};
+        if (keptIndex != 0) {
+            lua_pushvalue(L, keptIndex);
+            lua_setiuservalue(L, -2, 1);
+        }
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    arm(target, carried);
+}
+
+CarriedHook pushCarriedHook(lua_State* L, lua_State* target) {
+    const Carried* carried = pushCarried(L, target);
+    if (!carried || lua_gethook(target) != &checkStop) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return {};
+    }
+    lua_getiuservalue(L, -1, 1);
+    lua_remove(L, -2);
+    return CarriedHook{carried->hook, carried->mask, carried->count};
+}
 
 void endScript(lua_State* L) {
     lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);

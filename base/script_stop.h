@@ -5,10 +5,12 @@
 // until the host has taken the request and is ending in order; from then on
 // scripts run normally again, so that the release can call into them.
 //
-// A state has one debug hook per coroutine: a script's own debug.sethook takes
-// the place of the stop check on that coroutine while its hook is set. The
-// script worlds put the check back when a script removes its hook
-// (see lua/core/script_stop_lua.h); the parameter store's state does not.
+// A state has one debug hook per coroutine, so a hook of the script's own
+// rides on the stop check (carryHook below): the check stays the
+// coroutine's hook and calls the script's for the events it asked for. The
+// script worlds' debug.sethook does that (see lua/core/script_stop_lua.h);
+// in the parameter store's state the library's debug.sethook takes the
+// place of the check.
 #include <lua.hpp>
 
 #include <functional>
@@ -55,7 +57,8 @@ bool take() noexcept;
 // The host is ending without a stop: a request from now on changes nothing.
 void beginEnding() noexcept;
 
-// Installs the stop check on the state (replacing any hook of that coroutine).
+// Installs the stop check on the state (replacing any hook of that
+// coroutine, also one the check carried).
 void watch(lua_State* L);
 
 // A stop of one state's own beside the operator's (a script thread asked to
@@ -68,6 +71,28 @@ void watchOwnStop(lua_State* L, const std::function<bool()>* stopped);
 
 // True when the state's hook is the stop check.
 bool isWatching(lua_State* L);
+
+// A hook of the script's own on the coroutine `target`, carried by the stop
+// check, which stays its hook and still checks at least every
+// kCheckInterval instructions: `hook` is called for the events of `mask`
+// (LUA_MASKCALL, LUA_MASKRET, LUA_MASKLINE) and after every `count`
+// instructions (none when count is not positive), as lua_sethook alone
+// would call it. While a stop ends the state's scripts it is not called. A
+// null hook, or no event and no count, carries nothing: the stop check
+// alone. The value at `keptIndex` of L's stack is kept with the hook (for
+// the hook to find again, pushCarriedHook). `L` is the running coroutine
+// that asks, often `target` itself: what is carried lives in its registry,
+// and a memory error is its own.
+void carryHook(lua_State* L, lua_State* target, lua_Hook hook, int mask, int count, int keptIndex);
+
+// What carryHook left on `target`: its hook (null when none), mask and
+// count; the value kept with it is pushed onto L's stack (nil when none).
+struct CarriedHook {
+    lua_Hook hook = nullptr;
+    int mask = 0;
+    int count = 0;
+};
+CarriedHook pushCarriedHook(lua_State* L, lua_State* target);
 
 // Ends the calling script now with the stop's message: the state checks at
 // every instruction from here on, so that a pcall around the caller gives

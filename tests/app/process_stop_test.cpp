@@ -1,5 +1,6 @@
 // The operator's stop: SIGTERM ends the terminal in order (the release runs,
-// exit code 0) also while a script never returns, and so does a SIGINT that
+// exit code 0) also while a script never returns (under a hook of its own
+// too), and so does a SIGINT that
 // the frame loop cannot take as a quit; a native call that never returns is
 // ended without the release after a grace period, the accounting memory
 // closed; neither the stop nor a script's end waits for a serial device.
@@ -28,6 +29,8 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         {"loop in a coroutine", "oxy.log('looping')\ncoroutine.wrap(function() while true do end end)()", ""},
         {"loop after the script's own hook is gone",
          "debug.sethook(function() end, '', 100)\ndebug.sethook()\noxy.log('looping')\nwhile true do end", ""},
+        {"loop under the script's own hook",
+         "debug.sethook(function() end, 'cr')\noxy.log('looping')\nwhile true do local x = math.abs(1) end", ""},
         {"loop in a configuration script", "", "io.write('looping\\n') io.flush() while true do end\n"},
     };
     for (const Case& c : cases) {

@@ -33,6 +33,13 @@ bool allThreadsEnded() {
     return ThreadJob::running() == 0;
 }
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class ScriptThreads : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -140,6 +147,28 @@ TEST_F(ScriptThreads, AFailingScriptRunsAgainInTheSameWorldUntilStopped) {
     EXPECT_EQ(ThreadJob::running(), 0);
 }
 
+// A script whose own return hook raises fails at every run, its hook still
+// set from the run before when the next one starts; it ends nothing but
+// itself, and the stop ends it.
+TEST_F(ScriptThreads, AScriptWhoseReturnHookRaisesFailsAtEveryRunUntilStopped) {
+    auto world = mainWorld();
+    std::string output;
+    {
+        test_support::StdoutCapture capture;
+        world->runString(R"(
+            oxy.os.Thread("hook_raises")
+            require("wait")(function() return oxy.share.get("hook_raises").runs_here == 3 end, "a third run")
+        )");
+        release();
+        output = capture.text();
+    }
+    EXPECT_EQ(ThreadJob::running(), 0);
+    EXPECT_EQ(countOf(output, "attempt to concatenate a nil value (field 'name')"), countOf(output, "Error:"))
+        << output;
+    EXPECT_GE(countOf(output, "lua call error: '/hook_raises.lua'"), 3) << output;
+    EXPECT_EQ(output.find("did not end"), std::string::npos) << output;
+}
+
 TEST_F(ScriptThreads, AStopEndsAScriptAtItsNextSleepWithoutAnErrorReport) {
     auto world = mainWorld();
     std::string output;
@@ -216,7 +245,7 @@ TEST_P(StubbornScripts, AStopEndsAScriptThatNeverReachesASleep) {
     EXPECT_EQ(output.find("Error:"), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall"));
+INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall", "spin_hooked"));
 
 TEST_F(ScriptThreads, AScriptStuckInANativeCallIsLoggedLeftToEndAndForgotten) {
     ThreadJob::setStopWait(std::chrono::milliseconds(100));
