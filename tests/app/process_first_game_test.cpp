@@ -312,18 +312,24 @@ TEST(ProcessFirstGame, TheManualsServiceScreenIsSetInTheFontTheFolderBrings) {
 
     WorkFolder terminal;
     terminal.copyFrom(work.path() / "published");
-    const auto screen = [&](const std::map<std::string, std::string>& more, const std::string& tag) {
+    const auto screen = [&](const std::map<std::string, std::string>& more, const std::string& tag,
+                            const WorkFolder& folder) {
         std::map<std::string, std::string> probe = {
             {"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_STOP_FRAME", "210"}};
         probe.insert(more.begin(), more.end());
-        Child child(terminal, {}, "quva_probe", probe, tag);
+        Child child(folder, {}, "quva_probe", probe, tag);
         const ProcessResult r = child.wait(std::chrono::seconds(120));
         EXPECT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
         return r;
     };
-    const ProcessResult shown = screen({}, "shown");
+    // Without the font, ImGui's own.
+    WorkFolder bare;
+    bare.copyFrom(work.path() / "published");
+    fs::remove(bare.path() / "tahoma.ttf");
+    EXPECT_EQ(countLines(screen({}, "bare", bare).out, "service screen: letters of 13.0 pixels"), 1);
+    const ProcessResult shown = screen({}, "shown", terminal);
     EXPECT_EQ(countLines(shown.out, "service screen: letters of 20.0 pixels"), 1) << shown.out;
     std::smatch fit, window;
     ASSERT_TRUE(std::regex_search(shown.out, fit, std::regex(R"(stage scale=(\S+) x=(\S+) y=(\S+) )"))) << shown.out;
@@ -342,7 +348,7 @@ TEST(ProcessFirstGame, TheManualsServiceScreenIsSetInTheFontTheFolderBrings) {
         point(int((float(x + w / 2) - left) / scale), int((float(y + h - 8 - 32) - top) / scale));
     const ProcessResult tapped =
         screen({{"QUVA_PROBE_CLICK", button}, {"QUVA_PROBE_CLICK_FRAME", "120"}, {"QUVA_PROBE_CLICK_QUICK", "1"}},
-               "tapped");
+               "tapped", terminal);
     EXPECT_EQ(countLines(tapped.out, "service screen: closed"), 1) << button << "\n" << tapped.out;
 }
 
