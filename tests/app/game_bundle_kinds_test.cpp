@@ -133,6 +133,7 @@ struct RefusedCase {
     const char* name;
     Files files;       // added to a folder that publishes
     std::string line;  // a line of the error output, after "game/"
+    bool onThePage = false;  // the manual quotes the line's reason
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
@@ -146,6 +147,10 @@ TEST_P(GameBundleKindsRefused, AFileTheTerminalWouldNotReadWholeIsNamedWithWhyAn
     EXPECT_EQ(countLines(r.err, toolLine(GetParam().line)), 1) << r.err;
     EXPECT_EQ(countLines(r.err, "nothing published: 1 file(s)"), 1) << r.err;
     EXPECT_FALSE(work.exists("published"));
+    if (GetParam().onThePage) {
+        const std::string reason = GetParam().line.substr(GetParam().line.find(": ") + 2);
+        EXPECT_NE(readText(sourceDir() / "docs" / "first_game.md").find(reason), std::string::npos) << reason;
+    }
 }
 
 const std::string kTgaForms =
@@ -221,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "fonts/letters.fnt: a font page whose red, green and blue differ (a multi-channel distance "
                     "field): the terminal draws a font from one distance, given in grey, in all four channels, or "
                     "in alpha over white; make the font again in the font tool's single-channel distance-field "
-                    "mode (not its multi-channel one), or give a grey page"},
+                    "mode (not its multi-channel one), or give a grey page",
+                    true},
         // The service screen reads one TrueType font, of one name, beside the bundle.
         RefusedCase{"ATrueTypeFontOfAnotherName", {{"fonts/credit.ttf", "any bytes"}},
                     "fonts/credit.ttf: a TrueType font goes into a publication only as the service screen's font, "

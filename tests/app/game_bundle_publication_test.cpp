@@ -365,6 +365,10 @@ TEST(GameBundlePublication, AFileThatDidNotChangeIsNotProcessedAgain) {
 
     const std::string unchanged = republish("fresh2");
     EXPECT_EQ(countLines(unchanged, takenLine(4)), 1) << unchanged;
+    // The manual shows the line as the tool writes it.
+    std::string shown = taken;
+    shown.replace(shown.find("{} of 4"), 7, "5 of 6");
+    EXPECT_NE(readText(sourceDir() / "docs" / "first_game.md").find("    " + shown + "\n"), std::string::npos) << shown;
 
     writeText(game / "art/b.tga", bundle_writer::tgaSolid(4, 4, 0x0000FFFF));
     const std::string edited = republish("fresh3");
