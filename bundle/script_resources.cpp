@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bundle/atlas_difference.h"
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
 #include "bundle/res_hit_test.h"
@@ -77,6 +78,16 @@ engine::spResAnim obtainAtlas(engine::Resources& collection, const OxyAtlasDesc&
     // Only checked: the atlas animation is filled by the scripts. Its name
     // is a hash, which tells a script nothing: a miss names the pictures.
     if (!ResCollector::instance().holds(name + ".atlas")) {
+        // Said by the one id that differs from the nearest atlas, not by
+        // every picture, where the bundle lists its atlases' pictures.
+        const std::shared_ptr<CompiledScripts> held = ResCollector::instance().bundle();
+        const std::string difference = held ? atlasDifference(*held, description) : std::string();
+        if (!difference.empty()) {
+            engine::log::messageLine("atlas '" + name + ".atlas' not found: " + difference);
+            throw std::runtime_error("no atlas of the bundle lists these pictures: " + difference +
+                                     ": an atlas is named by the pictures of a resource description (.xml), each "
+                                     "under the id of its place in it, 1, 2, ...");
+        }
         const std::string pictures = description.picturesText();
         engine::log::messageLine("atlas '" + name + ".atlas' not found: no resource description of the bundle lists " +
                                  pictures + ", in this order");

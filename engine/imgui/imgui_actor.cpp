@@ -5,7 +5,6 @@
 #include <imgui_internal.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_memory_return.h"
 #include "engine/imgui/imgui_prim_room.h"
+#include "engine/imgui/imgui_service_font.h"
 #include "engine/imgui/imgui_settings_files.h"
 #include "engine/imgui/imgui_stack_check.h"
 #include "engine/imgui/imgui_table_end.h"
@@ -30,13 +30,12 @@ namespace {
 
 ImGuiActor* gLiving = nullptr;
 
-constexpr const char* kFontFile = "tahoma.ttf";
-constexpr float kFontPixels = 20.0f;
+constexpr const char* kFontFile = imgui::kServiceFontFile;
 
 // The bytes of the service font; false when there are none to use, with a
 // line in the log unless there is no such file. Read here, not by the
 // library, which stops the process over a file it cannot read.
-bool readServiceFont(std::vector<char>& bytes) {
+bool readServiceFont(std::string& bytes) {
     std::FILE* file = std::fopen(kFontFile, "rb");
     if (!file) {
         if (errno != ENOENT)
@@ -46,7 +45,7 @@ bool readServiceFont(std::vector<char>& bytes) {
     char chunk[65536];
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        bytes.append(chunk, got);
     const int failure = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (failure) {
@@ -60,19 +59,9 @@ bool readServiceFont(std::vector<char>& bytes) {
 // now: an atlas that cannot be built stops the process at the first frame.
 // Without the file, the first frame builds it with ImGui's own font.
 void addServiceFont(ImFontAtlas& atlas) {
-    std::vector<char> bytes;
-    if (!readServiceFont(bytes))
-        return;
-    if (!bytes.empty() && bytes.size() <= size_t(INT_MAX)) {
-        void* data = IM_ALLOC(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
-        // The atlas owns the copy from here on.
-        atlas.AddFontFromMemoryTTF(data, int(bytes.size()), kFontPixels, nullptr, atlas.GetGlyphRangesCyrillic());
-        if (atlas.Build())
-            return;
-        atlas.Clear();
-    }
-    log::warning("imgui: %s is not a font; ImGui's own font is used", kFontFile);
+    std::string bytes;
+    if (readServiceFont(bytes) && !imgui::addServiceFont(atlas, bytes))
+        log::warning("imgui: %s is not a font; ImGui's own font is used", kFontFile);
 }
 
 void ignoreRecoveryLine(void*, const char*, ...) {}

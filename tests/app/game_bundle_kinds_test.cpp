@@ -133,6 +133,7 @@ struct RefusedCase {
     const char* name;
     Files files;       // added to a folder that publishes
     std::string line;  // a line of the error output, after "game/"
+    bool onThePage = false;  // the manual quotes the line's reason
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
@@ -146,6 +147,10 @@ TEST_P(GameBundleKindsRefused, AFileTheTerminalWouldNotReadWholeIsNamedWithWhyAn
     EXPECT_EQ(countLines(r.err, toolLine(GetParam().line)), 1) << r.err;
     EXPECT_EQ(countLines(r.err, "nothing published: 1 file(s)"), 1) << r.err;
     EXPECT_FALSE(work.exists("published"));
+    if (GetParam().onThePage) {
+        const std::string reason = GetParam().line.substr(GetParam().line.find(": ") + 2);
+        EXPECT_NE(readText(sourceDir() / "docs" / "first_game.md").find(reason), std::string::npos) << reason;
+    }
 }
 
 const std::string kTgaForms =
@@ -219,7 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"fonts/letters_0.tga",
                       lettersPage([](uint32_t d) { return d << 24 | (255 - d) << 16 | d << 8 | 0xFF; })}},
                     "fonts/letters.fnt: a font page whose red, green and blue differ (a multi-channel distance "
-                    "field): the terminal draws a font from one distance"},
+                    "field): the terminal draws a font from one distance, given in grey, in all four channels, or "
+                    "in alpha over white; make the font again in the font tool's single-channel distance-field "
+                    "mode (not its multi-channel one), or give a grey page",
+                    true},
+        // The service screen reads one TrueType font, of one name, beside the bundle.
+        RefusedCase{"ATrueTypeFontOfAnotherName", {{"fonts/credit.ttf", "any bytes"}},
+                    "fonts/credit.ttf: a TrueType font goes into a publication only as the service screen's font, "
+                    "named \"tahoma.ttf\" at the folder's top (the screen reads no other)"},
+        RefusedCase{"AServiceFontThatIsNoFont", {{"tahoma.ttf", "no font at all"}},
+                    "tahoma.ttf: not a font the service screen can use: its font builder (FreeType) takes no font "
+                    "from it"},
         // A bitmap font's page goes in as a distance field, an atlas's as it is.
         RefusedCase{"APictureThatIsTheFontsPageAndAnAtlasPage",
                     {{"fonts/letters.fnt", lettersDescription("letters_0.png")},

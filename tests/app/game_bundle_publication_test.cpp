@@ -331,6 +331,62 @@ TEST(GameBundlePublication, ARepublicationLinksTheFilesThatDidNotChange) {
     }
 }
 
+// A picture or font page whose file did not change since the publication in
+// place is not processed again: its items are taken from there, and the
+// tool says how many. A changed file is processed anew, and so is every
+// file when the cache of the publication in place is damaged. Whatever was
+// taken, the output holds what a fresh publication of the folder holds.
+TEST(GameBundlePublication, AFileThatDidNotChangeIsNotProcessedAgain) {
+    WorkFolder work;
+    const fs::path game = work.path() / "game";
+    writeGame(game, "A", 0xFF0000FF, true);
+    writeText(game / "fonts/a.fnt",
+              "info face=\"t\" size=16\ncommon lineHeight=20 base=16 scaleW=16 scaleH=16 pages=1\n"
+              "page id=0 file=\"a_0.tga\"\nchars count=1\n"
+              "char id=65 x=0 y=0 width=8 height=16 xoffset=0 yoffset=0 xadvance=9 page=0\n");
+    writeText(game / "fonts/a_0.tga", bundle_writer::tgaSolid(16, 16, 0x808080FF));
+    // art/a.tga, art/b.tga, and fonts/a_0.tga as a picture and as the font's page.
+    const std::string taken = "make_game_bundle: {} of 4 pictures and font pages taken from the publication in place, "
+                              "their files unchanged";
+    const auto takenLine = [&](int count) {
+        std::string line = taken;
+        return line.replace(line.find("{}"), 2, std::to_string(count));
+    };
+    const auto republish = [&](const std::string& fresh) {
+        const ProcessResult r = publish(work, "game", "published");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(publish(work, "game", fresh).exitCode, 0);
+        EXPECT_EQ(listing(work.path() / "published"), listing(work.path() / fresh));
+        return r.err;
+    };
+    const std::string first = republish("fresh1");
+    EXPECT_EQ(countLines(first, "taken from the publication in place"), 0) << first;
+    EXPECT_TRUE(work.exists("published/publication.cache"));
+
+    const std::string unchanged = republish("fresh2");
+    EXPECT_EQ(countLines(unchanged, takenLine(4)), 1) << unchanged;
+    // The manual shows the line as the tool writes it.
+    std::string shown = taken;
+    shown.replace(shown.find("{} of 4"), 7, "5 of 6");
+    EXPECT_NE(readText(sourceDir() / "docs" / "first_game.md").find("    " + shown + "\n"), std::string::npos) << shown;
+
+    writeText(game / "art/b.tga", bundle_writer::tgaSolid(4, 4, 0x0000FFFF));
+    const std::string edited = republish("fresh3");
+    EXPECT_EQ(countLines(edited, takenLine(3)), 1) << edited;
+
+    {
+        std::fstream file(work.path() / "published/publication.cache", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(60);
+        file.put('\x5a');
+    }
+    const std::string damaged = republish("fresh4");
+    EXPECT_EQ(countLines(damaged, "make_game_bundle: \"published/publication.cache\": damaged (its SHA-256 fails): "
+                                  "every file is processed anew"),
+              1)
+        << damaged;
+    EXPECT_EQ(countLines(damaged, "taken from the publication in place"), 0) << damaged;
+}
+
 // How the earlier publication came to be: by this tool (twice, so that the
 // one before it is kept beside), or copied as a plain folder, as the tool
 // wrote it before it replaced folders whole.

@@ -293,6 +293,65 @@ TEST(ProcessFirstGame, TheManualsLayoutFitsTheDesignIntoTheStageAndPlacesItsWind
     EXPECT_NEAR(std::stof(window[2]) + std::stof(window[4]), aboveY, 1.5) << window[0] << "\n" << fit[0];
 }
 
+// The page's service screen in a font of its own: a TrueType font put at the
+// game folder's top as "tahoma.ttf" is published beside the bundle, a second
+// publication into the same folder keeps it, and the terminal run there sets
+// the screen in it at 20 pixels (ImGui's own font is 13): the window holds
+// the text and the 64-pixel button, which a tap where the window puts it
+// presses.
+TEST(ProcessFirstGame, TheManualsServiceScreenIsSetInTheFontTheFolderBrings) {
+    WorkFolder work;
+    const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(fs::exists(font)) << "fonts-dejavu-core is among the packages";
+    fs::create_directories(work.path() / "game");
+    fs::copy_file(font, work.path() / "game" / "tahoma.ttf");
+    ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "service_font", {"system/main.lua"}));
+    const ProcessResult again = run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+    ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(readText(work.path() / "published" / "tahoma.ttf"), readText(font));
+
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    const auto screen = [&](const std::map<std::string, std::string>& more, const std::string& tag,
+                            const WorkFolder& folder) {
+        std::map<std::string, std::string> probe = {
+            {"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "200"}, {"QUVA_PROBE_STOP_FRAME", "210"}};
+        probe.insert(more.begin(), more.end());
+        Child child(folder, {}, "quva_probe", probe, tag);
+        const ProcessResult r = child.wait(std::chrono::seconds(120));
+        EXPECT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+        return r;
+    };
+    // Without the font, ImGui's own.
+    WorkFolder bare;
+    bare.copyFrom(work.path() / "published");
+    fs::remove(bare.path() / "tahoma.ttf");
+    EXPECT_EQ(countLines(screen({}, "bare", bare).out, "service screen: letters of 13.0 pixels"), 1);
+    const ProcessResult shown = screen({}, "shown", terminal);
+    EXPECT_EQ(countLines(shown.out, "service screen: letters of 20.0 pixels"), 1) << shown.out;
+    std::smatch fit, window;
+    ASSERT_TRUE(std::regex_search(shown.out, fit, std::regex(R"(stage scale=(\S+) x=(\S+) y=(\S+) )"))) << shown.out;
+    ASSERT_TRUE(std::regex_search(shown.out, window,
+                                  std::regex(R"(imgui window 'Attendant' at (\d+),(\d+) size (\d+) x (\d+) )")))
+        << shown.out;
+    const int x = std::stoi(window[1]), y = std::stoi(window[2]);
+    const int w = std::stoi(window[3]), h = std::stoi(window[4]);
+    // The padding (8) on each side of the 240-pixel button; below the title
+    // bar of the 20-pixel letters, the text line and the button.
+    EXPECT_EQ(w, 8 + 240 + 8) << window[0];
+    EXPECT_GE(h, 20 + 20 + 64 + 2 * 8) << window[0];
+    // The button's middle, 8 + 32 above the window's bottom, as a stage point.
+    const float scale = std::stof(fit[1]), left = std::stof(fit[2]), top = std::stof(fit[3]);
+    const std::string button =
+        point(int((float(x + w / 2) - left) / scale), int((float(y + h - 8 - 32) - top) / scale));
+    const ProcessResult tapped =
+        screen({{"QUVA_PROBE_CLICK", button}, {"QUVA_PROBE_CLICK_FRAME", "120"}, {"QUVA_PROBE_CLICK_QUICK", "1"}},
+               "tapped", terminal);
+    EXPECT_EQ(countLines(tapped.out, "service screen: closed"), 1) << button << "\n" << tapped.out;
+}
+
 // The page's round that a kill interrupted: a credit booked by the first
 // game, a round started by a tap with the page's main script, the process
 // killed while its reels spin, and the next start finishing the round: the

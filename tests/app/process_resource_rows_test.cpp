@@ -241,23 +241,30 @@ TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesItAfterTheC
 }
 
 // An atlas is named by a hash of its description: what the terminal says of
-// one names the pictures, by id, as the script added them.
+// one the bundle lacks names the first id that differs from the nearest
+// atlas of the bundle, with the pictures both have under it.
 TEST_F(ResourceRows, AnAtlasIsNamedByItsPictures) {
     const std::string row = apiRow("oxy.ResAnim");
     const std::string logQuote = asQuote(pageQuote("lua-api.md", "| `oxy.ResAnim` |", "atlas '"));
     const std::string errorQuote = asQuote(pageQuote("lua-api.md", "| `oxy.ResAnim` |", "no atlas of the bundle"));
+    // The page's atlas is 1 'art/ship.png', 2 'art/bet.png': the first id
+    // that differs from it, once, and none of the pictures besides.
     const struct {
         const char* tried;
-        const char* pictures;
-    } missing[] = {{"atlas", "1 'art/nope.png', 2 'art/ship.png'"}, {"atlas in another order", "1 'art/bet.png', 2 'art/ship.png'"}};
+        const char* difference;
+    } missing[] = {{"atlas", "id 1 is 'art/nope.png' here, 'art/ship.png' in the nearest atlas of the bundle (2 "
+                             "pictures; 2 ids differ)"},
+                   {"atlas in another order", "id 1 is 'art/bet.png' here, 'art/ship.png' in the nearest atlas of the "
+                                              "bundle (2 pictures; 2 ids differ)"}};
     for (const auto& c : missing) {
         SCOPED_TRACE(c.tried);
-        const std::string said = std::string("tried ") + c.tried + ": raised no atlas of the bundle lists the pictures " +
-                                 c.pictures + ": ";
+        const std::string said = std::string("tried ") + c.tried + ": raised no atlas of the bundle lists these pictures: " +
+                                 c.difference + ": ";
         EXPECT_EQ(countLines(result->out, said), 1) << result->out;
         const std::string raised = lineBefore(said);
         EXPECT_TRUE(lineMatchesQuote(raised, logQuote)) << raised << "\n" << logQuote;
-        EXPECT_NE(raised.find(std::string("lists ") + c.pictures + ", in this order"), std::string::npos) << raised;
+        EXPECT_NE(raised.find(std::string("not found: ") + c.difference), std::string::npos) << raised;
+        EXPECT_EQ(countLines(result->out, c.difference), 2) << "logged once, raised once\n" << result->out;
         std::string error;
         for (const std::string& line : lines(result->out))
             if (line.find(said) != std::string::npos)

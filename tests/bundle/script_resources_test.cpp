@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "bundle/res_async_loader.h"
@@ -251,6 +252,65 @@ TEST_F(ScriptResources, AtlasesAreNamedByTheirDescriptionAndStartEmpty) {
     EXPECT_TRUE(capture.contains("' not found: no resource description of the bundle lists 1 'img/a.png', 2 "
                                  "'img/b.png', in this order\n"))
         << capture.text();
+}
+
+// Where the bundle lists its atlases' pictures (as the publishing tool
+// writes them), a description that names none of them is told the first id
+// that differs from the nearest atlas (the fewest ids differ), with what
+// each has under it: once in the log and once in the error, none of the
+// other pictures.
+TEST_F(ScriptResources, ADescriptionOfNoAtlasIsToldTheIdThatDiffersFromTheNearestAtlas) {
+    TestBundle bundle = resourceBundle();
+    bundle::OxyAtlasDesc cards;
+    for (int32_t id = 1; id <= 53; ++id)
+        cards.imagesById[id] = "cards/" + std::to_string(id) + ".png";
+    bundle::OxyAtlasDesc few;
+    for (int32_t id = 1; id <= 3; ++id)
+        few.imagesById[id] = "chips/" + std::to_string(id) + ".png";
+    uint64_t hash = 0x200;
+    for (const bundle::OxyAtlasDesc* atlas : {&cards, &few}) {
+        TestItem item{.name = atlas->name() + ".atlas", .nameHash = ++hash, .content = "atlas"};
+        for (const auto& [id, picture] : atlas->imagesById)
+            item.names.push_back(picture);
+        bundle.items.push_back(item);
+    }
+    // A binary item with names that do not name it is no atlas.
+    bundle.items.push_back({.name = "data/x.bin", .nameHash = 0x300, .content = "x", .names = {"cards/1.png"}});
+    install(bundle);
+    const struct {
+        const char* name;
+        std::function<void(bundle::OxyAtlasDesc&)> change;
+        std::string difference;
+    } cases[] = {
+        {"another picture", [](bundle::OxyAtlasDesc& d) { d.imagesById[17] = "cards/x.png"; },
+         "id 17 is 'cards/x.png' here, 'cards/17.png' in the nearest atlas of the bundle (53 pictures; 1 id differs)"},
+        {"one more", [](bundle::OxyAtlasDesc& d) { d.imagesById[54] = "cards/54.png"; },
+         "id 54 is 'cards/54.png' here and not in the nearest atlas of the bundle (53 pictures; 1 id differs)"},
+        {"one fewer", [](bundle::OxyAtlasDesc& d) { d.imagesById.erase(53); },
+         "id 53 is not given here, 'cards/53.png' in the nearest atlas of the bundle (53 pictures; 1 id differs)"},
+        {"two swapped", [](bundle::OxyAtlasDesc& d) { std::swap(d.imagesById[30], d.imagesById[31]); },
+         "id 30 is 'cards/31.png' here, 'cards/30.png' in the nearest atlas of the bundle (53 pictures; 2 ids "
+         "differ)"},
+        {"nearer the small one", [](bundle::OxyAtlasDesc& d) { d.imagesById = {{1, "chips/1.png"}, {2, "chips/2.png"}}; },
+         "id 3 is not given here, 'chips/3.png' in the nearest atlas of the bundle (3 pictures; 1 id differs)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bundle::OxyAtlasDesc wanted = cards;
+        c.change(wanted);
+        test_support::StdoutCapture capture;
+        try {
+            bundle::obtainAtlas(*collection, wanted);
+            ADD_FAILURE() << "an atlas the bundle lacks was made";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "no atlas of the bundle lists these pictures: " + c.difference +
+                                                 ": an atlas is named by the pictures of a resource description "
+                                                 "(.xml), each under the id of its place in it, 1, 2, ...");
+        }
+        EXPECT_TRUE(capture.contains("atlas '" + wanted.name() + ".atlas' not found: " + c.difference + "\n"))
+            << capture.text();
+        EXPECT_FALSE(capture.contains("cards/2.png")) << capture.text();
+    }
 }
 
 TEST_F(ScriptResources, MasksAreScaledByTheWorldAndTheOptions) {

@@ -34,14 +34,20 @@ std::string scriptText(std::string text) {
     return text;
 }
 
-void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
-                   const std::string& bundleName, uint64_t key, const std::vector<std::string>& configurations) {
+std::vector<PublishedFile> publicationFiles(const BundleFile& bundle, const std::filesystem::path& source,
+                                            const std::string& bundleName, uint64_t key,
+                                            const std::vector<std::string>& besideTheBundle) {
     std::vector<PublishedFile> files = bundle.files(bundleName, key);
-    for (const std::string& configuration : configurations) {
-        const std::string text = readWholeFile(source / configuration);
-        files.push_back({configuration, std::vector<uint8_t>(text.begin(), text.end())});
+    for (const std::string& name : besideTheBundle) {
+        const std::string text = readWholeFile(source / name);
+        files.push_back({name, std::vector<uint8_t>(text.begin(), text.end())});
     }
-    publishFiles(source, output, files);
+    return files;
+}
+
+void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
+                   const std::string& bundleName, uint64_t key, const std::vector<std::string>& besideTheBundle) {
+    publishFiles(source, output, publicationFiles(bundle, source, bundleName, key, besideTheBundle));
 }
 
 uint64_t itemNameHash(const std::string& name) {

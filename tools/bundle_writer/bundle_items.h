@@ -24,12 +24,17 @@ std::string scriptText(std::string text);
 
 // Publishes what the terminal runs as the whole content of `output`
 // (tools/bundle_writer/publication.h): the enciphered bundle under its name
-// and key, every item's cache file, and the configurations of `source`
-// (files at its top, "config.html" among them). std::runtime_error naming
+// and key, every item's cache file, and the files of `source` that go beside
+// the bundle as they are (files at its top: the configurations,
+// "config.html" among them, and the service screen's font). std::runtime_error naming
 // the file or the step that failed; the output folder then is as it was.
+// The files of that publication, in the order it writes them.
+std::vector<PublishedFile> publicationFiles(const BundleFile& bundle, const std::filesystem::path& source,
+                                            const std::string& bundleName, uint64_t key,
+                                            const std::vector<std::string>& besideTheBundle);
 void publishFolder(const BundleFile& bundle, const std::filesystem::path& source, const std::filesystem::path& output,
                    const std::string& bundleName, uint64_t key,
-                   const std::vector<std::string>& configurations = {"config.html"});
+                   const std::vector<std::string>& besideTheBundle = {"config.html"});
 
 // A content's identity: two halves of the name's hash, the second salted.
 uint64_t itemNameHash(const std::string& name);

@@ -48,6 +48,8 @@ uint32_t key32(const std::string& name) {
 }  // namespace
 
 std::vector<uint8_t> BundleItem::cacheFile() const {
+    if (!built.empty())
+        return built;
     const std::span<const uint8_t> payload(reinterpret_cast<const uint8_t*>(content.data()), content.size());
     return base::buildCachedItem(payload, nameHash, deflate);
 }

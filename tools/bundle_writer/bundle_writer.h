@@ -42,8 +42,12 @@ struct BundleItem {
     int16_t offsetY = 0;
     uint16_t displayWidth = 0;   // kind 1: the frame's size; 0 = the stored size
     uint16_t displayHeight = 0;
+    // The content file whole, as an earlier publication wrote it from the
+    // same input; empty when it is made from `content`.
+    std::vector<uint8_t> built;
 
-    // The enciphered content file and its size as the bundle lists it.
+    // The enciphered content file (`built` when there is one) and its size
+    // as the bundle lists it.
     std::vector<uint8_t> cacheFile() const;
     std::string cacheName() const;  // "<16 hex digits>.1"
 };

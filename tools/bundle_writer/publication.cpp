@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/fs/temporary_files.h"
+#include "engine/imgui/imgui_service_font.h"
 
 namespace fs = std::filesystem;
 
@@ -51,8 +52,11 @@ bool within(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-// What a publication writes: configurations, the bundle, content files.
+// What a publication writes: configurations, the bundle, content files, the
+// service screen's font, the cache of what it processed.
 bool isPublicationName(const std::string& name) {
+    if (name == engine::imgui::kServiceFontFile || name == kProcessedCacheFile)
+        return true;
     const bool configuration = name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0;
     const bool contentFile = name.size() == 18 && name.compare(16, 2, ".1") == 0 && isBundleName(name.substr(0, 16));
     return configuration || contentFile || isBundleName(name);

@@ -30,6 +30,10 @@
 
 namespace bundle_writer {
 
+// The file of a publication that says what it made of the game folder's
+// files (tools/game_bundle/processed_cache.h).
+inline constexpr const char* kProcessedCacheFile = "publication.cache";
+
 // A bundle's name: 16 hexadecimal digits, also its file name in a
 // publication (and, with ".1", the name of an item's content file).
 bool isBundleName(const std::string& name);
@@ -40,7 +44,8 @@ bool isBundleName(const std::string& name);
 // symbolic link, a file or anything else that is not a folder; and a
 // folder that holds anything but what a publication writes (configurations
 // "*.html", bundles and content files named by 16 hexadecimal digits, the
-// latter with ".1"), since the whole folder is replaced. A missing output
+// latter with ".1", the service screen's font "tahoma.ttf", the cache of
+// processed files), since the whole folder is replaced. A missing output
 // folder is fine (its parent folder is made).
 void checkOutputFolder(const std::filesystem::path& source, const std::filesystem::path& output);
 

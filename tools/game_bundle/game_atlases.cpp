@@ -75,8 +75,14 @@ void addAtlas(GameFolder& folder, const std::string& text, Walk walk, const pugi
     if (description.imagesById.empty())
         throw std::runtime_error(where(text, atlas) + ": the atlas lists no images");
     const std::vector<uint8_t> identity = description.serialize();
-    folder.add(bundle_writer::publishedItem(description.name() + ".atlas", bundle::kResKindBinary,
-                                            std::string(identity.begin(), identity.end())));
+    bundle_writer::BundleItem item = bundle_writer::publishedItem(description.name() + ".atlas",
+                                                                  bundle::kResKindBinary,
+                                                                  std::string(identity.begin(), identity.end()));
+    // The pictures in id order, by which the terminal tells a script whose
+    // description names no atlas which id differs from this one.
+    for (const auto& [id, picture] : description.imagesById)
+        item.names.push_back(picture);
+    folder.add(item);
 }
 
 }  // namespace

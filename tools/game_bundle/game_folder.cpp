@@ -174,10 +174,30 @@ void GameFolder::addPage(const std::string& path, bool distanceField) {
             throw std::runtime_error(quotedName(path) + " is the page of a bitmap font and of another font or atlas");
         return;
     }
-    const Picture picture = distanceField ? distanceFieldPage(path, read(path)) : readPicture(path, read(path));
-    add(bundle_writer::publishedImage(name, picture.bytes, picture.width, picture.height));
-    if (distanceField)
-        _distanceFieldPages.insert(path);
+    if (!distanceField) {
+        const Picture picture = readPicture(path, read(path));
+        add(bundle_writer::publishedImage(name, picture.bytes, picture.width, picture.height));
+        return;
+    }
+    addProcessed("page", path, [&](const std::string& bytes) {
+        const Picture picture = distanceFieldPage(path, bytes);
+        add(bundle_writer::publishedImage(name, picture.bytes, picture.width, picture.height));
+    });
+    _distanceFieldPages.insert(path);
+}
+
+void GameFolder::addProcessed(const std::string& how, const std::string& path,
+                              const std::function<void(const std::string& bytes)>& process) {
+    const std::string bytes = read(path);
+    const std::string sum = sha256(bytes.data(), bytes.size());
+    const size_t first = bundle.items.size();
+    std::vector<bundle_writer::BundleItem> found;
+    if (processed.find(how, path, sum, found))
+        for (bundle_writer::BundleItem& item : found)
+            add(std::move(item));
+    else
+        process(bytes);
+    processed.note(how, path, sum, first, bundle.items.size());
 }
 
 void GameFolder::addScript(const std::string& path, std::string text) {

@@ -21,7 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+
 #include "tools/bundle_writer/bundle_writer.h"
+#include "tools/game_bundle/processed_cache.h"
 
 namespace game_bundle {
 
@@ -57,6 +60,9 @@ public:
     std::string resolve(const std::string& folder, const std::string& name) const;
 
     bundle_writer::BundleFile bundle;
+    // What the publication in place processed; load it before the files
+    // are added.
+    ProcessedCache processed;
 
     // Adds an item; std::runtime_error when one of its name is there already.
     void add(bundle_writer::BundleItem item);
@@ -65,6 +71,11 @@ public:
     // A bitmap font's page goes in as its distance field (distanceFieldPage);
     // one picture cannot be both kinds of page.
     void addPage(const std::string& path, bool distanceField = false);
+    // The items that processing the file `path` as `how` ("picture",
+    // "page") gives: `process(bytes)` adds them, unless the publication in
+    // place made them of the same bytes, whose items are added as they are.
+    void addProcessed(const std::string& how, const std::string& path,
+                      const std::function<void(const std::string& bytes)>& process);
     // The script `path` as the module loader asks for it ("/" and its path);
     // std::runtime_error for a text longer than the bundle's 16-bit length.
     void addScript(const std::string& path, std::string text);

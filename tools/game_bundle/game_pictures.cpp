@@ -123,7 +123,9 @@ Picture distanceFieldPage(const std::string& path, const std::string& bytes) {
     if (!whiteWhereAlpha && !greyColour)
         throw std::runtime_error(
             "a font page whose red, green and blue differ (a multi-channel distance field): the terminal draws a "
-            "font from one distance, given in grey, in all four channels, or in alpha over white");
+            "font from one distance, given in grey, in all four channels, or in alpha over white; make the font "
+            "again in the font tool's single-channel distance-field mode (not its multi-channel one), or give a "
+            "grey page");
     std::vector<uint32_t> grey;
     grey.reserve(size_t(pixels.width) * size_t(pixels.height));
     for (int y = 0; y < pixels.height; ++y)
@@ -136,19 +138,22 @@ Picture distanceFieldPage(const std::string& path, const std::string& bytes) {
 }
 
 void addPicture(GameFolder& folder, const std::string& path) {
-    const std::string bytes = folder.read(path);
-    const engine::intrusive_ptr<engine::MemoryTexture> image = decode(path, bytes, true);
-    folder.add(bundle_writer::publishedImage(path + bundle::ResCollectorProp().key(), bytes, image->getWidth(),
-                                             image->getHeight()));
-    if (image->getWidth() > kMaxMaskedWidth) {
+    const size_t first = folder.bundle.items.size();
+    folder.addProcessed("picture", path, [&](const std::string& bytes) {
+        const engine::intrusive_ptr<engine::MemoryTexture> image = decode(path, bytes, true);
+        folder.add(bundle_writer::publishedImage(path + bundle::ResCollectorProp().key(), bytes, image->getWidth(),
+                                                 image->getHeight()));
+        if (image->getWidth() <= kMaxMaskedWidth)
+            folder.add(bundle_writer::publishedItem(path + ".mask", bundle::kResKindHitTest,
+                                                    bundle_writer::maskItem(maskOf(*image))));
+    });
+    // Said at every publication, whether the picture was processed now or before.
+    const int width = folder.bundle.items.at(first).width;
+    if (width > kMaxMaskedWidth)
         std::fprintf(stderr,
                      "make_game_bundle: %s: published without its hit-test mask: a mask row holds pictures up to "
                      "%d pixels wide, this one is %d; oxy.ResAnim(name, true) finds no mask for it\n",
-                     quotedName((folder.root() / path).string()).c_str(), kMaxMaskedWidth, image->getWidth());
-        return;
-    }
-    folder.add(bundle_writer::publishedItem(path + ".mask", bundle::kResKindHitTest,
-                                            bundle_writer::maskItem(maskOf(*image))));
+                     quotedName((folder.root() / path).string()).c_str(), kMaxMaskedWidth, width);
 }
 
 }  // namespace game_bundle

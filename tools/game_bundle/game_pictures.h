@@ -28,7 +28,8 @@ Picture readPicture(const std::string& path, const std::string& bytes);
 // wherever alpha is not 0 (a distance in alpha over white), else from the
 // colour when red, green and blue agree everywhere (a grey page, or one
 // with the distance in all four channels); std::runtime_error for a page
-// whose colour channels differ (a multi-channel distance field).
+// whose colour channels differ (a multi-channel distance field), saying
+// how to make one the terminal takes.
 Picture distanceFieldPage(const std::string& path, const std::string& bytes);
 
 // The picture and its mask as items of the bundle.

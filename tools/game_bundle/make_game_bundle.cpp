@@ -12,6 +12,8 @@
 //   .atlas         Spine atlases (their pages too)
 //   .json .skel    Spine skeletons, each with the atlas of its own name beside it
 //   .bin           binary files, as they are
+//   tahoma.ttf     the service screen's font, at the folder's top: published
+//                  beside the bundle, where the terminal reads it
 //
 // Only the folder's own regular files and folders count: a symbolic link, a
 // named pipe, a device or socket, and what cannot be read are refused
@@ -32,6 +34,9 @@
 // The publication replaces the output folder whole, in one step
 // (tools/bundle_writer/publication.h); an output folder that is the game
 // folder, lies inside it or holds it is refused before anything is read.
+// A picture or font page whose bytes did not change since the publication
+// in place is not processed again: its items are taken from there
+// (tools/game_bundle/processed_cache.h).
 //
 //   make_game_bundle <game folder> <output folder>
 #include <cstdio>
@@ -47,6 +52,7 @@
 #include "base/cached_data.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
+#include "engine/imgui/imgui_service_font.h"
 #include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
 #include "tools/bundle_writer/publication.h"
@@ -55,6 +61,7 @@
 #include "tools/game_bundle/game_fonts.h"
 #include "tools/game_bundle/game_pictures.h"
 #include "tools/game_bundle/game_scripts.h"
+#include "tools/game_bundle/game_service_font.h"
 #include "tools/game_bundle/game_skeletons.h"
 #include "tools/game_bundle/game_sounds.h"
 
@@ -149,6 +156,10 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
             }
             if (extension == ".html")
                 throw std::runtime_error("a configuration belongs at the folder's top, beside config.html");
+            if (game_bundle::isTrueTypeFont(path)) {
+                game_bundle::checkServiceFont(folder, path);
+                continue;
+            }
             if (publisher == publishers().end())
                 throw std::runtime_error("not a kind of file the bundle holds (" + kindsText() + ")");
             const size_t first = folder.bundle.items.size();
@@ -176,10 +187,12 @@ void checkRequiredScripts(const GameFolder& folder, std::vector<game_bundle::Ref
             errors.push_back({path, "missing, and required: " + why});
 }
 
-std::vector<std::string> configurations(const GameFolder& folder) {
+// The files published beside the bundle as they are: the configurations and
+// the service screen's font.
+std::vector<std::string> besideTheBundle(const GameFolder& folder) {
     std::vector<std::string> found;
     for (const std::string& path : folder.files())
-        if (isConfiguration(path))
+        if (isConfiguration(path) || path == engine::imgui::kServiceFontFile)
             found.push_back(path);
     return found;
 }
@@ -204,8 +217,17 @@ int publish(const fs::path& source, const fs::path& output) {
         errors.push_back({"config.html", e.what()});
     }
     folder.bundle.mainScript = "system/main";
+    std::string cacheProblem;
+    folder.processed.load(output, cacheProblem);
+    if (!cacheProblem.empty())
+        std::fprintf(stderr, "make_game_bundle: %s: %s\n",
+                     game_bundle::quotedName((output / bundle_writer::kProcessedCacheFile).string()).c_str(),
+                     cacheProblem.c_str());
     collect(folder, name, errors);
     checkRequiredScripts(folder, errors);
+    if (errors.empty() && folder.processed.taken() != 0)
+        std::fprintf(stderr, "make_game_bundle: %zu of %zu pictures and font pages taken from the publication in "
+                     "place, their files unchanged\n", folder.processed.taken(), folder.processed.noted());
     if (!errors.empty()) {
         // A file may have more than one line (a configuration that is a
         // link, and so none); the summary counts files.
@@ -221,7 +243,10 @@ int publish(const fs::path& source, const fs::path& output) {
         return 1;
     }
     try {
-        bundle_writer::publishFolder(folder.bundle, source, output, name, key, configurations(folder));
+        std::vector<bundle_writer::PublishedFile> files =
+            bundle_writer::publicationFiles(folder.bundle, source, name, key, besideTheBundle(folder));
+        files.push_back(folder.processed.file(folder.bundle, files));
+        bundle_writer::publishFiles(source, output, files);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
         std::fprintf(stderr, "make_game_bundle: nothing published: the output folder %s is as it was\n",
