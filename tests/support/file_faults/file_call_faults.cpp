@@ -274,8 +274,8 @@ std::string withoutSeparator(std::string folder) {
 
 class Watcher {
 public:
-    Watcher(std::vector<std::string> folders, int failAt, int error)
-        : _folders(std::move(folders)), _failAt(failAt), _error(error) {
+    Watcher(std::vector<std::string> folders, int failAt, int error, Fault fault)
+        : _folders(std::move(folders)), _failAt(failAt), _error(error), _fault(fault) {
         seccomp_notif_sizes sizes{};
         if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0)
             throw std::runtime_error("no seccomp notifications here");
@@ -300,6 +300,8 @@ public:
     }
 
     std::vector<FileCall> calls;
+    // The chosen call when it could not be made before its failure.
+    std::string notMade;
 
 private:
     void answerOne(int listener) {
@@ -313,7 +315,10 @@ private:
         response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         const CallShape* shape = shapeOf(request->data.nr);
         const Caller caller{static_cast<pid_t>(request->pid)};
-        if (shape && count(caller, *shape, request->data)) {
+        std::vector<std::string> paths;
+        if (shape && count(caller, *shape, request->data, paths)) {
+            if (_fault == Fault::AfterTheCall && !makeForTheCaller(*shape, request->data, paths))
+                notMade = shape->name;
             response->flags = 0;
             response->error = -_error;
             // The system releases a descriptor even when its close fails
@@ -324,9 +329,52 @@ private:
         ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, response);
     }
 
-    // Records the call when it is on the folder; true when it is the one to fail.
-    bool count(const Caller& caller, const CallShape& shape, const seccomp_data& data) {
-        const std::vector<std::string> paths = pathsOf(caller, shape, data);
+    // Makes the call here, on the absolute paths it names (the caller's
+    // folder and descriptors already resolved); false when it is not a call
+    // made so.
+    static bool makeForTheCaller(const CallShape& shape, const seccomp_data& data,
+                                 const std::vector<std::string>& paths) {
+        const long number = shape.number;
+        const auto mode = [&](int at) { return static_cast<mode_t>(data.args[at]); };
+        if (number == SYS_renameat || number == SYS_renameat2) {
+            const unsigned flags = number == SYS_renameat2 ? static_cast<unsigned>(data.args[4]) : 0;
+            ::syscall(SYS_renameat2, AT_FDCWD, paths[0].c_str(), AT_FDCWD, paths[1].c_str(), flags);
+            return true;
+        }
+        if (number == SYS_unlinkat) {
+            ::unlinkat(AT_FDCWD, paths[0].c_str(), static_cast<int>(data.args[2]));
+            return true;
+        }
+        if (number == SYS_mkdirat) {
+            ::mkdir(paths[0].c_str(), mode(2));
+            return true;
+        }
+#ifdef SYS_open
+        if (number == SYS_rename) {
+            ::rename(paths[0].c_str(), paths[1].c_str());
+            return true;
+        }
+        if (number == SYS_unlink) {
+            ::unlink(paths[0].c_str());
+            return true;
+        }
+        if (number == SYS_mkdir) {
+            ::mkdir(paths[0].c_str(), mode(1));
+            return true;
+        }
+        if (number == SYS_rmdir) {
+            ::rmdir(paths[0].c_str());
+            return true;
+        }
+#endif
+        return false;
+    }
+
+    // Records the call when it is on the folder; true when it is the one to
+    // fail. `paths` gets the paths it names.
+    bool count(const Caller& caller, const CallShape& shape, const seccomp_data& data,
+               std::vector<std::string>& paths) {
+        paths = pathsOf(caller, shape, data);
         std::vector<std::string> relatives(paths.size());
         bool watched = false;
         for (size_t i = 0; i < paths.size(); ++i) {
@@ -347,6 +395,7 @@ private:
     std::vector<std::string> _folders;
     int _failAt;
     int _error;
+    Fault _fault;
     std::vector<unsigned char> _request;
     std::vector<unsigned char> _response;
 };
@@ -363,13 +412,14 @@ std::string FileCall::describe() const {
 
 FileCallFaults::FileCallFaults(std::string folder) : _folder(withoutSeparator(std::move(folder))) {}
 
-std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int failAt, int error) const {
+std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int failAt, int error,
+                                          Fault fault) const {
     std::vector<std::string> folders{_folder};
     std::error_code ignored;
     const std::string canonical = std::filesystem::weakly_canonical(_folder, ignored).string();
     if (!canonical.empty() && canonical != _folder)
         folders.push_back(canonical);
-    Watcher watcher(folders, failAt, error);
+    Watcher watcher(folders, failAt, error, fault);
 
     // The listener is handed over through an atomic: from the moment the
     // filter is on, the watched thread's calls wait for the watcher, and
@@ -402,6 +452,8 @@ std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int
         throw std::runtime_error(std::string("can't watch file calls: ") + std::strerror(-listener));
     if (failure)
         std::rethrow_exception(failure);
+    if (!watcher.notMade.empty())
+        throw std::invalid_argument("a " + watcher.notMade + " call cannot be made before it is failed");
     return std::move(watcher.calls);
 }
 

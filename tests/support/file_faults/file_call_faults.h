@@ -30,6 +30,12 @@ struct FileCall {
     std::string describe() const;
 };
 
+// How the chosen call fails: not made at all, or made and then answered
+// with the error, as a failing disk may answer a rename it has carried out.
+// A call made first is one that names its files by path (a rename, an
+// unlink, a folder's creation or removal).
+enum class Fault { Instead, AfterTheCall };
+
 class FileCallFaults {
 public:
     // `folder` is an absolute path; the calls on it and below it are counted.
@@ -39,8 +45,10 @@ public:
     // their order. The call numbered `failAt` (from 0; -1 for none) is not
     // made and fails with `error` instead; a failed close still releases the
     // descriptor, as the system's does (in this process: a program's stays
-    // open until it ends).
-    std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0) const;
+    // open until it ends). With Fault::AfterTheCall the call is made first
+    // (throws when the chosen call is not one that can be).
+    std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0,
+                              Fault fault = Fault::Instead) const;
 
     // Whether this system lets a test watch calls so (false in a sandbox
     // that forbids seccomp filters).
