@@ -111,7 +111,7 @@ TEST_P(NewFolders, AreFlushedIntoTheirParentBeforeAnythingInsideIsKept) {
     const std::vector<FileCall> calls = faults.run([&] { made = maker.make(root); });
     ASSERT_TRUE(made);
     ASSERT_TRUE(fs::is_directory(root.path() + maker.made));
-    EXPECT_EQ(foldersNotKept(calls, root.path(), {}), std::vector<std::string>{});
+    EXPECT_EQ(foldersNotKept(calls, root.path(), {""}), std::vector<std::string>{});
 
     // The parent's flush failing: told so, and the folder not left to be
     // found and trusted by the next call.

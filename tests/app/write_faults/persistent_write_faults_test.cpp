@@ -540,6 +540,7 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfASaveLeavesWhatTheCallerWasTold) 
     save = nullptr;
     ASSERT_FALSE(calls.empty()) << "the save made no file call under the data folder";
     ASSERT_NE(told, Told::Refused);
+    EXPECT_EQ(test_support::unflushedReplacements(calls), std::vector<std::string>{});
     ASSERT_EQ(writer.found(data), kNew);
 
     // One save with the call `at` failed, checked as the process is killed

@@ -471,6 +471,31 @@ bool fileFaultsRequired() {
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
+std::vector<std::string> unflushedReplacements(const std::vector<FileCall>& calls) {
+    static const std::regex temporary(R"((^|/)\.([^/]+)\.[A-Za-z0-9]{6}$)");
+    auto isFlush = [](const FileCall& call) { return call.call == "fsync" || call.call == "fdatasync"; };
+    auto folderOf = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    };
+    std::vector<std::string> missing;
+    for (size_t at = 0; at < calls.size(); ++at) {
+        const FileCall& rename = calls[at];
+        if (rename.call.rfind("rename", 0) != 0 || !std::regex_search(rename.path, temporary))
+            continue;
+        bool before = false, after = false;
+        for (size_t i = 0; i < at && !before; ++i)
+            before = isFlush(calls[i]) && calls[i].path == rename.path;
+        for (size_t i = at + 1; i < calls.size() && !after; ++i)
+            after = isFlush(calls[i]) && withoutSeparator(calls[i].path) == folderOf(rename.target);
+        if (!before)
+            missing.push_back(rename.describe() + ": the temporary file is not flushed before the rename");
+        if (!after)
+            missing.push_back(rename.describe() + ": the folder is not flushed after the rename");
+    }
+    return missing;
+}
+
 const std::vector<int>& diskErrors() {
     static const std::vector<int> errors{ENOSPC, EIO, EMFILE, EROFS};
     return errors;

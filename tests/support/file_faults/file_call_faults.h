@@ -58,6 +58,12 @@ private:
     std::string _folder;
 };
 
+// The replacements among the calls (a rename of a temporary file over a
+// file, temporary_files.h) that a power cut could undo or tear: the
+// temporary not flushed before its rename, or the folder not flushed after
+// it; described as "rename <temporary> <file>: <what is missing>".
+std::vector<std::string> unflushedReplacements(const std::vector<FileCall>& calls);
+
 // The errors of a disk that fails: full, broken, out of descriptors, read-only.
 const std::vector<int>& diskErrors();
 
