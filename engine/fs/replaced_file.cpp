@@ -37,18 +37,28 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Whether the file holds exactly the bytes (false when it cannot be read).
 bool holds(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     std::string found;
     char chunk[4096];
-    ssize_t got = 0;
-    while (found.size() <= bytes.size() && ((got = ::read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)))
-        if (got > 0)
-            found.append(chunk, static_cast<size_t>(got));
+    bool whole = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        found.append(chunk, static_cast<size_t>(got));
+        if (found.size() > bytes.size())
+            break;
+    }
     ::close(fd);
-    return got == 0 && found == bytes;
+    return whole && found == bytes;
 }
 
 // Whether a rename that reported a failure took place all the same (a
