@@ -307,8 +307,10 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
         std::vector<uint8_t> bytes;
         fetch.task->swapResponse(bytes);
         if (bytes.size() == item.size) {
-            ThreadFileWrite::instance().add(path, bytes);
+            // Cached as it came, and only once it has passed the check.
+            const std::vector<uint8_t> received = bytes;
             if (!bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1) {
+                ThreadFileWrite::instance().add(path, received);
                 deliver(std::move(bytes), work.item, true);
                 return Outcome::Delivered;
             }

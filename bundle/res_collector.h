@@ -66,6 +66,12 @@ public:
     // Checks and deciphers a cache file's bytes in place: 1 accepted, -1
     // rejected. A damaged zlib stream is a rejection, never an exception.
     static int verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes);
+    // Keeps a downloaded bundle that passed its check as the data folder's
+    // copy at `path` (making `folder` first), whole and flushed, so that the
+    // next start finds this copy or the one before, never a torn one. False,
+    // with a warning, when it could not be written.
+    static bool keepDownloadedCopy(const std::string& folder, const std::string& path,
+                                   const std::vector<uint8_t>& bytes);
     // Reads an item's content file again from where the loader fetches it
     // (the base location in local mode, the data folder otherwise) and checks
     // it: true with the plain content in `plain`; false, and `plain` empty,

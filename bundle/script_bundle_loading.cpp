@@ -54,6 +54,12 @@ void warnAndFinish(ResCollector& collector, uint8_t type, const std::string& tex
 
 }  // namespace
 
+bool ResCollector::keepDownloadedCopy(const std::string& folder, const std::string& path,
+                                      const std::vector<uint8_t>& bytes) {
+    engine::file::makeDirectory(folder);  // an existing one is no failure: the write tells
+    return engine::file::writeFile(path, bytes, engine::ReportWarning);
+}
+
 void ResCollector::loadScripts(const std::string& name, std::function<void()> onLoaded) {
     installScriptSource();
     if (isLocalMode()) {
@@ -132,10 +138,11 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
         self->removeAllEventListeners();
         std::vector<uint8_t> bytes;
         self->swapResponse(bytes);
-        if (!engine::file::exists(dataFolder))
-            engine::file::makeDirectory(dataFolder);
-        engine::file::writeFile(copyPath, bytes, engine::Silent);
+        // Kept as it came, and only once it has passed the check: the next
+        // start never finds a wrong download as its copy.
+        const std::vector<uint8_t> received = bytes;
         if (decodeBundle(bytes, key)) {
+            keepDownloadedCopy(dataFolder, copyPath, received);
             installPlain(bytes);
             finishRemote(*this);
             return;

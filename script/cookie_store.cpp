@@ -149,38 +149,62 @@ void VekCookie::lockOrThrow() {
 const std::string& VekCookie::lockFailure() const { return _impl->lockFailure; }
 bool VekCookie::lockFailedInFolder() const { return _impl->lockFailedInFolder; }
 
-std::optional<std::string> VekCookie::read() {
+namespace {
+
+// Why file bytes that passed no check hold no payload.
+std::string unsealFailure(const std::string& bytes) {
+    if (bytes.empty())
+        return "the file is empty";
+    if (bytes.find_first_not_of('\0') == std::string::npos)
+        return "the file holds only zero bytes (" + std::to_string(bytes.size()) + ")";
+    return "the file is damaged: its " + std::to_string(bytes.size()) +
+           " bytes are no sealed payload (torn, or sealed by another installation)";
+}
+
+}  // namespace
+
+std::optional<std::string> VekCookie::read(std::string* why) {
     const Impl& d = *_impl;
     const std::string path = dataFolder() + d.fileName;
+    auto unread = [&](std::string reason) -> std::optional<std::string> {
+        engine::log::error("can't read file " + path + ": " + reason);
+        if (why)
+            *why = std::move(reason);
+        return std::nullopt;
+    };
     std::string bytes;
     int errorNumber = 0;
     switch (private_file::readBounded(path, d.settings.maxFileBytes, bytes, &errorNumber)) {
     case private_file::ReadStatus::Ok: break;
-    case private_file::ReadStatus::Failed:
-        engine::log::error("can't read file " + path + ": " + private_file::readFailureText(errorNumber));
-        return std::nullopt;
-    case private_file::ReadStatus::Missing:
-    case private_file::ReadStatus::TooLarge: return std::string();
+    case private_file::ReadStatus::Failed: return unread(private_file::readFailureText(errorNumber));
+    case private_file::ReadStatus::Missing: return std::string();
+    case private_file::ReadStatus::TooLarge:
+        return unread("the file is larger than the cookie size limit (" + std::to_string(d.settings.maxFileBytes) +
+                      " bytes)");
     }
     std::optional<std::string> payload = unsealCookie(bytes, d.chain, d.settings);
-    return payload ? std::move(*payload) : std::string();
+    if (!payload)
+        return unread(unsealFailure(bytes));
+    return payload;
 }
 
 std::string VekCookie::load() { return read().value_or(std::string()); }
 
-bool VekCookie::save(const std::string& payload) {
+bool VekCookie::save(const std::string& payload, std::string* why) {
     const Impl& d = *_impl;
     const std::string folder = dataFolder();
-    if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes) {
-        engine::log::error("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
-                           " bytes exceed the cookie size limit");
+    auto refuse = [&](const std::string& reason) {
+        engine::log::error(reason);
+        if (why)
+            *why = reason;
         return false;
-    }
+    };
+    if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes)
+        return refuse("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
+                      " bytes exceed the cookie size limit");
     std::string error;
-    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error)) {
-        engine::log::error(error);
-        return false;
-    }
+    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error))
+        return refuse(error);
     switch (private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
                                           d.settings.fileMode, &error)) {
     case private_file::WriteResult::Replaced: return true;
@@ -188,8 +212,7 @@ bool VekCookie::save(const std::string& payload) {
     case private_file::WriteResult::ReplacedNotFlushed: engine::log::warning("%s", error.c_str()); return true;
     case private_file::WriteResult::Failed: break;
     }
-    engine::log::error(error);
-    return false;
+    return refuse(error);
 }
 
 const std::string& VekCookie::fileName() const { return _impl->fileName; }

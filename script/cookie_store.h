@@ -66,15 +66,19 @@ public:
     const std::string& lockFailure() const;
     bool lockFailedInFolder() const;
 
-    // The stored payload, or the empty string when there is no valid file;
-    // nothing when the file is there but could not be read (a disk fault),
-    // so that the caller does not take the store for empty and save over it.
-    std::optional<std::string> read();
+    // The stored payload, or the empty string when there is no file;
+    // nothing when the file is there but could not be read (a disk fault)
+    // or holds no sealed payload (torn, emptied, zeroed, larger than the
+    // limit, sealed elsewhere), so that the caller does not take the store
+    // for empty: an error line names the file, and `why`, when given, gets
+    // the reason.
+    std::optional<std::string> read(std::string* why = nullptr);
     // read(), with a file that could not be read taken as empty.
     std::string load();
     // Seals and replaces the data file atomically. False, with an error line,
-    // when the file could not be written (the old file is then unchanged).
-    bool save(const std::string& payload);
+    // when the file could not be written (the old file is then unchanged);
+    // `why`, when given, gets what failed with the system's reason.
+    bool save(const std::string& payload, std::string* why = nullptr);
 
     const std::string& fileName() const;
     const std::string& lockName() const;

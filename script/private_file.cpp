@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "engine/fs/data_folder_guard.h"
+#include "engine/fs/folder_flush.h"
 #include "engine/fs/temporary_files.h"
 
 namespace script::private_file {
@@ -25,18 +28,44 @@ bool ensureFolder(const std::string& folder, mode_t mode, std::string* error) {
             *error = std::move(text);
         return false;
     };
+    if (const std::string moved = engine::file::dataFolderMoved(folder); !moved.empty())
+        return refuse("can't create folder " + folder + ": " + moved);
     if (folder.empty() || isFolder(folder))
         return true;
-    // Each prefix ending at a separator, outermost first.
+    // Each prefix ending at a separator, outermost first, and the folder
+    // itself; those made here, innermost last.
+    std::vector<std::string> made;
+    auto makeOne = [&](const std::string& path) {
+        if (::mkdir(path.c_str(), mode) == 0)
+            made.push_back(path);
+        else if (errno != EEXIST)
+            return false;
+        return true;
+    };
     for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
         const std::string prefix = folder.substr(0, at);
-        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
+        if (!makeOne(prefix))
             return refuse("can't create folder " + prefix + ": " + std::strerror(errno));
     }
-    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+    if (folder.back() != '/' && !makeOne(folder))
         return refuse("can't create folder " + folder + ": " + std::strerror(errno));
-    if (!isFolder(folder))
-        return refuse("not a folder: " + folder);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return refuse("can't create folder " + folder + ": " + std::strerror(errno));
+    if (!S_ISDIR(info.st_mode))
+        return refuse("can't create folder " + folder + ": " + std::strerror(ENOTDIR));
+    // A new folder is only an entry of its parent until the parent is
+    // flushed: a power cut could take it with every file kept inside. A
+    // folder whose entry could not be flushed is removed again, so that the
+    // next call makes it anew instead of finding it and trusting it.
+    for (const std::string& path : made) {
+        if (const std::string flushError = engine::file::flushFolder(engine::file::parentFolder(path));
+            !flushError.empty()) {
+            for (auto undo = made.rbegin(); undo != made.rend(); ++undo)
+                ::rmdir(undo->c_str());
+            return refuse("can't keep the new folder " + path + ": " + flushError);
+        }
+    }
     return true;
 }
 

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <new>
 
+#include "engine/fs/data_folder_guard.h"
 #include "engine/fs/file_name.h"
+#include "engine/fs/folder_flush.h"
 #include "engine/fs/temporary_files.h"
 
 namespace engine::file {
@@ -19,18 +21,16 @@ std::atomic<bool> initialised{false};
 // What the acting init() gave: false when SDL had no folder for the names.
 std::atomic<bool> preferenceFolderGiven{true};
 
-// The largest block handed to one write of a handle (its counts are 32-bit).
-constexpr size_t kLargestWrite = size_t{1} << 30;
-
-bool writeAll(fileHandle* handle, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const uint32_t block = static_cast<uint32_t>(std::min(size, kLargestWrite));
-        if (handle->write(data, block) != block)
-            return false;
-        data += block;
-        size -= block;
+// SDL makes the folders of the two names when they are missing, and says
+// nothing of it: the parents of the innermost `levels` folders of `folder`
+// are flushed, so that a power cut cannot take a folder (and every file
+// then kept in it) that a start made. Cheap when nothing was made.
+void keepMadeFolders(std::string folder, int levels) {
+    for (; levels > 0 && !folder.empty(); --levels) {
+        folder = parentFolder(folder);
+        if (const std::string error = flushFolder(folder); !error.empty())
+            log::errorFormatted("the data folder may not survive a power cut: %s", error.c_str());
     }
-    return true;
 }
 
 }  // namespace
@@ -57,6 +57,7 @@ bool init(const char* organisation, const char* application) {
         if (preferences) {
             writable.setPath(preferences);
             SDL_free(preferences);
+            keepMadeFolders(writable.getPath(), 2);
         } else {
             writable.setPath("");
             preferenceFolderGiven = false;
@@ -64,15 +65,18 @@ bool init(const char* organisation, const char* application) {
     } else {
         // An existing folder (or one that cannot be made) is no error here:
         // the host's write test finds out whether the folder is usable.
-        ::mkdir("../data-ram/", 0777);
+        if (::mkdir("../data-ram/", 0777) == 0)
+            keepMadeFolders("../data-ram/", 1);
         writable.setPath("../data-ram/");
     }
+    watchDataFolder(writable.getPath());
     getRootFileSystem().mount(&writable);
     return preferenceFolderGiven;
 }
 
 void free() {
     getRootFileSystem().unmount(&getWritableFileSystem());
+    watchDataFolder("");
     initialised = false;
 }
 
@@ -152,25 +156,9 @@ bool writeFile(const std::string& name, const void* data, size_t size, ErrorPoli
         handleErrorPolicy(policy, "can't open file: %s", name.c_str());
         return false;
     }
-    // Beside the file, in the shape that the start clears of crash
-    // leftovers; created exclusively, so that two writes of one file never
-    // share a temporary.
-    const size_t nameStart = normalized.rfind('/') + 1;
-    const std::string temporary =
-        normalized.substr(0, nameStart) + randomTemporaryName(normalized.substr(nameStart));
-    FileSystem& root = getRootFileSystem();
-    fileHandle* handle = nullptr;
-    if (temporary.size() > kMaxNameLength ||
-        root.open(temporary.c_str(), "wbx", Silent, handle) != FileSystem::Ok || !handle) {
-        handleErrorPolicy(policy, "can't open file: %s", normalized.c_str());
-        return false;
-    }
-    bool written = writeAll(handle, static_cast<const uint8_t*>(data), size);
-    written = handle->release() && written;
-    written = written && root.renameFile(temporary.c_str(), normalized.c_str()) == FileSystem::Ok;
-    if (!written) {
-        root.deleteFile(temporary.c_str());
-        handleErrorPolicy(policy, "can't write file: %s", normalized.c_str());
+    std::string error;
+    if (getRootFileSystem().replaceFile(normalized.c_str(), data, size, error) != FileSystem::Ok) {
+        handleErrorPolicy(policy, "%s", error.empty() ? ("can't open file: " + normalized).c_str() : error.c_str());
         return false;
     }
     return true;

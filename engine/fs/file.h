@@ -50,11 +50,12 @@ uint32_t read(fileHandle* handle, ByteBuffer& buffer);
 // The whole file; on failure the buffer is empty and "can't read file: %s to
 // buffer" is reported under the policy.
 bool readFile(const std::string& name, ByteBuffer& buffer, ErrorPolicy policy);
-// Replaces the file with the bytes. The bytes go to a temporary file first
-// (beside the file, named as temporary_files.h says), which then takes the
-// file's name, so that a failed write never leaves a half-written file
-// behind (nor destroys the old one). Returns false, with
-// "can't open file: %s" or "can't write file: %s" under the policy, on failure.
+// Replaces the file with the bytes, whole: on the host through the data
+// folder's one replacement (replaced_file.h: a temporary file beside it,
+// flushed, renamed over it, the folder flushed), so that neither a failed
+// write nor a power cut leaves a half-written file behind (nor destroys the
+// old one). Returns false, with what failed and the system's reason under
+// the policy, on failure.
 bool writeFile(const std::string& name, const ByteBuffer& buffer, ErrorPolicy policy);
 bool writeFile(const std::string& name, const void* data, size_t size, ErrorPolicy policy);
 

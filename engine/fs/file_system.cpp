@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/fs/file_name.h"
+#include "engine/fs/temporary_files.h"
 
 namespace engine::file {
 
@@ -126,6 +127,47 @@ FileSystem::Status FileSystem::renameFile(const char* source, const char* destin
     if (!answersFor(source) || _readOnly)
         return Failed;
     return doRenameFile(source, destination);
+}
+
+FileSystem::Status FileSystem::replaceFile(const char* name, const void* data, size_t size, std::string& error) {
+    error.clear();
+    if (!name || (size > 0 && !data))
+        return Failed;
+    // The first file system that takes the write (makes its temporary file)
+    // owns its result; the others are not tried after it.
+    for (size_t i = _mounted.size(); i-- > 0;) {
+        if (i < _mounted.size() && _mounted[i]->replaceFile(name, data, size, error) == Ok)
+            return Ok;
+        if (!error.empty())
+            return Failed;
+    }
+    if (!answersFor(name) || _readOnly)
+        return Failed;
+    return doReplaceFile(name, data, size, error);
+}
+
+FileSystem::Status FileSystem::doReplaceFile(const char* name, const void* data, size_t size, std::string& error) {
+    // Created exclusively, so that two writes of one file never share a temporary.
+    const std::string file(name);
+    const size_t nameStart = file.rfind('/') + 1;
+    const std::string temporary = file.substr(0, nameStart) + randomTemporaryName(file.substr(nameStart));
+    fileHandle* handle = nullptr;
+    if (doOpen(temporary.c_str(), "wbx", Silent, handle) != Ok || !handle)
+        return Failed;  // not taken: the next file system may
+    bool written = true;
+    for (auto* bytes = static_cast<const uint8_t*>(data); written && size > 0;) {
+        const uint32_t block = static_cast<uint32_t>(std::min<size_t>(size, uint32_t{1} << 30));
+        written = handle->write(bytes, block) == block;
+        bytes += block;
+        size -= block;
+    }
+    written = handle->release() && written;
+    if (!written || doRenameFile(temporary.c_str(), name) != Ok) {
+        doDeleteFile(temporary.c_str());
+        error = "can't write file: " + file;
+        return Failed;
+    }
+    return Ok;
 }
 
 bool FileSystem::existsHere(const char* name) {

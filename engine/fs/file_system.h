@@ -44,6 +44,11 @@ public:
     Status makeDirectory(const char* name);
     Status deleteDirectory(const char* name);
     Status renameFile(const char* source, const char* destination);
+    // Replaces the file with the bytes whole (the old content or the new,
+    // never a mix), flushed where the file system can. The first file
+    // system that takes the write owns its result: `error` gets why it
+    // failed, and stays empty when none took it.
+    Status replaceFile(const char* name, const void* data, size_t size, std::string& error);
 
     // Normalises the name and asks this file system alone (no mounts, no prefix test).
     bool existsHere(const char* name);
@@ -60,6 +65,10 @@ protected:
     virtual Status doMakeDirectory(const char* name) = 0;
     virtual Status doDeleteDirectory(const char* name) = 0;
     virtual Status doRenameFile(const char* source, const char* destination) = 0;
+    // By default: a new temporary file beside it (named as
+    // temporary_files.h says), written and renamed over the file. Failed
+    // with `error` empty when the write was not taken (no temporary made).
+    virtual Status doReplaceFile(const char* name, const void* data, size_t size, std::string& error);
 
 private:
     bool answersFor(const char* name) const;

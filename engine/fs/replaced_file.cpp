@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/fs/data_folder_guard.h"
+#include "engine/fs/folder_flush.h"
 #include "engine/fs/temporary_files.h"
 
 namespace engine::file {
@@ -35,11 +37,49 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Whether the file holds exactly the bytes (false when it cannot be read).
+bool holds(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string found;
+    char chunk[4096];
+    bool whole = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        found.append(chunk, static_cast<size_t>(got));
+        if (found.size() > bytes.size())
+            break;
+    }
+    ::close(fd);
+    return whole && found == bytes;
+}
+
+// Whether a rename that reported a failure took place all the same (a
+// failing disk may answer with an error after making it): the temporary
+// gone, or, when even that cannot be asked, the target holding the new bytes.
+bool renameTookPlace(const std::string& temporary, const std::string& target, std::string_view bytes) {
+    struct stat info {};
+    if (::lstat(temporary.c_str(), &info) == 0)
+        return false;
+    return errno == ENOENT || holds(target, bytes);
+}
+
 }  // namespace
 
 WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
                             std::string* error) {
     const std::string target = folder + name;
+    if (const std::string moved = dataFolderMoved(folder); !moved.empty()) {
+        setError(error, "can't write " + target + ": " + moved);
+        return WriteResult::Failed;
+    }
     // A hidden name unique to this write, so that concurrent writers and
     // leftovers of a crash never collide with the real file; its shape is
     // the one that the start clears of crash leftovers.
@@ -67,21 +107,21 @@ WriteResult writeAtomically(const std::string& folder, const std::string& name, 
         return fail("can't flush", errno, true);
     if (::close(fd) != 0)
         return fail("can't close", errno, false);
-    if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
-        return fail("can't replace", errno, false);
-    // From here on the new content is in place: a failure only leaves the
-    // rename at the mercy of a power cut.
-    const std::string folderPath = folder.empty() ? "." : folder;
-    const int folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) {
-        setError(error, describe("replaced " + target + " but can't open folder", folderPath, errno));
+    if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        if (!renameTookPlace(temporaryPath, target, bytes))
+            return fail("can't replace", renameError, false);
+        // The new content is in place although the disk denied it: the
+        // disk's word on the folder is not to be trusted, flushed or not.
+        const std::string flushed = flushFolder(folder);
+        setError(error, describe("replaced " + target + " although the rename reported", "a failure", renameError) +
+                            (flushed.empty() ? "" : "; " + flushed));
         return WriteResult::ReplacedNotFlushed;
     }
-    const bool flushed = ::fsync(folderFd) == 0;
-    const int flushError = errno;
-    ::close(folderFd);
-    if (!flushed) {
-        setError(error, describe("replaced " + target + " but can't flush folder", folderPath, flushError));
+    // From here on the new content is in place: a failure only leaves the
+    // rename at the mercy of a power cut.
+    if (const std::string flushed = flushFolder(folder); !flushed.empty()) {
+        setError(error, "replaced " + target + " but " + flushed);
         return WriteResult::ReplacedNotFlushed;
     }
     return WriteResult::Replaced;

@@ -17,9 +17,11 @@ enum class WriteResult {
     Replaced,  // the new content is in place and flushed, the rename too
     Failed,    // the old file is untouched and no temporary file is left
     // The new content is in place (every later read and start finds it) but
-    // the folder could not be opened or flushed, so a power cut may still
-    // bring the old file back. Never reported as a failure: the file no
-    // longer holds what a failure would promise.
+    // the folder could not be opened or flushed, or the rename reported a
+    // failure that it had not (its temporary gone, the file holding the new
+    // bytes), so a power cut may still bring the old file back. Never
+    // reported as a failure: the file no longer holds what a failure would
+    // promise.
     ReplacedNotFlushed,
 };
 
@@ -29,8 +31,10 @@ inline bool inPlace(WriteResult result) { return result != WriteResult::Failed; 
 // Replaces folder + name with the bytes: a new temporary file beside it
 // (created with `mode`, named as temporary_files.h says), written
 // in full, flushed to the device, renamed over the old file, and the folder
-// flushed so that the rename itself survives a power cut. `error` says what
-// failed (Failed) or what could not be flushed (ReplacedNotFlushed).
+// flushed so that the rename itself survives a power cut. A folder below
+// the watched data folder is written only while that folder is still the
+// disk first seen (data_folder_guard.h). `error` says what failed (Failed)
+// or what could not be flushed (ReplacedNotFlushed).
 WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
                             std::string* error);
 

@@ -10,7 +10,10 @@
 #include <new>
 
 #include "engine/core/path.h"
+#include "engine/fs/data_folder_guard.h"
 #include "engine/fs/file_name.h"
+#include "engine/fs/folder_flush.h"
+#include "engine/fs/replaced_file.h"
 #include "engine/fs/std_file_handle.h"
 
 namespace engine::file {
@@ -125,9 +128,33 @@ FileSystem::Status STDFileSystem::doDeleteFile(const char* name) {
 
 FileSystem::Status STDFileSystem::doMakeDirectory(const char* name) {
     std::string path;
+    if (!hostPath(name, path) || !dataFolderMoved(path).empty() || ::mkdir(path.c_str(), 0777) == -1)
+        return Failed;
+    // The new folder's entry is kept only once its parent is flushed; one
+    // that cannot be is removed, so that a later call makes it anew.
+    const std::string flushError = flushFolder(parentFolder(path));
+    if (flushError.empty())
+        return Ok;
+    log::errorFormatted("can't keep the new folder %s: %s", path.c_str(), flushError.c_str());
+    ::rmdir(path.c_str());
+    return Failed;
+}
+
+FileSystem::Status STDFileSystem::doReplaceFile(const char* name, const void* data, size_t size, std::string& error) {
+    std::string path;
     if (!hostPath(name, path))
         return Failed;
-    return ::mkdir(path.c_str(), 0777) == -1 ? Failed : Ok;
+    // As any file of the data folder is kept: 0644, since the files this
+    // writes are shared with nobody but need no secrecy either.
+    const size_t nameStart = path.rfind('/') + 1;
+    switch (writeAtomically(path.substr(0, nameStart), path.substr(nameStart),
+                            {static_cast<const char*>(data), size}, 0644, &error)) {
+    case WriteResult::Replaced: return Ok;
+    // Every later read finds the new file: written, with a warning.
+    case WriteResult::ReplacedNotFlushed: log::warning("%s", error.c_str()); return Ok;
+    case WriteResult::Failed: break;
+    }
+    return Failed;
 }
 
 FileSystem::Status STDFileSystem::doDeleteDirectory(const char* name) {

@@ -32,6 +32,8 @@ protected:
     Status doMakeDirectory(const char* name) override;
     Status doDeleteDirectory(const char* name) override;
     Status doRenameFile(const char* source, const char* destination) override;
+    // Through the data folder's one replacement (replaced_file.h), flushed.
+    Status doReplaceFile(const char* name, const void* data, size_t size, std::string& error) override;
 
 private:
     // The host path, refused (false) when it exceeds 511 characters.

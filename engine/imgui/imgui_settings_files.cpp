@@ -3,14 +3,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <deque>
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
@@ -135,23 +134,37 @@ bool saveSettingsFile(const char* path) {
 void loadSettingsFile(const char* path) {
     if (!path)
         return;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::error_code unknown;
-        if (std::filesystem::exists(path, unknown) || unknown)
-            keepSettingsInMemory(path);
+    // Named with the system's reason: the attendant finds which file the
+    // service screen's windows were not placed from, and why.
+    auto unread = [path](int errorNumber) {
+        log::errorFormatted("can't read file %s: %s; the window settings of this run are not saved over it", path,
+                            std::strerror(errorNumber));
+        keepSettingsInMemory(path);
+    };
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No file is a first start: the defaults, saved later.
+        if (errno != ENOENT)
+            unread(errno);
         return;
     }
     std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        // The stream's read error, thrown out of the iterator.
-        file.setstate(std::ios::badbit);
-    }
-    if (file.bad()) {
-        keepSettingsInMemory(path);
-        return;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        const int readError = got < 0 ? errno : 0;
+        ::close(fd);
+        if (got < 0) {
+            unread(readError);
+            return;
+        }
+        break;
     }
     // The text ends with its terminator, so that an empty one is read as empty.
     ImGui::LoadIniSettingsFromMemory(text.c_str(), text.size());

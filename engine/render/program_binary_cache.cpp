@@ -118,7 +118,9 @@ unsigned ProgramBinaryCache::load(const std::string& key) {
     uint32_t format = 0;
     std::vector<uint8_t> binary;
     if (!decode(bytes, key, format, binary)) {
-        // Another key under the same name, or no cache file at all.
+        // A torn file, or another key under the same name: named, and made again.
+        log::warning("shader cache file %s holds no program of this key (%zu bytes); compiled again", name.c_str(),
+                     bytes.size());
         file::deleteFile(name, Silent);
         return 0;
     }
@@ -152,8 +154,12 @@ void ProgramBinaryCache::store(const std::string& key, unsigned program) {
     if (glGetError() != GL_NO_ERROR || written <= 0)
         return;
     binary.resize(static_cast<size_t>(written));
-    file::makeDirectory(kFolder);
-    file::writeFile(fileName(key), encode(key, format, binary), Silent);
+    keep(key, format, binary);
+}
+
+bool ProgramBinaryCache::keep(const std::string& key, uint32_t format, const std::vector<uint8_t>& binary) {
+    file::makeDirectory(kFolder);  // an existing one is no failure: the write tells
+    return file::writeFile(fileName(key), encode(key, format, binary), Silent);
 }
 
 }  // namespace engine

@@ -41,6 +41,9 @@ public:
     static std::vector<uint8_t> encode(const std::string& key, uint32_t format, const std::vector<uint8_t>& binary);
     static bool decode(const std::vector<uint8_t>& file, const std::string& key, uint32_t& format,
                        std::vector<uint8_t>& binary);
+    // Writes the file of a key whole and flushed (engine::file::writeFile);
+    // false when it could not be written (the old file then kept).
+    static bool keep(const std::string& key, uint32_t format, const std::vector<uint8_t>& binary);
 
 private:
     bool available();

@@ -24,11 +24,13 @@ std::shared_ptr<script::VekCookie> requireStore() {
 // Extra arguments are ignored.
 int luaLoad(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
-        const std::optional<std::string> read = requireStore()->read();
+        std::string why;
+        const std::optional<std::string> read = requireStore()->read(&why);
         if (!read) {
             // Not an empty store: a script that took it for one would save over the file.
             lua_pushnil(L);
-            lua_pushliteral(L, "oxy.Cookie: the cookie file could not be read");
+            const std::string message = "oxy.Cookie: the cookie file could not be read: " + why;
+            lua_pushlstring(L, message.data(), message.size());
             return 2;
         }
         const std::string& payload = *read;
@@ -45,12 +47,14 @@ int luaLoad(lua_State* L) {
 int luaSave(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
         const std::string payload = qm2::serializeLua(L, 1, false);
-        if (requireStore()->save(payload)) {
+        std::string why;
+        if (requireStore()->save(payload, &why)) {
             lua_pushboolean(L, 1);
             return 1;
         }
         lua_pushboolean(L, 0);
-        lua_pushliteral(L, "oxy.Cookie: the cookie file could not be written");
+        const std::string message = "oxy.Cookie: the cookie file could not be written: " + why;
+        lua_pushlstring(L, message.data(), message.size());
         return 2;
     });
 }

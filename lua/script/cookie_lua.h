@@ -3,9 +3,11 @@
 // process's cookie store (script/cookie_store.h). The binding class
 // VekCookieClass builds it in the main script world only.
 //
-//   oxy.Cookie.save(value)  -- true, or false and a message when the file
-//                           -- could not be written
-//   oxy.Cookie.load()       -- the saved value, or a new empty table
+//   oxy.Cookie.save(value)  -- true, or false and a message with the reason
+//                           -- when the file could not be written
+//   oxy.Cookie.load()       -- the saved value, a new empty table when none
+//                           -- is kept, or nil and a message with the reason
+//                           -- when the file is there but holds none
 #include <lua.hpp>
 
 #include "lua/world/base_lua_class.h"

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "net/update/update_crypto.h"
 #include "script/private_file.h"
@@ -57,9 +56,9 @@ bool readAll(int fd, std::string& bytes) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
     const size_t nameStart = path.rfind('/') + 1;
     const std::string folder = path.substr(0, nameStart);
-    std::error_code error;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, error);
+    // A folder made here is flushed into its parent before the file is told staged.
+    if (!script::private_file::ensureFolder(folder, 0755, nullptr))
+        return false;
     // In place but not flushed is staged: what a start finds is checked
     // against its list before it runs anyway.
     return script::private_file::inPlace(

@@ -35,13 +35,12 @@ public:
     }
 
 protected:
-    Status doOpen(const char* name, const char* mode, engine::ErrorPolicy policy,
-                  engine::file::fileHandle*& handle) override {
-        if (isWritingMode(mode) && std::string(name).find("held") != std::string::npos) {
+    Status doReplaceFile(const char* name, const void* data, size_t size, std::string& error) override {
+        if (std::string(name).find("held") != std::string::npos) {
             std::unique_lock<std::mutex> lock(_mutex);
             _changed.wait(lock, [this] { return _released; });
         }
-        return STDFileSystem::doOpen(name, mode, policy, handle);
+        return STDFileSystem::doReplaceFile(name, data, size, error);
     }
 
 private:

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/vek_params.h"
+#include "engine/fs/file.h"
 #include "tests/script/cookie_home.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -108,8 +110,9 @@ TEST_F(CookieStore, SavedPayloadSurvivesARestart) {
 
 TEST_F(CookieStore, FilesArePrivateAndNoTemporaryRemains) {
     VekCookie cookie;
-    // The writable folder is gone: the store makes it again, owner-only.
-    std::filesystem::remove_all(home.dataFolder());
+    // A writable folder that is not there yet: the store makes it, owner-only.
+    const std::string fresh = home.root() + "/fresh/";
+    engine::file::getWritableFileSystem().setPath(fresh.c_str());
     ASSERT_TRUE(cookie.save("x"));
     ASSERT_TRUE(cookie.lock());
     EXPECT_EQ(modeOf(home.dataFolder()), 0700u);
@@ -144,6 +147,53 @@ TEST_F(CookieStore, EveryFlippedByteLoadsEmpty) {
     }
     writeBytes(path, good);
     EXPECT_EQ(cookie.load(), "a payload of some twenty-nine");
+}
+
+// A file that holds no sealed payload is no empty store: read() says so,
+// with the file and why in the log, and the file stays for the attendant.
+TEST_F(CookieStore, AFileWithNoPayloadIsNamedWithWhyAndNotTakenForEmpty) {
+    script::CookieSettings small = script::CookieSettings::builtIn();
+    small.maxFileBytes = 64;
+    VekCookie cookie(small);
+    ASSERT_TRUE(cookie.save("a payload of some twenty-nine"));
+    const std::string path = dataPath(cookie);
+    const std::string good = readBytes(path);
+    std::string flipped = good;
+    flipped[3] = static_cast<char>(~flipped[3]);
+    const std::string size = std::to_string(good.size()), torn = std::to_string(good.size() - 8);
+    struct Row {
+        const char* damage;
+        std::string bytes;
+        std::string why;
+    };
+    const Row rows[] = {
+        {"emptied", "", "the file is empty"},
+        {"zeroed", std::string(good.size(), '\0'), "the file holds only zero bytes (" + size + ")"},
+        {"torn", good.substr(0, good.size() - 8), "the file is damaged: its " + torn + " bytes are no sealed payload"},
+        {"a byte changed", flipped, "the file is damaged: its " + size + " bytes are no sealed payload"},
+        {"larger than the limit", std::string(65, 'x'), "the file is larger than the cookie size limit (64 bytes)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.damage);
+        writeBytes(path, row.bytes);
+        test_support::StdoutCapture capture;
+        std::string why;
+        EXPECT_EQ(cookie.read(&why), std::nullopt);
+        EXPECT_NE(why.find(row.why), std::string::npos) << why;
+        EXPECT_TRUE(capture.contains("can't read file " + path + ": " + row.why)) << capture.text();
+        EXPECT_EQ(readBytes(path), row.bytes);
+    }
+}
+
+TEST_F(CookieStore, AFailedWriteGivesTheSystemsReason) {
+    VekCookie cookie;
+    const std::string blocked = home.root() + "/blocked";
+    writeBytes(blocked, "a file, not a folder");
+    engine::file::getWritableFileSystem().setPath((blocked + "/").c_str());
+    std::string why;
+    EXPECT_FALSE(cookie.save("x", &why));
+    EXPECT_NE(why.find(blocked), std::string::npos) << why;
+    EXPECT_NE(why.find("Not a directory"), std::string::npos) << why;
 }
 
 TEST_F(CookieStore, CutOrExtendedFilesLoadEmpty) {

@@ -27,12 +27,15 @@
 #include "board/memory/x_memory.h"
 #include "base/params_settings.h"
 #include "bundle/cache_writer.h"
+#include "bundle/res_collector.h"
 #include "data/flat/storage_item.h"
 #include "engine/fs/file.h"
 #include "engine/fs/temporary_files.h"
 #include "engine/imgui/imgui_settings_files.h"
+#include "engine/render/program_binary_cache.h"
 #include "net/update/staged_program.h"
 #include "script/cookie_store.h"
+#include "tests/app/write_faults/temporary_data_folder.h"
 #include "tests/support/file_faults/file_call_faults.h"
 #include "tests/support/imgui_first_frame.h"
 
@@ -41,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::FileCall;
 using test_support::FileCallFaults;
+using write_faults::DataFolder;
 
 // What the caller of a save was told.
 enum class Told { Saved, Refused, Unsure };
@@ -53,43 +57,6 @@ std::string readAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
-
-class DataFolder {
-public:
-    DataFolder() {
-        char pattern[] = "/tmp/write-faults-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("mkdtemp failed");
-        _path = std::string(pattern) + "/";
-        _previous = engine::file::getWritableFileSystem().getPath();
-        engine::file::getWritableFileSystem().setPath(_path.c_str());
-        engine::file::mount(&engine::file::getWritableFileSystem());
-    }
-    ~DataFolder() {
-        engine::file::unmount(&engine::file::getWritableFileSystem());
-        engine::file::getWritableFileSystem().setPath(_previous.c_str());
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const std::string& path() const { return _path; }
-    // Empties the folder between cases.
-    void clear() const {
-        for (const auto& entry : fs::directory_iterator(_path))
-            fs::remove_all(entry.path());
-    }
-    // The temporary files anywhere below the folder.
-    std::vector<std::string> temporaries() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(_path))
-            if (engine::file::isTemporaryName(entry.path().filename().string()))
-                found.push_back(fs::relative(entry.path(), _path).string());
-        return found;
-    }
-
-private:
-    std::string _path;
-    std::string _previous;
-};
 
 // Runs code with one of its file calls failed.
 using UnderFaults = std::function<void(const std::function<void()>&)>;
@@ -528,6 +495,65 @@ Writer resourceCache() {
     };
 }
 
+// --- a shader cache file: the driver's binary kept for the next start --------
+
+const std::string kShaderKey = "driver|vertex source|fragment source";
+
+std::string shaderFound(const DataFolder&) {
+    engine::file::ByteBuffer bytes;
+    if (!engine::file::readFile(engine::ProgramBinaryCache::fileName(kShaderKey), bytes, engine::Silent))
+        return "no shader cache file";
+    uint32_t format = 0;
+    std::vector<uint8_t> binary;
+    if (!engine::ProgramBinaryCache::decode({bytes.begin(), bytes.end()}, kShaderKey, format, binary))
+        return "a damaged shader cache file of " + std::to_string(bytes.size()) + " bytes";
+    const std::string text(binary.begin(), binary.end());
+    return text == "old binary" ? kOld : text == "new binary" ? kNew : "the binary \"" + text + "\"";
+}
+
+Writer shaderCache() {
+    return {
+        "shader cache",
+        [](const DataFolder&) { engine::ProgramBinaryCache::keep(kShaderKey, 7, bytesOf("old binary")); },
+        [](const DataFolder&) -> std::function<Told()> {
+            return [] {
+                return engine::ProgramBinaryCache::keep(kShaderKey, 7, bytesOf("new binary")) ? Told::Saved
+                                                                                              : Told::Refused;
+            };
+        },
+        shaderFound,
+        nullptr,  // a file that does not decode is named, deleted and compiled again
+    };
+}
+
+// --- the copy of a bundle downloaded from a server ---------------------------
+
+const std::string kBundleCopy = "data/scripts.bin";
+
+std::string bundleCopyFound(const DataFolder&) {
+    engine::file::ByteBuffer bytes;
+    if (!engine::file::readFile(kBundleCopy, bytes, engine::Silent))
+        return "no bundle copy";
+    const std::string text(bytes.begin(), bytes.end());
+    return text == "old bundle" ? kOld : text == "new bundle" ? kNew : "the bytes \"" + text + "\"";
+}
+
+Writer downloadedBundleCopy() {
+    return {
+        "downloaded bundle copy",
+        [](const DataFolder&) { bundle::ResCollector::keepDownloadedCopy("data", kBundleCopy, bytesOf("old bundle")); },
+        [](const DataFolder&) -> std::function<Told()> {
+            return [] {
+                return bundle::ResCollector::keepDownloadedCopy("data", kBundleCopy, bytesOf("new bundle"))
+                           ? Told::Saved
+                           : Told::Refused;
+            };
+        },
+        bundleCopyFound,
+        nullptr,  // a copy that fails its check at the start is fetched again
+    };
+}
+
 // --- the checks -----------------------------------------------------------------
 
 const char* toldText(Told told) {
@@ -581,22 +607,32 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfASaveLeavesWhatTheCallerWasTold) 
     save = nullptr;
     ASSERT_FALSE(calls.empty()) << "the save made no file call under the data folder";
     ASSERT_NE(told, Told::Refused);
+    EXPECT_EQ(test_support::unflushedReplacements(calls), std::vector<std::string>{});
     ASSERT_EQ(writer.found(data), kNew);
 
+    // One save with the call `at` failed, checked as the process is killed
+    // right after the call returned, then as it stops in order.
+    auto saveWithFault = [&](const std::string& what, size_t at, int error, test_support::Fault fault) {
+        data.clear();
+        writer.prepare(data);
+        save = writer.open(data);
+        told = Told::Refused;
+        faults.run([&] { told = save(); }, static_cast<int>(at), error, fault);
+        note(what + " (then killed)", disagreement(told, writer.found(data)));
+        save = nullptr;
+        note(what + " (then stopped)", disagreement(told, writer.found(data)));
+        noteTemporaries(what);
+    };
     for (size_t at = 0; at < calls.size(); ++at) {
-        for (const int error : test_support::diskErrors()) {
-            const std::string what = calls[at].describe() + " failing with " + errorName(error);
-            data.clear();
-            writer.prepare(data);
-            save = writer.open(data);
-            told = Told::Refused;
-            faults.run([&] { told = save(); }, static_cast<int>(at), error);
-            // The process killed right after the call returned, then stopped in order.
-            note(what + " (then killed)", disagreement(told, writer.found(data)));
-            save = nullptr;
-            note(what + " (then stopped)", disagreement(told, writer.found(data)));
-            noteTemporaries(what);
-        }
+        for (const int error : test_support::diskErrors())
+            saveWithFault(calls[at].describe() + " failing with " + errorName(error), at, error,
+                          test_support::Fault::Instead);
+        // A failing disk may carry out a rename and still answer with an
+        // error: the file then holds the new content, whatever the reply.
+        if (calls[at].call.rfind("rename", 0) == 0)
+            for (const int error : {EIO, ECONNABORTED})
+                saveWithFault(calls[at].describe() + " taking place, then failing with " + errorName(error), at,
+                              error, test_support::Fault::AfterTheCall);
     }
     EXPECT_TRUE(problems.empty()) << writer.name << ", a save of " << calls.size() << " calls:\n  "
                                   << testing::PrintToString(problems);
@@ -640,8 +676,9 @@ std::string caseName(const testing::TestParamInfo<Writer>& info) {
 }
 
 std::vector<Writer> allWriters() {
-    return {accountingImage(), accountingWitness(), gameDataSlots(), flatImage(), flatSideFile(), flatSideFileDeleted(),
-            cookie(),          stagedUpdate(),  windowSettings(), resourceCache()};
+    return {accountingImage(), accountingWitness(), gameDataSlots(), flatImage(),    flatSideFile(),
+            flatSideFileDeleted(), cookie(),         stagedUpdate(),  windowSettings(), resourceCache(),
+            shaderCache(),      downloadedBundleCopy()};
 }
 
 std::vector<Writer> writersWithALoad() {

@@ -111,6 +111,8 @@ TEST_F(TerminalWrites, EveryKeptFileIsReplacedWholeAndAFailedCallOfItsSaveEndsIn
         failedCallOf.emplace(call.target, chosen);
     }
     EXPECT_TRUE(inPlace.empty()) << "kept files changed in place:\n  " << testing::PrintToString(inPlace);
+    // And each replaced so that a power cut leaves the old file or the new.
+    EXPECT_EQ(test_support::unflushedReplacements(calls), std::vector<std::string>{});
     ASSERT_GE(failedCallOf.size(), 4u) << "fewer kept files than the script saved";
 
     // One failed call for each kept file, the errors in turn.

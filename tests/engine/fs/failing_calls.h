@@ -1,6 +1,6 @@
 #pragma once
 // A system call failed on purpose, through the real code path, as a disk or
-// a descriptor limit fails it: the program's own open, fsync, read and write take
+// a descriptor limit fails it: the program's own open, fsync, read, write and rename take
 // the place of the C library's for every call the program's code makes (the
 // library's internal calls, such as mkostemp's, are not affected) and go
 // straight to the kernel unless a failure is armed for that call. Include
@@ -26,6 +26,9 @@ enum class Call {
     OpenFile,     // open of anything else
     Read,         // read
     Write,        // write
+    Rename,       // rename, refused (nothing renamed); the path is the new name
+    // rename made, and then answered with the error, as a failing disk may
+    RenameTakingPlace,
 };
 
 namespace detail {
@@ -129,6 +132,20 @@ ssize_t read(int fd, void* buffer, size_t size) {
     if (detail::shouldFail(Call::Read, [fd] { return detail::pathOf(fd); }))
         return -1;
     return ::syscall(SYS_read, fd, buffer, size);
+}
+
+int rename(const char* from, const char* to) {
+    using namespace failing_calls;
+    const auto target = [to] { return std::string(to ? to : ""); };
+    if (detail::shouldFail(Call::Rename, target))
+        return -1;
+    if (detail::shouldFail(Call::RenameTakingPlace, target)) {
+        const int error = errno;
+        ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {

@@ -72,8 +72,10 @@ TEST_F(FileApiTest, FailuresAreReportedOnceUnderTheCallersPolicy) {
         }
         {
             StdoutCapture capture;
+            // Told with the system's reason, as every file of the data folder.
             EXPECT_FALSE(file::writeFile("no-such-folder/f.bin", "x", 1, c.policy));
-            EXPECT_EQ(capture.text(), expectedLine(c, "can't open file: no-such-folder/f.bin"));
+            EXPECT_EQ(capture.text(), expectedLine(c, "can't create file " + folder.path() +
+                                                          "no-such-folder/.f.bin.XXXXXX: No such file or directory"));
         }
     }
 }

@@ -31,6 +31,14 @@ TEST(ReplacedFileFaults, AReplacementSaysWhatTheFileHoldsAfterEachFault) {
          "No space left on device"},
         {"folder open EMFILE", Call::OpenFolder, EMFILE, WriteResult::ReplacedNotFlushed, "new",
          "but can't open folder"},
+        // A failing disk that carries the rename out and still answers with
+        // an error: the file holds the new content, so it is in place.
+        {"rename made, then EIO", Call::RenameTakingPlace, EIO, WriteResult::ReplacedNotFlushed, "new",
+         "although the rename reported a failure: Input/output error"},
+        {"rename made, then ECONNABORTED", Call::RenameTakingPlace, ECONNABORTED, WriteResult::ReplacedNotFlushed,
+         "new", "although the rename reported a failure"},
+        {"rename refused EIO", Call::Rename, EIO, WriteResult::Failed, "old", "can't replace"},
+        {"rename refused EROFS", Call::Rename, EROFS, WriteResult::Failed, "old", "Read-only file system"},
         {"no fault", Call::Read, 0, WriteResult::Replaced, "new", ""},
     };
     for (const Row& row : rows) {

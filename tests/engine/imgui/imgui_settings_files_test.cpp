@@ -18,6 +18,7 @@
 #include "engine/imgui/imgui_frame_start.h"
 #include "engine/imgui/imgui_settings_files.h"
 #include "tests/support/imgui_first_frame.h"
+#include "tests/support/stdout_capture.h"
 
 namespace {
 
@@ -171,6 +172,30 @@ TEST(ImGuiSettingsFiles, AFailedSaveLeavesTheOldFile) {
         }
     }
     ::signal(SIGXFSZ, previousSignal);
+    data.setPath(kept.c_str());
+    fs::remove_all(folder);
+}
+
+// A settings file that is there but cannot be read (here a folder in its
+// place; a disk's read error the same) is named in the log with the
+// system's reason, and the run's settings are not saved over it.
+TEST(ImGuiSettingsFiles, AFileThatCannotBeReadIsNamedWithTheReason) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("imgui_unread_" + std::to_string(getpid()));
+    fs::create_directories(folder / engine::imgui::kSettingsFile);
+    engine::file::STDFileSystem& data = engine::file::getWritableFileSystem();
+    const std::string kept = data.getPath();
+    data.setPath((folder.string() + "/").c_str());
+    {
+        test_support::StdoutCapture capture;
+        ImGuiContext* context = test_support::startFirstFrame();
+        ImGui::EndFrame();
+        ImGui::DestroyContext(context);
+        EXPECT_TRUE(capture.contains("can't read file " + (folder / engine::imgui::kSettingsFile).string() +
+                                     ": Is a directory"))
+            << capture.text();
+    }
+    EXPECT_TRUE(fs::is_directory(folder / engine::imgui::kSettingsFile));
     data.setPath(kept.c_str());
     fs::remove_all(folder);
 }

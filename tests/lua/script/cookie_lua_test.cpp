@@ -138,8 +138,11 @@ TEST_F(CookieModule, FailedWriteReturnsFalseAndAMessage) {
     const std::string blocked = home.root() + "/blocked";
     cookie_test::writeBytes(blocked, "a file, not a folder");
     engine::file::getWritableFileSystem().setPath((blocked + "/").c_str());
-    EXPECT_EQ(run(*world, "return oxy.Cookie.save(1)"),
-              "false|oxy.Cookie: the cookie file could not be written");
+    const std::string result = run(*world, "return oxy.Cookie.save(1)");
+    EXPECT_EQ(result.rfind("false|oxy.Cookie: the cookie file could not be written: can't create folder " + blocked, 0),
+              0u)
+        << result;
+    EXPECT_NE(result.find("Not a directory"), std::string::npos) << result;
 }
 
 // A cookie file that is there but cannot be read (here a folder in its
@@ -150,7 +153,32 @@ TEST_F(CookieModule, AFileThatCannotBeReadIsNilAndAMessageNotAnEmptyStore) {
     const std::string path = home.dataFolder() + store->fileName();
     std::filesystem::rename(path, path + ".aside");
     std::filesystem::create_directory(path);
-    EXPECT_EQ(run(*world, "return oxy.Cookie.load()"), "nil|oxy.Cookie: the cookie file could not be read");
+    EXPECT_EQ(run(*world, "return oxy.Cookie.load()"),
+              "nil|oxy.Cookie: the cookie file could not be read: not a regular file");
+}
+
+// A torn, emptied or zeroed file is no empty store either: the script is
+// told why, and the file stays as it is until the script saves anew.
+TEST_F(CookieModule, AFileWithNoPayloadIsNilAndWhy) {
+    ASSERT_TRUE(store->save("kept"));
+    const std::string path = home.dataFolder() + store->fileName();
+    const std::string good = cookie_test::readBytes(path);
+    struct Row {
+        std::string bytes;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"", "nil|oxy.Cookie: the cookie file could not be read: the file is empty"},
+        {std::string(good.size(), '\0'), "nil|oxy.Cookie: the cookie file could not be read: the file holds only zero bytes"},
+        {good.substr(0, 8), "nil|oxy.Cookie: the cookie file could not be read: the file is damaged"},
+    };
+    for (const Row& row : rows) {
+        cookie_test::writeBytes(path, row.bytes);
+        const std::string result = run(*world, "return oxy.Cookie.load()");
+        EXPECT_EQ(result.rfind(row.told, 0), 0u) << result;
+    }
+    EXPECT_EQ(run(*world, "return oxy.Cookie.save('anew')"), "true");
+    EXPECT_EQ(run(*world, "return oxy.Cookie.load()"), "anew");
 }
 
 TEST_F(CookieModule, NoStoreIsAnError) {

@@ -274,8 +274,8 @@ std::string withoutSeparator(std::string folder) {
 
 class Watcher {
 public:
-    Watcher(std::vector<std::string> folders, int failAt, int error, SlowFlushes* slow)
-        : _folders(std::move(folders)), _failAt(failAt), _error(error), _slow(slow) {
+    Watcher(std::vector<std::string> folders, int failAt, int error, Fault fault, SlowFlushes* slow)
+        : _folders(std::move(folders)), _failAt(failAt), _error(error), _fault(fault), _slow(slow) {
         seccomp_notif_sizes sizes{};
         if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0)
             throw std::runtime_error("no seccomp notifications here");
@@ -304,6 +304,8 @@ public:
     }
 
     std::vector<FileCall> calls;
+    // The chosen call when it could not be made before its failure.
+    std::string notMade;
 
 private:
     void answerOne(int listener) {
@@ -318,7 +320,10 @@ private:
         const CallShape* shape = shapeOf(request->data.nr);
         const Caller caller{static_cast<pid_t>(request->pid)};
         const size_t countedBefore = calls.size();
-        if (shape && count(caller, *shape, request->data)) {
+        std::vector<std::string> paths;
+        if (shape && count(caller, *shape, request->data, paths)) {
+            if (_fault == Fault::AfterTheCall && !makeForTheCaller(*shape, request->data, paths))
+                notMade = shape->name;
             response->flags = 0;
             response->error = -_error;
             // The system releases a descriptor even when its close fails
@@ -359,9 +364,52 @@ private:
         std::chrono::steady_clock::time_point due;
     };
 
-    // Records the call when it is on the folder; true when it is the one to fail.
-    bool count(const Caller& caller, const CallShape& shape, const seccomp_data& data) {
-        const std::vector<std::string> paths = pathsOf(caller, shape, data);
+    // Makes the call here, on the absolute paths it names (the caller's
+    // folder and descriptors already resolved); false when it is not a call
+    // made so.
+    static bool makeForTheCaller(const CallShape& shape, const seccomp_data& data,
+                                 const std::vector<std::string>& paths) {
+        const long number = shape.number;
+        const auto mode = [&](int at) { return static_cast<mode_t>(data.args[at]); };
+        if (number == SYS_renameat || number == SYS_renameat2) {
+            const unsigned flags = number == SYS_renameat2 ? static_cast<unsigned>(data.args[4]) : 0;
+            ::syscall(SYS_renameat2, AT_FDCWD, paths[0].c_str(), AT_FDCWD, paths[1].c_str(), flags);
+            return true;
+        }
+        if (number == SYS_unlinkat) {
+            ::unlinkat(AT_FDCWD, paths[0].c_str(), static_cast<int>(data.args[2]));
+            return true;
+        }
+        if (number == SYS_mkdirat) {
+            ::mkdir(paths[0].c_str(), mode(2));
+            return true;
+        }
+#ifdef SYS_open
+        if (number == SYS_rename) {
+            ::rename(paths[0].c_str(), paths[1].c_str());
+            return true;
+        }
+        if (number == SYS_unlink) {
+            ::unlink(paths[0].c_str());
+            return true;
+        }
+        if (number == SYS_mkdir) {
+            ::mkdir(paths[0].c_str(), mode(1));
+            return true;
+        }
+        if (number == SYS_rmdir) {
+            ::rmdir(paths[0].c_str());
+            return true;
+        }
+#endif
+        return false;
+    }
+
+    // Records the call when it is on the folder; true when it is the one to
+    // fail. `paths` gets the paths it names.
+    bool count(const Caller& caller, const CallShape& shape, const seccomp_data& data,
+               std::vector<std::string>& paths) {
+        paths = pathsOf(caller, shape, data);
         std::vector<std::string> relatives(paths.size());
         bool watched = false;
         for (size_t i = 0; i < paths.size(); ++i) {
@@ -382,6 +430,7 @@ private:
     std::vector<std::string> _folders;
     int _failAt;
     int _error;
+    Fault _fault;
     SlowFlushes* _slow;
     std::vector<Parked> _parked;
     std::vector<unsigned char> _request;
@@ -400,13 +449,14 @@ std::string FileCall::describe() const {
 
 FileCallFaults::FileCallFaults(std::string folder) : _folder(withoutSeparator(std::move(folder))) {}
 
-std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int failAt, int error) const {
+std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int failAt, int error,
+                                          Fault fault) const {
     std::vector<std::string> folders{_folder};
     std::error_code ignored;
     const std::string canonical = std::filesystem::weakly_canonical(_folder, ignored).string();
     if (!canonical.empty() && canonical != _folder)
         folders.push_back(canonical);
-    Watcher watcher(folders, failAt, error, _slow);
+    Watcher watcher(folders, failAt, error, fault, _slow);
 
     // The listener is handed over through an atomic: from the moment the
     // filter is on, the watched thread's calls wait for the watcher, and
@@ -439,6 +489,8 @@ std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int
         throw std::runtime_error(std::string("can't watch file calls: ") + std::strerror(-listener));
     if (failure)
         std::rethrow_exception(failure);
+    if (!watcher.notMade.empty())
+        throw std::invalid_argument("a " + watcher.notMade + " call cannot be made before it is failed");
     return std::move(watcher.calls);
 }
 
@@ -454,6 +506,31 @@ bool FileCallFaults::available() {
 bool fileFaultsRequired() {
     const char* value = std::getenv("VEK_TEST_FILE_FAULTS_REQUIRED");
     return value && *value && std::strcmp(value, "0") != 0;
+}
+
+std::vector<std::string> unflushedReplacements(const std::vector<FileCall>& calls) {
+    static const std::regex temporary(R"((^|/)\.([^/]+)\.[A-Za-z0-9]{6}$)");
+    auto isFlush = [](const FileCall& call) { return call.call == "fsync" || call.call == "fdatasync"; };
+    auto folderOf = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    };
+    std::vector<std::string> missing;
+    for (size_t at = 0; at < calls.size(); ++at) {
+        const FileCall& rename = calls[at];
+        if (rename.call.rfind("rename", 0) != 0 || !std::regex_search(rename.path, temporary))
+            continue;
+        bool before = false, after = false;
+        for (size_t i = 0; i < at && !before; ++i)
+            before = isFlush(calls[i]) && calls[i].path == rename.path;
+        for (size_t i = at + 1; i < calls.size() && !after; ++i)
+            after = isFlush(calls[i]) && withoutSeparator(calls[i].path) == folderOf(rename.target);
+        if (!before)
+            missing.push_back(rename.describe() + ": the temporary file is not flushed before the rename");
+        if (!after)
+            missing.push_back(rename.describe() + ": the folder is not flushed after the rename");
+    }
+    return missing;
 }
 
 const std::vector<int>& diskErrors() {

@@ -43,6 +43,12 @@ struct SlowFlushes {
     std::atomic<int> held{0};
 };
 
+// How the chosen call fails: not made at all, or made and then answered
+// with the error, as a failing disk may answer a rename it has carried out.
+// A call made first is one that names its files by path (a rename, an
+// unlink, a folder's creation or removal).
+enum class Fault { Instead, AfterTheCall };
+
 class FileCallFaults {
 public:
     // `folder` is an absolute path; the calls on it and below it are counted.
@@ -52,8 +58,10 @@ public:
     // their order. The call numbered `failAt` (from 0; -1 for none) is not
     // made and fails with `error` instead; a failed close still releases the
     // descriptor, as the system's does (in this process: a program's stays
-    // open until it ends).
-    std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0) const;
+    // open until it ends). With Fault::AfterTheCall the call is made first
+    // (throws when the chosen call is not one that can be).
+    std::vector<FileCall> run(const std::function<void()>& code, int failAt = -1, int error = 0,
+                              Fault fault = Fault::Instead) const;
 
     // The flushes of the runs after this call are slowed as `slow` says
     // (which must outlive them); null for none.
@@ -67,6 +75,12 @@ private:
     std::string _folder;
     SlowFlushes* _slow = nullptr;
 };
+
+// The replacements among the calls (a rename of a temporary file over a
+// file, temporary_files.h) that a power cut could undo or tear: the
+// temporary not flushed before its rename, or the folder not flushed after
+// it; described as "rename <temporary> <file>: <what is missing>".
+std::vector<std::string> unflushedReplacements(const std::vector<FileCall>& calls);
 
 // The errors of a disk that fails: full, broken, out of descriptors, read-only.
 const std::vector<int>& diskErrors();
