@@ -79,13 +79,13 @@ std::map<std::string, std::string> stockRows() {
     return rowsOf(r.out);
 }
 
-struct World {
+struct StockWorld {
     const char* name;
     const char* mainBody;         // system/main.lua's function
     const char* configExtra = "";  // after the configuration's settings
 };
 
-const std::vector<World> kFolderWorlds = {
+const std::vector<StockWorld> kFolderWorlds = {
     {"a game, by dofile", "dofile('rows.lua')\nos.exit(0)"},
     {"a game, by require", "require('/rows')\nos.exit(0)"},
     {"a script thread", "oxy.os.Thread('/rows_thread')"},
@@ -123,7 +123,7 @@ TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWha
     for (const Kept& kept : kKept)
         EXPECT_NE(stock.at(kept.row), kept.inScriptWorlds) << kept.row << " is no difference";
 
-    for (const World& world : kFolderWorlds) {
+    for (const StockWorld& world : kFolderWorlds) {
         WorkFolder work;
         work.copyFrom(fixture());
         writeScriptTree(work, world.mainBody, "", world.configExtra);
@@ -144,7 +144,7 @@ TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWha
     const std::map<std::string, std::string> inABundle = {
         {"require beside a dofile'd script", "false, \"cannot open sub/c.lua: No such file or directory\""},
         {"module that does not compile", ""}};
-    for (const World& world : kFolderWorlds) {
+    for (const StockWorld& world : kFolderWorlds) {
         if (std::string(world.configExtra) != "" || std::string(world.mainBody).find("dofile") != std::string::npos)
             continue;
         writeText(work.path() / "game/system/main.lua", "return function()\n" + std::string(world.mainBody) + "\nend\n");

@@ -269,9 +269,12 @@ TEST(SerialPort, AWriteSetsTheTransmitEndAndASettingsChangeWaitsForIt) {
     const uint32_t ahead = serial_transmit_end(port.get()) - before;
     EXPECT_GE(ahead, 19u);
     EXPECT_LE(ahead, 22u);
-    const auto start = std::chrono::steady_clock::now();
+    // The change returns no earlier than the line's estimated end, however
+    // late this thread got to it; a gap measured from here would depend on
+    // how long the write took to come back on a loaded machine.
+    const uint32_t end = serial_transmit_end(port.get());
     ASSERT_EQ(serial_set_parity(port.get(), SERIAL_PARITY_ODD), SERIAL_OK);
-    EXPECT_GE(msSince(start), 15);
+    EXPECT_GE(static_cast<int32_t>(serial_now_ms() - end), 0);
     EXPECT_EQ(serial_transmit_end(port.get()), 0u);
 }
 
