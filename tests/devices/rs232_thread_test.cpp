@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
+#include "devices/serial/serial_line_control.h"
 #include "devices/serial/serial_port.h"
 #include "devices/serial/serial_port_lock.h"
 #include "tests/devices/log_collector.h"
@@ -157,19 +159,36 @@ TEST(Rs232Thread, ADeviceThatGoesAwayIsReportedOnceAndNotRetriedInATightLoop) {
     EXPECT_EQ(log.count("lost"), 1);
 }
 
+// Counts the port's byte reads, so that a test knows a read is under way.
+class ReadCountingLine : public SerialLineControl {
+public:
+    ssize_t read(int fd, void* buffer, size_t count) override {
+        ++reads;
+        return SerialLineControl::read(fd, buffer, count);
+    }
+    std::atomic<int> reads{0};
+};
+
 TEST(Rs232Thread, DroppingThePortEndsAReadInProgressAndFailsWhatIsStillQueued) {
     PtyPair pty;
-    auto port = std::make_unique<Rs232Thread>();
+    ReadCountingLine line;
+    auto port = std::make_unique<Rs232Thread>(&line);
     ASSERT_TRUE(waitDone(*openAt9600(*port, pty)));
-    ASSERT_TRUE(waitDone(*port->setReadTimeouts(5000, 5000)));
+    // A read that would wait half a minute for its first byte: the drop must
+    // end it, not wait for it.
+    ASSERT_TRUE(waitDone(*port->setReadTimeouts(30000, 30000)));
+    const int readsBefore = line.reads.load();
     auto reading = port->read();
     std::vector<std::shared_ptr<Rs232ThreadResult>> queued;
     for (int i = 0; i < 3; ++i)
         queued.push_back(port->write("abc"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(testing::eventually([&] { return line.reads.load() > readsBefore; })) << "the read never started";
     const auto start = std::chrono::steady_clock::now();
     port.reset();
-    EXPECT_LT(msSince(start), 100);
+    // The drop waits for the worker to see it at its next poll; the bound
+    // leaves a loaded machine room for that and is still far below the
+    // read's own wait.
+    EXPECT_LT(msSince(start), 10000) << "the drop waited for the read";
     EXPECT_FALSE(reading->busy());
     EXPECT_FALSE(reading->error());
     for (const auto& result : queued) {

@@ -103,7 +103,11 @@ void ChunkedServer::listen() {
 }
 
 ChunkedServer::~ChunkedServer() {
-    _stopping = true;
+    {
+        std::lock_guard lock(_holdMutex);
+        _stopping = true;
+    }
+    _released.notify_all();
     if (_listenFd >= 0)
         ::shutdown(_listenFd, SHUT_RDWR);
     if (_thread.joinable())
@@ -112,6 +116,24 @@ ChunkedServer::~ChunkedServer() {
         answer.join();
     if (_listenFd >= 0)
         ::close(_listenFd);
+}
+
+void ChunkedServer::holdAt(std::vector<size_t> offsets) {
+    std::lock_guard lock(_holdMutex);
+    _holds = std::move(offsets);
+}
+
+void ChunkedServer::release() {
+    {
+        std::lock_guard lock(_holdMutex);
+        ++_releases;
+    }
+    _released.notify_all();
+}
+
+void ChunkedServer::waitReleased(size_t held) {
+    std::unique_lock lock(_holdMutex);
+    _released.wait(lock, [&] { return _releases >= held || _stopping; });
 }
 
 std::string ChunkedServer::url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/radio"; }
@@ -142,9 +164,21 @@ void ChunkedServer::answer(int fd, int number) {
     const Answer& reply = _answers[static_cast<size_t>(number) - 1];
     const std::string head = "HTTP/1.1 " + reply.status + "\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
     const std::string& body = reply.body;
+    std::vector<size_t> holds;
+    if (number == 1) {
+        std::lock_guard lock(_holdMutex);
+        holds = _holds;
+    }
+    size_t held = 0;
     bool ok = send(head.data(), head.size());
-    for (size_t at = 0; ok && at < body.size() && !_stopping; at += _chunk) {
-        ok = send(body.data() + at, std::min(_chunk, body.size() - at));
+    for (size_t at = 0; ok && at < body.size() && !_stopping;) {
+        if (held < holds.size() && at >= holds[held])
+            waitReleased(++held);
+        size_t length = std::min(_chunk, body.size() - at);
+        if (held < holds.size() && holds[held] > at)
+            length = std::min(length, holds[held] - at);
+        ok = send(body.data() + at, length);
+        at += length;
         std::this_thread::sleep_for(std::chrono::milliseconds(_pauseMs));
     }
     if (ok)

@@ -4,6 +4,7 @@
 // chunks with pauses and closes (a radio stream that ends), and a sound
 // system whose streamed sounds record every block pushed into them.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -54,6 +55,12 @@ public:
     ChunkedServer(std::vector<Answer> answers, size_t chunk, int pauseMs);
     ~ChunkedServer();
     std::string url() const;
+    // Makes the first answer stop at each of these body offsets (rising)
+    // until release() is called once more, so that a test can look at the
+    // player while a transfer is surely under way, however slow the machine.
+    // Call before the first connection.
+    void holdAt(std::vector<size_t> offsets);
+    void release();
     int connections() const { return _connections.load(); }
     int bodiesSent() const { return _sent.load(); }
 
@@ -61,6 +68,8 @@ private:
     void listen();
     void serve();
     void answer(int fd, int number);
+    // Waits until the test has released as many holds as `held` counts.
+    void waitReleased(size_t held);
 
     std::vector<Answer> _answers;
     size_t _chunk;
@@ -70,6 +79,10 @@ private:
     std::atomic<bool> _stopping{false};
     std::atomic<int> _connections{0};
     std::atomic<int> _sent{0};
+    std::vector<size_t> _holds;
+    std::mutex _holdMutex;
+    std::condition_variable _released;
+    size_t _releases = 0;
     std::thread _thread;
     std::vector<std::thread> _answering;
 };

@@ -59,15 +59,22 @@ TEST_F(StreamPlayerSuite, AStreamSentInChunksIsPushedAsFfmpegDecodesIt) {
     const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
     ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
     stream_test::ChunkedServer server(sample.mp3, 1500, 2);
+    // The server holds the body before its first byte and again halfway, so
+    // that the player is looked at before anything came and while the
+    // transfer surely runs, not after a machine too slow to poll in time has
+    // seen it start and end at once.
+    server.holdAt({0, sample.mp3.size() / 2});
     auto player = engine::StreamPlayer::instance();
     EXPECT_FALSE(player->connected());
     player->play(server.url());
+    ASSERT_TRUE(framesUntil([&] { return server.connections() == 1; }));
     EXPECT_FALSE(player->connected()) << "nothing has arrived yet";
+    server.release();
     ASSERT_TRUE(framesUntil([&] { return player->connected(); }));
+    server.release();
     ASSERT_TRUE(framesUntil([&] { return server.bodiesSent() == 1 && server.connections() >= 2; }))
         << "the whole file, then a new connection after the server closed";
-    framesUntil([&] { return !player->connected(); }, 2s);
-    EXPECT_FALSE(player->connected()) << "the second connection is refused";
+    ASSERT_TRUE(framesUntil([&] { return !player->connected(); })) << "the second connection is refused";
     const stream_test::CaptureSoundSystem::Pushed pushed = sound->pushed();
     EXPECT_EQ(pushed.format, AUDIO_F32LSB);
     EXPECT_EQ(pushed.channels, 2);
