@@ -140,24 +140,116 @@ void pushButton(const engine::Stage& stage, float sx, float sy, bool press) {
     SDL_PushEvent(&event);
 }
 
-// A mouse press and release at a stage point (QUVA_PROBE_CLICK "x,y"):
-// pressed at frame 20 or at QUVA_PROBE_CLICK_FRAME, released two frames
-// later, or in the same frame with QUVA_PROBE_CLICK_QUICK (a quick tap,
-// both in one input step).
-void clickStep() {
-    static const int pressFrame = [] {
-        const char* text = std::getenv("QUVA_PROBE_CLICK_FRAME");
-        return text ? std::atoi(text) : 20;
+// The topmost actor that a touch at the point (in the actor's parent's
+// coordinates) would reach, found as the stage routes a touch.
+engine::Actor* touchTarget(engine::Actor& actor, const engine::Vector2& point) {
+    if (!actor.getVisible() || actor.getAlpha() == 0)
+        return nullptr;
+    const engine::Vector2 local = actor.parent2local(point);
+    if (actor.getTouchChildrenEnabled())
+        for (engine::Actor* child = actor.getLastChild(); child; child = child->getPrevSibling())
+            if (engine::Actor* target = touchTarget(*child, local))
+                return target;
+    return actor.getTouchEnabled() && actor.isOn(local) ? &actor : nullptr;
+}
+
+// Whether something of the game would take a press at the stage point: a
+// window of the service screen's last frame lies there, or an actor of the
+// scene other than the bare stage and the developer tools.
+bool gameTakesPressAt(engine::Stage& stage, float sx, float sy) {
+    const float wx = stage.getX() + sx * stage.getScaleX();
+    const float wy = stage.getY() + sy * stage.getScaleY();
+    const engine::ImGuiActor* screen = engine::ImGuiActor::current();
+    if (ImGuiContext* context = ImGui::GetCurrentContext(); screen && screen->hasRender() && context)
+        for (const ImGuiWindow* window : context->Windows)
+            if (window->Active && !window->Hidden && !(window->Flags & ImGuiWindowFlags_NoMouseInputs) &&
+                window->OuterRectClipped.Contains(ImVec2(wx, wy)))
+                return true;
+    const engine::Actor* target = touchTarget(stage, stage.local2parent(engine::Vector2(sx, sy)));
+    for (const engine::Actor* up = target; up; up = up->getParent())
+        if (up->isName("debug_actor") || up->isName("tree_inspector"))
+            return false;
+    return target && target != &stage;
+}
+
+// The clock of the read-back probe's script (its click, key presses,
+// read-back and stop): the frames counted, less those it was held. With a
+// click scripted, the clock stands at the script's first input until the
+// game has made what takes the click there: on a loaded machine the
+// bundle's scripts and resources can take many more frames to arrive than
+// the script allows for, and the whole script then runs that much later,
+// its steps as far apart as it says.
+int scriptFrame = 0;
+
+// The frames of QUVA_PROBE_PRESS_FRAMES ("130,170"), by default the 20th.
+const std::vector<int>& scriptedPressFrames() {
+    static const std::vector<int> frames = [] {
+        std::vector<int> list;
+        const char* text = std::getenv("QUVA_PROBE_PRESS_FRAMES");
+        for (const char* at = text ? text : "20"; *at;) {
+            char* end = nullptr;
+            list.push_back(int(std::strtol(at, &end, 10)));
+            at = *end == ',' ? end + 1 : end + std::strlen(end);
+        }
+        return list;
     }();
-    static const int releaseFrame = pressFrame + (std::getenv("QUVA_PROBE_CLICK_QUICK") ? 0 : 2);
+    return frames;
+}
+
+// The script's frame of the click's press: QUVA_PROBE_CLICK_FRAME, by default the 20th.
+int clickPressFrame() {
+    const char* text = std::getenv("QUVA_PROBE_CLICK_FRAME");
+    return text ? std::atoi(text) : 20;
+}
+
+// The stage point of QUVA_PROBE_CLICK ("x,y"); false without one.
+bool clickPoint(float& sx, float& sy) {
     const char* point = std::getenv("QUVA_PROBE_CLICK");
+    return point && std::sscanf(point, "%f,%f", &sx, &sy) == 2;
+}
+
+int firstInputFrame() {
+    int first = clickPressFrame();
+    if (std::getenv("QUVA_PROBE_PRESS"))
+        for (const int press : scriptedPressFrames())
+            first = std::min(first, press);
+    return first;
+}
+
+// Advances the script's clock by this frame; false while it is held.
+bool advanceScriptClock() {
+    static const int first = firstInputFrame();
+    static bool ready = false;
+    float sx = 0, sy = 0;
+    if (!ready && scriptFrame + 1 == first && clickPoint(sx, sy)) {
+        engine::Stage* stage = engine::Stage::instance().get();
+        if (!stage || !host::isMainStarted() || !gameTakesPressAt(*stage, sx, sy)) {
+            static bool told = false;
+            if (!told)
+                say(std::string("waiting for the game to take a press at ") + std::getenv("QUVA_PROBE_CLICK"));
+            told = true;
+            return false;
+        }
+        ready = true;
+    }
+    ++scriptFrame;
+    return true;
+}
+
+// A mouse press and release at a stage point (QUVA_PROBE_CLICK "x,y"):
+// pressed at frame 20 or at QUVA_PROBE_CLICK_FRAME of the script's clock,
+// released two frames later, or in the same frame with
+// QUVA_PROBE_CLICK_QUICK (a quick tap, both in one input step).
+void clickStep() {
+    static const int pressFrame = clickPressFrame();
+    static const int releaseFrame = pressFrame + (std::getenv("QUVA_PROBE_CLICK_QUICK") ? 0 : 2);
     float sx = 0, sy = 0;
     engine::Stage* stage = engine::Stage::instance().get();
-    if (!point || !stage || std::sscanf(point, "%f,%f", &sx, &sy) != 2)
+    if (!stage || !clickPoint(sx, sy))
         return;
-    if (frame == pressFrame)
+    if (scriptFrame == pressFrame)
         pushButton(*stage, sx, sy, true);
-    if (frame == releaseFrame)
+    if (scriptFrame == releaseFrame)
         pushButton(*stage, sx, sy, false);
 }
 
@@ -165,19 +257,10 @@ void clickStep() {
 // in the frames a click takes: pressed at frame 20, or at each frame of
 // QUVA_PROBE_PRESS_FRAMES ("130,170"), and released two frames later.
 void pressStep() {
-    static const std::vector<int> pressFrames = [] {
-        std::vector<int> frames;
-        const char* text = std::getenv("QUVA_PROBE_PRESS_FRAMES");
-        for (const char* at = text ? text : "20"; *at;) {
-            char* end = nullptr;
-            frames.push_back(int(std::strtol(at, &end, 10)));
-            at = *end == ',' ? end + 1 : end + std::strlen(end);
-        }
-        return frames;
-    }();
+    const std::vector<int>& pressFrames = scriptedPressFrames();
     const char* name = std::getenv("QUVA_PROBE_PRESS");
-    const bool pressed = std::find(pressFrames.begin(), pressFrames.end(), frame) != pressFrames.end();
-    if (!name || (!pressed && std::find(pressFrames.begin(), pressFrames.end(), frame - 2) == pressFrames.end()))
+    const bool pressed = std::find(pressFrames.begin(), pressFrames.end(), scriptFrame) != pressFrames.end();
+    if (!name || (!pressed && std::find(pressFrames.begin(), pressFrames.end(), scriptFrame - 2) == pressFrames.end()))
         return;
     const SDL_Scancode code = SDL_GetScancodeFromName(name);
     if (code == SDL_SCANCODE_UNKNOWN)
@@ -220,7 +303,7 @@ void readbackStep() {
         const char* text = std::getenv("QUVA_PROBE_FRAME");
         return text ? std::atoi(text) : 200;
     }();
-    if (frame != shotFrame)
+    if (scriptFrame != shotFrame)
         return;
     engine::Stage* stage = engine::Stage::instance().get();
     if (!stage || !engine::platform::beginRendering())
@@ -624,7 +707,7 @@ void stopStep() {
         const char* text = std::getenv("QUVA_PROBE_STOP_FRAME");
         return text ? std::atoi(text) : 0;
     }();
-    if (stopFrame > 0 && frame == stopFrame)
+    if (stopFrame > 0 && scriptFrame == stopFrame)
         kill(getpid(), SIGTERM);
 }
 
@@ -640,6 +723,8 @@ void installProbe() {
         else if (probe == "service_keys")
             serviceKeysStep();
         else if (probe == "readback") {
+            if (!advanceScriptClock())
+                return;
             clickStep();
             pressStep();
             readbackStep();
