@@ -111,9 +111,8 @@ std::string overdueCause(bool memoryClosed) {
     if (!engine::file::SaveUnderWay::longest(path, taken))
         return std::string("the main thread is inside a native call that does not return; ended without the release, ") +
                memory;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(taken.count()) / 1000.0);
-    return std::string("the main thread is waiting for a slow disk: saving ") + path + " has taken " + seconds +
+    return std::string("the main thread is waiting for a slow disk: saving ") + path + " has taken " +
+           engine::file::SaveUnderWay::seconds(taken) +
            " s so far; ended without the release, " +
            (memoryClosed ? memory
                          : "the save holding the accounting memory's lock (the file keeps the image before that save "

@@ -1,9 +1,11 @@
 #include "board/memory/memory_service.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/logging.h"
+#include "base/murmur_hash.h"
 #include "base/vek_params.h"
 #include "board/memory/script_settings.h"
 #include "board/memory/x_memory_lock.h"
@@ -22,11 +24,11 @@ MemoryService::Setup MemoryService::Setup::fromParams(base::VekParams& params) {
                  folder.end());
     setup.savesFolder = folder;
     setup.slotFiles = params.settings().slotFiles;
-    setup.witnessFile = witnessFileFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    setup.witnessFile = witnessFileFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), setup.savesFolder);
     return setup;
 }
 
-std::string MemoryService::witnessFileFor(const char* stateHome, const char* home) {
+std::string MemoryService::witnessFileFor(const char* stateHome, const char* home, const std::string& savesFolder) {
     // As the base-directory rule has it, a relative XDG_STATE_HOME is ignored.
     std::string folder;
     if (stateHome && stateHome[0] == '/')
@@ -35,7 +37,13 @@ std::string MemoryService::witnessFileFor(const char* stateHome, const char* hom
         folder = std::string(home) + "/.local/state";
     else
         return {};
-    return folder + "/quva/accounting.witness";
+    // One witness for each data folder: installations of one user (a
+    // development machine's games, two cabinets' worth of tests) never take
+    // each other's witness away.
+    char name[32];
+    std::snprintf(name, sizeof name, "accounting-%08x.witness",
+                  static_cast<unsigned>(base::MurmurHash2(savesFolder.data(), static_cast<int>(savesFolder.size()), 0)));
+    return folder + "/quva/" + name;
 }
 
 void MemoryService::start(const Setup& setup, XMemory& memory) {

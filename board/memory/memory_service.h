@@ -34,9 +34,10 @@ struct MemoryService {
         static Setup fromParams(base::VekParams& params);
     };
 
-    // The witness's place for the environment given: "quva/accounting.witness"
-    // in XDG_STATE_HOME, else in HOME's ".local/state"; "" without either.
-    static std::string witnessFileFor(const char* stateHome, const char* home);
+    // The witness's place for the environment and the saves folder given:
+    // "quva/accounting-<8 hex digits of the saves folder's hash>.witness" in
+    // XDG_STATE_HOME, else in HOME's ".local/state"; "" without either.
+    static std::string witnessFileFor(const char* stateHome, const char* home, const std::string& savesFolder);
 
     // Throws std::runtime_error when the saves folder cannot be made.
     static void start(const Setup& setup) { start(setup, XMemory::instance()); }

@@ -218,7 +218,12 @@ bool XMemory::keepWitness(std::string& error) {
     if (content == _witnessHolds)
         return true;
     std::string failure;
-    const script::private_file::WriteResult result = _witness->write(content, failure);
+    script::private_file::WriteResult result;
+    {
+        // A booking waits for its witness as for its image: a slow disk is named.
+        const engine::file::SaveUnderWay underWay(_witness->path());
+        result = _witness->write(content, failure);
+    }
     if (!script::private_file::inPlace(result)) {
         error = "the accounting memory's witness could not be written (" + failure + ")";
         return false;

@@ -53,10 +53,14 @@ bool SaveUnderWay::longest(std::string& path, std::chrono::milliseconds& taken) 
     return true;
 }
 
+std::string SaveUnderWay::seconds(std::chrono::milliseconds taken) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(taken.count()) / 1000.0);
+    return text;
+}
+
 std::string SaveUnderWay::slowSaveLine(const std::string& path, std::chrono::milliseconds taken) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(taken.count()) / 1000.0);
-    return "slow disk: saving " + path + " took " + seconds + " s (bookings wait for their disk)";
+    return "slow disk: saving " + path + " took " + seconds(taken) + " s (bookings wait for their disk)";
 }
 
 }  // namespace engine::file

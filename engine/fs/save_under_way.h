@@ -23,6 +23,9 @@ public:
     // so far. False when none runs. Any thread.
     static bool longest(std::string& path, std::chrono::milliseconds& taken);
 
+    // A save's time in seconds with one decimal ("2.5").
+    static std::string seconds(std::chrono::milliseconds taken);
+
     // "slow disk: saving <path> took <seconds> s (bookings wait for their disk)"
     static std::string slowSaveLine(const std::string& path, std::chrono::milliseconds taken);
 

@@ -36,6 +36,18 @@ int buttonIndex(Uint8 button) {
 
 int modifierIndex(const char* name) { return keyIndex(keyCode(name)); }
 
+// The modifiers' key slots, looked up by name once rather than at every
+// event and frame.
+struct ModifierSlots {
+    int ctrl, shift, alt, super;
+};
+
+const ModifierSlots& modifierSlots() {
+    static const ModifierSlots slots{modifierIndex("ModCtrl"), modifierIndex("ModShift"), modifierIndex("ModAlt"),
+                                     modifierIndex("ModSuper")};
+    return slots;
+}
+
 }  // namespace
 
 static_assert(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]) == ImGuiInput::kKeySlots);
@@ -51,10 +63,11 @@ void ImGuiInput::setKey(int index, bool down) {
 }
 
 void ImGuiInput::setModifiers(Uint16 mods) {
-    setKey(modifierIndex("ModCtrl"), (mods & KMOD_CTRL) != 0);
-    setKey(modifierIndex("ModShift"), (mods & KMOD_SHIFT) != 0);
-    setKey(modifierIndex("ModAlt"), (mods & KMOD_ALT) != 0);
-    setKey(modifierIndex("ModSuper"), (mods & KMOD_GUI) != 0);
+    const ModifierSlots& slots = modifierSlots();
+    setKey(slots.ctrl, (mods & KMOD_CTRL) != 0);
+    setKey(slots.shift, (mods & KMOD_SHIFT) != 0);
+    setKey(slots.alt, (mods & KMOD_ALT) != 0);
+    setKey(slots.super, (mods & KMOD_GUI) != 0);
 }
 
 void ImGuiInput::configure(ImGuiIO& io) {
@@ -174,11 +187,12 @@ void ImGuiInput::newFrame(ImGuiIO& io, float width, float height) {
         }
         io.KeysDown[i] = key.shown;
     }
-    const auto down = [&io](const char* name) { return io.KeysDown[modifierIndex(name)]; };
-    io.KeyCtrl = down("ModCtrl");
-    io.KeyShift = down("ModShift");
-    io.KeyAlt = down("ModAlt");
-    io.KeySuper = down("ModSuper");
+    const ModifierSlots& slots = modifierSlots();
+    const auto down = [&io](int slot) { return slot >= 0 && slot < kKeySlots && io.KeysDown[slot]; };
+    io.KeyCtrl = down(slots.ctrl);
+    io.KeyShift = down(slots.shift);
+    io.KeyAlt = down(slots.alt);
+    io.KeySuper = down(slots.super);
 }
 
 }  // namespace engine::imgui

@@ -64,9 +64,12 @@ void FramePacer::afterSwap() {
     releaseLateFences();
     Sync& slot = _ring[_next];
     if (slot) {
-        if (!signalled(slot, kWaitLimitNs)) {
+        // While the late fences fill their list, the frames go unpaced:
+        // the slot is only asked, never waited for again.
+        const bool full = _lateKept.size() >= kMaxLateFences;
+        if (!signalled(slot, full ? 0 : kWaitLimitNs)) {
             ++_late;
-            if (_lateKept.size() >= kMaxLateFences)
+            if (full)
                 return;  // the slot keeps its fence: it is waited for again at the next swap
             _lateKept.push_back(slot);
         } else {
@@ -86,10 +89,8 @@ size_t FramePacer::heldFences() const {
 
 void FramePacer::stop() {
     if (!_ring.empty()) {
-        // The fence made last signals after every other one.
-        const Sync newest = _ring[(_next + _ring.size() - 1) % _ring.size()];
-        if (newest)
-            signalled(newest, kWaitLimitNs);
+        // Only asked, never waited for: a stop waits for no driver. What is
+        // not signalled yet ends with the context.
         for (Sync& sync : _ring) {
             if (sync && signalled(sync, 0))
                 _calls.deleteSync(sync);

@@ -52,9 +52,9 @@ public:
     void start(int framesInFlight, SyncCalls calls);
     // After each swap: leaves this frame's fence, waits for the oldest one.
     void afterSwap();
-    // Before the context goes: waits (at most kWaitLimitNs) for the newest
-    // fence and deletes every fence found signalled; a fence the driver
-    // still has not signalled is left to the context's own end.
+    // Before the context goes: deletes every fence found signalled, without
+    // waiting for any; a fence the driver has not signalled yet is left to
+    // the context's own end.
     void stop();
 
     bool active() const { return _limit > 0; }

@@ -55,8 +55,8 @@ int runModuleChunk(lua_State* L, LoadingChain& chain, const LuaIntf::LuaRef& chu
     return lua_gettop(L);
 }
 
-// What package.preload holds for `name`, pushed; false when it holds no
-// function there (nothing is left on the stack then).
+// What package.preload holds for `name`, pushed; false when it holds nil
+// there (nothing is left on the stack then).
 bool pushPreloader(lua_State* L, const std::string& name) {
     lua_getfield(L, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
     if (!lua_istable(L, -1)) {

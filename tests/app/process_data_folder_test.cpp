@@ -171,8 +171,9 @@ TEST(ProcessDataFolder, AStartWithoutItsDiskIsNotAFirstStartWhereTheWitnessNames
         const ProcessResult first = run(folder, {});
         EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
         EXPECT_EQ(countLines(first.out, "main ran: booked=true loaded=true credit=7 error=false"), 1) << first.out;
-        const fs::path witness = folder.path() / ".local/state/quva/accounting.witness";
-        ASSERT_TRUE(fs::exists(witness));
+        const std::vector<fs::path> witnesses = memoryWitnesses(folder);
+        ASSERT_EQ(witnesses.size(), 1u);
+        const fs::path witness = witnesses.front();
 
         const fs::path xdg = folder.path() / "xdg";
         fs::rename(xdg, folder.path() / "disk");

@@ -106,7 +106,8 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         // Once the first has ended, and the attendant has removed the
         // memory's witness (the image it names is gone with the folder), the
         // next terminal starts a new memory and books.
-        fs::remove(folder.path() / ".local/state/quva/accounting.witness");
+        for (const fs::path& witness : memoryWitnesses(folder))
+            fs::remove(witness);
         Child third(folder, {}, "quva", {}, "third");
         const ProcessResult after = third.wait();
         EXPECT_EQ(after.exitCode, 0) << after.out << after.err;

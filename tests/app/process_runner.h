@@ -206,6 +206,19 @@ inline ProcessResult run(const WorkFolder& folder, const std::vector<std::string
     return child.wait(limit);
 }
 
+// The accounting memory's witnesses that the terminals run in `folder` (its
+// HOME) keep, one for each data folder.
+inline std::vector<fs::path> memoryWitnesses(const WorkFolder& folder) {
+    std::vector<fs::path> found;
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / ".local/state/quva", missing)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("accounting-", 0) == 0 && entry.path().extension() == ".witness")
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
 // The exit status of a process that returned -1.
 constexpr int kExitMinusOne = 255;
 

@@ -1,6 +1,7 @@
 #include "tools/game_bundle/processed_cache.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,12 +26,18 @@ namespace {
 const std::string kMagic = "processed files of a game folder, version 1\n";
 constexpr size_t kSumSize = 32;
 
-// A whole file, or nothing when it cannot be read (a cache that cannot be
-// read counts as none).
+// A whole regular file, or nothing when it cannot be read (a cache that
+// cannot be read counts as none). Opened without waiting, so that a named
+// pipe under the name is refused instead of holding the tool forever.
 bool readFile(const fs::path& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     char chunk[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -126,7 +133,8 @@ void ProcessedCache::load(const fs::path& output, std::string& problem) {
 bool ProcessedCache::find(const std::string& how, const std::string& path, const std::string& sum,
                           std::vector<bundle_writer::BundleItem>& items) {
     const auto entry = _entries.find({how, path});
-    if (entry == _entries.end() || entry->second.sum != sum)
+    // An entry of no items is none: every processing gives at least one.
+    if (entry == _entries.end() || entry->second.sum != sum || entry->second.items.empty())
         return false;
     std::vector<bundle_writer::BundleItem> found;
     for (const Item& item : entry->second.items) {

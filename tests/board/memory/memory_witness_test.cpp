@@ -10,6 +10,7 @@
 
 #include "base/logging.h"
 #include "board/memory/error_states.h"
+#include "board/memory/memory_service.h"
 #include "board/memory/memory_witness.h"
 #include "memory_test_kit.h"
 
@@ -147,6 +148,20 @@ TEST(MemoryWitness, ABookingIsNotStoredBeforeItsWitness) {
     EXPECT_EQ(MemoryWitness(c.witness()).read(c.image()).says, MemoryWitness::Says::Here);
     c.start();
     EXPECT_EQ(c->getCredit(), 45u);
+}
+
+// Each data folder has a witness of its own in the state folder, so that
+// one installation's start never takes another's witness away.
+TEST(MemoryWitness, EachDataFolderHasAWitnessOfItsOwn) {
+    const std::string a = MemoryService::witnessFileFor("/state", "/home/u", "/disk/a/saves/");
+    const std::string b = MemoryService::witnessFileFor("/state", "/home/u", "/disk/b/saves/");
+    EXPECT_EQ(a.rfind("/state/quva/accounting-", 0), 0u) << a;
+    EXPECT_EQ(fs::path(a).extension(), ".witness") << a;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(MemoryService::witnessFileFor("/state", "/home/u", "/disk/a/saves/"), a);
+    EXPECT_EQ(fs::path(MemoryService::witnessFileFor("state", "/home/u", "/disk/a/saves/")).parent_path(),
+              "/home/u/.local/state/quva");
+    EXPECT_EQ(MemoryService::witnessFileFor(nullptr, nullptr, "/disk/a/saves/"), "");
 }
 
 }  // namespace
