@@ -38,13 +38,23 @@ bool findScriptSource(lua_State* L, int framesToSkip, std::string& source) {
             continue;
         }
         source = frame.source ? std::string(frame.source, frame.srclen) : std::string();
-        // Lua marks the chunk of a file it read itself (dofile, loadfile)
-        // with "@" before the file's name; the mark is no part of the folder.
-        if (source.starts_with('@'))
-            source.erase(0, 1);
         return true;
     }
     return false;
+}
+
+// The folder of the chunk whose source is `source`, or the root when the
+// chunk is no file. Lua names the chunk of a file it read itself (dofile,
+// loadfile) "@" and the file's name, one of a name of the loader's choice
+// "=" and that name, and one made from a text (load(text)) by the text
+// itself; the host names the scripts it reads by their paths, which begin
+// with "/" as no Lua text can. A text's own "/" (in a comment, a string)
+// says nothing of where a file lies.
+std::string folderOfSource(const std::string& source) {
+    if (source.starts_with('@'))
+        return folderOf(withForwardSlashes(source.substr(1)));
+    const std::string path = withForwardSlashes(source);
+    return isAbsolute(path) ? folderOf(path) : std::string();
 }
 
 std::string normalizedText(const std::string& path, bool leadingSlash) {
@@ -109,7 +119,7 @@ std::string resolvePath(lua_State* L, const std::string& path, bool leadingSlash
     if (!isAbsolute(resolved)) {
         std::string source;
         if (L && findScriptSource(L, framesToSkip, source))
-            resolved = folderOf(withForwardSlashes(source)) + "/" + resolved;
+            resolved = folderOfSource(source) + "/" + resolved;
     }
     return normalizedText(resolved, leadingSlash);
 }

@@ -25,7 +25,10 @@ std::string normalizeSegments(const std::vector<std::string>& segments);
 // Makes `path` absolute against the folder of a Lua script on the call stack
 // of `L`: C frames are passed over, `framesToSkip` Lua frames (functions or
 // main chunks) are skipped, and the chunk name of the next one gives the
-// folder. Without such a frame a relative path stays relative. The result is
+// folder: a path ("/a/b.lua", as the host names its scripts) or "@" and a
+// file's name (dofile, loadfile). Any other chunk is no file and lies in the
+// root: one named "=name", or by its own text (load(text)), whatever "/" the
+// text holds. Without such a frame a relative path stays relative. The result is
 // normalised and starts with "/" when `leadingSlash` is set.
 // A negative `framesToSkip` is refused with std::invalid_argument.
 std::string resolvePath(lua_State* L, const std::string& path, bool leadingSlash = false, int framesToSkip = 0);

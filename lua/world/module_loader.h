@@ -5,25 +5,29 @@
 //
 // In each script world (the core API steps of core_api.h):
 // - package.searchers holds one searcher, which looks in package.preload
-//   and then reads "<name>.lua" resolved against the calling script through
-//   moduleLoader, compiled with the resolved path as chunk name. Lua's
-//   Lua-path and C searchers are gone, so no native module can be loaded;
-//   a searcher that a script appends is asked after it.
+//   and then reads the module's script at the places modulePlaces names
+//   (module_places.h: the name beside the calling script, then as Lua's
+//   searcher reads it, then from the game's top) through moduleLoader,
+//   compiled with the resolved path as chunk name; it returns the loader
+//   and that path. Lua's Lua-path and C searchers are gone, so no native
+//   module can be loaded; a searcher that a script appends is asked after it.
 // - require_lua is the library's require.
 // - require takes what package.loaded or package.preload holds under the
 //   name itself first (Lua's own libraries, the host's modules, a script's
-//   own entries), as Lua's require does. Else it resolves the name against the calling
-//   script ("x" from /a/b.lua is /a/x) and hands the resolved name to the
-//   library's require when "/a/x.lua" exists (or a module is already loaded
-//   under /a/x, which then is not looked up again), else the unchanged
-//   name; so a module is cached in package.loaded under its resolved path
-//   without ".lua".
+//   own entries), as Lua's require does. Else it hands the library's
+//   require the first place of the name where a module is loaded or a
+//   script exists ("x" from /a/b.lua is /a/x when /a/x.lua exists), else
+//   the unchanged name; so a module is cached in package.loaded under its
+//   resolved path without ".lua", and two spellings of one file share one
+//   load. The chunk gets the name as asked and the file's path, as Lua's
+//   loaders give them, and require returns that path second.
 //
 // Errors that scripts see, in Lua's words:
 // - a missing module: "module '<name>' not found:" and the places looked
 //   in, each on a line of its own after a tab ("no field
-//   package.preload['<name>']", "no file '<resolved path>.lua'"), with the
-//   error line "load error (1): <resolved path>.lua";
+//   package.preload['<name>']", "no file '<place>.lua'" for every place),
+//   with the one error line "load error (1): <first place>.lua"; a module
+//   found at a later place logs nothing;
 // - a script that does not compile: "error loading module '<name>' from
 //   file '<resolved path>.lua':", a new line, a tab and Lua's message (and
 //   the error line "load error: <message>");

@@ -5,8 +5,9 @@
 // differences the terminal keeps on purpose, which docs/lua-api.md states
 // in the rows of what they change and which are expected here as stated.
 //
-// The stock run has the fixture's folders on its module path: Lua's own
-// require looks there, the terminal's beside the calling script.
+// The stock run has the fixture's folders on its module path, with Lua's
+// "./?/init.lua": Lua's own require looks there, the terminal's beside the
+// calling script first.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,7 +22,7 @@ namespace {
 using namespace process_test;
 
 const std::map<std::string, std::string> kEnvironment = {
-    {"LUA_PATH", "./?.lua;./sub/?.lua"},
+    {"LUA_PATH", "./?.lua;./?/init.lua;./sub/?.lua"},
     {"STOCK_LUA_C_MODULE", STOCK_LUA_C_MODULE},
 };
 
@@ -50,8 +51,12 @@ struct Kept {
     bool inConfiguration;
 };
 const std::vector<Kept> kKept = {
-    // Modules are kept under their resolved paths: "/m", not "m".
+    // Modules are kept under their resolved paths: "/m", not "m", and
+    // "/deep/mod" for both of its spellings.
     {"cleared entry loads again", "true, false", false},
+    {"two spellings of one module", "true, true", false},
+    // A module's file is named by its path in the game, not by Lua's "./".
+    {"loader's arguments and require's second result", "true, \"args\", \"/args.lua\", \"/args.lua\"", false},
     // Chunks are named by their paths without "@", as every script the host runs.
     {"error's chunk name", "true, \"[string \"/broken.lua\"]:3: at three\"", false},
     // math.random draws from the terminal's generator, which no script seeds.
@@ -119,7 +124,7 @@ void expectRows(const std::string& world, const ProcessResult& r, const std::map
 
 TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWhatIsKeptOnPurpose) {
     const auto stock = stockRows();
-    ASSERT_EQ(stock.size(), 18u);
+    ASSERT_EQ(stock.size(), 25u);
     for (const Kept& kept : kKept)
         EXPECT_NE(stock.at(kept.row), kept.inScriptWorlds) << kept.row << " is no difference";
 

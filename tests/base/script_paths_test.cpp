@@ -155,6 +155,14 @@ TEST_F(ScriptStack, AMainChunkCountsAsAScript) {
     EXPECT_EQ(run("", "local r = resolve('a/b', true, 0) return r"), "/a/b");
 }
 
+TEST_F(ScriptStack, AChunkThatIsNoFileLiesInTheRootWhateverItsNameHolds) {
+    // load(text) names the chunk by its text, whose "/" are no folders.
+    const std::string text = "-- and/or\nlocal r = resolve('m.lua', true, 0) return r";
+    EXPECT_EQ(run(text, text), "/m.lua");
+    EXPECT_EQ(run("=games/poker", "local r = resolve('m.lua', true, 0) return r"), "/m.lua");
+    EXPECT_EQ(run("a name/of the loader's", "local r = resolve('m.lua', false, 0) return r"), "m.lua");
+}
+
 TEST_F(ScriptStack, AFileThatLuaReadItselfLiesInTheFolderOfItsName) {
     // dofile and loadfile name a chunk "@" and the file's name.
     EXPECT_EQ(run("@sub/a.lua", "local r = resolve('b.lua', true, 0) return r"), "/sub/b.lua");

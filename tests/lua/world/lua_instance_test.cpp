@@ -176,7 +176,10 @@ TEST_F(WorldScriptsTest, InBundleModeModulesOnDiskAreNotFound) {
     });
     LuaInstance world(luaUnit::kMainWorldMask, bundle);
     worldtest::LogCapture log;
-    EXPECT_EQ(runMain(world, "/system/main.lua"), "from bundle / module 'on_disk' not found:\n\tno field package.preload['on_disk']\n\tno file '/system/on_disk.lua'");
+    EXPECT_EQ(runMain(world, "/system/main.lua"),
+              "from bundle / module 'on_disk' not found:\n\tno field package.preload['on_disk']\n\tno file "
+              "'/system/on_disk.lua'\n\tno file '/system/on_disk/init.lua'\n\tno file '/on_disk.lua'\n\tno file "
+              "'/on_disk/init.lua'");
 }
 
 TEST_F(WorldScriptsTest, ANewWorldReadsFromTheCurrentSource) {

@@ -57,14 +57,65 @@ TEST_F(ModuleLoaderTest, AMissingScriptIsSearchedUnderItsOwnNameAndLoggedOnce) {
     world->moduleLoader = scripts.loader();
 
     LogCapture log;
-    EXPECT_EQ(runScript("/a/b.lua"), "module 'x' not found:\n\tno field package.preload['x']\n\tno file '/a/x.lua'");
+    EXPECT_EQ(runScript("/a/b.lua"),
+              "module 'x' not found:\n\tno field package.preload['x']\n\tno file '/a/x.lua'\n\tno file "
+              "'/a/x/init.lua'\n\tno file '/x.lua'\n\tno file '/x/init.lua'");
     EXPECT_EQ(log.text(), "error: load error (1): /a/x.lua\n");
     const std::vector<LoaderCall> expected = {
         {"/a/b.lua", "/a/b.lua", true},
         {"/a/x.lua", "x", false},
-        {"/a/x.lua", "x", true},  // resolved again against the same caller
+        {"/a/x/init.lua", "x", false},
+        {"/x.lua", "x", false},
+        {"/x/init.lua", "x", false},
+        // Resolved again against the same caller.
+        {"/a/x.lua", "x", true},
+        {"/a/x/init.lua", "x", true},
+        {"/x.lua", "x", true},
+        {"/x/init.lua", "x", true},
     };
     EXPECT_EQ(scripts.calls, expected);
+}
+
+TEST_F(ModuleLoaderTest, ANameFoundAtALaterPlaceLogsNothingAndIsNotLookedForAgainBeforeIt) {
+    RecordingLoader scripts({{"/sub/u.lua",
+                              "local a = require('pl.List')\n"
+                              "local b = require('pl.List')\n"
+                              "local c = require('top')\n"
+                              "return tostring(a == b and a == require('/pl/List')) .. ' ' .. c"},
+                             {"/pl/List.lua", "return {}"},
+                             {"/top/init.lua", "return 'top'"}});
+    world->moduleLoader = scripts.loader();
+    LogCapture log;
+    EXPECT_EQ(runScript("/sub/u.lua"), "true top");
+    EXPECT_EQ(log.text(), "");
+    const std::vector<LoaderCall> expected = {
+        {"/sub/u.lua", "/sub/u.lua", true},
+        {"/sub/pl.List.lua", "pl.List", false},
+        {"/sub/pl/List.lua", "pl.List", false},
+        {"/sub/pl/List/init.lua", "pl.List", false},
+        {"/pl.List.lua", "pl.List", false},
+        {"/pl/List.lua", "pl.List", false},
+        {"/pl/List.lua", "/pl/List", true},
+        // The second require('pl.List') and require('/pl/List') read nothing.
+        {"/sub/top.lua", "top", false},
+        {"/sub/top/init.lua", "top", false},
+        {"/top.lua", "top", false},
+        {"/top/init.lua", "top", false},
+        {"/top/init.lua", "/top/init", true},
+    };
+    EXPECT_EQ(scripts.calls, expected);
+}
+
+TEST_F(ModuleLoaderTest, AChunkMadeFromATextAsksFromTheTopAndItsTextStaysOutOfTheLog) {
+    RecordingLoader scripts(
+        {{"/sub/b.lua", "return load('-- and/or\\nreturn require(\"m\"), pcall(require, \"no/where\")')()"},
+         {"/m.lua", "return 'the top m'"}});
+    world->moduleLoader = scripts.loader();
+    LogCapture log;
+    world->runFile("/sub/b.lua", true);
+    EXPECT_STREQ(lua_tostring(L, -1), "the top m");
+    lua_settop(L, 0);
+    EXPECT_EQ(log.text(), "error: load error (1): /no/where.lua\n");
 }
 
 TEST_F(ModuleLoaderTest, ACompileErrorIsLoggedWithLuasMessage) {
@@ -114,7 +165,9 @@ TEST_F(ModuleLoaderTest, PreloadComesBeforeTheScriptsAndAnAppendedSearcherAfterT
     // y is no script: the host's searcher looked for it first.
     EXPECT_EQ(log.text(), "error: load error (1): /a/y.lua\n");
     const std::vector<LoaderCall> expected = {
-        {"/a/b.lua", "/a/b.lua", true}, {"/a/y.lua", "y", false}, {"/a/y.lua", "y", true}};
+        {"/a/b.lua", "/a/b.lua", true}, {"/a/y.lua", "y", false},     {"/a/y/init.lua", "y", false},
+        {"/y.lua", "y", false},         {"/y/init.lua", "y", false},  {"/a/y.lua", "y", true},
+        {"/a/y/init.lua", "y", true},   {"/y.lua", "y", true},        {"/y/init.lua", "y", true}};
     EXPECT_EQ(scripts.calls, expected);
 }
 

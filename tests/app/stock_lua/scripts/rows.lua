@@ -64,8 +64,29 @@ row("module that does not compile", function()
         e:match(":%d+: (.*)$")
 end)
 
--- Lua's require gives the module and where its loader found it; the rows
--- take the module alone.
+-- Names as Lua's own searcher reads them, when the caller's folder has no
+-- file of the name as it is: dots as folders, a folder's init.lua, and the
+-- game's top (the working folder of the stock run).
+row("dots as folders", function() return require("deep.mod")[1] end)
+row("a folder's init.lua", function() return (require("pkg")) end)
+row("a subfolder's script asks for a module at the top", function() return (require("sub/user")) end)
+row("a chunk made from a text asks from the top", function()
+    return (load("return (require('top_lib')) -- ../../../x")())
+end)
+row("missing module's places", function()
+    local ok, e = pcall(require, "no.where")
+    return ok, e:find("\n\tno file '[^']*no/where%.lua'") ~= nil, e:find("\n\tno file '[^']*no/where/init%.lua'") ~= nil
+end)
+row("two spellings of one module", function() return require("deep.mod") == require("deep/mod") end)
+
+-- Lua's require gives the module and where its loader found it, and the
+-- loader passes the name as asked and that file's path to the chunk.
+row("loader's arguments and require's second result", function()
+    local args, where = require("args")
+    return args[1], args[2], where
+end)
+
+-- The rows below take the module alone.
 
 -- A module is loaded once, and again after its entry is cleared.
 row("loaded once", function() return require("m") == require("m"), counter end)

@@ -1,10 +1,11 @@
 -- require caches a module under its resolved path without ".lua", so every
 -- form of one script's name shares one load.
-local m = require("modules/counted")
+local m, where = require("modules/counted")
 assert(loads_counted == 1)
 assert(package.loaded["/modules/counted"] == m)
-assert(m.name == "/modules/counted", "the chunk receives the resolved name")
-assert(m.argc == 2 and m.data == nil, "and no loader data")
+assert(m.name == "modules/counted", "the chunk receives the name as asked")
+assert(m.argc == 2 and m.data == "/modules/counted.lua", "and the file's path")
+assert(where == "/modules/counted.lua", "which require gives second")
 
 for _, same in ipairs({ "/modules/counted", "./modules/counted", "modules/../modules/counted", "modules//counted" }) do
     assert(require(same) == m, same)

@@ -7,9 +7,9 @@ end
 
 -- A missing module: Lua's message, with the places looked in.
 assert(errorOf("modules/missing") ==
-    "module 'modules/missing' not found:\n\tno field package.preload['modules/missing']\n\tno file '/modules/missing.lua'")
+    "module 'modules/missing' not found:\n\tno field package.preload['modules/missing']\n\tno file '/modules/missing.lua'\n\tno file '/modules/missing/init.lua'")
 assert(errorOf("/elsewhere/missing") ==
-    "module '/elsewhere/missing' not found:\n\tno field package.preload['/elsewhere/missing']\n\tno file '/elsewhere/missing.lua'")
+    "module '/elsewhere/missing' not found:\n\tno field package.preload['/elsewhere/missing']\n\tno file '/elsewhere/missing.lua'\n\tno file '/elsewhere/missing/init.lua'")
 
 -- A module that does not compile: Lua's message for a broken module.
 local broken = errorOf("modules/broken")
@@ -39,4 +39,4 @@ assert(errorOf("modules/cycle_b") ==
 -- The name must be a string (a number is taken as its text).
 expect_error(function() require() end, "string expected")
 expect_error(function() require({}) end, "string expected")
-assert(errorOf(42) == "module '42' not found:\n\tno field package.preload['42']\n\tno file '/42.lua'")
+assert(errorOf(42) == "module '42' not found:\n\tno field package.preload['42']\n\tno file '/42.lua'\n\tno file '/42/init.lua'")
