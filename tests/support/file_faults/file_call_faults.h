@@ -67,6 +67,16 @@ public:
     // (which must outlive them); null for none.
     void slowFlushes(SlowFlushes* slow) { _slow = slow; }
 
+    // In the runs after this call, the call numbered `at` (as `failAt`; -1
+    // for none) waits while `meanwhile` runs on a thread of the watcher,
+    // which may change the files under the folder (move the folder away);
+    // then it goes on as the run says (made, or failed). Its paths are
+    // taken as the caller named them, before `meanwhile`.
+    void holdCall(int at, std::function<void()> meanwhile) {
+        _holdAt = at;
+        _meanwhile = std::move(meanwhile);
+    }
+
     // Whether this system lets a test watch calls so (false in a sandbox
     // that forbids seccomp filters).
     static bool available();
@@ -74,6 +84,8 @@ public:
 private:
     std::string _folder;
     SlowFlushes* _slow = nullptr;
+    int _holdAt = -1;
+    std::function<void()> _meanwhile;
 };
 
 // The replacements among the calls (a rename of a temporary file over a
