@@ -729,21 +729,22 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfASaveLeavesWhatTheCallerWasTold) 
         // A rename that did not find its source renamed nothing.
         saveWithFault(calls[at].describe() + " failing with ENOENT", at, ENOENT, test_support::Fault::Instead);
         // The disk goes while the rename waits: the rename at the path finds
-        // no temporary, or renames a copy's and answers with an error, and
-        // the next start on the disk finds the old content. (A copy's rename
+        // no temporary, or renames a copy's, and whatever the disk answers
+        // (nothing more, or an error as a disk whose daemon went does) the
+        // next start on the disk finds the old content. (A copy's rename
         // that reports success is not told from one made on the disk just
         // before it left: such a save is told kept.) What the disk keeps of
         // the save, its temporary, is a crash's leftover that the start clears.
-        const auto leftThere = [&](LeftAtThePath left) {
-            return calls[at].describe() + " after the data folder left its path (" + leftText(left) + " there)";
-        };
-        for (const LeftAtThePath left :
-             {LeftAtThePath::Nothing, LeftAtThePath::AnEmptyFolder, LeftAtThePath::ACopyFromBeforeTheSave})
-            saveWithDiskAway(leftThere(left), at, left, 0, test_support::Fault::Instead);
-        const LeftAtThePath copy = LeftAtThePath::ACopyWithTheTemporary;
-        for (const int error : {EIO, ECONNABORTED})
-            saveWithDiskAway(leftThere(copy) + ", taking place there, then failing with " + errorName(error), at, copy,
-                             error, test_support::Fault::AfterTheCall);
+        for (const LeftAtThePath left : {LeftAtThePath::Nothing, LeftAtThePath::AnEmptyFolder,
+                                         LeftAtThePath::ACopyFromBeforeTheSave, LeftAtThePath::ACopyWithTheTemporary}) {
+            const std::string what =
+                calls[at].describe() + " after the data folder left its path (" + leftText(left) + " there)";
+            if (left != LeftAtThePath::ACopyWithTheTemporary)
+                saveWithDiskAway(what, at, left, 0, test_support::Fault::Instead);
+            for (const int error : {EIO, ECONNABORTED})
+                saveWithDiskAway(what + ", made there as it can be, then failing with " + errorName(error), at, left,
+                                 error, test_support::Fault::AfterTheCall);
+        }
     }
     EXPECT_TRUE(problems.empty()) << writer.name << ", a save of " << calls.size() << " calls:\n  "
                                   << testing::PrintToString(problems);
