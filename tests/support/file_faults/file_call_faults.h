@@ -68,10 +68,11 @@ public:
     void slowFlushes(SlowFlushes* slow) { _slow = slow; }
 
     // In the runs after this call, the call numbered `at` (as `failAt`; -1
-    // for none) waits while `meanwhile` runs on a thread of the watcher,
-    // which may change the files under the folder (move the folder away);
-    // then it goes on as the run says (made, or failed). Its paths are
-    // taken as the caller named them, before `meanwhile`.
+    // for none) waits while `meanwhile` runs on the thread that called run
+    // (outside the filter), which may change the files under the folder:
+    // move the folder away between two calls of a save. The call then goes
+    // on as the run says: let through, the system looks its paths up anew;
+    // made first (Fault::AfterTheCall), on the absolute paths it named.
     void holdCall(int at, std::function<void()> meanwhile) {
         _holdAt = at;
         _meanwhile = std::move(meanwhile);
