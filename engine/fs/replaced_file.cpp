@@ -37,9 +37,10 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Whether the file holds exactly the bytes (false when it cannot be read).
-bool holds(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Whether the file `name` of the folder open as `folderFd` holds exactly
+// the bytes (false when it cannot be read).
+bool holds(int folderFd, const std::string& name, std::string_view bytes) {
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     std::string found;
@@ -61,14 +62,44 @@ bool holds(const std::string& path, std::string_view bytes) {
     return whole && found == bytes;
 }
 
-// Whether a rename that reported a failure took place all the same (a
-// failing disk may answer with an error after making it): the temporary
-// gone, or, when even that cannot be asked, the target holding the new bytes.
-bool renameTookPlace(const std::string& temporary, const std::string& target, std::string_view bytes) {
+std::string nameIn(const std::string& folder, const std::string& path) { return path.substr(folder.size()); }
+
+// What a rename that reported a failure left. A failing disk may answer
+// with an error after making it, so it is taken as made on evidence alone:
+// the folder opened anew, still the data folder of the start, no longer
+// holding the temporary, and its file holding the new bytes. A temporary
+// missing from the path is no evidence by itself: a disk unmounted, or a
+// folder moved away, takes it off the path as well, with nothing renamed;
+// and a rename that did not find its source (ENOENT) renamed nothing.
+struct FailedRename {
+    bool made = false;
+    std::string whyNot;  // why it is not taken as made, beyond the rename's own error ("" for none)
+    std::string flushed;  // once made: "" when the folder was flushed, else why not
+};
+
+FailedRename judgeFailedRename(const std::string& folder, const std::string& temporary, const std::string& name,
+                               std::string_view bytes, int renameError) {
+    FailedRename judged;
+    if (renameError == ENOENT)
+        return judged;
+    const std::string shown = folder.empty() ? "." : folder;
+    const int folderFd = ::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        judged.whyNot = describe("can't open folder", shown, errno);
+        return judged;
+    }
     struct stat info {};
-    if (::lstat(temporary.c_str(), &info) == 0)
-        return false;
-    return errno == ENOENT || holds(target, bytes);
+    const bool temporaryGone = ::fstatat(folderFd, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+    if (std::string moved = dataFolderMoved(folder); !moved.empty())
+        judged.whyNot = std::move(moved);
+    else if (temporaryGone && holds(folderFd, name, bytes))
+        judged.made = true;
+    else if (temporaryGone)
+        judged.whyNot = "its temporary file is gone, but the file does not hold the new content";
+    if (judged.made && ::fsync(folderFd) != 0)
+        judged.flushed = describe("can't flush folder", shown, errno);
+    ::close(folderFd);
+    return judged;
 }
 
 }  // namespace
@@ -109,13 +140,20 @@ WriteResult writeAtomically(const std::string& folder, const std::string& name, 
         return fail("can't close", errno, false);
     if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         const int renameError = errno;
-        if (!renameTookPlace(temporaryPath, target, bytes))
-            return fail("can't replace", renameError, false);
+        const FailedRename judged =
+            judgeFailedRename(folder, nameIn(folder, temporaryPath), name, bytes, renameError);
+        if (!judged.made) {
+            // A temporary on a disk that left the path stays there, as a
+            // crash's does, for the next start to clear.
+            const WriteResult failed = fail("can't replace", renameError, false);
+            if (error && !judged.whyNot.empty())
+                *error += "; " + judged.whyNot;
+            return failed;
+        }
         // The new content is in place although the disk denied it: the
         // disk's word on the folder is not to be trusted, flushed or not.
-        const std::string flushed = flushFolder(folder);
         setError(error, describe("replaced " + target + " although the rename reported", "a failure", renameError) +
-                            (flushed.empty() ? "" : "; " + flushed));
+                            (judged.flushed.empty() ? "" : "; " + judged.flushed));
         return WriteResult::ReplacedNotFlushed;
     }
     // From here on the new content is in place: a failure only leaves the

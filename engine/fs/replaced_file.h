@@ -15,13 +15,18 @@ namespace engine::file {
 // What a replacement did to the file.
 enum class WriteResult {
     Replaced,  // the new content is in place and flushed, the rename too
-    Failed,    // the old file is untouched and no temporary file is left
+    // The old file is untouched and no temporary file is left at the
+    // folder's path (one on a disk that has left the path stays there, as a
+    // crash's does, for the next start to clear). A rename that reported a
+    // failure is one unless there is evidence that it took place (below).
+    Failed,
     // The new content is in place (every later read and start finds it) but
-    // the folder could not be opened or flushed, or the rename reported a
-    // failure that it had not (its temporary gone, the file holding the new
-    // bytes), so a power cut may still bring the old file back. Never
-    // reported as a failure: the file no longer holds what a failure would
-    // promise.
+    // the folder could not be opened or flushed after the rename, or the
+    // rename reported a failure that it had not: the folder, opened anew
+    // and still the data folder of the start, no longer holds the temporary
+    // and the file holds the new bytes. A power cut may still bring the old
+    // file back. Never reported as a failure: the file no longer holds what
+    // a failure would promise.
     ReplacedNotFlushed,
 };
 

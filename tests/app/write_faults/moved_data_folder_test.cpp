@@ -6,6 +6,7 @@
 // once the disk is back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "base/params_settings.h"
+#include "board/memory/error_states.h"
 #include "board/memory/x_memory.h"
 #include "data/flat/storage_item.h"
 #include "engine/fs/data_folder_guard.h"
 #include "engine/fs/file.h"
 #include "script/cookie_store.h"
 #include "script/private_file.h"
+#include "tests/support/file_faults/file_call_faults.h"
 
 namespace {
 
@@ -109,6 +112,43 @@ TEST_F(MovedDataFolder, EveryWriterIsRefusedAndNothingIsWrittenUnderTheMountPoin
     board::XMemory onTheDisk;
     onTheDisk.openStorage(top + "/disk/saves/", base::defaultSlotFileParams());
     EXPECT_EQ(onTheDisk.getCredit(), 10u);
+}
+
+// The disk goes while a booking's save waits in its rename: the rename at
+// the path finds no temporary, so nothing reached the disk. The booking is
+// refused and named, the memory holds what the disk holds, and booking goes
+// on once the disk is back.
+TEST_F(MovedDataFolder, ABookingWhoseRenameFindsTheDiskGoneIsRefusedAndUndone) {
+    VEK_SKIP_WITHOUT_FILE_FAULTS();
+    board::XMemory memory;
+    memory.openStorage(folder + "saves/", base::defaultSlotFileParams());
+    ASSERT_TRUE(memory.incCredit(10, board::TCreditFrom::CoinA));
+    const test_support::FileCallFaults faults(folder);
+    const std::vector<test_support::FileCall> calls =
+        faults.run([&] { ASSERT_TRUE(memory.incCredit(1, board::TCreditFrom::CoinA)); });
+    const auto rename = std::find_if(calls.begin(), calls.end(), [](const test_support::FileCall& call) {
+        return call.call.rfind("rename", 0) == 0 && call.target == "saves/accounting.img";
+    });
+    ASSERT_NE(rename, calls.end());
+
+    test_support::FileCallFaults held(folder);
+    held.holdCall(static_cast<int>(rename - calls.begin()), [&] { loseTheDisk(); });
+    bool booked = true;
+    held.run([&] { booked = memory.incCredit(5, board::TCreditFrom::CoinA); });
+    EXPECT_FALSE(booked);
+    EXPECT_EQ(memory.getCredit(), 11u);
+    const std::string refusal = "can't replace " + folder + "saves/accounting.img: No such file or directory";
+    EXPECT_NE(memory.lastSaveError().find(refusal), std::string::npos) << memory.lastSaveError();
+    EXPECT_EQ(memory.memoryError().code, board::kErrorInternal);
+    EXPECT_EQ(memory.memoryError().text, memory.lastSaveError());
+
+    fs::remove_all(folder);
+    fs::rename(top + "/disk", folder);
+    EXPECT_TRUE(memory.incCredit(5, board::TCreditFrom::CoinA)) << memory.lastSaveError();
+    EXPECT_FALSE(memory.hasMemoryError());
+    board::XMemory onTheDisk;
+    onTheDisk.openStorage(folder + "saves/", base::defaultSlotFileParams());
+    EXPECT_EQ(onTheDisk.getCredit(), 16u);
 }
 
 TEST_F(MovedDataFolder, TheSameFolderWritesOn) {

@@ -29,6 +29,7 @@
 #include "bundle/cache_writer.h"
 #include "bundle/res_collector.h"
 #include "data/flat/storage_item.h"
+#include "engine/fs/data_folder_guard.h"
 #include "engine/fs/file.h"
 #include "engine/fs/temporary_files.h"
 #include "engine/imgui/imgui_settings_files.h"
@@ -575,11 +576,73 @@ std::string disagreement(Told told, const std::string& found) {
 
 std::string errorName(int error) { return ::strerrorname_np(error); }
 
+// What is left at the data folder's path once its disk has gone from there
+// (moved aside, or unmounted lazily while its daemon goes on).
+enum class LeftAtThePath {
+    Nothing,
+    AnEmptyFolder,            // the mount point beneath the disk
+    ACopyFromBeforeTheSave,   // a copy taken before the save made its temporary
+    ACopyWithTheTemporary,    // a copy taken while the save waited in its rename
+};
+
+const char* leftText(LeftAtThePath left) {
+    switch (left) {
+    case LeftAtThePath::Nothing: return "nothing";
+    case LeftAtThePath::AnEmptyFolder: return "an empty folder";
+    case LeftAtThePath::ACopyFromBeforeTheSave: return "a copy from before the save";
+    case LeftAtThePath::ACopyWithTheTemporary: return "a copy with the temporary";
+    }
+    return "?";
+}
+
+// The data folder's disk, taken from its path and put back there (for the
+// next start, which finds its disk again).
+class DiskAway {
+public:
+    explicit DiskAway(const DataFolder& data)
+        : _path(data.path().substr(0, data.path().size() - 1)), _aside(_path.string() + ".disk") {}
+    ~DiskAway() {
+        if (_away)
+            comeBack();
+    }
+    void leave(LeftAtThePath left) {
+        fs::rename(_path, _aside);
+        _away = true;
+        if (left == LeftAtThePath::Nothing)
+            return;
+        fs::create_directory(_path);
+        if (left == LeftAtThePath::AnEmptyFolder)
+            return;
+        for (const auto& entry : fs::recursive_directory_iterator(_aside)) {
+            const fs::path copy = _path / fs::relative(entry.path(), _aside);
+            if (entry.is_directory())
+                fs::create_directories(copy);
+            else if (left == LeftAtThePath::ACopyWithTheTemporary ||
+                     !engine::file::isTemporaryName(entry.path().filename().string()))
+                fs::copy_file(entry.path(), copy);
+        }
+    }
+    void comeBack() {
+        fs::remove_all(_path);
+        fs::rename(_aside, _path);
+        _away = false;
+    }
+    bool away() const { return _away; }
+
+private:
+    fs::path _path, _aside;
+    bool _away = false;
+};
+
 class PersistentWriteFaults : public testing::TestWithParam<Writer> {
 protected:
+    // As in the terminal, every writer asks whether the data folder is still
+    // the disk it was at the start.
     void SetUp() override {
         VEK_SKIP_WITHOUT_FILE_FAULTS();
+        engine::file::watchDataFolder(data.path());
     }
+    void TearDown() override { engine::file::watchDataFolder(""); }
 
     // One failed call's case, added to `problems` when it goes wrong.
     void note(const std::string& what, const std::string& problem) {
@@ -623,16 +686,65 @@ TEST_P(PersistentWriteFaults, EveryFailedCallOfASaveLeavesWhatTheCallerWasTold) 
         note(what + " (then stopped)", disagreement(told, writer.found(data)));
         noteTemporaries(what);
     };
+    // The same with the data folder taken from its path while the call `at`
+    // waits (and `error` for it, when not 0); killed or stopped away from its
+    // disk, the terminal then starts on it again.
+    auto saveWithDiskAway = [&](const std::string& what, size_t at, LeftAtThePath left, int error,
+                                test_support::Fault fault) {
+        data.clear();
+        writer.prepare(data);
+        save = writer.open(data);
+        told = Told::Refused;
+        DiskAway disk(data);
+        faults.holdCall(static_cast<int>(at), [&] { disk.leave(left); });
+        faults.run([&] { told = save(); }, error == 0 ? -1 : static_cast<int>(at), error, fault);
+        faults.holdCall(-1, nullptr);
+        if (!disk.away()) {
+            note(what, "the save did not come to the call");
+            return;
+        }
+        disk.comeBack();
+        note(what + " (then killed)", disagreement(told, writer.found(data)));
+        disk.leave(left);
+        save = nullptr;
+        disk.comeBack();
+        note(what + " (then stopped)", disagreement(told, writer.found(data)));
+        const fs::path renamed = calls[at].target;
+        for (const std::string& left : data.temporaries())
+            if (fs::path(left).parent_path() != renamed.parent_path() ||
+                !engine::file::isTemporaryNameOf(fs::path(left).filename().string(), renamed.filename().string()))
+                problems.push_back(what + ": left the temporary file " + left);
+    };
     for (size_t at = 0; at < calls.size(); ++at) {
         for (const int error : test_support::diskErrors())
             saveWithFault(calls[at].describe() + " failing with " + errorName(error), at, error,
                           test_support::Fault::Instead);
         // A failing disk may carry out a rename and still answer with an
         // error: the file then holds the new content, whatever the reply.
-        if (calls[at].call.rfind("rename", 0) == 0)
+        if (calls[at].call.rfind("rename", 0) != 0)
+            continue;
+        for (const int error : {EIO, ECONNABORTED})
+            saveWithFault(calls[at].describe() + " taking place, then failing with " + errorName(error), at, error,
+                          test_support::Fault::AfterTheCall);
+        // A rename that did not find its source renamed nothing.
+        saveWithFault(calls[at].describe() + " failing with ENOENT", at, ENOENT, test_support::Fault::Instead);
+        // The disk goes while the rename waits: the rename at the path finds
+        // no temporary, or renames a copy's, and whatever the disk answers
+        // (nothing more, or an error as a disk whose daemon went does) the
+        // next start on the disk finds the old content. (A copy's rename
+        // that reports success is not told from one made on the disk just
+        // before it left: such a save is told kept.) What the disk keeps of
+        // the save, its temporary, is a crash's leftover that the start clears.
+        for (const LeftAtThePath left : {LeftAtThePath::Nothing, LeftAtThePath::AnEmptyFolder,
+                                         LeftAtThePath::ACopyFromBeforeTheSave, LeftAtThePath::ACopyWithTheTemporary}) {
+            const std::string what =
+                calls[at].describe() + " after the data folder left its path (" + leftText(left) + " there)";
+            if (left != LeftAtThePath::ACopyWithTheTemporary)
+                saveWithDiskAway(what, at, left, 0, test_support::Fault::Instead);
             for (const int error : {EIO, ECONNABORTED})
-                saveWithFault(calls[at].describe() + " taking place, then failing with " + errorName(error), at,
-                              error, test_support::Fault::AfterTheCall);
+                saveWithDiskAway(what + ", made there as it can be, then failing with " + errorName(error), at, left,
+                                 error, test_support::Fault::AfterTheCall);
+        }
     }
     EXPECT_TRUE(problems.empty()) << writer.name << ", a save of " << calls.size() << " calls:\n  "
                                   << testing::PrintToString(problems);

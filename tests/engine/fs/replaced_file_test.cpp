@@ -39,6 +39,8 @@ TEST(ReplacedFileFaults, AReplacementSaysWhatTheFileHoldsAfterEachFault) {
          "new", "although the rename reported a failure"},
         {"rename refused EIO", Call::Rename, EIO, WriteResult::Failed, "old", "can't replace"},
         {"rename refused EROFS", Call::Rename, EROFS, WriteResult::Failed, "old", "Read-only file system"},
+        // No source found: nothing was renamed, whatever the path shows.
+        {"rename refused ENOENT", Call::Rename, ENOENT, WriteResult::Failed, "old", "No such file or directory"},
         {"no fault", Call::Read, 0, WriteResult::Replaced, "new", ""},
     };
     for (const Row& row : rows) {

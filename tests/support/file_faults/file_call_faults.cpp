@@ -274,8 +274,15 @@ std::string withoutSeparator(std::string folder) {
 
 class Watcher {
 public:
-    Watcher(std::vector<std::string> folders, int failAt, int error, Fault fault, SlowFlushes* slow)
-        : _folders(std::move(folders)), _failAt(failAt), _error(error), _fault(fault), _slow(slow) {
+    Watcher(std::vector<std::string> folders, int failAt, int error, Fault fault, SlowFlushes* slow, int holdAt,
+            const std::function<void()>& meanwhile)
+        : _folders(std::move(folders)),
+          _failAt(failAt),
+          _error(error),
+          _fault(fault),
+          _slow(slow),
+          _holdAt(holdAt),
+          _meanwhile(meanwhile) {
         seccomp_notif_sizes sizes{};
         if (::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0)
             throw std::runtime_error("no seccomp notifications here");
@@ -321,7 +328,10 @@ private:
         const Caller caller{static_cast<pid_t>(request->pid)};
         const size_t countedBefore = calls.size();
         std::vector<std::string> paths;
-        if (shape && count(caller, *shape, request->data, paths)) {
+        const bool chosen = shape && count(caller, *shape, request->data, paths);
+        if (_meanwhile && calls.size() > countedBefore && static_cast<int>(calls.size()) - 1 == _holdAt)
+            _meanwhile();
+        if (chosen) {
             if (_fault == Fault::AfterTheCall && !makeForTheCaller(*shape, request->data, paths))
                 notMade = shape->name;
             response->flags = 0;
@@ -432,6 +442,8 @@ private:
     int _error;
     Fault _fault;
     SlowFlushes* _slow;
+    int _holdAt;
+    const std::function<void()>& _meanwhile;
     std::vector<Parked> _parked;
     std::vector<unsigned char> _request;
     std::vector<unsigned char> _response;
@@ -456,7 +468,7 @@ std::vector<FileCall> FileCallFaults::run(const std::function<void()>& code, int
     const std::string canonical = std::filesystem::weakly_canonical(_folder, ignored).string();
     if (!canonical.empty() && canonical != _folder)
         folders.push_back(canonical);
-    Watcher watcher(folders, failAt, error, fault, _slow);
+    Watcher watcher(folders, failAt, error, fault, _slow, _holdAt, _meanwhile);
 
     // The listener is handed over through an atomic: from the moment the
     // filter is on, the watched thread's calls wait for the watcher, and

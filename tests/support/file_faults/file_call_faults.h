@@ -67,6 +67,17 @@ public:
     // (which must outlive them); null for none.
     void slowFlushes(SlowFlushes* slow) { _slow = slow; }
 
+    // In the runs after this call, the call numbered `at` (as `failAt`; -1
+    // for none) waits while `meanwhile` runs on the thread that called run
+    // (outside the filter), which may change the files under the folder:
+    // move the folder away between two calls of a save. The call then goes
+    // on as the run says: let through, the system looks its paths up anew;
+    // made first (Fault::AfterTheCall), on the absolute paths it named.
+    void holdCall(int at, std::function<void()> meanwhile) {
+        _holdAt = at;
+        _meanwhile = std::move(meanwhile);
+    }
+
     // Whether this system lets a test watch calls so (false in a sandbox
     // that forbids seccomp filters).
     static bool available();
@@ -74,6 +85,8 @@ public:
 private:
     std::string _folder;
     SlowFlushes* _slow = nullptr;
+    int _holdAt = -1;
+    std::function<void()> _meanwhile;
 };
 
 // The replacements among the calls (a rename of a temporary file over a
