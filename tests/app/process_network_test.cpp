@@ -3,8 +3,6 @@
 // services page.
 #include <gtest/gtest.h>
 
-#include <asio.hpp>
-
 #include <string>
 
 #include "tests/app/process_runner.h"
@@ -12,12 +10,6 @@
 namespace {
 
 using namespace process_test;
-
-uint16_t freePort() {
-    asio::io_context context;
-    asio::ip::tcp::acceptor acceptor(context, {asio::ip::make_address_v4("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
 
 // Both ends leave by themselves: the server some frames after it answered,
 // the client once it has its result.

@@ -4,9 +4,12 @@
 // home), with SDL's offscreen video driver, the dummy audio driver and
 // TZ=UTC, its standard output and error collected, and a time limit after
 // which it is killed and the test fails.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+
 #include "tests/support/source_dir.h"
 
 namespace process_test {
@@ -115,6 +119,10 @@ public:
                 _exit(121);
             dup2(out, 1);
             dup2(err, 2);
+            // The program starts with its standard descriptors alone, as
+            // from its launcher: nothing of this test's (these files, a
+            // server's pipes or sockets) takes room in its descriptor table.
+            close_range(3, ~0U, 0);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("TZ", "UTC", 1);
@@ -204,6 +212,23 @@ inline ProcessResult run(const WorkFolder& folder, const std::vector<std::string
                          const std::map<std::string, std::string>& env = {}) {
     Child child(folder, args, program, env);
     return child.wait(limit);
+}
+
+// A loopback port that no one listens on now, for a terminal to serve on.
+inline uint16_t freePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    close(probe);
+    if (!bound)
+        throw std::runtime_error("no loopback port");
+    return ntohs(address.sin_port);
 }
 
 // The accounting memory's witnesses that the terminals run in `folder` (its
