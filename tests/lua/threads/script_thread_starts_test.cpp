@@ -204,13 +204,15 @@ TEST_F(ScriptThreadStarts, AThreadTheSystemDoesNotStartIsRefusedAndTheWorldGoesO
 }
 
 // As when scripts ask for threads until the system refuses: under a cap on
-// the address space with room for far more than the limit's threads but
-// far less than a thousand, 1000 requests leave the process running.
+// the address space with room for the limit's threads (each with its stack
+// and, without AddressSanitizer, the C library's 64 MiB heap for a thread)
+// but far from room for a thousand, 1000 requests leave the process
+// running.
 TEST_F(ScriptThreadStarts, AThousandThreadsAskedForUnderACapOnTheAddressSpaceEndNothing) {
     const ChildEnd end = inChildProcess([](std::string& said) {
         // Above what is mapped now: a build with AddressSanitizer has mapped
         // its shadow memory already, and maps its heap inside it.
-        const rlim_t cap = mappedBytes() + (rlim_t{1} << 30);
+        const rlim_t cap = mappedBytes() + (rlim_t{3} << 30);
         const rlimit limit{cap, cap};
         if (mappedBytes() == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
             said = "no cap";
