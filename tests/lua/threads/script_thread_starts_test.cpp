@@ -119,10 +119,9 @@ rlim_t mappedBytes() {
     return 0;
 }
 
-// The row of a name in docs/lua-api.md.
-std::string apiRow(const std::string& name) {
-    std::ifstream page(test_support::sourceDir() / "docs" / "lua-api.md");
-    const std::string start = "| `" + name + "` |";
+// The line of the page (a file of docs/) that starts so.
+std::string pageLine(const std::string& file, const std::string& start) {
+    std::ifstream page(test_support::sourceDir() / "docs" / file);
     for (std::string line; std::getline(page, line);)
         if (line.rfind(start, 0) == 0)
             return line;
@@ -166,8 +165,12 @@ TEST_F(ScriptThreadStarts, ThreadsPastTheLimitAreRefusedWithAnErrorThatNamesIt) 
     ASSERT_TRUE(allThreadsEnded());
     world->runString("oxy.os.Thread('idle_33')");
     EXPECT_EQ(ThreadJob::running(), 1);
-    EXPECT_NE(apiRow("oxy.os.Thread").find("32 script threads already run (the limit is 32)"), std::string::npos)
-        << apiRow("oxy.os.Thread");
+    // The reference and the operator's page say it as it is said.
+    for (const std::string& line : {pageLine("lua-api.md", "| `oxy.os.Thread` |"),
+                                    pageLine("operator.md", "| memory (`ulimit -v`) |")})
+        EXPECT_NE(line.find("\"script thread /x.lua refused: 32 script threads already run (the limit is 32)\""),
+                  std::string::npos)
+            << line;
 }
 
 TEST_F(ScriptThreadStarts, AThreadWhoseWorldFindsNoMemoryIsRefusedAndTheNextStarts) {
