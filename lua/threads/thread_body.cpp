@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/build_mode.h"
@@ -22,6 +23,16 @@ namespace lua::threads {
 namespace {
 
 constexpr std::chrono::milliseconds kRetryPause{500};
+
+// A log line that finds no memory is lost; nothing on the way out of a
+// thread may throw, which would end the process.
+template <class Line>
+void logQuietly(Line&& line) {
+    try {
+        line();
+    } catch (...) {
+    }
+}
 
 bool realMode() { return base::runsBundle(base::buildMode(base::VekParams::current())); }
 
@@ -53,6 +64,8 @@ void runScript(ThreadJobImp& job) {
         job.pauseUnlessStopped(std::chrono::milliseconds(milliseconds));
     };
     base::script_stop::watchOwnStop(L, &stopped);
+    // The world is made: the start that waits for it hands out the job.
+    job.reportStart(nullptr);
 
     while (job.alive) {
         try {
@@ -71,19 +84,29 @@ void runScript(ThreadJobImp& job) {
 }  // namespace
 
 void ThreadJobImp::execute(std::shared_ptr<ThreadJobImp> self) {
-    currentThreadJob = self->owner;
+    currentThreadJob = self.get();
+    // What fails before the world is made (no memory for it) refuses the
+    // start: the starter says why, and the job was never registered.
     try {
         runScript(*self);
+    } catch (const std::bad_alloc& error) {
+        if (!self->reportStart("out of memory"))
+            logQuietly([&] { LOG_ERROR << "thread script " << self->path << ": " << error.what(); });
     } catch (const std::exception& error) {
-        LOG_ERROR << "thread script " << self->path << ": " << error.what();
+        if (!self->reportStart(error.what()))
+            logQuietly([&] { LOG_ERROR << "thread script " << self->path << ": " << error.what(); });
     } catch (...) {
-        LOG_ERROR << "thread script " << self->path << ": unknown error";
+        if (!self->reportStart("unknown error"))
+            logQuietly([&] { LOG_ERROR << "thread script " << self->path << ": unknown error"; });
     }
-    LOG_INFO << "thread stop script: " << self->path;
+    const bool started = !self->startFailed();
+    if (started)
+        logQuietly([&] { LOG_INFO << "thread stop script: " << self->path; });
     // Nobody will receive what is still queued, nor what comes later.
     self->endQueue();
-    currentThreadJob.reset();
-    forgetThread(self->path, self->id);
+    currentThreadJob = nullptr;
+    if (started)
+        forgetThread(self->path, self->id);
     self->markEnded();
     self.reset();
     noteBodyEnded();

@@ -1,6 +1,10 @@
 #include "lua/threads/thread_job.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "base/logging.h"
@@ -15,30 +19,67 @@ std::atomic<uint64_t> lastJobId{0};
 std::atomic<int64_t> stopWaitMs{2000};
 std::atomic<int> runningThreads{0};
 
+// Takes one of the kLimit places of running script threads; false when
+// none is left.
+bool takePlace() {
+    int running = runningThreads.load();
+    do {
+        if (running >= ThreadJob::kLimit)
+            return false;
+    } while (!runningThreads.compare_exchange_weak(running, running + 1));
+    return true;
+}
+
+std::runtime_error refusal(const std::string& path, const std::string& reason) {
+    return std::runtime_error("script thread " + path + " refused: " + reason);
+}
+
 }  // namespace
 
-thread_local std::weak_ptr<ThreadJob> currentThreadJob;
+thread_local ThreadJobImp* currentThreadJob = nullptr;
 
 const char* ThrowStopScript::what() const noexcept { return base::script_stop::kOwnStopMessage; }
 
 ThreadJob::ThreadJob(PassKey, std::string path) : _path(std::move(path)), _id(++lastJobId) {}
 
 std::shared_ptr<ThreadJob> ThreadJob::start(std::string path) {
-    auto job = std::make_shared<ThreadJob>(PassKey{}, std::move(path));
-    auto imp = std::make_shared<ThreadJobImp>(job, job->_path, job->_id);
-    {
-        // In place before the thread starts: its script reaches the job at
-        // once (thisThread).
-        std::lock_guard<std::mutex> lock(job->_impMutex);
-        job->_imp = imp;
-    }
-    ++runningThreads;
+    if (!takePlace())
+        throw refusal(path, std::to_string(kLimit) + " script threads already run (the limit is " +
+                                std::to_string(kLimit) + ")");
+    // Until the thread runs, its place is this call's to give back.
+    std::shared_ptr<ThreadJob> job;
+    std::shared_ptr<ThreadJobImp> imp;
+    int error = 0;
     try {
-        imp->thread = std::thread(&ThreadJobImp::execute, imp);
-    } catch (...) {
+        job = std::make_shared<ThreadJob>(PassKey{}, path);
+        imp = std::make_shared<ThreadJobImp>(job, job->_path, job->_id);
+        {
+            // In place before the thread starts: its script reaches the job
+            // at once (thisThread).
+            std::lock_guard<std::mutex> lock(job->_impMutex);
+            job->_imp = imp;
+        }
+        auto handed = std::make_unique<std::shared_ptr<ThreadJobImp>>(imp);
+        error = imp->thread.start(&ThreadJobImp::enter, handed.get(), kStackBytes);
+        if (error == 0)
+            handed.release();
+    } catch (const std::bad_alloc&) {
+        --runningThreads;
+        if (imp)
+            imp->alive = false;
+        throw refusal(path, "out of memory");
+    }
+    if (error != 0) {
         --runningThreads;
         imp->alive = false;
-        throw;
+        throw refusal(path, "the system starts no thread: " + std::system_category().message(error));
+    }
+    // Its world made, or not: a thread that could not has given back its
+    // place and ends at once, without a script.
+    const std::string failure = imp->waitStart();
+    if (!failure.empty()) {
+        imp->thread.join();
+        throw refusal(path, failure);
     }
     return job;
 }
@@ -72,7 +113,7 @@ void ThreadJob::stop() {
         return;
     if (running->thread.joinable()) {
         running->requestStop();
-        if (running->thread.get_id() == std::this_thread::get_id()) {
+        if (running->thread.isCalling()) {
             // The last reference went on the job's own thread, which is past
             // its script and ends right after.
             running->thread.detach();
@@ -100,7 +141,9 @@ void ThreadJob::requestStop() {
         running->requestStop();
 }
 
-std::shared_ptr<ThreadJob> ThreadJob::current() { return currentThreadJob.lock(); }
+std::shared_ptr<ThreadJob> ThreadJob::current() {
+    return currentThreadJob ? currentThreadJob->owner.lock() : nullptr;
+}
 
 int ThreadJob::running() { return runningThreads; }
 
@@ -128,15 +171,14 @@ std::shared_ptr<ThreadJobQuery> ThreadJobImp::dequeue() {
 }
 
 void ThreadJobImp::endQueue() {
-    std::deque<std::shared_ptr<ThreadJobQuery>> refused;
-    {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        alive = false;
-        _queueEnded = true;
-        refused.swap(_queue);
-        for (const auto& query : refused)
-            query->fail();
-    }
+    // In place, allocating nothing: it runs at the end of every thread,
+    // also of one whose start found no memory.
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    alive = false;
+    _queueEnded = true;
+    for (const auto& query : _queue)
+        query->fail();
+    _queue.clear();
 }
 
 bool ThreadJobImp::queueEnded() {
@@ -164,6 +206,38 @@ void ThreadJobImp::markEnded() {
     std::lock_guard<std::mutex> lock(_stateMutex);
     _ended = true;
     _stateChanged.notify_all();
+}
+
+
+void* ThreadJobImp::enter(void* self) {
+    std::unique_ptr<std::shared_ptr<ThreadJobImp>> handed(static_cast<std::shared_ptr<ThreadJobImp>*>(self));
+    execute(std::move(*handed));
+    return nullptr;
+}
+
+bool ThreadJobImp::reportStart(const char* failure) {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    if (_start != Start::Waiting)
+        return false;
+    if (failure) {
+        std::strncpy(_startFailure, failure, sizeof _startFailure - 1);
+        if (!*_startFailure)
+            std::strncpy(_startFailure, "unknown error", sizeof _startFailure - 1);
+    }
+    _start = failure ? Start::Failed : Start::Running;
+    _stateChanged.notify_all();
+    return true;
+}
+
+std::string ThreadJobImp::waitStart() {
+    std::unique_lock<std::mutex> lock(_stateMutex);
+    _stateChanged.wait(lock, [this] { return _start != Start::Waiting; });
+    return _start == Start::Failed ? _startFailure : "";
+}
+
+bool ThreadJobImp::startFailed() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _start == Start::Failed;
 }
 
 }  // namespace lua::threads

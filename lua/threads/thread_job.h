@@ -13,6 +13,7 @@
 // across the wait), the queue mutex, a query's mutex. None is held while the
 // thread's script runs, and none while a job calls into the registry.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -34,8 +35,24 @@ public:
 
 class ThreadJob : public std::enable_shared_from_this<ThreadJob> {
 public:
-    // A running job for the script path (absolute, ending in ".lua"); its
-    // thread starts at once. The registry's getOsThread is the way to one.
+    // Script threads that may run at once, those left to end by themselves
+    // included: far below what a process holds, with each thread's stack,
+    // its world and the allocator's room for it, so that the process keeps
+    // memory to go on when scripts ask for more.
+    static constexpr int kLimit = 32;
+    // Each script thread's stack. What a script nests on it is bounded: Lua
+    // refuses more than 200 levels of native calls (LUAI_MAXCCALLS) and the
+    // host's encoders more than 200 levels of tables; the deepest of both at
+    // once needs some 1.1 MiB in a build with AddressSanitizer, whose frames
+    // are the largest.
+    static constexpr size_t kStackBytes = size_t{2} << 20;
+
+    // A running job for the script path (absolute, ending in ".lua"): its
+    // thread started and its world made before this returns (no script of it
+    // has run). The registry's getOsThread is the way to one. Refused, by a
+    // std::runtime_error that says why, when kLimit script threads already
+    // run, when the system starts no thread, or when the thread cannot make
+    // its world; nothing then runs.
     static std::shared_ptr<ThreadJob> start(std::string path);
     ~ThreadJob();
     ThreadJob(const ThreadJob&) = delete;

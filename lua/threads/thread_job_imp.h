@@ -10,16 +10,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "lua/threads/stack_sized_thread.h"
 #include "lua/threads/thread_job_query.h"
 
 namespace lua::threads {
 
 class ThreadJob;
+class ThreadJobImp;
 
-// The job of the script thread that runs on this thread; empty elsewhere.
-extern thread_local std::weak_ptr<ThreadJob> currentThreadJob;
+// The running part of the script thread that runs on this thread; null
+// elsewhere. A plain pointer: a thread-local with a destructor would have
+// the C library register it at the thread's first use, and a registration
+// that finds no memory ends the process.
+extern thread_local ThreadJobImp* currentThreadJob;
 
 class ThreadJobImp {
 public:
@@ -42,8 +46,21 @@ public:
 
     // The thread body (thread_body.cpp); `self` keeps this alive to its end.
     static void execute(std::shared_ptr<ThreadJobImp> self);
+    // The thread's entry: takes over the std::shared_ptr<ThreadJobImp>
+    // allocated for it and runs execute.
+    static void* enter(void* self);
 
-    std::thread thread;
+    // The thread tells its starter whether it has its world: null once it
+    // has, the reason when it could not make it (copied, nothing allocated).
+    // True when the start was still waiting for the word (a later call
+    // changes nothing).
+    bool reportStart(const char* failure);
+    // Waits for the thread's word: "" once it runs, else why it could not.
+    std::string waitStart();
+    // Whether the start failed: the job was never handed out nor registered.
+    bool startFailed();
+
+    StackSizedThread thread;
     const std::weak_ptr<ThreadJob> owner;
     const std::string path;
     const uint64_t id;
@@ -65,6 +82,9 @@ private:
     std::mutex _stateMutex;
     std::condition_variable _stateChanged;
     bool _ended = false;
+    enum class Start { Waiting, Running, Failed };
+    Start _start = Start::Waiting;
+    char _startFailure[256] = {};
 };
 
 }  // namespace lua::threads

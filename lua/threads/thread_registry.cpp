@@ -54,9 +54,17 @@ std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
         finished = std::move(found->second);
         threads.jobs.erase(found);
     }
-    std::shared_ptr<ThreadJob> job = ThreadJob::start(path);
-    threads.jobs.emplace(path, job);
-    return job;
+    // The entry is made before the thread starts, so that no allocation
+    // can fail between a running thread and its entry; a refused start
+    // takes it out again.
+    const auto entry = threads.jobs.emplace(path, nullptr).first;
+    try {
+        entry->second = ThreadJob::start(path);
+    } catch (...) {
+        threads.jobs.erase(entry);
+        throw;
+    }
+    return entry->second;
 }
 
 void stopAllThreads() {

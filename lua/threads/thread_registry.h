@@ -14,7 +14,8 @@
 namespace lua::threads {
 
 // The job registered under the path, or a new one started and registered
-// under it; never null.
+// under it; never null. A start that is refused (ThreadJob::start) throws
+// its reason and registers nothing.
 std::shared_ptr<ThreadJob> getOsThread(const std::string& path);
 
 // Stops every registered job, one after another in path order; each ended

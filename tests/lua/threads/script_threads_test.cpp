@@ -25,13 +25,7 @@ using lua::threads::ThreadJob;
 
 constexpr const char* kScripts = THREADS_TEST_SCRIPTS;
 
-// Polls until every script thread's body has ended (a bound, not a timing:
-// a thread that never ends fails the case after 20 s).
-bool allThreadsEnded() {
-    for (int i = 0; i < 20000 && ThreadJob::running() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return ThreadJob::running() == 0;
-}
+using threads_test::allThreadsEnded;
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -193,6 +187,18 @@ TEST_F(ScriptThreads, AStopEndsAScriptAtItsNextSleepWithoutAnErrorReport) {
         -- The stopped job has left the registry: the name starts a new one.
         oxy.os.Thread("sleeper")
         require("wait")(function() return oxy.share.get("sleeper").starts == 2 end, "a new job")
+    )");
+}
+
+// The stack a script thread gets holds the deepest nesting of native calls
+// that Lua and the host let a script reach, each refused with an error.
+TEST_F(ScriptThreads, AThreadsStackHoldsTheDeepestCallsLuaAllowsAScript) {
+    auto world = mainWorld();
+    world->runString(R"(
+        oxy.os.Thread("deepest")
+        local board = oxy.share.get("deepest")
+        require("wait")(function() return board.outcome end, "the deepest calls")
+        assert(board.outcome == "refused 28", board.outcome)
     )");
 }
 

@@ -1,12 +1,17 @@
 #include "tests/lua/threads/thread_test_kit.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
+#include <thread>
 
 #include "base/script_source.h"
 #include "lua/kit/lua_kit.h"
+#include "lua/threads/thread_job.h"
 #include "lua/world/base_lua_class.h"
 
 namespace threads_test {
@@ -45,6 +50,19 @@ public:
     }
 };
 
+std::atomic<int> worldsToFail{0};
+
+class WorldFaultClass : public luaUnit::BaseLuaClass {
+public:
+    void init() override {
+        int left = worldsToFail.load();
+        while (left > 0 && !worldsToFail.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left > 0)
+            throw std::bad_alloc();
+    }
+};
+
 class FolderScriptSource : public base::ScriptSource {
 public:
     explicit FolderScriptSource(std::string root) : _root(std::move(root)) {}
@@ -70,7 +88,10 @@ private:
 
 void registerThreadTestKit(luaUnit::LuaClassRegistry& registry) {
     registry.addClass<GateClass>("TestGate", "", luaUnit::kThreadWorldMask);
+    registry.addClass<WorldFaultClass>("TestWorldFault", "", luaUnit::kThreadWorldMask);
 }
+
+void failWorldsMade(int count) { worldsToFail = count; }
 
 void shutGate() {
     std::lock_guard<std::mutex> lock(gate().mutex);
@@ -81,6 +102,12 @@ void openGate() {
     std::lock_guard<std::mutex> lock(gate().mutex);
     gate().open = true;
     gate().opened.notify_all();
+}
+
+bool allThreadsEnded() {
+    for (int i = 0; i < 20000 && lua::threads::ThreadJob::running() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return lua::threads::ThreadJob::running() == 0;
 }
 
 void useScriptFolder(const std::string& root) { base::ScriptSource::setCurrent(std::make_shared<FolderScriptSource>(root)); }

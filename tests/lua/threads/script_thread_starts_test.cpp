@@ -1,0 +1,232 @@
+// Starting script threads where the process has no room for more: past the
+// limit of script threads, with no memory to make a thread's world, with a
+// system that starts no thread, and under a cap on the address space. Each
+// start that cannot be is refused with a Lua error that says why; nothing
+// ends the process, and the world that asked goes on.
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/logging.h"
+#include "engine/core/core_state.h"
+#include "lua/threads/thread_job.h"
+#include "lua/threads/thread_registry.h"
+#include "lua/world/lua_context.h"
+#include "tests/lua/threads/thread_test_kit.h"
+#include "tests/support/lua_script_test.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/stdout_capture.h"
+
+namespace {
+
+using lua::threads::ThreadJob;
+
+using threads_test::allThreadsEnded;
+
+// More than the limit lets start, each its own script.
+constexpr int kIdleScripts = ThreadJob::kLimit + 8;
+
+// What a child process said and how it ended: its exit code, or -1 when a
+// signal ended it (an abort).
+struct ChildEnd {
+    int exitCode = -1;
+    std::string said;
+};
+
+// Runs `body` in a child process, which ends with its result; what it
+// writes to `said` comes back.
+ChildEnd inChildProcess(const std::function<int(std::string& said)>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {-1, "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string said;
+        const int code = body(said);
+        (void)!::write(pipeFds[1], said.data(), said.size());
+        ::_exit(code);
+    }
+    ::close(pipeFds[1]);
+    ChildEnd end;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        end.said.append(buffer, static_cast<size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFSIGNALED(status))
+        end.said += "\nended by signal " + std::to_string(WTERMSIG(status));
+    return end;
+}
+
+// The Lua of `chunk` in a new main world, every thread it started stopped
+// at the end; 0, or 1 with the error in `said`.
+int runInMainWorld(const std::string& chunk, std::string& said) {
+    try {
+        luaUnit::testing::makeHeadlessWorld(THREADS_TEST_SCRIPTS)->runString(chunk);
+        lua::threads::stopAllThreads();
+        return 0;
+    } catch (const std::exception& error) {
+        said = error.what();
+        return 1;
+    }
+}
+
+// From here on the system starts no thread in this process: clone3 is
+// unknown (so the C library falls back to clone) and clone with
+// CLONE_THREAD is refused with EAGAIN, as when the system has no room.
+bool refuseThreads() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The address space this process has mapped now, from /proc/self/status.
+rlim_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return static_cast<rlim_t>(std::strtoull(line.c_str() + 7, nullptr, 10)) * 1024;
+    return 0;
+}
+
+// The line of the page (a file of docs/) that starts so.
+std::string pageLine(const std::string& file, const std::string& start) {
+    std::ifstream page(test_support::sourceDir() / "docs" / file);
+    for (std::string line; std::getline(page, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return "";
+}
+
+class ScriptThreadStarts : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::core::markMainThread();
+        static const bool logging = (base::logging::setUp(), true);
+        (void)logging;
+        // The scripts idle_1 … idle_N: each runs until stopped.
+        idleFolder = std::filesystem::temp_directory_path() / ("idle_threads_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(idleFolder);
+        for (int i = 1; i <= kIdleScripts; ++i)
+            std::filesystem::copy_file(std::string(THREADS_TEST_SCRIPTS) + "/idle.lua",
+                                       idleFolder / ("idle_" + std::to_string(i) + ".lua"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(idleFolder); }
+
+    void SetUp() override { threads_test::useScriptFolder(idleFolder.string()); }
+
+    void TearDown() override {
+        lua::threads::stopAllThreads();
+        EXPECT_TRUE(allThreadsEnded());
+        threads_test::failWorldsMade(0);
+        threads_test::useScriptFolder(THREADS_TEST_SCRIPTS);
+    }
+
+    static inline std::filesystem::path idleFolder;
+};
+
+TEST_F(ScriptThreadStarts, ThreadsPastTheLimitAreRefusedWithAnErrorThatNamesIt) {
+    auto world = luaUnit::testing::makeHeadlessWorld(THREADS_TEST_SCRIPTS);
+    world->runFile("/main_past_the_limit.lua", false);
+    EXPECT_EQ(ThreadJob::running(), ThreadJob::kLimit);
+    // Stopped, they make room again.
+    lua::threads::stopAllThreads();
+    ASSERT_TRUE(allThreadsEnded());
+    world->runString("oxy.os.Thread('idle_33')");
+    EXPECT_EQ(ThreadJob::running(), 1);
+    // The reference and the operator's page say it as it is said.
+    for (const std::string& line : {pageLine("lua-api.md", "| `oxy.os.Thread` |"),
+                                    pageLine("operator.md", "| memory (`ulimit -v`) |")})
+        EXPECT_NE(line.find("\"script thread /x.lua refused: 32 script threads already run (the limit is 32)\""),
+                  std::string::npos)
+            << line;
+}
+
+TEST_F(ScriptThreadStarts, AThreadWhoseWorldFindsNoMemoryIsRefusedAndTheNextStarts) {
+    auto world = luaUnit::testing::makeHeadlessWorld(THREADS_TEST_SCRIPTS);
+    threads_test::failWorldsMade(1);
+    world->runString(R"(
+        expect_error(function() oxy.os.Thread("idle_1") end, "script thread /idle_1.lua refused: out of memory")
+        -- Nothing of it is left: the same name starts a thread of its own.
+        local job = oxy.os.Thread("idle_1")
+        assert(job:send("taken"):busy())
+    )");
+    EXPECT_EQ(ThreadJob::running(), 1);
+}
+
+TEST_F(ScriptThreadStarts, AThreadTheSystemDoesNotStartIsRefusedAndTheWorldGoesOn) {
+    const ChildEnd end = inChildProcess([](std::string& said) {
+        if (!refuseThreads()) {
+            said = "no filter";
+            return 2;
+        }
+        return runInMainWorld(R"(
+            for _ = 1, 3 do
+                expect_error(function() oxy.os.Thread("idle_1") end,
+                             "script thread /idle_1.lua refused: the system starts no thread: " ..
+                             "Resource temporarily unavailable")
+            end
+            local board = oxy.share.get("after")
+            board.went = "on"
+            assert(board.went == "on")
+        )",
+                              said);
+    });
+    EXPECT_EQ(end.exitCode, 0) << end.said;
+}
+
+// As when scripts ask for threads until the system refuses: under a cap on
+// the address space with room for the limit's threads (each with its stack
+// and, without AddressSanitizer, the C library's 64 MiB heap for a thread)
+// but far from room for a thousand, 1000 requests leave the process
+// running.
+TEST_F(ScriptThreadStarts, AThousandThreadsAskedForUnderACapOnTheAddressSpaceEndNothing) {
+    const ChildEnd end = inChildProcess([](std::string& said) {
+        // Above what is mapped now: a build with AddressSanitizer has mapped
+        // its shadow memory already, and maps its heap inside it.
+        const rlim_t cap = mappedBytes() + (rlim_t{3} << 30);
+        const rlimit limit{cap, cap};
+        if (mappedBytes() == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            said = "no cap";
+            return 2;
+        }
+        std::string chunk;
+        std::ifstream script(std::string(THREADS_TEST_SCRIPTS) + "/main_past_the_limit.lua");
+        chunk.assign(std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>());
+        return runInMainWorld(chunk, said);
+    });
+    EXPECT_EQ(end.exitCode, 0) << end.said;
+}
+
+}  // namespace
