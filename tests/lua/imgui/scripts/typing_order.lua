@@ -5,7 +5,7 @@
 -- the order they were typed (a frame may show several at once), ends with
 -- the text typed, and Return enters it once; a held Backspace repeats as at
 -- frame speed; text typed before and after a click goes to the field it was
--- typed into.
+-- typed into (the row of oxy.ImGuiActor in docs/lua-api.md).
 local actor = oxy.ImGuiActor()
 local pin = {text = '', shown = {}, entered = {}, focus = false, active = false}
 local other = {text = ''}
