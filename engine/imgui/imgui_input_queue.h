@@ -19,10 +19,12 @@
 // - it is a motion, and a button changed in this frame (a press and its
 //   release are seen where they were made).
 //
-// Key repeats that change nothing take no room. The first entry of a frame
-// always goes, so the queue never stalls; it keeps at most kEntriesKept
-// entries and refuses more (the input of a device that floods the screen).
-// No library calls: the caller writes the frame into the library's IO.
+// Key repeats that change nothing take no room, and text after text or a
+// motion after a motion joins the entry before. The first entry of a frame
+// always goes, so the queue never stalls. Past kEntriesKept entries (a
+// device that floods the screen) it refuses presses, text and motions but
+// still takes releases, so that nothing it let down stays held. No library
+// calls: the caller writes the frame into the library's IO.
 #include <array>
 #include <cstddef>
 #include <deque>
