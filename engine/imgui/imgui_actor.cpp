@@ -153,8 +153,7 @@ bool ImGuiActor::onSDLEvent(SDL_Event& event) {
     if (!_input.process(event))
         return false;
     if (isMouseEvent(event.type)) {
-        const ImVec2 at = ImGui::GetIO().MousePos;
-        return _pointers.takesMouse(event, at.x, at.y);
+        return _pointers.takesMouse(event, _input.pointerX(), _input.pointerY());
     }
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
         return imgui::usesKey(_wantKeys, event.key.keysym.scancode);
@@ -191,6 +190,13 @@ void ImGuiActor::recoverFrame() {
 }
 
 void ImGuiActor::runFrame() {
+    // Measured only for frames that run: the step spans the time since the
+    // last frame drawn.
+    if (_renderFunc && ImGui::GetCurrentContext())
+        runFrame(_input.measureStep());
+}
+
+void ImGuiActor::runFrame(double seconds) {
     if (!_renderFunc || !ImGui::GetCurrentContext())
         return;
     ImGuiIO& io = ImGui::GetIO();
@@ -219,7 +225,7 @@ void ImGuiActor::runFrame() {
         _input.resume(io);
         _takingInput = true;
     }
-    _input.newFrame(io, width, height);
+    _input.newFrame(io, width, height, seconds);
     imgui::prepareNewFrame();
     ImGui::NewFrame();
     _frameSinceUpdate = true;

@@ -74,8 +74,12 @@ public:
 
     // Runs one ImGui frame without drawing it (what doRender does before it
     // draws): for service code without a GL context and for tests. Nothing
-    // happens without a render function or without a current context.
+    // happens without a render function or without a current context. The
+    // frame's time step is the time since the last one, or the seconds
+    // given (a test plays frames of a set length: key repeats and double
+    // clicks count in frame time).
     void runFrame();
+    void runFrame(double seconds);
     // The event hook; true when the event is consumed.
     bool onSDLEvent(SDL_Event& event);
 

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
+#include <string>
 
+#include "engine/core/log.h"
 #include "engine/imgui/imgui_keys.h"
 
 namespace engine::imgui {
@@ -52,22 +55,20 @@ const ModifierSlots& modifierSlots() {
 
 static_assert(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]) == ImGuiInput::kKeySlots);
 
-void ImGuiInput::setKey(int index, bool down) {
-    if (index < 0 || index >= kKeySlots)
-        return;
-    KeyState& key = _keys[index];
-    // A key held down repeats its down event; only the first is a press.
-    if (down && !key.held)
-        ++key.pressesDue;
-    key.held = down;
-}
-
-void ImGuiInput::setModifiers(Uint16 mods) {
+void ImGuiInput::pushKey(const SDL_KeyboardEvent& key) {
     const ModifierSlots& slots = modifierSlots();
-    setKey(slots.ctrl, (mods & KMOD_CTRL) != 0);
-    setKey(slots.shift, (mods & KMOD_SHIFT) != 0);
-    setKey(slots.alt, (mods & KMOD_ALT) != 0);
-    setKey(slots.super, (mods & KMOD_GUI) != 0);
+    const int tab = keyIndex(keyCode("Tab"));
+    const int index = keyIndex(keyOfScancode(key.keysym.scancode));
+    const Uint16 mods = key.keysym.mod;
+    // The modifiers, and Tab (a field that takes tabs types it before the
+    // frame's text), are read before the frame's text.
+    InputQueue::KeyEvent event;
+    event.add(index, key.type == SDL_KEYDOWN, index == tab);
+    event.add(slots.ctrl, (mods & KMOD_CTRL) != 0, true);
+    event.add(slots.shift, (mods & KMOD_SHIFT) != 0, true);
+    event.add(slots.alt, (mods & KMOD_ALT) != 0, true);
+    event.add(slots.super, (mods & KMOD_GUI) != 0, true);
+    keep(_queue.pushKeys(event));
 }
 
 void ImGuiInput::configure(ImGuiIO& io) {
@@ -102,6 +103,9 @@ void ImGuiInput::followPointer(const SDL_Event& event) {
     }
 }
 
+float ImGuiInput::pointerX() const { return _pointerKnown ? _pointerX * _scaleX : -FLT_MAX; }
+float ImGuiInput::pointerY() const { return _pointerKnown ? _pointerY * _scaleY : -FLT_MAX; }
+
 bool ImGuiInput::process(const SDL_Event& event) {
     if (!ImGui::GetCurrentContext())
         return false;
@@ -109,41 +113,41 @@ bool ImGuiInput::process(const SDL_Event& event) {
     followPointer(event);
     switch (event.type) {
         case SDL_MOUSEMOTION:
-            io.MousePos = ImVec2(_pointerX * _scaleX, _pointerY * _scaleY);
+            keep(_queue.pushMotion(pointerX(), pointerY()));
             return true;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const int index = buttonIndex(event.button.button);
-            io.MousePos = ImVec2(_pointerX * _scaleX, _pointerY * _scaleY);
-            if (index >= 0) {
-                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-                _held[index] = down;
-                if (down)
-                    _pressed[index] = true;
-            }
+        case SDL_MOUSEBUTTONUP:
+            keep(_queue.pushButton(buttonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, pointerX(),
+                                   pointerY()));
             return true;
-        }
         case SDL_MOUSEWHEEL:
             io.MouseWheelH += event.wheel.x > 0 ? 1.0f : event.wheel.x < 0 ? -1.0f : 0.0f;
             io.MouseWheel += event.wheel.y > 0 ? 1.0f : event.wheel.y < 0 ? -1.0f : 0.0f;
             return true;
         case SDL_TEXTINPUT:
-            io.AddInputCharactersUTF8(event.text.text);
+            keep(_queue.pushText(std::string(event.text.text, strnlen(event.text.text, sizeof event.text.text))));
             return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            setKey(keyIndex(keyOfScancode(event.key.keysym.scancode)), event.type == SDL_KEYDOWN);
-            setModifiers(event.key.keysym.mod);
+            pushKey(event.key);
             return true;
         default:
             return false;
     }
 }
 
+void ImGuiInput::keep(bool kept) {
+    // A full queue means events come far faster than frames take them, for
+    // long: said once until the queue has room again.
+    if (kept)
+        return;
+    if (!_dropping)
+        log::warning("imgui: input comes faster than the service screen's frames take it; events are dropped");
+    _dropping = true;
+}
+
 void ImGuiInput::resume(ImGuiIO& io) {
-    std::fill(std::begin(_held), std::end(_held), false);
-    std::fill(std::begin(_pressed), std::end(_pressed), false);
-    std::fill(std::begin(_keys), std::end(_keys), KeyState{});
+    _queue.reset(_pointerKnown, pointerX(), pointerY());
     // A duration below 0 is a button or key that was not down in the frame
     // before: the library then sees neither a press nor a release.
     std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
@@ -153,7 +157,7 @@ void ImGuiInput::resume(ImGuiIO& io) {
     io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
     io.MouseWheel = io.MouseWheelH = 0.0f;
     io.ClearInputCharacters();
-    io.MousePos = _pointerKnown ? ImVec2(_pointerX * _scaleX, _pointerY * _scaleY) : ImVec2(-FLT_MAX, -FLT_MAX);
+    io.MousePos = ImVec2(pointerX(), pointerY());
     // An item held by a press of before (a button, a slider, a window being
     // moved, a text field being edited) is let go: a button would take the
     // release it never saw, or none, as its own and press at the opening.
@@ -162,31 +166,25 @@ void ImGuiInput::resume(ImGuiIO& io) {
     g.MovingWindow = nullptr;
 }
 
-void ImGuiInput::newFrame(ImGuiIO& io, float width, float height) {
-    io.DisplaySize = ImVec2(width > 0 ? width : 0, height > 0 ? height : 0);
+double ImGuiInput::measureStep() {
     const uint64_t now = SDL_GetPerformanceCounter();
     const double frequency = double(SDL_GetPerformanceFrequency());
-    double step = _lastCounter && frequency > 0 ? double(now - _lastCounter) / frequency : 1.0 / 60.0;
-    if (step < 1e-4)
-        step = 1e-4;
-    io.DeltaTime = float(step);
+    const double step = _lastCounter && frequency > 0 ? double(now - _lastCounter) / frequency : 1.0 / 60.0;
     _lastCounter = now;
-    for (int i = 0; i < 5; ++i) {
-        io.MouseDown[i] = _held[i] || _pressed[i];
-        _pressed[i] = false;
-    }
-    for (int i = 0; i < kKeySlots; ++i) {
-        KeyState& key = _keys[i];
-        if (key.pressesDue > 0 && !key.shown) {
-            key.shown = true;
-            --key.pressesDue;
-        } else {
-            // A press still due after one shown: the frame between shows
-            // its release, so that the library sees each press anew.
-            key.shown = key.pressesDue == 0 && key.held;
-        }
-        io.KeysDown[i] = key.shown;
-    }
+    return step;
+}
+
+void ImGuiInput::newFrame(ImGuiIO& io, float width, float height, double step) {
+    io.DisplaySize = ImVec2(width > 0 ? width : 0, height > 0 ? height : 0);
+    io.DeltaTime = float(step > 1e-4 ? step : 1e-4);
+    const InputQueue::Frame& frame = _queue.takeFrame();
+    if (_queue.pending() < InputQueue::kEntriesKept)
+        _dropping = false;
+    std::copy(frame.keys.begin(), frame.keys.end(), std::begin(io.KeysDown));
+    std::copy(frame.buttons.begin(), frame.buttons.end(), std::begin(io.MouseDown));
+    io.MousePos = frame.pointerKnown ? ImVec2(frame.x, frame.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+    if (!frame.text.empty())
+        io.AddInputCharactersUTF8(frame.text.c_str());
     const ModifierSlots& slots = modifierSlots();
     const auto down = [&io](int slot) { return slot >= 0 && slot < kKeySlots && io.KeysDown[slot]; };
     io.KeyCtrl = down(slots.ctrl);

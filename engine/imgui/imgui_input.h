@@ -1,17 +1,21 @@
 #pragma once
 // SDL input for the current Dear ImGui context: mouse position, buttons and
 // wheel, keys with their modifiers, and typed text, written into the
-// context's IO; the clipboard through SDL. Buttons, keys and modifiers
-// reach the IO at the next frame started: a press and its release within
-// one frame still reach ImGui as a click or a key tap, the press in the
-// next frame and the release in the one after. Every press of a key is
-// seen, each in a frame of its own with a frame up between, however many
-// came between two frames. The pointer's place is
-// followed also while the context is given no input, so that a screen that
-// draws again starts from it. Main thread only.
+// context's IO; the clipboard through SDL. Keys, text, buttons and motions
+// wait in one queue in the order they came, and each frame started takes
+// from it what the library applies in that order (imgui_input_queue.h): a
+// press and its release within one frame still reach ImGui as a click or a
+// key tap, the press in the next frame and the release in the one after;
+// every press of a key is seen, each in a frame of its own with a frame up
+// between, however many came between two frames; text typed around an edit
+// key or a click keeps its place among them. The wheel is taken at once.
+// The pointer's place is followed also while the context is given no input,
+// so that a screen that draws again starts from it. Main thread only.
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+
+#include "engine/imgui/imgui_input_queue.h"
 
 struct ImGuiIO;
 
@@ -34,10 +38,19 @@ public:
     // down, no text queued, no item held: not even a text field being
     // edited), and the pointer is where it is now.
     void resume(ImGuiIO& io);
-    // Before a frame: the display size, the time step since the last frame
-    // (never 0, which the library refuses), the mouse buttons, the keys and
-    // the modifiers.
-    void newFrame(ImGuiIO& io, float width, float height);
+    // Before a frame: the display size, the time step in seconds (never
+    // below 0.1 ms: the library refuses 0), and what the frame takes from the
+    // queue: the pointer, the mouse buttons, the keys, the modifiers and the
+    // text.
+    void newFrame(ImGuiIO& io, float width, float height, double step);
+    // The seconds since the last call, by the performance counter; 1/60 at
+    // the first.
+    double measureStep();
+
+    // Where the last mouse event put the pointer, in display points; far
+    // off before the first.
+    float pointerX() const;
+    float pointerY() const;
 
     // What the events are measured in (the window's size) against the
     // display (the drawable size): mouse positions are scaled by the ratio.
@@ -47,23 +60,18 @@ public:
     }
 
     // The slots of the library's key array.
-    static constexpr int kKeySlots = 512;
+    static constexpr int kKeySlots = InputQueue::kKeySlots;
 
 private:
     // The pointer's last place in the window's points; none before the first.
     bool _pointerKnown = false;
     float _pointerX = 0;
     float _pointerY = 0;
-    bool _held[5] = {};
-    bool _pressed[5] = {};
-    struct KeyState {
-        bool held = false;    // down after the last event
-        bool shown = false;   // down in the frame started last
-        int pressesDue = 0;   // presses not yet shown to the library
-    };
-    void setKey(int index, bool down);
-    void setModifiers(Uint16 mods);
-    KeyState _keys[kKeySlots];
+    void pushKey(const SDL_KeyboardEvent& key);
+    // Notes an event the queue refused.
+    void keep(bool kept);
+    InputQueue _queue;
+    bool _dropping = false;
     uint64_t _lastCounter = 0;
     float _scaleX = 1;
     float _scaleY = 1;

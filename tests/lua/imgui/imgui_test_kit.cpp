@@ -1,5 +1,6 @@
 // The test binding "imguitest": what the ImGui scripts drive from outside
-// Lua. One ImGui frame of an actor without drawing it, an update step,
+// Lua. One ImGui frame of an actor without drawing it (of a set length when
+// asked), an update step,
 // whether its last frame left an ImGui window focused, SDL events handed to
 // the actor's hook as the engine core would or to the engine core itself
 // (hooks, then the process-wide stage, made on first use), and the text of
@@ -84,6 +85,17 @@ int deliverEvent(lua_State* L) {
     return 0;
 }
 
+// frame(actor [, ms]): one frame of the actor, of the given length or of the
+// time since the last one.
+int runFrame(lua_State* L) {
+    engine::ImGuiActor* actor = LuaIntf::CppObject::fetch<engine::ImGuiActor>(L, 1);
+    if (lua_isnoneornil(L, 2))
+        actor->runFrame();
+    else
+        actor->runFrame(double(luaL_checknumber(L, 2)) / 1000.0);
+    return 0;
+}
+
 // The process-wide stage, made when there is none; dropStage lets it go
 // again (with the actors a script left on it).
 int stage(lua_State* L) {
@@ -100,7 +112,7 @@ public:
     void init() override {
         LuaIntf::LuaBinding(state)
             .beginModule("imguitest")
-            .addFunction("frame", [](engine::ImGuiActor* actor) { actor->runFrame(); })
+            .addFunction("frame", &runFrame)
             .addFunction("update",
                          [](engine::ImGuiActor* actor) {
                              engine::UpdateState step;

@@ -1,0 +1,115 @@
+#pragma once
+// The service screen's keys, typed text and pointer buttons and motions in
+// the order they came, handed to the library a frame at a time: each frame
+// gets, from the front of the queue, only as much as the library applies in
+// the order it came, and the rest waits for the frames after. The library
+// sees one state of each key and button per frame, takes a frame's text
+// before it acts on the frame's keys, and reads the modifiers (and Tab) of
+// the frame before its text; so an entry waits for the next frame when
+//
+// - it changes a key or a button that changed in this frame already (a tap
+//   is down in one frame and up in the next; each press is seen);
+// - it is text, and a key was pressed or a button changed in this frame
+//   (text typed after Backspace is not erased by it; text typed after a
+//   click goes where the click put the caret);
+// - it changes a key read before the frame's text (a modifier: Ctrl held
+//   drops the text; Tab, which a field that takes tabs would type before
+//   it) or a button, and text came in this frame (text typed before a click
+//   goes to the field it was typed into);
+// - it is a motion, and a button changed in this frame (a press and its
+//   release are seen where they were made).
+//
+// Key repeats that change nothing take no room, and text after text or a
+// motion after a motion joins the entry before. The first entry of a frame
+// always goes, so the queue never stalls. Past kEntriesKept entries (a
+// device that floods the screen) it refuses presses, text and motions but
+// still takes releases, so that nothing it let down stays held. No library
+// calls: the caller writes the frame into the library's IO.
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace engine::imgui {
+
+class InputQueue {
+public:
+    static constexpr int kKeySlots = 512;
+    static constexpr int kButtons = 5;
+    static constexpr size_t kEntriesKept = 4096;
+
+    // One key slot going down or up. `readBeforeText` marks a key whose
+    // state the library reads before the frame's text (see above).
+    struct KeyChange {
+        int slot = -1;
+        bool down = false;
+        bool readBeforeText = false;
+    };
+    // The key slots of one key event (the key and the modifiers it came
+    // with, each slot at most once), applied together. Slots out of range
+    // are ignored.
+    static constexpr int kChangesPerEvent = 5;
+    struct KeyEvent {
+        std::array<KeyChange, kChangesPerEvent> changes{};
+        int count = 0;
+        void add(int slot, bool down, bool readBeforeText = false) {
+            if (count < kChangesPerEvent)
+                changes[size_t(count++)] = KeyChange{slot, down, readBeforeText};
+        }
+    };
+
+    // What the library is to see in a frame.
+    struct Frame {
+        std::array<bool, kKeySlots> keys{};
+        std::array<bool, kButtons> buttons{};
+        bool pointerKnown = false;
+        float x = 0;
+        float y = 0;
+        std::string text;  // UTF-8 typed in this frame
+    };
+
+    // Each false when the queue is full and the input is dropped.
+    bool pushKeys(const KeyEvent& event);
+    bool pushText(const std::string& utf8);
+    bool pushButton(int button, bool down, float x, float y);
+    bool pushMotion(float x, float y);
+
+    // The next frame's input, taken from the queue.
+    const Frame& takeFrame();
+
+    // Nothing pending, nothing down, the pointer where given (or unknown).
+    void reset(bool pointerKnown, float x, float y);
+
+    size_t pending() const { return _entries.size(); }
+
+private:
+    enum class Kind { keys, text, button, motion };
+    struct Entry {
+        Kind kind = Kind::keys;
+        KeyEvent keys;     // keys: only the slots it changes
+        std::string text;  // text
+        int button = -1;   // button
+        bool down = false;
+        float x = 0;       // button, motion
+        float y = 0;
+    };
+    // What this frame took so far, for the rules above.
+    struct Taken {
+        std::array<bool, kKeySlots> keys{};
+        std::array<bool, kButtons> buttons{};
+        bool keyPressed = false;
+        bool buttonChanged = false;
+        bool text = false;
+    };
+    // The entry's keys, button and pointer written into the state (not its text).
+    static void record(Frame& state, const Entry& entry);
+    bool fits(const Entry& entry, const Taken& taken) const;
+    void apply(const Entry& entry, Taken& taken);
+    bool push(Entry entry);
+
+    std::deque<Entry> _entries;
+    Frame _shown;   // what the last frame took
+    Frame _latest;  // what it will be once every entry is taken
+};
+
+}  // namespace engine::imgui
