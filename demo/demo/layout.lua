@@ -8,11 +8,21 @@ local layout = {}
 -- The panel's distance from the stage's edges.
 layout.MARGIN = {x = 40, y = 10}
 -- The statistics overlay (debugInfo) covers the window's top-left corner,
--- 230 pixels wide: the title and the services page's heading, the texts on
--- the panel's top, begin right of it (at one stage unit per pixel, as on
--- the cabinet, and further right on a smaller scale).
+-- 230 pixels of the window wide, its two buttons included, whatever the
+-- stage's scale: the title and the services page's heading, the texts on
+-- the panel's top, begin right of it. On the cabinet (one stage unit a
+-- pixel) that is at 210 on the panel; a stage shown smaller in the window
+-- (a large display's stage in the 800 x 480 window) puts it further right
+-- on the stage, where the overlay's edge lies.
 local OVERLAY_W = 230
-layout.TITLE = {x = OVERLAY_W + 20 - layout.MARGIN.x, y = 10}
+local TITLE_X, TITLE_GAP = OVERLAY_W + 20 - layout.MARGIN.x, 10
+
+-- Where the title starts on the panel of `stage` as the window shows it now.
+function layout.title(stage)
+    local scale = stage:getScaleX()
+    local overlayRight = scale > 0 and (OVERLAY_W - stage:getX()) / scale or OVERLAY_W
+    return {x = math.max(TITLE_X, math.ceil(overlayRight) + TITLE_GAP - layout.MARGIN.x), y = 10}
+end
 
 -- The overlay is three lines of its small font high, 46 pixels: the texts
 -- on the left of the panel and of the services page begin below it, on the
