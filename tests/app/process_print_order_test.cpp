@@ -1,10 +1,16 @@
 // A script's print and the log are one story on the terminal's output:
 // their lines come out in the order they happened, though the log is
 // written by a thread of its own, and print writes exactly what Lua's own
-// print writes.
+// print writes. Like the log, a print waits for no output that takes no
+// writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,40 @@ TEST(ProcessPrintOrder, PrintsAndLogLinesComeOutInTheOrderTheyHappened) {
     ASSERT_NE(fields, std::string::npos) << r.out;
     EXPECT_EQ(r.out.compare(fields, 34, std::string("\nfields\t1\tnil\ttrue\t2.5\nzero\0byte\n\n", 34)), 0) << r.out;
     EXPECT_LT(fields, r.out.find("after the prints")) << r.out;
+}
+
+// The standard output is a pipe whose reader never reads: the script
+// prints far more than the pipe and the log's queue hold, goes on to its
+// next line at once, and the terminal ends as asked.
+TEST(ProcessPrintOrder, APrintDoesNotWaitForAnOutputThatTakesNoWrites) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "for i = 1, 20000 do print(string.rep('p', 100)) end\n"
+                    "local done = io.open('printed.txt', 'w')\n"
+                    "done:write('printed')\n"
+                    "done:close()\n"
+                    "oxy.Run('_exit')()\n");
+    const fs::path stuck = folder.path() / "stuck.out";
+    ASSERT_EQ(::mkfifo(stuck.c_str(), 0600), 0);
+    // Open, so that the terminal's writes are taken into the pipe until it
+    // is full, and never read.
+    const int reader = ::open(stuck.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        Child child(folder, {}, "quva", {}, "stuck");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!folder.exists("printed.txt") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(folder.exists("printed.txt")) << "the script is held by its prints";
+        // The pipe stays the terminal's output; the waiting below reads an
+        // empty file of its name instead.
+        fs::remove(stuck);
+        writeText(stuck, "");
+        const ProcessResult r = child.wait(std::chrono::seconds(60));
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    ::close(reader);
 }
 
 }  // namespace
