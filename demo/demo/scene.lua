@@ -188,6 +188,7 @@ function scene.build()
     end
     local stage = oxy.getStage()
     local w, h = stage:getW(), stage:getH()
+    layout.fit(stage)
 
     local mx, my = layout.MARGIN.x, layout.MARGIN.y
     local panel = rect(stage, mx, my, w - 2 * mx, h - 2 * my, 0x2E4A7AFF)

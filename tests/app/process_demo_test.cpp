@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <map>
+#include <regex>
+#include <string>
 
 #include "tests/app/process_runner.h"
 
@@ -157,19 +159,21 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
 // included, lies under it. The offscreen display's own 1024 x 768 is shown
 // at 0.625 in the 800 x 480 window; a desktop display's 1920 x 1080 at 0.42,
 // where the title's place on the cabinet (250 stage units) would be 104
-// pixels of the window, under the overlay's 230.
+// pixels of the window, under the overlay's 230; a 1280 x 1024 display's at
+// 0.47 and not moved down, where the first line's place (88) would be 41
+// pixels down, under the overlay's 46.
 TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
-    for (const char* stage : {"", "1920x1080"}) {
+    for (const std::string stage : {"", "1920x1080", "1280x1024"}) {
         WorkFolder folder;
         folder.copyFrom(publishedDemo());
         std::map<std::string, std::string> probe = {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_FRAMES", "100"}};
-        if (*stage)
+        if (!stage.empty())
             probe["QUVA_PROBE_STAGE"] = stage;
         const ProcessResult r =
             run(folder, {"demo_exit_after_frames=160"}, std::chrono::seconds(120), "quva_probe", probe);
         ASSERT_EQ(r.exitCode, 0) << stage << "\n" << r.out << r.err;
         expectTheWholeDemo(r.out);
-        const std::string size = *stage ? "1920 x 1080" : "1024 x 768";
+        const std::string size = stage.empty() ? "1024 x 768" : std::regex_replace(stage, std::regex("x"), " x ");
         EXPECT_EQ(countLines(r.out, " on a stage of " + size), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "probe: layout: statistics overlay at "), 1) << r.out;
         EXPECT_EQ(countLines(r.out, " under the statistics overlay"), 0) << size << "\n" << r.out;
