@@ -8,20 +8,42 @@ local layout = {}
 -- The panel's distance from the stage's edges.
 layout.MARGIN = {x = 40, y = 10}
 -- The statistics overlay (debugInfo) covers the window's top-left corner,
--- 230 pixels wide: the title and the services page's heading, the texts on
--- the panel's top, begin right of it (at one stage unit per pixel, as on
--- the cabinet, and further right on a smaller scale).
+-- 230 pixels of the window wide, its two buttons included, whatever the
+-- stage's scale: the title and the services page's heading, the texts on
+-- the panel's top, begin right of it. On the cabinet (one stage unit a
+-- pixel) that is at 210 on the panel; a stage shown smaller in the window
+-- (a large display's stage in the 800 x 480 window) puts it further right
+-- on the stage, where the overlay's edge lies.
 local OVERLAY_W = 230
-layout.TITLE = {x = OVERLAY_W + 20 - layout.MARGIN.x, y = 10}
+local TITLE_X, TITLE_GAP = OVERLAY_W + 20 - layout.MARGIN.x, 10
+
+-- Where the title starts on the panel of `stage` as the window shows it now.
+function layout.title(stage)
+    local scale = stage:getScaleX()
+    local overlayRight = scale > 0 and (OVERLAY_W - stage:getX()) / scale or OVERLAY_W
+    return {x = math.max(TITLE_X, math.ceil(overlayRight) + TITLE_GAP - layout.MARGIN.x), y = 10}
+end
 
 -- The overlay is three lines of its small font high, 46 pixels: the texts
 -- on the left of the panel and of the services page begin below it, on the
 -- cabinet's 800 x 480 stage and on a 1024 x 768 one shown at 0.625 (where
--- the overlay reaches 74 stage units down) alike.
+-- the overlay reaches 74 stage units down) alike at 78; a stage shown
+-- smaller still and not moved down in the window (a 1280 x 1024 display's
+-- stage in the 800 x 480 window) has them lower (layout.fit).
+local OVERLAY_H, BELOW_GAP = 46, 4
 layout.BELOW_OVERLAY = 78
 
 -- Text lines: left of the button column, one under the other.
 local LINES = {x = 20, y = layout.BELOW_OVERLAY, step = 28, h = 28}
+
+-- Fits the lines below the overlay on `stage` as the window shows it now:
+-- called before the parts are laid out.
+function layout.fit(stage)
+    local scale = stage:getScaleY()
+    local overlayBottom = scale > 0 and (OVERLAY_H - stage:getY()) / scale or OVERLAY_H
+    layout.BELOW_OVERLAY = math.max(78, math.ceil(overlayBottom) + BELOW_GAP - layout.MARGIN.y)
+    LINES.y = layout.BELOW_OVERLAY
+end
 -- The button column: the touch button, then one per booking.
 local BUTTONS = {right = 200, w = 180, y = 90, h = 60, step = 64, bookingH = 52}
 local GAP = 20

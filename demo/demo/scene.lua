@@ -158,15 +158,16 @@ local function showArt(panel, spinner, slider, a, strip, w)
     a.spin(coin, 4)
     particles.fromCoin(coin, a)
     local title = oxy.TextField():setFont(a.font):setFontSize(a.layout.fontSize)
-    title:setPosition(layout.TITLE.x, layout.TITLE.y)
-    title:setSize(w - layout.TITLE.x - 20, 60)
+    local at = layout.title(oxy.getStage())
+    title:setPosition(at.x, at.y)
+    title:setSize(w - at.x - 20, 60)
     if oxy.HAlign and title.setAlign then
         title:setAlign(oxy.VAlign.TOP, oxy.HAlign.LEFT)
     end
     title:setText("QUVA TERMINAL DEMO")
     -- Right of the statistics overlay the title may not have room for the
     -- font's own size (an 800-wide stage): it is drawn as large as fits.
-    local room, wide = w - layout.TITLE.x - 20, title:getTextRect():getW()
+    local room, wide = w - at.x - 20, title:getTextRect():getW()
     if wide > room then
         title:setFontSize(math.floor(a.layout.fontSize * room / wide))
     end
@@ -187,6 +188,7 @@ function scene.build()
     end
     local stage = oxy.getStage()
     local w, h = stage:getW(), stage:getH()
+    layout.fit(stage)
 
     local mx, my = layout.MARGIN.x, layout.MARGIN.y
     local panel = rect(stage, mx, my, w - 2 * mx, h - 2 * my, 0x2E4A7AFF)

@@ -48,7 +48,7 @@ function services.build(stage, x, y, w, h)
     page:setVisible(false)
     page:setParent(stage)
     -- The heading where the panel's title is, right of the statistics overlay.
-    local heading = layout.TITLE
+    local heading = layout.title(stage)
     text(page, heading.x, heading.y, w - heading.x - 20, 36, "services (F2 closes)", 24)
     -- The lines on the left, below the statistics overlay.
     local next = 0

@@ -41,9 +41,9 @@ void emit(std::string_view text, bool endLine) {
     Output& out = output();
     std::lock_guard hold(out.mutex);
     if (out.thread) {
-        // What a script's print or another stdio writer left in the standard
-        // output's buffer goes first, as it did when the log wrote through
-        // that buffer itself; with nothing left there, nothing waits.
+        // What another stdio writer (a script's io.write) left in the
+        // standard output's buffer goes first, as it did when the log wrote
+        // through that buffer itself; with nothing left there, nothing waits.
         if (__fpending(stdout) > 0)
             std::fflush(stdout);
         out.thread->write(text);
@@ -120,6 +120,7 @@ void error(const std::string& text) { writeText("error: ", text.c_str(), true); 
 void messageLine(const std::string& text) { writeText("", text.c_str(), true); }
 void write(const char* text) { writeText("", text, false); }
 void writeLine(const char* text) { writeText("", text, true); }
+void print(std::string_view text) { emit(text, !text.empty() && text.back() == '\n'); }
 
 void startOutputThread() {
     Output& out = output();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -38,6 +39,11 @@ void error(const std::string& text);
 void messageLine(const std::string& text);
 void write(const char* text);
 void writeLine(const char* text);
+// A script's print: the text as it is (zero bytes too), no prefix, in the
+// one order of every other text; flushed when it ends a line, as Lua's own
+// print flushes. Queued like the rest while the output thread runs, so that
+// a slow terminal holds no printing thread.
+void print(std::string_view text);
 
 // The output thread over the standard output's descriptor (the host's log
 // writer service). Starting it twice starts one.

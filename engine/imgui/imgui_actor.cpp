@@ -4,6 +4,7 @@
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,14 +33,25 @@ ImGuiActor* gLiving = nullptr;
 
 constexpr const char* kFontFile = imgui::kServiceFontFile;
 
+// A game without the font gets ImGui's own letters, far smaller than the
+// screen was laid out for: the developer is told, once in the process (a
+// game that shows its service screen again and again has not changed).
+void tellOfMissingFont() {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        log::messageFormattedLine("no %s in the game: the service screen uses the built-in 13-pixel font", kFontFile);
+}
+
 // The bytes of the service font; false when there are none to use, with a
-// line in the log unless there is no such file. Read here, not by the
+// line in the log (once for a missing file). Read here, not by the
 // library, which stops the process over a file it cannot read.
 bool readServiceFont(std::string& bytes) {
     std::FILE* file = std::fopen(kFontFile, "rb");
     if (!file) {
         if (errno != ENOENT)
             log::warning("imgui: %s cannot be read (%s); ImGui's own font is used", kFontFile, std::strerror(errno));
+        else
+            tellOfMissingFont();
         return false;
     }
     char chunk[65536];

@@ -1,7 +1,8 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
 // to string and math, the operator's stop check and os.exit as the host's
-// stop; and the main world's oxy.thread and oxy.DebugVar.
+// stop, print in the log's order; and the main world's oxy.thread and
+// oxy.DebugVar.
 #include "lua/core/core_bindings.h"
 
 #include <lua.hpp>
@@ -9,6 +10,7 @@
 #include "lua/core/debug_var_lua.h"
 #include "lua/core/main_thread_only.h"
 #include "lua/core/oxy_lua.h"
+#include "lua/core/print_lua.h"
 #include "lua/core/script_exit_lua.h"
 #include "lua/core/script_stop_lua.h"
 #include "lua/core/sdl_lua.h"
@@ -42,6 +44,7 @@ void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
     registry.addCoreApi(CoreApiStep::StringAndMath, "string and math", &installStringAndMath);
     registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &installStopCheck);
     registry.addCoreApi(CoreApiStep::StopCheck, "os.exit", &installScriptExit);
+    registry.addCoreApi(CoreApiStep::Print, "print", &installPrint);
     registry.addClass<LuaThreadModuleClass>("LuaThreadModule", "", luaUnit::kMainWorldMask);
     registry.addClass<LuaDebugVarClass>("DebugVar", "", luaUnit::kMainWorldMask);
 }

@@ -3,9 +3,13 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/clamped_int.h"
 #include "lua/imgui/imgui_module.h"
+#include "lua/kit/protected_call.h"
 #include "lua/scene/color_lua.h"
 
 namespace lua::imgui {
@@ -69,6 +73,10 @@ bool Args::optBool(bool fallback) {
 }
 
 ImVec4 Args::colour() {
+    // No colour is a table: the module itself there is a colon written for
+    // a dot (ImGui:TextColored(...)), told in this function's name.
+    if (lua_type(_L, _pos) == LUA_TTABLE)
+        luaL_typeerror(_L, _pos, "colour");
     const engine::Color c = lua::scene::colorFromLua(_L, _pos++);
     return ImVec4(float(c.r()) / 255.0f, float(c.g()) / 255.0f, float(c.b()) / 255.0f, float(c.a()) / 255.0f);
 }
@@ -126,18 +134,54 @@ const char* functionName(lua_State* L) {
     return name ? name : "ImGui";
 }
 
+namespace {
+
+// Raises the formatter's error (on top) as the error of the running
+// function, whose frame the script called: Lua's argument errors name it and
+// count the script's own arguments ("bad argument #2 to 'Text' (number
+// expected, got string)"), another error of the format gets the function's
+// name in front. Memory errors pass as they are.
+[[noreturn]] void raiseFormatError(lua_State* L, int status, int formatAt) {
+    const char* message = lua_tostring(L, -1);
+    if (status != LUA_ERRRUN || !message)
+        lua_error(L);
+    constexpr const char kArgument[] = "bad argument #";
+    int argument = 0;
+    int used = 0;
+    if (std::strncmp(message, kArgument, sizeof kArgument - 1) == 0 &&
+        std::sscanf(message + sizeof kArgument - 1, "%d%n", &argument, &used) == 1) {
+        const char* detail = std::strchr(message + sizeof kArgument - 1 + used, '(');
+        const size_t length = detail ? std::strlen(detail) : 0;
+        if (argument > 0 && length >= 2 && detail[length - 1] == ')') {
+            lua_pushlstring(L, detail + 1, length - 2);
+            luaL_argerror(L, formatAt - 1 + argument, lua_tostring(L, -1));
+        }
+    }
+    luaL_error(L, "ImGui: %s: %s", functionName(L), message);
+    std::abort();  // luaL_error does not return
+}
+
+}  // namespace
+
 const char* textArgument(Args& args) {
     lua_State* L = args.state();
     const int at = args.position();
     if (args.count() == at)
         return luaL_checklstring(L, at, nullptr);
+    // Checked here, in the frame the script called, so that a colon written
+    // for a dot (ImGui:Text("x %d", 1)) names the function: "calling 'Text'
+    // on bad self".
+    if (!lua_isstring(L, at))
+        luaL_typeerror(L, at, "string");
     // The formatter runs on copies, so the fixed arguments stay on the stack
     // (and alive) until ImGui has read them.
     lua_pushcfunction(L, args.module().formatFunc());
     const int values = args.count() >= at ? args.count() - at + 1 : 0;
     for (int i = 0; i < values; ++i)
         lua_pushvalue(L, at + i);
-    lua_call(L, values, 1);
+    const int status = LuaIntf::protectedCall(L, values, 1, nullptr);
+    if (status != LUA_OK)
+        raiseFormatError(L, status, at);
     const char* text = lua_tolstring(L, -1, nullptr);
     if (!text)
         luaL_error(L, "ImGui: the text formatter gave no text");

@@ -241,6 +241,37 @@ const RowCall kRowCalls[] = {
             assert(got == case[2], case[1] .. " gives " .. got)
         end
     )"},
+    {"oxy.Actor.TweenYMod", "a target outside [low, high] ends at the wrapped target (`TweenYMod(250, 0, 100)` from 0 ends at 50, halfway it is at 25)", R"(
+        local a = oxy.Actor()
+        a:addTween(oxy.Actor.TweenYMod(250, 0, 100):setDuration(100))
+        step(a, 50)
+        assert(near(a:getY(), 25), "halfway " .. a:getY())
+        step(a, 50)
+        assert(near(a:getY(), 50), "at the end " .. a:getY())
+    )"},
+    {"oxy.Actor.TweenXMod", "`TweenXMod(-30, 0, 100)` ends at 70; high itself is kept (a target of 100 ends at 100, and so does one of -100)", R"(
+        for _, case in ipairs({{250, 50}, {-30, 70}, {100, 100}, {-100, 100}, {40, 40}}) do
+            local a = oxy.Actor()
+            a:addTween(oxy.Actor.TweenXMod(case[1], 0, 100):setDuration(100))
+            local seen = {}
+            for i = 1, 10 do
+                step(a, 10)
+                assert(a:getX() >= 0 and a:getX() <= 100, case[1] .. ": " .. a:getX() .. " left the range")
+            end
+            assert(near(a:getX(), case[2]), case[1] .. " ends at " .. a:getX())
+        end
+    )"},
+    {"oxy.Particles:setSpread", "the whole cone's width, around the direction: each particle starts at an angle drawn from direction − radians/2 to direction + radians/2", R"(
+        local low, high = math.huge, -math.huge
+        local ps = oxy.Particles(nil, 2000):setSpeed(100):setDirection(0.5):setSpread(1)
+        ps:setOnInitParticle(function(_, p)
+            local angle = math.atan(p.velocity_y, p.velocity_x)
+            low, high = math.min(low, angle), math.max(high, angle)
+        end)
+        ps:emit(2000)
+        assert(low >= -1e-4 and high <= 1 + 1e-4, "beyond the cone: " .. low .. " to " .. high)
+        assert(low < 0.05 and high > 0.95, "not the whole cone: " .. low .. " to " .. high)
+    )"},
     {"oxy.Tween:setDuration", "a tween of 0 ms or less ends at its first step, at its end value", R"(
         for _, ms in ipairs({0, -50}) do
             local a = oxy.Actor()
@@ -878,6 +909,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, LuaApiRowCalls, testing::ValuesIn(kRowCalls), cas
 // 160 x 40 and gives the first and the last column it lit (nothing when
 // none).
 const RowCall kTextRowCalls[] = {
+    {"oxy.TextField:setText", "Each \"\\n\" begins a new line, in a multiline field and in a single-line one alike: \"Hi\\nthere\" is two lines, as high as two lines of the font and as wide as \"there\"", R"lua(
+        local function rect(text, multiline)
+            return oxy.TextField():setFont(font):setSize(300, 200):setMultiline(multiline):setText(text):getTextRect()
+        end
+        local one, there = rect("Hi", false), rect("there", false)
+        for _, multiline in ipairs({false, true}) do
+            local two = rect("Hi\nthere", multiline)
+            assert(two:getH() >= 2 * one:getH() - 1 and two:getH() < 3 * one:getH(), tostring(multiline) .. ": " .. two:getH())
+            assert(two:getW() == there:getW(), tostring(multiline) .. ": " .. two:getW() .. " for " .. there:getW())
+        end
+    )lua"},
+    {"oxy.TextField:setText", "`setMultiline(true)` adds the breaks at the field's width, between words", R"lua(
+        local function rect(multiline)
+            return oxy.TextField():setFont(font):setSize(40, 200):setMultiline(multiline):setText("Hi there"):getTextRect()
+        end
+        local single, wrapped = rect(false), rect(true)
+        assert(wrapped:getH() >= 2 * single:getH() - 1 and wrapped:getW() < single:getW(), wrapped:getH() .. ", " .. wrapped:getW())
+    )lua"},
     {"oxy.TextField:setHAlign", "each line is placed within the field's width, LEFT (and DEFAULT) from its left edge, MIDDLE centred, RIGHT ending at its right edge", R"lua(
         local function span(align)
             local r = oxy.TextField():setFont(font):setText("Hi there"):setSize(120, 40):setHAlign(align):getTextRect()

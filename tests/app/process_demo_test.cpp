@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <map>
+#include <regex>
+#include <string>
 
 #include "tests/app/process_runner.h"
 
@@ -152,20 +154,30 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
     EXPECT_EQ(countLines(r.out, "probe: layout: text"), 0) << r.out;
 }
 
-// On a stage larger than the window (the offscreen display's own 1024 x
-// 768, shown at 0.625 in the 800 x 480 window) the overlay covers more of
-// the stage: still no text, the services page's first line included, lies
-// under it.
+// On a stage larger than the window the overlay covers more of the stage:
+// still no text, the services page's first line and heading and the title
+// included, lies under it. The offscreen display's own 1024 x 768 is shown
+// at 0.625 in the 800 x 480 window; a desktop display's 1920 x 1080 at 0.42,
+// where the title's place on the cabinet (250 stage units) would be 104
+// pixels of the window, under the overlay's 230; a 1280 x 1024 display's at
+// 0.47 and not moved down, where the first line's place (88) would be 41
+// pixels down, under the overlay's 46.
 TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
-    WorkFolder folder;
-    folder.copyFrom(publishedDemo());
-    const ProcessResult r = run(folder, {"demo_exit_after_frames=160"}, std::chrono::seconds(120), "quva_probe",
-                                {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_FRAMES", "100"}});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    expectTheWholeDemo(r.out);
-    EXPECT_EQ(countLines(r.out, " on a stage of 1024 x 768"), 1) << r.out;
-    EXPECT_EQ(countLines(r.out, "probe: layout: statistics overlay at "), 1) << r.out;
-    EXPECT_EQ(countLines(r.out, " under the statistics overlay"), 0) << r.out;
+    for (const std::string stage : {"", "1920x1080", "1280x1024"}) {
+        WorkFolder folder;
+        folder.copyFrom(publishedDemo());
+        std::map<std::string, std::string> probe = {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_FRAMES", "100"}};
+        if (!stage.empty())
+            probe["QUVA_PROBE_STAGE"] = stage;
+        const ProcessResult r =
+            run(folder, {"demo_exit_after_frames=160"}, std::chrono::seconds(120), "quva_probe", probe);
+        ASSERT_EQ(r.exitCode, 0) << stage << "\n" << r.out << r.err;
+        expectTheWholeDemo(r.out);
+        const std::string size = stage.empty() ? "1024 x 768" : std::regex_replace(stage, std::regex("x"), " x ");
+        EXPECT_EQ(countLines(r.out, " on a stage of " + size), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "probe: layout: statistics overlay at "), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, " under the statistics overlay"), 0) << size << "\n" << r.out;
+    }
 }
 
 // The service screen (F3) is an ImGui window, laid out in the window's

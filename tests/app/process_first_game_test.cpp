@@ -328,9 +328,13 @@ TEST(ProcessFirstGame, TheManualsServiceScreenIsSetInTheFontTheFolderBrings) {
     WorkFolder bare;
     bare.copyFrom(work.path() / "published");
     fs::remove(bare.path() / "tahoma.ttf");
-    EXPECT_EQ(countLines(screen({}, "bare", bare).out, "service screen: letters of 13.0 pixels"), 1);
+    const ProcessResult plain = screen({}, "bare", bare);
+    EXPECT_EQ(countLines(plain.out, "service screen: letters of 13.0 pixels"), 1);
+    EXPECT_EQ(countLines(plain.out, "no tahoma.ttf in the game: the service screen uses the built-in 13-pixel font"), 1)
+        << plain.out;
     const ProcessResult shown = screen({}, "shown", terminal);
     EXPECT_EQ(countLines(shown.out, "service screen: letters of 20.0 pixels"), 1) << shown.out;
+    EXPECT_EQ(countLines(shown.out, "no tahoma.ttf"), 0) << shown.out;
     std::smatch fit, window;
     ASSERT_TRUE(std::regex_search(shown.out, fit, std::regex(R"(stage scale=(\S+) x=(\S+) y=(\S+) )"))) << shown.out;
     ASSERT_TRUE(std::regex_search(shown.out, window,

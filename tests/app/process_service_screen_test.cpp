@@ -82,4 +82,22 @@ TEST(ProcessServiceScreen, WhatAWorldGaveTheScreenGoesBackWithTheWorld) {
     }
 }
 
+// A game folder without "tahoma.ttf" shows its screen in ImGui's own small
+// letters: the log says so once, at the first world's screen, however many
+// worlds make a screen again.
+TEST(ProcessServiceScreen, AGameWithoutTheFontIsToldOnceAtItsFirstScreen) {
+    WorkFolder folder;
+    writeScriptTree(folder, restartingScreen(1, 10));
+    folder.write("again.html", "main1 = '/game/main'\nbuild = build or 'debug'\n");
+    const ProcessResult r = run(folder, {}, std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    ASSERT_EQ(startSizes(r.out).size(), 4u) << r.out;
+    const std::string told = "no tahoma.ttf in the game: the service screen uses the built-in 13-pixel font";
+    EXPECT_EQ(countLines(r.out, told), 1) << r.out;
+    const size_t at = r.out.find(told);
+    EXPECT_LT(r.out.find("world 1 starts"), at) << r.out;
+    EXPECT_GT(r.out.find("world 2 starts"), at) << r.out;
+}
+
 }  // namespace

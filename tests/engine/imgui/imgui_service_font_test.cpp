@@ -44,7 +44,7 @@ struct FontCase {
     // What lies at "tahoma.ttf": the bytes of a file, or a folder when null.
     const char* bytes;
     size_t size;
-    // How many lines the log shows about it.
+    // How many lines the log shows about the file.
     int lines;
 };
 
@@ -118,7 +118,9 @@ TEST_P(ServiceFont, FallsBackToImGuisOwnFont) {
             if (scene.pixel(x, y).g() > 128)
                 ++light;
     EXPECT_GT(light, 10);
-    EXPECT_EQ(linesAbout(log.text(), "tahoma.ttf"), c.lines) << log.text();
+    // A missing file is told once in the process (another test of this
+    // program may have been first), so only the lines of a file are counted.
+    EXPECT_EQ(linesAbout(log.text(), "ImGui's own font is used"), c.lines) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ServiceFont, testing::ValuesIn(kCases),

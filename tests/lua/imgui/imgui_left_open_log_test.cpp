@@ -117,4 +117,16 @@ TEST_F(ImGuiLeftOpenLog, ManyCausesEndWithALineThatNoMoreAreLogged) {
     run("assert(n == 100)", "=check");
 }
 
+// A script the world loaded is named as Lua names the host's scripts: the
+// line is the one the reference quotes for a forgotten End.
+TEST_F(ImGuiLeftOpenLog, AScriptOfTheWorldIsNamedByItsPathAndLine) {
+    test_support::StdoutCapture out;
+    run("require('/sub/attendant_screen')(screen)", "=setup");
+    frames(3);
+    EXPECT_EQ(occurrences(out.text(), "error: imgui: the render function at [string \"/sub/attendant_screen.lua\"]:6 "
+                                      "left window 'Attendant' open; closed\n"),
+              1)
+        << out.text();
+}
+
 }  // namespace

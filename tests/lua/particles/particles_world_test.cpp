@@ -73,6 +73,24 @@ TEST_F(ParticlesWorld, AnEmitterWithABundlePictureDrawsItsParticles) {
     EXPECT_TRUE(colourNear(scene->pixel(20 + 2 * w + 1, 10 + 2 * h - 1), Color(0, 0, 0, 0)));
 }
 
+// A size is a scale of the picture: the list's one size 3 draws the 4 x 2
+// picture three times as wide and high, from the particle's point on.
+TEST_F(ParticlesWorld, ASizeIsAScaleOfThePicture) {
+    run("local anim = oxy.ResAnim('img/a.png') deliver()\n"
+        "ps = oxy.Particles(anim, 4):setParticleLifetime(10):setColors('white'):setSizes(3):setPsPosition(2, 2)\n"
+        "ps:emit(1)\n");
+    engine::intrusive_ptr<ParticleSystem> ps = emitter("ps");
+    ASSERT_EQ(ps->getCount(), 1u);
+    const engine::RectF frame = ps->getAnimFrame().getDestRect();
+    const int w = static_cast<int>(frame.getWidth());
+    const int h = static_cast<int>(frame.getHeight());
+    ASSERT_GT(w, 0);
+    scene->draw(*ps);
+    EXPECT_TRUE(colourNear(scene->pixel(2 + 3 * w - 1, 2 + 3 * h - 1), Color(255, 0, 0)));
+    EXPECT_TRUE(colourNear(scene->pixel(2 + 3 * w + 1, 2 + h), Color(0, 0, 0, 0)));
+    EXPECT_TRUE(colourNear(scene->pixel(2 + w, 2 + 3 * h + 1), Color(0, 0, 0, 0)));
+}
+
 TEST_F(ParticlesWorld, TheTweenMovesTheEmitterPointAndEmitsAlongTheWay) {
     run("ps = oxy.Particles(nil, 100):setParticleLifetime(10):setEmissionRate(100)\n"
         "ps:addTween(oxy.Particles.TweenMoveTo(100, 50))\n");

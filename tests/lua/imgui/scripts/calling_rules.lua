@@ -37,6 +37,43 @@ frame(function()
     ImGui.LabelText('Credit', '%.2f', 12.5)
     expect_error(function() ImGui.Text() end, 'bad argument')
     expect_error(function() ImGui.Text('%d', 'x') end, 'number expected')
+    -- every function that formats its text names itself in the format's
+    -- errors, counted in the script's own arguments: a colon written for a
+    -- dot, an argument the format cannot take, a format that is none
+    local formatting = {
+        {'Text', {}}, {'TextColored', {0xFFFFFFFF}}, {'TextDisabled', {}}, {'TextWrapped', {}},
+        {'LabelText', {'label'}}, {'BulletText', {}}, {'TreeNode_3', {'node'}}, {'TreeNodeEx_4', {'nodeEx', 0}},
+        {'SetTooltip', {}}, {'LogText', {}},
+    }
+    for _, case in ipairs(formatting) do
+        local name, fixed = case[1], case[2]
+        -- called by name, as a script writes it
+        local dotted = load('return ImGui.' .. name .. '(...)')
+        local colon = load('return ImGui:' .. name .. '(...)')
+        local function call(...)
+            local args = table.pack(table.unpack(fixed))
+            for i = 1, select('#', ...) do args[#fixed + i] = select(i, ...) end
+            return dotted(table.unpack(args, 1, #fixed + select('#', ...)))
+        end
+        local ok, message = pcall(colon, table.unpack(fixed))
+        assert(not ok and message:find("'" .. name .. "'", 1, true) and not message:find('format', 1, true),
+               name .. ': ' .. tostring(message))
+        if #fixed == 0 then
+            ok, message = pcall(colon, 'x %d', 1)
+            assert(not ok and message:find("calling '" .. name .. "' on bad self (string expected, got table)", 1, true),
+                   name .. ': ' .. tostring(message))
+        end
+        ok, message = pcall(call, '%d', 'x')
+        local want = 'bad argument #' .. #fixed + 2 .. " to '" .. name .. "' (number expected, got string)"
+        assert(not ok and message:find(want, 1, true), name .. ': ' .. tostring(message))
+        ok, message = pcall(call, {}, 1)
+        want = 'bad argument #' .. #fixed + 1 .. " to '" .. name .. "' (string expected, got table)"
+        assert(not ok and message:find(want, 1, true), name .. ': ' .. tostring(message))
+        ok, message = pcall(call, 'x %y', 1)
+        assert(not ok and message:find('ImGui: ' .. name .. ": invalid conversion '%y'", 1, true),
+               name .. ': ' .. tostring(message))
+        if name:sub(1, 8) == 'TreeNode' and call('x %d', 1) then ImGui.TreePop() end
+    end
 
     -- an optional pair needs both numbers; a lone number moves on
     assert(ImGui.BeginChild('list', true))
