@@ -146,6 +146,7 @@ bool ThreadJobImp::queueEnded() {
 
 void ThreadJobImp::requestStop() {
     alive = false;
+    base::script_stop::armOwnStop(&scriptStopped);
     std::lock_guard<std::mutex> lock(_stateMutex);
     _stateChanged.notify_all();
 }
