@@ -71,9 +71,9 @@ void watch(lua_State* L);
 
 // A stop of one state's own beside the operator's (a script thread asked to
 // end): the check also ends the state's scripts, in every coroutine, while
-// `stopped()` answers true, with kOwnStopMessage, from the time that
-// armOwnStop(stopped) is called after `stopped()` turned true (or at once,
-// when it is true already here). `stopped` runs on the state's own thread,
+// `stopped()` answers true, with kOwnStopMessage: armOwnStop(stopped),
+// called once `stopped()` has turned true, arms it (watchOwnStop does at
+// once when it is true already). `stopped` runs on the state's own thread,
 // inside the check; the caller keeps it alive until the state is closed.
 // Call on the state's thread, before its scripts run.
 constexpr const char* kOwnStopMessage = "script stopped: its thread is stopping";

@@ -1,7 +1,9 @@
 -- Lua's own loops, the same in every world and in the stock interpreter
 -- (bench/compare_lua_loops): arithmetic, calls of a Lua function, table
--- writes and string building, no C function inside the loops but for the
--- one that joins the built strings. Each loop runs LOOP_REPEATS times (the
+-- writes, string building and switches between two coroutines, no C
+-- function inside the loops but for the one that joins the built strings
+-- and the coroutine library's (in the terminal's worlds, the replacements
+-- that tell the stop which coroutine runs). Each loop runs LOOP_REPEATS times (the
 -- global, default 5); a line "loop <name> ms=<fastest> median=<median>" for
 -- each, then "loops done". The times are the CPU time of the thread that
 -- runs the loops (Linux's /proc/thread-self/schedstat, in nanoseconds),
@@ -59,11 +61,27 @@ local function stringBuilding()
     return #table.concat(parts, ",")
 end
 
+local function coroutineSwitches()
+    local sum = 0
+    local co = coroutine.wrap(function()
+        local i = 0
+        while true do
+            i = i + 1
+            coroutine.yield(i)
+        end
+    end)
+    for i = 1, 1000000 do
+        sum = sum + co()
+    end
+    return sum
+end
+
 local loops = {
     {"arithmetic", arithmetic},
     {"calls", calls},
     {"table writes", tableWrites},
     {"string building", stringBuilding},
+    {"coroutine switches", coroutineSwitches},
 }
 
 for _, loop in ipairs(loops) do
