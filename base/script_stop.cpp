@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "base/script_stop_coroutines.h"
+#include "base/script_stop_watched.h"
+
 namespace base::script_stop {
 namespace {
 
@@ -89,29 +92,46 @@ Carried* carriedOn(lua_State* L, lua_State* target) {
 
 void checkStop(lua_State* L, lua_Debug* event);
 
-// The hook settings of a coroutine that carries `carried` (or nothing):
-// counted at least every kCheckInterval instructions, and exactly at the
-// carried hook's count.
-void arm(lua_State* L, const Carried* carried) {
-    int mask = LUA_MASKCOUNT;
-    int count = kCheckInterval;
-    if (carried) {
-        mask |= carried->mask;
-        if (carried->count > 0 && carried->left < count)
+bool ownStopArmedAndAsked(lua_State* L) {
+    const Watched* entry = watchedOf(L);
+    return entry && entry->ownStopArmed.load(std::memory_order_relaxed) && ownStopAsked(L);
+}
+
+// The hook settings of a coroutine while no stop is pending: the carried
+// hook's events alone, counted exactly at its count; no hook at all when it
+// carries none.
+void settle(lua_State* L, const Carried* carried) {
+    if (!carried) {
+        if (lua_gethook(L))
+            lua_sethook(L, nullptr, 0, 0);
+    } else {
+        int mask = carried->mask;
+        int count = 0;
+        if (carried->count > 0) {
+            mask |= LUA_MASKCOUNT;
             count = carried->left;
+        }
+        if (lua_gethook(L) != &checkStop || lua_gethookmask(L) != mask || lua_gethookcount(L) != count)
+            lua_sethook(L, &checkStop, mask, count);
     }
-    if (lua_gethook(L) != &checkStop || lua_gethookmask(L) != mask || lua_gethookcount(L) != count)
-        lua_sethook(L, &checkStop, mask, count);
+    // An arm from another thread may have met the settings just written and
+    // been overwritten by them: once they are visible, the stop is looked at
+    // again.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (phase() == kRequested || ownStopArmedAndAsked(L))
+        armState(L);
 }
 
 void checkStop(lua_State* L, lua_Debug* event) {
     Carried* carried = carriedOn(L, L);
     // Calls, returns and lines come only when a carried hook asked for them
     // (or when the coroutine took its settings from one that carries a hook
-    // and carries none of its own).
+    // and carries none of its own: it settles to none).
     if (event->event != LUA_HOOKCOUNT) {
         if (carried)
             carried->hook(L, event);
+        else
+            settle(L, nullptr);
         return;
     }
     const int word = state.load(std::memory_order_relaxed);
@@ -123,6 +143,7 @@ void checkStop(lua_State* L, lua_Debug* event) {
         luaL_error(L, "%s", operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
         return;
     }
+    // An arm whose stop has been taken since, or the carried hook's count.
     bool due = false;
     if (carried && carried->count > 0) {
         carried->left -= lua_gethookcount(L);
@@ -130,10 +151,35 @@ void checkStop(lua_State* L, lua_Debug* event) {
         if (due)
             carried->left = carried->count;
     }
-    arm(L, carried);
+    settle(L, carried);
     // Last: the carried hook may change or drop what the coroutine carries.
     if (due)
         carried->hook(L, event);
+}
+
+// The registry slot of a watched state's entry: a full userdata holding it,
+// whose finaliser, run as the state closes, lets the entry go.
+char watchedKey = 0;
+
+struct EntryBox {
+    Watched* entry;
+};
+
+int releaseOnClose(lua_State* L) {
+    auto* box = static_cast<EntryBox*>(lua_touserdata(L, 1));
+    if (box && box->entry) {
+        Watched* entry = box->entry;
+        box->entry = nullptr;
+        releaseWatched(*entry);
+    }
+    return 0;
+}
+
+lua_State* mainOf(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    lua_State* main = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    return main;
 }
 
 }  // namespace
@@ -155,6 +201,7 @@ bool request(Cause cause, int exitCode) noexcept {
     const int word = kRequested | (static_cast<int>(cause) << kCauseShift) | ((exitCode & 0xFF) << kCodeShift);
     if (!state.compare_exchange_strong(expected, word))
         return false;
+    armAllWatched();
     if (void (*notice)() noexcept = requestNotice.load())
         notice();
     return true;
@@ -175,15 +222,54 @@ bool take() noexcept { return advance(kRequested, kTaken); }
 
 void beginEnding() noexcept { advance(kRunning, kEnding); }
 
-void watch(lua_State* L) { carryHook(L, L, nullptr, 0, 0, 0); }
+void watch(lua_State* L) {
+    if (watchedOf(L))
+        return;
+    // Everything that allocates comes before the entry is taken: a memory
+    // error leaves no entry behind that names the state.
+    auto* box = static_cast<EntryBox*>(lua_newuserdatauv(L, sizeof(EntryBox), 0));
+    box->entry = nullptr;
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &releaseOnClose);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &watchedKey);
+    lua_State* main = mainOf(L);
+    Watched& entry = takeWatched(main);
+    box->entry = &entry;
+    trackCoroutines(L, entry);
+    // A stop requested before the entry was in the list did not arm it.
+    if (phase() == kRequested)
+        armState(L);
+}
 
 void watchOwnStop(lua_State* L, const std::function<bool()>* stopped) {
     lua_pushlightuserdata(L, const_cast<std::function<bool()>*>(stopped));
     lua_rawsetp(L, LUA_REGISTRYINDEX, &ownStopKey);
     watch(L);
+    Watched* entry = watchedOf(L);
+    entry->ownStop.store(stopped);
+    // A stop asked before the entry named it did not arm it.
+    if ((*stopped)()) {
+        entry->ownStopArmed.store(true);
+        armState(L);
+    }
 }
 
-bool isWatching(lua_State* L) { return lua_gethook(L) == &checkStop; }
+void armOwnStop(const std::function<bool()>* stopped) noexcept { armOwnStopWatched(stopped); }
+
+bool isWatching(lua_State* L) { return watchedOf(L) != nullptr; }
+
+void setCallCoroutine(lua_State* L, lua_State* co) {
+    Watched* entry = watchedOf(L);
+    if (!entry)
+        return;
+    if (co == mainOf(L))
+        co = nullptr;
+    replaceWatched(*entry, entry->called, co);
+    if (co && armsFor(*entry))
+        armState(co);
+}
 
 void carryHook(lua_State* L, lua_State* target, lua_Hook hook, int mask, int count, int keptIndex) {
     mask &= LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
@@ -193,7 +279,7 @@ void carryHook(lua_State* L, lua_State* target, lua_Hook hook, int mask, int cou
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &carriedKey) != LUA_TTABLE) {
         lua_pop(L, 1);
         if (none) {
-            arm(target, nullptr);
+            settle(target, nullptr);
             return;
         }
         lua_createtable(L, 0, 1);
@@ -218,7 +304,7 @@ void carryHook(lua_State* L, lua_State* target, lua_Hook hook, int mask, int cou
     }
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    arm(target, carried);
+    settle(target, carried);
 }
 
 CarriedHook pushCarriedHook(lua_State* L, lua_State* target) {
@@ -236,17 +322,33 @@ CarriedHook pushCarriedHook(lua_State* L, lua_State* target) {
 void endScript(lua_State* L) {
     lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
     // The coroutine that resumed this one goes on where the resume returns:
-    // the state's main coroutine checks at once too, unless a script's own
-    // hook stands there.
+    // the state's main coroutine checks at once too.
     lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
     lua_State* main = lua_tothread(L, -1);
     lua_pop(L, 1);
-    if (main && main != L && (!lua_gethook(main) || isWatching(main)))
-        lua_sethook(main, &checkStop, LUA_MASKCOUNT, 1);
+    if (main && main != L)
+        armState(main);
     luaL_error(L, "%s", requested() ? stopMessage(cause()) : kExitMessage);
     __builtin_unreachable();
 }
 
 void clear() noexcept { state.store(kRunning); }
+
+void armState(lua_State* L) {
+    const lua_Hook hook = lua_gethook(L);
+    if (!hook || hook == &checkStop)
+        lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
+}
+
+bool armsFor(const Watched& entry) {
+    return phase() == kRequested || entry.ownStopArmed.load(std::memory_order_relaxed);
+}
+
+Watched* watchedOf(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &watchedKey);
+    const auto* box = static_cast<const EntryBox*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return box ? box->entry : nullptr;
+}
 
 }  // namespace base::script_stop

@@ -1,12 +1,21 @@
 #pragma once
 // The operator's stop as the scripts see it. A stop request (made from a
 // signal handler, or by a script's os.exit) ends whatever script is running
-// with a Lua error, through a count hook on every Lua state that is watched,
-// until the host has taken the request and is ending in order; from then on
-// scripts run normally again, so that the release can call into them.
+// with a Lua error, on every Lua state that is watched, until the host has
+// taken the request and is ending in order; from then on scripts run
+// normally again, so that the release can call into them.
+//
+// While no stop is asked a watched state runs with no hook of the stop's:
+// Lua's interpreter takes its slow path at every instruction while any
+// count hook is set. The request arms the stop check (a count hook at every
+// instruction) on every coroutine of every watched state in which Lua code
+// may be running (base/script_stop_watched.h), from whatever thread or
+// signal handler it is made on; a coroutine resumed later is armed as it is
+// resumed (base/script_stop_coroutines.h), and one it creates inherits the
+// check.
 //
 // A state has one debug hook per coroutine, so a hook of the script's own
-// rides on the stop check (carryHook below): the check stays the
+// rides on the stop check (carryHook below): the check is then the
 // coroutine's hook and calls the script's for the events it asked for. The
 // script worlds' debug.sethook does that (see lua/core/script_stop_lua.h);
 // in the parameter store's state the library's debug.sethook takes the
@@ -16,9 +25,6 @@
 #include <functional>
 
 namespace base::script_stop {
-
-// Lua instructions between two checks of the request while none is pending.
-constexpr int kCheckInterval = 4096;
 
 // What asked for the stop.
 enum class Cause : int {
@@ -33,8 +39,8 @@ constexpr const char* kInterruptMessage = "script stopped: the process is ending
 constexpr const char* kExitMessage = "script stopped: the process is ending (os.exit)";
 const char* stopMessage(Cause cause) noexcept;
 
-// Async-signal-safe (one lock-free atomic, and the notice below). True for
-// the call that raised the request; false when a stop is already under way or
+// Async-signal-safe (lock-free atomics, lua_sethook and the notice below):
+// arms every watched state. True for the call that raised the request; false when a stop is already under way or
 // the host is ending anyway. Only the request that raised the stop sets its
 // cause and exit code (the low 8 bits, as the process's exit status keeps).
 bool request(Cause cause = Cause::Terminate, int exitCode = 0) noexcept;
@@ -57,29 +63,45 @@ bool take() noexcept;
 // The host is ending without a stop: a request from now on changes nothing.
 void beginEnding() noexcept;
 
-// Installs the stop check on the state (replacing any hook of that
-// coroutine, also one the check carried).
+// Puts the state among those the stop ends, until it closes; a state
+// already watched stays as it is. Its coroutine library's resume, wrap and
+// close are replaced by ones that tell the stop which coroutine runs. The
+// state's Lua code may run on any one thread at a time.
 void watch(lua_State* L);
 
 // A stop of one state's own beside the operator's (a script thread asked to
 // end): the check also ends the state's scripts, in every coroutine, while
-// `stopped()` answers true, with kOwnStopMessage. `stopped` runs on the
-// state's own thread, inside the check; the caller keeps it alive until the
-// state is closed. Call on the state's thread, before its scripts run.
+// `stopped()` answers true, with kOwnStopMessage: armOwnStop(stopped),
+// called once `stopped()` has turned true, arms it (watchOwnStop does at
+// once when it is true already). `stopped` runs on the state's own thread,
+// inside the check; the caller keeps it alive until the state is closed.
+// Call on the state's thread, before its scripts run.
 constexpr const char* kOwnStopMessage = "script stopped: its thread is stopping";
 void watchOwnStop(lua_State* L, const std::function<bool()>* stopped);
+// Arms the check of the state watched with `stopped` (none once it has
+// closed), from any thread; lock-free.
+void armOwnStop(const std::function<bool()>* stopped) noexcept;
 
-// True when the state's hook is the stop check.
+// True when the state is watched.
 bool isWatching(lua_State* L);
 
+// The coroutine of L's state that the host's native calls go to (null or
+// the main coroutine: the main one), so that a stop also arms a call that
+// runs in it. The caller keeps it referenced while it is set, and sets the
+// next one before it lets it go. Called on the state's thread.
+void setCallCoroutine(lua_State* L, lua_State* co);
+
+// Whether `function` is a watched state's coroutine function that resumes
+// a coroutine (one whose innermost call it is waits for the one it resumed).
+bool resumesCoroutine(lua_CFunction function);
+
 // A hook of the script's own on the coroutine `target`, carried by the stop
-// check, which stays its hook and still checks at least every
-// kCheckInterval instructions: `hook` is called for the events of `mask`
+// check, which is then its hook: `hook` is called for the events of `mask`
 // (LUA_MASKCALL, LUA_MASKRET, LUA_MASKLINE) and after every `count`
 // instructions (none when count is not positive), as lua_sethook alone
 // would call it. While a stop ends the state's scripts it is not called. A
-// null hook, or no event and no count, carries nothing: the stop check
-// alone. The value at `keptIndex` of L's stack is kept with the hook (for
+// null hook, or no event and no count, carries nothing: no hook while no
+// stop is pending. The value at `keptIndex` of L's stack is kept with the hook (for
 // the hook to find again, pushCarriedHook). `L` is the running coroutine
 // that asks, often `target` itself: what is carried lives in its registry,
 // and a memory error is its own.

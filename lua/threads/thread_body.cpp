@@ -37,9 +37,7 @@ void logQuietly(Line&& line) {
 bool realMode() { return base::runsBundle(base::buildMode(base::VekParams::current())); }
 
 void runScript(ThreadJobImp& job) {
-    // Declared before the world: finalisers run while the world closes may
-    // still reach the stop checks.
-    std::function<bool()> stopped;
+    std::function<bool()>& stopped = job.scriptStopped;
     std::unique_ptr<LuaInstance> world = std::make_unique<LuaInstance>(luaUnit::kThreadWorldMask);
     luaUnit::LuaContext& context = *world->context();
     lua_State* L = context.state();
@@ -47,8 +45,8 @@ void runScript(ThreadJobImp& job) {
     lua_setglobal(L, "REAL_MODE");
 
     // Once the job is stopping, or the script has called os.exit, the
-    // script's next oxy.sleep, or the count hook within a few thousand
-    // instructions, ends it with an error that nothing reports.
+    // script's next oxy.sleep, or the stop check that the job's stop arms,
+    // ends it with an error that nothing reports.
     stopped = [&job, &context] {
         if (job.alive && !context.scriptEnded)
             return false;

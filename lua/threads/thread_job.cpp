@@ -188,6 +188,7 @@ bool ThreadJobImp::queueEnded() {
 
 void ThreadJobImp::requestStop() {
     alive = false;
+    base::script_stop::armOwnStop(&scriptStopped);
     std::lock_guard<std::mutex> lock(_stateMutex);
     _stateChanged.notify_all();
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +40,8 @@ public:
     // Whether endQueue has run: the script is over and takes nothing more.
     bool queueEnded();
 
-    // Clears alive and wakes the thread from its pause between runs.
+    // Clears alive, arms the stop check of the script's world and wakes the
+    // thread from its pause between runs.
     void requestStop();
     // True once the thread body has ended, within `wait`.
     bool waitEnded(std::chrono::milliseconds wait);
@@ -67,6 +69,10 @@ public:
     // Set before the thread starts; cleared once, by a stop or by the end of
     // the script. Read without a lock by the script's stop checks.
     std::atomic<bool> alive{true};
+    // The script's own stop (base::script_stop::watchOwnStop), set and
+    // called on the thread alone; the job's stop arms it by its address. A
+    // member, so that finalisers run while the world closes still reach it.
+    std::function<bool()> scriptStopped;
 
     // Sleeps up to `pause`, or until a stop.
     void pauseUnlessStopped(std::chrono::milliseconds pause);

@@ -21,7 +21,7 @@ enum class CoreApiStep : int {
     Require = 4,        // the host's require
     StringAndMath = 5,  // string.split, string.replace, math.random
     Utf8 = 6,           // the global utf8
-    StopCheck = 7,      // the operator's stop: the count hook, debug.sethook beside it, os.exit
+    StopCheck = 7,      // the operator's stop: the watch, debug.sethook beside it, os.exit
     Print = 8,          // print in the engine log's order
 };
 

@@ -2,16 +2,18 @@
 // made in it.
 #include <lua.hpp>
 
+#include "base/script_stop.h"
 #include "lua/kit/protected_call.h"
 #include "lua/world/lua_context.h"
 
 namespace luaUnit {
 namespace {
 
-// The C functions of the coroutine library that resume another coroutine.
-// A coroutine whose innermost call is one of them waits there for the one
-// it resumed ("normal"); any other coroutine with calls in progress is the
-// one running now.
+// The C functions of the coroutine library that resume another coroutine
+// (in a state the stop watches, its replacements). A coroutine whose
+// innermost call is one of them waits there for the one it resumed
+// ("normal"); any other coroutine with calls in progress is the one running
+// now.
 struct Resumers {
     lua_CFunction resume = nullptr;
     lua_CFunction wrapped = nullptr;
@@ -52,7 +54,8 @@ bool waitsInResume(lua_State* co, lua_Debug& innermost) {
     const lua_CFunction function = lua_tocfunction(co, -1);
     lua_pop(co, 1);
     const Resumers& known = resumers();
-    return function && (function == known.resume || function == known.wrapped);
+    return function && (function == known.resume || function == known.wrapped ||
+                        base::script_stop::resumesCoroutine(function));
 }
 
 // Lua lets a call be made in a thread whose status is LUA_OK. Of those, a
@@ -80,6 +83,9 @@ void LuaContext::chooseCoroutine(lua_State* L, int index) {
         lua_pushvalue(L, index);
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
     }
+    // The stop may arm it while a call runs in it; the one before is let go
+    // only after.
+    base::script_stop::setCallCoroutine(main, chosen);
     // The registry is one for all the threads of the world.
     luaL_unref(main, LUA_REGISTRYINDEX, _chosenCoroutineRef);
     _chosenCoroutineRef = ref;

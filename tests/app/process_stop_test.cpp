@@ -1,6 +1,7 @@
 // The operator's stop: SIGTERM ends the terminal in order (the release runs,
 // exit code 0) also while a script never returns (under a hook of its own
-// too), and so does a SIGINT that
+// too, in a coroutine, a script thread, a service screen or a configuration
+// script), and so does a SIGINT that
 // the frame loop cannot take as a quit; a native call that never returns is
 // ended without the release after a grace period, the accounting memory
 // closed; neither the stop nor a script's end waits for a serial device.
@@ -20,6 +21,7 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         const char* label;
         std::string mainBody;
         std::string configExtra;
+        std::string threadScript = "";  // game/spinner.lua
     };
     const std::vector<Case> cases = {
         {"idle frames that ignore the window's quit", "oxy.log('looping')", "app_close = false\n"},
@@ -32,10 +34,18 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         {"loop under the script's own hook",
          "debug.sethook(function() end, 'cr')\noxy.log('looping')\nwhile true do local x = math.abs(1) end", ""},
         {"loop in a configuration script", "", "io.write('looping\\n') io.flush() while true do end\n"},
+        {"loop in a script thread", "oxy.os.Thread('/game/spinner')", "",
+         "oxy.log('looping')\nwhile true do pcall(function() while true do end end) end\n"},
+        {"loop in a service screen's render call",
+         "local screen = oxy.ImGuiActor():setParent(oxy.getStage())\n"
+         "screen:setRender(function() oxy.log('looping') while true do pcall(function() while true do end end) end end)",
+         ""},
     };
     for (const Case& c : cases) {
         WorkFolder folder;
         writeScriptTree(folder, c.mainBody, "", c.configExtra);
+        if (!c.threadScript.empty())
+            folder.write("game/spinner.lua", c.threadScript);
         Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
         ASSERT_TRUE(child.waitForOutput("looping")) << c.label;
         child.signal(SIGTERM);

@@ -1,7 +1,8 @@
-// The operator's stop in a script world: the stop check is on from the
-// world's creation and stays on under a script's own debug hook, which it
-// carries: the script's hook is called as Lua calls it, and the stop still
-// ends a script that never returns.
+// The operator's stop in a script world: the world is watched from its
+// creation, with no hook while neither a stop nor the script asks for one;
+// a script's own debug hook is carried by the stop check: the script's hook
+// is called as Lua calls it, and the stop still ends a script that never
+// returns.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -29,6 +30,7 @@ protected:
 
 TEST_F(ScriptStopWorld, TheStopCheckCarriesTheScriptsOwnHookUntilItRemovesIt) {
     EXPECT_TRUE(stop::isWatching(L));
+    EXPECT_EQ(lua_gethook(L), nullptr);
     world->runString(
         "calls = 0\n"
         "debug.sethook(function() calls = calls + 1 end, '', 10)\n"
@@ -36,8 +38,10 @@ TEST_F(ScriptStopWorld, TheStopCheckCarriesTheScriptsOwnHookUntilItRemovesIt) {
         "assert(calls > 0, 'the script hook ran')\n"
         "assert(debug.gethook() ~= nil)");
     EXPECT_TRUE(stop::isWatching(L));
+    EXPECT_NE(lua_gethook(L), nullptr);
     world->runString("debug.sethook() assert(debug.gethook() == nil)");
     EXPECT_TRUE(stop::isWatching(L));
+    EXPECT_EQ(lua_gethook(L), nullptr);
     // A hook set on another coroutine leaves this one's alone.
     world->runString(
         "local co = coroutine.create(function() coroutine.yield() end)\n"

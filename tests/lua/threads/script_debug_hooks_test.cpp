@@ -74,7 +74,8 @@ const Row kRows[] = {
         debug.sethook()
         return tostring(ok) .. " " .. table.concat(trace, ",") .. " " .. (text:gsub("^[^:]*:%d+: ", "")))",
      "false return sethook,return pcall attempt to concatenate a nil value (field 'name')"},
-    // Below, at and above the stop check's own interval of 4096.
+    // From every instruction to far apart: 4096 is where the stop check once
+    // counted on its own.
     {"CountsComeEveryCountInstructions", R"(
         local counts = {}
         for _, every in ipairs({1, 100, 4096, 5000, 100000}) do
