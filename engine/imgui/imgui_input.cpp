@@ -191,6 +191,14 @@ void ImGuiInput::newFrame(ImGuiIO& io, float width, float height, double step) {
     if (_queue.pending() < InputQueue::kEntriesKept)
         _dropping = false;
     std::copy(frame.keys.begin(), frame.keys.end(), std::begin(io.KeysDown));
+    // NewFrame reads keys itself once it has added the step (Tab, which moves
+    // the focus): a key the queue holds is brought back first as far as a
+    // step allows, and holdBackRepeats brings it the rest of the way.
+    for (int slot = 0; slot < kKeySlots; ++slot)
+        if (frame.releaseWaits[size_t(slot)] && io.KeysDownDuration[slot] >= 0.0f)
+            io.KeysDownDuration[slot] = std::min(
+                io.KeysDownDuration[slot],
+                std::max(heldBackLimit(io, frame.millisecondsDown[size_t(slot)]) - io.DeltaTime, 0.0f));
     std::copy(frame.buttons.begin(), frame.buttons.end(), std::begin(io.MouseDown));
     io.MousePos = frame.pointerKnown ? ImVec2(frame.x, frame.y) : ImVec2(-FLT_MAX, -FLT_MAX);
     if (!frame.text.empty())

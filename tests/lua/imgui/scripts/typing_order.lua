@@ -264,6 +264,30 @@ idle()
 assert(pin.text == 'abcde5' and pin.entered[1] == 'abcde5', "Backspace held 600 ms left '" .. pin.text .. "'")
 assert(pin.presses.Backspace == 3, 'Backspace held 600 ms counted ' .. tostring(pin.presses.Backspace) .. ' times')
 
+-- Tab held 250 ms while Insert is tapped three times, all between two
+-- frames, at frames of 100 ms: Tab is seen down for five frames (its release
+-- waits behind the taps, a key changing once a frame), and the library reads
+-- it in NewFrame itself: it moves the focus to the other field once, and
+-- never back.
+focusPin()
+local tab, insert = imguitest.scancode('Tab'), imguitest.scancode('Insert')
+imguitest.event('key', tab, true, nil, 0)
+for i = 1, 3 do
+    imguitest.event('key', insert, true, nil, 10 * i)
+    imguitest.event('key', insert, false, nil, 10 * i + 5)
+end
+imguitest.event('key', tab, false, nil, 250)
+local focus = {}
+for _ = 1, 10 do
+    frame(100)
+    focus[#focus + 1] = pin.active and 'pin' or 'other'
+end
+for i = 2, #focus do
+    assert(focus[i] == 'other', 'Tab held 250 ms moved the focus: ' .. table.concat(focus, ' '))
+end
+for _, e in ipairs(events('<RET>')) do imguitest.event(table.unpack(e, 1, 4)) end
+idle()
+
 -- Backspace held for six frames of 100 ms, SDL repeating its down event:
 -- a press, then the library's repeats after 275 ms, one a frame.
 focusPin()
