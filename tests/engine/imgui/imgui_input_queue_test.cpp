@@ -188,6 +188,15 @@ TEST(ImGuiInputQueue, AKeySeenDownOnlyWhileItsReleaseWaitsIsToldWithHowLongItWas
              key(q, "Backspace", false, false, 600);
          },
          "Backspace:600 | "},
+        {"a release that comes after a frame took its press, behind the next key's press and text",
+         [](InputQueue& q) {
+             key(q, "A", true, false, 0);
+             q.takeFrame();
+             key(q, "B", true, false, 200);
+             q.pushText("b");
+             key(q, "A", false, false, 300);
+         },
+         "A:300 | "},
         {"a press, a release and a press of the same key",
          [](InputQueue& q) {
              key(q, "A", true, false, 10);
