@@ -33,6 +33,7 @@ actor:setRender(function()
     end
     local _
     _, other.text = ImGui.InputText('other', other.text)
+    other.active = ImGui.IsItemActive()
     local x1, y1 = ImGui.GetItemRectMin()
     other.x, other.y = x1 // 1 + 5, y1 // 1 + 5
     ImGui.End()
@@ -280,7 +281,7 @@ imguitest.event('key', tab, false, nil, 250)
 local focus = {}
 for _ = 1, 10 do
     frame(100)
-    focus[#focus + 1] = pin.active and 'pin' or 'other'
+    focus[#focus + 1] = pin.active and 'pin' or other.active and 'other' or 'none'
 end
 for i = 2, #focus do
     assert(focus[i] == 'other', 'Tab held 250 ms moved the focus: ' .. table.concat(focus, ' '))
