@@ -240,6 +240,7 @@ void ImGuiActor::runFrame(double seconds) {
     _input.newFrame(io, width, height, seconds);
     imgui::prepareNewFrame();
     ImGui::NewFrame();
+    _input.holdBackRepeats(io);
     _frameSinceUpdate = true;
     try {
         _renderFunc();

@@ -51,6 +51,15 @@ const ModifierSlots& modifierSlots() {
     return slots;
 }
 
+// The longest the library is to see a key down that the queue holds: the
+// time it was really down, but a millisecond short of the repeat delay (the
+// library counts a repeat once that is reached), and at least a millisecond
+// (0 is a press).
+float heldBackLimit(const ImGuiIO& io, uint32_t millisecondsDown) {
+    constexpr float kMillisecond = 0.001f;
+    return std::max(std::min(float(millisecondsDown) * kMillisecond, io.KeyRepeatDelay - kMillisecond), kMillisecond);
+}
+
 }  // namespace
 
 static_assert(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]) == ImGuiInput::kKeySlots);
@@ -68,6 +77,7 @@ void ImGuiInput::pushKey(const SDL_KeyboardEvent& key) {
     event.add(slots.shift, (mods & KMOD_SHIFT) != 0, true);
     event.add(slots.alt, (mods & KMOD_ALT) != 0, true);
     event.add(slots.super, (mods & KMOD_GUI) != 0, true);
+    event.milliseconds = key.timestamp;
     keep(_queue.pushKeys(event));
 }
 
@@ -181,6 +191,14 @@ void ImGuiInput::newFrame(ImGuiIO& io, float width, float height, double step) {
     if (_queue.pending() < InputQueue::kEntriesKept)
         _dropping = false;
     std::copy(frame.keys.begin(), frame.keys.end(), std::begin(io.KeysDown));
+    // NewFrame reads keys itself once it has added the step (Tab, which moves
+    // the focus): a key the queue holds is brought back first as far as a
+    // step allows, and holdBackRepeats brings it the rest of the way.
+    for (int slot = 0; slot < kKeySlots; ++slot)
+        if (frame.releaseWaits[size_t(slot)] && io.KeysDownDuration[slot] >= 0.0f)
+            io.KeysDownDuration[slot] = std::min(
+                io.KeysDownDuration[slot],
+                std::max(heldBackLimit(io, frame.millisecondsDown[size_t(slot)]) - io.DeltaTime, 0.0f));
     std::copy(frame.buttons.begin(), frame.buttons.end(), std::begin(io.MouseDown));
     io.MousePos = frame.pointerKnown ? ImVec2(frame.x, frame.y) : ImVec2(-FLT_MAX, -FLT_MAX);
     if (!frame.text.empty())
@@ -191,6 +209,15 @@ void ImGuiInput::newFrame(ImGuiIO& io, float width, float height, double step) {
     io.KeyShift = down(slots.shift);
     io.KeyAlt = down(slots.alt);
     io.KeySuper = down(slots.super);
+}
+
+void ImGuiInput::holdBackRepeats(ImGuiIO& io) const {
+    const InputQueue::Frame& frame = _queue.lastFrame();
+    // A key pressed in this frame (seen down for 0) keeps its press.
+    for (int slot = 0; slot < kKeySlots; ++slot)
+        if (frame.releaseWaits[size_t(slot)] && io.KeysDownDuration[slot] > 0.0f)
+            io.KeysDownDuration[slot] =
+                std::min(io.KeysDownDuration[slot], heldBackLimit(io, frame.millisecondsDown[size_t(slot)]));
 }
 
 }  // namespace engine::imgui

@@ -8,7 +8,12 @@
 // key tap, the press in the next frame and the release in the one after;
 // every press of a key is seen, each in a frame of its own with a frame up
 // between, however many came between two frames; text typed around an edit
-// key or a click keeps its place among them. The wheel is taken at once.
+// key or a click keeps its place among them. A key the library sees held
+// only because its release waits in the queue makes no repeat: the library
+// counts repeats by how long it sees a key down, and a key rolled into the
+// next one (let go just after the next was pressed) would otherwise type
+// its repeat on a slow frame. A key still held repeats at the library's
+// delay and rate. The wheel is taken at once.
 // The pointer's place is followed also while the context is given no input,
 // so that a screen that draws again starts from it. Main thread only.
 #include <SDL2/SDL.h>
@@ -43,6 +48,11 @@ public:
     // queue: the pointer, the mouse buttons, the keys, the modifiers and the
     // text.
     void newFrame(ImGuiIO& io, float width, float height, double step);
+    // After NewFrame, which adds the step to the time each key is seen
+    // down: a key held only by the queue is seen down no longer than it
+    // was really down, and never up to the repeat delay (but above 0, which
+    // is a press).
+    void holdBackRepeats(ImGuiIO& io) const;
     // The seconds since the last call, by the performance counter; 1/60 at
     // the first.
     double measureStep();

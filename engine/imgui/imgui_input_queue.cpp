@@ -17,6 +17,7 @@ bool InputQueue::pushKeys(const KeyEvent& event) {
     // Only what changes is kept: a held key's repeated down event is none.
     Entry entry;
     entry.kind = Kind::keys;
+    entry.keys.milliseconds = event.milliseconds;
     for (int i = 0; i < event.count; ++i) {
         const KeyChange& change = event.changes[size_t(i)];
         if (validSlot(change.slot) && _latest.keys[size_t(change.slot)] != change.down)
@@ -79,7 +80,34 @@ bool InputQueue::push(Entry entry) {
         return false;
     record(_latest, entry);
     _entries.push_back(std::move(entry));
+    if (_entries.back().kind == Kind::keys)
+        noteTimes(_entries.back());
     return true;
+}
+
+void InputQueue::noteTimes(const Entry& entry) {
+    const uint64_t number = _taken + _entries.size() - 1;
+    for (int i = 0; i < entry.keys.count; ++i) {
+        const size_t slot = size_t(entry.keys.changes[size_t(i)].slot);
+        if (entry.keys.changes[size_t(i)].down) {
+            _pressEntry[slot] = number;
+            _pressedAt[slot] = entry.keys.milliseconds;
+            continue;
+        }
+        // A release goes to its press: in the queue still, or taken.
+        const uint32_t down = entry.keys.milliseconds - _pressedAt[slot];
+        if (_pressEntry[slot] >= _taken) {
+            Entry& press = _entries[size_t(_pressEntry[slot] - _taken)];
+            for (int j = 0; j < press.keys.count; ++j)
+                if (size_t(press.keys.changes[size_t(j)].slot) == slot) {
+                    press.releaseCame[size_t(j)] = true;
+                    press.millisecondsDown[size_t(j)] = down;
+                }
+        } else {
+            _releaseCame[slot] = true;
+            _millisecondsDown[slot] = down;
+        }
+    }
 }
 
 bool InputQueue::fits(const Entry& entry, const Taken& taken) const {
@@ -128,6 +156,9 @@ void InputQueue::apply(const Entry& entry, Taken& taken) {
                 const KeyChange& change = entry.keys.changes[size_t(i)];
                 taken.keys[size_t(change.slot)] = true;
                 taken.keyPressed = taken.keyPressed || change.down;
+                _releaseCame[size_t(change.slot)] = change.down && entry.releaseCame[size_t(i)];
+                if (change.down)
+                    _millisecondsDown[size_t(change.slot)] = entry.millisecondsDown[size_t(i)];
             }
             break;
         case Kind::text:
@@ -149,12 +180,17 @@ const InputQueue::Frame& InputQueue::takeFrame() {
     while (!_entries.empty() && fits(_entries.front(), taken)) {
         apply(_entries.front(), taken);
         _entries.pop_front();
+        ++_taken;
     }
+    _shown.releaseWaits = _releaseCame;
+    _shown.millisecondsDown = _millisecondsDown;
     return _shown;
 }
 
 void InputQueue::reset(bool pointerKnown, float x, float y) {
+    _taken += _entries.size();
     _entries.clear();
+    _releaseCame.fill(false);
     _shown = Frame{};
     _shown.pointerKnown = pointerKnown;
     _shown.x = x;

@@ -19,6 +19,11 @@
 // - it is a motion, and a button changed in this frame (a press and its
 //   release are seen where they were made).
 //
+// A key can so be seen held for frames after its release came; the frame
+// tells which keys are held so, and for how long each was really down (from
+// the times of its events), so that the caller keeps the library from
+// taking the wait for holding.
+//
 // Key repeats that change nothing take no room, and text after text or a
 // motion after a motion joins the entry before. The first entry of a frame
 // always goes, so the queue never stalls. Past kEntriesKept entries (a
@@ -27,6 +32,7 @@
 // calls: the caller writes the frame into the library's IO.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -47,11 +53,13 @@ public:
     };
     // The key slots of one key event (the key and the modifiers it came
     // with, each slot at most once), applied together. Slots out of range
-    // are ignored.
+    // are ignored. `milliseconds` is when it happened, on a clock that may
+    // wrap (SDL's event time).
     static constexpr int kChangesPerEvent = 5;
     struct KeyEvent {
         std::array<KeyChange, kChangesPerEvent> changes{};
         int count = 0;
+        uint32_t milliseconds = 0;
         void add(int slot, bool down, bool readBeforeText = false) {
             if (count < kChangesPerEvent)
                 changes[size_t(count++)] = KeyChange{slot, down, readBeforeText};
@@ -66,6 +74,11 @@ public:
         float x = 0;
         float y = 0;
         std::string text;  // UTF-8 typed in this frame
+        // A key down whose release came already and waits in the queue,
+        // and how long the key was down: from the press the frame shows
+        // to that release.
+        std::array<bool, kKeySlots> releaseWaits{};
+        std::array<uint32_t, kKeySlots> millisecondsDown{};
     };
 
     // Each false when the queue is full and the input is dropped.
@@ -76,6 +89,8 @@ public:
 
     // The next frame's input, taken from the queue.
     const Frame& takeFrame();
+    // What the last takeFrame took.
+    const Frame& lastFrame() const { return _shown; }
 
     // Nothing pending, nothing down, the pointer where given (or unknown).
     void reset(bool pointerKnown, float x, float y);
@@ -87,6 +102,10 @@ private:
     struct Entry {
         Kind kind = Kind::keys;
         KeyEvent keys;     // keys: only the slots it changes
+        // keys: for each press, whether its release came already, and how
+        // long after the press
+        std::array<bool, kChangesPerEvent> releaseCame{};
+        std::array<uint32_t, kChangesPerEvent> millisecondsDown{};
         std::string text;  // text
         int button = -1;   // button
         bool down = false;
@@ -106,8 +125,20 @@ private:
     bool fits(const Entry& entry, const Taken& taken) const;
     void apply(const Entry& entry, Taken& taken);
     bool push(Entry entry);
+    // Notes the times of a key entry just queued.
+    void noteTimes(const Entry& entry);
 
     std::deque<Entry> _entries;
+    // The number of entries ever taken from the queue: an entry's number
+    // less this is its place in it.
+    uint64_t _taken = 0;
+    // Each key's last press queued: its entry's number and its time.
+    std::array<uint64_t, kKeySlots> _pressEntry{};
+    std::array<uint32_t, kKeySlots> _pressedAt{};
+    // Of each key's press that is taken: whether its release came, and
+    // how long after the press.
+    std::array<bool, kKeySlots> _releaseCame{};
+    std::array<uint32_t, kKeySlots> _millisecondsDown{};
     Frame _shown;   // what the last frame took
     Frame _latest;  // what it will be once every entry is taken
 };

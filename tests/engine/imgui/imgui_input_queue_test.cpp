@@ -4,6 +4,7 @@
 // quotes, a button as b0 with its place, a motion as @x,y.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ using engine::imgui::keyName;
 int slot(const char* name) { return keyIndex(keyCode(name)); }
 
 // A key event as the screen's input makes it: the key, then the modifier
-// keys' slots by the modifiers it came with.
-void key(InputQueue& queue, const char* name, bool down, bool ctrl = false) {
+// keys' slots by the modifiers it came with; at a time when given.
+void key(InputQueue& queue, const char* name, bool down, bool ctrl = false, uint32_t milliseconds = 0) {
     InputQueue::KeyEvent event;
+    event.milliseconds = milliseconds;
     event.add(slot(name), down, slot(name) == slot("Tab"));
     event.add(slot("ModCtrl"), ctrl, true);
     event.add(slot("ModShift"), false, true);
@@ -141,6 +143,78 @@ TEST(ImGuiInputQueue, EachFrameTakesWhatTheLibraryAppliesInTheOrderItCame) {
         InputQueue queue;
         c.events(queue);
         EXPECT_EQ(frames(queue), c.frames) << c.how;
+    }
+}
+
+// Every frame until the queue is empty, as the keys seen down only because
+// their release waits, each with the milliseconds it was really down
+// ("1:250 2:90"), joined by " | ".
+std::string waitingReleases(InputQueue& queue) {
+    std::string told;
+    for (int n = 0; n < 1000 && (n == 0 || queue.pending() > 0); ++n) {
+        const InputQueue::Frame& frame = queue.takeFrame();
+        std::string one;
+        for (int i = 0; i < InputQueue::kKeySlots; ++i)
+            if (frame.releaseWaits[size_t(i)])
+                one += (one.empty() ? "" : " ") + std::string(keyName(engine::imgui::kFirstNamedKey + i)) + ":" +
+                       std::to_string(frame.millisecondsDown[size_t(i)]);
+        told += (told.empty() ? "" : " | ") + one;
+    }
+    return told;
+}
+
+TEST(ImGuiInputQueue, AKeySeenDownOnlyWhileItsReleaseWaitsIsToldWithHowLongItWasDown) {
+    const struct {
+        const char* how;
+        void (*events)(InputQueue&);
+        const char* frames;
+    } cases[] = {
+        {"keys rolled: each let go after the next one's press and text",
+         [](InputQueue& q) {
+             key(q, "1", true, false, 1000);
+             q.pushText("1");
+             key(q, "2", true, false, 1120);
+             q.pushText("2");
+             key(q, "1", false, false, 1250);
+             key(q, "2", false, false, 1300);
+         },
+         // +1 | '1' +2 | '2' -1 -2: 1 is seen down in two frames after its
+         // release came, 2 in one
+         "1:250 | 1:250 2:180 | "},
+        {"a key held, SDL repeating its down event, and let go",
+         [](InputQueue& q) {
+             key(q, "Backspace", true, false, 0);
+             key(q, "Backspace", true, false, 500);
+             key(q, "Backspace", false, false, 600);
+         },
+         "Backspace:600 | "},
+        {"a release that comes after a frame took its press, behind the next key's press and text",
+         [](InputQueue& q) {
+             key(q, "A", true, false, 0);
+             q.takeFrame();
+             key(q, "B", true, false, 200);
+             q.pushText("b");
+             key(q, "A", false, false, 300);
+         },
+         "A:300 | "},
+        {"a press, a release and a press of the same key",
+         [](InputQueue& q) {
+             key(q, "A", true, false, 10);
+             key(q, "A", false, false, 30);
+             key(q, "A", true, false, 50);
+         },
+         "A:20 |  | "},
+        {"the clock wrapping between the press and the release",
+         [](InputQueue& q) {
+             key(q, "A", true, false, 0xffffff00u);
+             key(q, "A", false, false, 0x100u);
+         },
+         "A:512 | "},
+    };
+    for (const auto& c : cases) {
+        InputQueue queue;
+        c.events(queue);
+        EXPECT_EQ(waitingReleases(queue), c.frames) << c.how;
     }
 }
 

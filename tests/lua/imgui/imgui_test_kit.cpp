@@ -38,8 +38,9 @@ Uint16 modifierArgument(lua_State* L, int index) {
 }
 
 // kind: "move" x y | "down" button x y | "up" button x y | "wheel" dy |
-// "key" scancode down [modifier] | "text" text | "window"; the modifier
-// held with a key is "lctrl", "rctrl", "lshift" or "lalt".
+// "key" scancode down [modifier [ms]] | "text" text | "window"; the modifier
+// held with a key is "lctrl", "rctrl", "lshift" or "lalt", ms the event's
+// time (0 when not given).
 SDL_Event eventArgument(lua_State* L) {
     const std::string kind = luaL_checkstring(L, 1);
     SDL_Event e{};
@@ -59,6 +60,7 @@ SDL_Event eventArgument(lua_State* L) {
         e.type = lua_toboolean(L, 3) ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.scancode = SDL_Scancode(luaL_checkinteger(L, 2));
         e.key.keysym.mod = modifierArgument(L, 4);
+        e.key.timestamp = Uint32(luaL_optinteger(L, 5, 0));
     } else if (kind == "text") {
         e.type = SDL_TEXTINPUT;
         std::strncpy(e.text.text, luaL_checkstring(L, 2), sizeof(e.text.text) - 1);

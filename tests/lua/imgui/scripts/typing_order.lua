@@ -4,11 +4,17 @@
 -- frames or a few a frame. The field goes through the steps of the typing in
 -- the order they were typed (a frame may show several at once), ends with
 -- the text typed, and Return enters it once; a held Backspace repeats as at
--- frame speed; text typed before and after a click goes to the field it was
--- typed into (the row of oxy.ImGuiActor in docs/lua-api.md).
+-- frame speed, and keys rolled into each other at frames of 100 to 125 ms
+-- repeat never, though some are seen down for longer than they were held;
+-- text typed before and after a click goes to the field it was typed into
+-- (the row of oxy.ImGuiActor in docs/lua-api.md).
 local actor = oxy.ImGuiActor()
-local pin = {text = '', shown = {}, entered = {}, focus = false, active = false}
+local pin = {text = '', shown = {}, entered = {}, focus = false, active = false, presses = {}}
 local other = {text = ''}
+-- The keys a screen reading the keyboard itself counts as typed (each press
+-- and each repeat the library makes), by name.
+local counted = {Backspace = ImGui.Key.Backspace}
+for digit = 0, 9 do counted[tostring(digit)] = ImGui.Key['0'] + digit end
 actor:setRender(function()
     ImGui.SetNextWindowPos(0, 0)
     ImGui.SetNextWindowSize(400, 300)
@@ -22,8 +28,12 @@ actor:setRender(function()
     pin.active = ImGui.IsItemActive()
     if pin.text ~= pin.shown[#pin.shown] then pin.shown[#pin.shown + 1] = pin.text end
     if entered then pin.entered[#pin.entered + 1] = pin.text end
+    for name, key in pairs(counted) do
+        if ImGui.IsKeyPressed(key) then pin.presses[name] = (pin.presses[name] or 0) + 1 end
+    end
     local _
     _, other.text = ImGui.InputText('other', other.text)
+    other.active = ImGui.IsItemActive()
     local x1, y1 = ImGui.GetItemRectMin()
     other.x, other.y = x1 // 1 + 5, y1 // 1 + 5
     ImGui.End()
@@ -106,6 +116,7 @@ local function focusPin()
         frame()
         if pin.active then
             frame()  -- the library tells it wants text a frame later
+            pin.presses = {}
             return
         end
     end
@@ -161,13 +172,129 @@ for _, case in ipairs(cases) do
     check(how, typing)
 end
 
+-- Typed in time, rolled: a key goes down `every` ms after the one before and
+-- stays down `held` ms (Backspace as its own `backspace` says, when given; a
+-- key typed again goes up first), its text coming as it goes down; each
+-- frame, of the lengths given in turn, takes what came before it. The key
+-- events carry their times. Each key is down for less than the library's
+-- repeat delay (275 ms), though the queue holds some down for longer (their
+-- releases wait behind the next keys' text): the field gets what was typed,
+-- and each key is pressed once, repeated never.
+local function timedEvents(typing, keys, backspace)
+    local list, ups = {}, {}
+    local at, now = 1, 0
+    while at <= #typing do
+        local token = typing:match('^<%u+>', at) or typing:sub(at, at)
+        at = at + #token
+        assert(token ~= '<ALL>', token)
+        local name = token == '<BS>' and 'Backspace' or token == '<RET>' and 'Return' or token:upper()
+        local timing = token == '<BS>' and backspace or keys
+        if ups[name] and ups[name].time > now then ups[name].time = now end
+        list[#list + 1] = {time = now, 'key', imguitest.scancode(name), true, nil, now}
+        if #token == 1 then list[#list + 1] = {time = now, 'text', token} end
+        ups[name] = {time = now + timing.held, 'key', imguitest.scancode(name), false}
+        list[#list + 1] = ups[name]
+        now = now + timing.every
+    end
+    for i, e in ipairs(list) do e.order = i end
+    table.sort(list, function(a, b) return a.time < b.time or (a.time == b.time and a.order < b.order) end)
+    for _, e in ipairs(list) do
+        if e[1] == 'key' and not e[3] then e[5] = e.time end
+    end
+    return list
+end
+
+local function typeTimed(list, frames)
+    local now, next, k = 0, 1, 0
+    while next <= #list do
+        k = k + 1
+        local ms = frames[(k - 1) % #frames + 1]
+        now = now + ms
+        while next <= #list and list[next].time < now do
+            imguitest.event(table.unpack(list[next], 1, 5))
+            next = next + 1
+        end
+        frame(ms)
+    end
+end
+
+local timed = {
+    {'1234567890<BS>5<BS><BS>67<RET>', {every = 120, held = 250}, frames = {100, 125, 110}},
+    {'1234567890<BS>5<BS><BS>67<RET>', {every = 120, held = 250}, frames = {125, 100, 110}},
+    {'1234567890<BS>5<BS><BS>67<RET>', {every = 120, held = 140}, backspace = {every = 240, held = 250},
+        frames = {100, 125, 110}},
+    {'1234<BS>5<BS>6<BS>7<BS>8<RET>', {every = 130, held = 265}, frames = {110, 100, 125}},
+    {'1234<BS>5<BS>6<BS>7<BS>8<RET>', {every = 130, held = 160}, backspace = {every = 250, held = 260},
+        frames = {100, 125, 110}},
+}
+for _, case in ipairs(timed) do
+    local typing, keys, frames = case[1], case[2], case.frames
+    local backspace = case.backspace or keys
+    local how = typing .. ', a key every ' .. keys.every .. ' ms held ' .. keys.held .. ' ms' ..
+        (case.backspace and (', Backspace ' .. backspace.every .. ' ms before the next, held ' .. backspace.held ..
+        ' ms') or '') .. ', frames of ' .. table.concat(frames, ', ') .. ' ms'
+    focusPin()
+    typeTimed(timedEvents(typing, keys, backspace), frames)
+    idle()
+    check(how, typing)
+    local typed = {}
+    for name in typing:gsub('<BS>', 'B'):gsub('<RET>', ''):gmatch('.') do
+        name = name == 'B' and 'Backspace' or name
+        typed[name] = (typed[name] or 0) + 1
+    end
+    for name in pairs(counted) do
+        assert((pin.presses[name] or 0) == (typed[name] or 0), how .. ': ' .. name .. ' pressed ' ..
+            (pin.presses[name] or 0) .. ' times, typed ' .. (typed[name] or 0))
+    end
+end
+
+-- Backspace really held for 600 ms, 5 pressed 30 ms before it is let go,
+-- at frames of 100, 125 and 110 ms: seen down at 0, 125, 235, 335 and
+-- 460 ms, Backspace erases, and repeats at 335 and 460 ms (the library
+-- repeats once a frame from 275 ms on); in the frame after, its release
+-- waits behind the 5's text, and it repeats no more.
+focusPin()
+for _, e in ipairs(events('abcdefgh')) do imguitest.event(table.unpack(e, 1, 4)) end
+idle()
+local five, backspace = imguitest.scancode('5'), imguitest.scancode('Backspace')
+typeTimed({{time = 0, 'key', backspace, true, nil, 0}, {time = 570, 'key', five, true, nil, 570},
+    {time = 570, 'text', '5'}, {time = 600, 'key', backspace, false, nil, 600},
+    {time = 650, 'key', five, false, nil, 650}}, {100, 125, 110})
+for _, e in ipairs(events('<RET>')) do imguitest.event(table.unpack(e, 1, 4)) end
+idle()
+assert(pin.text == 'abcde5' and pin.entered[1] == 'abcde5', "Backspace held 600 ms left '" .. pin.text .. "'")
+assert(pin.presses.Backspace == 3, 'Backspace held 600 ms counted ' .. tostring(pin.presses.Backspace) .. ' times')
+
+-- Tab held 250 ms while Insert is tapped three times, all between two
+-- frames, at frames of 100 ms: Tab is seen down for five frames (its release
+-- waits behind the taps, a key changing once a frame), and the library reads
+-- it in NewFrame itself: it moves the focus to the other field once, and
+-- never back.
+focusPin()
+local tab, insert = imguitest.scancode('Tab'), imguitest.scancode('Insert')
+imguitest.event('key', tab, true, nil, 0)
+for i = 1, 3 do
+    imguitest.event('key', insert, true, nil, 10 * i)
+    imguitest.event('key', insert, false, nil, 10 * i + 5)
+end
+imguitest.event('key', tab, false, nil, 250)
+local focus = {}
+for _ = 1, 10 do
+    frame(100)
+    focus[#focus + 1] = pin.active and 'pin' or other.active and 'other' or 'none'
+end
+for i = 2, #focus do
+    assert(focus[i] == 'other', 'Tab held 250 ms moved the focus: ' .. table.concat(focus, ' '))
+end
+for _, e in ipairs(events('<RET>')) do imguitest.event(table.unpack(e, 1, 4)) end
+idle()
+
 -- Backspace held for six frames of 100 ms, SDL repeating its down event:
 -- a press, then the library's repeats after 275 ms, one a frame.
 focusPin()
 for _, e in ipairs(events('abcdefgh')) do imguitest.event(table.unpack(e, 1, 4)) end
 idle()
 assert(pin.text == 'abcdefgh', pin.text)
-local backspace = imguitest.scancode('Backspace')
 for _ = 1, 6 do
     imguitest.event('key', backspace, true)
     frame(100)
