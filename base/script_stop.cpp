@@ -1,6 +1,7 @@
 #include "base/script_stop.h"
 
 #include <atomic>
+#include <string>
 
 namespace base::script_stop {
 namespace {
@@ -89,6 +90,21 @@ Carried* carriedOn(lua_State* L, lua_State* target) {
 
 void checkStop(lua_State* L, lua_Debug* event);
 
+// The registry slot of the error with which the stop last ended a script of
+// the state: a failure that reaches the host with this value is the stop's.
+char raisedKey = 0;
+
+// Raises the stop's error, as luaL_error would, and marks it as the stop's.
+[[noreturn]] void raiseStop(lua_State* L, const char* message) {
+    luaL_where(L, 1);
+    lua_pushstring(L, message);
+    lua_concat(L, 2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &raisedKey);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
 // The hook settings of a coroutine that carries `carried` (or nothing):
 // counted at least every kCheckInterval instructions, and exactly at the
 // carried hook's count.
@@ -120,8 +136,7 @@ void checkStop(lua_State* L, lua_Debug* event) {
         // From now on at every instruction: a loop that catches errors
         // (while true do pcall(f) end) meets the error outside its pcall.
         lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
-        luaL_error(L, "%s", operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
-        return;
+        raiseStop(L, operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
     }
     bool due = false;
     if (carried && carried->count > 0) {
@@ -243,8 +258,22 @@ void endScript(lua_State* L) {
     lua_pop(L, 1);
     if (main && main != L && (!lua_gethook(main) || isWatching(main)))
         lua_sethook(main, &checkStop, LUA_MASKCOUNT, 1);
-    luaL_error(L, "%s", requested() ? stopMessage(cause()) : kExitMessage);
-    __builtin_unreachable();
+    raiseStop(L, requested() ? stopMessage(cause()) : kExitMessage);
+}
+
+bool isStopError(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (!lua_checkstack(L, 1))
+        return false;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &raisedKey);
+    const bool stop = !lua_isnil(L, -1) && lua_rawequal(L, index, -1);
+    lua_pop(L, 1);
+    return stop;
+}
+
+std::string endedLine(const std::string& what, const std::string& name) {
+    return what + " stop script: " + name + " ended by " +
+           (cause() == Cause::ScriptExit ? "the script's os.exit" : "the operator's stop");
 }
 
 void clear() noexcept { state.store(kRunning); }

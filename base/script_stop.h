@@ -14,6 +14,7 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <string>
 
 namespace base::script_stop {
 
@@ -99,6 +100,17 @@ CarriedHook pushCarriedHook(lua_State* L, lua_State* target);
 // back nothing the script can go on with while the stop is pending (or while
 // the state's own stop holds). Called from a C function; does not return.
 [[noreturn]] void endScript(lua_State* L);
+
+// True when the value at `index` of L's stack is the error with which the
+// stop (the check, endScript) ended a script of this state: the mark that a
+// failure is the stop's and not the script's, also when a script caught the
+// error and raised it again. No error of a script's own is taken for it.
+bool isStopError(lua_State* L, int index);
+
+// The line that tells, at info level, that the stop ended a script instead
+// of an error: "<what> stop script: <name> ended by the operator's stop" (or
+// "... ended by the script's os.exit" when os.exit asked for the stop).
+std::string endedLine(const std::string& what, const std::string& name);
 
 // Back to the state of process start (for tests).
 void clear() noexcept;

@@ -25,7 +25,8 @@ constexpr std::chrono::milliseconds kRetryPause{500};
 
 bool realMode() { return base::runsBundle(base::buildMode(base::VekParams::current())); }
 
-void runScript(ThreadJobImp& job) {
+// Runs the job's script; true when the stop ended it.
+bool runScript(ThreadJobImp& job) {
     // Declared before the world: finalisers run while the world closes may
     // still reach the stop checks.
     std::function<bool()> stopped;
@@ -54,9 +55,14 @@ void runScript(ThreadJobImp& job) {
     };
     base::script_stop::watchOwnStop(L, &stopped);
 
+    bool endedByStop = false;
     while (job.alive) {
         try {
             context.runFile(job.path, false);
+            break;
+        } catch (const luaUnit::ScriptStopped&) {
+            // The process is ending: the script does not run again.
+            endedByStop = true;
             break;
         } catch (const std::exception&) {
             // runFile has reported it.
@@ -66,20 +72,25 @@ void runScript(ThreadJobImp& job) {
         }
     }
     world.reset();
+    return endedByStop;
 }
 
 }  // namespace
 
 void ThreadJobImp::execute(std::shared_ptr<ThreadJobImp> self) {
     currentThreadJob = self->owner;
+    bool endedByStop = false;
     try {
-        runScript(*self);
+        endedByStop = runScript(*self);
     } catch (const std::exception& error) {
         LOG_ERROR << "thread script " << self->path << ": " << error.what();
     } catch (...) {
         LOG_ERROR << "thread script " << self->path << ": unknown error";
     }
-    LOG_INFO << "thread stop script: " << self->path;
+    if (endedByStop)
+        LOG_INFO << base::script_stop::endedLine("thread", self->path);
+    else
+        LOG_INFO << "thread stop script: " << self->path;
     // Nobody will receive what is still queued, nor what comes later.
     self->endQueue();
     currentThreadJob.reset();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/script_stop.h"
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
 #include "lua/kit/protected_call.h"
@@ -28,6 +29,12 @@ int scriptErrorHandler(lua_State* L) {
     // After os.exit every failure is the stop's, which the script asked for.
     if (!context || !context->reportErrors || context->scriptEnded)
         return 0;
+    // The stop ended the script: no error of the script's, and runFile
+    // tells it by this very value.
+    if (base::script_stop::isStopError(L, 1)) {
+        lua_settop(L, 1);
+        return 1;
+    }
     // Written as plain text: a long traceback must not be cut by the
     // formatted log forms' line limit.
     engine::log::write(("Error:" + plainText(L, 1) + "\n").c_str());
