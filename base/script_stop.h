@@ -104,7 +104,10 @@ CarriedHook pushCarriedHook(lua_State* L, lua_State* target);
 // True when the value at `index` of L's stack is the error with which the
 // stop (the check, endScript) ended a script of this state: the mark that a
 // failure is the stop's and not the script's, also when a script caught the
-// error and raised it again. No error of a script's own is taken for it.
+// error and raised it again; and once the operator's stop (or os.exit's)
+// has ended a script of the state, any failure there, as a native call on
+// the way may have raised the stop's error as one of its own. Before that,
+// no error of a script's is taken for it.
 bool isStopError(lua_State* L, int index);
 
 // The line that tells, at info level, that the stop ended a script instead

@@ -271,7 +271,7 @@ TEST_P(StubbornScripts, TheOperatorsStopEndsAScriptThatNeverReachesASleepWithout
         EXPECT_EQ(output.find(errorMark), std::string::npos) << errorMark << "\n" << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall", "spin_hooked"));
+INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall", "spin_hooked", "spin_locked"));
 
 TEST_F(ScriptThreads, AScriptStuckInANativeCallIsLoggedLeftToEndAndForgotten) {
     ThreadJob::setStopWait(std::chrono::milliseconds(100));
