@@ -115,13 +115,14 @@ void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mod
             lua_settop(L, top);
             return;
         }
-        // After os.exit the failure is the stop's: the caller learns of it,
-        // the log does not.
+        // Ended by the stop: the caller says so, no error is logged.
         if (base::script_stop::isStopError(L, -1)) {
             ScriptStopped stopped(path, LuaIntf::LuaException::textOnTop(L));
             lua_settop(L, top);
             throw stopped;
         }
+        // After os.exit the failure is the stop's: the caller learns of it,
+        // the log does not.
         if (!scriptEnded)
             engine::log::error("lua call error: '" + path + "'");
         throwFromState(L, top);
