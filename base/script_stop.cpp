@@ -266,15 +266,22 @@ bool isStopError(lua_State* L, int index) {
     if (!lua_checkstack(L, 1))
         return false;
     lua_rawgetp(L, LUA_REGISTRYINDEX, &raisedKey);
-    const bool raised = !lua_isnil(L, -1);
-    const bool same = raised && lua_rawequal(L, index, -1);
+    const bool same = !lua_isnil(L, -1) && lua_rawequal(L, index, -1);
     lua_pop(L, 1);
+    return same || hasEndedAScript(L);
+}
+
+bool hasEndedAScript(lua_State* L) {
     // A native call that a script called, and that called a script function
     // in turn (oxy.share.lock), raises the failure of that function as an
     // error of its own, with its traceback: once the operator's stop has
     // ended a script of the state, every instruction there raises it again,
     // so a failure that leaves the state then is the stop's all the same.
-    return same || (raised && requested());
+    if (!requested() || !lua_checkstack(L, 1))
+        return false;
+    const bool raised = lua_rawgetp(L, LUA_REGISTRYINDEX, &raisedKey) != LUA_TNIL;
+    lua_pop(L, 1);
+    return raised;
 }
 
 std::string endedLine(const std::string& what, const std::string& name) {

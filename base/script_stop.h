@@ -109,6 +109,9 @@ CarriedHook pushCarriedHook(lua_State* L, lua_State* target);
 // the way may have raised the stop's error as one of its own. Before that,
 // no error of a script's is taken for it.
 bool isStopError(lua_State* L, int index);
+// The second half of that, for a caller that has only the failure's text:
+// the operator's stop (or os.exit's) has ended a script of this state.
+bool hasEndedAScript(lua_State* L);
 
 // The line that tells, at info level, that the stop ended a script instead
 // of an error: "<what> stop script: <name> ended by the operator's stop" (or

@@ -66,6 +66,21 @@ void pushScriptErrorHandler(lua_State* L, LuaContext* context) {
     lua_pushcclosure(L, &scriptErrorHandler, 1);
 }
 
+std::string placeOfFunction(lua_State* L, const LuaIntf::LuaRef& function) {
+    if (!lua_checkstack(L, 1))
+        return "?";
+    function.pushTo(L);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return "?";
+    }
+    lua_Debug info;
+    lua_getinfo(L, ">S", &info);  // takes the function
+    if (info.linedefined < 0)
+        return info.short_src;
+    return std::string(info.short_src) + ":" + std::to_string(info.linedefined);
+}
+
 int panicHandler(lua_State* L) {
     engine::log::messageLine("stack traceback:");
     lua_Debug info;
