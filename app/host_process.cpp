@@ -29,6 +29,7 @@
 #include "engine/http/http_request_task.h"
 #include "engine/platform/core.h"
 #include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_context.h"
 #include "script/cookie_store.h"
 #include "script/crypto_library.h"
 
@@ -153,6 +154,11 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 break;
             } catch (const ExceptionUpdateStarted&) {
                 throw;  // the updater's start: the process ends, no restart
+            } catch (const luaUnit::ScriptStopped& e) {
+                // A script of the game world that the stop ended as it ran.
+                LOG_INFO << base::script_stop::endedLine("game", e.script());
+                takeStop();
+                break;
             } catch (const std::exception& e) {
                 // The operator's stop ends the script with an error: the
                 // process ends instead of rebuilding the world.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/logging.h"
 #include "base/script_stop.h"
 #include "engine/core/log.h"
 
@@ -20,6 +21,9 @@ std::string popErrorText(lua_State* L) {
 
 // Message handler of script runs: the error text followed by the traceback.
 int addTraceback(lua_State* L) {
+    // The stop's error stays itself, for the run to tell it apart.
+    if (base::script_stop::isStopError(L, 1))
+        return 1;
     const char* message = lua_tostring(L, 1);
     if (!message) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
@@ -90,7 +94,11 @@ void ParamsLuaState::runScript(const std::string& name, const ScriptReader& read
     lua_pushcfunction(_state, addTraceback);
     compileText(_state, text, name);
     if (lua_pcall(_state, 0, 0, -2) != LUA_OK) {
-        engine::log::error("lua call error: '" + name + "'");
+        // An end the operator asked for, not the script's error.
+        if (base::script_stop::isStopError(_state, -1))
+            LOG_INFO << base::script_stop::endedLine("configuration", name);
+        else
+            engine::log::error("lua call error: '" + name + "'");
         throw std::runtime_error(popErrorText(_state));
     }
 }

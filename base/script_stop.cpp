@@ -1,6 +1,7 @@
 #include "base/script_stop.h"
 
 #include <atomic>
+#include <string>
 
 #include "base/script_stop_coroutines.h"
 #include "base/script_stop_watched.h"
@@ -92,6 +93,21 @@ Carried* carriedOn(lua_State* L, lua_State* target) {
 
 void checkStop(lua_State* L, lua_Debug* event);
 
+// The registry slot of the error with which the stop last ended a script of
+// the state: a failure that reaches the host with this value is the stop's.
+char raisedKey = 0;
+
+// Raises the stop's error, as luaL_error would, and marks it as the stop's.
+[[noreturn]] void raiseStop(lua_State* L, const char* message) {
+    luaL_where(L, 1);
+    lua_pushstring(L, message);
+    lua_concat(L, 2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &raisedKey);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
 bool ownStopArmedAndAsked(lua_State* L) {
     const Watched* entry = watchedOf(L);
     return entry && entry->ownStopArmed.load(std::memory_order_relaxed) && ownStopAsked(L);
@@ -140,8 +156,7 @@ void checkStop(lua_State* L, lua_Debug* event) {
         // From now on at every instruction: a loop that catches errors
         // (while true do pcall(f) end) meets the error outside its pcall.
         lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
-        luaL_error(L, "%s", operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
-        return;
+        raiseStop(L, operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
     }
     // An arm whose stop has been taken since, or the carried hook's count.
     bool due = false;
@@ -328,8 +343,35 @@ void endScript(lua_State* L) {
     lua_pop(L, 1);
     if (main && main != L)
         armState(main);
-    luaL_error(L, "%s", requested() ? stopMessage(cause()) : kExitMessage);
-    __builtin_unreachable();
+    raiseStop(L, requested() ? stopMessage(cause()) : kExitMessage);
+}
+
+bool isStopError(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (!lua_checkstack(L, 1))
+        return false;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &raisedKey);
+    const bool same = !lua_isnil(L, -1) && lua_rawequal(L, index, -1);
+    lua_pop(L, 1);
+    return same || hasEndedAScript(L);
+}
+
+bool hasEndedAScript(lua_State* L) {
+    // A native call that a script called, and that called a script function
+    // in turn (oxy.share.lock), raises the failure of that function as an
+    // error of its own, with its traceback: once the operator's stop has
+    // ended a script of the state, every instruction there raises it again,
+    // so a failure that leaves the state then is the stop's all the same.
+    if (!requested() || !lua_checkstack(L, 1))
+        return false;
+    const bool raised = lua_rawgetp(L, LUA_REGISTRYINDEX, &raisedKey) != LUA_TNIL;
+    lua_pop(L, 1);
+    return raised;
+}
+
+std::string endedLine(const std::string& what, const std::string& name) {
+    return what + " stop script: " + name + " ended by " +
+           (cause() == Cause::ScriptExit ? "the script's os.exit" : "the operator's stop");
 }
 
 void clear() noexcept { state.store(kRunning); }

@@ -23,6 +23,7 @@
 #include <lua.hpp>
 
 #include <functional>
+#include <string>
 
 namespace base::script_stop {
 
@@ -121,6 +122,23 @@ CarriedHook pushCarriedHook(lua_State* L, lua_State* target);
 // back nothing the script can go on with while the stop is pending (or while
 // the state's own stop holds). Called from a C function; does not return.
 [[noreturn]] void endScript(lua_State* L);
+
+// True when the value at `index` of L's stack is the error with which the
+// stop (the check, endScript) ended a script of this state: the mark that a
+// failure is the stop's and not the script's, also when a script caught the
+// error and raised it again; and once the operator's stop (or os.exit's)
+// has ended a script of the state, any failure there, as a native call on
+// the way may have raised the stop's error as one of its own. Before that,
+// no error of a script's is taken for it.
+bool isStopError(lua_State* L, int index);
+// The second half of that, for a caller that has only the failure's text:
+// the operator's stop (or os.exit's) has ended a script of this state.
+bool hasEndedAScript(lua_State* L);
+
+// The line that tells, at info level, that the stop ended a script instead
+// of an error: "<what> stop script: <name> ended by the operator's stop" (or
+// "... ended by the script's os.exit" when os.exit asked for the stop).
+std::string endedLine(const std::string& what, const std::string& name);
 
 // Back to the state of process start (for tests).
 void clear() noexcept;

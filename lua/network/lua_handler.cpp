@@ -1,7 +1,10 @@
 #include "lua/network/lua_handler.h"
 
+#include "base/logging.h"
+#include "base/script_stop.h"
 #include "engine/core/log.h"
 #include "lua/world/base_lua_class.h"
+#include "lua/world/script_error_handlers.h"
 
 namespace lua::network {
 
@@ -21,6 +24,12 @@ lua_State* LuaHandler::callState() const {
     return L;
 }
 
-void LuaHandler::logFailure(const std::string& text) { engine::log::messageLine("Error:" + text); }
+void LuaHandler::logFailure(lua_State* L, const std::string& text) const {
+    if (base::script_stop::hasEndedAScript(L)) {
+        LOG_INFO << base::script_stop::endedLine("network handler", luaUnit::placeOfFunction(L, _function));
+        return;
+    }
+    engine::log::messageLine("Error:" + text);
+}
 
 }  // namespace lua::network

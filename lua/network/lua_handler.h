@@ -4,7 +4,7 @@
 // protected mode with one argument (a new Session or Query object). An
 // error in it is written to the log as a script error with its traceback
 // and ends only that call: the other handlers of the event still run, and
-// the link goes on.
+// the link goes on. The operator's stop ending it is no error (one info line).
 #include <lua.hpp>
 
 #include <memory>
@@ -27,14 +27,15 @@ public:
     template <class Object>
     void operator()(const std::shared_ptr<Object>& argument) const {
         if (lua_State* L = callState())
-            LuaIntf::callScript(L, &logFailure, _function, argument);
+            LuaIntf::callScript(L, [this, L](const std::string& text) { logFailure(L, text); }, _function, argument);
     }
 
 private:
     // The world's current state; null (and logged) when its stack is full.
     lua_State* callState() const;
-    // Writes the error and its traceback to the log as a script error.
-    static void logFailure(const std::string& text);
+    // Writes the error and its traceback to the log as a script error; an
+    // end by the stop is one info line instead.
+    void logFailure(lua_State* L, const std::string& text) const;
 
     luaUnit::BaseLuaClass* _binding;
     LuaIntf::LuaRef _function;

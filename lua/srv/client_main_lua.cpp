@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "base/build_mode.h"
+#include "base/logging.h"
+#include "base/script_stop.h"
 #include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "lua/kit/lua_kit.h"
@@ -20,6 +22,7 @@
 #include "lua/script/lua_serializer.h"
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_class_registry.h"
+#include "lua/world/script_error_handlers.h"
 #include "net/backoffice/client_main.h"
 
 namespace lua::srv {
@@ -162,8 +165,11 @@ void ClientMainClass::runDone(lua_State* L, uint64_t id, const std::shared_ptr<v
     // done(nil, value): the answer's value is the second argument.
     LuaIntf::callScript(
         L,
-        [&query](const std::string& text) {
-            engine::log::error("srv done: " + text);
+        [&query, &function, L](const std::string& text) {
+            if (base::script_stop::hasEndedAScript(L))
+                LOG_INFO << base::script_stop::endedLine("srv done", luaUnit::placeOfFunction(L, function));
+            else
+                engine::log::error("srv done: " + text);
             markFailed(query, kDoneFunctionFailed, text);
         },
         function, LuaIntf::LuaRef(), LuaIntf::StackValue{top + 1});

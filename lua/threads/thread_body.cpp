@@ -36,7 +36,8 @@ void logQuietly(Line&& line) {
 
 bool realMode() { return base::runsBundle(base::buildMode(base::VekParams::current())); }
 
-void runScript(ThreadJobImp& job) {
+// Runs the job's script; true when the stop ended it.
+bool runScript(ThreadJobImp& job) {
     std::function<bool()>& stopped = job.scriptStopped;
     std::unique_ptr<LuaInstance> world = std::make_unique<LuaInstance>(luaUnit::kThreadWorldMask);
     luaUnit::LuaContext& context = *world->context();
@@ -65,9 +66,14 @@ void runScript(ThreadJobImp& job) {
     // The world is made: the start that waits for it hands out the job.
     job.reportStart(nullptr);
 
+    bool endedByStop = false;
     while (job.alive) {
         try {
             context.runFile(job.path, false);
+            break;
+        } catch (const luaUnit::ScriptStopped&) {
+            // The process is ending: the script does not run again.
+            endedByStop = true;
             break;
         } catch (const std::exception&) {
             // runFile has reported it.
@@ -77,16 +83,18 @@ void runScript(ThreadJobImp& job) {
         }
     }
     world.reset();
+    return endedByStop;
 }
 
 }  // namespace
 
 void ThreadJobImp::execute(std::shared_ptr<ThreadJobImp> self) {
     currentThreadJob = self.get();
+    bool endedByStop = false;
     // What fails before the world is made (no memory for it) refuses the
     // start: the starter says why, and the job was never registered.
     try {
-        runScript(*self);
+        endedByStop = runScript(*self);
     } catch (const std::bad_alloc& error) {
         if (!self->reportStart("out of memory"))
             logQuietly([&] { LOG_ERROR << "thread script " << self->path << ": " << error.what(); });
@@ -99,7 +107,12 @@ void ThreadJobImp::execute(std::shared_ptr<ThreadJobImp> self) {
     }
     const bool started = !self->startFailed();
     if (started)
-        logQuietly([&] { LOG_INFO << "thread stop script: " << self->path; });
+        logQuietly([&] {
+            if (endedByStop)
+                LOG_INFO << base::script_stop::endedLine("thread", self->path);
+            else
+                LOG_INFO << "thread stop script: " << self->path;
+        });
     // Nobody will receive what is still queued, nor what comes later.
     self->endQueue();
     currentThreadJob = nullptr;

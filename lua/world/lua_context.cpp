@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/script_stop.h"
 #include "base/script_text.h"
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
@@ -113,6 +114,12 @@ void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mod
         if (!reportErrors) {
             lua_settop(L, top);
             return;
+        }
+        // Ended by the stop: the caller says so, no error is logged.
+        if (base::script_stop::isStopError(L, -1)) {
+            ScriptStopped stopped(path, LuaIntf::LuaException::textOnTop(L));
+            lua_settop(L, top);
+            throw stopped;
         }
         // After os.exit the failure is the stop's: the caller learns of it,
         // the log does not.

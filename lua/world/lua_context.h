@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "lua/kit/lua_exception.h"
 #include "lua/kit/lua_state_holder.h"
 #include "lua/world/base_lua_class.h"
 #include "lua/world/lua_class_registry.h"
@@ -24,6 +25,19 @@ namespace luaUnit {
 // Which chunks a run accepts. Precompiled chunks are not checked by Lua and
 // can corrupt memory, so text only unless the caller trusts its source.
 enum class ChunkMode { TextOnly, TextOrBinary };
+
+// What runFile throws when the stop ended its script: an end the operator
+// asked for, not the script's error, so nothing was logged. The message is
+// the stop's.
+class ScriptStopped : public LuaIntf::LuaException {
+public:
+    ScriptStopped(std::string script, std::string message)
+        : LuaIntf::LuaException(std::move(message)), _script(std::move(script)) {}
+    const std::string& script() const { return _script; }
+
+private:
+    std::string _script;
+};
 
 class LuaContext : public LuaIntf::LuaContext {
 public:
@@ -59,8 +73,10 @@ public:
     // the message), run-time error "lua call error: '<path>'"
     // (LuaIntf::LuaException of the traceback) while reportErrors is set,
     // without its line after os.exit; with reportErrors clear a failed run
-    // returns silently. Without a moduleLoader std::bad_function_call. The
-    // stack is otherwise unchanged.
+    // returns silently. A script ended by the stop writes nothing and throws
+    // ScriptStopped, for the caller to tell at info level what the stop
+    // ended. Without a moduleLoader std::bad_function_call. The stack is
+    // otherwise unchanged.
     void runFile(const std::string& path, bool keepResult, ChunkMode mode = ChunkMode::TextOrBinary);
 
     // The binding object made here under that registry name, or null.

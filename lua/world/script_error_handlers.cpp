@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/script_stop.h"
 #include "engine/core/log.h"
 #include "lua/kit/lua_exception.h"
 #include "lua/kit/protected_call.h"
@@ -28,6 +29,12 @@ int scriptErrorHandler(lua_State* L) {
     // After os.exit every failure is the stop's, which the script asked for.
     if (!context || !context->reportErrors || context->scriptEnded)
         return 0;
+    // The stop ended the script: no error of the script's, and runFile
+    // tells it by this very value.
+    if (base::script_stop::isStopError(L, 1)) {
+        lua_settop(L, 1);
+        return 1;
+    }
     // Written as plain text: a long traceback must not be cut by the
     // formatted log forms' line limit.
     engine::log::write(("Error:" + plainText(L, 1) + "\n").c_str());
@@ -57,6 +64,21 @@ int scriptErrorHandler(lua_State* L) {
 void pushScriptErrorHandler(lua_State* L, LuaContext* context) {
     lua_pushlightuserdata(L, context);
     lua_pushcclosure(L, &scriptErrorHandler, 1);
+}
+
+std::string placeOfFunction(lua_State* L, const LuaIntf::LuaRef& function) {
+    if (!lua_checkstack(L, 1))
+        return "?";
+    function.pushTo(L);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return "?";
+    }
+    lua_Debug info;
+    lua_getinfo(L, ">S", &info);  // takes the function
+    if (info.linedefined < 0)
+        return info.short_src;
+    return std::string(info.short_src) + ":" + std::to_string(info.linedefined);
 }
 
 int panicHandler(lua_State* L) {

@@ -78,7 +78,7 @@ TEST(ProcessManualCommands, EveryCommandOfTheFirstGamePageAndTheReadmeRunsAsType
     std::vector<std::string> commands = newcomerCommands(readText(sourceDir() / "README.md"));
     ASSERT_EQ(commands, (std::vector<std::string>{"scripts/run first_game", "scripts/run ~/my_game"}));
     const std::vector<std::string> page = shellBlocks(readText(sourceDir() / "docs" / "first_game.md"));
-    ASSERT_GE(page.size(), 3u);
+    ASSERT_GE(page.size(), 4u);
     commands.insert(commands.end(), page.begin(), page.end());
 
     WorkFolder home;
@@ -88,7 +88,14 @@ TEST(ProcessManualCommands, EveryCommandOfTheFirstGamePageAndTheReadmeRunsAsType
                           [](const std::string& c) { return c.rfind("cp ", 0) == 0; });
     int index = 0;
     int credit = 0;
+    const fs::path image = home.path() / "xdg" / "D11D59FE" / "EEFBF3BC3CC0" / "saves" / "accounting.img";
     for (const std::string& command : commands) {
+        // The page's way to start the memory from 0, after runs that booked.
+        const bool resets = command.find("accounting.img") != std::string::npos;
+        if (resets) {
+            ASSERT_TRUE(fs::exists(image)) << command;
+            ASSERT_EQ(memoryWitnesses(home).size(), 1u) << command;
+        }
         const ProcessResult r = typed(home, command, index++);
         ASSERT_FALSE(r.timedOut) << command << "\n" << r.out << r.err;
         EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.out << r.err;
@@ -96,6 +103,14 @@ TEST(ProcessManualCommands, EveryCommandOfTheFirstGamePageAndTheReadmeRunsAsType
         // A setting the shell mangled ("build=debug" unquoted is Lua's debug
         // table) is only a warning to the terminal, and a failure here.
         EXPECT_EQ(countLines(r.out, "warning:"), 0) << command << "\n" << r.out;
+        // It removes the image and its witness: the next run books into a
+        // new memory, refusing nothing.
+        if (resets) {
+            EXPECT_FALSE(fs::exists(image)) << command;
+            EXPECT_TRUE(memoryWitnesses(home).empty()) << command;
+            credit = 0;
+            continue;
+        }
         if (command.rfind("scripts/run ", 0) != 0)
             continue;
         // Every run is the first game, in the checkout or outside it, and

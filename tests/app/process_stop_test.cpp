@@ -21,7 +21,11 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         const char* label;
         std::string mainBody;
         std::string configExtra;
-        std::string threadScript = "";  // game/spinner.lua
+        std::string initText = "";
+        std::string threadScript = "";  // the text of /game/looper.lua, started by the main script
+        // The start of the info line that tells what the stop ended (none
+        // where the frames or a script function called by the host ran).
+        std::string ended = "";
     };
     const std::vector<Case> cases = {
         {"idle frames that ignore the window's quit", "oxy.log('looping')", "app_close = false\n"},
@@ -33,9 +37,17 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
          "debug.sethook(function() end, '', 100)\ndebug.sethook()\noxy.log('looping')\nwhile true do end", ""},
         {"loop under the script's own hook",
          "debug.sethook(function() end, 'cr')\noxy.log('looping')\nwhile true do local x = math.abs(1) end", ""},
-        {"loop in a configuration script", "", "io.write('looping\\n') io.flush() while true do end\n"},
-        {"loop in a script thread", "oxy.os.Thread('/game/spinner')", "",
-         "oxy.log('looping')\nwhile true do pcall(function() while true do end end) end\n"},
+        {"loop in a configuration script", "", "io.write('looping\\n') io.flush() while true do end\n", "", "",
+         "configuration stop script: /config.html ended by the operator's stop"},
+        {"loop in the first script of the game world", "", "", "oxy.log('looping')\nwhile true do end", "",
+         "game stop script: /system/init.lua ended by the operator's stop"},
+        // The thread meets the stop before the host takes it, and says so,
+        // or only the release's stop of the thread, which is no error either.
+        {"loop in a script thread", "oxy.os.Thread('/game/looper')", "", "", "oxy.log('looping')\nwhile true do end",
+         "thread stop script: /game/looper.lua"},
+        {"loop of pcalls in a script thread", "oxy.os.Thread('/game/looper')", "", "",
+         "oxy.log('looping')\nwhile true do pcall(function() while true do end end) end\n",
+         "thread stop script: /game/looper.lua"},
         {"loop in a service screen's render call",
          "local screen = oxy.ImGuiActor():setParent(oxy.getStage())\n"
          "screen:setRender(function() oxy.log('looping') while true do pcall(function() while true do end end) end end)",
@@ -43,9 +55,9 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
     };
     for (const Case& c : cases) {
         WorkFolder folder;
-        writeScriptTree(folder, c.mainBody, "", c.configExtra);
+        writeScriptTree(folder, c.mainBody, c.initText, c.configExtra);
         if (!c.threadScript.empty())
-            folder.write("game/spinner.lua", c.threadScript);
+            folder.write("game/looper.lua", c.threadScript);
         Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
         ASSERT_TRUE(child.waitForOutput("looping")) << c.label;
         child.signal(SIGTERM);
@@ -56,6 +68,12 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         // No restart of the world, and the release joined every thread.
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << c.label << "\n" << r.out;
         EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << c.label << "\n" << r.out;
+        // The operator's stop is no error of the script's: no error line, no
+        // traceback, and one info line for what it ended.
+        EXPECT_FALSE(hasErrorLine(r.out)) << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, "traceback"), 0) << c.label << "\n" << r.out;
+        if (!c.ended.empty())
+            EXPECT_EQ(countLines(r.out, ";INFO;" + c.ended), 1) << c.label << "\n" << r.out;
     }
 }
 

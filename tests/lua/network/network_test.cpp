@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include "base/logging.h"
+#include "base/script_stop.h"
 #include "epoll_refusal.h"
 #include "lua/world/lua_class_registry.h"
 #include "net/terminal/client.h"
@@ -48,6 +50,45 @@ TEST_F(NetworkWorlds, AFailingHandlerIsLoggedAsAScriptError) {
             ++reports;
     }
     EXPECT_EQ(reports, 2u) << text;
+}
+
+// A handler that the operator's stop ends is no script error: one info
+// line names the handler, no error, no traceback.
+TEST_F(NetworkWorlds, AHandlerEndedByTheStopIsNoScriptError) {
+    static const bool logging = (base::logging::setUp(), true);  // the info line's logger
+    (void)logging;
+    auto world = makeWorld();
+    base::script_stop::watch(world->state());
+    // The operator's signal, as the handler runs.
+    lua_register(world->state(), "operator_stops", [](lua_State*) {
+        base::script_stop::request();
+        return 0;
+    });
+    std::string text;
+    {
+        test_support::StdoutCapture log;
+        try {
+            world->runString("local port = free_port()\n"
+                             "local server = oxy.network.Server('ending', port)\n"
+                             "server:addOnRx(function(q)\n"
+                             "  operator_stops() while true do end\n"
+                             "end)\n"
+                             "frames_until(function() return server:started() end)\n"
+                             "local client = oxy.network.Client('ending', '127.0.0.1:' .. port)\n"
+                             "frames_until(function() return client:connected() end)\n"
+                             "local q = client:sendQuery(1)\n"
+                             "frames_until(function() return false end)\n");
+        } catch (const std::exception&) {
+            // The stop ends the script that waits, too.
+        }
+        base::script_stop::clear();
+        text = log.text();
+    }
+    EXPECT_NE(text.find(";INFO;network handler stop script: [string \"\"]:3 ended by the operator's stop"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Error:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("traceback"), std::string::npos) << text;
 }
 
 TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {

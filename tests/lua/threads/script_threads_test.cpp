@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "lua/threads/threads_service.h"
 #include "base/logging.h"
+#include "base/script_stop.h"
 #include "engine/core/core_state.h"
 #include "lua/threads/thread_job.h"
 #include "lua/threads/thread_registry.h"
@@ -232,26 +234,50 @@ TEST_F(ScriptThreads, TheStopStepWakesEverySleepingScriptAndTheReleaseWaitsForNo
 
 // Scripts that never sleep, or catch the stop's error, are ended by the
 // count hook, well within the stop's wait.
-class StubbornScripts : public ScriptThreads, public testing::WithParamInterface<const char*> {};
+class StubbornScripts : public ScriptThreads, public testing::WithParamInterface<const char*> {
+protected:
+    // Starts the case's script and gives what `stop` writes once it runs.
+    std::string outputOfAStopWhileItRuns(const std::function<void()>& stop) {
+        _world = mainWorld();
+        _world->runString("oxy.os.Thread('" + name + "') require('wait')(function() return oxy.share.get('stubborn')." +
+                          name + " end, 'the script running')");
+        test_support::StdoutCapture capture;
+        stop();
+        return capture.text();
+    }
+
+    const std::string name = GetParam();
+
+private:
+    std::shared_ptr<luaUnit::LuaContext> _world;
+};
 
 TEST_P(StubbornScripts, AStopEndsAScriptThatNeverReachesASleep) {
-    auto world = mainWorld();
-    const std::string name = GetParam();
-    world->runString("oxy.os.Thread('" + name + "') require('wait')(function() return oxy.share.get('stubborn')." +
-                     name + " end, 'the script running')");
-    std::string output;
-    {
-        test_support::StdoutCapture capture;
-        release();
-        output = capture.text();
-    }
+    const std::string output = outputOfAStopWhileItRuns(&release);
     EXPECT_EQ(ThreadJob::running(), 0);
     EXPECT_NE(output.find("thread stop script: /" + name + ".lua"), std::string::npos) << output;
     EXPECT_EQ(output.find("did not end"), std::string::npos) << output;
     EXPECT_EQ(output.find("Error:"), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall", "spin_hooked"));
+// The operator's stop, before the host takes it, ends such a script too:
+// an end the operator asked for, told in one info line, no error, and the
+// script is not run again.
+TEST_P(StubbornScripts, TheOperatorsStopEndsAScriptThatNeverReachesASleepWithoutAnError) {
+    const std::string output = outputOfAStopWhileItRuns([] {
+        base::script_stop::request();
+        EXPECT_TRUE(allThreadsEnded()) << "the script went on after the stop";
+        base::script_stop::clear();
+    });
+    EXPECT_NE(output.find(";INFO;thread stop script: /" + name + ".lua ended by the operator's stop\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("thread stop script: /" + name + ".lua\n"), std::string::npos) << output;
+    for (const char* errorMark : {"Error:", "error:", "traceback", ";ERROR;"})
+        EXPECT_EQ(output.find(errorMark), std::string::npos) << errorMark << "\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StubbornScripts, testing::Values("spin", "spin_pcall", "sleep_pcall", "spin_hooked", "spin_locked"));
 
 TEST_F(ScriptThreads, AScriptStuckInANativeCallIsLoggedLeftToEndAndForgotten) {
     ThreadJob::setStopWait(std::chrono::milliseconds(100));

@@ -7,7 +7,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "base/script_stop.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
 #include "lua/world/script_error_handlers.h"
@@ -144,6 +146,48 @@ TEST_F(LuaContextTest, RunFileRunTimeErrorPrintsTheMessageAndThrowsTheTraceback)
                    "C++ stack traceback: " + message + "\n"
                    "error: lua call error: '/system/init.lua'\n");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The operator's stop, pending while the file runs, is no error of the
+// script's: runFile logs nothing and throws ScriptStopped, also when the
+// script caught the stop's error and raised one of its own; a script's own
+// error before the stop reached it stays its error.
+TEST_F(LuaContextTest, RunFileEndedByTheStopLogsNothingAndThrowsScriptStopped) {
+    struct Case {
+        const char* label;
+        const char* script;
+        bool stopped;
+    };
+    const std::vector<Case> cases = {
+        {"a loop", "while true do end", true},
+        {"a loop that raises its own error for the stop's",
+         "local ok, e = pcall(function() while true do end end)\nerror('mine: ' .. tostring(e))", true},
+        {"an error before the stop's check", "error('boom')", false},
+    };
+    for (const Case& c : cases) {
+        // A world of its own: one that the stop has ended takes every later
+        // failure for the stop's.
+        LuaContext world{true};
+        base::script_stop::watch(world.state());
+        world.moduleLoader = loaderOf({{"/t.lua", c.script}});
+        base::script_stop::request();
+        std::string stoppedScript;
+        const std::string log = output([&] {
+            try {
+                world.runFile("/t.lua", false);
+            } catch (const luaUnit::ScriptStopped& stopped) {
+                stoppedScript = stopped.script();
+            } catch (const LuaIntf::LuaException&) {
+            }
+        });
+        base::script_stop::clear();
+        EXPECT_EQ(stoppedScript, c.stopped ? "/t.lua" : "") << c.label;
+        if (c.stopped)
+            EXPECT_EQ(log, "") << c.label;
+        else
+            EXPECT_NE(log.find("error: lua call error: '/t.lua'"), std::string::npos) << c.label << "\n" << log;
+        EXPECT_EQ(lua_gettop(world.state()), 0) << c.label;
+    }
 }
 
 TEST_F(LuaContextTest, AnErrorValueWithoutTextPrintsNull) {
