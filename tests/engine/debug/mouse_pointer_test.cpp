@@ -76,6 +76,31 @@ void pinXLibraries() {
 bool gLoading = false;
 bool loadingProbe() { return gLoading; }
 
+// An environment variable as it was, put back when the object goes: the
+// cases after this one must not look for an X server that has gone.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : _name(name) {
+        const char* value = std::getenv(name);
+        _had = value != nullptr;
+        if (value)
+            _value = value;
+    }
+    ~SavedVariable() {
+        if (_had)
+            setenv(_name, _value.c_str(), 1);
+        else
+            unsetenv(_name);
+    }
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+
+private:
+    const char* _name;
+    std::string _value;
+    bool _had = false;
+};
+
 class SoftPointerUnderX : public ::testing::Test {
 protected:
     static constexpr int kWidth = 320;
@@ -88,6 +113,10 @@ protected:
         setenv("DISPLAY", x->display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         pinXLibraries();
+        // A drawing case before this one leaves SDL's video started on the
+        // offscreen driver (the GL test context makes itself again after),
+        // and the engine would open its window there instead of on X.
+        SDL_Quit();
         engine::platform::InitOptions options;
         options.windowWidth = kWidth;
         options.windowHeight = kHeight;
@@ -112,6 +141,9 @@ protected:
             engine::platform::release();
         x.reset();
     }
+
+    SavedVariable display{"DISPLAY"};
+    SavedVariable videoDriver{"SDL_VIDEODRIVER"};
 
     // Moves the X pointer and lets SDL take the events in.
     void moveMouse(int mx, int my, bool inWindow = true) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/imgui/imgui_actor.h"
+#include "tests/support/display_required.h"
 #include "tests/support/gl/std_material_fixture.h"
 #include "tests/support/stdout_capture.h"
 
@@ -80,7 +81,7 @@ TEST_P(ServiceFont, FallsBackToImGuisOwnFont) {
     const FontCase& c = GetParam();
     engine::test::MaterialScene scene(engine::test::GlKind::es, 200, 150);
     if (!scene.ok())
-        GTEST_SKIP() << scene.error();
+        VEK_SKIP_WITHOUT_DISPLAY(scene.error());
     test_support::StdoutCapture log;
     engine::spImGuiActor actor;
     {

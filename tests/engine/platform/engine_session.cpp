@@ -1,28 +1,12 @@
 #include "engine_session.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "engine/platform/frame_update.h"
+#include "tests/support/gl/gl_test_context.h"
 
 namespace engine::test {
 namespace {
-
-// The engine's release ends with SDL_Quit, which unloads the GL driver; the
-// driver's one-time allocations would then look like leaks to the leak
-// checker. Pinning its libraries keeps them loaded (and reachable) until exit.
-void pinGlDriver() {
-    static const bool pinned = [] {
-        const char* libraries[] = {"libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
-                                   "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                                   "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"};
-        for (const char* library : libraries)
-            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-        return true;
-    }();
-    (void)pinned;
-}
 
 Uint32 windowId() { return platform::getWindow() ? SDL_GetWindowID(platform::getWindow()) : 0; }
 
@@ -39,6 +23,7 @@ platform::InitOptions EngineSession::defaultOptions() {
 
 EngineSession::EngineSession(const platform::InitOptions& options) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The engine's release ends with SDL_Quit, which unloads the GL driver.
     pinGlDriver();
     _ok = platform::init(&options, _error);
     if (_ok)

@@ -1,6 +1,7 @@
 #include "tests/support/gl/gl_test_context.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 
@@ -14,18 +15,38 @@ namespace {
 
 struct Context {
     SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
     SDL_GLContext context = nullptr;
+    // The program of readTexture, made in this context.
+    GLuint copyProgram = 0;
     std::string error;
     bool tried = false;
 };
 
-Context& contextOf(GlKind kind) {
-    static Context contexts[2];
-    return contexts[kind == GlKind::es ? 1 : 0];
+// Marks the windows made here, so that a window SDL made later for someone
+// else, with the same number at the same address, is not taken for ours.
+constexpr const char* kOwner = "vek-gl-test-context";
+
+Context contexts[2];
+
+Context& contextOf(GlKind kind) { return contexts[kind == GlKind::es ? 1 : 0]; }
+
+// Whether the window and context made earlier are still there. Another test
+// of the program may have ended SDL's video since (an engine's release ends
+// with SDL_Quit), which destroys every window and, with the GL library it
+// unloads, every context; SDL may even have been started again since. Only
+// what SDL still lists is looked at: a window that went is never touched.
+bool stillThere(const Context& c) {
+    if (!c.window || !SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Window* found = SDL_GetWindowFromID(c.windowId);
+    return found == c.window && SDL_GetWindowData(found, kOwner) == &c;
 }
+
 
 bool makeContext(GlKind kind, Context& c) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    pinGlDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         c.error = std::string("SDL video: ") + SDL_GetError();
         return false;
@@ -46,6 +67,8 @@ bool makeContext(GlKind kind, Context& c) {
         c.error = std::string("window: ") + SDL_GetError();
         return false;
     }
+    c.windowId = SDL_GetWindowID(c.window);
+    SDL_SetWindowData(c.window, kOwner, &c);
     c.context = SDL_GL_CreateContext(c.window);
     if (!c.context) {
         c.error = std::string("GL context: ") + SDL_GetError();
@@ -62,12 +85,7 @@ GLuint compile(GLenum type, const char* text) {
 }
 
 // A program that copies a texture texel for texel onto the viewport.
-GLuint copyProgram() {
-    static GLuint programs[2] = {};
-    const bool es = glGetString(GL_VERSION) && std::string((const char*)glGetString(GL_VERSION)).rfind("OpenGL ES", 0) == 0;
-    GLuint& program = programs[es ? 1 : 0];
-    if (program)
-        return program;
+GLuint makeCopyProgram() {
     const GLuint vs = compile(GL_VERTEX_SHADER,
                               "attribute vec2 p; varying vec2 t;\n"
                               "void main() { t = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }\n");
@@ -75,7 +93,7 @@ GLuint copyProgram() {
                               "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
                               "uniform sampler2D s; varying vec2 t;\n"
                               "void main() { gl_FragColor = texture2D(s, t); }\n");
-    program = glCreateProgram();
+    const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glBindAttribLocation(program, 0, "p");
@@ -85,12 +103,37 @@ GLuint copyProgram() {
     return program;
 }
 
+// The context made here that is current, if one is.
+Context* currentContext() {
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    for (Context& c : contexts)
+        if (current && c.context == current && stillThere(c))
+            return &c;
+    return nullptr;
+}
+
 }  // namespace
+
+// SDL's video release unloads the GL driver it loaded; pinned, its libraries
+// stay loaded (and its allocations reachable) until the process ends.
+void pinGlDriver() {
+    static const bool pinned = [] {
+        const char* libraries[] = {"libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
+                                   "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                   "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"};
+        for (const char* library : libraries)
+            dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+}
 
 const char* glKindName(GlKind kind) { return kind == GlKind::es ? "es" : "desktop"; }
 
 bool useGlContext(GlKind kind, std::string* error) {
     Context& c = contextOf(kind);
+    if (c.context && !stillThere(c))
+        c = Context{};  // what SDL's end took with it is made again
     if (!c.tried) {
         c.tried = true;
         makeContext(kind, c);
@@ -140,7 +183,10 @@ std::vector<uint8_t> readTexture(unsigned texture, int width, int height) {
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    const GLuint program = copyProgram();
+    Context* owner = currentContext();
+    if (owner && !owner->copyProgram)
+        owner->copyProgram = makeCopyProgram();
+    const GLuint program = owner ? owner->copyProgram : makeCopyProgram();
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "s"), 0);
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -155,6 +201,8 @@ std::vector<uint8_t> readTexture(unsigned texture, int width, int height) {
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteTextures(1, &target);
     glUseProgram(GLuint(previousProgram));
+    if (!owner)
+        glDeleteProgram(program);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     if (blend)
         glEnable(GL_BLEND);

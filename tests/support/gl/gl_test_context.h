@@ -5,7 +5,10 @@
 //
 // Each kind of context is made on first use and kept until the process ends:
 // tearing it down would unload the GL driver before the leak checker runs
-// and leave its one-time allocations looking like leaks.
+// and leave its one-time allocations looking like leaks. A test that ends
+// SDL's video (an engine's release does) takes the contexts with it; the
+// next use makes that kind again, so drawing tests do not depend on the
+// order they run in.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +28,10 @@ enum class GlKind {
 };
 
 const char* glKindName(GlKind kind);
+
+// Keeps Mesa's GL driver loaded until the process ends, whatever SDL
+// unloads: its one-time allocations stay reachable for the leak checker.
+void pinGlDriver();
 
 // Makes the context of that kind current; false, with the reason in `error`,
 // when none can be made.
