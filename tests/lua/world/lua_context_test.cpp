@@ -151,7 +151,9 @@ TEST_F(LuaContextTest, RunFileRunTimeErrorPrintsTheMessageAndThrowsTheTraceback)
 // The operator's stop, pending while the file runs, is no error of the
 // script's: runFile logs nothing and throws ScriptStopped, also when the
 // script caught the stop's error and raised one of its own; a script's own
-// error before the stop reached it stays its error.
+// error with no stop asked stays its error. (A stop asked before the file
+// runs is seen at its first instruction: no error of the script's comes
+// before it.)
 TEST_F(LuaContextTest, RunFileEndedByTheStopLogsNothingAndThrowsScriptStopped) {
     struct Case {
         const char* label;
@@ -162,7 +164,7 @@ TEST_F(LuaContextTest, RunFileEndedByTheStopLogsNothingAndThrowsScriptStopped) {
         {"a loop", "while true do end", true},
         {"a loop that raises its own error for the stop's",
          "local ok, e = pcall(function() while true do end end)\nerror('mine: ' .. tostring(e))", true},
-        {"an error before the stop's check", "error('boom')", false},
+        {"an error with no stop asked", "error('boom')", false},
     };
     for (const Case& c : cases) {
         // A world of its own: one that the stop has ended takes every later
@@ -170,7 +172,8 @@ TEST_F(LuaContextTest, RunFileEndedByTheStopLogsNothingAndThrowsScriptStopped) {
         LuaContext world{true};
         base::script_stop::watch(world.state());
         world.moduleLoader = loaderOf({{"/t.lua", c.script}});
-        base::script_stop::request();
+        if (c.stopped)
+            base::script_stop::request();
         std::string stoppedScript;
         const std::string log = output([&] {
             try {
