@@ -6,8 +6,9 @@
 -- the text typed, and Return enters it once; a held Backspace repeats as at
 -- frame speed, and keys rolled into each other at frames of 100 to 125 ms
 -- repeat never, though some are seen down for longer than they were held;
--- text typed before and after a click goes to the field it was typed into
--- (the row of oxy.ImGuiActor in docs/lua-api.md).
+-- text typed before and after a click goes to the field it was typed into,
+-- and text typed after Tab to the field Tab moves to (the row of
+-- oxy.ImGuiActor in docs/lua-api.md).
 local actor = oxy.ImGuiActor()
 local pin = {text = '', shown = {}, entered = {}, focus = false, active = false, presses = {}}
 local other = {text = ''}
