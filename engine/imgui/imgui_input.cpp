@@ -60,6 +60,17 @@ float heldBackLimit(const ImGuiIO& io, uint32_t millisecondsDown) {
     return std::max(std::min(float(millisecondsDown) * kMillisecond, io.KeyRepeatDelay - kMillisecond), kMillisecond);
 }
 
+// Whether the coming NewFrame moves the keyboard focus: a move by tabbing
+// (Tab, Shift+Tab, or a script's SetKeyboardFocusHere) asked for in the
+// frame before, which NewFrame carries out; the field left then lets go of
+// the keyboard, and the field reached is active from this frame on but takes
+// text only from the next.
+InputQueue::Focus focusBeforeNewFrame() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool moving = (g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) || g.NavNextActivateId != 0;
+    return moving ? InputQueue::Focus::moving : InputQueue::Focus::settled;
+}
+
 }  // namespace
 
 static_assert(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]) == ImGuiInput::kKeySlots);
@@ -72,7 +83,7 @@ void ImGuiInput::pushKey(const SDL_KeyboardEvent& key) {
     // The modifiers, and Tab (a field that takes tabs types it before the
     // frame's text), are read before the frame's text.
     InputQueue::KeyEvent event;
-    event.add(index, key.type == SDL_KEYDOWN, index == tab);
+    event.add(index, key.type == SDL_KEYDOWN, index == tab, index == tab);
     event.add(slots.ctrl, (mods & KMOD_CTRL) != 0, true);
     event.add(slots.shift, (mods & KMOD_SHIFT) != 0, true);
     event.add(slots.alt, (mods & KMOD_ALT) != 0, true);
@@ -187,7 +198,7 @@ double ImGuiInput::measureStep() {
 void ImGuiInput::newFrame(ImGuiIO& io, float width, float height, double step) {
     io.DisplaySize = ImVec2(width > 0 ? width : 0, height > 0 ? height : 0);
     io.DeltaTime = float(step > 1e-4 ? step : 1e-4);
-    const InputQueue::Frame& frame = _queue.takeFrame();
+    const InputQueue::Frame& frame = _queue.takeFrame(focusBeforeNewFrame());
     if (_queue.pending() < InputQueue::kEntriesKept)
         _dropping = false;
     std::copy(frame.keys.begin(), frame.keys.end(), std::begin(io.KeysDown));

@@ -13,7 +13,11 @@
 // counts repeats by how long it sees a key down, and a key rolled into the
 // next one (let go just after the next was pressed) would otherwise type
 // its repeat on a slow frame. A key still held repeats at the library's
-// delay and rate. The wheel is taken at once.
+// delay and rate. What is typed after Tab, Shift+Tab or a script's
+// SetKeyboardFocusHere waits for the field the focus moves to: the library
+// moves the focus in the frame after the move was asked for, and the field
+// reached takes text only from the frame after that. The wheel is taken at
+// once.
 // The pointer's place is followed also while the context is given no input,
 // so that a screen that draws again starts from it. Main thread only.
 #include <SDL2/SDL.h>

@@ -21,7 +21,7 @@ bool InputQueue::pushKeys(const KeyEvent& event) {
     for (int i = 0; i < event.count; ++i) {
         const KeyChange& change = event.changes[size_t(i)];
         if (validSlot(change.slot) && _latest.keys[size_t(change.slot)] != change.down)
-            entry.keys.add(change.slot, change.down, change.readBeforeText);
+            entry.keys.add(change.slot, change.down, change.readBeforeText, change.movesFocus);
     }
     return entry.keys.count == 0 || push(std::move(entry));
 }
@@ -115,12 +115,13 @@ bool InputQueue::fits(const Entry& entry, const Taken& taken) const {
         case Kind::keys:
             for (int i = 0; i < entry.keys.count; ++i) {
                 const KeyChange& change = entry.keys.changes[size_t(i)];
-                if (taken.keys[size_t(change.slot)] || (change.readBeforeText && taken.text))
+                if (taken.keys[size_t(change.slot)] || (change.readBeforeText && taken.text) ||
+                    (change.down && taken.focusMoves))
                     return false;
             }
             return true;
         case Kind::text:
-            return !taken.keyPressed && !taken.buttonChanged;
+            return !taken.keyPressed && !taken.buttonChanged && !taken.focusMoves;
         case Kind::button:
             return !taken.buttons[size_t(entry.button)] && !taken.text;
         case Kind::motion:
@@ -156,6 +157,7 @@ void InputQueue::apply(const Entry& entry, Taken& taken) {
                 const KeyChange& change = entry.keys.changes[size_t(i)];
                 taken.keys[size_t(change.slot)] = true;
                 taken.keyPressed = taken.keyPressed || change.down;
+                taken.focusMoves = taken.focusMoves || (change.down && change.movesFocus);
                 _releaseCame[size_t(change.slot)] = change.down && entry.releaseCame[size_t(i)];
                 if (change.down)
                     _millisecondsDown[size_t(change.slot)] = entry.millisecondsDown[size_t(i)];
@@ -174,9 +176,11 @@ void InputQueue::apply(const Entry& entry, Taken& taken) {
     }
 }
 
-const InputQueue::Frame& InputQueue::takeFrame() {
+const InputQueue::Frame& InputQueue::takeFrame(Focus focus) {
     _shown.text.clear();
     Taken taken;
+    _focusMovingFrames = focus == Focus::moving ? _focusMovingFrames + 1 : 0;
+    taken.focusMoves = _focusMovingFrames > 0 && _focusMovingFrames <= kFocusFramesHeld;
     while (!_entries.empty() && fits(_entries.front(), taken)) {
         apply(_entries.front(), taken);
         _entries.pop_front();
@@ -191,6 +195,7 @@ void InputQueue::reset(bool pointerKnown, float x, float y) {
     _taken += _entries.size();
     _entries.clear();
     _releaseCame.fill(false);
+    _focusMovingFrames = 0;
     _shown = Frame{};
     _shown.pointerKnown = pointerKnown;
     _shown.x = x;

@@ -17,7 +17,15 @@
 //   it) or a button, and text came in this frame (text typed before a click
 //   goes to the field it was typed into);
 // - it is a motion, and a button changed in this frame (a press and its
-//   release are seen where they were made).
+//   release are seen where they were made);
+// - it is text or a key press, and a key that moves the keyboard focus (Tab)
+//   was pressed in this frame, or the caller tells that the library moves
+//   the focus in this frame (asked for in the frame before, by Tab or by a
+//   script): the field left lets go of the keyboard in that frame and the
+//   field reached takes text only from the frame after it became active,
+//   so what is typed after Tab waits for the field Tab goes to. The caller
+//   is believed for kFocusFramesHeld frames in a row at most: past them
+//   the text goes on as it would, so that nothing waits for ever.
 //
 // A key can so be seen held for frames after its release came; the frame
 // tells which keys are held so, and for how long each was really down (from
@@ -26,7 +34,7 @@
 //
 // Key repeats that change nothing take no room, and text after text or a
 // motion after a motion joins the entry before. The first entry of a frame
-// always goes, so the queue never stalls. Past kEntriesKept entries (a
+// always goes but while the focus moves, so the queue never stalls. Past kEntriesKept entries (a
 // device that floods the screen) it refuses presses, text and motions but
 // still takes releases, so that nothing it let down stays held. No library
 // calls: the caller writes the frame into the library's IO.
@@ -46,10 +54,12 @@ public:
 
     // One key slot going down or up. `readBeforeText` marks a key whose
     // state the library reads before the frame's text (see above).
+    // `movesFocus` marks a key whose press moves the keyboard focus.
     struct KeyChange {
         int slot = -1;
         bool down = false;
         bool readBeforeText = false;
+        bool movesFocus = false;
     };
     // The key slots of one key event (the key and the modifiers it came
     // with, each slot at most once), applied together. Slots out of range
@@ -60,9 +70,9 @@ public:
         std::array<KeyChange, kChangesPerEvent> changes{};
         int count = 0;
         uint32_t milliseconds = 0;
-        void add(int slot, bool down, bool readBeforeText = false) {
+        void add(int slot, bool down, bool readBeforeText = false, bool movesFocus = false) {
             if (count < kChangesPerEvent)
-                changes[size_t(count++)] = KeyChange{slot, down, readBeforeText};
+                changes[size_t(count++)] = KeyChange{slot, down, readBeforeText, movesFocus};
         }
     };
 
@@ -87,8 +97,11 @@ public:
     bool pushButton(int button, bool down, float x, float y);
     bool pushMotion(float x, float y);
 
+    // Whether the library moves the keyboard focus in the coming frame.
+    enum class Focus { settled, moving };
+    static constexpr int kFocusFramesHeld = 3;
     // The next frame's input, taken from the queue.
-    const Frame& takeFrame();
+    const Frame& takeFrame(Focus focus = Focus::settled);
     // What the last takeFrame took.
     const Frame& lastFrame() const { return _shown; }
 
@@ -119,6 +132,7 @@ private:
         bool keyPressed = false;
         bool buttonChanged = false;
         bool text = false;
+        bool focusMoves = false;  // text and key presses wait
     };
     // The entry's keys, button and pointer written into the state (not its text).
     static void record(Frame& state, const Entry& entry);
@@ -141,6 +155,8 @@ private:
     std::array<uint32_t, kKeySlots> _millisecondsDown{};
     Frame _shown;   // what the last frame took
     Frame _latest;  // what it will be once every entry is taken
+    // The frames in a row that the caller told the focus moves in.
+    int _focusMovingFrames = 0;
 };
 
 }  // namespace engine::imgui

@@ -25,7 +25,7 @@ int slot(const char* name) { return keyIndex(keyCode(name)); }
 void key(InputQueue& queue, const char* name, bool down, bool ctrl = false, uint32_t milliseconds = 0) {
     InputQueue::KeyEvent event;
     event.milliseconds = milliseconds;
-    event.add(slot(name), down, slot(name) == slot("Tab"));
+    event.add(slot(name), down, slot(name) == slot("Tab"), slot(name) == slot("Tab"));
     event.add(slot("ModCtrl"), ctrl, true);
     event.add(slot("ModShift"), false, true);
     event.add(slot("ModAlt"), false, true);
@@ -258,6 +258,29 @@ TEST(ImGuiInputQueue, AResetDropsWhatIsPendingAndLetsEverythingGo) {
     // A key down before the reset is pressed anew by its next down event.
     key(queue, "Backspace", true);
     EXPECT_TRUE(queue.takeFrame().keys[size_t(slot("Backspace"))]);
+}
+
+TEST(ImGuiInputQueue, TextAndPressesWaitWhileTheFocusMovesButNotForEver) {
+    // After Tab's press in a frame, nothing typed goes in that frame; while
+    // the caller tells the focus moves, text and presses wait and releases go.
+    using Focus = InputQueue::Focus;
+    InputQueue queue;
+    key(queue, "Tab", true);
+    type(queue, "3", "3");
+    key(queue, "Tab", false);
+    EXPECT_TRUE(queue.takeFrame().keys[size_t(slot("Tab"))]);
+    EXPECT_FALSE(queue.lastFrame().keys[size_t(slot("3"))]);
+    EXPECT_FALSE(queue.takeFrame(Focus::moving).keys[size_t(slot("3"))]);
+    EXPECT_TRUE(queue.takeFrame(Focus::settled).keys[size_t(slot("3"))]);
+    EXPECT_EQ(queue.takeFrame().text, "3");
+
+    // A focus that keeps moving holds the typing kFocusFramesHeld frames,
+    // then lets it go.
+    type(queue, "4", "4");
+    for (int i = 0; i < InputQueue::kFocusFramesHeld; ++i)
+        EXPECT_FALSE(queue.takeFrame(Focus::moving).keys[size_t(slot("4"))]) << i;
+    EXPECT_TRUE(queue.takeFrame(Focus::moving).keys[size_t(slot("4"))]);
+    EXPECT_EQ(queue.takeFrame(Focus::moving).text, "4");
 }
 
 }  // namespace

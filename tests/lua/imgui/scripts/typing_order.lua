@@ -6,8 +6,9 @@
 -- the text typed, and Return enters it once; a held Backspace repeats as at
 -- frame speed, and keys rolled into each other at frames of 100 to 125 ms
 -- repeat never, though some are seen down for longer than they were held;
--- text typed before and after a click goes to the field it was typed into
--- (the row of oxy.ImGuiActor in docs/lua-api.md).
+-- text typed before and after a click goes to the field it was typed into,
+-- and text typed after Tab to the field Tab moves to (the row of
+-- oxy.ImGuiActor in docs/lua-api.md).
 local actor = oxy.ImGuiActor()
 local pin = {text = '', shown = {}, entered = {}, focus = false, active = false, presses = {}}
 local other = {text = ''}
@@ -314,5 +315,79 @@ imguitest.event('up', 1, other.x, other.y)
 imguitest.event('text', 'y')
 idle()
 assert(pin.text == 'x' and other.text == 'y', "the fields hold '" .. pin.text .. "' and '" .. other.text .. "'")
+
+-- A form of the two fields: typed into the PIN field, Tab moves on to the
+-- other field and Shift+Tab back; the library moves the focus a frame after
+-- Tab is seen pressed, and the field it moves to takes text only from the
+-- frame after it became active. The text typed after Tab goes to the field
+-- Tab moved to, none lost, and so does an edit key (in the events, <TAB> is
+-- Tab, <STAB> Shift+Tab; a field reached by tabbing has its text selected).
+local function formEvents(typing, keys, start)
+    local list, ups = {}, {}
+    local at, now = 1, start or 0
+    local function add(time, name, down, modifier)
+        local e = {time = time, 'key', imguitest.scancode(name), down, modifier, time}
+        list[#list + 1] = e
+        return e
+    end
+    while at <= #typing do
+        local token = typing:match('^<%u+>', at) or typing:sub(at, at)
+        at = at + #token
+        assert(token == '<TAB>' or token == '<STAB>' or token == '<BS>' or token == '<RET>' or #token == 1, token)
+        if token == '<STAB>' then
+            add(now, 'Left Shift', true, 'lshift')
+            add(now + 1, 'Tab', true, 'lshift')
+            add(now + 1 + keys.held, 'Tab', false, 'lshift')
+            add(now + 2 + keys.held, 'Left Shift', false)
+        else
+            local name = token == '<TAB>' and 'Tab' or token == '<BS>' and 'Backspace' or
+                token == '<RET>' and 'Return' or token:upper()
+            if ups[name] and ups[name].time > now then ups[name].time, ups[name][5] = now, now end
+            add(now, name, true)
+            if #token == 1 then list[#list + 1] = {time = now, 'text', token} end
+            ups[name] = add(now + keys.held, name, false)
+        end
+        now = now + keys.every
+    end
+    for i, e in ipairs(list) do e.order = i end
+    table.sort(list, function(a, b) return a.time < b.time or (a.time == b.time and a.order < b.order) end)
+    return list
+end
+
+-- (Typed unrolled, the text comes two frames after Tab at the earliest, as
+-- each key's release and the next press each take a frame: the rows roll.)
+local forms = {}
+for _, ms in ipairs({50, 100, 125}) do
+    forms[#forms + 1] = {'12<TAB>34<RET>', '12', '34', {every = 30, held = 70}, {ms}}
+    forms[#forms + 1] = {'12<TAB>34<STAB>5<RET>', '5', '34', {every = 40, held = 70}, {ms}}
+    forms[#forms + 1] = {'12<TAB><BS>3<RET>', '12', '3', {every = 30, held = 70}, {ms}}
+end
+forms[#forms + 1] = {'12<TAB>34<RET>', '12', '34', {every = 120, held = 200}, {100}}
+forms[#forms + 1] = {'12<TAB>34<RET>', '12', '34', {every = 120, held = 200}, {125}}
+forms[#forms + 1] = {'12<TAB>34<RET>', '12', '34', {every = 110, held = 190}, {100, 125, 50}}
+for _, case in ipairs(forms) do
+    local typing, wantPin, wantOther, keys, frames = table.unpack(case)
+    local how = typing .. ', a key every ' .. keys.every .. ' ms held ' .. keys.held .. ' ms, frames of ' ..
+        table.concat(frames, ', ') .. ' ms'
+    focusPin()
+    other.text = ''
+    typeTimed(formEvents(typing, keys), frames)
+    idle()
+    assert(pin.text == wantPin and other.text == wantOther, how .. ": the fields hold '" .. pin.text .. "' and '" ..
+        other.text .. "', not '" .. wantPin .. "' and '" .. wantOther .. "'")
+end
+
+-- A script moves the focus to the PIN field in the frame that takes the
+-- first key of the typing: the field becomes active in the frame after the
+-- call, and the key's text waits for the frame after that.
+for _, ms in ipairs({50, 100, 125}) do
+    pin.text, other.text, pin.focus = '', '', true
+    for _, e in ipairs(events('34')) do imguitest.event(table.unpack(e, 1, 4)) end
+    for _ = 1, 10 do frame(ms) end
+    assert(pin.text == '34', 'typed right after the focus call at frames of ' .. ms .. " ms: the field holds '" ..
+        pin.text .. "'")
+    for _, e in ipairs(events('<RET>')) do imguitest.event(table.unpack(e, 1, 4)) end
+    idle()
+end
 
 actor:setRender(nil)
