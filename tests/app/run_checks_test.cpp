@@ -124,6 +124,19 @@ constexpr const char* kProject =
     "  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DEPENDS ${inputs} VERBATIM)\n"
     "add_custom_target(copy ALL DEPENDS ${CMAKE_BINARY_DIR}/output.txt)\n";
 
+// Writes src/input.txt as an edit after the build: its time a second past
+// the build's output. The file system's clock ticks in milliseconds, and a
+// write right after the build can carry the output's very time, which
+// ninja rightly takes for unchanged; a person's edit comes later than that.
+void editInput(const Checkout& c, const std::string& text) {
+    c.work().write("top/src/input.txt", text);
+    struct stat built {};
+    ASSERT_EQ(stat((c.top() / "build" / "output.txt").c_str(), &built), 0);
+    const struct timespec later = {built.st_mtim.tv_sec + 1, built.st_mtim.tv_nsec};
+    const struct timespec times[2] = {later, later};
+    ASSERT_EQ(utimensat(AT_FDCWD, (c.top() / "src" / "input.txt").c_str(), times, 0), 0);
+}
+
 // After a build that finished, the change, then whether the next build
 // looks at the build (ninja runs and says what it did) or skips it without
 // a word.
@@ -163,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BuildCase{"Nothing", [](const Checkout&) {}, false},
         BuildCase{"OnlyGitsOwnFiles", [](const Checkout& c) { c.work().write("top/.git/HEAD", "ref\n"); }, false},
-        BuildCase{"AnEditedSource", [](const Checkout& c) { c.work().write("top/src/input.txt", "two\n"); }, true},
+        BuildCase{"AnEditedSource", [](const Checkout& c) { editInput(c, "two\n"); }, true},
         BuildCase{"AFileMovedInWithAnOldTime",
                   [](const Checkout& c) {
                       c.work().write("elsewhere.txt", "new\n");
@@ -192,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         BuildCase{"ABuildThatFailed",
                   [](const Checkout& c) {
-                      c.work().write("top/src/input.txt", "fail\n");
+                      editInput(c, "fail\n");
                       const ProcessResult failed =
                           c.run("build", {(c.top() / "build").string(), "-DSCRATCH=1"});
                       ASSERT_NE(failed.exitCode, 0) << failed.out;
