@@ -17,6 +17,7 @@
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "tests/script/cookie_home.h"
+#include "tests/support/child_process.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -45,38 +46,8 @@ int openDescriptors() {
     return count;
 }
 
-// Runs `body` in a child process and returns its exit status and what it
-// wrote to the pipe. The child ends with _exit, skipping the test's teardown.
-struct ChildResult {
-    int status = -1;
-    std::string output;
-};
-
-template <class Body>
-ChildResult inChild(Body body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::string text;
-        const int code = body(text);
-        (void)!::write(pipeFds[1], text.data(), text.size());
-        ::_exit(code);
-    }
-    ::close(pipeFds[1]);
-    ChildResult result;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+// The child ends with _exit, skipping the test's teardown.
+using test_support::inChildProcess;
 
 // The start-up as main runs it: the lock or the message and exit code -1.
 int startUp(std::string& message) {
@@ -295,9 +266,9 @@ TEST_F(CookieStore, LockTwiceKeepsOneDescriptor) {
 TEST_F(CookieStore, SecondProcessIsRefused) {
     VekCookie first;
     ASSERT_TRUE(first.lock());
-    const ChildResult refused = inChild(startUp);
-    EXPECT_EQ(refused.status, 255);  // exit code -1
-    EXPECT_EQ(refused.output, "The application is already running.");
+    const test_support::ChildEnd refused = inChildProcess(startUp);
+    EXPECT_EQ(refused.exitCode, 255);  // exit code -1
+    EXPECT_EQ(refused.said, "The application is already running.");
     EXPECT_TRUE(first.lockHeld());
     // A second object in the same process is refused too (the lock belongs
     // to the open file, not to the process).
@@ -315,18 +286,18 @@ TEST_F(CookieStore, LockIsFreeAgainAfterTheHolderEnds) {
     }
     // The lock file stays behind: unlinking it could give two holders.
     EXPECT_TRUE(std::filesystem::exists(lockPath));
-    EXPECT_EQ(inChild(startUp).status, 0);
+    EXPECT_EQ(inChildProcess(startUp).exitCode, 0);
     VekCookie next;
     EXPECT_TRUE(next.lock());
 }
 
 TEST_F(CookieStore, LockReleasedWhenAHolderProcessDies) {
     // The child takes the lock and ends without any destructor running.
-    const ChildResult holder = inChild([](std::string&) {
+    const test_support::ChildEnd holder = inChildProcess([](std::string&) {
         auto* leaked = new VekCookie;
         return leaked->lock() ? 0 : 1;
     });
-    EXPECT_EQ(holder.status, 0);
+    EXPECT_EQ(holder.exitCode, 0);
     VekCookie cookie;
     EXPECT_TRUE(cookie.lock());
 }
@@ -363,7 +334,7 @@ TEST_F(CookieStore, NoDescriptorLeftIsAFailureOfTheProcessNotOfTheFolder) {
     const Row rows[] = {{0, "can't make the instance socket: Too many open files"},
                         {1, "Error (Too many open files) create file: "}};
     for (const Row& row : rows) {
-        const ChildResult r = inChild([&row](std::string& text) {
+        const test_support::ChildEnd r = inChildProcess([&row](std::string& text) {
             rlimit limit{};
             ::getrlimit(RLIMIT_NOFILE, &limit);
             limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + 8);
@@ -388,8 +359,8 @@ TEST_F(CookieStore, NoDescriptorLeftIsAFailureOfTheProcessNotOfTheFolder) {
                 return 3;
             }
         });
-        EXPECT_EQ(r.status, 0) << row.freeDescriptors << ": " << r.output;
-        EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << row.freeDescriptors << ": " << r.said;
+        EXPECT_NE(r.said.find(row.reason), std::string::npos) << r.said;
     }
 }
 
@@ -409,9 +380,9 @@ TEST_F(CookieStore, TheLockHoldsWhenTheDataFolderGoesAway) {
         VekCookie first;
         ASSERT_TRUE(first.lock());
         change(home.dataFolder());
-        const ChildResult refused = inChild(startUp);
-        EXPECT_EQ(refused.status, 255);
-        EXPECT_EQ(refused.output, "The application is already running.");
+        const test_support::ChildEnd refused = inChildProcess(startUp);
+        EXPECT_EQ(refused.exitCode, 255);
+        EXPECT_EQ(refused.said, "The application is already running.");
         VekCookie second;
         EXPECT_FALSE(second.lock());
         EXPECT_EQ(second.lockFailure(), "");

@@ -30,6 +30,7 @@
 #include "lua/threads/thread_registry.h"
 #include "lua/world/lua_context.h"
 #include "tests/lua/threads/thread_test_kit.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lua_script_test.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/stdout_capture.h"
@@ -43,40 +44,8 @@ using threads_test::allThreadsEnded;
 // More than the limit lets start, each its own script.
 constexpr int kIdleScripts = ThreadJob::kLimit + 8;
 
-// What a child process said and how it ended: its exit code, or -1 when a
-// signal ended it (an abort).
-struct ChildEnd {
-    int exitCode = -1;
-    std::string said;
-};
-
-// Runs `body` in a child process, which ends with its result; what it
-// writes to `said` comes back.
-ChildEnd inChildProcess(const std::function<int(std::string& said)>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {-1, "no pipe"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::string said;
-        const int code = body(said);
-        (void)!::write(pipeFds[1], said.data(), said.size());
-        ::_exit(code);
-    }
-    ::close(pipeFds[1]);
-    ChildEnd end;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        end.said.append(buffer, static_cast<size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (WIFSIGNALED(status))
-        end.said += "\nended by signal " + std::to_string(WTERMSIG(status));
-    return end;
-}
+using test_support::ChildEnd;
+using test_support::inChildProcess;
 
 // The Lua of `chunk` in a new main world, every thread it started stopped
 // at the end; 0, or 1 with the error in `said`.
