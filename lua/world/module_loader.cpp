@@ -157,9 +157,10 @@ int searchModule(lua_State* L, LuaContext& context, const std::shared_ptr<Loadin
         return false;
     });
     if (found == places.end()) {
-        // One line for a module found nowhere, with its first place: the
-        // places after it are in the error that the script gets.
-        engine::log::error("load error (1): " + places.front() + ".lua");
+        // Nothing is logged: the places go into the error the script gets,
+        // and a script that catches it (asking for an optional module) has
+        // decided it is no error; one it does not catch is logged by the
+        // world's error path, places and all.
         lua_pushlstring(L, looked.data(), looked.size());
         return 1;
     }

@@ -26,8 +26,8 @@
 // - a missing module: "module '<name>' not found:" and the places looked
 //   in, each on a line of its own after a tab ("no field
 //   package.preload['<name>']", "no file '<place>.lua'" for every place),
-//   with the one error line "load error (1): <first place>.lua"; a module
-//   found at a later place logs nothing;
+//   and no log line of its own: a script may catch it, and one that does
+//   not has it logged as every error it does not catch;
 // - a script that does not compile: "error loading module '<name>' from
 //   file '<resolved path>.lua':", a new line, a tab and Lua's message (and
 //   the error line "load error: <message>");

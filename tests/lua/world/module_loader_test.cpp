@@ -52,7 +52,9 @@ TEST_F(ModuleLoaderTest, AsksForTheResolvedScriptAndReadsItOnceUnderItsPath) {
     EXPECT_EQ(scripts.calls, expected);
 }
 
-TEST_F(ModuleLoaderTest, AMissingScriptIsSearchedUnderItsOwnNameAndLoggedOnce) {
+// A script that catches the error (asking for an optional module) has
+// decided it is no error: nothing is logged.
+TEST_F(ModuleLoaderTest, AMissingScriptIsSearchedUnderItsOwnNameAndACaughtErrorLogsNothing) {
     RecordingLoader scripts({{"/a/b.lua", "local ok, e = pcall(require, 'x') return e"}});
     world->moduleLoader = scripts.loader();
 
@@ -60,7 +62,7 @@ TEST_F(ModuleLoaderTest, AMissingScriptIsSearchedUnderItsOwnNameAndLoggedOnce) {
     EXPECT_EQ(runScript("/a/b.lua"),
               "module 'x' not found:\n\tno field package.preload['x']\n\tno file '/a/x.lua'\n\tno file "
               "'/a/x/init.lua'\n\tno file '/x.lua'\n\tno file '/x/init.lua'");
-    EXPECT_EQ(log.text(), "error: load error (1): /a/x.lua\n");
+    EXPECT_EQ(log.text(), "");
     const std::vector<LoaderCall> expected = {
         {"/a/b.lua", "/a/b.lua", true},
         {"/a/x.lua", "x", false},
@@ -115,7 +117,24 @@ TEST_F(ModuleLoaderTest, AChunkMadeFromATextAsksFromTheTopAndItsTextStaysOutOfTh
     world->runFile("/sub/b.lua", true);
     EXPECT_STREQ(lua_tostring(L, -1), "the top m");
     lua_settop(L, 0);
-    EXPECT_EQ(log.text(), "error: load error (1): /no/where.lua\n");
+    EXPECT_EQ(log.text(), "");
+}
+
+// Not caught, the error is the world's like any other: logged once, with
+// every place looked in.
+TEST_F(ModuleLoaderTest, AMissingModuleNotCaughtIsLoggedOnceWithThePlacesLookedIn) {
+    RecordingLoader scripts({{"/a/b.lua", "require('x')"}});
+    world->moduleLoader = scripts.loader();
+    LogCapture log;
+    EXPECT_THROW(world->runFile("/a/b.lua", false), LuaIntf::LuaException);
+    const std::string text = log.text();
+    const std::string places = "Error:module 'x' not found:\n\tno field package.preload['x']"
+                               "\n\tno file '/a/x.lua'\n\tno file '/a/x/init.lua'\n\tno file '/x.lua'\n\tno file "
+                               "'/x/init.lua'\n";
+    EXPECT_EQ(text.find(places), text.rfind(places)) << text;
+    EXPECT_NE(text.find(places), std::string::npos) << text;
+    EXPECT_EQ(text.find("load error"), std::string::npos) << text;
+    EXPECT_NE(text.find("error: lua call error: '/a/b.lua'"), std::string::npos) << text;
 }
 
 TEST_F(ModuleLoaderTest, ACompileErrorIsLoggedWithLuasMessage) {
@@ -162,8 +181,8 @@ TEST_F(ModuleLoaderTest, PreloadComesBeforeTheScriptsAndAnAppendedSearcherAfterT
     world->moduleLoader = scripts.loader();
     LogCapture log;
     EXPECT_EQ(runScript("/a/b.lua"), "x :preload:, appended y");
-    // y is no script: the host's searcher looked for it first.
-    EXPECT_EQ(log.text(), "error: load error (1): /a/y.lua\n");
+    // y is no script: the host's searcher looked for it first, and said nothing.
+    EXPECT_EQ(log.text(), "");
     const std::vector<LoaderCall> expected = {
         {"/a/b.lua", "/a/b.lua", true}, {"/a/y.lua", "y", false},     {"/a/y/init.lua", "y", false},
         {"/y.lua", "y", false},         {"/y/init.lua", "y", false},  {"/a/y.lua", "y", true},
