@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "base/script_source.h"
 #include "lua/core/core_bindings.h"
 #include "lua/script/lua_serializer.h"
 #include "lua/share/share_bindings.h"
@@ -38,22 +37,6 @@ while true do
 end
 )";
 
-// The echo script from memory, for the thread's world.
-class EchoSource : public base::ScriptSource {
-public:
-    bool findScript(const std::string& path, std::string& text) override {
-        if (path != "/bench_echo.lua")
-            return false;
-        text = kEchoScript;
-        return true;
-    }
-    bool isFlatCache() override { return true; }
-    std::mutex& scriptMutex() override { return _mutex; }
-
-private:
-    std::mutex _mutex;
-};
-
 void registerOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -62,7 +45,6 @@ void registerOnce() {
         lua::core::registerCoreBindings(registry);
         lua::share::registerShareBindings(registry);
         lua::threads::registerThreadsBindings(registry);
-        base::ScriptSource::setCurrent(std::make_shared<EchoSource>());
     });
 }
 
@@ -76,7 +58,7 @@ lua_State* stateWithPayload() {
 void BM_QueryRoundTripThroughAScriptThread(benchmark::State& state) {
     registerOnce();
     lua_State* L = stateWithPayload();
-    const std::shared_ptr<lua::threads::ThreadJob> job = lua::threads::getOsThread("/bench_echo.lua");
+    const std::shared_ptr<lua::threads::ThreadJob> job = lua::threads::getOsThread("/bench_echo.lua", [] { return std::string(kEchoScript); });
     for (auto _ : state) {
         const auto query = job->send(qm2::serializeLua(L, 1, false));
         bool failed = false;

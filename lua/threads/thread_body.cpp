@@ -1,5 +1,5 @@
 // The body of a script thread: its own script world, made and used on this
-// thread only, runs the job's script until the script returns or the job is
+// thread only, runs the job's chunk until the script returns or the job is
 // stopped; a script that fails runs again after a pause, in the same world.
 #include <lua.hpp>
 
@@ -69,14 +69,14 @@ bool runScript(ThreadJobImp& job) {
     bool endedByStop = false;
     while (job.alive) {
         try {
-            context.runFile(job.path, false);
+            context.runChunk(job.path, job.chunk, false);
             break;
         } catch (const luaUnit::ScriptStopped&) {
             // The process is ending: the script does not run again.
             endedByStop = true;
             break;
         } catch (const std::exception&) {
-            // runFile has reported it.
+            // runChunk has reported it.
             if (stopped())
                 break;
             job.pauseUnlessStopped(kRetryPause);

@@ -30,11 +30,11 @@ bool takePlace() {
     return true;
 }
 
-std::runtime_error refusal(const std::string& path, const std::string& reason) {
+}  // namespace
+
+std::runtime_error refusedStart(const std::string& path, const std::string& reason) {
     return std::runtime_error("script thread " + path + " refused: " + reason);
 }
-
-}  // namespace
 
 thread_local ThreadJobImp* currentThreadJob = nullptr;
 
@@ -42,9 +42,9 @@ const char* ThrowStopScript::what() const noexcept { return base::script_stop::k
 
 ThreadJob::ThreadJob(PassKey, std::string path) : _path(std::move(path)), _id(++lastJobId) {}
 
-std::shared_ptr<ThreadJob> ThreadJob::start(std::string path) {
+std::shared_ptr<ThreadJob> ThreadJob::start(std::string path, std::string chunk) {
     if (!takePlace())
-        throw refusal(path, std::to_string(kLimit) + " script threads already run (the limit is " +
+        throw refusedStart(path, std::to_string(kLimit) + " script threads already run (the limit is " +
                                 std::to_string(kLimit) + ")");
     // Until the thread runs, its place is this call's to give back.
     std::shared_ptr<ThreadJob> job;
@@ -52,7 +52,7 @@ std::shared_ptr<ThreadJob> ThreadJob::start(std::string path) {
     int error = 0;
     try {
         job = std::make_shared<ThreadJob>(PassKey{}, path);
-        imp = std::make_shared<ThreadJobImp>(job, job->_path, job->_id);
+        imp = std::make_shared<ThreadJobImp>(job, job->_path, job->_id, std::move(chunk));
         {
             // In place before the thread starts: its script reaches the job
             // at once (thisThread).
@@ -67,19 +67,19 @@ std::shared_ptr<ThreadJob> ThreadJob::start(std::string path) {
         --runningThreads;
         if (imp)
             imp->alive = false;
-        throw refusal(path, "out of memory");
+        throw refusedStart(path, "out of memory");
     }
     if (error != 0) {
         --runningThreads;
         imp->alive = false;
-        throw refusal(path, "the system starts no thread: " + std::system_category().message(error));
+        throw refusedStart(path, "the system starts no thread: " + std::system_category().message(error));
     }
     // Its world made, or not: a thread that could not has given back its
     // place and ends at once, without a script.
     const std::string failure = imp->waitStart();
     if (!failure.empty()) {
         imp->thread.join();
-        throw refusal(path, failure);
+        throw refusedStart(path, failure);
     }
     return job;
 }

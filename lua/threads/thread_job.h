@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "lua/threads/thread_job_query.h"
@@ -33,6 +34,10 @@ public:
     const char* what() const noexcept override;
 };
 
+// The error of a script thread that cannot start, the caller's at its call:
+// "script thread <path> refused: <reason>".
+std::runtime_error refusedStart(const std::string& path, const std::string& reason);
+
 class ThreadJob : public std::enable_shared_from_this<ThreadJob> {
 public:
     // Script threads that may run at once, those left to end by themselves
@@ -47,13 +52,14 @@ public:
     // are the largest.
     static constexpr size_t kStackBytes = size_t{2} << 20;
 
-    // A running job for the script path (absolute, ending in ".lua"): its
-    // thread started and its world made before this returns (no script of it
-    // has run). The registry's getOsThread is the way to one. Refused, by a
-    // std::runtime_error that says why, when kLimit script threads already
-    // run, when the system starts no thread, or when the thread cannot make
-    // its world; nothing then runs.
-    static std::shared_ptr<ThreadJob> start(std::string path);
+    // A running job for the script path (absolute, ending in ".lua") that
+    // runs `chunk`, the script's text or its compiled chunk
+    // (thread_script.h), as that script: its thread started and its world
+    // made before this returns (no script of it has run). The registry's
+    // getOsThread is the way to one. Refused, by refusedStart's error, when
+    // kLimit script threads already run, when the system starts no thread,
+    // or when the thread cannot make its world; nothing then runs.
+    static std::shared_ptr<ThreadJob> start(std::string path, std::string chunk);
     ~ThreadJob();
     ThreadJob(const ThreadJob&) = delete;
     ThreadJob& operator=(const ThreadJob&) = delete;

@@ -28,8 +28,8 @@ extern thread_local ThreadJobImp* currentThreadJob;
 
 class ThreadJobImp {
 public:
-    ThreadJobImp(std::weak_ptr<ThreadJob> owner, std::string path, uint64_t id)
-        : owner(std::move(owner)), path(std::move(path)), id(id) {}
+    ThreadJobImp(std::weak_ptr<ThreadJob> owner, std::string path, uint64_t id, std::string chunk)
+        : owner(std::move(owner)), path(std::move(path)), id(id), chunk(std::move(chunk)) {}
 
     // A new query of the argument, queued while alive; null (nothing
     // queued) otherwise.
@@ -66,6 +66,9 @@ public:
     const std::weak_ptr<ThreadJob> owner;
     const std::string path;
     const uint64_t id;
+    // What the thread runs as the script `path`, at every run: found and
+    // compiled before the thread started, it is never looked for again.
+    const std::string chunk;
     // Set before the thread starts; cleared once, by a stop or by the end of
     // the script. Read without a lock by the script's stop checks.
     std::atomic<bool> alive{true};

@@ -15,6 +15,7 @@
 #include "lua/script/lua_serializer.h"
 #include "lua/threads/thread_job.h"
 #include "lua/threads/thread_registry.h"
+#include "lua/threads/thread_script.h"
 
 namespace lua::threads {
 namespace {
@@ -35,11 +36,15 @@ int pushQueryOrNothing(lua_State* L, const std::shared_ptr<ThreadJobQuery>& quer
     return 1;
 }
 
+// A thread that cannot start (its script not there or not compiling, no
+// room for it) is the caller's error, at the caller's place.
 int thread(lua_State* L) {
-    const std::string name = LuaIntf::LuaValue<std::string>::get(L, 1);
-    // Against the folder of the calling script; "bad path" above the root.
-    const std::string path = luaUnit::resolvePath(L, name, true) + ".lua";
-    return pushJobOrNothing(L, getOsThread(path));
+    return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
+        const std::string name = LuaIntf::LuaValue<std::string>::get(L, 1);
+        // Against the folder of the calling script; "bad path" above the root.
+        const std::string path = luaUnit::resolvePath(L, name, true) + ".lua";
+        return pushJobOrNothing(L, getOsThread(path, [L, &path] { return compileThreadScript(L, path); }));
+    });
 }
 
 int thisThread(lua_State* L) { return pushJobOrNothing(L, ThreadJob::current()); }

@@ -35,10 +35,23 @@ std::map<std::string, std::shared_ptr<ThreadJob>> registeredJobs() {
     return registry().jobs;
 }
 
+// The job registered under the path while its script is not over; null
+// otherwise.
+std::shared_ptr<ThreadJob> runningJob(ThreadRegistry& threads, const std::string& path) {
+    const auto found = threads.jobs.find(path);
+    return found != threads.jobs.end() && !found->second->finished() ? found->second : nullptr;
+}
+
 }  // namespace
 
-std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
+std::shared_ptr<ThreadJob> getOsThread(const std::string& path, const std::function<std::string()>& chunkOf) {
     ThreadRegistry& threads = registry();
+    {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        if (std::shared_ptr<ThreadJob> running = runningJob(threads, path))
+            return running;
+    }
+    std::string chunk = chunkOf();
     // A finished job still registered (its thread between the end of its
     // queue and leaving the registry) makes way for a new one at once, so
     // that a script that saw its queries fail can start the next run. Let
@@ -47,10 +60,11 @@ std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
     // Held until the entry is in place: the new thread's own removal of it
     // can only come after.
     std::lock_guard<std::mutex> lock(threads.mutex);
+    // Another caller may have started it while the chunk was made.
+    if (std::shared_ptr<ThreadJob> running = runningJob(threads, path))
+        return running;
     const auto found = threads.jobs.find(path);
     if (found != threads.jobs.end()) {
-        if (!found->second->finished())
-            return found->second;
         finished = std::move(found->second);
         threads.jobs.erase(found);
     }
@@ -59,7 +73,7 @@ std::shared_ptr<ThreadJob> getOsThread(const std::string& path) {
     // takes it out again.
     const auto entry = threads.jobs.emplace(path, nullptr).first;
     try {
-        entry->second = ThreadJob::start(path);
+        entry->second = ThreadJob::start(path, std::move(chunk));
     } catch (...) {
         threads.jobs.erase(entry);
         throw;

@@ -6,6 +6,7 @@
 // name. The host's release (the service's, threads_service.h: at process
 // end and before a failed world is built again) stops them all.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,12 @@
 namespace lua::threads {
 
 // The job registered under the path, or a new one started and registered
-// under it; never null. A start that is refused (ThreadJob::start) throws
-// its reason and registers nothing.
-std::shared_ptr<ThreadJob> getOsThread(const std::string& path);
+// under it that runs what `chunkOf` gives (the script's text or its compiled
+// chunk, ThreadJob::start); never null. chunkOf is asked only when a job
+// must start, outside the registry's lock (it reads and compiles the
+// script); what it throws, or a refused start, goes to the caller and
+// registers nothing.
+std::shared_ptr<ThreadJob> getOsThread(const std::string& path, const std::function<std::string()>& chunkOf);
 
 // Stops every registered job, one after another in path order; each ended
 // job has left the registry by the time its stop returns.

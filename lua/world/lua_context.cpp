@@ -95,14 +95,18 @@ void LuaContext::runString(const std::string& text, ChunkMode mode) {
 }
 
 void LuaContext::runFile(const std::string& path, bool keepResult, ChunkMode mode) {
-    lua_State* L = state();
-    const int top = lua_gettop(L);
     std::string text;
     if (!moduleLoader(path, path, &text)) {
         const std::string message = "load error file: '" + path + "'";
         engine::log::error(message);
         throw std::runtime_error(message);
     }
+    runChunk(path, text, keepResult, mode);
+}
+
+void LuaContext::runChunk(const std::string& path, std::string_view text, bool keepResult, ChunkMode mode) {
+    lua_State* L = state();
+    const int top = lua_gettop(L);
     pushScriptErrorHandler(L, this);
     const int handler = lua_gettop(L);
     const std::string_view code = base::compiledPartOf(text);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     // ended. Without a moduleLoader std::bad_function_call. The stack is
     // otherwise unchanged.
     void runFile(const std::string& path, bool keepResult, ChunkMode mode = ChunkMode::TextOrBinary);
+    // What runFile does once it has read the script: `text` (a script's text
+    // or a compiled chunk of it) is compiled and run as the script `path`,
+    // with runFile's error lines and exceptions but for the unknown script.
+    void runChunk(const std::string& path, std::string_view text, bool keepResult,
+                  ChunkMode mode = ChunkMode::TextOrBinary);
 
     // The binding object made here under that registry name, or null.
     BaseLuaClass* findClass(const std::string& name) const;

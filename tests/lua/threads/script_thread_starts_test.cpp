@@ -41,8 +41,9 @@ using lua::threads::ThreadJob;
 
 using threads_test::allThreadsEnded;
 
-// More than the limit lets start, each its own script.
-constexpr int kIdleScripts = ThreadJob::kLimit + 8;
+// The scripts main_past_the_limit asks for, each its own: a thread whose
+// script is missing is refused before the limit is asked.
+constexpr int kIdleScripts = 1000;
 
 using test_support::ChildEnd;
 using test_support::inChildProcess;

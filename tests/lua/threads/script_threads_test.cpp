@@ -100,11 +100,12 @@ TEST_F(ScriptThreads, AFinishedJobFailsItsQueueRefusesQueriesAndMakesWayForANewO
 // call comes as soon as the queue is seen ended, many times over, so that
 // some calls fall in that moment.
 TEST_F(ScriptThreads, AThreadCallRightAfterTheQueueEndedStartsANewJob) {
+    const auto returns = [] { return std::string("return"); };
     for (int round = 0; round < 300; ++round) {
-        const std::shared_ptr<ThreadJob> job = lua::threads::getOsThread("/returns.lua");
+        const std::shared_ptr<ThreadJob> job = lua::threads::getOsThread("/returns.lua", returns);
         while (!job->finished())
             std::this_thread::yield();
-        const std::shared_ptr<ThreadJob> next = lua::threads::getOsThread("/returns.lua");
+        const std::shared_ptr<ThreadJob> next = lua::threads::getOsThread("/returns.lua", returns);
         ASSERT_NE(next->id(), job->id()) << "round " << round << ": the finished job came back";
         next->stop();
         job->stop();
@@ -141,6 +142,42 @@ TEST_F(ScriptThreads, AFailingScriptRunsAgainInTheSameWorldUntilStopped) {
     )");
     release();
     EXPECT_EQ(ThreadJob::running(), 0);
+}
+
+// A thread whose script is not there or does not compile is the caller's
+// error at its call, from the main world and from a script thread alike,
+// as a require of a missing or broken module is: nothing starts, so nothing
+// is logged and nothing runs again.
+TEST_F(ScriptThreads, AThreadWhoseScriptIsMissingOrDoesNotCompileIsTheCallersErrorAndNothingStarts) {
+    struct Case {
+        const char* name;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"nothere", "script thread /nothere.lua refused: no file '/nothere.lua'"},
+        {"broken", "script thread /broken.lua refused: [string \"/broken.lua\"]:2: unexpected symbol near '='"},
+    };
+    auto world = mainWorld();
+    for (const Case& c : cases) {
+        test_support::StdoutCapture capture;
+        const std::string given =
+            std::string("local name, refusal = [==[") + c.name + "]==], [==[" + c.refusal + "]==]\n";
+        world->runString(given + R"lua(
+            local ok, message = pcall(load("local job = oxy.os.Thread(...)", "=probe.lua"), name)
+            assert(not ok and message == "probe.lua:1: " .. refusal, tostring(message))
+        )lua");
+        EXPECT_EQ(ThreadJob::running(), 0) << c.name;
+        world->runString(given + R"(
+            local asked = oxy.os.Thread("starter"):send(name)
+            require("wait")(function() return not asked:busy() end, "the starter's answer")
+            local said = asked:getResult()
+            assert(said == '[string "/starter.lua"]:7: ' .. refusal, said)
+        )");
+        EXPECT_TRUE(allThreadsEnded()) << c.name;
+        const std::string output = capture.text();
+        for (const std::string& mark : {std::string("rror"), "/" + std::string(c.name) + ".lua"})
+            EXPECT_EQ(output.find(mark), std::string::npos) << mark << "\n" << output;
+    }
 }
 
 // A script whose own return hook raises fails at every run, its hook still
