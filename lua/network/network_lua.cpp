@@ -62,6 +62,17 @@ int result(lua_State* L) {
     return 1;
 }
 
+// error(): failed or not, and when failed why, as a second value.
+int failed(lua_State* L) {
+    const SendQuery* query = LuaIntf::getSelf<const SendQuery>(L, 1);
+    const SendQuery::Failure why = query->failure();
+    lua_pushboolean(L, why != SendQuery::Failure::None);
+    if (why == SendQuery::Failure::None)
+        return 1;
+    lua_pushstring(L, vek::int_network::failureText(why));
+    return 2;
+}
+
 // addOnConnect and its siblings: the function at argument 2 joins the list
 // `member` of the client or server at argument 1, tagged with the binding.
 template <class Owner, class List>
@@ -100,7 +111,7 @@ void IntClientClass::init() {
         .endClass();
     network.beginClass<SendQuery>("Query")
         .addFunction("busy", [](const SendQuery* query) { return query->busy(); })
-        .addFunction("error", [](const SendQuery* query) { return query->error(); })
+        .addFunction("error", &failed)
         .addFunction("isQuery", [](const SendQuery* query) { return query->isQuery(); })
         .addFunction("getSession", [](const SendQuery* query) { return query->session; })
         .addFunction("result", &result)

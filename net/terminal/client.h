@@ -7,10 +7,12 @@
 // received packet to the main thread. Its socket work runs on a worker
 // thread of its own (ClientWorker).
 //
-// Sent queries end: done with their result; failed when there was no link
-// at send time, when the link ends before the result came, or when the
-// result has not come within the query time-out (NetworkSettings), written
-// or still waiting to be written.
+// Sent queries end: done with their result, or failed with a reason
+// (SendQuery::Failure). A query sent while there is no link fails at once,
+// unwritten (not connected): it never waits for a link to come. One that
+// was queued fails when the link ends before its result came (link closed),
+// or when the result has not come within the query time-out
+// (NetworkSettings), written or still waiting to be written (timed out).
 #include <map>
 #include <memory>
 #include <string>

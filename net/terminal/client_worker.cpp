@@ -73,8 +73,10 @@ bool ClientWorker::connected() const {
 void ClientWorker::send(const std::shared_ptr<SendQuery>& query) {
     {
         std::lock_guard lock(_mutex);
+        // Never held for a link to come: a query that fails here was not
+        // written, so its sender knows for sure that nobody took it.
         if (!_connected) {
-            query->setState(SendQuery::State::Failed);
+            query->fail(SendQuery::Failure::NotConnected);
             return;
         }
         _sendQueue.push_back(query);
@@ -227,7 +229,7 @@ void ClientWorker::onWrite(unsigned generation, const std::shared_ptr<SendQuery>
     _writing = false;
     _current.reset();
     if (error) {
-        query->setState(SendQuery::State::Failed);
+        query->fail(SendQuery::Failure::LinkClosed);
         engine::log::messageLine("Error on write: " + error.message());
         endLink();
         return;
@@ -323,14 +325,13 @@ void ClientWorker::reportFailure(const std::string& text) {
 
 void ClientWorker::failWaiting() {
     for (const auto& query : _sendQueue)
-        query->setState(SendQuery::State::Failed);
+        query->fail(SendQuery::Failure::LinkClosed);
     _sendQueue.clear();
     for (const auto& [id, query] : _pending)
-        if (query->busy())
-            query->setState(SendQuery::State::Failed);
+        query->fail(SendQuery::Failure::LinkClosed);
     _pending.clear();
-    if (_current && _current->busy())
-        _current->setState(SendQuery::State::Failed);
+    if (_current)
+        _current->fail(SendQuery::Failure::LinkClosed);
     _current.reset();
 }
 

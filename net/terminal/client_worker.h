@@ -38,7 +38,8 @@ public:
     void start(const std::shared_ptr<Client>& owner, const std::string& address);
     void stop();
     bool connected() const;
-    // Queues a sealed query, or fails it when there is no link.
+    // Queues a sealed query, or fails it at once ("not connected") when
+    // there is no link.
     void send(const std::shared_ptr<SendQuery>& query);
 
     std::recursive_mutex& mutex() { return _mutex; }
@@ -67,7 +68,8 @@ private:
     void armExpiry();
     void closeAll();
     void reportFailure(const std::string& text);
-    // Under the mutex: every queued, written and writing query fails.
+    // Under the mutex: every queued, written and writing query fails as
+    // "link closed".
     void failWaiting();
     void purgeFailed();
     void postSessionEvent(bool connect);

@@ -57,6 +57,11 @@ SendQuery::State SendQuery::state() const {
     return _state;
 }
 
+SendQuery::Failure SendQuery::failure() const {
+    std::lock_guard lock(*mutex);
+    return _failure;
+}
+
 std::string SendQuery::resultBytes() const {
     std::lock_guard lock(*mutex);
     return _result;
@@ -84,12 +89,34 @@ void SendQuery::complete(std::string_view payload) {
     _state = State::Done;
 }
 
+void SendQuery::fail(Failure why) {
+    std::lock_guard lock(*mutex);
+    if (_state >= State::Done)
+        return;
+    _state = State::Failed;
+    _failure = why;
+}
+
 bool SendQuery::expireAfter(int64_t nowMs, int64_t timeoutMs) {
     std::lock_guard lock(*mutex);
     if (_state >= State::Done || nowMs - created <= timeoutMs)
         return false;
-    _state = State::Failed;
+    fail(Failure::TimedOut);
     return true;
+}
+
+const char* failureText(SendQuery::Failure failure) {
+    switch (failure) {
+        case SendQuery::Failure::TimedOut:
+            return "timed out";
+        case SendQuery::Failure::LinkClosed:
+            return "link closed";
+        case SendQuery::Failure::NotConnected:
+            return "not connected";
+        case SendQuery::Failure::None:
+            break;
+    }
+    return "";
 }
 
 }  // namespace vek::int_network

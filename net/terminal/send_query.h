@@ -29,6 +29,10 @@ public:
 class SendQuery {
 public:
     enum class State : uint8_t { Created = 0, Writing = 1, Written = 2, Done = 3, Failed = 4 };
+    // Why a query failed. Only NotConnected tells that it never left: sent
+    // while there was no link, it was never written. After a time-out or
+    // the end of the link the peer may have taken it.
+    enum class Failure : uint8_t { None = 0, TimedOut, LinkClosed, NotConnected };
 
     SendQuery(std::recursive_mutex* mutex, std::shared_ptr<Session> session);
 
@@ -45,6 +49,8 @@ public:
     bool error() const;
     bool isQuery() const;
     State state() const;
+    // Why it failed; None while it has not.
+    Failure failure() const;
     // A copy of the result bytes, under the mutex.
     std::string resultBytes() const;
 
@@ -57,9 +63,13 @@ public:
     void makePacket(std::string_view payload);
     void sealPacket();
 
-    // Set by the session's worker, under the mutex.
+    // Set by the session's worker, under the mutex. A query fails only
+    // through fail or expireAfter, which carry the reason.
     void setState(State state);
     void complete(std::string_view payload);
+    // Fails a busy query for `why`; a query that has ended keeps its end
+    // (the first reason stands).
+    void fail(Failure why);
     // Fails the query when it is still busy after `timeoutMs` since it was
     // made; true when it did. Under the mutex.
     bool expireAfter(int64_t nowMs, int64_t timeoutMs);
@@ -74,7 +84,12 @@ public:
 private:
     std::string _result;
     State _state = State::Created;
+    Failure _failure = Failure::None;
 };
+
+// The script's words for a failure: "timed out", "link closed", "not
+// connected" (empty for None).
+const char* failureText(SendQuery::Failure failure);
 
 // The steady clock in ms, the time of query expiry.
 int64_t steadyMs();

@@ -13,8 +13,9 @@ std::shared_ptr<ServerSession> ServerSession::self() {
 
 std::shared_ptr<SendQuery> ServerSession::sendQuery(std::string_view payload, uint8_t kind, uint32_t id) {
     auto query = SendQuery::sealed(&_server->mutex(), shared_from_this(), payload, kind, id);
-    if (!_server->post([session = self(), query] { session->enqueue(query); }))
-        query->setState(SendQuery::State::Failed);
+    std::lock_guard lock(_server->mutex());
+    if (_closed || !_server->post([session = self(), query] { session->enqueue(query); }))
+        query->fail(SendQuery::Failure::NotConnected);
     return query;
 }
 
@@ -29,17 +30,15 @@ void ServerSession::start() {
 void ServerSession::close() {
     if (_closed)
         return;
-    _closed = true;
     asio::error_code ignored;
     _socket.close(ignored);
     std::lock_guard lock(_server->mutex());
+    _closed = true;
     for (const auto& query : _writeQueue)
-        if (query->busy())
-            query->setState(SendQuery::State::Failed);
+        query->fail(SendQuery::Failure::LinkClosed);
     _writeQueue.clear();
     for (const auto& [id, query] : _pending)
-        if (query->busy())
-            query->setState(SendQuery::State::Failed);
+        query->fail(SendQuery::Failure::LinkClosed);
     _pending.clear();
 }
 
@@ -94,7 +93,9 @@ void ServerSession::openReceived(std::string& packet) {
 
 void ServerSession::enqueue(const std::shared_ptr<SendQuery>& query) {
     if (_closed) {
-        query->setState(SendQuery::State::Failed);
+        // It was sent while the link was up, and the link closed before its
+        // turn came.
+        query->fail(SendQuery::Failure::LinkClosed);
         return;
     }
     _writeQueue.push_back(query);
@@ -126,7 +127,7 @@ void ServerSession::onWrite(const std::shared_ptr<SendQuery>& query, const asio:
         const bool isQuery = query->kind == static_cast<uint8_t>(PacketKind::Query);
         if (error) {
             // The read side notices a broken connection and ends the session.
-            query->setState(SendQuery::State::Failed);
+            query->fail(SendQuery::Failure::LinkClosed);
             if (isQuery)
                 _pending.erase(query->id);
         } else if (query->state() == SendQuery::State::Writing) {

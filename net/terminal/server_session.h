@@ -23,7 +23,9 @@ class ServerSession : public Session {
 public:
     ServerSession(std::shared_ptr<ServerWorker> server, asio::ip::tcp::socket socket);
 
-    // Main thread. A session that has ended fails the query at once.
+    // Main thread. A session that has ended, or whose server has stopped,
+    // fails the query at once ("not connected"), as a client without a
+    // link does.
     std::shared_ptr<SendQuery> sendQuery(std::string_view payload, uint8_t kind, uint32_t id) override;
 
     // Worker thread from here on.
@@ -54,7 +56,7 @@ private:
     std::deque<std::shared_ptr<SendQuery>> _writeQueue;
     std::map<uint32_t, std::shared_ptr<SendQuery>> _pending;  // under the server's mutex
     std::shared_ptr<SendQuery> _current;  // the packet being written
-    bool _closed = false;
+    bool _closed = false;  // written under the server's mutex, read there by sendQuery
 };
 
 }  // namespace vek::int_network

@@ -3,6 +3,9 @@
 #include <asio.hpp>
 #include <lua.hpp>
 
+#include <memory>
+#include <vector>
+
 #include "lua/kit/raw_api.h"
 #include "net/terminal/client.h"
 #include "net/terminal/network_settings.h"
@@ -14,10 +17,31 @@ namespace {
 
 http_test::MainThreadPump* pump = nullptr;
 
+// The listening sockets of stalled_peer, open until the test ends.
+struct StalledPeers {
+    asio::io_context context;
+    std::vector<asio::ip::tcp::acceptor> listeners;
+};
+std::unique_ptr<StalledPeers> stalledPeers;
+
 int freePort(lua_State* L) {
     asio::io_context context;
     asio::ip::tcp::acceptor acceptor(context, {asio::ip::make_address_v4("127.0.0.1"), 0});
     lua_pushinteger(L, acceptor.local_endpoint().port());
+    return 1;
+}
+
+int stalledPeer(lua_State* L) {
+    constexpr int kSmallReceiveBuffer = 4096;
+    if (!stalledPeers)
+        stalledPeers = std::make_unique<StalledPeers>();
+    asio::ip::tcp::acceptor& listener = stalledPeers->listeners.emplace_back(stalledPeers->context);
+    listener.open(asio::ip::tcp::v4());
+    // A connection waiting to be accepted takes the listener's buffer size.
+    listener.set_option(asio::socket_base::receive_buffer_size(kSmallReceiveBuffer));
+    listener.bind({asio::ip::make_address_v4("127.0.0.1"), 0});
+    listener.listen();
+    lua_pushinteger(L, listener.local_endpoint().port());
     return 1;
 }
 
@@ -72,6 +96,7 @@ void NetworkWorld::SetUp() {
 void NetworkWorld::TearDown() {
     vek::int_network::releaseClients();
     vek::int_network::releaseServers();
+    stalledPeers.reset();
     _pump.reset();
     pump = nullptr;
     vek::int_network::setNetworkSettings({});
@@ -81,6 +106,7 @@ std::shared_ptr<luaUnit::LuaContext> NetworkWorld::makeWorld() {
     auto world = luaUnit::testing::makeHeadlessWorld(VEK_NETWORK_SCRIPTS, luaUnit::kMainWorldMask);
     lua_State* L = world->state();
     lua_register(L, "free_port", &freePort);
+    lua_register(L, "stalled_peer", &stalledPeer);
     lua_register(L, "frames_until", &framesUntil);
     lua_register(L, "frames_for", &framesFor);
     lua_register(L, "release_servers", &releaseServers);

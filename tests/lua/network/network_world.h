@@ -3,6 +3,9 @@
 // out after 300 ms, and main worlds with these globals:
 //
 //   free_port()          -- a loopback port nothing listens on
+//   stalled_peer()       -- a loopback port whose listener never accepts: a
+//                        -- client's connect completes, and what it writes
+//                        -- fills a small receive buffer that nobody reads
 //   frames_until(fn)     -- runs frames (the main thread's queue, where the
 //                        -- link's events arrive) until fn() is true; raises
 //                        -- "frames_until: ..." when 5 s pass first

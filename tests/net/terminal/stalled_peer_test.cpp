@@ -23,7 +23,7 @@ const std::string kPayload(8000, 'q');
 
 class StalledPeer : public TerminalSuite {
 protected:
-    // True when every query has ended with an error within 10 s (the
+    // True when every query has timed out within 10 s (the
     // time-out is 300 ms; the peer has taken almost none of the bytes).
     ::testing::AssertionResult allFailInTime(const std::vector<std::shared_ptr<SendQuery>>& queries) {
         const auto stillBusy = [&] {
@@ -35,8 +35,8 @@ protected:
         if (!pump->runUntil([&] { return stillBusy() == 0; }, std::chrono::milliseconds(10000)))
             return ::testing::AssertionFailure() << stillBusy() << " of " << queries.size() << " still busy";
         for (const auto& query : queries)
-            if (!query->error())
-                return ::testing::AssertionFailure() << "query " << query->id << " ended without an error";
+            if (query->failure() != SendQuery::Failure::TimedOut)
+                return ::testing::AssertionFailure() << "query " << query->id << " ended other than timed out";
         return ::testing::AssertionSuccess();
     }
 };

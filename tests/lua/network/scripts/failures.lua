@@ -24,7 +24,8 @@ assert(waiting:error())
 local stuck = client:sendQuery("left behind")
 oxy.network.Client("asker", "127.0.0.1:" .. free_port())
 frames_until(function() return not stuck:busy() end)
-assert(stuck:error())
+local failed, why = stuck:error()
+assert(failed and why == "link closed", tostring(why))
 assert(select("#", stuck:result()) == 0, "no result: no value at all")
 
 -- A port written as a string is an address without a port: the server does
