@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/logging.h"
+#include "base/script_output.h"
 #include "base/script_stop.h"
 #include "engine/core/log.h"
 
@@ -65,6 +66,8 @@ ParamsLuaState::ParamsLuaState() : _state(luaL_newstate()) {
     if (!_state)
         throw std::runtime_error("can not allocate new lua state");
     luaL_openlibs(_state);
+    // What a configuration script prints comes out in the log's order.
+    script_output::install(_state);
     // A configuration script that never returns must not hold up the
     // operator's stop either.
     base::script_stop::watch(_state);

@@ -1,6 +1,7 @@
 #pragma once
 // The parameter store's own Lua state: the standard libraries and nothing
-// else. It runs the command line and the configuration scripts, which are
+// else, but for print and io's standard output, which write through the
+// engine log as in the script worlds (base/script_output.h). It runs the command line and the configuration scripts, which are
 // accepted as source text only: a precompiled chunk can corrupt memory.
 #include <lua.hpp>
 

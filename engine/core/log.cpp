@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "engine/core/format_text.h"
@@ -37,27 +38,87 @@ Output& output() {
     return *state;
 }
 
-void emit(std::string_view text, bool endLine) {
+// Hands a finished text on; `flush` flushes std::cout when no thread runs.
+void handOn(std::string_view text, bool flush) {
     Output& out = output();
     std::lock_guard hold(out.mutex);
     if (out.thread) {
-        // What another stdio writer (a script's io.write) left in the
-        // standard output's buffer goes first, as it did when the log wrote
-        // through that buffer itself; with nothing left there, nothing waits.
+        // What another stdio writer left in the standard output's buffer
+        // goes first, as it did when the log wrote through that buffer
+        // itself; with nothing left there, nothing waits.
         if (__fpending(stdout) > 0)
             std::fflush(stdout);
         out.thread->write(text);
         return;
     }
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (endLine)
+    if (flush)
         std::cout.flush();
     // A failed write must not silence every later one.
     if (!std::cout)
         std::cout.clear();
 }
 
-void flushAtExit() { log::flushOutput(LogOutput::kEndWait); }
+// What the calling thread's prints wrote after their last line end. It is
+// the thread's own, so no lock guards it; the thread's end hands it on.
+// Null from then on: a static destructor at exit may still log, and its
+// text then goes out as it is.
+std::string* unfinishedPrint() {
+    thread_local bool ended = false;
+    struct Unfinished {
+        std::string text;
+        Unfinished() = default;
+        Unfinished(const Unfinished&) = delete;
+        Unfinished& operator=(const Unfinished&) = delete;
+        ~Unfinished() {
+            ended = true;
+            try {
+                if (!text.empty())
+                    handOn(text, true);
+            } catch (...) {
+                // Nothing may leave a thread's end; a text without memory is lost.
+            }
+        }
+    };
+    if (ended)
+        return nullptr;
+    thread_local Unfinished unfinished;
+    return &unfinished.text;
+}
+
+// Takes the calling thread's unfinished print, leaving none.
+std::string takeUnfinishedPrint() {
+    std::string* unfinished = unfinishedPrint();
+    if (!unfinished)
+        return {};
+    std::string text = std::move(*unfinished);
+    unfinished->clear();
+    return text;
+}
+
+// The calling thread's unfinished print goes out first, joined to the text,
+// so that the thread's texts keep their order.
+void emit(std::string_view text, bool endLine) {
+    std::string whole = takeUnfinishedPrint();
+    if (whole.empty()) {
+        handOn(text, endLine);
+        return;
+    }
+    whole.append(text);
+    handOn(whole, endLine);
+}
+
+// Waits for the queue alone: at exit the threads' unfinished prints are
+// handed on as the threads end. Under the lock, which the output thread
+// never takes: callers that log meanwhile wait as long as the flush, which
+// is bounded.
+bool flushQueue(std::chrono::milliseconds wait) {
+    Output& out = output();
+    std::lock_guard hold(out.mutex);
+    return !out.thread || out.thread->flush(wait);
+}
+
+void flushAtExit() { flushQueue(LogOutput::kEndWait); }
 
 // Writes prefix + formatted text; the buffer is zero-filled so that a failed
 // format leaves whatever was written, terminated.
@@ -120,7 +181,30 @@ void error(const std::string& text) { writeText("error: ", text.c_str(), true); 
 void messageLine(const std::string& text) { writeText("", text.c_str(), true); }
 void write(const char* text) { writeText("", text, false); }
 void writeLine(const char* text) { writeText("", text, true); }
-void print(std::string_view text) { emit(text, !text.empty() && text.back() == '\n'); }
+void print(std::string_view text) {
+    std::string* unfinished = unfinishedPrint();
+    if (!unfinished) {
+        handOn(text, true);
+        return;
+    }
+    const size_t lineEnd = text.rfind('\n');
+    if (lineEnd == std::string_view::npos) {
+        unfinished->append(text);
+    } else {
+        std::string whole = std::move(*unfinished);
+        whole.append(text.substr(0, lineEnd + 1));
+        unfinished->assign(text.substr(lineEnd + 1));
+        handOn(whole, true);
+    }
+    if (unfinished->size() >= kBufferSize)
+        flushPrint();
+}
+
+void flushPrint() {
+    const std::string text = takeUnfinishedPrint();
+    if (!text.empty())
+        handOn(text, true);
+}
 
 void startOutputThread() {
     Output& out = output();
@@ -137,15 +221,13 @@ void startOutputThread() {
     (void)registered;
 }
 
-// Under the lock, which the output thread never takes: callers that log
-// meanwhile wait as long as the flush, which is bounded.
 bool flushOutput(std::chrono::milliseconds wait) {
-    Output& out = output();
-    std::lock_guard hold(out.mutex);
-    return !out.thread || out.thread->flush(wait);
+    flushPrint();
+    return flushQueue(wait);
 }
 
 bool stopOutputThread(std::chrono::milliseconds wait) {
+    flushPrint();
     Output& out = output();
     std::lock_guard hold(out.mutex);
     if (!out.thread)

@@ -39,21 +39,29 @@ void error(const std::string& text);
 void messageLine(const std::string& text);
 void write(const char* text);
 void writeLine(const char* text);
-// A script's print: the text as it is (zero bytes too), no prefix, in the
-// one order of every other text; flushed when it ends a line, as Lua's own
-// print flushes. Queued like the rest while the output thread runs, so that
-// a slow terminal holds no printing thread.
+// What a script writes to its standard output (print, io.write): the text
+// as it is (zero bytes too), no prefix, in the one order of every other
+// text; flushed when it ends a line, as Lua's own print flushes. Queued like
+// the rest while the output thread runs, so that a slow terminal holds no
+// printing thread. A line written in pieces stays one line: what follows
+// the calling thread's last line end waits with that thread (as a line
+// waits in a line-buffered stream) until the thread ends the line, logs any
+// other text (which then follows it), calls flushPrint, or ends; another
+// thread's lines meanwhile go ahead of it. A piece that reaches 4096 bytes
+// goes out as it is.
 void print(std::string_view text);
+// Hands on what the calling thread's prints left without a line end, now.
+void flushPrint();
 
 // The output thread over the standard output's descriptor (the host's log
 // writer service). Starting it twice starts one.
 void startOutputThread();
-// Waits at most `wait` until every text handed on before the call is
-// written or dropped (before an exit that skips the release); true when it
-// was, or when no thread runs.
+// Waits at most `wait` until every text handed on before the call (the
+// caller's unfinished print too) is written or dropped (before an exit that
+// skips the release); true when it was, or when no thread runs.
 bool flushOutput(std::chrono::milliseconds wait);
-// Writes what is queued within `wait` and ends the thread; texts go to
-// std::cout again. False when the thread was still inside a write: it is
+// Writes what is queued (the caller's unfinished print too) within `wait`
+// and ends the thread; texts go to std::cout again. False when the thread was still inside a write: it is
 // left to finish, and every later text is dropped, since writing it would
 // wait for the same stuck output.
 bool stopOutputThread(std::chrono::milliseconds wait);

@@ -1,7 +1,7 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
 // to string and math, the operator's stop check and os.exit as the host's
-// stop, print in the log's order; and the main world's oxy.thread and
+// stop, print and io's standard output in the log's order; and the main world's oxy.thread and
 // oxy.DebugVar.
 #include "lua/core/core_bindings.h"
 

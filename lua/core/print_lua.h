@@ -1,9 +1,8 @@
 #pragma once
-// print in a script world: the text Lua's own print makes (each argument
-// through tostring, tabs between, a line end), handed to the engine log as
-// it is (engine::log::print), so that prints and log lines come out in the
-// order they happened, and a slow terminal holds the script no more than it
-// holds the log.
+// print and io's standard output in a script world: what a script writes
+// there is handed to the engine log as it is (base/script_output.h), so
+// that it and the log's lines come out in the order they happened, and a
+// slow terminal holds the script no more than it holds the log.
 namespace luaUnit {
 class LuaContext;
 }

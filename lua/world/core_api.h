@@ -22,7 +22,7 @@ enum class CoreApiStep : int {
     StringAndMath = 5,  // string.split, string.replace, math.random
     Utf8 = 6,           // the global utf8
     StopCheck = 7,      // the operator's stop: the watch, debug.sethook beside it, os.exit
-    Print = 8,          // print in the engine log's order
+    Print = 8,          // print and io's standard output in the engine log's order
 };
 
 using CoreApiInstaller = std::function<void(LuaContext&)>;

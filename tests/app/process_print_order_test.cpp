@@ -1,7 +1,7 @@
-// A script's print and the log are one story on the terminal's output:
-// their lines come out in the order they happened, though the log is
-// written by a thread of its own, and print writes exactly what Lua's own
-// print writes. Like the log, a print waits for no output that takes no
+// A script's print, its other writes to the standard output and the log
+// are one story on the terminal's output: their lines come out in the order
+// they happened, though the log is written by a thread of its own, and
+// print writes exactly what Lua's own print writes. Like the log, a print waits for no output that takes no
 // writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -56,6 +56,79 @@ TEST(ProcessPrintOrder, PrintsAndLogLinesComeOutInTheOrderTheyHappened) {
     ASSERT_NE(fields, std::string::npos) << r.out;
     EXPECT_EQ(r.out.compare(fields, 34, std::string("\nfields\t1\tnil\ttrue\t2.5\nzero\0byte\n\n", 34)), 0) << r.out;
     EXPECT_LT(fields, r.out.find("after the prints")) << r.out;
+}
+
+// Everything a script writes to the standard output (print, io.write,
+// io.stdout:write, io.output():write) and oxy.log come out in the order
+// written, in the game's world, in a script thread writing at the same
+// time and in a configuration script; a line written in pieces by all of
+// them and ended by print("") stays one line, though the other world's
+// lines come out meanwhile.
+TEST(ProcessPrintOrder, EveryWriterOfTheStandardOutputKeepsTheOrderWrittenInEveryWorld) {
+    constexpr int kTurns = 300;
+    WorkFolder folder;
+    folder.write("story.lua",
+                 "return function(tag, turns)\n"
+                 "  for i = 1, turns do\n"
+                 "    print(tag .. ' print ' .. i)\n"
+                 "    io.write(tag, ' write ', i, '\\n')\n"
+                 "    io.stdout:write(tag, ' stdout ', i, '\\n')\n"
+                 "    io.output():write(tag, ' output ', i, '\\n')\n"
+                 "    if oxy then oxy.log(tag, ' log ', i) end\n"
+                 "    io.write(tag, ' pieces ', i)\n"
+                 "    io.stdout:write(' of')\n"
+                 "    io.output():write(' one line')\n"
+                 "    print('')\n"
+                 "  end\n"
+                 "end\n");
+    // The thread and the game's world wait for each other, so that they
+    // write at the same time.
+    folder.write("game/writer.lua",
+                 "local story = oxy.share.get('story')\n"
+                 "story.ready = true\n"
+                 "while not story.go do oxy.sleep(1) end\n"
+                 "require('/story')('thread', " + std::to_string(kTurns) + ")\n"
+                 "story.done = true\n");
+    writeScriptTree(folder,
+                    "local story = oxy.share.get('story')\n"
+                    "oxy.os.Thread('/game/writer')\n"
+                    "while not story.ready do oxy.sleep(1) end\n"
+                    "story.go = true\n"
+                    "require('/story')('main', " + std::to_string(kTurns) + ")\n"
+                    "oxy.getAppEvents():addOnUpdate(function()\n"
+                    "  if story.done then oxy.Run('_exit')() end\n"
+                    "end)",
+                    "", "dofile('story.lua')('config', 20)\n");
+    const ProcessResult r = run(folder, {}, std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    const std::vector<std::string> out = lines(r.out);
+    for (const std::string tag : {"main", "thread", "config"}) {
+        const int turns = tag == "config" ? 20 : kTurns;
+        std::vector<std::string> wanted;
+        for (int i = 1; i <= turns; ++i) {
+            const std::string n = std::to_string(i);
+            for (const char* writer : {" print ", " write ", " stdout ", " output "})
+                wanted.push_back(tag + writer + n);
+            if (tag != "config")
+                wanted.push_back(";INFO;" + tag + " log " + n);
+            wanted.push_back(tag + " pieces " + n + " of one line");
+        }
+        // A line of the world's: its own as a whole, a log line from the
+        // logger's prefix on.
+        std::vector<std::string> got;
+        for (const std::string& line : out) {
+            const size_t logged = line.find(";INFO;" + tag + " log ");
+            if (logged != std::string::npos)
+                got.push_back(line.substr(logged));
+            else if (line.rfind(tag + " ", 0) == 0)
+                got.push_back(line);
+        }
+        ASSERT_EQ(got.size(), wanted.size()) << tag << "\n" << r.out;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            ASSERT_EQ(got[i], wanted[i]) << tag << ", line " << i << " of its story\n" << r.out;
+    }
 }
 
 // The standard output is a pipe whose reader never reads: the script

@@ -124,7 +124,7 @@ void expectRows(const std::string& world, const ProcessResult& r, const std::map
 
 TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWhatIsKeptOnPurpose) {
     const auto stock = stockRows();
-    ASSERT_EQ(stock.size(), 25u);
+    ASSERT_EQ(stock.size(), 28u);
     for (const Kept& kept : kKept)
         EXPECT_NE(stock.at(kept.row), kept.inScriptWorlds) << kept.row << " is no difference";
 

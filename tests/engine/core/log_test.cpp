@@ -4,7 +4,12 @@
 
 #include <iostream>
 #include <sstream>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "tests/support/lines_of_threads.h"
 #include "tests/support/stdout_capture.h"
 
@@ -56,6 +61,37 @@ TEST(EngineLog, LogFormattedLineUsesExactLength) {
     StdoutCapture capture;
     engine::logFormattedLine("%d x %d", 640, 480);
     EXPECT_EQ(capture.text(), "640 x 480\n");
+}
+
+// A line a thread prints in pieces stays one line: another thread's lines
+// go ahead of it, and it goes out with the thread's line end, before the
+// thread's next text of any form, at flushPrint, at the thread's end, or
+// once it is 4096 bytes long.
+TEST(EngineLog, APrintWithoutLineEndWaitsForItsThreadsLineEnd) {
+    struct Step {
+        std::function<void()> write;
+        std::string out;  // what the step adds to the output
+    };
+    const std::vector<Step> steps = {
+        {[] { engine::log::print("piece "); }, ""},
+        {[] { std::thread([] { engine::log::messageLine("another thread"); }).join(); }, "another thread\n"},
+        {[] { engine::log::print("and piece"); }, ""},
+        {[] { engine::log::print("\nnext\nrest "); }, "piece and piece\nnext\n"},
+        {[] { engine::log::error("e"); }, "rest error: e\n"},
+        {[] { engine::log::print("flushed"); }, ""},
+        {[] { engine::log::flushPrint(); }, "flushed"},
+        {[] { engine::log::flushPrint(); }, ""},
+        {[] { std::thread([] { engine::log::print("a thread's last piece"); }).join(); }, "a thread's last piece"},
+        {[] { engine::log::print(std::string(4095, 'x')); }, ""},
+        {[] { engine::log::print("y"); }, std::string(4095, 'x') + "y"},
+    };
+    StdoutCapture capture;
+    std::string out;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].write();
+        out += steps[i].out;
+        ASSERT_EQ(capture.text(), out) << "step " << i;
+    }
 }
 
 // Threads that log at the same moment, each through another of the engine

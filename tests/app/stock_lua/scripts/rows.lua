@@ -126,4 +126,20 @@ row("C library", function()
     if not f then return where, e:find("undefined symbol", 1, true) ~= nil end
     return f().answer
 end)
+-- The standard output: io.write and the stdout file give Lua's results and
+-- errors, and a line written in pieces by all of its writers, numbers as
+-- io.write writes them, is one line.
+row("io.stdout's results", function()
+    return io.write("") == io.stdout, io.stdout:write("") == io.stdout, io.output() == io.stdout,
+        io.type(io.stdout), io.stdout:setvbuf("no"), io.stdout:setvbuf("full", 64), io.stdout:setvbuf("line"),
+        io.stdout:flush(), io.flush(), io.stdout:close()
+end)
+row("io.stdout's argument errors", function()
+    return select(2, pcall(io.write, {})), select(2, pcall(io.stdout.write, io.stdout, true)),
+        select(2, pcall(io.stdout.setvbuf, io.stdout, "sometimes")), select(2, pcall(io.stdout.flush, 1))
+end)
+io.write("row one line in pieces: ", 1, " ", 2.5, " ", -0.0, " ", 1e100, " ", 1 / 3, " ", math.mininteger)
+io.stdout:write(" and")
+io.output():write(" more")
+print("")
 print("rows done")
