@@ -21,7 +21,8 @@ constexpr int64_t kErrorQuietMs = 10000;
 // on, is one the server keeps; one it closed before is a refusal.
 constexpr int kKeptAfterMs = 250;
 
-constexpr const char* kRefused = "refused: the server closed the link at once (no more sessions, or not an allowed peer)";
+constexpr const char* kRefused =
+    "refused: the server closed the link at once (no more sessions, or not an allowed peer)";
 
 }  // namespace
 

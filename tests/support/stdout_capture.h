@@ -18,6 +18,14 @@ public:
     StdoutCapture& operator=(const StdoutCapture&) = delete;
     std::string text() const { return _buffer.text(); }
     bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+    // How often the part occurs in what was written.
+    size_t count(const std::string& part) const {
+        const std::string written = text();
+        size_t found = 0;
+        for (size_t at = written.find(part); at != std::string::npos; at = written.find(part, at + 1))
+            ++found;
+        return found;
+    }
 
 private:
     // No put area: every write reaches xsputn or overflow, under the lock.

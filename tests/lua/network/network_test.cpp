@@ -94,13 +94,6 @@ TEST_F(NetworkWorlds, AHandlerEndedByTheStopIsNoScriptError) {
     EXPECT_EQ(text.find("traceback"), std::string::npos) << text;
 }
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // What the script cannot see of a floor larger than the server's limit: each
 // refused client says why as a failed connect, at once and then at most
 // every 10 s, and the server counts its refusals under the setting's name.
@@ -113,14 +106,14 @@ TEST_F(NetworkWorlds, RefusalsPastTheSessionLimitAreLoggedOnBothSides) {
     vek::int_network::releaseClients();
     vek::int_network::releaseServers();
     const std::string text = log.text();
-    const size_t refused = occurrences(
-        text, "connect error: refused: the server closed the link at once (no more sessions, or not an allowed peer)\n");
+    const size_t refused = log.count(
+        "connect error: refused: the server closed the link at once (no more sessions, or not an allowed peer)\n");
     EXPECT_GE(refused, 3u) << text;
     EXPECT_LE(refused, 3u * (1 + tens)) << text;
     // Its first refusal is told at once, the later ones after 10 s.
-    EXPECT_TRUE(std::regex_search(
-        text, std::regex("warning: server 127\\.0\\.0\\.1:[0-9]+ refused 1 connection: net_max_sessions \\(2\\) sessions are open\n")))
-        << text;
+    const std::regex first("warning: server 127\\.0\\.0\\.1:[0-9]+ refused 1 connection: "
+                           "net_max_sessions \\(2\\) sessions are open\n");
+    EXPECT_TRUE(std::regex_search(text, first)) << text;
 }
 
 TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {

@@ -58,13 +58,6 @@ private:
     std::thread _thread;
 };
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // The most attempts that a back-off of 100 ms, doubling up to 3.2 s, lets a
 // client make within `elapsed`, the first one at once.
 int attemptsWithin(std::chrono::milliseconds elapsed) {
@@ -113,14 +106,15 @@ TEST_F(TerminalSuite, AClientTheServerClosesAtOnceIsNeverConnectedAndBacksOff) {
         },
         2000ms);
     client->stop();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     framesFor(50ms);  // events still queued
     EXPECT_EQ(connects, 0);
     EXPECT_FALSE(everConnected);
     EXPECT_GE(listener.accepted(), 3) << "it goes on trying";
     EXPECT_LE(listener.accepted(), attemptsWithin(elapsed)) << "after " << elapsed.count() << " ms";
-    EXPECT_EQ(occurrences(log.text(), "connect error: "), 1u) << log.text();
-    EXPECT_EQ(occurrences(log.text(), kRefusedLine), 1u) << log.text();
+    EXPECT_EQ(log.count("connect error: "), 1u) << log.text();
+    EXPECT_EQ(log.count(kRefusedLine), 1u) << log.text();
 }
 
 TEST(RepeatLimiter, TellsTheFirstFailureAtOnceAndTheRestInOneLineEveryQuietSpell) {
