@@ -134,8 +134,7 @@ void ServerWorker::listen() {
         openAcceptor(address);
     } catch (const ListenFailure& failure) {
         _acceptor.close(ignored);
-        if (_errors.admit(steadyMs()) != 0)
-            std::cerr << "Server exception: " << failure.text << "\n" << std::flush;
+        reportFailure(failure.text);
         scheduleListen();
         return;
     }
@@ -227,6 +226,11 @@ std::optional<ServerWorker::Refusal> ServerWorker::refusalOf(const asio::ip::tcp
     if (!error && listed(settings.allowedPeers, peer.address().to_string()))
         return std::nullopt;
     return Refusal::NotAllowed;
+}
+
+void ServerWorker::reportFailure(const std::string& text) {
+    if (_errors.admit(steadyMs()) != 0)
+        std::cerr << "Server exception: " << text << "\n" << std::flush;
 }
 
 void ServerWorker::reportRefusal(Refusal refusal) {

@@ -57,6 +57,9 @@ private:
     // Why a peer just accepted is not kept, or nothing.
     enum Refusal { Full, NotAllowed };
     std::optional<Refusal> refusalOf(const asio::ip::tcp::socket& socket);
+    // The one report of a failed listen, on the standard error stream: at
+    // once after a listen that worked, then at most every 10 s.
+    void reportFailure(const std::string& text);
     // The one report of the server's refusals (the twin of a client's
     // failed connects): counted, and written at most every 10 s.
     void reportRefusal(Refusal refusal);
