@@ -1,11 +1,17 @@
 #pragma once
 // A named, process-wide client of the terminal link: it keeps one TCP
 // connection to its address for as long as it runs, reconnecting after a
-// pause that starts at 100 ms and doubles up to a few seconds while the peer
-// stays away, sends its scripts' queries and results, completes its queries
-// when their results arrive, and hands every connect, disconnect and
-// received packet to the main thread. Its socket work runs on a worker
-// thread of its own (ClientWorker).
+// pause that starts at 100 ms and doubles up to 3.2 s while its connects
+// fail, sends its scripts' queries and results, completes its queries when
+// their results arrive, and hands every connect, disconnect and received
+// packet to the main thread. Its socket work runs on a worker thread of its
+// own (ClientWorker).
+//
+// A link counts as connected once the server keeps it: it has stayed open
+// 250 ms, or the server has sent. A server that takes no more sessions (or
+// not this peer) closes the link before: that is a failed connect, told by
+// no event. Every failed connect is logged as "connect error: <reason>",
+// the first at once and then at most one line every 10 s.
 //
 // Sent queries end: done with their result, or failed with a reason
 // (SendQuery::Failure). A query sent while there is no link fails at once,
@@ -39,7 +45,7 @@ public:
     void start(const std::string& address);
     // Ends the worker and waits for it; queries still waiting fail.
     void stop();
-    // The link is up (and the address has not changed since it came up).
+    // The link is up and kept (and the address has not changed since).
     bool connected() const;
 
     std::shared_ptr<SendQuery> sendQuery(std::string_view payload, uint8_t kind, uint32_t id) override;

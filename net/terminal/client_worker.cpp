@@ -1,11 +1,11 @@
 #include "net/terminal/client_worker.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "engine/core/log.h"
 #include "net/terminal/client.h"
 #include "net/terminal/network_settings.h"
+#include "net/terminal/numeric_endpoint.h"
 #include "net/terminal/session_handlers.h"
 
 namespace vek::int_network {
@@ -15,27 +15,21 @@ constexpr int kFirstBackoffMs = 100;
 constexpr int kLastBackoffMs = 3200;
 constexpr int kExpiryTickMs = 100;
 constexpr int64_t kErrorQuietMs = 10000;
+// The link carries nothing before the scripts speak, so a server that takes
+// no more sessions (or not this peer) can only accept and close at once. A
+// link still open this long after the connect, or one the server has sent
+// on, is one the server keeps; one it closed before is a refusal.
+constexpr int kKeptAfterMs = 250;
 
-// A dotted IPv4 host (empty: the local host) with a numeric port needs no
-// resolver.
-bool numericEndpoint(const std::string& host, const std::string& port, asio::ip::tcp::endpoint& endpoint) {
-    unsigned number = 0;
-    const auto [end, failure] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (port.empty() || failure != std::errc() || end != port.data() + port.size() || number > 65535)
-        return false;
-    asio::error_code error;
-    const asio::ip::address_v4 address = asio::ip::make_address_v4(host.empty() ? "127.0.0.1" : host, error);
-    if (error)
-        return false;
-    endpoint = asio::ip::tcp::endpoint(address, static_cast<uint16_t>(number));
-    return true;
-}
+constexpr const char* kRefused =
+    "refused: the server closed the link at once (no more sessions, or not an allowed peer)";
 
 }  // namespace
 
 ClientWorker::ClientWorker()
     : _socket(_io.context()),
       _retry(_io.context()),
+      _keep(_io.context()),
       _expiry(_io.context()),
       _backoffMs(kFirstBackoffMs),
       _errors(kErrorQuietMs) {}
@@ -134,25 +128,38 @@ void ClientWorker::onConnected(unsigned generation, const asio::error_code& erro
     if (generation != _generation || !_running)
         return;
     if (error) {
-        // A refused or unreachable peer: tried again after the back-off, silently.
         asio::error_code ignored;
         _socket.close(ignored);
+        reportFailure(error.message());
         scheduleRetry();
         return;
     }
     _linkUp = true;
+    _kept = false;
     // Queries are small and wait for their answers: no coalescing delay.
     asio::error_code ignored;
     _socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    _stream = PacketStream();
+    _keep.expires_after(std::chrono::milliseconds(kKeptAfterMs));
+    _keep.async_wait([this, generation](const asio::error_code& failure) {
+        if (!failure && generation == _generation)
+            keep();
+    });
+    startRead();
+}
+
+void ClientWorker::keep() {
+    if (_kept)
+        return;
+    _kept = true;
+    _keep.cancel();
     _backoffMs = kFirstBackoffMs;
     _errors.reset();
-    _stream = PacketStream();
     {
         std::lock_guard lock(_mutex);
         _connected = true;
     }
     postSessionEvent(true);
-    startRead();
     doWrite();
 }
 
@@ -170,6 +177,7 @@ void ClientWorker::onRead(unsigned generation, const asio::error_code& error, si
         endLink();
         return;
     }
+    keep();  // the server sent: it keeps the session
     if (!_stream.feed({_input.data(), count}, [this](std::string& packet) { openReceived(packet); })) {
         endLink();
         return;
@@ -199,7 +207,7 @@ void ClientWorker::openReceived(std::string& packet) {
 }
 
 void ClientWorker::doWrite() {
-    if (!_linkUp || _writing)
+    if (!_kept || _writing)
         return;
     std::shared_ptr<SendQuery> query;
     {
@@ -247,9 +255,18 @@ void ClientWorker::onWrite(unsigned generation, const std::shared_ptr<SendQuery>
 void ClientWorker::endLink() {
     if (!_linkUp)
         return;
+    if (!closeLink())
+        reportFailure(kRefused);
+    scheduleRetry();
+}
+
+bool ClientWorker::closeLink() {
+    const bool kept = _kept;
     _linkUp = false;
+    _kept = false;
     _writing = false;
     ++_generation;
+    _keep.cancel();
     asio::error_code ignored;
     _socket.close(ignored);
     bool wasConnected = false;
@@ -261,11 +278,12 @@ void ClientWorker::endLink() {
     }
     if (wasConnected)
         postSessionEvent(false);
-    scheduleRetry();
+    return kept;
 }
 
 void ClientWorker::restartLink() {
-    endLink();
+    if (_linkUp)
+        closeLink();
     _retry.cancel();
     _backoffMs = kFirstBackoffMs;
     asio::error_code ignored;
@@ -308,8 +326,10 @@ void ClientWorker::armExpiry() {
 void ClientWorker::closeAll() {
     ++_generation;
     _linkUp = false;
+    _kept = false;
     _writing = false;
     _retry.cancel();
+    _keep.cancel();
     _expiry.cancel();
     asio::error_code ignored;
     _socket.close(ignored);
@@ -319,7 +339,7 @@ void ClientWorker::closeAll() {
 }
 
 void ClientWorker::reportFailure(const std::string& text) {
-    if (_errors.admit(text, steadyMs()))
+    if (_errors.admit(steadyMs()) != 0)
         engine::log::messageFormattedLine("connect error: %s", text.c_str());
 }
 

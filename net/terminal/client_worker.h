@@ -57,16 +57,25 @@ private:
     void openReceived(std::string& packet);
     void doWrite();
     void onWrite(unsigned generation, const std::shared_ptr<SendQuery>& query, const asio::error_code& error);
-    // The link ended: queries waiting on it fail, a disconnect event goes to
-    // the main thread when a connect event went before, and the next
-    // attempt waits for the back-off.
+    // The connect held long enough, or the server sent: the session is
+    // kept, and only now is the client connected (flag and event).
+    void keep();
+    // The peer ended the link. One it never kept is a refusal, reported as
+    // a failed connect; either way the next attempt waits for the back-off.
     void endLink();
+    // Closes the link: queries waiting on it fail, and a disconnect event
+    // goes to the main thread when a connect event went before. True when
+    // the session had been kept.
+    bool closeLink();
     // The address changed: the link ends without an event, and the new
     // address is tried at once.
     void restartLink();
     void scheduleRetry();
     void armExpiry();
     void closeAll();
+    // The one report of a failed connect, whatever its reason: one line
+    // for the first failure after a kept session, then at most one every
+    // 10 s.
     void reportFailure(const std::string& text);
     // Under the mutex: every queued, written and writing query fails as
     // "link closed".
@@ -86,6 +95,7 @@ private:
 
     asio::ip::tcp::socket _socket;
     asio::steady_timer _retry;
+    asio::steady_timer _keep;  // until a connected link counts as kept
     asio::steady_timer _expiry;
     PacketStream _stream;
     std::array<char, kMaxPacketSize> _input{};
@@ -93,7 +103,8 @@ private:
     // Every attempt and every end of a link starts a new generation;
     // completions of an older one find their link gone and do nothing.
     unsigned _generation = 0;
-    bool _linkUp = false;
+    bool _linkUp = false;  // a TCP connection is open
+    bool _kept = false;    // ... and the server keeps it: told connected
     bool _writing = false;
     int _backoffMs;
     RepeatLimiter _errors;

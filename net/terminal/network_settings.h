@@ -20,7 +20,8 @@ struct NetworkSettings {
     // Peer addresses a server accepts; empty: every peer.
     std::vector<std::string> allowedPeers;
     // Sessions one server keeps open at once; further peers are closed at
-    // once. 0: no limit.
+    // once (their clients take that for a refusal) and counted in the log.
+    // 0: no limit.
     size_t maxSessions = 64;
 };
 

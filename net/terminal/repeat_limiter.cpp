@@ -2,12 +2,21 @@
 
 namespace vek::int_network {
 
-bool RepeatLimiter::admit(const std::string& text, int64_t nowMs) {
-    if (!_last.empty() && text == _last && nowMs - _lastAt < _quietMs)
-        return false;
-    _last = text;
+unsigned RepeatLimiter::admit(int64_t nowMs) {
+    ++_counted;
+    return !_written || nowMs - _lastAt >= _quietMs ? take(nowMs) : 0;
+}
+
+unsigned RepeatLimiter::due(int64_t nowMs) {
+    return _counted > 0 && _written && nowMs - _lastAt >= _quietMs ? take(nowMs) : 0;
+}
+
+unsigned RepeatLimiter::take(int64_t nowMs) {
+    const unsigned counted = _counted;
+    _counted = 0;
+    _written = true;
     _lastAt = nowMs;
-    return true;
+    return counted;
 }
 
 }  // namespace vek::int_network

@@ -28,10 +28,11 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Starts listening on the address, or moves to another one (started()
-    // turns false at once and true again once the new address is bound;
-    // sessions accepted before stay open). The same address again changes
-    // nothing. Main thread.
+    // Starts listening on the address: an address of digits is bound
+    // before the call returns, a host name once the worker has resolved it.
+    // Or moves to another one (started() turns false at once and true again
+    // once the new address is bound; sessions accepted before stay open).
+    // The same address again changes nothing. Main thread.
     void start(const std::string& address);
     // A listening socket is open.
     bool started() const;

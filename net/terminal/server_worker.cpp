@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "net/terminal/network_settings.h"
+#include "net/terminal/numeric_endpoint.h"
 #include "net/terminal/send_query.h"
 #include "net/terminal/server.h"
 #include "net/terminal/server_session.h"
@@ -35,7 +36,11 @@ bool listed(const std::vector<std::string>& list, const std::string& entry) {
 }  // namespace
 
 ServerWorker::ServerWorker()
-    : _acceptor(_io.context()), _retry(_io.context()), _expiry(_io.context()), _errors(kErrorQuietMs) {}
+    : _acceptor(_io.context()),
+      _retry(_io.context()),
+      _expiry(_io.context()),
+      _errors(kErrorQuietMs),
+      _refusals{RepeatLimiter(kErrorQuietMs), RepeatLimiter(kErrorQuietMs)} {}
 
 ServerWorker::~ServerWorker() { stop(); }
 
@@ -45,9 +50,18 @@ void ServerWorker::start(std::weak_ptr<Server> owner, const std::string& address
         _running = true;
         _owner = std::move(owner);
         _address = address;
-        _io.start(shared_from_this(), [this] {
-            armExpiry();
+        // An address that needs no resolver is listened on before the call
+        // returns, so that a script sees its server started at once; a
+        // name is resolved on the worker, never here.
+        const UrlParts parts = parseUrl(address);
+        asio::ip::tcp::endpoint endpoint;
+        const bool listenNow = numericEndpoint(parts.host, parts.port, endpoint);
+        if (listenNow)
             listen();
+        _io.start(shared_from_this(), [this, listenNow] {
+            armExpiry();
+            if (!listenNow)
+                listen();
         });
     } else if (address != _address) {
         _listening = false;
@@ -120,8 +134,7 @@ void ServerWorker::listen() {
         openAcceptor(address);
     } catch (const ListenFailure& failure) {
         _acceptor.close(ignored);
-        if (_errors.admit(failure.text, steadyMs()))
-            std::cerr << "Server exception: " << failure.text << "\n" << std::flush;
+        reportFailure(failure.text);
         scheduleListen();
         return;
     }
@@ -146,13 +159,16 @@ void ServerWorker::openAcceptor(const std::string& address) {
         _warnedAddress = address;
         host = "127.0.0.1";
     }
-    asio::ip::tcp::resolver resolver(_io.context());
     asio::error_code error;
-    const auto results = resolver.resolve(asio::ip::tcp::v4(), host, parts.port, error);
-    check(error, "resolve");
-    if (results.empty())
-        throw ListenFailure{"resolve: no address"};
-    const asio::ip::tcp::endpoint endpoint = results.begin()->endpoint();
+    asio::ip::tcp::endpoint endpoint;
+    if (!numericEndpoint(host, parts.port, endpoint)) {
+        asio::ip::tcp::resolver resolver(_io.context());
+        const auto results = resolver.resolve(asio::ip::tcp::v4(), host, parts.port, error);
+        check(error, "resolve");
+        if (results.empty())
+            throw ListenFailure{"resolve: no address"};
+        endpoint = results.begin()->endpoint();
+    }
     _acceptor.open(endpoint.protocol(), error);
     check(error, "open");
     _acceptor.set_option(asio::socket_base::reuse_address(true), error);
@@ -181,30 +197,60 @@ void ServerWorker::onAccepted(unsigned generation, const asio::error_code& error
         });
         return;
     }
-    if (admits(socket)) {
+    if (const std::optional<Refusal> refusal = refusalOf(socket)) {
+        // Closed at once, before anything is read or written: the client
+        // takes a link that ends this soon for a refusal and backs off.
+        asio::error_code ignored;
+        socket.close(ignored);
+        reportRefusal(*refusal);
+    } else {
         auto session = std::make_shared<ServerSession>(shared_from_this(), std::move(socket));
         _sessions.push_back(session);
         session->start();
-    } else {
-        asio::error_code ignored;
-        socket.close(ignored);
     }
     doAccept(generation);
 }
 
-bool ServerWorker::admits(const asio::ip::tcp::socket& socket) {
+std::optional<ServerWorker::Refusal> ServerWorker::refusalOf(const asio::ip::tcp::socket& socket) {
     const NetworkSettings settings = networkSettings();
     std::erase_if(_sessions, [](const std::weak_ptr<ServerSession>& weak) {
         const auto session = weak.lock();
         return !session || !session->isOpen();
     });
     if (settings.maxSessions != 0 && _sessions.size() >= settings.maxSessions)
-        return false;
+        return Refusal::Full;
     if (settings.allowedPeers.empty())
-        return true;
+        return std::nullopt;
     asio::error_code error;
     const asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
-    return !error && listed(settings.allowedPeers, peer.address().to_string());
+    if (!error && listed(settings.allowedPeers, peer.address().to_string()))
+        return std::nullopt;
+    return Refusal::NotAllowed;
+}
+
+void ServerWorker::reportFailure(const std::string& text) {
+    if (_errors.admit(steadyMs()) != 0)
+        std::cerr << "Server exception: " << text << "\n" << std::flush;
+}
+
+void ServerWorker::reportRefusal(Refusal refusal) {
+    writeRefusals(refusal, _refusals[refusal].admit(steadyMs()));
+}
+
+void ServerWorker::writeRefusals(Refusal refusal, unsigned count) {
+    if (count == 0)
+        return;
+    std::string address;
+    {
+        std::lock_guard lock(_mutex);
+        address = _address;
+    }
+    const std::string reason =
+        refusal == Refusal::Full
+            ? "net_max_sessions (" + std::to_string(networkSettings().maxSessions) + ") sessions are open"
+            : std::string("the peer is not in net_allowed_peers");
+    engine::log::warning("server %s refused %u connection%s: %s", address.c_str(), count, count == 1 ? "" : "s",
+                         reason.c_str());
 }
 
 void ServerWorker::scheduleListen() {
@@ -227,6 +273,10 @@ void ServerWorker::armExpiry() {
         for (const auto& weak : _sessions)
             if (const auto session = weak.lock())
                 session->expire(now, timeout);
+        // Refusals that came after the last line are told although no
+        // further peer comes.
+        for (const Refusal refusal : {Refusal::Full, Refusal::NotAllowed})
+            writeRefusals(refusal, _refusals[refusal].due(now));
         armExpiry();
     });
 }

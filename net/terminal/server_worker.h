@@ -3,12 +3,16 @@
 // the server's life, with the listening socket, the accepted sessions and
 // the expiry of the queries they sent. A listen that fails (a name that does
 // not resolve, a port in use) is tried again every 100 ms; its message goes
-// to the standard error stream, the same text again at most every 10 s.
+// to the standard error stream, at most every 10 s. A peer past the session
+// limit or not among the allowed peers is closed at once; the log counts
+// them, one line at once and then at most one every 10 s per reason.
 #include <asio.hpp>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +54,16 @@ private:
     void openAcceptor(const std::string& address);
     void doAccept(unsigned generation);
     void onAccepted(unsigned generation, const asio::error_code& error, asio::ip::tcp::socket socket);
-    bool admits(const asio::ip::tcp::socket& socket);
+    // Why a peer just accepted is not kept, or nothing.
+    enum Refusal { Full, NotAllowed };
+    std::optional<Refusal> refusalOf(const asio::ip::tcp::socket& socket);
+    // The one report of a failed listen, on the standard error stream: at
+    // once after a listen that worked, then at most every 10 s.
+    void reportFailure(const std::string& text);
+    // The one report of the server's refusals (the twin of a client's
+    // failed connects): counted, and written at most every 10 s.
+    void reportRefusal(Refusal refusal);
+    void writeRefusals(Refusal refusal, unsigned count);
     void scheduleListen();
     void armExpiry();
     void closeAll();
@@ -70,6 +83,7 @@ private:
     unsigned _generation = 0;  // one per listening socket
     std::string _warnedAddress;  // the last address moved to loopback, said once
     RepeatLimiter _errors;
+    std::array<RepeatLimiter, 2> _refusals;  // by Refusal
 };
 
 }  // namespace vek::int_network

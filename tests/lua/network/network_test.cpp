@@ -3,6 +3,9 @@
 // and a world that goes while its server stays.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
+
 #include <lua.hpp>
 
 #include "base/logging.h"
@@ -89,6 +92,28 @@ TEST_F(NetworkWorlds, AHandlerEndedByTheStopIsNoScriptError) {
         << text;
     EXPECT_EQ(text.find("Error:"), std::string::npos) << text;
     EXPECT_EQ(text.find("traceback"), std::string::npos) << text;
+}
+
+// What the script cannot see of a floor larger than the server's limit: each
+// refused client says why as a failed connect, at once and then at most
+// every 10 s, and the server counts its refusals under the setting's name.
+TEST_F(NetworkWorlds, RefusalsPastTheSessionLimitAreLoggedOnBothSides) {
+    test_support::StdoutCapture log;
+    const auto began = std::chrono::steady_clock::now();
+    makeWorld()->runFile("/session_limit.lua", false);
+    const size_t tens =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count() / 10;
+    vek::int_network::releaseClients();
+    vek::int_network::releaseServers();
+    const std::string text = log.text();
+    const size_t refused = log.count(
+        "connect error: refused: the server closed the link at once (no more sessions, or not an allowed peer)\n");
+    EXPECT_GE(refused, 3u) << text;
+    EXPECT_LE(refused, 3u * (1 + tens)) << text;
+    // Its first refusal is told at once, the later ones after 10 s.
+    const std::regex first("warning: server 127\\.0\\.0\\.1:[0-9]+ refused 1 connection: "
+                           "net_max_sessions \\(2\\) sessions are open\n");
+    EXPECT_TRUE(std::regex_search(text, first)) << text;
 }
 
 TEST_F(NetworkWorlds, TwoWorldsExchangeValuesAndAServerOutlivesItsWorld) {

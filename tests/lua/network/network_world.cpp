@@ -57,7 +57,7 @@ int framesUntil(lua_State* L) {
                 lua_pop(L, 1);
                 return holds;
             },
-            std::chrono::milliseconds(5000));
+            std::chrono::milliseconds(luaL_optinteger(L, 2, 5000)));
         return 0;
     });
     if (!met)
@@ -79,6 +79,13 @@ int releaseServers(lua_State*) {
 int setQueryTimeout(lua_State* L) {
     vek::int_network::NetworkSettings settings = vek::int_network::networkSettings();
     settings.queryTimeoutMs = luaL_checkinteger(L, 1);
+    vek::int_network::setNetworkSettings(settings);
+    return 0;
+}
+
+int setMaxSessions(lua_State* L) {
+    vek::int_network::NetworkSettings settings = vek::int_network::networkSettings();
+    settings.maxSessions = static_cast<size_t>(luaL_checkinteger(L, 1));
     vek::int_network::setNetworkSettings(settings);
     return 0;
 }
@@ -111,6 +118,7 @@ std::shared_ptr<luaUnit::LuaContext> NetworkWorld::makeWorld() {
     lua_register(L, "frames_for", &framesFor);
     lua_register(L, "release_servers", &releaseServers);
     lua_register(L, "set_query_timeout", &setQueryTimeout);
+    lua_register(L, "set_max_sessions", &setMaxSessions);
     lua_settop(L, 0);
     return world;
 }

@@ -9,6 +9,7 @@
 #include "net/terminal/send_query.h"
 #include "net/terminal/server.h"
 #include "terminal_suite.h"
+#include "tests/support/stdout_capture.h"
 
 namespace terminal_test {
 namespace {
@@ -109,8 +110,13 @@ TEST_F(RawPeerServer, TheSessionLimitClosesFurtherPeers) {
     listen();
     RawPeer first(port);
     ASSERT_TRUE(until([&] { return events == "C"; }));
+    test_support::StdoutCapture log;
     RawPeer second(port);
     EXPECT_TRUE(second.closedByPeer());
+    EXPECT_TRUE(until([&] {
+        return log.contains("warning: server " + loopback(port) +
+                            " refused 1 connection: net_max_sessions (1) sessions are open\n");
+    })) << log.text();
     first.write(sealedPacket("first stays", 1));
     ASSERT_TRUE(until([&] { return payloads.size() == 1; }));
     first.close();
@@ -122,8 +128,13 @@ TEST_F(RawPeerServer, TheSessionLimitClosesFurtherPeers) {
 TEST_F(RawPeerServer, APeerNotListedIsClosed) {
     settings.allowedPeers = {"127.0.0.9"};
     listen();
+    test_support::StdoutCapture log;
     RawPeer peer(port);
     EXPECT_TRUE(peer.closedByPeer());
+    EXPECT_TRUE(until([&] {
+        return log.contains("warning: server " + loopback(port) +
+                            " refused 1 connection: the peer is not in net_allowed_peers\n");
+    })) << log.text();
     framesFor(std::chrono::milliseconds(30));
     EXPECT_EQ(events, "");
 }

@@ -10,7 +10,7 @@ server:addOnRx(function(q)
     assert(q:getSession() ~= nil)
     q:sendResult({got = q:result(), twice = true})
 end)
-frames_until(function() return server:started() end)
+assert(server:started(), "listening once made")
 
 local client = oxy.network.Client("exchange", "127.0.0.1:" .. port)
 client:addOnConnect(function(session) events[#events + 1] = "client connect" end)
