@@ -1,9 +1,10 @@
 -- Lua's own loops, the same in every world and in the stock interpreter
 -- (bench/compare_lua_loops): arithmetic, calls of a Lua function, table
--- writes, string building and switches between two coroutines, no C
--- function inside the loops but for the one that joins the built strings
--- and the coroutine library's (in the terminal's worlds, the replacements
--- that tell the stop which coroutine runs). Each loop runs LOOP_REPEATS times (the
+-- writes, string building, switches between two coroutines and errors
+-- raised and caught, no C function inside the loops but for the one that
+-- joins the built strings, the coroutine library's (in the terminal's
+-- worlds, the replacements that tell the stop which coroutine runs) and
+-- pcall and error. Each loop runs LOOP_REPEATS times (the
 -- global, default 5); a line "loop <name> ms=<fastest> median=<median>" for
 -- each, then "loops done". The times are the CPU time of the thread that
 -- runs the loops (Linux's /proc/thread-self/schedstat, in nanoseconds),
@@ -76,12 +77,27 @@ local function coroutineSwitches()
     return sum
 end
 
+local function raise()
+    error("boom")
+end
+
+local function errorsRaised()
+    local caught = 0
+    for _ = 1, 200000 do
+        if not pcall(raise) then
+            caught = caught + 1
+        end
+    end
+    return caught
+end
+
 local loops = {
     {"arithmetic", arithmetic},
     {"calls", calls},
     {"table writes", tableWrites},
     {"string building", stringBuilding},
     {"coroutine switches", coroutineSwitches},
+    {"errors raised", errorsRaised},
 }
 
 for _, loop in ipairs(loops) do

@@ -62,14 +62,15 @@ int getParameterLua(lua_State* L) {
     size_t length = 0;
     const char* key = luaL_checklstring(L, 1, &length);
     const std::shared_ptr<base::VekParams> store = base::VekParams::current();
-    if (!store)
-        return 0;
     // One read under the store's lock for the kind and the value, so that a
     // configuration load on another thread cannot change one between them.
-    const std::optional<base::VekParams::ScriptValue> value = store->scriptValue(std::string_view(key, length));
+    const std::optional<base::VekParams::ScriptValue> value =
+        store ? store->scriptValue(std::string_view(key, length)) : std::nullopt;
+    // A setting that is not there is nil, one value as from a getter, so
+    // that math.tointeger(oxy.getParameter("x")) gives nil, not an error.
     if (!value)
-        return 0;
-    if (const std::string* text = std::get_if<std::string>(&*value))
+        lua_pushnil(L);
+    else if (const std::string* text = std::get_if<std::string>(&*value))
         lua_pushlstring(L, text->data(), text->size());
     else if (const bool* flag = std::get_if<bool>(&*value))
         lua_pushboolean(L, *flag);

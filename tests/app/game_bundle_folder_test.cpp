@@ -7,7 +7,7 @@
 // refused. Each refusal is a line of its own before the summary, and
 // nothing is written; what the limits still take loads whole in the terminal.
 // Entries whose names begin with a dot (a version control's folder, an
-// editor's files) are left out unexamined and counted in one line, and a
+// editor's files) are left out unexamined and named in one line, and a
 // folder without the scripts the terminal runs in every game is refused.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -69,15 +69,20 @@ struct FolderCase {
     // The files the summary counts, when fewer than the lines.
     size_t files = 0;
     // The entries left out for their dots, which a line before the others
-    // counts whether the folder is published or not.
+    // counts whether the folder is published or not, and what it names.
     size_t hidden = 0;
+    std::string hiddenNamed;
 };
 
 // The line that counts the entries left out of the folder "game".
-std::string hiddenLine(size_t count) {
+std::string hiddenLine(size_t count, const std::string& named) {
     return "make_game_bundle: \"game\": left out " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
-           " whose name begins with a dot (.git, .gitignore, an editor's files)";
+           " whose name begins with a dot: " + named;
 }
+
+// The four entries of a folder kept under version control, as the line
+// names them: the first three, in order, and the count of the rest.
+const std::string kVersionControlNamed = "\".git\", \".gitignore\", \"system/.main.lua.swp\" and 1 more";
 
 // A folder as a version control and an editor leave it: a ".git" of many
 // files of no kind the bundle holds, one of them a link out of the folder
@@ -137,7 +142,7 @@ TEST_P(GameBundleFolder, EachEntryTheBundleCannotTakeIsALineOfItsOwnAndNothingIs
     ASSERT_FALSE(r.timedOut) << "the tool waits on an entry it should not open";
     std::vector<std::string> expected;
     if (c.hidden)
-        expected.push_back(hiddenLine(c.hidden));
+        expected.push_back(hiddenLine(c.hidden, c.hiddenNamed));
     for (const std::string& line : c.lines)
         expected.push_back("make_game_bundle: " + line);
     if (c.lines.empty()) {
@@ -207,22 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_directories(work / "game/.system");
                        fs::rename(work / "game/system/init.lua", work / "game/.system/init.lua");
                    },
-                   {"\"game/system/init.lua\"" + kInitMissing}, Needs::nothing, 0, 1},
+                   {"\"game/system/init.lua\"" + kInitMissing}, Needs::nothing, 0, 1, "\".system\""},
         FolderCase{"AFolderUnderVersionControl", [](const fs::path& work) { keepUnderVersionControl(work / "game"); },
-                   {}, Needs::nothing, 0, 4},
+                   {}, Needs::nothing, 0, 4, kVersionControlNamed},
         FolderCase{"AFolderUnderVersionControlWithAFileOfNoKind",
                    [](const fs::path& work) {
                        keepUnderVersionControl(work / "game");
                        writeText(work / "game/notes.txt", "to do");
                    },
-                   {"\"game/notes.txt\"" + kNotAKind}, Needs::nothing, 0, 4},
+                   {"\"game/notes.txt\"" + kNotAKind}, Needs::nothing, 0, 4, kVersionControlNamed},
         FolderCase{"AWholeGameInAFolderLeftOut",
                    [](const fs::path& work) {
                        fs::create_directories(work / "game/.backup");
                        fs::copy(work / "game/system", work / "game/.backup/system");
                        writeText(work / "game/.backup/art/ship.png", "not a picture");
                    },
-                   {}, Needs::nothing, 0, 1},
+                   {}, Needs::nothing, 0, 1, "\".backup\""},
+        FolderCase{"AScriptLeftOutDeepInTheFolder",
+                   [](const fs::path& work) { writeText(work / "game/src/.bonus.lua", "return {}\n"); }, {},
+                   Needs::nothing, 0, 1, "\"src/.bonus.lua\""},
+        FolderCase{"ThreeEntriesLeftOutAllNamed",
+                   [](const fs::path& work) {
+                       writeText(work / "game/art/.z.png", "");
+                       writeText(work / "game/.b", "");
+                       writeText(work / "game/.a", "");
+                   },
+                   {}, Needs::nothing, 0, 3, "\".a\", \".b\" and \"art/.z.png\""},
         FolderCase{"ALinkedConfiguration",
                    [](const fs::path& work) {
                        fs::rename(work / "game/config.html", work / "config.html");
@@ -306,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"\"game/title.fnt\": \"..letters.png\" names \"..letters.png\", which is left out of the "
                     "publication: its name begins with a dot"},
-                   Needs::nothing, 0, 1},
+                   Needs::nothing, 0, 1, "\"..letters.png\""},
         FolderCase{"AFontPageInAFolderLeftOut",
                    [](const fs::path& work) {
                        writeText(work / "game/fonts/title.fnt", fontNamingPage("../.pages/letters.png"));
@@ -314,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"\"game/fonts/title.fnt\": \"../.pages/letters.png\" names \".pages/letters.png\", which is left "
                     "out of the publication: its name begins with a dot"},
-                   Needs::nothing, 0, 1},
+                   Needs::nothing, 0, 1, "\".pages\""},
         FolderCase{"AnAbsoluteFontPage",
                    [](const fs::path& work) {
                        writeText(work / "game/fonts/title.fnt", fontNamingPage("/etc/passwd"));

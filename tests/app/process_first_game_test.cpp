@@ -356,6 +356,23 @@ TEST(ProcessFirstGame, TheManualsServiceScreenIsSetInTheFontTheFolderBrings) {
     EXPECT_EQ(countLines(tapped.out, "service screen: closed"), 1) << button << "\n" << tapped.out;
 }
 
+// The page's script thread: the game's query answered by the thread's
+// script, in a later frame, as the game's log line.
+TEST(ProcessFirstGame, TheManualsScriptThreadAnswersTheGamesQuery) {
+    WorkFolder work;
+    ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "thread", {"system/main.lua", "system/odds.lua"}));
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    Child child(terminal, {});
+    const bool answered = child.waitForOutput("odds: 200000 rounds bet 2000000 and won ", std::chrono::seconds(120));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_TRUE(answered) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
+    EXPECT_EQ(countLines(r.out, "odds: "), 1) << r.out;
+}
+
 // The page's round that a kill interrupted: a credit booked by the first
 // game, a round started by a tap with the page's main script, the process
 // killed while its reels spin, and the next start finishing the round: the

@@ -84,6 +84,7 @@ GameFolder::GameFolder(fs::path root) : _root(std::move(root)) {
     walk("");
     std::sort(_refusals.begin(), _refusals.end(),
               [](const Refusal& a, const Refusal& b) { return a.path < b.path; });
+    std::sort(_hiddenLeftOut.begin(), _hiddenLeftOut.end());
 }
 
 void GameFolder::walk(const std::string& folder) {
@@ -91,11 +92,11 @@ void GameFolder::walk(const std::string& folder) {
     fs::directory_iterator entry(_root / folder, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename().string();
+        const std::string path = folder.empty() ? name : folder + "/" + name;
         if (isHiddenName(name)) {
-            ++_hiddenLeftOut;
+            _hiddenLeftOut.push_back(path);
             continue;
         }
-        const std::string path = folder.empty() ? name : folder + "/" + name;
         std::error_code examined;
         const fs::file_type type = entry->symlink_status(examined).type();
         if (examined)

@@ -13,8 +13,8 @@
 //
 // An entry whose name begins with a dot (".git", ".gitignore", an editor's
 // ".main.lua.swp") is no part of the game: it is left out unexamined, at
-// any depth, and only counted, so that a folder kept under version control
-// publishes as it is.
+// any depth, and only noted by its path, so that a folder kept under version
+// control publishes as it is.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,9 +45,9 @@ public:
     const std::set<std::string>& files() const { return _files; }
     const std::vector<Refusal>& refusals() const { return _refusals; }
     bool has(const std::string& path) const { return _files.count(path) != 0; }
-    // The entries left out for a name that begins with a dot (a folder
-    // counts once, whatever it holds).
-    size_t hiddenLeftOut() const { return _hiddenLeftOut; }
+    // The paths of the entries left out for a name that begins with a dot,
+    // in order (a folder is one entry, whatever it holds).
+    const std::vector<std::string>& hiddenLeftOut() const { return _hiddenLeftOut; }
     // The whole file; std::runtime_error naming it when it cannot be read
     // (or is no longer a regular file).
     std::string read(const std::string& path) const;
@@ -86,7 +86,7 @@ private:
     std::filesystem::path _root;
     std::set<std::string> _files;
     std::vector<Refusal> _refusals;
-    size_t _hiddenLeftOut = 0;
+    std::vector<std::string> _hiddenLeftOut;
     std::set<std::string> _itemNames;
     std::set<std::string> _distanceFieldPages;
 };

@@ -27,9 +27,9 @@
 // bundle.
 //
 // Names that begin with a dot (".git", ".gitignore", an editor's files) are
-// left out, with one line that counts them. The folder must hold the two
-// scripts the terminal runs in every game: "system/init.lua" and
-// "system/main.lua".
+// left out, with one line that counts them and names the first few. The
+// folder must hold the two scripts the terminal runs in every game:
+// "system/init.lua" and "system/main.lua".
 //
 // The publication replaces the output folder whole, in one step
 // (tools/bundle_writer/publication.h); an output folder that is the game
@@ -39,6 +39,7 @@
 // (tools/game_bundle/processed_cache.h).
 //
 //   make_game_bundle <game folder> <output folder>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -197,14 +198,30 @@ std::vector<std::string> besideTheBundle(const GameFolder& folder) {
     return found;
 }
 
+// The first few of `paths`, each quoted, and how many more there are
+// ("a", "a and b", "a, b and c", "a, b, c and 4 more"): a line that names
+// what it means without growing with the folder.
+std::string namedFew(const std::vector<std::string>& paths) {
+    constexpr size_t kNamed = 3;
+    const size_t named = std::min(paths.size(), kNamed);
+    std::string text;
+    for (size_t i = 0; i < named; ++i) {
+        const bool last = i + 1 == named && paths.size() <= kNamed;
+        text += (i == 0 ? "" : last ? " and " : ", ") + game_bundle::quotedName(paths[i]);
+    }
+    if (paths.size() > kNamed)
+        text += " and " + std::to_string(paths.size() - kNamed) + " more";
+    return text;
+}
+
 int publish(const fs::path& source, const fs::path& output) {
     bundle_writer::checkOutputFolder(source, output);
     GameFolder folder(source);
-    if (folder.hiddenLeftOut() != 0)
-        std::fprintf(stderr, "make_game_bundle: %s: left out %zu entr%s whose name begins with a dot (.git, "
-                     ".gitignore, an editor's files)\n",
-                     game_bundle::quotedName(source.string()).c_str(), folder.hiddenLeftOut(),
-                     folder.hiddenLeftOut() == 1 ? "y" : "ies");
+    const std::vector<std::string>& hidden = folder.hiddenLeftOut();
+    if (!hidden.empty())
+        std::fprintf(stderr, "make_game_bundle: %s: left out %zu entr%s whose name begins with a dot: %s\n",
+                     game_bundle::quotedName(source.string()).c_str(), hidden.size(),
+                     hidden.size() == 1 ? "y" : "ies", namedFew(hidden).c_str());
     std::vector<game_bundle::Refusal> errors = folder.refusals();
     std::string name;
     uint64_t key = 0;

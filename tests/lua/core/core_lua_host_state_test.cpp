@@ -57,8 +57,10 @@ TEST_F(WithParameters, GetParameterGivesEachKindAsTheStoreHoldsIt) {
         assert(oxy.getParameter("flag") == false)
         assert(oxy.getParameter("tbl.a.b") == "deep")
         assert(oxy.getParameter("tbl.a.n") == 2.5)
+        -- nil, one value, as from a getter: a call around it gets nil
         for _, path in ipairs({"tbl", "tbl.a", "missing", "tbl.missing", "txt.x", ""}) do
-            assert(select("#", oxy.getParameter(path)) == 0, path)
+            assert(select("#", oxy.getParameter(path)) == 1 and oxy.getParameter(path) == nil, path)
+            assert(math.tointeger(oxy.getParameter(path)) == nil, path)
         end
         expect_error(function() oxy.getParameter() end, "bad argument #1")
     )");
@@ -84,7 +86,8 @@ TEST_F(WithParameters, GetParameterHidesTheKeySettingsWhateverPathReachesThem) {
             for _, name in ipairs({"backoffice_cipher", "slot_file_key", "board_packet_key", "board_ram_key",
                                    "kiosk_cipher", "sealed_file_key", "net_link_key", "rfid_key",
                                    "remote_config_cipher"}) do
-                assert(select("#", oxy.getParameter(route .. name)) == 0, route .. name)
+                assert(select("#", oxy.getParameter(route .. name)) == 1 and oxy.getParameter(route .. name) == nil,
+                       route .. name)
             end
         end
     )");
@@ -104,7 +107,7 @@ TEST_F(WithParameters, VersionAndWindowModeComeFromTheStore) {
 TEST(WithoutParameters, StoreReadersGiveTheirDefaults) {
     auto world = makeWorld();
     world->runString(R"(
-        assert(select("#", oxy.getParameter("num")) == 0)
+        assert(select("#", oxy.getParameter("num")) == 1 and oxy.getParameter("num") == nil)
         local _, info = oxy.getVersion()
         assert(info.systemType == 1)
         local full, borderless = oxy.isInitFullscreen()
