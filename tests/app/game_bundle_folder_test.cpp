@@ -30,7 +30,7 @@ const std::string kLink =
 const std::string kNotAKind =
     ": not a kind of file the bundle holds (.atlas, .bin, .fnt, .json, .lua, .ogg, .png, .skel, .tga, .vek, .xml)";
 const std::string kInitMissing =
-    ": missing, and required: the terminal runs it first in every script world it builds (an empty file will do)";
+    ": missing, and required: the terminal runs it first whenever it builds the game's world (an empty file will do)";
 const std::string kMainMissing =
     ": missing, and required: the terminal runs it to start the game: it returns the game's function";
 

@@ -176,7 +176,7 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
 // every world it builds fails, and it gives up.
 const std::map<std::string, std::string>& requiredScripts() {
     static const std::map<std::string, std::string> table = {
-        {"system/init.lua", "the terminal runs it first in every script world it builds (an empty file will do)"},
+        {"system/init.lua", "the terminal runs it first whenever it builds the game's world (an empty file will do)"},
         {"system/main.lua", "the terminal runs it to start the game: it returns the game's function"},
     };
     return table;
