@@ -164,9 +164,18 @@ int serialToStrLua(lua_State* L) {
     return 1;
 }
 
+// A text that does not read as a value is the argument's fault: Lua's
+// argument error with the reader's "unserialize error ..." text.
 int serialFromStrLua(lua_State* L) {
-    qm2::unserializeLuaPush(L, LuaIntf::checkText(L, 1));
-    return 1;
+    const std::string_view data = LuaIntf::checkText(L, 1);
+    std::string refused;
+    try {
+        qm2::unserializeLuaPush(L, data);
+        return 1;
+    } catch (const std::runtime_error& error) {
+        refused = error.what();
+    }
+    return luaL_argerror(L, 1, refused.c_str());
 }
 
 int binToUuidLua(lua_State* L) {

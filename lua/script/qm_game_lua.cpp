@@ -141,7 +141,8 @@ Hand readHand(lua_State* L) {
             int isInteger = 0;
             entry = lua_tointegerx(L, -1, &isInteger);
             if (!isInteger)
-                luaL_error(L, "bad card entry %d (integer expected, got %s)", static_cast<int>(i), luaL_typename(L, -1));
+                luaL_argerror(L, 2, lua_pushfstring(L, "card entry %d: integer expected, got %s", static_cast<int>(i),
+                                                    luaL_typename(L, -1)));
         }
         lua_pop(L, 1);
         hand.push_back(checkedHandCard(entry));
