@@ -4,9 +4,9 @@
 // when the callable needs destruction). Arguments are read by the callable's
 // parameter types, the result is pushed by its return type, and a
 // std::exception leaving the callable becomes a Lua error carrying exactly
-// its text; one that an argument's conversion throws as std::invalid_argument
-// is Lua's argument error for that argument. Lua's own errors pass through
-// as C++ unwinding.
+// its text (a std::invalid_argument with the caller's place first); one that
+// an argument's conversion throws as std::invalid_argument is Lua's argument
+// error for that argument. Lua's own errors pass through as C++ unwinding.
 #include <lua.hpp>
 
 #include <array>
@@ -210,7 +210,8 @@ int closureEntry(lua_State* L) {
     auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!box->alive)
         return luaL_error(L, "function was released");
-    // A plain message: never a format, no position prefix.
+    // A plain message, never a format; no position prefix but for a
+    // refused value (std::invalid_argument).
     return guardedCall(L, ErrorAt::Text, [box](lua_State* S) { return Mode::call(S, box->fn); });
 }
 

@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(RefusedConversions, ErrorText, testing::ValuesIn(kRefus
 const Case kNativeExceptions[] = {
     {"test.fail('boom')", "boom"},
     {"test.fail('100% sure %s %d')", "100% sure %s %d"},
-    {"test.failArgument('scale: bad #1')", "scale: bad #1"},
+    // A refused value names the caller's place, as Lua's own checks do.
+    {"test.failArgument('scale: bad #1')", "test:1: scale: bad #1"},
+    {"test.failArgument('100% sure %s')", "test:1: 100% sure %s"},
     {"test.failLua('from lua exception')", "from lua exception"},
     {"test.fail('')", ""},
 };
