@@ -112,6 +112,8 @@ int luaDeckTakeRandom(lua_State* L) {
     if (deck->get_avail_count() == 0)
         LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition, "take card error: no cards");
     lua_settop(L, 2);
+    if (!LuaIntf::isCallable(L, 2))
+        luaL_typeerror(L, 2, "function");
     // The script's own error, traceback included, with no second position in front.
     LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [deck](lua_State* L) {
         LuaIntf::callScript<1>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2}, 0, deck->get_avail_count() - 1);

@@ -618,10 +618,10 @@ const RowCall kRowCalls[] = {
      "local clip = oxy.ClipRectActor()\n"
      "assert(clip:getClipping() == true and clip:setClipping(false):getClipping() == false)"},
     // SAS and flat memory.
-    {"oxy.sas.get_exception_info", "raises \"get_exception_info: code N (a code is taken as its low 8 bits) is "
-                                   "beyond the exception table's codes 0 ... 155\"",
-     "expect_error(function() oxy.sas.get_exception_info(-1) end, 'get_exception_info: code 255 (a code is taken "
-     "as its low 8 bits) is beyond the exception table\\'s codes 0 ... 155')\n"
+    {"oxy.sas.get_exception_info", "raises \"bad argument #1 to 'get_exception_info' (code N (a code is taken as its "
+                                   "low 8 bits) is beyond the exception table's codes 0 ... 155)\"",
+     "expect_error(function() oxy.sas.get_exception_info(-1) end, \"bad argument #1 to 'get_exception_info' (code 255 "
+     "(a code is taken as its low 8 bits) is beyond the exception table's codes 0 ... 155)\")\n"
      "assert(oxy.sas.get_exception_info(0x111).code == 0x11)"},
     {"oxy.sas.unpack_cmd", "a poll without fields, such as \"\\x01\\x1A\", send current credits, has none",
      "local poll = assert(oxy.sas.unpack_cmd('\\x01\\x1A'))\n"
@@ -830,6 +830,7 @@ const RowCall kRowCalls[] = {
         raises("oxy.share.clear('x')", "probe.lua:1: bad argument #1 to 'clear' (expect userdata, got string)")
         raises("oxy.thread.init({})", "probe.lua:1: bad argument #1 to 'init' (not thread)")
         raises("oxy.thread.setCurrentCo(-5)", "probe.lua:1: bad argument #1 to 'setCurrentCo' (not thread)")
+        raises("oxy.share.lock(-5)", "probe.lua:1: bad argument #1 to 'lock' (function expected, got number)")
         raises("oxy.utils.serialFromStr(-5)", "probe.lua:1: bad argument #1 to 'serialFromStr' (unserialize error string length 2)")
         raises("local t = oxy.AffineTransform()\nt.x = {}", "probe.lua:2: bad argument #2 to '?' (number expected, got table)")
         for _, name in ipairs({"incCredit", "decCredit", "canCreditInc", "setCredit"}) do

@@ -58,9 +58,13 @@ end
 
 -- A text that tells what was expected and what came instead refuses an
 -- argument's type ("number expected, got table", "expect userdata, got
--- nil"), whatever function wrote it.
+-- nil"), whatever function wrote it; so does Lua's failed call of a value
+-- that is no function ("attempt to call a number value"): the sweep hands
+-- over no function that makes one, so the call took an argument it did
+-- not check.
 local function refusesArgument(message)
     return message:find("expected, got ", 1, true) ~= nil or message:find("expect userdata, got ", 1, true) ~= nil
+        or message:find("attempt to call a %a+ value") ~= nil
 end
 
 -- A generator of its own, so that the combinations are the same whatever
