@@ -3,6 +3,7 @@
 // tables, and the stubs that raise the read-only and const-access errors.
 #include <lua.hpp>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -115,22 +116,26 @@ inline void pushScriptPosition(lua_State* L) {
     lua_pushliteral(L, "");
 }
 
+// Whether the text begins with a place, "chunk:line: ".
+inline bool startsWithPosition(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon || !std::isdigit(static_cast<unsigned char>(colon[1])))
+        return false;
+    const char* end = colon + 1;
+    while (std::isdigit(static_cast<unsigned char>(*end)))
+        ++end;
+    return end[0] == ':' && end[1] == ' ';
+}
+
 // Raises again the error on top that a setter raised. The setter's caller
 // is the kit's handler, not the script, so Lua's own texts (the argument
-// errors of its checks) come without a place: a text that does not begin
-// with the script's position gets it, as a function the script called
-// gives it.
+// errors of its checks) come without a place: a text that has none gets the
+// script's, as a function the script called gives it.
 [[noreturn]] inline void raiseAtScriptPosition(lua_State* L) {
-    if (lua_type(L, -1) == LUA_TSTRING) {
+    if (lua_type(L, -1) == LUA_TSTRING && !startsWithPosition(lua_tostring(L, -1))) {
         pushScriptPosition(L);
-        size_t length = 0;
-        const char* position = lua_tolstring(L, -1, &length);
-        if (length > 0 && std::strncmp(lua_tostring(L, -2), position, length) != 0) {
-            lua_rotate(L, -2, 1);
-            lua_concat(L, 2);
-        } else {
-            lua_pop(L, 1);
-        }
+        lua_rotate(L, -2, 1);
+        lua_concat(L, 2);
     }
     lua_error(L);
     std::abort();  // lua_error does not return
