@@ -5,7 +5,6 @@
 
 #include <lua.hpp>
 
-#include <stdexcept>
 
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
@@ -67,9 +66,8 @@ int getMarkBlockId(lua_State* L) {
 
 int setMarkBlockId(lua_State* L) {
     const lua_Integer id = luaL_checkinteger(L, 1);
+    luaL_argcheck(L, id >= -kMarkBlockLimit && id <= kMarkBlockLimit, 1, "wrong arg 1");
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [id](lua_State*) {
-        if (id < -kMarkBlockLimit || id > kMarkBlockLimit)
-            throw std::invalid_argument("wrong arg 1");
         bundle::ResCollector::instance().markBlockId = static_cast<int8_t>(id);
         return 0;
     });

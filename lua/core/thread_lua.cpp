@@ -1,6 +1,7 @@
 // oxy.thread.setCurrentCo(co) chooses the coroutine (nil or nothing: none);
 // oxy.thread.init(co) only checks that it is given one. Anything else is
-// refused with "not thread" and leaves the choice as it was.
+// refused with Lua's argument error "not thread" and leaves the choice as
+// it was.
 #include "lua/core/thread_lua.h"
 
 #include <lua.hpp>
@@ -15,7 +16,7 @@ namespace {
 
 void requireThread(lua_State* L, int index) {
     if (!lua_isthread(L, index))
-        throw std::invalid_argument("not thread");
+        luaL_argerror(L, index, "not thread");
 }
 
 }  // namespace

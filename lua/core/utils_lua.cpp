@@ -150,7 +150,7 @@ int fmtNumberLua(lua_State* L) {
     const bool keepZeroFraction = lua_toboolean(L, 5) != 0;
     const bool roundHalfUp = lua_toboolean(L, 6) != 0;
     if (digits < -9 || digits > 9)  // also keeps the narrowing below exact
-        throw std::invalid_argument("bad digits");
+        luaL_argerror(L, 4, "bad digits");
     const std::string text =
         utils::fmtNumber(value, decimalSeparator, groupSeparator, int(digits), keepZeroFraction, roundHalfUp);
     lua_pushlstring(L, text.data(), text.size());
@@ -164,9 +164,18 @@ int serialToStrLua(lua_State* L) {
     return 1;
 }
 
+// A text that does not read as a value is the argument's fault: Lua's
+// argument error with the reader's "unserialize error ..." text.
 int serialFromStrLua(lua_State* L) {
-    qm2::unserializeLuaPush(L, LuaIntf::checkText(L, 1));
-    return 1;
+    const std::string_view data = LuaIntf::checkText(L, 1);
+    std::string refused;
+    try {
+        qm2::unserializeLuaPush(L, data);
+        return 1;
+    } catch (const std::runtime_error& error) {
+        refused = error.what();
+    }
+    return luaL_argerror(L, 1, refused.c_str());
 }
 
 int binToUuidLua(lua_State* L) {
@@ -192,7 +201,7 @@ int expandFileLua(lua_State* L) {
     const std::string_view path = LuaIntf::checkText(L, 1);
     const lua_Integer level = luaL_checkinteger(L, 2);
     if (level < 0 || level > INT32_MAX)
-        throw std::invalid_argument("bad level");
+        luaL_argerror(L, 2, "bad level");
     const std::string resolved = luaUnit::resolvePath(L, std::string(path), true, int(level));
     lua_pushlstring(L, resolved.data(), resolved.size());
     return 1;
@@ -205,7 +214,7 @@ int murmurHash3Lua(lua_State* L) {
     const std::string_view data = LuaIntf::checkText(L, 1);
     const auto seed = static_cast<uint32_t>(optionalInteger(L, 2));
     if (data.size() > size_t(INT32_MAX))
-        throw std::invalid_argument("data too long");
+        luaL_argerror(L, 1, "data too long");
     uint32_t hash = 0;
     base::MurmurHash3_x86_32(data.data(), int(data.size()), seed, &hash);
     lua_pushinteger(L, lua_Integer(hash));

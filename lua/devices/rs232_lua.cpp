@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,10 +42,11 @@ uint32_t parityKind(std::string_view name) {
     return static_cast<uint32_t>(kind);
 }
 
-// The field's value, checked like an argument: "<field>: <type> expected,
-// got <type>".
+// The field's value (on top), checked like an argument: Lua's argument error
+// for the settings table with "<field>: <type> expected, got <type>".
 [[noreturn]] void fieldTypeError(lua_State* L, const char* field, const char* expected) {
-    throw std::runtime_error(std::string(field) + ": " + expected + " expected, got " + luaL_typename(L, -1));
+    luaL_argerror(L, 2, lua_pushfstring(L, "%s: %s expected, got %s", field, expected, luaL_typename(L, -1)));
+    std::abort();  // luaL_argerror does not return
 }
 
 std::string textField(lua_State* L, const char* field) {

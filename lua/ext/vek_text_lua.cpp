@@ -1,7 +1,6 @@
 #include "lua/ext/vek_text_lua.h"
 
 #include <cctype>
-#include <stdexcept>
 #include <string>
 
 #include "bundle/vek_res_font_bm.h"
@@ -28,7 +27,7 @@ uint8_t alignArgument(lua_State* L, int index, const char* first, const char* la
             return VekTextField::kAlignMiddle;
         if (name == last)
             return VekTextField::kAlignEnd;
-        throw std::invalid_argument(std::string("bad argument, expected '") + first + "', 'middle' or '" + last + "'");
+        return uint8_t(luaL_argerror(L, index, lua_pushfstring(L, "bad argument, expected '%s', 'middle' or '%s'", first, last)));
     }
     return uint8_t(luaL_checkinteger(L, index));
 }

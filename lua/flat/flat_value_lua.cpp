@@ -14,8 +14,13 @@ using namespace flat_memory;
 
 std::string typeName(lua_State* L, int index) { return luaL_typename(L, index); }
 
-// An integer, or a text that converts to one; a fraction is refused as Lua refuses it.
+// An integer, or a text that converts to one; a fraction is refused as Lua
+// refuses it. An argument of the call (a slot counted from the bottom) is
+// refused by Lua's own check, with its argument error; an entry of a table
+// argument (a slot counted from the top) with the text alone.
 int64_t toInteger(lua_State* L, int index) {
+    if (index > 0)
+        return luaL_checkinteger(L, index);
     int isInteger = 0;
     const lua_Integer value = lua_tointegerx(L, index, &isInteger);
     if (isInteger)
@@ -80,6 +85,8 @@ void assignMap(lua_State* L, int index, ValueMap& map) {
 
 std::string textOf(lua_State* L, int index) {
     const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER && index > 0)
+        luaL_typeerror(L, index, "string");
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         throw std::runtime_error("string expected, got " + typeName(L, index));
     lua_pushvalue(L, index);

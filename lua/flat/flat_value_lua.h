@@ -15,8 +15,10 @@
 namespace lua::flat {
 
 // A string, or a number in its Lua text form, read from a copy so that the
-// value itself stays as it is (keys of a table walk among them);
-// std::runtime_error "string expected, got <type>" for anything else.
+// value itself stays as it is (keys of a table walk among them). Anything
+// else is Lua's argument error for an argument of the call (a slot counted
+// from the bottom), std::runtime_error "string expected, got <type>" for a
+// slot counted from the top.
 std::string textOf(lua_State* L, int index);
 
 // The value as a Lua value: scalars as booleans, integers and strings,

@@ -18,13 +18,16 @@ std::shared_ptr<FlatStorage> openStorage(const std::string& name) {
 }
 
 // The item rule of arrays, queues and logs: a type name declares that
-// scalar for every element; anything else is called for each element and
-// returns the element (accepted by `take`).
+// scalar for every element; a function is called for each element and
+// returns the element (accepted by `take`). Anything else is Lua's argument
+// error at the call, before any element is laid out.
 ItemRoot::ElementMaker elementMaker(lua_State* L, int item, ItemRoot& root, spValue (*take)(lua_State*, int)) {
     if (lua_type(L, item) == LUA_TSTRING) {
         std::string typeName = lua_tostring(L, item);
         return [&root, typeName] { return root.create(typeName); };
     }
+    if (!LuaIntf::isCallable(L, item))
+        luaL_typeerror(L, item, "type name or function");
     return [L, item, take] {
         LuaIntf::callScript<1>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{item});
         spValue element = take(L, -1);
@@ -61,7 +64,10 @@ int createLog(lua_State* L) {
 // callback may have been stored from another coroutine of this world.
 int lock(lua_State* L) {
     FlatStorage* self = LuaIntf::CppObject::fetch<FlatStorage>(L, 1);
-    luaL_checkany(L, 2);
+    // Checked before the image is locked: Lua's argument error, not the
+    // call's "attempt to call a number value".
+    if (!LuaIntf::isCallable(L, 2))
+        luaL_typeerror(L, 2, "function");
     self->root->lock([L] { LuaIntf::callScript(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2}); },
                      [L, self] {
                          if (self->onUnlock.isNilOrEmpty())

@@ -4,14 +4,19 @@
 // when the callable needs destruction). Arguments are read by the callable's
 // parameter types, the result is pushed by its return type, and a
 // std::exception leaving the callable becomes a Lua error carrying exactly
-// its text. Lua's own errors pass through as C++ unwinding.
+// its text (a std::invalid_argument with the caller's place first); one that
+// an argument's conversion throws as std::invalid_argument is Lua's argument
+// error for that argument. Lua's own errors pass through as C++ unwinding.
 #include <lua.hpp>
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -85,6 +90,23 @@ decltype(auto) readArgument(lua_State* L, int index) {
     }
 }
 
+// One argument read by `read`: a converter that refuses the value by throwing
+// std::invalid_argument (a money amount out of range) gives Lua's own
+// argument error for the slot, "bad argument #1 to 'incCredit' (bad
+// parameter: 'amount')", with the caller's place. The exception is gone
+// before the error is raised.
+template <class Read>
+decltype(auto) readRefusing(lua_State* L, int index, Read&& read) {
+    std::string refused;
+    try {
+        return read();
+    } catch (const std::invalid_argument& error) {
+        refused = error.what();
+    }
+    luaL_argerror(L, index, refused.c_str());
+    std::abort();  // luaL_argerror does not return
+}
+
 template <class F>
 using ResultOf = typename CallableTraits<F>::Result;
 
@@ -121,7 +143,9 @@ private:
                 return (self->*fn)(L);
             } else {
                 std::tuple<decltype(LuaArg<std::tuple_element_t<I, Args>>::get(L, 0))...> args{
-                    LuaArg<std::tuple_element_t<I, Args>>::get(L, First + offsets[I])...};
+                    detail::readRefusing(L, First + offsets[I], [L, index = First + offsets[I]]() -> decltype(auto) {
+                        return LuaArg<std::tuple_element_t<I, Args>>::get(L, index);
+                    })...};
                 auto invoke = [&](auto&&... a) -> decltype(auto) { return (self->*fn)(std::forward<decltype(a)>(a)...); };
                 return finish<R>(L, invoke, args);
             }
@@ -130,7 +154,9 @@ private:
                 return fn(L);
             } else {
                 std::tuple<decltype(detail::readArgument<StrictSelf, I, std::tuple_element_t<I, Args>>(L, 0))...> args{
-                    detail::readArgument<StrictSelf, I, std::tuple_element_t<I, Args>>(L, First + offsets[I])...};
+                    detail::readRefusing(L, First + offsets[I], [L, index = First + offsets[I]]() -> decltype(auto) {
+                        return detail::readArgument<StrictSelf, I, std::tuple_element_t<I, Args>>(L, index);
+                    })...};
                 auto invoke = [&](auto&&... a) -> decltype(auto) { return fn(std::forward<decltype(a)>(a)...); };
                 return finish<R>(L, invoke, args);
             }
@@ -184,7 +210,8 @@ int closureEntry(lua_State* L) {
     auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!box->alive)
         return luaL_error(L, "function was released");
-    // A plain message: never a format, no position prefix.
+    // A plain message, never a format; no position prefix but for a
+    // refused value (std::invalid_argument).
     return guardedCall(L, ErrorAt::Text, [box](lua_State* S) { return Mode::call(S, box->fn); });
 }
 

@@ -3,10 +3,14 @@
 // tables, and the stubs that raise the read-only and const-access errors.
 #include <lua.hpp>
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "lua/kit/lua_exception.h"
 #include "lua/kit/object_access.h"
+#include "lua/kit/protected_call.h"
 
 namespace LuaIntf::detail {
 
@@ -96,6 +100,47 @@ inline int indexHandler(lua_State* L) {
     return 0;  // not found: nil
 }
 
+// The position of the nearest Lua code on the call stack ("chunk:line: "),
+// so that errors raised through the kit's own handlers point at the script.
+inline void pushScriptPosition(lua_State* L) {
+    lua_Debug info;
+    for (int level = 1; lua_getstack(L, level, &info); ++level) {
+        lua_getinfo(L, "Sl", &info);
+        if (info.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", info.short_src, info.currentline);
+            return;
+        }
+        if (*info.what != 'C')
+            break;
+    }
+    lua_pushliteral(L, "");
+}
+
+// Whether the text begins with a place, "chunk:line: ".
+inline bool startsWithPosition(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon || !std::isdigit(static_cast<unsigned char>(colon[1])))
+        return false;
+    const char* end = colon + 1;
+    while (std::isdigit(static_cast<unsigned char>(*end)))
+        ++end;
+    return end[0] == ':' && end[1] == ' ';
+}
+
+// Raises again the error on top that a setter raised. The setter's caller
+// is the kit's handler, not the script, so Lua's own texts (the argument
+// errors of its checks) come without a place: a text that has none gets the
+// script's, as a function the script called gives it.
+[[noreturn]] inline void raiseAtScriptPosition(lua_State* L) {
+    if (lua_type(L, -1) == LUA_TSTRING && !startsWithPosition(lua_tostring(L, -1))) {
+        pushScriptPosition(L);
+        lua_rotate(L, -2, 1);
+        lua_concat(L, 2);
+    }
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
 // __newindex (object or table, key, value): a setter of "___setters" along "___super".
 inline int newIndexHandler(lua_State* L) {
     if (!lua_getmetatable(L, 1))
@@ -112,7 +157,8 @@ inline int newIndexHandler(lua_State* L) {
         if (lua_rawget(L, -2) == LUA_TFUNCTION) {
             lua_pushvalue(L, 1);
             lua_pushvalue(L, 3);
-            lua_call(L, 2, 0);
+            if (protectedCall(L, 2, 0, nullptr) != LUA_OK)
+                raiseAtScriptPosition(L);
             return 0;
         }
         lua_pop(L, 2);
@@ -123,22 +169,6 @@ inline int newIndexHandler(lua_State* L) {
             lua_remove(L, table);
     }
     return luaL_error(L, "property '%s.%s' is not found or not writable", tableTypeText(L, first), keyText(L, 2));
-}
-
-// The position of the nearest Lua code on the call stack ("chunk:line: "),
-// so that errors raised through the kit's own handlers point at the script.
-inline void pushScriptPosition(lua_State* L) {
-    lua_Debug info;
-    for (int level = 1; lua_getstack(L, level, &info); ++level) {
-        lua_getinfo(L, "Sl", &info);
-        if (info.currentline > 0) {
-            lua_pushfstring(L, "%s:%d: ", info.short_src, info.currentline);
-            return;
-        }
-        if (*info.what != 'C')
-            break;
-    }
-    lua_pushliteral(L, "");
 }
 
 // Upvalue 1: the full member name ("class<oxy.Actor>.x").

@@ -37,8 +37,25 @@ inline const char* typeTextOf(lua_State* L, int index) {
     return text;
 }
 
-// Raises "%s expected, got %s" for the value at `index`; the expected table is on top.
-[[noreturn]] inline void raiseClassMismatch(lua_State* L, int index) {
+// Raises a refused fetch of the value at the absolute slot `index` with the
+// text on top. An argument of the running function (`argument`) gets Lua's
+// own argument error, "bad argument #2 to 'setParent' (<text>)", with the
+// caller's place; a value the binding pushed itself (one taken from a
+// reference), whose slot means nothing to the script, the text with the
+// caller's place.
+[[noreturn]] inline void raiseFetchError(lua_State* L, int index, bool argument) {
+    if (argument)
+        luaL_argerror(L, index, lua_tostring(L, -1));
+    luaL_where(L, 1);
+    lua_rotate(L, -2, 1);
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
+// Raises "%s expected, got %s" for the value at the absolute slot `index`;
+// the expected table is on top.
+[[noreturn]] inline void raiseClassMismatch(lua_State* L, int index, bool argument) {
     const int expected = lua_gettop(L);
     const char* expectedText = typeTextOf(L, expected);
     const char* gotText = nullptr;
@@ -48,8 +65,14 @@ inline const char* typeTextOf(lua_State* L, int index) {
     }
     if (!gotText)
         gotText = luaL_typename(L, index);
-    luaL_error(L, "%s expected, got %s", expectedText ? expectedText : "?", gotText);
-    std::abort();  // luaL_error does not return
+    lua_pushfstring(L, "%s expected, got %s", expectedText ? expectedText : "?", gotText);
+    raiseFetchError(L, index, argument);
+}
+
+// Whether a fetch's slot, as its caller gave it, is an argument of the
+// running function: one counted from the bottom of the stack.
+inline bool isArgumentSlot(int index) {
+    return index > 0;
 }
 
 }  // namespace detail
@@ -204,11 +227,16 @@ inline void clearDowncastCache(lua_State* L, int index) {
 // null) the const table or a table below that; an object whose finaliser
 // already ran is refused. With `exact` (finalisers) only the table itself is
 // accepted and a released wrapper is returned too, and anything else raises
-// the error of a member's wrong object. Raises the kit's errors.
+// the error of a member's wrong object. Raises the kit's errors: "expect
+// userdata, got %s" and "%s expected, got %s", as the argument error of a
+// slot counted from the bottom (raiseFetchError).
 inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, const void* constKey, bool exact = false) {
-    if (lua_type(L, index) != LUA_TUSERDATA && !exact)
-        luaL_error(L, "expect userdata, got %s", luaL_typename(L, index));
+    const bool argument = detail::isArgumentSlot(index);
     index = lua_absindex(L, index);
+    if (lua_type(L, index) != LUA_TUSERDATA && !exact) {
+        lua_pushfstring(L, "expect userdata, got %s", luaL_typename(L, index));
+        detail::raiseFetchError(L, index, argument);
+    }
     if (!exact) {
         if (lua_getmetatable(L, index)) {
             bool accepted = lua_rawgetp(L, -1, classKey) != LUA_TNIL;
@@ -226,7 +254,7 @@ inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, co
             }
         }
         pushClassTable(L, classKey);
-        detail::raiseClassMismatch(L, index);
+        detail::raiseClassMismatch(L, index, argument);
     }
     // A finaliser is a member too: called by hand on anything else, it
     // names itself as every member does.
@@ -282,9 +310,10 @@ T* CppObject::fetch(lua_State* L, int index, bool allowConst) {
 }
 
 inline void CppObject::typeError(lua_State* L, int index, const void* expectedClassKey) {
+    const bool argument = detail::isArgumentSlot(index);
     index = lua_absindex(L, index);
     pushClassTable(L, expectedClassKey);
-    detail::raiseClassMismatch(L, index);
+    detail::raiseClassMismatch(L, index, argument);
 }
 
 // Appends a subclass's tests to its parent's class and const down-cast lists

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,14 +28,19 @@ enum class ErrorAt { Text, CallerPosition };
 [[noreturn]] void raiseText(lua_State* L, ErrorAt at, const std::string& text);
 
 // Runs body(L) and returns its result; a std::exception leaving it becomes a
-// Lua error carrying its what() text. Lua's own errors pass through
-// untouched. The exception is gone before the error is raised: with the C++
-// build of Lua an error unwinds as an exception of its own.
+// Lua error carrying its what() text, and a std::invalid_argument (a value
+// the body refused) names the caller's place before it whatever `at` says,
+// as Lua's own argument checks do. Lua's own errors pass through untouched.
+// The exception is gone before the error is raised: with the C++ build of
+// Lua an error unwinds as an exception of its own.
 template <class Body>
 int guardedCall(lua_State* L, ErrorAt at, Body&& body) {
     std::string message;
     try {
         return body(L);
+    } catch (const std::invalid_argument& error) {
+        message = error.what();
+        at = ErrorAt::CallerPosition;
     } catch (const std::exception& error) {
         message = error.what();
     }

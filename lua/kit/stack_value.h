@@ -168,17 +168,26 @@ struct LuaValue<engine::intrusive_ptr<T>> {
     }
 };
 
+// The object held by a shared pointer at `index`: nil and nothing are refused
+// as any other value that is no object ("expect userdata, got nil"), an
+// object not held so is "is not shared object".
+template <class T>
+std::shared_ptr<T> fetchShared(lua_State* L, int index) {
+    using U = std::remove_const_t<T>;
+    CppObject* wrapper = fetchWrapper(L, index, classKeyOf<U>(), std::is_const_v<T> ? constKeyOf<U>() : nullptr);
+    std::shared_ptr<void> owner = wrapper->sharedOwner();
+    if (!owner)
+        luaL_error(L, "is not shared object");
+    return std::shared_ptr<T>(std::move(owner), static_cast<U*>(wrapper->objectPtr()));
+}
+
+// nil and nothing give an empty pointer.
 template <class T>
 struct LuaValue<std::shared_ptr<T>> {
     static std::shared_ptr<T> get(lua_State* L, int index) {
-        using U = std::remove_const_t<T>;
         if (lua_isnoneornil(L, index))
             return {};
-        CppObject* wrapper = fetchWrapper(L, index, classKeyOf<U>(), std::is_const_v<T> ? constKeyOf<U>() : nullptr);
-        std::shared_ptr<void> owner = wrapper->sharedOwner();
-        if (!owner)
-            luaL_error(L, "is not shared object");
-        return std::shared_ptr<T>(std::move(owner), static_cast<U*>(wrapper->objectPtr()));
+        return fetchShared<T>(L, index);
     }
     static void push(lua_State* L, const std::shared_ptr<T>& value) {
         using U = std::remove_const_t<T>;

@@ -3,7 +3,6 @@
 // exceptions become Lua errors carrying exactly their text (the kit's rule).
 #include "lua/particles/particles_lua.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "engine/particles/particle_system.h"
@@ -148,12 +147,12 @@ Id idFrom(lua_State* L, int index, int count, bool (*byName)(std::string_view, I
         const char* text = lua_tolstring(L, index, &length);
         Id id{};
         if (!byName(std::string_view(text, length), id))
-            throw std::invalid_argument(unknownName);
+            luaL_argerror(L, index, unknownName);  // does not return
         return id;
     }
     const auto id = static_cast<int32_t>(luaL_checkinteger(L, index));
     if (id < 0 || id >= count)
-        throw std::invalid_argument(wrongId);
+        luaL_argerror(L, index, wrongId);  // does not return
     return static_cast<Id>(id);
 }
 

@@ -1,6 +1,5 @@
 #include "lua/res/res_prop_lua.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "engine/core/text.h"
@@ -29,14 +28,14 @@ int32_t trimArgument(lua_State* L) {
             return 1;
         if (mode == "black")
             return 2;
-        throw std::invalid_argument("bad value");
+        return luaL_argerror(L, 2, "bad value");
     }
     case LUA_TBOOLEAN:
         return lua_toboolean(L, 2) ? 1 : 0;
     default: {
         const auto mode = static_cast<int32_t>(static_cast<uint32_t>(luaL_checkinteger(L, 2)));
         if (mode < 0 || mode > 2)
-            throw std::invalid_argument("bad value");
+            return luaL_argerror(L, 2, "bad value");
         return mode;
     }
     }

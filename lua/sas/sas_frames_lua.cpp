@@ -181,14 +181,28 @@ int unpackFrame(lua_State* L, std::string_view frame, bool answer) {
     return pushDecoded(L, entry, frame, answer ? "response" : "long_poll", broadcast);
 }
 
+// A field of the packing table at index 1, read as Lua reads an integer
+// argument; anything else is the table's argument error, "bad argument #1
+// to 'pack_ans' (address: number expected, got nil)".
+lua_Integer integerField(lua_State* L, const char* field) {
+    lua_getfield(L, 1, field);
+    int isInteger = 0;
+    const lua_Integer value = lua_tointegerx(L, -1, &isInteger);
+    if (!isInteger)
+        luaL_argerror(L, 1,
+                      lua_isnumber(L, -1) ? lua_pushfstring(L, "%s: number has no integer representation", field)
+                                          : lua_pushfstring(L, "%s: number expected, got %s", field,
+                                                            luaL_typename(L, -1)));
+    lua_pop(L, 1);
+    return value;
+}
+
 // Builds the frame of the packing table at index 1 on the side asked for.
 int packFrame(lua_State* L, bool answer) {
     if (!lua_istable(L, 1))
         return fail(L, "arg is not table", true);
-    lua_getfield(L, 1, "address");
-    const auto address = static_cast<uint8_t>(luaL_checkinteger(L, -1));
-    lua_getfield(L, 1, "command");
-    const auto code = static_cast<uint8_t>(luaL_checkinteger(L, -1));
+    const auto address = static_cast<uint8_t>(integerField(L, "address"));
+    const auto code = static_cast<uint8_t>(integerField(L, "command"));
     lua_settop(L, 1);
     const command_info_t& entry = entryOf(code);
     if (!entry.known())

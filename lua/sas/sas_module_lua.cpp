@@ -17,10 +17,11 @@ int getExceptionInfo(lua_State* L) {
     const auto code = static_cast<uint8_t>(luaL_checkinteger(L, 1));
     const ::sas::exception_table_t& table = ::sas::get_exception_table();
     if (code >= table.size())
-        return luaL_error(L,
-                          "get_exception_info: code %d (a code is taken as its low 8 bits) is beyond the "
-                          "exception table's codes 0 ... %d",
-                          int{code}, static_cast<int>(table.size()) - 1);
+        return luaL_argerror(L, 1,
+                             lua_pushfstring(L,
+                                             "code %d (a code is taken as its low 8 bits) is beyond the exception "
+                                             "table's codes 0 ... %d",
+                                             int{code}, static_cast<int>(table.size()) - 1));
     const ::sas::exception_info_t& row = table[code];
     if (!row.defined())
         return 0;

@@ -2,7 +2,6 @@
 // and the visibility and touch flags.
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "lua/scene/actor_lua.h"
@@ -28,7 +27,7 @@ int setScale(lua_State* L) {
     engine::Actor* a = actorArgument(L, 1);
     // Only real numbers: a numeric string is refused here, unlike elsewhere.
     if (lua_type(L, 2) != LUA_TNUMBER)
-        throw std::invalid_argument("scale: bad #1");
+        return luaL_argerror(L, 2, "scale: bad #1");
     const float sx = static_cast<float>(lua_tonumber(L, 2));
     if (lua_type(L, 3) == LUA_TNUMBER)
         a->setScale(sx, static_cast<float>(lua_tonumber(L, 3)));

@@ -37,7 +37,9 @@ engine::Color convertAt(lua_State* L, int index, bool argumentCheck) {
             return engine::Color(static_cast<uint32_t>(static_cast<uint64_t>(number)));
         }
         default:
-            return *LuaIntf::CppObject::fetch<engine::Color>(L, index, true);
+            // A slot counted from the top: a reference's value is no argument.
+            return *LuaIntf::CppObject::fetch<engine::Color>(L, argumentCheck ? index : index - lua_gettop(L) - 1,
+                                                              true);
     }
 }
 

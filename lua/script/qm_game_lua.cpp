@@ -112,6 +112,8 @@ int luaDeckTakeRandom(lua_State* L) {
     if (deck->get_avail_count() == 0)
         LuaIntf::raiseText(L, LuaIntf::ErrorAt::CallerPosition, "take card error: no cards");
     lua_settop(L, 2);
+    if (!LuaIntf::isCallable(L, 2))
+        luaL_typeerror(L, 2, "function");
     // The script's own error, traceback included, with no second position in front.
     LuaIntf::guardedCall(L, LuaIntf::ErrorAt::Text, [deck](lua_State* L) {
         LuaIntf::callScript<1>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{2}, 0, deck->get_avail_count() - 1);
@@ -141,7 +143,8 @@ Hand readHand(lua_State* L) {
             int isInteger = 0;
             entry = lua_tointegerx(L, -1, &isInteger);
             if (!isInteger)
-                luaL_error(L, "bad card entry %d (integer expected, got %s)", static_cast<int>(i), luaL_typename(L, -1));
+                luaL_argerror(L, 2, lua_pushfstring(L, "card entry %d: integer expected, got %s", static_cast<int>(i),
+                                                    luaL_typename(L, -1)));
         }
         lua_pop(L, 1);
         hand.push_back(checkedHandCard(entry));

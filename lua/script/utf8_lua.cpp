@@ -283,7 +283,7 @@ int utf8Reverse(lua_State* L) {
 // --- case mapping and widths ----------------------------------------------
 
 int raiseNumberOrString(lua_State* L, int index) {
-    return luaL_error(L, "%s expected, got %s", "number/string", luaL_typename(L, index));
+    return luaL_typeerror(L, index, "number/string");
 }
 
 uint32_t numberAsCodePoint(lua_State* L, int index) {

@@ -68,6 +68,10 @@ int lock(lua_State* L) {
     // The guard is released before the kit raises the function's error or a
     // conversion error, and by the unwinding of a Lua error (the C++ build of
     // Lua).
+    // What is to run under the lock is checked before it is taken: Lua's
+    // argument error, not the call's "attempt to call a table value".
+    if (!LuaIntf::isCallable(L, 1))
+        luaL_typeerror(L, 1, "function");
     vek::ShareStoreGuard guard(vek::shareStoreLock());
     lua_settop(L, 1);
     LuaIntf::callScript<kLockResults>(L, LuaIntf::throwScriptError, LuaIntf::StackValue{1});

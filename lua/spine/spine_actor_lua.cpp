@@ -24,18 +24,11 @@ public:
     std::shared_ptr<LuaSpineAnimationState> animationState;
 };
 
-template <class T>
-std::shared_ptr<T> objectArgument(lua_State* L, int index) {
-    if (lua_isnoneornil(L, index))
-        luaL_error(L, "expect userdata, got %s", luaL_typename(L, index));
-    return LuaIntf::LuaValue<std::shared_ptr<T>>::get(L, index);
-}
-
 constexpr const char* kOtherData = "the skeleton and the animation state are built over different skeleton data";
 
 int setSkeleton(lua_State* L) {
     auto* actor = LuaIntf::CppObject::fetch<LuaSpineActor>(L, 1);
-    auto skeleton = objectArgument<LuaSpineSkeleton>(L, 2);
+    auto skeleton = LuaIntf::fetchShared<LuaSpineSkeleton>(L, 2);
     if (!actor->setSkeleton(skeleton->skeleton.get()))
         luaL_error(L, "%s", kOtherData);
     actor->skeleton = std::move(skeleton);
@@ -44,7 +37,7 @@ int setSkeleton(lua_State* L) {
 
 int setAnimationState(lua_State* L) {
     auto* actor = LuaIntf::CppObject::fetch<LuaSpineActor>(L, 1);
-    auto state = objectArgument<LuaSpineAnimationState>(L, 2);
+    auto state = LuaIntf::fetchShared<LuaSpineAnimationState>(L, 2);
     if (!actor->setAnimationState(state->state.get()))
         luaL_error(L, "%s", kOtherData);
     actor->animationState = std::move(state);

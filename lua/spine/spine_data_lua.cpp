@@ -59,9 +59,7 @@ void SkeletonDataClass::init() {
         .beginModule("spine")
         .beginClass<bundle::SpineSkeletonData>("SkeletonData")
         .addConstructor([](lua_State* L) {
-            if (lua_isnoneornil(L, 2))
-                luaL_error(L, "expect userdata, got %s", luaL_typename(L, 2));
-            const auto atlas = LuaIntf::LuaValue<std::shared_ptr<bundle::SpineAtlas>>::get(L, 2);
+            const auto atlas = LuaIntf::fetchShared<bundle::SpineAtlas>(L, 2);
             const std::string name(LuaIntf::checkText(L, 3));
             const std::string resolved = luaUnit::resolvePath(L, name, false, 0);
             return bundle::namingTheCall(bundle::callOfName("spine.SkeletonData", name), [&] {

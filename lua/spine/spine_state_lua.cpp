@@ -8,15 +8,9 @@
 namespace lua::spine {
 namespace {
 
-template <class T>
-std::shared_ptr<T> sharedArgument(lua_State* L, int index) {
-    // nil is no object here (the kit reads it as an empty pointer).
-    if (lua_isnoneornil(L, index))
-        luaL_error(L, "expect userdata, got %s", luaL_typename(L, index));
-    return LuaIntf::LuaValue<std::shared_ptr<T>>::get(L, index);
+std::shared_ptr<LuaSpineAnimationState> stateSelf(lua_State* L) {
+    return LuaIntf::fetchShared<LuaSpineAnimationState>(L, 1);
 }
-
-std::shared_ptr<LuaSpineAnimationState> stateSelf(lua_State* L) { return sharedArgument<LuaSpineAnimationState>(L, 1); }
 
 // A track index that set and add take: 0 to the last track the state keeps.
 int trackArgument(lua_State* L, int index) {
@@ -102,7 +96,7 @@ void SkeletonClass::init() {
         .beginModule("spine")
         .beginClass<LuaSpineSkeleton>("Skeleton")
         .addConstructor([](lua_State* L) {
-            auto data = sharedArgument<bundle::SpineSkeletonData>(L, 2);
+            auto data = LuaIntf::fetchShared<bundle::SpineSkeletonData>(L, 2);
             auto wrapper = std::make_shared<LuaSpineSkeleton>();
             wrapper->skeleton = std::make_unique<rt::Skeleton>(data->require());
             wrapper->data = std::move(data);
@@ -121,7 +115,7 @@ void AnimationStateDataClass::init() {
         .beginModule("spine")
         .beginClass<LuaSpineAnimationStateData>("AnimationStateData")
         .addConstructor([](lua_State* L) {
-            auto data = sharedArgument<bundle::SpineSkeletonData>(L, 2);
+            auto data = LuaIntf::fetchShared<bundle::SpineSkeletonData>(L, 2);
             auto wrapper = std::make_shared<LuaSpineAnimationStateData>();
             wrapper->stateData = std::make_unique<rt::AnimationStateData>(&data->require());
             wrapper->data = std::move(data);
@@ -136,7 +130,7 @@ void AnimationStateClass::init() {
         .beginModule("spine")
         .beginClass<LuaSpineAnimationState>("AnimationState")
         .addConstructor([](lua_State* L) {
-            auto data = sharedArgument<LuaSpineAnimationStateData>(L, 2);
+            auto data = LuaIntf::fetchShared<LuaSpineAnimationStateData>(L, 2);
             auto wrapper = std::make_shared<LuaSpineAnimationState>();
             wrapper->state = std::make_unique<rt::AnimationState>(data->stateData.get());
             wrapper->data = std::move(data);

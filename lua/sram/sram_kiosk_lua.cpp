@@ -1,6 +1,6 @@
 // The kiosk credit of sram: sending a change, asking whether a query is under
 // way, sending the open transfer again, and the two kiosk error states.
-#include <stdexcept>
+#include <cstdlib>
 #include <string_view>
 
 #include "board/kiosk/kiosk_credit.h"
@@ -28,7 +28,7 @@ KioskChange checkKioskChange(lua_State* L) {
         case LUA_TNUMBER: {
             const lua_Integer n = luaL_checkinteger(L, 1);
             if (n < -lua_Integer{UINT32_MAX} || n > lua_Integer{UINT32_MAX})
-                throw std::invalid_argument("bad parameter: 'amount'");
+                luaL_argerror(L, 1, "bad parameter: 'amount'");
             if (n >= 0)
                 return {static_cast<uint32_t>(n), 0};
             return {0, static_cast<uint32_t>(-n)};
@@ -39,9 +39,12 @@ KioskChange checkKioskChange(lua_State* L) {
                 return {0, 0xFFFFFFFF};
             if (text == "register")
                 return {0, 0, TCreditFrom::Empty};
-            throw std::invalid_argument("wrong arg str");
+            luaL_argerror(L, 1, "wrong arg str");
+            std::abort();  // luaL_argerror does not return
         }
-        default: throw std::invalid_argument("wrong arg type");
+        default:
+            luaL_argerror(L, 1, "wrong arg type");
+            std::abort();  // luaL_argerror does not return
     }
 }
 

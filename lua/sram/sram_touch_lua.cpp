@@ -2,7 +2,6 @@
 // the accounting memory and handed to the engine's finger mapping.
 #include <SDL2/SDL.h>
 
-#include <stdexcept>
 
 #include "engine/platform/core.h"
 #include "engine/core/touch_calibration.h"
@@ -82,7 +81,7 @@ int setTouchCalib(lua_State* L) {
             setFromTable(L);
             return 0;
         default:
-            throw std::invalid_argument("arg_1: table required");
+            return luaL_argerror(L, 1, "arg_1: table required");
     }
 }
 

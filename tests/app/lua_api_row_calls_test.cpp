@@ -618,10 +618,10 @@ const RowCall kRowCalls[] = {
      "local clip = oxy.ClipRectActor()\n"
      "assert(clip:getClipping() == true and clip:setClipping(false):getClipping() == false)"},
     // SAS and flat memory.
-    {"oxy.sas.get_exception_info", "raises \"get_exception_info: code N (a code is taken as its low 8 bits) is "
-                                   "beyond the exception table's codes 0 ... 155\"",
-     "expect_error(function() oxy.sas.get_exception_info(-1) end, 'get_exception_info: code 255 (a code is taken "
-     "as its low 8 bits) is beyond the exception table\\'s codes 0 ... 155')\n"
+    {"oxy.sas.get_exception_info", "raises \"bad argument #1 to 'get_exception_info' (code N (a code is taken as its "
+                                   "low 8 bits) is beyond the exception table's codes 0 ... 155)\"",
+     "expect_error(function() oxy.sas.get_exception_info(-1) end, \"bad argument #1 to 'get_exception_info' (code 255 "
+     "(a code is taken as its low 8 bits) is beyond the exception table's codes 0 ... 155)\")\n"
      "assert(oxy.sas.get_exception_info(0x111).code == 0x11)"},
     {"oxy.sas.unpack_cmd", "a poll without fields, such as \"\\x01\\x1A\", send current credits, has none",
      "local poll = assert(oxy.sas.unpack_cmd('\\x01\\x1A'))\n"
@@ -723,7 +723,7 @@ const RowCall kRowCalls[] = {
         local found = q.poker_rus_comb_t():parse(jacks)
         assert(found[1].comb == q.poker_rus_comb_t.COMB_ONE_PAIR and found[1].max == 11 and found[2] == nil)
     )lua"},
-    {"qm_game.poker_comb_t:parse", "a non-integer card raises \"bad card entry …\", a card outside 1…100 \"bad card id\", a card twice \"card duplicate\"", R"lua(
+    {"qm_game.poker_comb_t:parse", "a non-integer card raises \"bad argument #1 to 'parse' (card entry …: integer expected, got …)\", a card outside 1…100 \"bad card id\", a card twice \"card duplicate\"", R"lua(
         local q = require("qm_game")
         local checker = q.poker_comb_t()
         expect_error(function() checker:parse({1, 1}) end, "card duplicate")
@@ -731,7 +731,7 @@ const RowCall kRowCalls[] = {
         checker:parse({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 53, 53})
         expect_error(function() checker:parse({0}) end, "bad card id")
         expect_error(function() checker:parse({101}) end, "bad card id")
-        expect_error(function() checker:parse({1, 2.5}) end, "bad card entry 2")
+        expect_error(function() checker:parse({1, 2.5}) end, "bad argument #1 to 'parse' (card entry 2: integer expected, got number)")
     )lua"},
     {"qm_game.poker_rus_comb_t:parse", "A pair of jacks among five cards is {comb = `COMB_ONE_PAIR`, max = 11, count = 2, the two positions}", R"lua(
         local q = require("qm_game")
@@ -812,6 +812,35 @@ const RowCall kRowCalls[] = {
         expect_error(function() oxy.Timer.__tostring(5) end, "bad argument #1 to '__tostring' (oxy.Timer expected, got number)")
         -- An argument after the object keeps its own text.
         expect_error(function() oxy.MaskedSprite():setMask(5) end, "expect userdata, got number")
+    )lua"},
+    // An argument refused, by the kit's fetch or by a text of the row's own,
+    // is Lua's argument error with the caller's place, here the chunk
+    // "probe.lua" on its first line.
+    {"", "(`actor:setParent(\"stage\")` raises \"bad argument #1 to 'setParent' (expect\nuserdata, got string)\"), and a value a row refuses by a text of its own\nraises it the same way: \"bad argument #1 to 'incCredit' (bad parameter:\n'amount')\"", R"lua(
+        local function raises(code, expected)
+            local ok, message = pcall(load(code, "=probe.lua"))
+            assert(not ok and message == expected, code .. ": " .. tostring(message))
+        end
+        raises("oxy.Actor():setParent('stage')", "probe.lua:1: bad argument #1 to 'setParent' (expect userdata, got string)")
+        raises("oxy.Actor():setParent(oxy.Tween())",
+               "probe.lua:1: bad argument #1 to 'setParent' (class<oxy.Actor> expected, got class<oxy.Tween>)")
+        raises("oxy.Sprite():setColor({1, 2, 3})", "probe.lua:1: bad argument #1 to 'setColor' (expect userdata, got table)")
+        raises("oxy.Sprite.TweenColor({})", "probe.lua:1: bad argument #1 to 'TweenColor' (expect userdata, got table)")
+        raises("oxy.setClearColor({})", "probe.lua:1: bad argument #1 to 'setClearColor' (expect userdata, got table)")
+        raises("oxy.share.clear('x')", "probe.lua:1: bad argument #1 to 'clear' (expect userdata, got string)")
+        raises("oxy.thread.init({})", "probe.lua:1: bad argument #1 to 'init' (not thread)")
+        raises("oxy.thread.setCurrentCo(-5)", "probe.lua:1: bad argument #1 to 'setCurrentCo' (not thread)")
+        raises("oxy.share.lock(-5)", "probe.lua:1: bad argument #1 to 'lock' (function expected, got number)")
+        raises("oxy.utils.serialFromStr(-5)", "probe.lua:1: bad argument #1 to 'serialFromStr' (unserialize error string length 2)")
+        raises("local t = oxy.AffineTransform()\nt.x = {}", "probe.lua:2: bad argument #2 to '?' (number expected, got table)")
+        for _, name in ipairs({"incCredit", "decCredit", "canCreditInc", "setCredit"}) do
+            raises("sram." .. name .. "(-5)", "probe.lua:1: bad argument #1 to '" .. name .. "' (bad parameter: 'amount')")
+            raises("sram." .. name .. "(5, 19)", "probe.lua:1: bad argument #2 to '" .. name .. "' (bad parameter: 'from')")
+        end
+        raises("sram.sendCreditVLT({})", "probe.lua:1: bad argument #1 to 'sendCreditVLT' (wrong arg type)")
+        raises("sram.sendCreditVLT('x')", "probe.lua:1: bad argument #1 to 'sendCreditVLT' (wrong arg str)")
+        raises("sram.sendCreditVLT(-5000000000)", "probe.lua:1: bad argument #1 to 'sendCreditVLT' (bad parameter: 'amount')")
+        raises("sram.setTouchCalib('x')", "probe.lua:1: bad argument #1 to 'setTouchCalib' (arg_1: table required)")
     )lua"},
     {"", "\"no value\" for nothing (`data.getAnimations()` raises \"bad argument #1 to 'getAnimations' (spine.SkeletonData expected, got no value)\")",
      "expect_error(function() spine.SkeletonData.getAnimations() end, \"bad argument #1 to 'getAnimations' (spine.SkeletonData expected, got no value)\")\n"

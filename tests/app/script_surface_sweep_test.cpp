@@ -10,7 +10,8 @@
 //
 // The terminal must come through it all: no abort, signal, sanitizer
 // report, hang, resident size over the bound, rebuilt world, nor an error
-// text that is a C++ library's own. Each world writes every call to its log
+// text that is a C++ library's own; and an argument a call refuses is
+// refused in Lua's own form, with the caller's place. Each world writes every call to its log
 // before making it, so a call that ends the process is the log's last line.
 #include <gtest/gtest.h>
 
@@ -49,6 +50,14 @@ const std::vector<LeftOut> kLeftOut = {
 const std::vector<LeftOut> kCalledLast = {
     {"oxy.sdl.*Window*", "minimising, hiding or resizing the window stops or slows the frames"},
     {"oxy.toggleFullscreen", "a change of the window's size"},
+};
+
+// Calls whose refusal names what was expected in a text of their own, with
+// the reason: what they refuse is no argument but what a function the
+// script handed over returned, which Lua's argument error cannot name.
+const std::vector<LeftOut> kOwnForm = {
+    {"qm_game.deck_t:take_random_card", "the random function's result (\"bad result from the random function ...\")"},
+    {"oxy.flat_memory.Storage:create_*", "an element maker's result, which is no value of the memory image"},
 };
 
 // The resident size the terminal stays under while swept (ASan's shadow
@@ -119,6 +128,9 @@ std::string listsScript(const std::set<std::string>& plain) {
     out << "},\nlast = {\n";
     for (const LeftOut& entry : kCalledLast)
         out << "{" << luaText(entry.name) << ", " << luaText(entry.reason) << "},\n";
+    out << "},\nownForm = {\n";
+    for (const LeftOut& entry : kOwnForm)
+        out << "{" << luaText(entry.name) << ", " << luaText(entry.reason) << "},\n";
     out << "},\nmemoryBoundMiB = " << kMemoryBoundMiB << ",\n}\n";
     return out.str();
 }
@@ -167,12 +179,14 @@ TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminal
     EXPECT_FALSE(folder.exists("sweep/rebuilt.log")) << "the main world started twice:\n"
                                                      << (folder.exists("sweep/rebuilt.log") ? folder.read("sweep/rebuilt.log") : "");
 
-    std::vector<std::string> faults;
+    std::vector<std::string> faults, forms;
     for (const auto& [world, log] : logs) {
         EXPECT_EQ(logLines(log, "done").size(), 1u) << "the " << world << " sweep did not finish; its last line: "
                                                    << lastLine(log);
         for (const std::string& fault : logLines(log, "fault"))
             faults.push_back(world + ": " + fault);
+        for (const std::string& form : logLines(log, "form"))
+            forms.push_back(world + ": " + form.substr(0, 300));
     }
     // Every name of the worlds was taken up: the walk reached it in the
     // running terminal's worlds as in those made here.
@@ -190,6 +204,13 @@ TEST(ScriptSurfaceSweep, EveryNameTakesHostileValuesAndWrongSelvesAndTheTerminal
         shown += "\n  " + fault;
     EXPECT_TRUE(faults.empty()) << faults.size() << " calls failed with a C++ library's text or past the memory bound:"
                                 << shown;
+    // An argument refused (a text telling what was expected and what came,
+    // or one of Lua's "bad argument") is Lua's own argument error with the
+    // caller's place, whichever name refused it.
+    shown.clear();
+    for (const std::string& form : forms)
+        shown += "\n  " + form;
+    EXPECT_TRUE(forms.empty()) << forms.size() << " calls refused an argument without Lua's form and place:" << shown;
 }
 
 }  // namespace

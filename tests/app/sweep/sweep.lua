@@ -9,13 +9,15 @@
 --   left out <name>: <reason>     a name not called, and why
 --   call <name> <values>          the call about to be made
 --   fault <name> <values>: <text> a call whose error text is a C++ library's
+--   form <name> <values>: <text>  a call that refused an argument in a text
+--                                 not of Lua's form with the caller's place
 --   slow <name> <ms>              a name whose calls took long
 --   took <ms>                     the time from the start to the end
 --   memory <MiB>                  the largest resident size seen
---   done <names> names <calls> calls
+--   done <names> names <calls> calls <faults> faults <forms> forms
 --
 -- sweep.new(settings) takes: log (a file name), walk (the name walk's
--- script), lists (the test's lists: plain, leftOut, last,
+-- script), lists (the test's lists: plain, leftOut, last, ownForm,
 -- memoryBoundMiB), take (whether to sweep a name) and objects (a list of the
 -- world's own objects to call methods on), and returns the sweeper, whose
 -- step() makes one call and returns false when all are made.
@@ -40,6 +42,29 @@ local function libraryText(message)
             return text
         end
     end
+end
+
+-- Lua's form of an argument's refusal, as its own library raises it: the
+-- caller's place (a line of this file, where asScript and the property
+-- reads and writes call), then "bad argument #2 to 'f' (...)" or, for the
+-- object of a call written with a colon, "calling 'f' on bad self (...)".
+local here = debug.getinfo(1, "S").short_src
+local function inLuaForm(message)
+    if message:sub(1, #here + 1) ~= here .. ":" or not message:find("^:%d+: ", #here + 1) then
+        return false
+    end
+    return message:find("bad argument #%d+ to '[^']*' %(") ~= nil or message:find("calling '[^']*' on bad self") ~= nil
+end
+
+-- A text that tells what was expected and what came instead refuses an
+-- argument's type ("number expected, got table", "expect userdata, got
+-- nil"), whatever function wrote it; so does Lua's failed call of a value
+-- that is no function ("attempt to call a number value"): the sweep hands
+-- over no function that makes one, so the call took an argument it did
+-- not check.
+local function refusesArgument(message)
+    return message:find("expected, got ", 1, true) ~= nil or message:find("expect userdata, got ", 1, true) ~= nil
+        or message:find("attempt to call a %a+ value") ~= nil
 end
 
 -- A generator of its own, so that the combinations are the same whatever
@@ -150,6 +175,13 @@ local function labelOf(list, prefix)
     return "(" .. table.concat(labels, ", ") .. ")"
 end
 
+-- Calls f as a script calls it: from a line of Lua code (this one), not as
+-- a tail call, so that an error names the caller's place.
+local function asScript(f, ...)
+    local results = table.pack(f(...))
+    return table.unpack(results, 1, results.n)
+end
+
 local function make(list)
     local args = {}
     for i, v in ipairs(list) do
@@ -218,6 +250,7 @@ function sweep.new(settings)
         plain = settings.lists.plain,
         leftOut = settings.lists.leftOut,
         last = matcher(settings.lists.last),
+        ownForm = matcher(settings.lists.ownForm),
         memoryBoundMiB = settings.lists.memoryBoundMiB,
     }
     local log = assert(io.open(settings.log, "w"))
@@ -302,7 +335,7 @@ function sweep.new(settings)
         {"self=a file", function() return io.stdout end},
     }
 
-    local calls, names, faults = 0, 0, 0
+    local calls, names, faults, forms = 0, 0, 0, 0
     local largestMiB = 0
     local statm = "/proc/self/statm"
     local function checkMemory(where)
@@ -336,13 +369,17 @@ function sweep.new(settings)
         if library then
             faults = faults + 1
             say("fault " .. name .. " " .. label .. ": " .. text:gsub("\n", " "))
+        elseif not inLuaForm(text) and (refusesArgument(text) or text:find("bad argument", 1, true))
+            and not lists.ownForm(name) then
+            forms = forms + 1
+            say("form " .. name .. " " .. label .. ": " .. text:gsub("\n", " "))
         end
     end
 
     -- One call: logged, made, judged; the objects it gave are kept.
     local function call(name, label, f, args, n, remake)
         say("call " .. name .. " " .. label)
-        local results = table.pack(pcall(f, table.unpack(args, 1, n)))
+        local results = table.pack(pcall(asScript, f, table.unpack(args, 1, n)))
         judge(name, label, results[1], results[2])
         if results[1] then
             keepResults(remake, name .. " " .. label, table.unpack(results, 2, results.n))
@@ -639,7 +676,7 @@ function sweep.new(settings)
         collectgarbage()
         checkMemory("the end")
         say("memory " .. largestMiB)
-        say("done " .. names .. " names " .. calls .. " calls " .. faults .. " faults")
+        say("done " .. names .. " names " .. calls .. " calls " .. faults .. " faults " .. forms .. " forms")
         log:close()
     end
 

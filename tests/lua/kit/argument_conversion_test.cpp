@@ -97,8 +97,8 @@ const Case kObjects[] = {
     {"test.holdShape()", "-1"},
     // One reference held by Lua, one by the parameter.
     {"test.holdShape(test.Shape())", "2"},
-    {"test.sidesOf(nil)", "error: test:1: expect userdata, got nil"},
-    {"test.pointSum(test.Shape())", "error: test:1: class<test.Point> expected, got class<test.Shape>"},
+    {"test.sidesOf(nil)", "error: test:1: bad argument #1 to 'sidesOf' (expect userdata, got nil)"},
+    {"test.pointSum(test.Shape())", "error: test:1: bad argument #1 to 'pointSum' (class<test.Point> expected, got class<test.Shape>)"},
 };
 INSTANTIATE_TEST_SUITE_P(Objects, ArgumentConversion, testing::ValuesIn(kObjects));
 

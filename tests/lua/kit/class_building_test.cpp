@@ -92,8 +92,9 @@ TEST(ClassBuilding, ModuleAndStaticPropertiesGoThroughTheirGettersAndSetters) {
     EXPECT_EQ(scale, 5);
     EXPECT_EQ(lua.eval("settings.volume, settings.fixed, settings.Point.scale"), "7 8 5");
     EXPECT_EQ(lua.run("settings.fixed = 1"), "test:1: property 'module<settings>.fixed' is read-only");
-    // The setter runs below the kit's assignment handler, so Lua's check names no script position.
-    EXPECT_EQ(lua.run("settings.volume = 'loud'"), "bad argument #2 to '?' (number expected, got string)");
+    // The setter runs below the kit's assignment handler, which gives Lua's
+    // check the place of the assignment.
+    EXPECT_EQ(lua.run("settings.volume = 'loud'"), "test:1: bad argument #2 to '?' (number expected, got string)");
 }
 
 TEST(ClassBuilding, AnAssignableModuleFieldCanBeSetAgainAfterNil) {

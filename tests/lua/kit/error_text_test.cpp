@@ -28,9 +28,11 @@ const Case kFetchErrors[] = {
     {"test.Ring.hole(test.Circle())", "test:1: bad argument #1 to 'hole' (test.Ring expected, got test.Circle)"},
     {"test.Shape.getX(test.Point(1, 2))", "test:1: bad argument #1 to 'getX' (test.Shape expected, got test.Point)"},
     {"test.Shape.getX(io.stdout)", "test:1: bad argument #1 to 'getX' (test.Shape expected, got userdata)"},
-    // An object argument of a function keeps the fetch's own text.
-    {"test.sidesOf(5)", "test:1: expect userdata, got number"},
-    {"test.pointSum(test.Square())", "test:1: class<test.Point> expected, got class<test.Square>"},
+    // An object argument of a function: Lua's argument error with the
+    // fetch's own text.
+    {"test.sidesOf(5)", "test:1: bad argument #1 to 'sidesOf' (expect userdata, got number)"},
+    {"test.pointSum(test.Square())", "test:1: bad argument #1 to 'pointSum' (class<test.Point> expected, got class<test.Square>)"},
+    {"test.Point(1, 2):scaled({})", "test:1: bad argument #1 to 'scaled' (number expected, got table)"},
     {"test.Shape.getX(test.unbound())", "test:1: unknown class, you need to register this class with lua-intf first by using LuaBinding"},
     {"test.useService(test.borrowedService())", "test:1: is not shared object"},
 };
@@ -40,6 +42,9 @@ const Case kPropertyErrors[] = {
     {"local s = test.Shape() s.nope = 1", "test:1: property 'class<test.Shape>.nope' is not found or not writable"},
     {"local s = test.Ring() s.nope = 1", "test:1: property 'class<test.Ring>.nope' is not found or not writable"},
     {"local s = test.Shape() s.id = 1", "test:1: property 'class<test.Shape>.id' is read-only"},
+    // A setter's refusal of the value, called by the kit's handler, names
+    // the place of the assignment.
+    {"local s = test.Shape()\ns.x = {}", "test:2: bad argument #2 to '?' (number expected, got table)"},
     {"test.Shape.KIND = 2", "test:1: property 'static_class<test.Shape>.KIND' is read-only"},
     {"test.Ring.KIND = 2", "test:1: property 'static_class<test.Shape>.KIND' is read-only"},
     {"test.VERSION = 4", "test:1: property 'module<test>.VERSION' is read-only"},
@@ -58,10 +63,21 @@ const Case kConstErrors[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Const, ErrorText, testing::ValuesIn(kConstErrors));
 
+// A conversion that refuses an argument's value by throwing
+// std::invalid_argument: Lua's argument error for that argument.
+const Case kRefusedConversions[] = {
+    {"test.split(10, 150)", "test:1: bad argument #2 to 'split' (bad parameter: 'share')"},
+    {"test.split(10, -5)", "test:1: bad argument #2 to 'split' (bad parameter: 'share')"},
+    {"test.split(10, {})", "test:1: bad argument #2 to 'split' (number expected, got table)"},
+};
+INSTANTIATE_TEST_SUITE_P(RefusedConversions, ErrorText, testing::ValuesIn(kRefusedConversions));
+
 const Case kNativeExceptions[] = {
     {"test.fail('boom')", "boom"},
     {"test.fail('100% sure %s %d')", "100% sure %s %d"},
-    {"test.failArgument('scale: bad #1')", "scale: bad #1"},
+    // A refused value names the caller's place, as Lua's own checks do.
+    {"test.failArgument('scale: bad #1')", "test:1: scale: bad #1"},
+    {"test.failArgument('100% sure %s')", "test:1: 100% sure %s"},
     {"test.failLua('from lua exception')", "from lua exception"},
     {"test.fail('')", ""},
 };

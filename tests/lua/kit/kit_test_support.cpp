@@ -9,6 +9,28 @@ namespace {
 
 enum class Colour { Red = 1, Blue = 4 };
 
+// A share from 0 to 100, whose conversion refuses anything else as a
+// money amount's does: by throwing std::invalid_argument.
+struct Percent {
+    lua_Integer value;
+};
+
+}  // namespace
+}  // namespace kit_test
+
+template <>
+struct LuaIntf::LuaValue<kit_test::Percent> {
+    static kit_test::Percent get(lua_State* L, int index) {
+        const lua_Integer value = luaL_checkinteger(L, index);
+        if (value < 0 || value > 100)
+            throw std::invalid_argument("bad parameter: 'share'");
+        return {value};
+    }
+};
+
+namespace kit_test {
+namespace {
+
 std::string describeRef(const LuaIntf::LuaRef& ref) {
     if (ref.isEmpty())
         return "empty";
@@ -54,6 +76,7 @@ void bindTestClasses(lua_State* L, bool withSubclasses) {
                      })
         .addFunction("fail", [](const std::string& text) -> int { throw std::runtime_error(text); })
         .addFunction("failArgument", [](const std::string& text) -> int { throw std::invalid_argument(text); })
+        .addFunction("split", [](lua_Integer total, Percent share) { return total * share.value / 100; })
         .addFunction("failLua", [](const std::string& text) -> int { throw LuaIntf::LuaException(text); })
         .addFunction("makeCircle", []() -> Shape* { return new Circle; })
         .addFunction("makeRing", []() -> Shape* { return new Ring; })

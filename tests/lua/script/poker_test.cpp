@@ -166,7 +166,7 @@ TEST_F(PokerLua, TwoCombinationsWithTheirPositions) {
         {"{1, nil, 3}", "error: test:1: bad card id"},
         {"{1, 1}", "error: test:1: card duplicate"},
         {"{4294967297}", "nil"},  // low 32 bits are 1
-        {"{1, 'x'}", "error: test:1: bad card entry 2 (integer expected, got string)"},
+        {"{1, 'x'}", "error: test:1: bad argument #1 to 'parse' (card entry 2: integer expected, got string)"},
         {"setmetatable({}, {__len = function() return 2 end, __index = function(t, i) return i * 13 end})",
          "8,14,2,2,1"},
     };

@@ -153,8 +153,8 @@ TEST_F(Utf8Module, CaseMappingAndComparison) {
         {"return utf8.title(0x1C6), utf8.upper(0x1C6), utf8.lower(0x1C5)", "453|452|454"},
         {"return utf8.lower(65.5), utf8.upper(97), utf8.lower(2^32 + 65)", "0|65|97"},
         {"return utf8.upper('12')", "12"},
-        {"return utf8.upper({})", "error: test:1: number/string expected, got table"},
-        {"return utf8.lower()", "error: test:1: number/string expected, got no value"},
+        {"return utf8.upper({})", "error: test:1: bad argument #1 to 'upper' (number/string expected, got table)"},
+        {"return utf8.lower()", "error: test:1: bad argument #1 to 'lower' (number/string expected, got no value)"},
         {"return utf8.upper('\\xFF')", "error: test:1: invalid UTF-8 code"},
     };
     expectAll(cases);
@@ -169,7 +169,7 @@ TEST_F(Utf8Module, DisplayWidths) {
          "0|0|1|1"},
         {"return utf8.width('a\\u{64B}b', false, 5)", "7"},
         {"return utf8.width(0xFF21), utf8.width(0x20000)", "2|2"},
-        {"return utf8.width(true)", "error: test:1: number/string expected, got boolean"},
+        {"return utf8.width(true)", "error: test:1: bad argument #1 to 'width' (number/string expected, got boolean)"},
         {"return utf8.widthindex('中中', 3)", "2|1|2"},
         {"return utf8.widthindex('xy', 5)", "3"},
         {"return utf8.widthindex('', 1)", "1"},
