@@ -25,21 +25,27 @@ struct TX_BoardQueryDebug {
     bool result;
 };
 
-// A password text as an unsigned decimal number modulo 2^32: leading blanks
-// and a sign are taken, reading stops at the first non-digit, and the empty
-// text is 0. A text that starts with no number, or with one beyond 64 bits,
-// is refused with a reason the script can show (the conversion's own
-// message names only the C++ function), board or no board.
-uint32_t passwordNumber(std::string_view text) {
+// The password argument at `index`, a text read as an unsigned decimal
+// number modulo 2^32: leading blanks and a sign are taken, reading stops at
+// the first non-digit, and the empty text is 0. A text that starts with no
+// number, or with one beyond 64 bits, is the argument's error with a reason
+// the script can show (the conversion's own message names only the C++
+// function), board or no board.
+uint32_t passwordArgument(lua_State* L, int index) {
+    const std::string_view text = LuaIntf::checkText(L, index);
     if (text.empty())
         return 0;
+    const char* reason = nullptr;
     try {
         return static_cast<uint32_t>(std::stoul(std::string(text), nullptr, 10));
     } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("password '" + std::string(text) + "' is not a decimal number");
+        reason = "is not a decimal number";
     } catch (const std::out_of_range&) {
-        throw std::out_of_range("password '" + std::string(text) + "' is beyond 64 bits");
+        reason = "is beyond 64 bits";
     }
+    const std::string refused = "password '" + std::string(text) + "' " + reason;
+    luaL_argerror(L, index, refused.c_str());
+    return 0;  // luaL_argerror does not return
 }
 
 uint8_t checkSlot(lua_State* L, int index) { return static_cast<uint8_t>(luaL_checkinteger(L, index) & 0xFF); }
@@ -94,7 +100,7 @@ int pushDebugQuery(lua_State* L, bool result) {
 // Slot 1 to 3 of the script is the board's 0 to 2.
 int checkPassword(lua_State* L) {
     const uint8_t slot = checkSlot(L, 1);
-    const uint32_t password = passwordNumber(LuaIntf::checkText(L, 2));
+    const uint32_t password = passwordArgument(L, 2);
     const auto board = globalXBoard();
     if (!board)
         return pushDebugQuery(L, false);
@@ -105,10 +111,8 @@ int checkPassword(lua_State* L) {
 // change is logged.
 int changePassword(lua_State* L) {
     const uint8_t slot = checkSlot(L, 1);
-    const std::string_view first = LuaIntf::checkText(L, 2);
-    const std::string_view second = LuaIntf::checkText(L, 3);
-    const uint32_t oldPassword = passwordNumber(first);
-    const uint32_t newPassword = passwordNumber(second);
+    const uint32_t oldPassword = passwordArgument(L, 2);
+    const uint32_t newPassword = passwordArgument(L, 3);
     const auto board = globalXBoard();
     if (!board)
         return pushDebugQuery(L, false);

@@ -32,16 +32,20 @@ assert(finished(x.checkPassword(2, "12ab")).result == true)
 assert(finished(x.checkPassword(2, " +12")).result == true)
 -- The empty text is 0.
 assert(finished(x.checkPassword(3, "")).result == true)
--- A text that is no number is refused with its reason, as before init.
+-- A text that is no number is its argument's error with its reason, at the
+-- caller's place, as before init.
 local refused = {
-    {function() x.checkPassword(1, "abc") end, "password 'abc' is not a decimal number"},
-    {function() x.checkPassword(1, "99999999999999999999999") end, "password '99999999999999999999999' is beyond 64 bits"},
-    {function() x.changePassword(1, "1234", "x") end, "password 'x' is not a decimal number"},
-    {function() x.changePassword(1, "-", "1") end, "password '-' is not a decimal number"},
+    {function() x.checkPassword(1, "abc") end, "#2 to 'checkPassword' (password 'abc' is not a decimal number)"},
+    {function() x.checkPassword(1, "99999999999999999999999") end,
+     "#2 to 'checkPassword' (password '99999999999999999999999' is beyond 64 bits)"},
+    {function() x.changePassword(1, "1234", "x") end, "#3 to 'changePassword' (password 'x' is not a decimal number)"},
+    {function() x.changePassword(1, "-", "1") end, "#2 to 'changePassword' (password '-' is not a decimal number)"},
 }
 for _, case in ipairs(refused) do
     local ok, message = pcall(case[1])
-    assert(not ok and message == case[2], tostring(message))
+    local line = debug.getinfo(case[1], "S").linedefined
+    local expected = '[string "/passwords.lua"]:' .. line .. ": bad argument " .. case[2]
+    assert(not ok and message == expected, tostring(message))
 end
 -- Numbers are taken as their text; the number is taken modulo 2^32.
 board_test.setPassword(2, 5)

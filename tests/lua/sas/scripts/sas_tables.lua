@@ -11,8 +11,8 @@ assert(sas.get_exception_info(0).type == "N" and sas.get_exception_info(0).desc 
 -- A code beyond the table (after its low 8 bits) says so, and which codes there are.
 for _, code in ipairs({200, 0x9C, -1, -100, 0x1FF}) do
     expect_error(function() sas.get_exception_info(code) end,
-                 string.format("get_exception_info: code %d (a code is taken as its low 8 bits) is beyond the " ..
-                               "exception table's codes 0 ... 155", code & 0xFF))
+                 string.format("sas_tables.lua\"]:13: bad argument #1 to 'get_exception_info' (code %d (a code is " ..
+                               "taken as its low 8 bits) is beyond the exception table's codes 0 ... 155)", code & 0xFF))
 end
 assert(pcall(sas.get_exception_info, 0x9B), "the table's last code is no error")
 expect_error(function() sas.get_exception_info("x") end, "number expected")

@@ -38,8 +38,8 @@ for _, value in ipairs({{}, true}) do
 end
 ok, message = pcall(share.lock, function() error() end)
 assert(not ok and message == "unknown error", tostring(message))
-expect_error(function() share.lock() end, "attempt to call a nil value")
-expect_error(function() share.lock(nil) end, "attempt to call a nil value")
+expect_error(function() share.lock() end, "bad argument #1 to 'lock' (function expected, got no value)")
+expect_error(function() share.lock(nil) end, "bad argument #1 to 'lock' (function expected, got nil)")
 
 -- A yield inside cannot cross the lock.
 local co = coroutine.create(function() return share.lock(function() coroutine.yield() end) end)
