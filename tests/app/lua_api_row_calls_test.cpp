@@ -854,9 +854,9 @@ const RowCall kRowCalls[] = {
      "expect_error(function() events:addOnUpdate(nil) end, \"bad argument #1 to 'addOnUpdate' (function expected, got nil)\")\n"
      "expect_error(function() events:addOnUpdate({}) end, 'function expected, got table')\n"
      "assert(events:addOnUpdate(setmetatable({}, {__call = function() end})) == events)"},
-    {"oxy.x_board.checkPassword", "raises \"password '…' is not a decimal number\"",
-     "local ok, why = pcall(oxy.x_board.checkPassword, 1, 'abc')\n"
-     "assert(not ok and why == \"password 'abc' is not a decimal number\", why)"},
+    {"oxy.x_board.checkPassword", "raises \"bad argument #2 to 'checkPassword' (password '…' is not a decimal number)\"",
+     "expect_error(function() oxy.x_board.checkPassword(1, 'abc') end,\n"
+     "             \"bad argument #2 to 'checkPassword' (password 'abc' is not a decimal number)\")"},
     // A sound that plays and a skeleton need a sound device and skeleton
     // files: the sound and spine worlds call these with them
     // (tests/lua/sound/sound_instance_lua_test.cpp, tests/lua/spine/scripts/state.lua).
