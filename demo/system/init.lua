@@ -1,4 +1,4 @@
--- Runs first in every new script world of the demo.
+-- Runs first whenever the demo's game world is built.
 local scene = require("/demo/scene")
 
 -- A dark blue background that shows even before the scene is built.
