@@ -52,15 +52,15 @@ void ServerWorker::start(std::weak_ptr<Server> owner, const std::string& address
         _address = address;
         // An address that needs no resolver is listened on before the call
         // returns, so that a script sees its server started at once; a
-        // name is resolved on the worker, never here.
+        // name is resolved on the worker, never here. A listen that fails
+        // here is tried again, and told, by the worker: its line goes to
+        // the standard error, which the caller's thread must not wait for.
         const UrlParts parts = parseUrl(address);
         asio::ip::tcp::endpoint endpoint;
-        const bool listenNow = numericEndpoint(parts.host, parts.port, endpoint);
-        if (listenNow)
-            listen();
-        _io.start(shared_from_this(), [this, listenNow] {
+        const bool listening = numericEndpoint(parts.host, parts.port, endpoint) && !tryListen();
+        _io.start(shared_from_this(), [this, listening] {
             armExpiry();
-            if (!listenNow)
+            if (!listening)
                 listen();
         });
     } else if (address != _address) {
@@ -118,6 +118,13 @@ void ServerWorker::postReceived(const std::shared_ptr<SendQuery>& query) {
 }
 
 void ServerWorker::listen() {
+    if (const std::optional<std::string> failure = tryListen()) {
+        reportFailure(*failure);
+        scheduleListen();
+    }
+}
+
+std::optional<std::string> ServerWorker::tryListen() {
     ++_generation;
     _retry.cancel();
     asio::error_code ignored;
@@ -126,7 +133,7 @@ void ServerWorker::listen() {
     {
         std::lock_guard lock(_mutex);
         if (!_running)
-            return;
+            return std::nullopt;
         _listening = false;
         address = _address;
     }
@@ -134,9 +141,7 @@ void ServerWorker::listen() {
         openAcceptor(address);
     } catch (const ListenFailure& failure) {
         _acceptor.close(ignored);
-        reportFailure(failure.text);
-        scheduleListen();
-        return;
+        return failure.text;
     }
     _errors.reset();
     {
@@ -144,6 +149,7 @@ void ServerWorker::listen() {
         _listening = true;
     }
     doAccept(_generation);
+    return std::nullopt;
 }
 
 void ServerWorker::openAcceptor(const std::string& address) {

@@ -51,6 +51,9 @@ public:
 
 private:
     void listen();
+    // One pass of listening on the address: nothing when it listens (or the
+    // worker has stopped), else the failure's text, untold.
+    std::optional<std::string> tryListen();
     void openAcceptor(const std::string& address);
     void doAccept(unsigned generation);
     void onAccepted(unsigned generation, const asio::error_code& error, asio::ip::tcp::socket socket);

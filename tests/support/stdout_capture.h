@@ -1,6 +1,7 @@
 #pragma once
 // Captures what the code under test writes to std::cout (the engine log and
-// the host logger both write there) for as long as the object lives. A test
+// the host logger both write there), or to another stream it is given
+// (std::cerr), for as long as the object lives. A test
 // may read it while worker threads still write: the text is kept under a
 // lock of its own.
 #include <iostream>
@@ -12,8 +13,8 @@ namespace test_support {
 
 class StdoutCapture {
 public:
-    StdoutCapture() : _old(std::cout.rdbuf(&_buffer)) {}
-    ~StdoutCapture() { std::cout.rdbuf(_old); }
+    explicit StdoutCapture(std::ostream& stream = std::cout) : _stream(stream), _old(stream.rdbuf(&_buffer)) {}
+    ~StdoutCapture() { _stream.rdbuf(_old); }
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
     std::string text() const { return _buffer.text(); }
@@ -56,6 +57,7 @@ private:
     };
 
     LockedBuffer _buffer;
+    std::ostream& _stream;
     std::streambuf* _old;
 };
 

@@ -3,6 +3,8 @@
 // happens when the server goes away and comes back.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
 #include <stdexcept>
 
 #include "net/terminal/client.h"
@@ -10,6 +12,7 @@
 #include "net/terminal/send_query.h"
 #include "net/terminal/server.h"
 #include "terminal_suite.h"
+#include "tests/support/stdout_capture.h"
 
 namespace terminal_test {
 namespace {
@@ -176,6 +179,23 @@ TEST_F(ClientServer, AClientMovedToAnotherAddressDropsItsLinkQuietlyAndConnectsT
     const auto query = client->sendQuery("where", 1, 0);
     ASSERT_TRUE(until([&] { return !query->busy(); }));
     EXPECT_EQ(query->resultBytes(), "other");
+}
+
+// A port held by another listener: the server is not started, says why on
+// the standard error, and listens once the port is free.
+TEST_F(TerminalSuite, AServerWhosePortIsTakenSaysSoAndListensOnceItIsFree) {
+    test_support::StdoutCapture errors(std::cerr);
+    asio::io_context context;
+    auto holder = std::make_unique<asio::ip::tcp::acceptor>(
+        context, asio::ip::tcp::endpoint{asio::ip::make_address_v4("127.0.0.1"), 0});
+    const uint16_t taken = holder->local_endpoint().port();
+    const auto server = createServer("taken");
+    server->start(loopback(taken));
+    EXPECT_FALSE(server->started());
+    ASSERT_TRUE(until([&] { return errors.contains("Server exception: bind: "); })) << errors.text();
+    holder.reset();
+    EXPECT_TRUE(until([&] { return server->started(); }));
+    vek::int_network::releaseServers();
 }
 
 TEST_F(ClientServer, AHandlerAddedDuringAnEventRunsFromTheNextOneOn) {
