@@ -198,8 +198,8 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
-    base::logging::setUp();
     installStopSignal();
+    base::logging::setUp();
     // Before the first world: every world the process makes receives these.
     registerAllBindings(luaUnit::LuaClassRegistry::instance());
     BuildRun build;

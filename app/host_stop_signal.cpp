@@ -94,6 +94,8 @@ const char* askedBy(stop::Cause cause) {
             return "the operator (SIGINT)";
         case stop::Cause::ScriptExit:
             return "the script's os.exit";
+        case stop::Cause::HangUp:
+            return "the operator (SIGHUP)";
         case stop::Cause::Terminate:
             break;
     }
@@ -176,10 +178,12 @@ void watch() {
     }
 }
 
-// Async-signal-safe only: atomics and sem_post.
-void onTerminate(int) {
+// Async-signal-safe only: atomics and sem_post. SIGHUP (a session that
+// closed, the kill -HUP of a log rotation) ends the terminal as SIGTERM
+// does: it has no output of its own to reopen.
+void onStop(int signal) {
     const int savedErrno = errno;
-    stop::request(stop::Cause::Terminate);
+    stop::request(signal == SIGHUP ? stop::Cause::HangUp : stop::Cause::Terminate);
     errno = savedErrno;
 }
 
@@ -190,6 +194,7 @@ void onInterrupt(int) {
     errno = savedErrno;
 }
 
+// `handler` may be SIG_IGN.
 void handle(int signal, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
@@ -203,6 +208,12 @@ void handle(int signal, void (*handler)(int)) {
 void installStopSignal() {
     if (watchThread)
         return;
+    // A reader that is gone (`quva | true`, a log reader that failed to
+    // start, a peer that closed its socket) makes the write fail with EPIPE,
+    // on whatever thread and at whatever time: its lines are lost, and
+    // nothing ends. Children get the default back (engine/platform,
+    // engine/process).
+    handle(SIGPIPE, SIG_IGN);
     sem_init(&wake, 0, 0);
     stop::setRequestNotice(&wakeWatch);
     // The watch takes no signal: the handlers run on the other threads.
@@ -211,7 +222,8 @@ void installStopSignal() {
     pthread_sigmask(SIG_SETMASK, &all, &before);
     watchThread = new std::thread(&watch);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    handle(SIGTERM, &onTerminate);
+    handle(SIGTERM, &onStop);
+    handle(SIGHUP, &onStop);
     handle(SIGINT, &onInterrupt);
 }
 

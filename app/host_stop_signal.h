@@ -1,8 +1,9 @@
 #pragma once
-// The stops that come from outside the frame loop: the operator's SIGTERM,
-// the operator's SIGINT and a script's os.exit, each ended in order.
+// The stops that come from outside the frame loop: the operator's SIGTERM
+// and SIGHUP, the operator's SIGINT and a script's os.exit, each ended in
+// order; and SIGPIPE, which ends nothing.
 //
-// SIGTERM and os.exit raise the stop request of base/script_stop.h, which
+// SIGTERM, SIGHUP and os.exit raise the stop request of base/script_stop.h, which
 // ends the running script with a Lua error; the host then leaves its frame
 // loop and the release runs as on any orderly end (exit code 0, or the
 // script's code). SIGINT is a quit, which the frame loop takes at its next
@@ -25,9 +26,11 @@ namespace host {
 constexpr unsigned kStopGraceSeconds = 5;
 constexpr unsigned kQuitWaitMs = 1000;
 
-// Installs the SIGTERM and SIGINT handlers and starts the watch thread.
-// Called before SDL starts, so that SDL leaves both signals alone instead of
-// turning them into window quits, which the frame loop alone could take.
+// Installs the SIGTERM, SIGHUP and SIGINT handlers, ignores SIGPIPE (a
+// write to a reader that is gone fails with EPIPE instead) and starts the
+// watch thread. Called first in the process, before anything is written,
+// and before SDL starts, so that SDL leaves SIGTERM and SIGINT alone instead
+// of turning them into window quits, which the frame loop alone could take.
 void installStopSignal();
 
 // Ends the watch thread (at the end of the process, after the release).

@@ -205,6 +205,8 @@ const char* stopMessage(Cause cause) noexcept {
             return kInterruptMessage;
         case Cause::ScriptExit:
             return kExitMessage;
+        case Cause::HangUp:
+            return kHangUpMessage;
         case Cause::Terminate:
             break;
     }

@@ -32,12 +32,14 @@ enum class Cause : int {
     Terminate = 0,   // the operator's SIGTERM
     Interrupt = 1,   // the operator's SIGINT, which the frame loop could not take as a quit
     ScriptExit = 2,  // a script's os.exit
+    HangUp = 3,      // SIGHUP: the session closed, or the operator's kill -HUP
 };
 
 // What the script sees when it is ended, by the cause of the stop.
 constexpr const char* kStopMessage = "script stopped: the process is ending (SIGTERM)";
 constexpr const char* kInterruptMessage = "script stopped: the process is ending (SIGINT)";
 constexpr const char* kExitMessage = "script stopped: the process is ending (os.exit)";
+constexpr const char* kHangUpMessage = "script stopped: the process is ending (SIGHUP)";
 const char* stopMessage(Cause cause) noexcept;
 
 // Async-signal-safe (lock-free atomics, lua_sethook and the notice below):

@@ -31,6 +31,10 @@ struct Output {
     // that did not end at its stop is kept, and drops what comes later: a
     // write of the caller's own would wait for the same stuck output.
     std::unique_ptr<LogOutput> thread;
+    // Set when the stop left the thread inside a write: the stop's wait was
+    // the end's whole wait for it, so that no flush after it (the one at
+    // exit) waits for the same stuck output again.
+    bool leftInsideAWrite = false;
 };
 
 Output& output() {
@@ -115,6 +119,8 @@ void emit(std::string_view text, bool endLine) {
 bool flushQueue(std::chrono::milliseconds wait) {
     Output& out = output();
     std::lock_guard hold(out.mutex);
+    if (out.leftInsideAWrite)
+        return false;
     return !out.thread || out.thread->flush(wait);
 }
 
@@ -232,7 +238,8 @@ bool stopOutputThread(std::chrono::milliseconds wait) {
     std::lock_guard hold(out.mutex);
     if (!out.thread)
         return true;
-    if (!out.thread->stop(wait))
+    out.leftInsideAWrite = !out.thread->stop(wait);
+    if (out.leftInsideAWrite)
         return false;
     out.thread.reset();
     return true;

@@ -58,12 +58,15 @@ void flushPrint();
 void startOutputThread();
 // Waits at most `wait` until every text handed on before the call (the
 // caller's unfinished print too) is written or dropped (before an exit that
-// skips the release); true when it was, or when no thread runs.
+// skips the release); true when it was, or when no thread runs. False at
+// once after a stop that left the thread inside a write.
 bool flushOutput(std::chrono::milliseconds wait);
 // Writes what is queued (the caller's unfinished print too) within `wait`
 // and ends the thread; texts go to std::cout again. False when the thread was still inside a write: it is
 // left to finish, and every later text is dropped, since writing it would
-// wait for the same stuck output.
+// wait for the same stuck output, and no later flush waits for it (the
+// one at exit neither): a stuck output costs the end this wait once. A
+// later stop, once the thread has ended, lets it go.
 bool stopOutputThread(std::chrono::milliseconds wait);
 
 }  // namespace log

@@ -42,8 +42,9 @@ namespace {
 
 // The whole text, or false at the first refusal. EINTR is a retry; any
 // other failure (EAGAIN on a descriptor that does not block, EIO, ENOSPC,
-// EPIPE) drops the rest of the text.
-bool writeWhole(int fd, std::string_view text) {
+// EPIPE) drops the rest of the text. `atLineStart` follows what the output
+// has taken: false after a text without its line end, or one cut short.
+bool writeWhole(int fd, std::string_view text, bool& atLineStart) {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0) {
@@ -51,13 +52,22 @@ bool writeWhole(int fd, std::string_view text) {
                 continue;
             return false;
         }
+        if (written > 0)
+            atLineStart = text[static_cast<size_t>(written) - 1] == '\n';
         text.remove_prefix(static_cast<size_t>(written));
     }
     return true;
 }
 
+// The notice of `lost` texts starts a line of its own, also after a text
+// the output took only in part.
+std::string noticeAt(bool atLineStart, unsigned long long lost) {
+    return (atLineStart ? "" : "\n") + LogOutput::lostNotice(lost);
+}
+
 void run(const std::shared_ptr<LogOutput::Shared>& shared) {
     LogOutput::Shared& s = *shared;
+    bool atLineStart = true;  // the thread's own
     std::unique_lock hold(s.mutex);
     for (;;) {
         s.changed.wait(hold, [&] { return !s.queue.empty() || s.ending; });
@@ -68,8 +78,8 @@ void run(const std::shared_ptr<LogOutput::Shared>& shared) {
         s.queuedBytes -= entry.text.size();
         hold.unlock();
         const unsigned long long lost = s.refusedUnsaid + entry.lostBefore;
-        const bool noticed = lost == 0 || writeWhole(s.fd, LogOutput::lostNotice(lost));
-        const bool written = noticed && writeWhole(s.fd, entry.text);
+        const bool noticed = lost == 0 || writeWhole(s.fd, noticeAt(atLineStart, lost), atLineStart);
+        const bool written = noticed && writeWhole(s.fd, entry.text, atLineStart);
         s.refusedUnsaid = (noticed ? 0 : lost) + (written ? 0 : 1);
         hold.lock();
         ++s.done;

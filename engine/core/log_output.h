@@ -6,7 +6,8 @@
 // its own with write(2): a text the descriptor refuses is dropped and
 // counted, and the next one is tried again, so that writing resumes as soon
 // as the output takes it. Before the first text written after any were
-// lost, a warning line says how many.
+// lost, a warning line says how many; it starts a line of its own, also
+// where the output took a text only in part.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -97,11 +97,12 @@ private:
     fs::path _path;
 };
 
-// A running child; wait() collects it.
+// A running child; wait() collects it. With `outFd`, the child's standard
+// output is that descriptor (the caller's, left open) instead of the file.
 class Child {
 public:
     Child(const WorkFolder& folder, const std::vector<std::string>& args, const std::string& program = "quva",
-          const std::map<std::string, std::string>& env = {}, const std::string& tag = "run")
+          const std::map<std::string, std::string>& env = {}, const std::string& tag = "run", int outFd = -1)
         : _out(folder.path() / (tag + ".out")), _err(folder.path() / (tag + ".err")) {
         // A program of the build by its name, or any program by its absolute path.
         const fs::path exe = fs::path(program).is_absolute() ? fs::path(program) : programPath(program);
@@ -117,7 +118,7 @@ public:
             const int err = open(_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || err < 0)
                 _exit(121);
-            dup2(out, 1);
+            dup2(outFd >= 0 ? outFd : out, 1);
             dup2(err, 2);
             // The program starts with its standard descriptors alone, as
             // from its launcher: nothing of this test's (these files, a

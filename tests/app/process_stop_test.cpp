@@ -1,10 +1,11 @@
-// The operator's stop: SIGTERM ends the terminal in order (the release runs,
-// exit code 0) also while a script never returns (under a hook of its own
-// too, in a coroutine, a script thread, a service screen or a configuration
-// script), and so does a SIGINT that
-// the frame loop cannot take as a quit; a native call that never returns is
-// ended without the release after a grace period, the accounting memory
-// closed; neither the stop nor a script's end waits for a serial device.
+// The operator's stop: SIGTERM (and SIGHUP alike) ends the terminal in order
+// (the release runs, exit code 0) also while a script never returns (under a
+// hook of its own too, in a coroutine, a script thread, a service screen or
+// a configuration script), and so does a SIGINT that the frame loop cannot
+// take as a quit; a native call that never returns is ended without the
+// release after a grace period, the accounting memory closed; neither the
+// stop nor a script's end waits for a serial device; a standard output whose
+// reader is gone ends nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,10 +27,14 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         // The start of the info line that tells what the stop ended (none
         // where the frames or a script function called by the host ran).
         std::string ended = "";
+        // SIGHUP (a closed session, a log rotation's kill -HUP) stops as SIGTERM does.
+        int signal = SIGTERM;
+        const char* signalName = "SIGTERM";
     };
     const std::vector<Case> cases = {
         {"idle frames that ignore the window's quit", "oxy.log('looping')", "app_close = false\n"},
         {"endless loop", "oxy.log('looping')\nwhile true do end", ""},
+        {"endless loop, SIGHUP", "oxy.log('looping')\nwhile true do end", "", "", "", "", SIGHUP, "SIGHUP"},
         {"loop that catches every error",
          "oxy.log('looping')\nwhile true do pcall(function() while true do end end) end", ""},
         {"loop in a coroutine", "oxy.log('looping')\ncoroutine.wrap(function() while true do end end)()", ""},
@@ -60,11 +65,12 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
             folder.write("game/looper.lua", c.threadScript);
         Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
         ASSERT_TRUE(child.waitForOutput("looping")) << c.label;
-        child.signal(SIGTERM);
+        child.signal(c.signal);
         const ProcessResult r = child.wait();
         ASSERT_FALSE(r.timedOut) << c.label << "\n" << r.out;
         EXPECT_EQ(r.exitCode, 0) << c.label << "\n" << r.out << r.err;
-        EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM)"), 1) << c.label << "\n" << r.out;
+        EXPECT_EQ(countLines(r.out, std::string("stopped by the operator (") + c.signalName + "): ending in order"), 1)
+            << c.label << "\n" << r.out;
         // No restart of the world, and the release joined every thread.
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << c.label << "\n" << r.out;
         EXPECT_EQ(countLines(r.out, "probe: threads at exit=1"), 1) << c.label << "\n" << r.out;
@@ -75,6 +81,44 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         if (!c.ended.empty())
             EXPECT_EQ(countLines(r.out, ";INFO;" + c.ended), 1) << c.label << "\n" << r.out;
     }
+}
+
+// A standard output whose reader is gone before the start (`quva | true`, a
+// log reader that failed to start): every line is lost, and nothing ends;
+// the frames book, and the stop ends the terminal in order. What the test
+// sees comes through files: a mark the frames write, and one the script
+// world's close writes as the release closes it.
+TEST(ProcessStop, AStandardOutputWhoseReaderIsGoneEndsNothing) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "released = setmetatable({}, {__gc = function() io.open('released', 'w'):close() end})\n"
+                    "local frames = 0\n"
+                    "oxy.getAppEvents():addOnUpdate(function()\n"
+                    "  frames = frames + 1\n"
+                    "  sram.incCredit(1, sram.CreditFrom.bill)\n"
+                    "  oxy.log('frame ', frames)\n"
+                    "  print('printed ', frames)\n"
+                    "  if frames == 30 then io.open('booked', 'w'):close() end\n"
+                    "end)");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    Child child(folder, {}, "quva", {}, "run", ends[1]);
+    ::close(ends[1]);
+    for (int tries = 0; tries < 3000 && !folder.exists("booked"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(folder.exists("booked"));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0) << "ended by " << strsignal(r.signal) << "\n" << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(folder.exists("released")) << r.err;
+
+    writeScriptTree(folder, "oxy.log('credit kept ', sram.getCredit() >= 30 and 'every booking' or sram.getCredit())\noxy.Run('_exit')()");
+    const ProcessResult next = run(folder, {});
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_EQ(countLines(next.out, "credit kept every booking"), 1) << next.out;
 }
 
 // A pattern whose backtracking outlasts any test: no Lua instruction runs

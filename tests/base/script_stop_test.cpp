@@ -69,6 +69,7 @@ TEST_F(ScriptStop, TheFirstRequestSetsTheCauseAndCodeThatTheScriptSees) {
     const Case cases[] = {
         {stop::Cause::Terminate, 0, 0, stop::kStopMessage},
         {stop::Cause::Interrupt, 0, 0, stop::kInterruptMessage},
+        {stop::Cause::HangUp, 0, 0, stop::kHangUpMessage},
         {stop::Cause::ScriptExit, 3, 3, stop::kExitMessage},
         {stop::Cause::ScriptExit, -1, 255, stop::kExitMessage},
         {stop::Cause::ScriptExit, 256 + 9, 9, stop::kExitMessage},

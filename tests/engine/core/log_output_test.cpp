@@ -61,6 +61,38 @@ struct Pipe {
     int write = -1;
 };
 
+// The process's standard output on the pipe's write end until restore()
+// (or the end of the object).
+class StandardOutputOn {
+public:
+    explicit StandardOutputOn(const Pipe& pipe) : _saved(::dup(STDOUT_FILENO)) {
+        std::cout.flush();
+        ::dup2(pipe.write, STDOUT_FILENO);
+    }
+    ~StandardOutputOn() { restore(); }
+    void restore() {
+        if (_saved < 0)
+            return;
+        ::dup2(_saved, STDOUT_FILENO);
+        ::close(_saved);
+        _saved = -1;
+    }
+
+private:
+    int _saved;
+};
+
+// Makes the pipe full, so that a descriptor that does not block refuses
+// even a short text (EAGAIN): large pieces, then single bytes.
+void fillPipe(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const std::string filler(4096, 'f');
+    while (::write(fd, filler.data(), filler.size()) > 0) {
+    }
+    while (::write(fd, filler.data(), 1) > 0) {
+    }
+}
+
 // A descriptor that refuses the texts written while it fails, then takes
 // them again: the texts between are lost, counted, and said before the
 // first text that arrives.
@@ -84,14 +116,8 @@ TEST(LogOutput, WritingResumesOnceTheDescriptorTakesWritesAgainAndSaysHowManyWer
              return &next;
          }},
         {"a full pipe that does not block (EAGAIN), then read",
-         [](Pipe& pipe, int fd) {
-             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-             const std::string filler(4096, 'f');
-             // Large pieces, then single bytes: not even a short text fits.
-             while (::write(fd, filler.data(), filler.size()) > 0) {
-             }
-             while (::write(fd, filler.data(), 1) > 0) {
-             }
+         [](Pipe&, int fd) {
+             fillPipe(fd);
              return std::string();
          },
          [](Pipe& pipe, int, Pipe&) {
@@ -119,6 +145,58 @@ TEST(LogOutput, WritingResumesOnceTheDescriptorTakesWritesAgainAndSaysHowManyWer
             output.write("and more\n");
             ASSERT_TRUE(output.flush(kLongWait));
             EXPECT_EQ(reader->drain(), LogOutput::lostNotice(2) + "after\nand more\n");
+            EXPECT_TRUE(output.stop(kLongWait));
+        }
+        ::close(fd);
+    }
+}
+
+// The notice of lost texts starts a line of its own where the output was
+// left inside a line: after a text without its line end, and after a text
+// the output took only in part (a pipe that does not block, with room for
+// one page of a longer text).
+TEST(LogOutput, TheLostNoticeStartsALineOfItsOwn) {
+    struct Case {
+        const char* label;
+        // Leaves the output inside a line and full; returns what was lost so far.
+        std::function<unsigned(LogOutput& output, Pipe& pipe, int fd)> leave;
+    };
+    const Case cases[] = {
+        {"a text without its line end",
+         [](LogOutput& output, Pipe&, int fd) {
+             output.write("no line end ");
+             EXPECT_TRUE(output.flush(kLongWait));
+             fillPipe(fd);
+             return 0u;
+         }},
+        {"a text the output took in part",
+         [](LogOutput& output, Pipe& pipe, int fd) {
+             fillPipe(fd);
+             // One page read frees room for one page of the text.
+             char page[4096];
+             EXPECT_EQ(::read(pipe.read, page, sizeof page), ssize_t(sizeof page));
+             output.write(std::string(3 * sizeof page, 'c') + "\n");
+             EXPECT_TRUE(output.flush(kLongWait));
+             return 1u;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Pipe pipe;
+        const int fd = ::dup(pipe.write);
+        {
+            LogOutput output(fd);
+            const unsigned cut = c.leave(output, pipe, fd);
+            output.write("lost\n");
+            ASSERT_TRUE(output.flush(kLongWait));
+            const std::string before = pipe.drain();
+            output.write("after\n");
+            ASSERT_TRUE(output.flush(kLongWait));
+            const std::string read = before + pipe.drain();
+            const std::string tail = "\n" + LogOutput::lostNotice(cut + 1) + "after\n";
+            ASSERT_GT(read.size(), tail.size());
+            EXPECT_EQ(read.substr(read.size() - tail.size()), tail);
+            EXPECT_NE(read[read.size() - tail.size() - 1], '\n') << "a line of its own, not an empty line before it";
             EXPECT_TRUE(output.stop(kLongWait));
         }
         ::close(fd);
@@ -191,9 +269,7 @@ TEST(LogOutput, TheLogWithoutItsThreadGoesOnAfterAFailedWrite) {
 // again.
 TEST(LogOutput, TheLogsThreadWritesItsLinesToTheStandardOutput) {
     Pipe pipe;
-    std::cout.flush();
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(pipe.write, STDOUT_FILENO);
+    StandardOutputOn output(pipe);
     engine::log::startOutputThread();
     engine::log::messageLine("line");
     engine::log::warning("w %d", 1);
@@ -201,13 +277,37 @@ TEST(LogOutput, TheLogsThreadWritesItsLinesToTheStandardOutput) {
     engine::log::write("no end ");
     engine::log::writeLine("then end");
     const bool stopped = engine::log::stopOutputThread(kLongWait);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
+    output.restore();
     ASSERT_TRUE(stopped);
     EXPECT_EQ(pipe.drain(), "line\nwarning: w 1\nerror: e\nno end then end\n");
     test_support::StdoutCapture capture;
     engine::log::messageLine("after the stop");
     EXPECT_EQ(capture.text(), "after the stop\n");
+}
+
+// A stop that leaves the log's thread inside a write nobody takes (a pipe
+// nobody reads) is the end's one wait for it: a flush after it, as the one
+// at exit, answers at once instead of waiting for the same output again.
+TEST(LogOutput, AStopThatLeavesTheThreadInsideAWriteIsTheEndsOnlyWait) {
+    Pipe pipe;
+    StandardOutputOn output(pipe);
+    engine::log::startOutputThread();
+    const std::string filler(64 * 1024, 'f');
+    for (int i = 0; i < 8; ++i)
+        engine::log::writeLine(filler.c_str());
+    const bool stopped = engine::log::stopOutputThread(50ms);
+    auto lateFlush = std::async(std::launch::async, [] { return engine::log::flushOutput(4 * kLongWait); });
+    const bool answered = lateFlush.wait_for(kLongWait) == std::future_status::ready;
+    // The reader goes: the stuck write fails, and a second stop lets the
+    // ended thread go.
+    pipe.closeRead();
+    const bool flushed = lateFlush.get();
+    const bool stoppedLater = engine::log::stopOutputThread(kLongWait);
+    output.restore();
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(answered) << "a flush after the stop waited for the stuck output again";
+    EXPECT_FALSE(flushed);
+    EXPECT_TRUE(stoppedLater);
 }
 
 }  // namespace
