@@ -211,8 +211,9 @@ void installStopSignal() {
     // A reader that is gone (`quva | true`, a log reader that failed to
     // start, a peer that closed its socket) makes the write fail with EPIPE,
     // on whatever thread and at whatever time: its lines are lost, and
-    // nothing ends. Children get the default back (engine/platform,
-    // engine/process).
+    // nothing ends. The programs it starts get the default back (the
+    // desktop opener, a script's child process); an update's new build
+    // ignores it itself.
     handle(SIGPIPE, SIG_IGN);
     sem_init(&wake, 0, 0);
     stop::setRequestNotice(&wakeWatch);

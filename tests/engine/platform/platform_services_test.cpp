@@ -1,6 +1,7 @@
 // The desktop opener and full-screen switching of the engine core.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,15 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A stand-in opener first on PATH that writes its argument count and arguments to a file.
+// A stand-in opener first on PATH that writes its argument count and
+// arguments to a file, and the signals it ignores to another.
 class FakeOpener : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("opener-" + std::to_string(getpid()));
         fs::create_directories(folder);
         report = folder / "report.txt";
+        ignored = folder / "ignored.txt";
         const fs::path opener = folder / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << report.string() << "'\n";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << report.string() << "'\n"
+                              << "sed -n 's/^SigIgn:\\t//p' /proc/$$/status > '" << ignored.string() << "'\n";
         chmod(opener.c_str(), 0755);
         const char* path = getenv("PATH");
         oldPath = path ? path : "";
@@ -46,6 +50,7 @@ protected:
 
     fs::path folder;
     fs::path report;
+    fs::path ignored;
     std::string oldPath;
 };
 
@@ -55,6 +60,22 @@ TEST_F(FakeOpener, TextIsOneArgumentThatNoShellSees) {
     osExecute(hostile.c_str());
     EXPECT_EQ(reported(), "1\n" + hostile + "\n");
     EXPECT_FALSE(fs::exists(marker));
+}
+
+// The terminal ignores SIGPIPE; the opener, a shell script whose pipes
+// rely on it, gets it back at its default.
+TEST_F(FakeOpener, TheOpenerDoesNotIgnoreSigpipe) {
+    struct sigaction before = {};
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    osExecute("document.pdf");
+    sigaction(SIGPIPE, &before, nullptr);
+    std::ifstream in(ignored);
+    std::string mask;
+    in >> mask;
+    ASSERT_FALSE(mask.empty()) << "the opener did not run";
+    EXPECT_EQ(std::stoull(mask, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << mask;
 }
 
 TEST_F(FakeOpener, MissingOpenerIsIgnored) {
