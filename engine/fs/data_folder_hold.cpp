@@ -85,12 +85,12 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
     // A folder the terminal's user cannot write (restored by another user)
     // would fail its first save, not its start.
     if (::access(shown.c_str(), W_OK | X_OK) != 0) {
-        refused.why = "the data folder " + shown + " is not writable: " + std::strerror(errno);
+        refused.why = shown + " is not writable: " + std::strerror(errno);
         return refused;
     }
     const int fd = ::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        refused.why = "can't open the data folder " + shown + ": " + std::strerror(errno);
+        refused.why = "can't open " + shown + ": " + std::strerror(errno);
         return refused;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
