@@ -277,8 +277,8 @@ TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::Slo
     // another process keeps are neither read nor written here.
     if (const engine::file::DataFolderHoldState kept = engine::file::dataFolderHold();
         kept.hold == engine::file::DataFolderHold::Elsewhere || kept.hold == engine::file::DataFolderHold::LetGo) {
+        // The start has logged why; the memory's error tells the scripts.
         setMemoryError(kErrorInternal, kept.why, 0);
-        LOG_ERROR << "accounting memory not opened: " << kept.why;
         return {};
     }
     MemoryWitness::Reading witnessed;

@@ -132,6 +132,9 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
 void markDataFolderAbsent(const std::string& folder, std::string why) {
     std::lock_guard guard(holdMutex());
     HoldRecord& record = holdRecord();
+    if (record.fd >= 0)
+        ::close(record.fd);
+    record.fd = -1;
     record.folder = folder;
     record.state = {DataFolderHold::Absent, std::move(why)};
 }
@@ -162,8 +165,10 @@ std::string dataFolderHoldRefusal(const std::string& path) {
         return {};
     // The folder itself, with or without its trailing "/", or a path below it.
     const std::string& folder = record.folder;
+    if (folder.empty())  // the current directory: no folder of the terminal's own
+        return {};
     const bool below = path.compare(0, folder.size(), folder) == 0 ||
-                       (!folder.empty() && path == folder.substr(0, folder.size() - 1));
+                       path == folder.substr(0, folder.size() - 1);
     if (!below)
         return {};
     if (hold != DataFolderHold::Absent && path.size() > folder.size() && isCache(folder, path))
