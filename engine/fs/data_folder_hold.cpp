@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <shared_mutex>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +26,13 @@ struct HoldRecord {
 
 std::mutex& holdMutex() {
     static std::mutex mutex;
+    return mutex;
+}
+
+// Shared by the replacements under way, taken alone by the let-go; always
+// taken before holdMutex.
+std::shared_mutex& writesMutex() {
+    static std::shared_mutex mutex;
     return mutex;
 }
 
@@ -139,7 +147,12 @@ void markDataFolderAbsent(const std::string& folder, std::string why) {
     record.state = {DataFolderHold::Absent, std::move(why)};
 }
 
+DataFolderWrite::DataFolderWrite() { writesMutex().lock_shared(); }
+
+DataFolderWrite::~DataFolderWrite() { writesMutex().unlock_shared(); }
+
 void letGoOfDataFolder() {
+    const std::unique_lock writes(writesMutex());
     std::lock_guard guard(holdMutex());
     HoldRecord& record = holdRecord();
     if (record.state.hold != DataFolderHold::Held)

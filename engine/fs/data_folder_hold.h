@@ -42,8 +42,21 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
 void markDataFolderAbsent(const std::string& folder, std::string why);
 
 // Frees the lock for a build this process starts and then waits for; every
-// later read and write of the folder by this process is refused.
+// later read and write of the folder by this process is refused. A
+// replacement already under way (DataFolderWrite) is waited for first, so
+// that what this process was told is kept is there for the new build.
 void letGoOfDataFolder();
+
+// Held by a replacement of a file from its check of the folder until its
+// file is in place: the folder is not let go meanwhile. Replacements on
+// several threads hold it together.
+class DataFolderWrite {
+public:
+    DataFolderWrite();
+    ~DataFolderWrite();
+    DataFolderWrite(const DataFolderWrite&) = delete;
+    DataFolderWrite& operator=(const DataFolderWrite&) = delete;
+};
 
 DataFolderHoldState dataFolderHold();
 
