@@ -1,9 +1,10 @@
 // appRun: the host parameters become the engine's start-up descriptor; the
 // display and window size are chosen, the data folder is opened
-// (host_data_folder.h), and the engine and the stage come up. SDL's audio starts here on a thread of its own, which the sound
-// system's start waits for. The services start at the first frame after the
-// parameter store has loaded (host_services.h), all but the HTTP worker,
-// which started with the parameter store.
+// (host_data_folder.h), and the engine and the stage come up. SDL's audio
+// starts here on a thread of its own, which the sound system's start waits
+// for. The services start at the first frame after the parameter store has
+// loaded (host_services.h), all but the HTTP worker, which started with the
+// parameter store.
 #include "app/host_startup.h"
 
 #include <GLES2/gl2.h>

@@ -274,12 +274,14 @@ TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::Slo
                                  const std::string& witnessFile) {
     const std::string imagePath = imagePathIn(savesFolder);
     // The image, its witness and the slot files of a data folder that
-    // another process keeps are neither read nor written here.
-    if (const engine::file::DataFolderHoldState kept = engine::file::dataFolderHold();
-        kept.hold == engine::file::DataFolderHold::Elsewhere || kept.hold == engine::file::DataFolderHold::LetGo) {
-        // The start has logged why; the memory's error tells the scripts.
-        setMemoryError(kErrorInternal, kept.why, 0);
-        return {};
+    // another process keeps are neither read nor written here (a folder
+    // whose disk is missing is the witness's to tell, below).
+    if (engine::file::dataFolderHold().hold != engine::file::DataFolderHold::Absent) {
+        if (std::string why = engine::file::dataFolderHoldRefusal(savesFolder); !why.empty()) {
+            // The start has logged why; the memory's error tells the scripts.
+            setMemoryError(kErrorInternal, std::move(why), 0);
+            return {};
+        }
     }
     MemoryWitness::Reading witnessed;
     {
