@@ -19,6 +19,7 @@
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/core/engine_time.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
 #include "engine/scene/update_id.h"
 #include "engine/scene/stage.h"
@@ -139,6 +140,10 @@ void mountDataFolder() {
         engine::file::mount(&dataFileSystem());
         host.dataFolderMounted = true;
     }
+    // A data folder this process does not keep (another one does, or its
+    // disk is missing) is not written: the loader reads what is there.
+    if (!engine::file::dataFolderHoldRefusal(engine::file::getWritableFileSystem().getPath()).empty())
+        return;
     engine::file::makeDirectory("data");
     // A write that fails is reported by its result, not by an exception:
     // both end start-up the same way, since the loader's cache lives here.

@@ -10,10 +10,10 @@ namespace host {
 // writer replaces files in (the scripts' images, side files and store, the
 // accounting image and slot files, the shader cache, the loader's copy and
 // cache files, the staged update, the remote configuration's cache), and
-// from no other. Called once, as soon as the single-instance lock is held
-// and before anything of the process writes there: no other process of
-// the installation runs, so each temporary is a crash's and none a write
-// under way.
+// from no other. Called once, as soon as the single-instance lock and the
+// data folder's hold are held and before anything of the process writes
+// there: no other process of the installation runs and none keeps the
+// folder, so each temporary is a crash's and none a write under way.
 void removeCrashLeftovers();
 
 }  // namespace host

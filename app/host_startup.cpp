@@ -1,10 +1,10 @@
 // appRun: the host parameters become the engine's start-up descriptor; the
-// display and window size are chosen, the single-instance lock is taken and
-// the data folder cleared of crash leftovers, and the engine and the stage
-// come up. SDL's audio starts here on a thread of its own, which the sound
-// system's start waits for. The services start at the first frame after the
-// parameter store has loaded (host_services.h), all but the HTTP worker,
-// which started with the parameter store.
+// display and window size are chosen, the data folder is opened
+// (host_data_folder.h), and the engine and the stage come up. SDL's audio
+// starts here on a thread of its own, which the sound system's start waits
+// for. The services start at the first frame after the parameter store has
+// loaded (host_services.h), all but the HTTP worker, which started with the
+// parameter store.
 #include "app/host_startup.h"
 
 #include <GLES2/gl2.h>
@@ -13,18 +13,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/host_data_folder.h"
 #include "app/host_display_loss.h"
-#include "app/host_leftovers.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "base/logging.h"
 #include "base/version.h"
 #include "base/vek_params.h"
 #include "engine/platform/core.h"
-#include "engine/fs/file.h"
 #include "engine/scene/stage.h"
 #include "base/platform_values.h"
-#include "script/cookie_store.h"
 
 namespace host {
 namespace {
@@ -136,24 +134,7 @@ void appRun() {
 
     o.companyName = kOrganisation;
     o.appName = kApplication;
-    // Without its folder the terminal would keep its accounting memory
-    // wherever an empty path leads (the current directory, or "/saves/"):
-    // it refuses to start instead.
-    if (!engine::file::init(kOrganisation, kApplication))
-        throw NoDataFolder(std::string("no data folder: ") + SDL_GetError());
-
-    const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance();
-    if (!cookie)
-        throw std::runtime_error("no cookie store");
-    try {
-        cookie->lockOrThrow();
-    } catch (const script::LockUnavailable& e) {
-        if (e.folderFault())
-            throw NoDataFolder(std::string("the data folder cannot be used: ") + e.what());
-        throw std::runtime_error(e.what());
-    }
-    // Before anything of this process writes to the data folder.
-    removeCrashLeftovers();
+    openDataFolder(kOrganisation, kApplication);
 
     readDescriptor(*params, o);
 

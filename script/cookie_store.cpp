@@ -13,6 +13,7 @@
 
 #include "base/vek_params.h"
 #include "engine/core/log.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
 #include "script/cookie_identity.h"
 #include "script/cookie_seal.h"
@@ -95,7 +96,7 @@ VekCookie::~VekCookie() {
         ::close(_impl->lockFd);
 }
 
-bool VekCookie::lock() {
+bool VekCookie::lock(bool makeLockFile) {
     Impl& d = *_impl;
     const std::string folder = dataFolder();
     d.lockPath = folder + d.lockName;
@@ -110,6 +111,10 @@ bool VekCookie::lock() {
         case InstanceName::Take::Taken: break;
         case InstanceName::Take::HeldElsewhere: return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
+    }
+    if (!makeLockFile) {
+        d.lockHeld = true;
+        return true;
     }
     // Then the lock file, which older builds of the installation know.
     std::string folderError;
@@ -138,8 +143,8 @@ bool VekCookie::lock() {
     return true;
 }
 
-void VekCookie::lockOrThrow() {
-    if (lock())
+void VekCookie::lockOrThrow(bool makeLockFile) {
+    if (lock(makeLockFile))
         return;
     if (_impl->lockFailure.empty())
         throw std::runtime_error(kAlreadyRunningMessage);
@@ -172,6 +177,8 @@ std::optional<std::string> VekCookie::read(std::string* why) {
             *why = std::move(reason);
         return std::nullopt;
     };
+    if (std::string refused = engine::file::dataFolderHoldRefusal(path); !refused.empty())
+        return unread(std::move(refused));
     std::string bytes;
     int errorNumber = 0;
     switch (private_file::readBounded(path, d.settings.maxFileBytes, bytes, &errorNumber)) {

@@ -56,10 +56,12 @@ public:
     // in the data folder. An unopenable lock file is logged and kept as
     // lockFailure(); a lock held elsewhere is refused silently and may be
     // retried.
-    bool lock();
+    // With `makeLockFile` false (a start that must write nothing in the data
+    // folder) only the name is taken.
+    bool lock(bool makeLockFile = true);
     // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when
     // another process holds it, LockUnavailable with the reason otherwise.
-    void lockOrThrow();
+    void lockOrThrow(bool makeLockFile = true);
     // Why the last lock() failed when no other process held the lock; ""
     // after a success or that refusal. lockFailedInFolder() tells whether
     // that was the data folder's fault.

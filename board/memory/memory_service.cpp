@@ -1,5 +1,7 @@
 #include "board/memory/memory_service.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +21,32 @@ namespace board {
 MemoryService::Setup MemoryService::Setup::fromParams(base::VekParams& params) {
     Setup setup;
     setup.boardHoldsImage = params.getBool("keyboard_usb_zgb2", false);
-    std::string folder = engine::file::getWritableFileSystem().getPath() + "/" + kSavesFolder;
-    folder.erase(std::unique(folder.begin(), folder.end(), [](char a, char b) { return a == '/' && b == '/'; }),
-                 folder.end());
-    setup.savesFolder = folder;
+    setup.savesFolder = savesFolderOf(engine::file::getWritableFileSystem().getPath());
     setup.slotFiles = params.settings().slotFiles;
     setup.witnessFile = witnessFileFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), setup.savesFolder);
     return setup;
+}
+
+std::string MemoryService::savesFolderOf(const std::string& dataFolder) {
+    std::string folder = dataFolder + "/" + kSavesFolder;
+    folder.erase(std::unique(folder.begin(), folder.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+                 folder.end());
+    return folder;
+}
+
+std::string MemoryService::witnessedImageMissingIn(const std::string& dataFolder) {
+    const std::string savesFolder = savesFolderOf(dataFolder);
+    const std::string witnessFile = witnessFileFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), savesFolder);
+    // No witness there (a home that cannot be made holds none): SDL's own
+    // refusal of the folder says more.
+    struct stat info {};
+    if (witnessFile.empty() || ::lstat(witnessFile.c_str(), &info) != 0)
+        return {};
+    const std::string imagePath = XMemory::imagePathIn(savesFolder);
+    if (!witnessedImageMissing(MemoryWitness(witnessFile).read(imagePath), imagePath))
+        return {};
+    return "the data folder " + dataFolder + " is not written at this start: its accounting image " + imagePath +
+           " is missing where the witness " + witnessFile + " names it";
 }
 
 std::string MemoryService::witnessFileFor(const char* stateHome, const char* home, const std::string& savesFolder) {

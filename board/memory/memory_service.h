@@ -39,6 +39,14 @@ struct MemoryService {
     // XDG_STATE_HOME, else in HOME's ".local/state"; "" without either.
     static std::string witnessFileFor(const char* stateHome, const char* home, const std::string& savesFolder);
 
+    // The saves folder of a data folder, its "/" doubled nowhere.
+    static std::string savesFolderOf(const std::string& dataFolder);
+    // Asked before anything is made in the data folder: "" unless the
+    // memory's witness names an image in `dataFolder` (with its "/") that is
+    // missing (the folder's disk not mounted), and then why nothing may be
+    // written there at this start.
+    static std::string witnessedImageMissingIn(const std::string& dataFolder);
+
     // Throws std::runtime_error when the saves folder cannot be made.
     static void start(const Setup& setup) { start(setup, XMemory::instance()); }
     static void start(const Setup& setup, XMemory& memory);

@@ -1,5 +1,8 @@
 #include "board/memory/memory_witness.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -57,6 +60,13 @@ script::private_file::WriteResult MemoryWitness::write(const std::string& conten
     if (!folder.empty() && !script::private_file::ensureFolder(folder, kWitnessFolderMode, &error))
         return script::private_file::WriteResult::Failed;
     return script::private_file::writeAtomically(folder, name, content, kWitnessFileMode, &error);
+}
+
+bool witnessedImageMissing(const MemoryWitness::Reading& witnessed, const std::string& imagePath) {
+    if (witnessed.says != MemoryWitness::Says::Here && witnessed.says != MemoryWitness::Says::Unreadable)
+        return false;
+    struct stat info {};
+    return ::lstat(imagePath.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace board

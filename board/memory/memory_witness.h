@@ -46,4 +46,9 @@ private:
     std::string _path;
 };
 
+// Whether a start that read `witnessed` for the image at imagePath finds no
+// image where the witness names one (or where the witness cannot be read):
+// not a first start, and nothing is to be written.
+bool witnessedImageMissing(const MemoryWitness::Reading& witnessed, const std::string& imagePath);
+
 }  // namespace board

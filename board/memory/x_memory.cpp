@@ -15,6 +15,7 @@
 #include "board/memory/error_states.h"
 #include "board/memory/memory_board.h"
 #include "board/memory/time_base.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/fs/save_under_way.h"
 #include "script/private_file.h"
 
@@ -243,11 +244,6 @@ int64_t XMemory::memoryBegun() const {
 
 namespace {
 
-bool isMissing(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
 std::string utcText(const std::string& unixSeconds) {
     char* end = nullptr;
     const time_t when = static_cast<time_t>(std::strtoll(unixSeconds.c_str(), &end, 10));
@@ -272,9 +268,21 @@ void XMemory::refuseMissingImage(const std::string& imagePath, const MemoryWitne
               << "back) and restart; to start a new memory on purpose, remove " << _witness->path() << " and restart";
 }
 
+std::string XMemory::imagePathIn(const std::string& savesFolder) { return savesFolder + kImageFileName; }
+
 TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen,
                                  const std::string& witnessFile) {
-    const std::string imagePath = savesFolder + kImageFileName;
+    const std::string imagePath = imagePathIn(savesFolder);
+    // The image, its witness and the slot files of a data folder that
+    // another process keeps are neither read nor written here (a folder
+    // whose disk is missing is the witness's to tell, below).
+    if (engine::file::dataFolderHold().hold != engine::file::DataFolderHold::Absent) {
+        if (std::string why = engine::file::dataFolderHoldRefusal(savesFolder); !why.empty()) {
+            // The start has logged why; the memory's error tells the scripts.
+            setMemoryError(kErrorInternal, std::move(why), 0);
+            return {};
+        }
+    }
     MemoryWitness::Reading witnessed;
     {
         std::lock_guard hold(_mutex);
@@ -286,9 +294,7 @@ TouchRecord XMemory::openStorage(const std::string& savesFolder, const base::Slo
     }
     // Before the saves folder is made: nothing is written under a mount
     // point whose disk is not there.
-    const bool witnessedHere =
-        witnessed.says == MemoryWitness::Says::Here || witnessed.says == MemoryWitness::Says::Unreadable;
-    if (witnessedHere && isMissing(imagePath)) {
+    if (witnessedImageMissing(witnessed, imagePath)) {
         refuseMissingImage(imagePath, witnessed);
         return {};
     }

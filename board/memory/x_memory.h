@@ -135,8 +135,12 @@ public:
     // missing where the witness names it, or where a witness cannot be
     // read, is memory error 1 and nothing is written: not a first start.
     // The witness is written once the image is stored.
+    // A data folder that another process keeps (data_folder_hold.h) is
+    // memory error 1 with its reason, nothing of it read.
     TouchRecord openStorage(const std::string& savesFolder, const base::SlotFileParams& params, bool doorOpen = false,
                             const std::string& witnessFile = {});
+    // The file-mode image's path in the saves folder (ending in "/").
+    static std::string imagePathIn(const std::string& savesFolder);
     // The board connects itself (null disconnects). The board must outlive
     // its connection.
     void setBoard(std::shared_ptr<XMemoryBoard> board);

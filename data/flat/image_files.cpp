@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
 #include "script/private_file.h"
 
@@ -21,6 +22,8 @@ constexpr mode_t kFileMode = 0600;
 
 std::string folder() { return engine::file::getWritableFileSystem().getPath(); }
 
+std::string readRefusal(const std::string& name) { return engine::file::dataFolderHoldRefusal(folder() + name); }
+
 SaveResult replace(const std::string& name, std::string_view bytes) {
     SaveResult result;
     const auto written = script::private_file::writeAtomically(folder(), name, bytes, kFileMode, &result.error);
@@ -31,6 +34,8 @@ SaveResult replace(const std::string& name, std::string_view bytes) {
 
 SaveResult remove(const std::string& name) {
     const std::string path = folder() + name;
+    if (std::string refused = engine::file::dataFolderHoldRefusal(path); !refused.empty())
+        return {false, "can't delete file " + path + ": " + refused};
     if (::unlink(path.c_str()) == 0 || errno == ENOENT)
         return {};
     return {false, "can't delete file " + path + ": " + std::strerror(errno)};

@@ -16,6 +16,10 @@ namespace flat_memory::image_files {
 // none has been set up: the current directory).
 std::string folder();
 
+// "" when the named file may be read; else why not (another process keeps
+// the data folder: data_folder_hold.h).
+std::string readRefusal(const std::string& name);
+
 // Replaces the named file in the data folder with the bytes.
 SaveResult replace(const std::string& name, std::string_view bytes);
 

@@ -85,9 +85,11 @@ LoadResult StorageItem::load() {
     ImageLock hold(*this);
     std::string bytes;
     int errorNumber = 0;
-    const ReadStatus read = image_files::readPrefix(_name, _data.size(), bytes, errorNumber);
+    const std::string refused = image_files::readRefusal(_name);
+    const ReadStatus read =
+        refused.empty() ? image_files::readPrefix(_name, _data.size(), bytes, errorNumber) : ReadStatus::Failed;
     if (read == ReadStatus::Failed) {
-        _unreadFile = script::private_file::readFailureText(errorNumber);
+        _unreadFile = refused.empty() ? script::private_file::readFailureText(errorNumber) : refused;
         const std::string error = "can't read file " + _name + ": " + _unreadFile;
         engine::log::error(error);
         return {false, error};
@@ -130,6 +132,8 @@ LoadedText StorageItem::readFile(const std::string& name, uint32_t key) const {
     const std::string fileName = sideFileName(name);
     // Files are replaced by renaming, so a read sees a whole old or new file.
     std::string file;
+    if (const std::string refused = image_files::readRefusal(fileName); !refused.empty())
+        return {false, {}, "can't read file: " + fileName + ": " + refused};
     switch (image_files::readWhole(fileName, kMaxSealedFile, file)) {
     case script::private_file::ReadStatus::Ok: break;
     case script::private_file::ReadStatus::Failed: return {false, {}, "can't read file: " + fileName};

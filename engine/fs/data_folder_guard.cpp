@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "engine/fs/data_folder_hold.h"
+
 namespace engine::file {
 namespace {
 
@@ -43,6 +45,8 @@ void watchDataFolder(const std::string& folder) {
 }
 
 std::string dataFolderMoved(const std::string& path) {
+    if (std::string refused = dataFolderHoldRefusal(path); !refused.empty())
+        return refused;
     std::lock_guard hold(watchMutex());
     Watch& watched = watch();
     if (watched.folder.empty() || path.compare(0, watched.folder.size(), watched.folder) != 0)

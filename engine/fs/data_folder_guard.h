@@ -18,7 +18,8 @@ void watchDataFolder(const std::string& folder);
 // "" when `path` (a folder with its trailing "/", or a file) is not below
 // the watched folder, or the watched folder still is the one first seen
 // (or has not been seen yet); otherwise, another folder or none at its
-// path, why a write there is refused.
+// path, why a write there is refused. A folder this process does not keep
+// (data_folder_hold.h) refuses the write first, with that reason.
 std::string dataFolderMoved(const std::string& path);
 
 }  // namespace engine::file

@@ -74,6 +74,32 @@ bool init(const char* organisation, const char* application) {
     return preferenceFolderGiven;
 }
 
+std::string preferenceFolderFor(const char* organisation, const char* application) {
+    // SDL's own rule for the folder of SDL_GetPrefPath.
+    const char* base = SDL_getenv("XDG_DATA_HOME");
+    std::string append = "/";
+    if (!base) {
+        base = SDL_getenv("HOME");
+        append = "/.local/share/";
+    }
+    if (!base || !*base)
+        return {};
+    std::string folder(base);
+    if (folder.back() == '/')
+        append.erase(0, 1);
+    return folder + append + organisation + "/" + application + "/";
+}
+
+void initWithoutMaking(const std::string& folder) {
+    if (initialised.exchange(true))
+        return;
+    preferenceFolderGiven = true;
+    STDFileSystem& writable = getWritableFileSystem();
+    writable.setPath(folder.c_str());
+    watchDataFolder(writable.getPath());
+    getRootFileSystem().mount(&writable);
+}
+
 void free() {
     getRootFileSystem().unmount(&getWritableFileSystem());
     watchDataFolder("");

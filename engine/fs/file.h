@@ -22,6 +22,13 @@ namespace engine::file {
 // data only in that folder refuses to go on. A call that changes nothing
 // (already set up) gives the result of the call that did.
 bool init(const char* organisation, const char* application);
+// The per-user folder SDL derives from the names ($XDG_DATA_HOME, else
+// $HOME/.local/share, then the two names, with its trailing "/"), found
+// without making anything; "" without either variable.
+std::string preferenceFolderFor(const char* organisation, const char* application);
+// init() for a start that must not make the writable folder (its disk is
+// missing): `folder`, as preferenceFolderFor gave it, is mounted as it is.
+void initWithoutMaking(const std::string& folder);
 // Unmounts the writable file system; init() may run again afterwards.
 void free();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fs/data_folder_guard.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/fs/folder_flush.h"
 #include "engine/fs/temporary_files.h"
 
@@ -107,6 +108,7 @@ FailedRename judgeFailedRename(const std::string& folder, const std::string& tem
 WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
                             std::string* error) {
     const std::string target = folder + name;
+    const DataFolderWrite underWay;
     if (const std::string moved = dataFolderMoved(folder); !moved.empty()) {
         setError(error, "can't write " + target + ": " + moved);
         return WriteResult::Failed;

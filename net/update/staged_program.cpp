@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/fs/data_folder_hold.h"
 #include "net/update/update_crypto.h"
 #include "script/private_file.h"
 
@@ -97,10 +98,21 @@ bool startVerifiedProgram(const std::string& path, int64_t size, const std::stri
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
+    // The new build waits for this process to let go of the data folder
+    // (it ends, or, for a build it waits for, lets go now): it is told so.
+    const std::string prefix = std::string(engine::file::kUpdateHandOverVariable) + "=";
+    const std::string handOver = prefix + std::to_string(::getpid());
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).rfind(prefix, 0) != 0)
+            environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(handOver.c_str()));
+    environment.push_back(nullptr);
     pid_t child = -1;
-    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environ) != 0 || child <= 0)
+    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data()) != 0 || child <= 0)
         return false;
     if (wait) {
+        engine::file::letGoOfDataFolder();
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }

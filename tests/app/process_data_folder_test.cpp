@@ -1,10 +1,14 @@
 // A terminal without a data folder it can use: no home, a home that cannot
-// be made, a data folder on a read-only file system. The terminal refuses to
+// be made, a data folder on a read-only file system or one its user cannot
+// write. The terminal refuses to
 // start with exit code 4 and the cause on standard error and in the log; it
 // writes nothing anywhere, and the next start with the folder mended finds
 // the accounting memory as the last run left it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <set>
 
 #include "tests/app/page_quotes.h"
@@ -134,6 +138,61 @@ TEST(ProcessDataFolder, AReadOnlyDataFolderAtTheStartIsRefusedWithItsCause) {
     EXPECT_EQ(countLines(next.out, "main ran: loaded=true credit=7 error=false"), 1) << next.out;
 }
 
+// Every entry below `path`, and `path` itself, given to the user.
+void giveTo(const fs::path& path, uid_t user, gid_t group) {
+    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        ASSERT_EQ(::lchown(entry.path().c_str(), user, group), 0) << entry.path();
+}
+
+// A data folder its user cannot write while the lock file in it is still
+// that user's (what a restore done as root leaves): the start is refused as
+// for any data folder that cannot be used, exit code 4 and the folder named,
+// and the next start with the folder given back finds the memory as it was.
+// As root the terminal runs as nobody and the folder is root's; as any
+// other user the folder loses its write permission.
+TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteIsRefusedWithTheFolderNamed) {
+    WorkFolder folder;
+    writeBookingTree(folder);
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    std::vector<std::string> args;
+    std::string program = programPath().string();
+    if (asRoot) {
+        giveTo(folder.path(), kNobody, kNobody);
+        args = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+        program = "/usr/bin/setpriv";
+    }
+    const ProcessResult first = run(folder, args, std::chrono::seconds(60), program);
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    ASSERT_EQ(countLines(first.out, "main ran: loaded=true credit=7 error=false"), 1) << first.out;
+    const fs::path data = folder.path() / kDataFolder;
+    const std::set<std::string> before = listing(data);
+    // The lock file is there, and the terminal's user's.
+    ASSERT_EQ(std::count_if(before.begin(), before.end(), [](const std::string& name) { return name.ends_with(".dat.lock"); }),
+              1);
+
+    if (asRoot)
+        ASSERT_EQ(::chown(data.c_str(), 0, 0), 0);
+    fs::permissions(data, fs::perms(0555));
+    const ProcessResult refused = run(folder, args, std::chrono::seconds(60), program);
+    EXPECT_EQ(refused.exitCode, kNoDataFolder) << refused.out << refused.err;
+    ASSERT_EQ(lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_TRUE(lineMatchesQuote(lines(refused.err)[0],
+                                 pageQuote("operator.md", "| no data folder", "the data folder cannot be used: ")))
+        << refused.err;
+    EXPECT_NE(refused.err.find(data.string() + " is not writable: Permission denied"), std::string::npos) << refused.err;
+    EXPECT_EQ(countLines(refused.out, "main ran"), 0) << refused.out;
+    EXPECT_EQ(listing(data), before);
+
+    fs::permissions(data, fs::perms(0700));
+    if (asRoot)
+        ASSERT_EQ(::chown(data.c_str(), kNobody, kNobody), 0);
+    const ProcessResult next = run(folder, args, std::chrono::seconds(60), program);
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_EQ(countLines(next.out, "main ran: loaded=true credit=7 error=false"), 1) << next.out;
+}
+
 }  // namespace
 
 namespace {
@@ -186,7 +245,8 @@ TEST(ProcessDataFolder, AStartWithoutItsDiskIsNotAFirstStartWhereTheWitnessNames
         for (const std::string& line : lines(without.out))
             named += lineMatchesQuote(line, quote) ? 1 : 0;
         EXPECT_EQ(named, 1) << quote << "\n" << without.out;
-        EXPECT_FALSE(fs::exists(folder.path() / kDataFolder / "saves")) << "saves written under the mount point";
+        // Nothing under the mount point: no folder, no lock file, no data/.
+        EXPECT_EQ(listing(xdg), std::set<std::string>{});
 
         if (row.removeWitness)
             fs::remove(witness);

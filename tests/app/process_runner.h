@@ -296,4 +296,28 @@ inline std::vector<int> pixelAt(const std::string& out, const std::string& point
     return {-1};
 }
 
+// The build's program as another installation's: linked (or, across file
+// systems, copied) to `folder`/`name`/quva, whose folder is then its program
+// folder, so that its single-instance lock is its own.
+inline fs::path installProgram(const WorkFolder& folder, const std::string& name) {
+    const fs::path target = folder.path() / name / "quva";
+    fs::create_directories(target.parent_path());
+    std::error_code linkError;
+    fs::create_hard_link(programPath(), target, linkError);
+    if (linkError)
+        fs::copy_file(programPath(), target);
+    return target;
+}
+
+// Waits until the file exists; false when the limit passes first.
+inline bool waitForFile(const fs::path& path, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 }  // namespace process_test

@@ -96,3 +96,53 @@ TEST(ProcessUpdate, AnUnreadableKeyFileIsOneLinePerStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// An update started by a script while the old build still books: the new
+// build, of another program folder, starts at once and waits for the old
+// one to let go of the data folder; then it takes over the accounting
+// memory with every booking the old build was told was made, the last one
+// made after the new build had started.
+TEST(ProcessUpdate, TheNewBuildWaitsForTheOldOneAndTakesOverItsMemory) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    const fs::path oldBuild = installProgram(folder, "old-build");
+    const fs::path newBuild = installProgram(folder, "new-build");
+    writeScriptTree(folder,
+                    "if not io.open('new-started') then\n"
+                    "  assert(sram.incCredit(3, sram.CreditFrom.key))\n"
+                    "  io.open('old-ready', 'w'):close()\n"
+                    "  local start = os.time()\n"
+                    "  while not io.open('staged') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                    "  oxy.log('update started: ', tostring(oxy.appTryStartUpdate()))\n"
+                    "  while not io.open('new-started') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                    "  -- Long enough for a new build that did not wait to have read the memory.\n"
+                    "  oxy.sleep(1500)\n"
+                    "  oxy.log('old booked after the start: ', tostring(sram.incCredit(1, sram.CreditFrom.key)))\n"
+                    "else\n"
+                    "  local f = io.open('new-ran', 'w')\n"
+                    "  f:write('loaded=', tostring(sram.loaded()), ' credit=', sram.getCredit())\n"
+                    "  f:close()\n"
+                    "end\n"
+                    "oxy.Run('_exit')()");
+    // The staged build is the program of the new folder; its start says so
+    // before the new build waits for the data folder. The key is on the old
+    // build's command line only, so that the new build starts no update.
+    const std::string program = "#!/bin/sh\n: > new-started\nexec " + newBuild.string() + "\n";
+    Child old(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"}, oldBuild.string());
+    ASSERT_TRUE(waitForFile(folder.path() / "old-ready")) << folder.read("run.out") << folder.read("run.err");
+    stageBuild(folder, keys, program, program);
+    folder.write("staged", "");
+
+    const ProcessResult ended = old.wait();
+    EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+    EXPECT_EQ(countLines(ended.out, "update started: true"), 1) << ended.out;
+    EXPECT_EQ(countLines(ended.out, "old booked after the start: true"), 1) << ended.out;
+    ASSERT_TRUE(waitForFile(folder.path() / "new-ran")) << ended.out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(folder.read("new-ran"), "loaded=true credit=4");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "app/host_data_folder.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/host_leftovers.h"
+#include "app/host_startup.h"
+#include "base/logging.h"
+#include "board/memory/memory_service.h"
+#include "engine/fs/data_folder_hold.h"
+#include "engine/fs/file.h"
+#include "script/cookie_store.h"
+
+namespace host {
+namespace {
+
+// An update's new build waits for the old one to let go of the folder; any
+// other start finds out at once whether another process keeps it.
+std::chrono::milliseconds holdWait() {
+    const char* from = std::getenv(engine::file::kUpdateHandOverVariable);
+    return from && *from ? engine::file::kUpdateHandOverWait : std::chrono::milliseconds(0);
+}
+
+}  // namespace
+
+void openDataFolder(const char* organisation, const char* application) {
+    // Asked before SDL makes the folder: a folder whose disk is missing (its
+    // mount point empty) is not made, nor anything in it.
+    const std::string expected = engine::file::preferenceFolderFor(organisation, application);
+    const std::string absent = expected.empty() ? std::string() : board::MemoryService::witnessedImageMissingIn(expected);
+    if (!absent.empty()) {
+        engine::file::initWithoutMaking(expected);
+        engine::file::markDataFolderAbsent(expected, absent);
+    } else if (!engine::file::init(organisation, application)) {
+        // Without its folder the terminal would keep its accounting memory
+        // wherever an empty path leads (the current directory, or
+        // "/saves/"): it refuses to start instead.
+        throw NoDataFolder(std::string("no data folder: ") + SDL_GetError());
+    }
+
+    const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance();
+    if (!cookie)
+        throw std::runtime_error("no cookie store");
+    try {
+        cookie->lockOrThrow(absent.empty());
+    } catch (const script::LockUnavailable& e) {
+        if (e.folderFault())
+            throw NoDataFolder(std::string("the data folder cannot be used: ") + e.what());
+        throw std::runtime_error(e.what());
+    }
+    if (!absent.empty())
+        return;
+
+    const std::string folder = engine::file::getWritableFileSystem().getPath();
+    const engine::file::DataFolderHoldState hold = engine::file::holdDataFolder(folder, holdWait());
+    switch (hold.hold) {
+    case engine::file::DataFolderHold::Unusable:
+        throw NoDataFolder("the data folder cannot be used: " + hold.why);
+    case engine::file::DataFolderHold::Unlockable: LOG_WARN << hold.why; break;
+    case engine::file::DataFolderHold::Elsewhere:
+        // The start goes on (a top screen's process books nothing); nothing
+        // of the folder is read or written, leftovers included: they may be
+        // the other process's replacements under way.
+        LOG_ERROR << hold.why;
+        return;
+    default: break;
+    }
+    // Before anything of this process writes to the data folder.
+    removeCrashLeftovers();
+}
+
+}  // namespace host

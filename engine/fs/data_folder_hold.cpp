@@ -1,0 +1,192 @@
+#include "engine/fs/data_folder_hold.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <shared_mutex>
+#include <sstream>
+#include <thread>
+
+namespace engine::file {
+namespace {
+
+struct HoldRecord {
+    std::string folder;
+    DataFolderHoldState state;
+    int fd = -1;
+};
+
+std::mutex& holdMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Shared by the replacements under way, taken alone by the let-go; always
+// taken before holdMutex.
+std::shared_mutex& writesMutex() {
+    static std::shared_mutex mutex;
+    return mutex;
+}
+
+HoldRecord& holdRecord() {
+    static HoldRecord record;
+    return record;
+}
+
+// The process that holds the flock of the folder, as the system lists it
+// ("1: FLOCK  ADVISORY  WRITE 4242 08:01:131 0 EOF"); 0 when it is not listed.
+long holderOf(const struct stat& folder) {
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, where;
+        fields >> number >> kind;
+        if (kind == "->")  // a waiter, listed under the holder
+            continue;
+        fields >> advisory >> mode >> pid >> where;
+        if (kind == "FLOCK" && where == device)
+            return std::strtol(pid.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
+std::string holderText(const struct stat& folder) {
+    const long pid = holderOf(folder);
+    if (pid <= 0)
+        return "another terminal process";
+    std::string text = "another terminal process (pid " + std::to_string(pid);
+    char program[4096];
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = ::readlink(exe.c_str(), program, sizeof program - 1);
+    if (length > 0)
+        text += ", " + std::string(program, static_cast<size_t>(length));
+    return text + ")";
+}
+
+bool isCache(const std::string& folder, const std::string& path) {
+    const std::string inside = path.substr(folder.size());
+    return inside.rfind("data/", 0) == 0 || inside == "data" || inside.rfind("shader_cache/", 0) == 0 ||
+           inside == "shader_cache";
+}
+
+}  // namespace
+
+DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milliseconds wait) {
+    std::lock_guard guard(holdMutex());
+    HoldRecord& record = holdRecord();
+    if (record.fd >= 0 && record.folder == folder)
+        return record.state;
+    const std::string shown = folder.empty() ? "." : folder;
+    DataFolderHoldState refused{DataFolderHold::Unusable, {}};
+    // A folder the terminal's user cannot write (restored by another user)
+    // would fail its first save, not its start.
+    if (::access(shown.c_str(), W_OK | X_OK) != 0) {
+        refused.why = shown + " is not writable: " + std::strerror(errno);
+        return refused;
+    }
+    const int fd = ::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        refused.why = "can't open " + shown + ": " + std::strerror(errno);
+        return refused;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    int lockError = 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        lockError = errno;
+        if (lockError != EWOULDBLOCK && lockError != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lockError = 0;
+    }
+    record.folder = folder;
+    if (lockError == 0) {
+        record.fd = fd;
+        record.state = {DataFolderHold::Held, {}};
+        return record.state;
+    }
+    if (lockError != EWOULDBLOCK) {
+        // A file system without such locks (some network ones): nothing to
+        // keep a second process out with, which the caller says.
+        ::close(fd);
+        record.state = {DataFolderHold::Unlockable,
+                        "the data folder " + shown + " cannot be locked (" + std::strerror(lockError) +
+                            "): nothing keeps a second terminal of this user out of its accounting memory"};
+        return record.state;
+    }
+    struct stat info {};
+    const std::string holder = ::fstat(fd, &info) == 0 ? holderText(info) : "another terminal process";
+    ::close(fd);
+    record.state = {DataFolderHold::Elsewhere,
+                    "the data folder " + shown + " is kept by " + holder +
+                        ": this process neither reads nor writes its accounting memory, flat-memory images or store; "
+                        "every booking and save is refused"};
+    return record.state;
+}
+
+void markDataFolderAbsent(const std::string& folder, std::string why) {
+    std::lock_guard guard(holdMutex());
+    HoldRecord& record = holdRecord();
+    if (record.fd >= 0)
+        ::close(record.fd);
+    record.fd = -1;
+    record.folder = folder;
+    record.state = {DataFolderHold::Absent, std::move(why)};
+}
+
+DataFolderWrite::DataFolderWrite() { writesMutex().lock_shared(); }
+
+DataFolderWrite::~DataFolderWrite() { writesMutex().unlock_shared(); }
+
+void letGoOfDataFolder() {
+    const std::unique_lock writes(writesMutex());
+    std::lock_guard guard(holdMutex());
+    HoldRecord& record = holdRecord();
+    if (record.state.hold != DataFolderHold::Held)
+        return;
+    if (record.fd >= 0)
+        ::close(record.fd);
+    record.fd = -1;
+    record.state = {DataFolderHold::LetGo, "the data folder " + record.folder +
+                                               " was handed to the update this process started: every booking and "
+                                               "save is refused"};
+}
+
+DataFolderHoldState dataFolderHold() {
+    std::lock_guard guard(holdMutex());
+    return holdRecord().state;
+}
+
+std::string dataFolderHoldRefusal(const std::string& path) {
+    std::lock_guard guard(holdMutex());
+    const HoldRecord& record = holdRecord();
+    const DataFolderHold hold = record.state.hold;
+    if (hold == DataFolderHold::NotAsked || hold == DataFolderHold::Held || hold == DataFolderHold::Unlockable)
+        return {};
+    // The folder itself, with or without its trailing "/", or a path below it.
+    const std::string& folder = record.folder;
+    if (folder.empty())  // the current directory: no folder of the terminal's own
+        return {};
+    const bool below = path.compare(0, folder.size(), folder) == 0 ||
+                       path == folder.substr(0, folder.size() - 1);
+    if (!below)
+        return {};
+    if (hold != DataFolderHold::Absent && path.size() > folder.size() && isCache(folder, path))
+        return {};
+    return record.state.why;
+}
+
+}  // namespace engine::file

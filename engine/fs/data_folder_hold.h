@@ -1,0 +1,75 @@
+#pragma once
+// Which process keeps a data folder's accounting memory and the files kept
+// beside it. Every installation of one user shares the one data folder,
+// while the single-instance lock keeps only processes of one installation
+// apart: two installations (a build being tried beside the cabinet's, a top
+// screen's process, an update's new build) would book into one image, each
+// saving over the other's. The process that holds the folder's lock (a
+// lock on the folder itself, which writes nothing there and which the
+// system frees however the process ends) reads and writes it; any other
+// refuses every read and write of it with the reason, so that nothing is
+// told kept that another process saves over.
+#include <chrono>
+#include <string>
+
+namespace engine::file {
+
+enum class DataFolderHold {
+    NotAsked,   // no hold was taken (tests, tools): nothing is refused
+    Held,       // this process keeps the folder
+    Unlockable, // a file system without such locks: nothing is refused, nothing keeps a second process out
+    Unusable,   // not a folder this process can keep (not writable): the start is refused
+    Elsewhere,  // another process keeps it
+    Absent,     // the folder is not there for this start (its disk is missing): nothing is made there
+    LetGo,      // this process gave the folder to the build it started
+};
+
+struct DataFolderHoldState {
+    DataFolderHold hold = DataFolderHold::NotAsked;
+    std::string why;  // for every state that refuses: the refusal's text
+};
+
+// Takes the lock of `folder` (with its trailing "/"), waiting up to `wait`
+// while another process holds it (an update's new build waits so for the
+// old build to end). Held; Elsewhere with the holder named ("the data
+// folder ... is kept by another terminal process (pid ..., <program>)");
+// Unlockable with the warning to log; or Unusable with why (not writable,
+// not a folder), which leaves no hold: the caller refuses the start.
+DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milliseconds wait);
+
+// A start that must leave `folder` untouched: every read and write there is
+// refused with `why`.
+void markDataFolderAbsent(const std::string& folder, std::string why);
+
+// Frees the lock for a build this process starts and then waits for; every
+// later read and write of the folder by this process is refused. A
+// replacement already under way (DataFolderWrite) is waited for first, so
+// that what this process was told is kept is there for the new build.
+void letGoOfDataFolder();
+
+// Held by a replacement of a file from its check of the folder until its
+// file is in place: the folder is not let go meanwhile. Replacements on
+// several threads hold it together.
+class DataFolderWrite {
+public:
+    DataFolderWrite();
+    ~DataFolderWrite();
+    DataFolderWrite(const DataFolderWrite&) = delete;
+    DataFolderWrite& operator=(const DataFolderWrite&) = delete;
+};
+
+DataFolderHoldState dataFolderHold();
+
+// "" when this process may read or write `path` (a file, or a folder with
+// its trailing "/"): it holds the folder, the path is not below it, no hold
+// was asked for, or the path is one of the folder's caches ("data/",
+// "shader_cache/"), which each process may make again. Otherwise why not.
+std::string dataFolderHoldRefusal(const std::string& path);
+
+// The environment variable with which an update's new build is started: the
+// old build's process id. A start that finds it waits for the old build to
+// let go of the data folder (kUpdateHandOverWait at most).
+inline constexpr const char* kUpdateHandOverVariable = "QUVA_UPDATE_OF";
+inline constexpr std::chrono::milliseconds kUpdateHandOverWait{15000};
+
+}  // namespace engine::file
