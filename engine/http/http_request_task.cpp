@@ -24,6 +24,10 @@ void HttpRequestTask::setPostData(const std::vector<uint8_t>& data) {
     postDataChanged();
 }
 
+std::string HttpRequestTask::bodyTooLargeReason(uint64_t maxBodyBytes) {
+    return "the answer is larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
 void HttpRequestTask::setTargetFile(const std::string& fileName) {
     _targetFile = fileName;
     targetFileChanged();

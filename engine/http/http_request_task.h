@@ -74,6 +74,19 @@ public:
     void setSuccessBodyOnly(bool only) { _successBodyOnly = only; }
     bool getSuccessBodyOnly() const { return _successBodyOnly; }
 
+    // The most body bytes one run may take, into memory or the target file;
+    // 0 (the default) sets no bound. An answer that announces more, or whose
+    // bytes pass the bound, is not read on: the transfer stops there and
+    // fails with result kBodyTooLarge and the reason bodyTooLargeReason().
+    // What arrived up to the bound is kept as a failed run keeps it (a target
+    // file is deleted). Taken at each start.
+    void setMaxBodyBytes(uint64_t bytes) { _maxBodyBytes = bytes; }
+    uint64_t getMaxBodyBytes() const { return _maxBodyBytes; }
+    // The transfer result of a run stopped by that bound (libcurl's
+    // "maximum file size exceeded").
+    static constexpr int kBodyTooLarge = 63;
+    static std::string bodyTooLargeReason(uint64_t maxBodyBytes);
+
     // Unlocked: read it only while no transfer runs.
     const std::vector<uint8_t>& getResponse() const { return _response; }
     // A copy of the bytes received so far, taken under the response lock:
@@ -119,6 +132,7 @@ protected:
 private:
     int _progressLoaded = 0;
     bool _successBodyOnly = false;
+    uint64_t _maxBodyBytes = 0;
     std::string _url;
     std::string _targetFile;
     bool _httpsOnly = false;

@@ -19,6 +19,8 @@ Paths:
   /file/<n>           the same bytes, sent in large blocks (for throughput)
   /redirect/<n>       302 to /redirect/<n-1>; /redirect/0 answers like /bytes/16
   /redirect-to?<url>  302 to the URL after the "?"
+  /redirect-code/<code>?<url>
+                      that redirect status (301, 302, 303, 307, 308) to the URL after the "?"
   /echo               the method, the headers and the body, as JSON
   /stall              headers and 10 bytes of a longer body, then nothing
   /trickle            a 10000-byte body at 2 bytes per second
@@ -112,6 +114,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, pattern(16))
             else:
                 self.answer(302, b"moved", headers=[("Location", "/redirect/%d" % (n - 1))])
+        elif path.startswith("/redirect-code/") and "?" in path:
+            code = int(path[len("/redirect-code/"):path.index("?")])
+            self.answer(code, b"moved", headers=[("Location", path[path.index("?") + 1:])])
         elif path.startswith("/redirect-to?"):
             self.answer(302, b"moved", headers=[("Location", path[len("/redirect-to?"):])])
         elif path == "/echo":
