@@ -96,6 +96,13 @@ public:
     // exchange or start; the transfer goes on appending to the vector handed
     // in, so pass an empty one. This lets a reader stream a running response.
     void swapResponse(std::vector<uint8_t>& bytes);
+    // The count of bytes received so far, under the response lock.
+    size_t responseSize() const;
+    // Changes whenever the response is emptied or exchanged (at each start
+    // and swap), and is never the same for two tasks: while it stays, the
+    // response only grows, so a reader that kept a copy of the same size
+    // holds the same bytes.
+    uint64_t responseGeneration() const { return _responseGeneration.load(); }
 
     // Announces progress, on the main thread when events go there.
     void reportProgress(int loaded, int total);
@@ -107,6 +114,11 @@ public:
     // ("SSL certificate problem: certificate has expired"); empty when it
     // succeeded, before one ends, and for a failure only the status tells.
     std::string getTransferError() const;
+    // Why the last ended run failed, in words for a log or a script: the
+    // transfer library's (or the body bound's) text, else "HTTP status 404"
+    // for an answer of another status, "cancelled" for a stopped run;
+    // empty after a success and before a run ends.
+    std::string getFailureReason() const;
     int getProgressLoaded() const { return _progressLoaded; }
 
 protected:
@@ -138,6 +150,7 @@ private:
     bool _httpsOnly = false;
     mutable std::mutex _responseLock;
     std::vector<uint8_t> _response;
+    std::atomic<uint64_t> _responseGeneration;
     std::vector<uint8_t> _postData;
     std::atomic<int> _transferResult{-1};
     std::atomic<int> _httpStatus{-1};
