@@ -21,6 +21,9 @@ namespace {
 // anything, and the bytes that really arrive are stored however many they are.
 constexpr curl_off_t kMaxReservedBody = curl_off_t{64} << 20;
 
+static_assert(HttpRequestTask::kBodyTooLarge == CURLE_FILESIZE_EXCEEDED,
+              "the body bound's result is libcurl's own for an answer too large");
+
 // Byte counts of progress events are 32-bit; larger counts wrap.
 int truncateCount(curl_off_t count) { return static_cast<int>(static_cast<uint32_t>(count)); }
 
