@@ -1,13 +1,25 @@
 #include "engine/http/http_request_task.h"
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine/fs/file.h"
 #include "engine/tasks/main_thread_link.h"
 
 namespace engine {
 
-HttpRequestTask::HttpRequestTask() = default;
+namespace {
+
+// Generations are drawn from one count, so that no two tasks share one.
+uint64_t nextResponseGeneration() {
+    static std::atomic<uint64_t> count{0};
+    return ++count;
+}
+
+}  // namespace
+
+HttpRequestTask::HttpRequestTask() : _responseGeneration(nextResponseGeneration()) {}
 
 HttpRequestTask::~HttpRequestTask() = default;
 
@@ -24,6 +36,10 @@ void HttpRequestTask::setPostData(const std::vector<uint8_t>& data) {
     postDataChanged();
 }
 
+std::string HttpRequestTask::bodyTooLargeReason(uint64_t maxBodyBytes) {
+    return "the answer is larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
 void HttpRequestTask::setTargetFile(const std::string& fileName) {
     _targetFile = fileName;
     targetFileChanged();
@@ -32,6 +48,12 @@ void HttpRequestTask::setTargetFile(const std::string& fileName) {
 void HttpRequestTask::swapResponse(std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(_responseLock);
     _response.swap(bytes);
+    _responseGeneration = nextResponseGeneration();
+}
+
+size_t HttpRequestTask::responseSize() const {
+    std::lock_guard<std::mutex> lock(_responseLock);
+    return _response.size();
 }
 
 std::vector<uint8_t> HttpRequestTask::copyResponse() const {
@@ -64,6 +86,21 @@ std::string HttpRequestTask::getTransferError() const {
     return _transferError;
 }
 
+std::string HttpRequestTask::getFailureReason() const {
+    const int result = getTransferResult();
+    const int status = getHttpStatus();
+    if (result < 0 || (result == 0 && status == 200))
+        return {};
+    std::string error = getTransferError();
+    if (!error.empty())
+        return error;
+    if (result > 0)
+        return "transfer error " + std::to_string(result);
+    if (status > 0)
+        return "HTTP status " + std::to_string(status);
+    return "cancelled";
+}
+
 void HttpRequestTask::beforeRun() {
     _progressLoaded = 0;
     {
@@ -71,6 +108,7 @@ void HttpRequestTask::beforeRun() {
         // response through swapResponse() may hold the lock.
         std::lock_guard<std::mutex> lock(_responseLock);
         _response.clear();
+        _responseGeneration = nextResponseGeneration();
     }
     // A file left by an earlier failed run; a missing one is no error.
     if (!_targetFile.empty())

@@ -74,6 +74,19 @@ public:
     void setSuccessBodyOnly(bool only) { _successBodyOnly = only; }
     bool getSuccessBodyOnly() const { return _successBodyOnly; }
 
+    // The most body bytes one run may take, into memory or the target file;
+    // 0 (the default) sets no bound. An answer that announces more, or whose
+    // bytes pass the bound, is not read on: the transfer stops there and
+    // fails with result kBodyTooLarge and the reason bodyTooLargeReason().
+    // What arrived up to the bound is kept as a failed run keeps it (a target
+    // file is deleted). Taken at each start.
+    void setMaxBodyBytes(uint64_t bytes) { _maxBodyBytes = bytes; }
+    uint64_t getMaxBodyBytes() const { return _maxBodyBytes; }
+    // The transfer result of a run stopped by that bound (libcurl's
+    // "maximum file size exceeded").
+    static constexpr int kBodyTooLarge = 63;
+    static std::string bodyTooLargeReason(uint64_t maxBodyBytes);
+
     // Unlocked: read it only while no transfer runs.
     const std::vector<uint8_t>& getResponse() const { return _response; }
     // A copy of the bytes received so far, taken under the response lock:
@@ -83,6 +96,13 @@ public:
     // exchange or start; the transfer goes on appending to the vector handed
     // in, so pass an empty one. This lets a reader stream a running response.
     void swapResponse(std::vector<uint8_t>& bytes);
+    // The count of bytes received so far, under the response lock.
+    size_t responseSize() const;
+    // Changes whenever the response is emptied or exchanged (at each start
+    // and swap), and is never the same for two tasks: while it stays, the
+    // response only grows, so a reader that kept a copy of the same size
+    // holds the same bytes.
+    uint64_t responseGeneration() const { return _responseGeneration.load(); }
 
     // Announces progress, on the main thread when events go there.
     void reportProgress(int loaded, int total);
@@ -94,6 +114,11 @@ public:
     // ("SSL certificate problem: certificate has expired"); empty when it
     // succeeded, before one ends, and for a failure only the status tells.
     std::string getTransferError() const;
+    // Why the last ended run failed, in words for a log or a script: the
+    // transfer library's (or the body bound's) text, else "HTTP status 404"
+    // for an answer of another status, "cancelled" for a stopped run;
+    // empty after a success and before a run ends.
+    std::string getFailureReason() const;
     int getProgressLoaded() const { return _progressLoaded; }
 
 protected:
@@ -119,11 +144,13 @@ protected:
 private:
     int _progressLoaded = 0;
     bool _successBodyOnly = false;
+    uint64_t _maxBodyBytes = 0;
     std::string _url;
     std::string _targetFile;
     bool _httpsOnly = false;
     mutable std::mutex _responseLock;
     std::vector<uint8_t> _response;
+    std::atomic<uint64_t> _responseGeneration;
     std::vector<uint8_t> _postData;
     std::atomic<int> _transferResult{-1};
     std::atomic<int> _httpStatus{-1};

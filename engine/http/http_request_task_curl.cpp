@@ -21,6 +21,9 @@ namespace {
 // anything, and the bytes that really arrive are stored however many they are.
 constexpr curl_off_t kMaxReservedBody = curl_off_t{64} << 20;
 
+static_assert(HttpRequestTask::kBodyTooLarge == CURLE_FILESIZE_EXCEEDED,
+              "the body bound's result is libcurl's own for an answer too large");
+
 // Byte counts of progress events are 32-bit; larger counts wrap.
 int truncateCount(curl_off_t count) { return static_cast<int>(static_cast<uint32_t>(count)); }
 
@@ -113,6 +116,11 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_REDIR_PROTOCOLS_STR,
                 _sentHttpsOnly ? http_settings::kSecureProtocols : http_settings::redirectProtocolsFor(_sentUrl));
     options.set(CURLOPT_FOLLOWLOCATION, 1L);
+    // A request is never sent on without its body: a POST redirected by a
+    // 301, 302 or 303 stays the same POST of the same bytes (libcurl would
+    // otherwise turn it into a GET without them, and the server answering
+    // the new place would never see what was asked).
+    options.set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     options.set(CURLOPT_MAXREDIRS, http_settings::kMaxRedirects);
     options.set(CURLOPT_SSL_VERIFYPEER, 1L);
     options.set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -126,6 +134,10 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_CONNECTTIMEOUT, http_settings::kConnectTimeoutSeconds);
     options.set(CURLOPT_LOW_SPEED_LIMIT, http_settings::kLowSpeedBytesPerSecond);
     options.set(CURLOPT_LOW_SPEED_TIME, http_settings::kLowSpeedSeconds);
+    // An announced length past the bound fails before any byte is read; the
+    // write callback holds an unannounced body to it.
+    if (_sentMaxBodyBytes > 0)
+        options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_sentMaxBodyBytes));
 
     if (!_sentBody.empty()) {
         _headerList = curl.slist_append(nullptr, "Content-Type: text/plain");
@@ -155,6 +167,9 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentAuthority = http_settings::certificateAuthority();
     _sentSuccessBodyOnly = getSuccessBodyOnly();
     _sentHttpsOnly = isHttpsOnly();
+    _sentMaxBodyBytes = getMaxBodyBytes();
+    _bodyBytes = 0;
+    _stoppedTooLarge = false;
     _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
     _progressQueued = false;
     _bodyStarted = false;
@@ -229,6 +244,25 @@ bool HttpRequestTaskCURL::answerIsTaken() const {
            status >= 200 && status <= 299;
 }
 
+bool HttpRequestTaskCURL::withinBodyBound(size_t bytes) {
+    if (_sentMaxBodyBytes > 0 && bytes > _sentMaxBodyBytes - std::min(_bodyBytes, _sentMaxBodyBytes)) {
+        _stoppedTooLarge = true;
+        return false;
+    }
+    _bodyBytes += bytes;
+    return true;
+}
+
+CURLcode HttpRequestTaskCURL::settledResult(CURLcode result) const {
+    return _stoppedTooLarge ? static_cast<CURLcode>(kBodyTooLarge) : result;
+}
+
+std::string HttpRequestTaskCURL::failureText(CURLcode settled) const {
+    if (settled == kBodyTooLarge && _sentMaxBodyBytes > 0)
+        return bodyTooLargeReason(_sentMaxBodyBytes);
+    return _failureText;
+}
+
 size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t count, void* user) {
     auto* task = static_cast<HttpRequestTaskCURL*>(user);
     const size_t bytes = size * count;
@@ -236,6 +270,9 @@ size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t cou
     // write error, which fails the task.
     try {
         if (!task->answerIsTaken())
+            return 0;
+        // A short count ends the transfer here: nothing past the bound is read.
+        if (!task->withinBodyBound(bytes))
             return 0;
         if (!task->getTargetFile().empty())
             return task->writeToTargetFile(data, bytes) ? bytes : 0;

@@ -32,9 +32,13 @@ public:
     // Whether the registered transfer hands its end and progress to the main
     // thread; fixed when the transfer starts.
     bool endsOnMainThread() const { return _endsOnMainThread.load(); }
-    // What libcurl wrote about the failure of the transfer that just ended;
-    // empty when it wrote nothing. Worker thread, before endTransfer().
-    std::string failureText() const { return _failureText; }
+    // The result of the transfer that just ended, as the task tells it: a
+    // run the body bound stopped ends with kBodyTooLarge, whichever way
+    // libcurl saw the stop. Worker thread, before endTransfer().
+    CURLcode settledResult(CURLcode result) const;
+    // Why that transfer failed: the body bound's reason, else what libcurl
+    // wrote; empty when it wrote nothing. Worker thread, before endTransfer().
+    std::string failureText(CURLcode settled) const;
     // Ends the task after its transfer ended (status, result and libcurl's
     // text of a failure) or was cancelled (-1, 0). The caller then drops the
     // worker's reference.
@@ -67,6 +71,8 @@ private:
     void reserveForAnnouncedLength();
     // Whether the answer whose body is arriving may give bytes.
     bool answerIsTaken() const;
+    // Counts the bytes against the body bound; false once they pass it.
+    bool withinBodyBound(size_t bytes);
 
     // What this run sends, copied at its start: the owner may change the URL
     // or the body while the transfer runs. Read by the worker while registered.
@@ -75,6 +81,7 @@ private:
     std::string _sentAuthority;
     bool _sentSuccessBodyOnly = false;
     bool _sentHttpsOnly = false;
+    uint64_t _sentMaxBodyBytes = 0;
 
     // Worker thread while the transfer runs.
     file::fileHandle* _targetHandle = nullptr;
@@ -82,6 +89,8 @@ private:
     curl_slist* _headerList = nullptr;
     char _failureText[CURL_ERROR_SIZE] = {};  // libcurl's error buffer
     bool _bodyStarted = false;
+    uint64_t _bodyBytes = 0;        // taken so far in this run
+    bool _stoppedTooLarge = false;  // the body bound ended this run
 
     std::atomic<bool> _registered{false};
     std::atomic<bool> _endsOnMainThread{true};

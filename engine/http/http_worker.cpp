@@ -253,13 +253,13 @@ void collectFinished(Transfers& transfers) {
         if (done->msg != CURLMSG_DONE)
             continue;
         CURL* easy = done->easy_handle;
-        const CURLcode result = done->data.result;
         void* owner = nullptr;
         curl().easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
         auto found = transfers.active.find(static_cast<HttpRequestTaskCURL*>(owner));
         if (found == transfers.active.end() || found->second != easy)
             continue;
         HttpRequestTaskCURL* task = found->first;
+        const CURLcode result = task->settledResult(done->data.result);
         long httpStatus = 0;  // libcurl reports 0 when no response arrived
         curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpStatus);
         // Taken before the handle goes back: libcurl's detailed text (the TLS
@@ -267,7 +267,9 @@ void collectFinished(Transfers& transfers) {
         std::string reason;
         try {
             if (result != CURLE_OK)
-                reason = task->failureText().empty() ? curl().easy_strerror(result) : task->failureText();
+                reason = task->failureText(result);
+            if (result != CURLE_OK && reason.empty())
+                reason = curl().easy_strerror(result);
         } catch (...) {
             // Memory exhausted: the transfer still ends, with its code alone.
         }

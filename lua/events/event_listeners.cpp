@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/event.h"
@@ -40,6 +41,7 @@ struct EventFunc {
     engine::Tween* tween = nullptr;  // the dispatcher, when it is a tween
     LuaIntf::LuaRef handler;
     LuaIntf::LuaRef data;  // empty: no data
+    EventListenerOwner::EventDetails details;  // empty: the event alone
     int listenerId = 0;
 
     EventFunc() = default;
@@ -86,7 +88,13 @@ void EventFunc::invoke(engine::Event* event) const {
     if (event)
         requireEventClass(L);
     // The event is gone after the call: it is lent for the call only.
-    LuaIntf::callScript(L, LuaIntf::throwScriptError, handler, data, LuaIntf::Lent<engine::Event>{event});
+    if (!details) {
+        LuaIntf::callScript(L, LuaIntf::throwScriptError, handler, data, LuaIntf::Lent<engine::Event>{event});
+        return;
+    }
+    const auto [first, second] = details(L, event);
+    LuaIntf::callScript(L, LuaIntf::throwScriptError, handler, data, LuaIntf::Lent<engine::Event>{event}, first,
+                        second);
 }
 
 }  // namespace detail
@@ -115,6 +123,11 @@ void EventListenerOwner::closeListeners() {
 
 int EventListenerOwner::setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L,
                                       int handlerIndex) {
+    return setTouchEvent(eventId, dispatcher, L, handlerIndex, EventDetails());
+}
+
+int EventListenerOwner::setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L,
+                                      int handlerIndex, EventDetails details) {
     if (!dispatcher)
         throw std::invalid_argument("event listener: no dispatcher");
     LuaIntf::LuaRef handler = LuaIntf::checkHandler(L, handlerIndex);
@@ -128,6 +141,7 @@ int EventListenerOwner::setTouchEvent(int eventId, engine::EventDispatcher* disp
     record->handler = std::move(handler);
     record->data = std::move(data);
     record->tween = dynamic_cast<engine::Tween*>(dispatcher);
+    record->details = std::move(details);
 
     EventFunc* raw = record.get();
     const engine::EventCallback callback(raw, &EventFunc::call, std::move(record));

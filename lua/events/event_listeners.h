@@ -5,12 +5,14 @@
 // it added, so that all of them are removed when the world goes away and no
 // handler of a released world is ever called.
 //
-// A handler is called as handler(data, event) in the world's current state;
+// A handler is called as handler(data, event) (some kinds of event add two
+// values after the event, see setTouchEvent) in the world's current state;
 // the event arrives as the most derived registered Lua class of its engine
 // type and is valid only during that call (later use raises a Lua error).
 #include <lua.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -47,6 +49,15 @@ public:
     // nil, any value but a function or one with "__call") is refused at
     // once with the argument error of LuaIntf::checkHandler.
     int setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L, int handlerIndex);
+    // The same for a kind of event that tells its handlers more than the
+    // event: `details` makes two values from the event at each dispatch,
+    // handed to the handler after it, as handler(data, event, first, second)
+    // (an empty reference is nil). Handlers that take two arguments are
+    // called as before.
+    using EventDetails =
+        std::function<std::pair<LuaIntf::LuaRef, LuaIntf::LuaRef>(lua_State* L, engine::Event* event)>;
+    int setTouchEvent(int eventId, engine::EventDispatcher* dispatcher, lua_State* L, int handlerIndex,
+                      EventDetails details);
 
     // Removes this owner's listeners on `dispatcher`: those of handler
     // `first` with data `second` when `first` is a function, else the one

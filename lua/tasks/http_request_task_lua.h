@@ -1,6 +1,8 @@
 #pragma once
 // oxy.HttpRequestTask: one HTTP request that a script makes, fills in, starts
 // and listens to.
+#include <cstdint>
+
 #include "lua/world/base_lua_class.h"
 
 namespace lua::events {
@@ -11,6 +13,10 @@ namespace lua::tasks {
 
 class HttpRequestTaskClass : public luaUnit::BaseLuaClass {
 public:
+    // The most a script's response may hold: a larger answer is not read on
+    // and fails the request with its reason.
+    static constexpr uint64_t kMaxResponseBytes = uint64_t{16} << 20;
+
     void init() override;
 
 private:

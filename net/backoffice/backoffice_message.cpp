@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "base/block_decipher.h"
 #include "script/crypto.h"
@@ -82,28 +83,35 @@ std::string encodeRequest(const qm2::tree_var_t& request, const base::BackOffice
 
 DecodedReply decodeReply(std::span<uint8_t> body, const base::BackOfficeCipherParams& params) {
     DecodedReply out;
-    if (body.empty() || body.size() % kBlock != 0) {
-        out.fault = ReplyFault::Unusable;
+    const auto fail = [&out](ReplyFault fault, std::string detail) {
+        out.fault = fault;
+        out.detail = std::move(detail);
+        out.tree = qm2::tree_var_t();
         return out;
-    }
+    };
+    if (body.empty())
+        return fail(ReplyFault::Unusable, "an empty body");
+    if (body.size() % kBlock != 0)
+        return fail(ReplyFault::Unusable, std::to_string(body.size()) + " bytes, not whole 8-byte blocks");
     decipherReply(body, params);
     const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
     const std::optional<size_t> length = unpaddedLength(text);
-    if (!length) {
-        out.fault = ReplyFault::Unusable;
-        return out;
-    }
+    if (!length)
+        return fail(ReplyFault::Unusable, "padding longer than the body");
+    // One tree, filling the message up to its padding: bytes after the tree
+    // are no part of the reply (another message, or junk a proxy added).
+    size_t end = 0;
     try {
-        out.tree = qm2::unserialize(text.substr(0, *length));
+        qm2::unserialize_state_t state;
+        uint8_t tag = 0;
+        qm2::unserialize(out.tree, state, text.substr(0, *length), end, tag);
     } catch (const std::exception& e) {
-        out.fault = ReplyFault::Undecodable;
-        out.detail = e.what();
-        return out;
+        return fail(ReplyFault::Undecodable, e.what());
     }
-    if (!out.tree.isMap()) {
-        out.fault = ReplyFault::NotMap;
-        out.tree = qm2::tree_var_t();
-    }
+    if (end != *length)
+        return fail(ReplyFault::Trailing, std::to_string(*length - end) + " bytes after the reply's tree");
+    if (!out.tree.isMap())
+        return fail(ReplyFault::NotMap, "the reply's tree is not a map");
     return out;
 }
 

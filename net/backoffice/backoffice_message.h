@@ -51,11 +51,12 @@ enum class ReplyFault {
     Unusable,    // empty, not whole blocks, or its padding is impossible
     Undecodable, // deciphered bytes that are not a tree in the compact encoding
     NotMap,      // a tree whose root is not a map
+    Trailing,    // one tree, then more bytes before the padding: not one message
 };
 
 struct DecodedReply {
     ReplyFault fault = ReplyFault::None;
-    std::string detail;  // the decoder's message, for Undecodable
+    std::string detail;  // what was wrong, for the log, for every fault
     qm2::tree_var_t tree;  // the root map when fault is None
 };
 

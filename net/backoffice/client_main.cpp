@@ -125,6 +125,7 @@ ClientMain::ClientMain(Settings settings) : _settings(std::move(settings)), _del
     _task = engine::HttpRequestTask::create();
     // The library holds the transfer and its redirects to https itself.
     _task->setHttpsOnly(!_settings.allowPlainHttp);
+    _task->setMaxBodyBytes(kMaxReplyBytes);
     // The task ends where its transfer ends, on the HTTP worker, which reads
     // the reply there into the inbox; the main thread only looks in it.
     _task->setEventsOnMainThread(false);
@@ -303,28 +304,25 @@ void ClientMain::beginDelivery() {
     delivery.begun = true;
     const std::optional<ReplyInbox::Arrival>& arrival = delivery.arrival;
     if (_exchange.transportFailed) {
-        if (arrival) {
-            LOG_ERROR << base::httpRxErrorLine(arrival->transferResult, arrival->httpStatus, _task->getUrl(),
-                                               arrival->transferError);
+        // An answer past the bound was not read on: what came is a bad reply, not a lost link.
+        if (arrival && arrival->transferResult == engine::HttpRequestTask::kBodyTooLarge) {
+            endBatch(kBadRxData, kBadRxDataText, badReplyLine(arrival->transferError));
+            return;
         }
-        setError(kNoConnection, kNoConnectionText, true);
-        delivery.batchEnd = ReplyError{kNoConnection, kNoConnectionText};
+        const std::string line = arrival ? base::httpRxErrorLine(arrival->transferResult, arrival->httpStatus,
+                                                                 _task->getUrl(), arrival->transferError)
+                                         : std::string();
+        endBatch(kNoConnection, kNoConnectionText, line, true);
         return;
     }
     const ParsedReply& parsed = arrival->reply;
     if (parsed.fault != ReplyFault::None) {
-        if (parsed.fault == ReplyFault::Undecodable) {
-            LOG_ERROR << "back-office reply: " << parsed.detail;
-        }
-        delivery.batchEnd = ReplyError{kBadRxData, kBadRxDataText};
-        setError(kBadRxData, kBadRxDataText, false);
+        endBatch(kBadRxData, kBadRxDataText, badReplyLine(parsed.detail));
         return;
     }
     const ReadReply& reply = parsed.read;
     if (!reply.headerRead) {
-        LOG_ERROR << "back-office reply: " << reply.problem;
-        delivery.batchEnd = ReplyError{kBadRxData, kBadRxDataText};
-        setError(kBadRxData, kBadRxDataText, false);
+        endBatch(kBadRxData, kBadRxDataText, badReplyLine(reply.problem));
         return;
     }
     if (reply.time != 0)
@@ -362,7 +360,7 @@ void ClientMain::writeResults(size_t count, bool callDone) {
             // A reply that ends early or breaks off in a malformed element:
             // what is left of the batch has no readable result.
             if (i == reply.results.size()) {
-                LOG_ERROR << "back-office reply: " << reply.problem;
+                tell(badReplyLine(reply.problem));
                 setError(kBadRxData, kBadRxDataText, false);
             }
             endQuery(query, kBadRxData, kBadRxDataText);
@@ -399,6 +397,21 @@ void ClientMain::synchroniseClock(int64_t time, int64_t dur) {
         _syncLag = network;
         _syncTick = now;
     }
+}
+
+std::string ClientMain::badReplyLine(const std::string& what) {
+    return "back-office reply: " + what + " (error " + std::to_string(kBadRxData) + " \"" + kBadRxDataText + "\")";
+}
+
+void ClientMain::tell(const std::string& line) {
+    if (!line.empty())
+        LOG_ERROR << line;
+}
+
+void ClientMain::endBatch(int32_t code, const char* text, const std::string& line, bool overwrite) {
+    tell(line);
+    _delivery->batchEnd = ReplyError{code, text};
+    setError(code, text, overwrite);
 }
 
 void ClientMain::setError(int32_t code, const std::string& text, bool overwrite) {

@@ -83,6 +83,10 @@ public:
     // under a millisecond for any reply.
     static constexpr int64_t kReplyBudgetUs = 500;
 
+    // The largest reply the client reads: one past it is not read on, and
+    // its batch ends with 30 "bad rx data" and a line.
+    static constexpr uint64_t kMaxReplyBytes = uint64_t{16} << 20;
+
     struct Info {
         int64_t credit = 0;
         int64_t insurance = 0;
@@ -193,6 +197,13 @@ private:
     void chooseBatch();
     void synchroniseClock(int64_t time, int64_t dur);
     void setError(int32_t code, const std::string& text, bool overwrite);
+    // The one door of the client's failures: writes the line (none when
+    // empty) and ends every query of the batch not yet written with the
+    // code and text, which become the client's error.
+    void endBatch(int32_t code, const char* text, const std::string& line, bool overwrite = false);
+    static void tell(const std::string& line);
+    // The line of a reply that came but cannot be taken (error 30).
+    static std::string badReplyLine(const std::string& what);
 
     Settings _settings;
     mutable std::recursive_mutex _mutex;

@@ -149,6 +149,29 @@ TEST_F(HttpWorker, ABodyMakesAPlainTextPostAndNoBodyAGetAgain) {
     EXPECT_NE(get.find("\"connection\": \"keep-alive\""), std::string::npos) << get;
 }
 
+// Whatever the redirect's status, the request that reaches the new place is
+// the one that was made: a POST stays a POST of the same bytes, a GET a GET.
+TEST_F(HttpWorker, ARedirectSendsTheSameMethodAndBodyOn) {
+    const std::string body("queries \x00 and more", 18);
+    for (const int code : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(code);
+        auto task = request(server->url("/redirect-code/" + std::to_string(code) + "?/echo"));
+        task->setPostData(std::vector<uint8_t>(body.begin(), body.end()));
+        task->run();
+        ASSERT_TRUE(finish(*task));
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
+        const std::string post = responseText(*task);
+        EXPECT_NE(post.find("\"method\": \"POST\""), std::string::npos) << post;
+        EXPECT_NE(post.find("\"body\": \"queries \\u0000 and more\""), std::string::npos) << post;
+
+        task->setPostData({});
+        task->run();
+        ASSERT_TRUE(finish(*task));
+        EXPECT_NE(responseText(*task).find("\"method\": \"GET\""), std::string::npos) << responseText(*task);
+    }
+    EXPECT_EQ(server->count("/echo"), 10);
+}
+
 TEST_F(HttpWorker, ABodyReplacedWhileItsTransferRunsIsSentAsItWasAtTheStart) {
     auto task = request(server->url("/echo"));
     // Long enough to be still on its way when the owner replaces it.

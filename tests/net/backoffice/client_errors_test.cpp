@@ -208,7 +208,9 @@ TEST_F(ClientSuite, AnHttpErrorStatusIsNoConnectionToo) {
     EXPECT_TRUE(log.contains(" code=503 url=")) << log.text();
 }
 
-TEST_F(ClientSuite, UnreadableRepliesAreBadRxDataAndNeverThrow) {
+// Every reply that came but cannot be taken ends its batch with 30, and the
+// log says what was wrong with it, as it says why a transfer failed.
+TEST_F(ClientSuite, UnreadableRepliesAreBadRxDataTheLogSaysWhyAndNothingThrows) {
     std::string notMap = qm2::serialize(qm2::tree_var_t(int32_t(3)));
     vek::padMessage(notMap, vek::libraryPadByte);
     vek::encipherReply({reinterpret_cast<uint8_t*>(notMap.data()), notMap.size()},
@@ -234,34 +236,138 @@ TEST_F(ClientSuite, UnreadableRepliesAreBadRxDataAndNeverThrow) {
         const char* what;
         std::optional<std::string> body;
         qm2::tree_var_t reply;
+        std::string line;  // after "back-office reply: "
     };
     const std::vector<Case> cases = {
-        {"empty body", std::string(), {}},
-        {"12 bytes", std::string(12, 'x'), {}},
-        {"noise in whole blocks", std::string(64, '\x5A'), {}},
-        {"a number at the root", notMap, {}},
-        {"\"result\" not a vector", std::nullopt, resultNotVector},
-        {"an element that is not a map", std::nullopt, elementNotMap},
-        {"\"info\" not a map", std::nullopt, infoNotMap},
-        {"a credit that is text", std::nullopt, badCredit},
-        {"a batch error without text", std::nullopt, errorWithoutText},
-        {"a fractional time", std::nullopt, fractionalTime},
+        {"empty body", std::string(), {}, "an empty body"},
+        {"12 bytes", std::string(12, 'x'), {}, "12 bytes, not whole 8-byte blocks"},
+        {"gzip bytes", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x04\x00", 13), {},
+         "13 bytes, not whole 8-byte blocks"},
+        {"noise in whole blocks", std::string(64, '\x5A'), {}, ""},
+        {"a number at the root", notMap, {}, "the reply's tree is not a map"},
+        {"\"result\" not a vector", std::nullopt, resultNotVector, "type is not vector"},
+        {"an element that is not a map", std::nullopt, elementNotMap, ""},
+        {"\"info\" not a map", std::nullopt, infoNotMap, ""},
+        {"a credit that is text", std::nullopt, badCredit, ""},
+        {"a batch error without text", std::nullopt, errorWithoutText, ""},
+        {"a fractional time", std::nullopt, fractionalTime, ""},
     };
     makeClient();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         if (c.body)
             answerWithBody(*c.body);
         else
             answerWith(c.reply);
         client->resetError();
         auto a = ask("f");
-        test_support::StdoutCapture log;
-        ASSERT_NO_THROW(exchange()) << c.what;
+        LogCapture log;
+        ASSERT_NO_THROW(exchange());
         expectEnded(*a, 30, "bad rx data");
-        EXPECT_EQ(doneCalls(doneCounts.size() - 1), 0) << c.what;
-        EXPECT_EQ(client->getErrorCode(), 30) << c.what;
-        EXPECT_EQ(client->getInfo().credit, 0) << c.what << ": nothing of a bad reply is applied";
+        EXPECT_EQ(doneCalls(doneCounts.size() - 1), 0);
+        EXPECT_EQ(client->getErrorCode(), 30);
+        EXPECT_EQ(client->getInfo().credit, 0) << "nothing of a bad reply is applied";
+        EXPECT_TRUE(log.contains("back-office reply: " + c.line)) << log.text();
+        EXPECT_TRUE(log.contains("(error 30 \"bad rx data\")\n")) << log.text();
     }
+}
+
+// A reply is one message: a whole reply with other bytes after it (another
+// message, a proxy's junk) is not taken in part. No session is adopted,
+// no credit mirrored, no done callback runs.
+TEST_F(ClientSuite, AReplyFollowedByOtherBytesIsBadRxDataAndNothingOfItIsTaken) {
+    qm2::tree_var_t credit(qm2::makeMap());
+    credit["credit"] = int64_t(500);
+    qm2::tree_var_t element = resultWithData("welcome");
+    element["info"] = credit;
+    const std::string reply = vek::encodeReply(replyOf("S9", {element}), base::defaultBackOfficeCipherParams());
+    makeClient();
+    for (const size_t junk : {size_t{8}, size_t{1} << 20}) {
+        SCOPED_TRACE(junk);
+        answerWithBody(reply + std::string(junk, '\x33'));
+        client->resetError();
+        auto login = ask("login", 1000);
+        LogCapture log;
+        exchange();
+        expectEnded(*login, 30, "bad rx data");
+        EXPECT_EQ(doneCalls(doneCounts.size() - 1), 0);
+        EXPECT_EQ(client->getSid(), "");
+        EXPECT_EQ(client->getInfo().credit, 0);
+        EXPECT_TRUE(log.contains(" bytes after the reply's tree (error 30 \"bad rx data\")")) << log.text();
+    }
+    // The same reply alone is taken.
+    answerWithBody(reply);
+    auto login = ask("login", 1000);
+    exchange();
+    EXPECT_FALSE(login->error);
+    EXPECT_EQ(client->getSid(), "S9");
+    EXPECT_EQ(client->getInfo().credit, 500);
+}
+
+TEST_F(ClientSuite, AReplyPastTheBoundIsNotReadAndIsBadRxData) {
+    makeClient();
+    answerWithBody(std::string(vek::ClientMain::kMaxReplyBytes + 8, '\x33'));
+    auto a = ask("f");
+    LogCapture log;
+    exchange();
+    expectEnded(*a, 30, "bad rx data");
+    EXPECT_EQ(client->getErrorCode(), 30);
+    EXPECT_TRUE(log.contains("back-office reply: the answer is larger than 16777216 bytes (error 30")) << log.text();
+}
+
+// A redirect the pages allow takes the batch on whole: the server at the
+// new place gets the same queries, and their answers come back.
+TEST_F(ClientSuite, ARedirectedBatchArrivesWholeWhateverTheRedirectsStatus) {
+    makeClient();
+    server->onQuery("f", echoParameter);
+    for (const int code : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(code);
+        server->reset();
+        server->onQuery("f", echoParameter);
+        auto first = std::make_shared<bool>(true);
+        server->onRequest([code, first](const qm2::tree_var_t& request) {
+            if (!std::exchange(*first, false)) {
+                return server->answerByFunction(request);
+            }
+            BackOfficeTestServer::Answer moved;
+            moved.httpStatus = code;
+            moved.rawBody = "moved";
+            moved.headers = {"Location: /bo/moved"};
+            return moved;
+        });
+        auto a = client->query(0, "f", qm2::serialize(qm2::tree_var_t("asked")));
+        exchange();
+        ASSERT_FALSE(a->error) << a->errorCode << " " << a->errorText;
+        EXPECT_EQ(qm2::unserialize(a->data).asString(), "asked");
+        ASSERT_EQ(server->paths().size(), 2u);
+        EXPECT_EQ(server->paths()[1], "/bo/moved");
+        EXPECT_EQ(queryParameter(server->requests()[1]["query"].vector().at(0)).asString(), "asked");
+    }
+}
+
+// An https back office that sends the terminal on to plain http: nothing
+// is sent there, and the line says why.
+TEST_F(ClientSuite, ARedirectDownToPlainHttpIsRefusedWithALine) {
+    http_test::TestCertificates certificates;
+    ASSERT_TRUE(certificates.made());
+    engine::HttpRequestTask::setCertificateAuthority(certificates.caFile());
+    http_test::LoopbackServer office(http_test::LoopbackServer::Tls{certificates.serverCertificate(),
+                                                                    certificates.serverKey()});
+    ASSERT_TRUE(office.started());
+    vek::ClientMain::Settings s = settings();
+    s.allowPlainHttp = false;
+    std::string plain = server->urlTemplate();
+    s.urlTemplate = office.url("/redirect-to?" + plain);
+    makeClient(s);
+    auto a = ask("f");
+    LogCapture log;
+    exchange();
+    engine::HttpRequestTask::setCertificateAuthority("");
+    expectEnded(*a, 28, "no connection to server");
+    EXPECT_EQ(office.count("/redirect-to"), 1);
+    EXPECT_TRUE(server->requests().empty()) << "the plain server was reached";
+    EXPECT_TRUE(log.contains("http rx error=1 code=302 url=https://127.0.0.1:")) << log.text();
+    EXPECT_TRUE(log.contains(" reason=")) << log.text();
 }
 
 TEST_F(ClientSuite, AReplyShorterThanItsBatchAnswersTheFirstQueriesOnly) {

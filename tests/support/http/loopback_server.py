@@ -19,6 +19,9 @@ Paths:
   /file/<n>           the same bytes, sent in large blocks (for throughput)
   /redirect/<n>       302 to /redirect/<n-1>; /redirect/0 answers like /bytes/16
   /redirect-to?<url>  302 to the URL after the "?"
+  /redirect-code/<code>?<url>
+                      that redirect status (301, 302, 303, 307, 308) to the URL after the "?"
+  /cut/<n>            announces n bytes of the pattern, sends the first half, closes
   /echo               the method, the headers and the body, as JSON
   /stall              headers and 10 bytes of a longer body, then nothing
   /trickle            a 10000-byte body at 2 bytes per second
@@ -112,8 +115,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, pattern(16))
             else:
                 self.answer(302, b"moved", headers=[("Location", "/redirect/%d" % (n - 1))])
+        elif path.startswith("/redirect-code/") and "?" in path:
+            code = int(path[len("/redirect-code/"):path.index("?")])
+            self.answer(code, b"moved", headers=[("Location", path[path.index("?") + 1:])])
         elif path.startswith("/redirect-to?"):
             self.answer(302, b"moved", headers=[("Location", path[len("/redirect-to?"):])])
+        elif path.startswith("/cut/"):
+            n = int(path.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            self.wfile.write(pattern(n // 2))
+            self.wfile.flush()
+            self.close_connection = True
         elif path == "/echo":
             report = {
                 "method": self.command,

@@ -60,7 +60,8 @@ bool readRequest(int fd, std::string& path, std::string& body) {
 void writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        // A client that stops reading and closes must not end the test with SIGPIPE.
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n <= 0)
             return;
         done += static_cast<size_t>(n);
@@ -188,9 +189,11 @@ std::string BackOfficeTestServer::respond(const std::string& path, const std::st
     const qm2::tree_var_t decoded = request.value_or(qm2::tree_var_t());
     const Answer answer = handler ? handler(decoded) : answerByFunction(decoded);
     const std::string reply = answer.rawBody ? *answer.rawBody : vek::encodeReply(answer.reply, _cipher);
-    return "HTTP/1.1 " + std::to_string(answer.httpStatus) +
-           " Answer\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: " +
-           std::to_string(reply.size()) + "\r\n\r\n" + reply;
+    std::string head = "HTTP/1.1 " + std::to_string(answer.httpStatus) +
+                       " Answer\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    for (const std::string& line : answer.headers)
+        head += line + "\r\n";
+    return head + "Content-Length: " + std::to_string(reply.size()) + "\r\n\r\n" + reply;
 }
 
 qm2::tree_var_t resultWithData(const qm2::tree_var_t& value) {

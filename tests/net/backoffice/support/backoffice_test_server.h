@@ -29,6 +29,8 @@ public:
         // Sent as it is instead of the enciphered reply tree when set.
         std::optional<std::string> rawBody;
         qm2::tree_var_t reply;
+        // Header lines added to the answer ("Location: ...").
+        std::vector<std::string> headers;
     };
     // One query element of a request to its result element.
     using QueryHandler = std::function<qm2::tree_var_t(const qm2::tree_var_t& query)>;
