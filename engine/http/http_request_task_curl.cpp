@@ -154,6 +154,7 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentBody = getPostData();
     _sentAuthority = http_settings::certificateAuthority();
     _sentSuccessBodyOnly = getSuccessBodyOnly();
+    _sentBodySink = getBodySink();
     _sentHttpsOnly = isHttpsOnly();
     _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
     _progressQueued = false;
@@ -237,6 +238,8 @@ size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t cou
     try {
         if (!task->answerIsTaken())
             return 0;
+        if (task->_sentBodySink)
+            return task->_sentBodySink(std::string_view(data, bytes)) ? bytes : 0;
         if (!task->getTargetFile().empty())
             return task->writeToTargetFile(data, bytes) ? bytes : 0;
         if (!task->_bodyStarted) {

@@ -74,6 +74,7 @@ private:
     std::vector<uint8_t> _sentBody;
     std::string _sentAuthority;
     bool _sentSuccessBodyOnly = false;
+    BodySink _sentBodySink;
     bool _sentHttpsOnly = false;
 
     // Worker thread while the transfer runs.
