@@ -17,11 +17,13 @@
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/thread_wakeups.h"
+#include "log_capture.h"
 #include "update_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using update_test::LogCapture;
 using update_test::readFileBytes;
 using update_test::UpdateKeys;
 using update_test::writeFileBytes;
@@ -246,6 +248,83 @@ TEST_F(UpdaterSuite, ABadListOrDownloadStagesAndStartsNothing) {
         EXPECT_FALSE(updater.tryStartUpdate());
         EXPECT_FALSE(fs::exists(report));
     }
+}
+
+// Each step of an update is one line with its build number and, for a
+// refusal, its reason; no line shows the key.
+TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) {
+    const std::string program = recorder();
+    struct Case {
+        const char* what;
+        std::function<void(vek::SignInfo&)> edit;
+        std::string servedProgram;
+        bool keyUnreadable = false;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a genuine build", {}, program, false,
+         {"update: build 139 found at " + server->url("/files/"), "update: build 139 downloaded (" +
+          std::to_string(program.size()) + " bytes)", "update: build 139 staged in " + staging.string()}},
+        {"another signature", [](vek::SignInfo& i) { i.signature = std::string(512, 'A'); }, program, false,
+         {"update: build 139 refused: the list's signature does not hold"}},
+        {"another digest", [&](vek::SignInfo& i) { i.digest = keys->sha256sum(program + "x"); }, program, false,
+         {"update: build 139 refused: the program's SHA-256 is not the listed one"}},
+        {"a shorter program", {}, program.substr(1), false,
+         {"update: build 139 refused: the program has " + std::to_string(program.size() - 1) +
+          " bytes, not the listed " + std::to_string(program.size())}},
+        {"another platform", [](vek::SignInfo& i) { i.system = 2; }, program, false,
+         {"update: build 139 refused: the list is for platform 2 variant 1, this terminal is 3 variant 1"}},
+        {"an unreadable key", {}, program, true, {"update: build 139 refused: the update key cannot be read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        vek::SignInfo info;
+        info.name = "prog";
+        info.size = static_cast<int32_t>(program.size());
+        info.build = 139;
+        info.system = 3;
+        info.systemType = 1;
+        info.digest = keys->sha256sum(program);
+        info.signature = keys->signHex(vek::signedText(info));
+        const std::string signature = info.signature;
+        if (c.edit)
+            c.edit(info);
+        // Signed before the edit unless the edit is the signature's.
+        const std::string list = vek::signedText(info) + "\n" +
+                                 (info.signature != signature ? info.signature : keys->signHex(vek::signedText(info))) + "\n";
+        publish("139", list, "prog", c.servedProgram);
+        vek::AppUpdater::Settings s = settings();
+        if (c.keyUnreadable)
+            s.publicKey.clear();
+        LogCapture log;
+        vek::AppUpdater updater(s);
+        updater.checkForUpdate();
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(log.output.count(line), 1u) << line << "\n" << log.output.text();
+        EXPECT_FALSE(log.output.contains(update_test::hexOf(keys->publicDer()).substr(0, 40)));
+    }
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    LogCapture log;
+    ASSERT_TRUE(updater.tryStartUpdate());
+    EXPECT_EQ(log.output.count("update: build 139 started from " + (staging / "prog").string()), 1u)
+        << log.output.text();
+}
+
+// A script that asks again and again starts the staged build once.
+TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\n";
+    publish("139", signedList("prog", counter, 139), "prog", counter);
+    fs::remove_all(staging);
+    updater.checkForUpdate();
+    ASSERT_TRUE(updater.updateReady());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(updater.tryStartUpdate()) << i;
+    EXPECT_EQ(readFileBytes(report), "started\n") << "each waited for, so every start has written by now";
 }
 
 TEST_F(UpdaterSuite, AnOlderStagedBuildGivesWayToANewerOne) {
