@@ -91,16 +91,7 @@ public:
     // `after` the text after signing.
     std::string signedList(const std::string& name, const std::string& bytes, int32_t build,
                            const std::function<void(vek::SignInfo&)>& edit = {}) const {
-        vek::SignInfo info;
-        info.name = name;
-        info.size = static_cast<int32_t>(bytes.size());
-        info.build = build;
-        info.system = 3;
-        info.systemType = 1;
-        info.digest = keys->sha256sum(bytes);
-        if (edit)
-            edit(info);
-        return vek::signedText(info) + "\n" + keys->signHex(vek::signedText(info)) + "\n";
+        return update_test::signedList(*keys, name, bytes, build, edit);
     }
 protected:
     void publish(const std::string& version, const std::string& list, const std::string& name,
@@ -259,41 +250,30 @@ TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) 
         std::function<void(vek::SignInfo&)> edit;
         std::string servedProgram;
         bool keyUnreadable = false;
+        bool otherSignature = false;
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"a genuine build", {}, program, false,
+        {"a genuine build", {}, program, false, false,
          {"update: build 139 found at " + server->url("/files/"), "update: build 139 downloaded (" +
           std::to_string(program.size()) + " bytes)", "update: build 139 staged in " + staging.string()}},
-        {"another signature", [](vek::SignInfo& i) { i.signature = std::string(512, 'A'); }, program, false,
-         {"update: build 139 refused: the list's signature does not hold"}},
-        {"another digest", [&](vek::SignInfo& i) { i.digest = keys->sha256sum(program + "x"); }, program, false,
+        {"another signature", {}, program, false, true, {"update: build 139 refused: the list's signature does not hold"}},
+        {"another digest", [&](vek::SignInfo& i) { i.digest = keys->sha256sum(program + "x"); }, program, false, false,
          {"update: build 139 refused: the program's SHA-256 is not the listed one"}},
-        {"a shorter program", {}, program.substr(1), false,
+        {"a shorter program", {}, program.substr(1), false, false,
          {"update: build 139 refused: the program has " + std::to_string(program.size() - 1) +
           " bytes, not the listed " + std::to_string(program.size())}},
-        {"another platform", [](vek::SignInfo& i) { i.system = 2; }, program, false,
+        {"another platform", [](vek::SignInfo& i) { i.system = 2; }, program, false, false,
          {"update: build 139 refused: the list is for platform 2 variant 1, this terminal is 3 variant 1"}},
-        {"an unreadable key", {}, program, true, {"update: build 139 refused: the update key cannot be read"}},
+        {"an unreadable key", {}, program, true, false, {"update: build 139 refused: the update key cannot be read"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(staging);
         fs::create_directories(staging);
-        vek::SignInfo info;
-        info.name = "prog";
-        info.size = static_cast<int32_t>(program.size());
-        info.build = 139;
-        info.system = 3;
-        info.systemType = 1;
-        info.digest = keys->sha256sum(program);
-        info.signature = keys->signHex(vek::signedText(info));
-        const std::string signature = info.signature;
-        if (c.edit)
-            c.edit(info);
-        // Signed before the edit unless the edit is the signature's.
-        const std::string list = vek::signedText(info) + "\n" +
-                                 (info.signature != signature ? info.signature : keys->signHex(vek::signedText(info))) + "\n";
+        std::string list = signedList("prog", program, 139, c.edit);
+        if (c.otherSignature)
+            list = list.substr(0, list.rfind('\n', list.size() - 2) + 1) + std::string(512, 'A') + "\n";
         publish("139", list, "prog", c.servedProgram);
         vek::AppUpdater::Settings s = settings();
         if (c.keyUnreadable)

@@ -210,15 +210,10 @@ protected:
     }
     // Announces build 139 of a program whose list gives `listed` bytes.
     void publish(const std::string& program, size_t listed, Answer served) {
-        vek::SignInfo info;
-        info.name = "prog";
-        info.size = static_cast<int32_t>(listed);
-        info.build = 139;
-        info.system = 3;
-        info.systemType = 1;
-        info.digest = keys->sha256sum(program);
         peer.answer("ver.html", whole("139"));
-        peer.answer("sign.html", whole(vek::signedText(info) + "\n" + keys->signHex(vek::signedText(info)) + "\n"));
+        peer.answer("sign.html", whole(update_test::signedList(*keys, "prog", program, 139, [&](vek::SignInfo& i) {
+                        i.size = static_cast<int32_t>(listed);
+                    })));
         peer.answer("prog.1", std::move(served));
     }
     std::vector<std::string> stagedNames() const {
@@ -229,16 +224,18 @@ protected:
     }
     // The size of the program's temporary file, or nothing while there is none.
     std::optional<uintmax_t> temporarySize() const {
-        for (const auto& entry : fs::directory_iterator(staging))
-            if (entry.path().filename().string().starts_with(".prog."))
-                return entry.file_size();
+        std::error_code error;
+        for (fs::directory_iterator it(staging, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().starts_with(".prog."))
+                return it->file_size(error);
         return std::nullopt;
     }
 
     static inline http_test::MainThreadPump* pump = nullptr;
     static inline UpdateKeys* keys = nullptr;
-    UpdatePeer peer;
+    // Before the peer, whose thread may still look at it until it is joined.
     fs::path staging;
+    UpdatePeer peer;
 };
 
 TEST_F(UpdateDownload, AProgramLargerThanListedIsCutOffAtTheBoundAndNothingIsStaged) {
