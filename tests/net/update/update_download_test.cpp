@@ -1,22 +1,14 @@
-// The program's download against a peer written here, which answers the
+// The program's download against a peer written for these tests, which answers the
 // update folder's three files and sends the program in steps: a program
 // larger than its list says is cut off at the bound (the peer sees the
 // close), a cut download stages nothing, and a genuine one is written to
 // the staging folder while it still arrives.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -24,6 +16,7 @@
 #include "net/update/app_updater.h"
 #include "net/update/sign_list.h"
 #include "tests/support/http/main_thread_pump.h"
+#include "file_peer.h"
 #include "log_capture.h"
 #include "update_keys.h"
 
@@ -31,147 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using update_test::LogCapture;
+using update_test::Answer;
+using update_test::FilePeer;
 using update_test::UpdateKeys;
-
-// One file of the update folder as the peer sends it.
-struct Answer {
-    std::string body;
-    // Bytes the header announces and the peer means to send (the body
-    // repeated as far as needed); 0: the body's own size.
-    size_t length = 0;
-    // The connection closes after this many body bytes (a cut download).
-    std::optional<size_t> cutAt;
-    // Called once after this many body bytes were sent, before the rest.
-    std::optional<size_t> pauseAt;
-    std::function<void()> atPause;
-};
-
-// An HTTP/1.1 peer on 127.0.0.1: one connection at a time, each answered by
-// the path's answer (404 without one) and closed.
-class UpdatePeer {
-public:
-    UpdatePeer() {
-        _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(_listener, 8) != 0 || ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no loopback port");
-        _port = ntohs(address.sin_port);
-        _thread = std::thread([this] { serve(); });
-    }
-    ~UpdatePeer() {
-        _ending = true;
-        ::shutdown(_listener, SHUT_RDWR);
-        _thread.join();
-        ::close(_listener);
-    }
-    std::string folder() const { return "http://127.0.0.1:" + std::to_string(_port) + "/app/"; }
-    void answer(const std::string& name, Answer a) {
-        std::lock_guard lock(_mutex);
-        _answers[name] = std::move(a);
-    }
-    // Whether a send of the program found the connection closed by the
-    // client; waits (boundedly) until the peer is done with the program.
-    bool sawClose() const {
-        for (int i = 0; i < 2000 && !_programEnded; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return _sawClose;
-    }
-    size_t programBytesSent() const { return _programSent; }
-
-private:
-    void serve() {
-        while (!_ending) {
-            const int fd = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            handle(fd);
-            ::close(fd);
-        }
-    }
-    void handle(int fd) {
-        std::string request;
-        char block[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::recv(fd, block, sizeof block, 0);
-            if (got <= 0)
-                return;
-            request.append(block, static_cast<size_t>(got));
-        }
-        const size_t start = request.find(' ') + 1;
-        std::string path = request.substr(start, request.find_first_of(" ?", start) - start);
-        const std::string name = path.substr(path.rfind('/') + 1);
-        std::optional<Answer> found;
-        {
-            std::lock_guard lock(_mutex);
-            if (const auto it = _answers.find(name); it != _answers.end())
-                found = it->second;
-        }
-        if (!found) {
-            sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            return;
-        }
-        const bool program = name.size() > 2 && name.ends_with(".1");
-        const size_t length = found->length ? found->length : found->body.size();
-        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) +
-                             "\r\nConnection: close\r\n\r\n"))
-            return;
-        size_t sent = 0;
-        const size_t end = found->cutAt.value_or(length);
-        while (sent < end) {
-            size_t step = std::min<size_t>(64 * 1024, end - sent);
-            if (found->pauseAt && sent < *found->pauseAt)
-                step = std::min(step, *found->pauseAt - sent);
-            std::string bytes;
-            for (size_t i = 0; i < step; ++i)
-                bytes.push_back(found->body[(sent + i) % found->body.size()]);
-            if (!sendAll(fd, bytes)) {
-                if (program) {
-                    _sawClose = true;
-                    _programEnded = true;
-                }
-                return;
-            }
-            sent += step;
-            if (program)
-                _programSent = sent;
-            if (found->pauseAt && sent == *found->pauseAt && found->atPause)
-                found->atPause();
-        }
-        if (program)
-            _programEnded = true;
-    }
-    static bool sendAll(int fd, const std::string& bytes) {
-        size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t put = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (put <= 0)
-                return false;
-            at += static_cast<size_t>(put);
-        }
-        return true;
-    }
-
-    int _listener = -1;
-    int _port = 0;
-    std::thread _thread;
-    std::atomic<bool> _ending{false};
-    std::mutex _mutex;
-    std::map<std::string, Answer> _answers;
-    std::atomic<bool> _sawClose{false};
-    std::atomic<bool> _programEnded{false};
-    std::atomic<size_t> _programSent{0};
-};
-
-Answer whole(std::string body, size_t length = 0) {
-    Answer a;
-    a.body = std::move(body);
-    a.length = length;
-    return a;
-}
+using update_test::whole;
 
 fs::path makeStaging() {
     std::string pattern = (fs::temp_directory_path() / "quva-update-download-XXXXXX").string();
@@ -203,18 +59,18 @@ protected:
 
     vek::AppUpdater::Settings settings() const {
         vek::AppUpdater::Settings s;
-        s.remoteFolder = peer.folder();
+        s.remoteFolder = peer.url("/app/");
         s.stagingFolder = staging.string();
         s.publicKey = keys->publicDer();
         return s;
     }
     // Announces build 139 of a program whose list gives `listed` bytes.
     void publish(const std::string& program, size_t listed, Answer served) {
-        peer.answer("ver.html", whole("139"));
-        peer.answer("sign.html", whole(update_test::signedList(*keys, "prog", program, 139, [&](vek::SignInfo& i) {
+        peer.answer("/app/ver.html", whole("139"));
+        peer.answer("/app/sign.html", whole(update_test::signedList(*keys, "prog", program, 139, [&](vek::SignInfo& i) {
                         i.size = static_cast<int32_t>(listed);
                     })));
-        peer.answer("prog.1", std::move(served));
+        peer.answer("/app/prog.1", std::move(served));
     }
     std::vector<std::string> stagedNames() const {
         std::vector<std::string> names;
@@ -235,7 +91,7 @@ protected:
     static inline UpdateKeys* keys = nullptr;
     // Before the peer, whose thread may still look at it until it is joined.
     fs::path staging;
-    UpdatePeer peer;
+    FilePeer peer;
 };
 
 TEST_F(UpdateDownload, AProgramLargerThanListedIsCutOffAtTheBoundAndNothingIsStaged) {
@@ -247,8 +103,8 @@ TEST_F(UpdateDownload, AProgramLargerThanListedIsCutOffAtTheBoundAndNothingIsSta
     vek::AppUpdater updater(settings());
     updater.checkForUpdate();
 
-    EXPECT_TRUE(peer.sawClose()) << "the terminal took the whole program";
-    EXPECT_LT(peer.programBytesSent(), served);
+    EXPECT_TRUE(peer.sawClose("/app/prog.1")) << "the terminal took the whole program";
+    EXPECT_LT(peer.bytesSent("/app/prog.1"), served);
     EXPECT_TRUE(stagedNames().empty()) << ::testing::PrintToString(stagedNames());
     EXPECT_FALSE(updater.updateReady());
     EXPECT_TRUE(log.output.contains("update: build 139 refused: the program is larger than the listed 71 bytes"))
