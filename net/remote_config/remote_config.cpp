@@ -1,8 +1,10 @@
 #include "net/remote_config/remote_config.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/config_download.h"
 #include "base/logging.h"
@@ -208,6 +210,7 @@ void RemoteConfig::onComplete(engine::Event*) {
     const std::string url = job.url;
     try {
         _checker = std::thread([this, job = std::move(job), checking, alive]() mutable {
+            pthread_setname_np(pthread_self(), "config check");
             job.checked = judgeConfigFile(job.reply, checking);
             {
                 std::lock_guard hold(_verdictMutex);

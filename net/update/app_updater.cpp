@@ -289,19 +289,26 @@ void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
     }, failure);
     std::lock_guard lock(program->mutex);
     program->ended = true;
-    if (program->tooLarge)
+    // What went wrong, in the words of its kind: a check that fails, a disk
+    // that takes no more, a transfer that failed.
+    const char* kind = " not downloaded: ";
+    if (program->tooLarge) {
+        kind = " refused: ";
         failure = "the program is larger than the listed " + std::to_string(listed) + " bytes";
-    else if (!program->writeError.empty())
+    } else if (!program->writeError.empty()) {
+        kind = " not staged: ";
         failure = program->writeError;
-    else if (done && program->received != listed)
+    } else if (done && program->received != listed) {
+        kind = " refused: ";
         failure = "the program has " + std::to_string(program->received) + " bytes, not the listed " +
                   std::to_string(listed);
-    else if (done && program->digest.finish(true).value_or(std::string()) != list.digest)
+    } else if (done && program->digest.finish(true).value_or(std::string()) != list.digest) {
+        kind = " refused: ";
         failure = "the program's SHA-256 is not the listed one";
+    }
     if (!failure.empty()) {
         program->file.drop();
-        LOG_WARN << "update: build " << build << (done || program->tooLarge ? " refused: " : " not downloaded: ")
-                 << failure;
+        LOG_WARN << "update: build " << build << kind << failure;
         return;
     }
     LOG_INFO << "update: build " << build << " downloaded (" << listed << " bytes)";
