@@ -122,7 +122,17 @@ bool takeCommand(bool showsWarning) {
     if (command == "_exit")
         return true;
     applyCursorAndDebug(false);
-    switchConfiguration(command, data);
+    try {
+        switchConfiguration(command, data);
+    } catch (...) {
+        // The message configuration could not be read: the warning is still
+        // to be shown, so the next world tries again, and the switch fails
+        // as a failing frame does, each time, until the third failure ends
+        // the process where a supervisor sees it.
+        if (showsWarning)
+            run.setWarningShown(false);
+        throw;
+    }
     return false;
 }
 
@@ -212,10 +222,15 @@ bool appUpdate() {
 int appFrame() {
     HostState& host = HostState::instance();
     slowPcDelay();
+    // A load that ends in this frame's update (a download's end) ends the
+    // frame too: the first frame of the loaded store runs where a failing
+    // frame is handled, whether the load ended at once or a while later.
+    const std::shared_ptr<base::VekParams> before = base::VekParams::current();
+    const bool wasLoading = !before || before->isLoading();
     const bool quit = engine::platform::update();
     slowPcDelay();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    if (!params || params->isLoading()) {
+    if (wasLoading || !params || params->isLoading()) {
         draw();
         return 0;
     }

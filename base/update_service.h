@@ -24,6 +24,8 @@ public:
     virtual bool updateReady() = 0;
     // Launches a staged new version as a separate process when one checks
     // out; false when there is nothing to launch. The host goes on running.
+    // At most one launch per process: once one was made, every later call
+    // is true and launches nothing.
     virtual bool tryStartUpdate() = 0;
 
     // The installed updater, or null. Any thread.

@@ -263,6 +263,32 @@ std::optional<std::string> sumSha256(std::string_view data, bool hex) { return d
 
 std::optional<std::string> sumMd5(std::string_view data, bool hex) { return digest(ssl().EVP_md5(), data, hex); }
 
+Sha256Stream::Sha256Stream() : _context(ssl().EVP_MD_CTX_new()) {
+    _failed = !_context || ssl().EVP_DigestInit_ex(_context, ssl().EVP_sha256(), nullptr) != 1;
+}
+
+Sha256Stream::~Sha256Stream() {
+    if (_context)
+        ssl().EVP_MD_CTX_free(_context);
+}
+
+bool Sha256Stream::add(std::string_view data) {
+    if (!_failed && ssl().EVP_DigestUpdate(_context, data.data(), data.size()) != 1)
+        _failed = true;
+    return !_failed;
+}
+
+std::optional<std::string> Sha256Stream::finish(bool hex) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (_failed || ssl().EVP_DigestFinal_ex(_context, out, &size) != 1)
+        return std::nullopt;
+    _failed = true;
+    if (hex)
+        return hexOf(out, size);
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
 CipherResult rsaEncrypt(std::string_view publicKeyPem, std::string_view data, int padding) {
     static const char kLoad[] = "ERROR: Could not load PUBLIC KEY!  PEM_read_bio_RSA_PUBKEY FAILED: %s";
     ssl().ERR_clear_error();

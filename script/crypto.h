@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// libcrypto's digest context (EVP_MD_CTX), kept opaque here.
+struct evp_md_ctx_st;
+
 namespace crypto {
 
 // OpenSSL's RSA padding numbers. 2 (SSLv23) is no longer known to OpenSSL 3,
@@ -38,6 +41,25 @@ std::optional<std::string> fromHex(std::string_view text);
 // Digests as upper-case hexadecimal text, or the raw bytes when hex is false.
 std::optional<std::string> sumSha256(std::string_view data, bool hex = true);
 std::optional<std::string> sumMd5(std::string_view data, bool hex = true);
+
+// A SHA-256 taken over bytes as they come (a download), never held whole.
+// Throws as the table does when libcrypto cannot be loaded.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+    // False once any step failed (the digest is then nothing).
+    bool add(std::string_view data);
+    // The digest of everything added, as sumSha256 gives it; the stream is
+    // spent afterwards.
+    std::optional<std::string> finish(bool hex = true);
+
+private:
+    ::evp_md_ctx_st* _context = nullptr;
+    bool _failed = false;
+};
 
 // Outcome of a cipher operation: the bytes, or a message for the script.
 struct CipherResult {

@@ -28,6 +28,11 @@ namespace crypto::library {
     X(ERR_get_error)               \
     X(ERR_error_string_n)          \
     X(EVP_Digest)                  \
+    X(EVP_MD_CTX_new)              \
+    X(EVP_MD_CTX_free)             \
+    X(EVP_DigestInit_ex)           \
+    X(EVP_DigestUpdate)            \
+    X(EVP_DigestFinal_ex)          \
     X(EVP_sha256)                  \
     X(EVP_md5)                     \
     X(EVP_aes_128_cbc)             \

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/fs/data_folder_guard.h"
@@ -78,8 +80,9 @@ struct FailedRename {
     std::string flushed;  // once made: "" when the folder was flushed, else why not
 };
 
+// `holdsNew` says whether the folder's file holds the new content.
 FailedRename judgeFailedRename(const std::string& folder, const std::string& temporary, const std::string& name,
-                               std::string_view bytes, int renameError) {
+                               const std::function<bool(int folderFd)>& holdsNew, int renameError) {
     FailedRename judged;
     if (renameError == ENOENT)
         return judged;
@@ -93,7 +96,7 @@ FailedRename judgeFailedRename(const std::string& folder, const std::string& tem
     const bool temporaryGone = ::fstatat(folderFd, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
     if (std::string moved = dataFolderMoved(folder); !moved.empty())
         judged.whyNot = std::move(moved);
-    else if (temporaryGone && holds(folderFd, name, bytes))
+    else if (temporaryGone && holdsNew(folderFd))
         judged.made = true;
     else if (temporaryGone)
         judged.whyNot = "its temporary file is gone, but the file does not hold the new content";
@@ -105,13 +108,17 @@ FailedRename judgeFailedRename(const std::string& folder, const std::string& tem
 
 }  // namespace
 
-WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
-                            std::string* error) {
+namespace {
+
+// A temporary of folder + name made as temporary_files.h says, open for
+// writing with `mode`; -1 with `error` set when it cannot be made.
+int createTemporary(const std::string& folder, const std::string& name, mode_t mode, std::string& temporaryPath,
+                    std::string* error) {
     const std::string target = folder + name;
     const DataFolderWrite underWay;
     if (const std::string moved = dataFolderMoved(folder); !moved.empty()) {
         setError(error, "can't write " + target + ": " + moved);
-        return WriteResult::Failed;
+        return -1;
     }
     // A hidden name unique to this write, so that concurrent writers and
     // leftovers of a crash never collide with the real file; its shape is
@@ -122,9 +129,25 @@ WriteResult writeAtomically(const std::string& folder, const std::string& name, 
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         setError(error, describe("can't create file", pattern, errno));
-        return WriteResult::Failed;
+        return -1;
     }
-    const std::string temporaryPath(temporary.data());
+    temporaryPath.assign(temporary.data());
+    if (::fchmod(fd, mode) != 0) {
+        setError(error, describe("can't set the mode of", target, errno));
+        ::close(fd);
+        ::unlink(temporaryPath.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// The temporary's end: flushed, closed, renamed over folder + name and the
+// folder flushed. The temporary is gone afterwards unless a disk that left
+// the path keeps it.
+WriteResult finishReplacement(int fd, const std::string& temporaryPath, const std::string& folder,
+                              const std::string& name, const std::function<bool(int folderFd)>& holdsNew,
+                              std::string* error) {
+    const std::string target = folder + name;
     auto fail = [&](const char* what, int errorNumber, bool open) {
         if (open)
             ::close(fd);
@@ -132,18 +155,13 @@ WriteResult writeAtomically(const std::string& folder, const std::string& name, 
         setError(error, describe(what, target, errorNumber));
         return WriteResult::Failed;
     };
-    if (::fchmod(fd, mode) != 0)
-        return fail("can't set the mode of", errno, true);
-    if (!writeAll(fd, bytes))
-        return fail("can't write", errno, true);
     if (::fsync(fd) != 0)
         return fail("can't flush", errno, true);
     if (::close(fd) != 0)
         return fail("can't close", errno, false);
     if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         const int renameError = errno;
-        const FailedRename judged =
-            judgeFailedRename(folder, nameIn(folder, temporaryPath), name, bytes, renameError);
+        const FailedRename judged = judgeFailedRename(folder, nameIn(folder, temporaryPath), name, holdsNew, renameError);
         if (!judged.made) {
             // A temporary on a disk that left the path stays there, as a
             // crash's does, for the next start to clear.
@@ -165,6 +183,76 @@ WriteResult writeAtomically(const std::string& folder, const std::string& name, 
         return WriteResult::ReplacedNotFlushed;
     }
     return WriteResult::Replaced;
+}
+
+}  // namespace
+
+WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
+                            std::string* error) {
+    std::string temporaryPath;
+    const int fd = createTemporary(folder, name, mode, temporaryPath, error);
+    if (fd < 0)
+        return WriteResult::Failed;
+    if (!writeAll(fd, bytes)) {
+        setError(error, describe("can't write", folder + name, errno));
+        ::close(fd);
+        ::unlink(temporaryPath.c_str());
+        return WriteResult::Failed;
+    }
+    return finishReplacement(
+        fd, temporaryPath, folder, name, [&](int folderFd) { return holds(folderFd, name, bytes); }, error);
+}
+
+StreamedReplacement::StreamedReplacement(std::string folder, std::string name, mode_t mode)
+    : _folder(std::move(folder)), _name(std::move(name)), _mode(mode) {}
+
+StreamedReplacement::~StreamedReplacement() { drop(); }
+
+void StreamedReplacement::drop() {
+    if (_fd < 0)
+        return;
+    ::close(_fd);
+    ::unlink(_temporaryPath.c_str());
+    _fd = -1;
+}
+
+bool StreamedReplacement::open(std::string* error) {
+    drop();
+    _written = 0;
+    _fd = createTemporary(_folder, _name, _mode, _temporaryPath, error);
+    return _fd >= 0;
+}
+
+bool StreamedReplacement::append(std::string_view bytes, std::string* error) {
+    if (_fd < 0) {
+        setError(error, "can't write " + _folder + _name + ": no temporary file is open");
+        return false;
+    }
+    if (!writeAll(_fd, bytes)) {
+        setError(error, describe("can't write", _folder + _name, errno));
+        drop();
+        return false;
+    }
+    _written += bytes.size();
+    return true;
+}
+
+WriteResult StreamedReplacement::commit(std::string* error) {
+    if (_fd < 0) {
+        setError(error, "can't write " + _folder + _name + ": no temporary file is open");
+        return WriteResult::Failed;
+    }
+    // The evidence of a rename that reported a failure: the file is the
+    // very one that was written.
+    struct stat written {};
+    const bool known = ::fstat(_fd, &written) == 0;
+    const auto isWritten = [&](int folderFd) {
+        struct stat found {};
+        return known && ::fstatat(folderFd, _name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+               found.st_dev == written.st_dev && found.st_ino == written.st_ino;
+    };
+    const int fd = std::exchange(_fd, -1);
+    return finishReplacement(fd, _temporaryPath, _folder, _name, isWritten, error);
 }
 
 }  // namespace engine::file

@@ -7,6 +7,7 @@
 // is the current directory).
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,38 @@ inline bool inPlace(WriteResult result) { return result != WriteResult::Failed; 
 // or what could not be flushed (ReplacedNotFlushed).
 WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
                             std::string* error);
+
+// The same replacement written as its bytes come (a download), never held
+// whole: open() makes the temporary, append() writes to it, commit() flushes
+// it and renames it over the file as writeAtomically does. A replacement
+// that is dropped (destroyed before its commit, or failed) leaves the old
+// file and takes its temporary away. One thread at a time.
+class StreamedReplacement {
+public:
+    StreamedReplacement(std::string folder, std::string name, mode_t mode);
+    ~StreamedReplacement();
+    StreamedReplacement(const StreamedReplacement&) = delete;
+    StreamedReplacement& operator=(const StreamedReplacement&) = delete;
+
+    // A new temporary (an earlier one is dropped); false with `error` set.
+    bool open(std::string* error);
+    // False with `error` set, and the temporary dropped, when a write fails.
+    bool append(std::string_view bytes, std::string* error);
+    // Bytes appended since open().
+    uint64_t written() const { return _written; }
+    // The temporary's path while one is open.
+    const std::string& temporaryPath() const { return _temporaryPath; }
+    WriteResult commit(std::string* error);
+    // Takes the temporary away, leaving the file as it was.
+    void drop();
+
+private:
+    std::string _folder;
+    std::string _name;
+    mode_t _mode;
+    int _fd = -1;
+    std::string _temporaryPath;
+    uint64_t _written = 0;
+};
 
 }  // namespace engine::file

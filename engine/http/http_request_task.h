@@ -9,8 +9,10 @@
 // every other outcome, a cancel included, is a failure carrying both values.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -86,6 +88,13 @@ public:
     // "maximum file size exceeded").
     static constexpr int kBodyTooLarge = 63;
     static std::string bodyTooLargeReason(uint64_t maxBodyBytes);
+    // Takes the body's bytes as they arrive, on the transfer's thread, in
+    // place of the response and the target file; false ends the transfer at
+    // once as a failure (the connection is closed), so that an owner bounds
+    // or writes away what it takes. Taken at each start; empty: none.
+    using BodySink = std::function<bool(std::string_view bytes)>;
+    void setBodySink(BodySink sink) { _bodySink = std::move(sink); }
+    const BodySink& getBodySink() const { return _bodySink; }
 
     // Unlocked: read it only while no transfer runs.
     const std::vector<uint8_t>& getResponse() const { return _response; }
@@ -145,6 +154,7 @@ private:
     int _progressLoaded = 0;
     bool _successBodyOnly = false;
     uint64_t _maxBodyBytes = 0;
+    BodySink _bodySink;
     std::string _url;
     std::string _targetFile;
     bool _httpsOnly = false;

@@ -166,6 +166,7 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentBody = getPostData();
     _sentAuthority = http_settings::certificateAuthority();
     _sentSuccessBodyOnly = getSuccessBodyOnly();
+    _sentBodySink = getBodySink();
     _sentHttpsOnly = isHttpsOnly();
     _sentMaxBodyBytes = getMaxBodyBytes();
     _bodyBytes = 0;
@@ -274,6 +275,8 @@ size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t cou
         // A short count ends the transfer here: nothing past the bound is read.
         if (!task->withinBodyBound(bytes))
             return 0;
+        if (task->_sentBodySink)
+            return task->_sentBodySink(std::string_view(data, bytes)) ? bytes : 0;
         if (!task->getTargetFile().empty())
             return task->writeToTargetFile(data, bytes) ? bytes : 0;
         if (!task->_bodyStarted) {

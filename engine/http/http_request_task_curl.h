@@ -80,6 +80,7 @@ private:
     std::vector<uint8_t> _sentBody;
     std::string _sentAuthority;
     bool _sentSuccessBodyOnly = false;
+    BodySink _sentBodySink;
     bool _sentHttpsOnly = false;
     uint64_t _sentMaxBodyBytes = 0;
 

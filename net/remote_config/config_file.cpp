@@ -128,34 +128,65 @@ std::string writeConfigPayload(const ConfigPayload& payload) {
     return out;
 }
 
-std::optional<ConfigPayload> checkConfigFile(std::string_view file, const ConfigCheck& check) {
+namespace {
+
+// Sets the refusal's reason (when asked for) and refuses.
+std::optional<ConfigPayload> refuse(std::string* refusal, std::string reason) {
+    if (refusal)
+        *refusal = std::move(reason);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ConfigPayload> checkConfigFile(std::string_view file, const ConfigCheck& check, std::string* refusal) {
+    if (refusal)
+        refusal->clear();
     const std::vector<std::string> lines = splitConfigLines(file);
     if (lines.size() < 2)
-        return std::nullopt;
+        return refuse(refusal, "fewer than two lines");
     const std::vector<std::string> fields = splitFields(lines[0]);
     if (fields.size() < 2)
-        return std::nullopt;
+        return refuse(refusal, "line 1 holds no number and configuration id");
     const unsigned long number = std::stoul(fields[0]);
     if (number <= check.appliedNumber)
-        return std::nullopt;
+        return std::nullopt;  // nothing newer: no refusal
     const unsigned long id = std::stoul(fields[1]);
     if (id != check.configId)
-        return std::nullopt;
+        return refuse(refusal, "it is for configuration id " + std::to_string(id) + ", this terminal takes " +
+                                   std::to_string(check.configId));
     std::optional<std::string> bytes = crypto::fromHex(lines[1]);
     if (!bytes)
-        return std::nullopt;
+        return refuse(refusal, "line 2 is no hexadecimal text");
     if (!bytes->empty() && bytes->size() % 8 == 0)
         decipherConfigPayload(*bytes, check.cipher);
     std::optional<ConfigPayload> payload = readConfigPayload(*bytes);
-    if (!payload || payload->number <= check.appliedNumber || payload->configId != check.configId)
-        return std::nullopt;
+    if (!payload)
+        return refuse(refusal, "the payload does not read");
+    if (payload->number <= check.appliedNumber)
+        return refuse(refusal, "the payload's number " + std::to_string(payload->number) +
+                                   " is not above the applied " + std::to_string(check.appliedNumber));
+    if (payload->configId != check.configId)
+        return refuse(refusal, "the payload is for configuration id " + std::to_string(payload->configId));
     try {
+        if (check.publicKey.empty())
+            return refuse(refusal, "the update key cannot be read");
         if (!rsaVerify(sha256(signedConfigMessage(*payload), false), payload->signature, false, check.publicKey))
-            return std::nullopt;
+            return refuse(refusal, "its signature does not hold");
     } catch (const std::exception&) {
-        return std::nullopt;
+        return refuse(refusal, "its signature cannot be checked");
     }
     return payload;
+}
+
+ConfigVerdict judgeConfigFile(std::string_view file, const ConfigCheck& check) {
+    ConfigVerdict verdict;
+    try {
+        verdict.payload = checkConfigFile(file, check, &verdict.refusal);
+    } catch (const std::exception&) {
+        verdict.refusal = "line 1's number or configuration id is no number";
+    }
+    return verdict;
 }
 
 }  // namespace vek

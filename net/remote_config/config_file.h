@@ -5,6 +5,7 @@
 // the Lua text to run and a trailer; the signature covers a message rebuilt
 // from the parsed values (u16 1, u32 number, u16 id, u16 low bits of the
 // text's length, the text), checked with the update key.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,11 +47,27 @@ struct ConfigCheck {
     std::string publicKey;
 };
 
+// A configuration file is at most this long: its three texts are at most
+// 65,535 bytes each, so that no file the server makes comes near it, in
+// hexadecimal with its first line. A longer one is refused unread.
+constexpr size_t kMaxConfigFileBytes = 512 * 1024;
+
 // The accepted payload of a file, or nothing: fewer than two lines or
 // fields, a number not above the applied one, another configuration id (in
 // line 1 or in the payload), bad hexadecimal, a payload that does not read,
-// a signature that does not hold. A line-1 field that is no number throws
-// the conversion's std::invalid_argument or std::out_of_range.
-std::optional<ConfigPayload> checkConfigFile(std::string_view file, const ConfigCheck& check);
+// a signature that does not hold. `refusal`, when given, says why a file
+// was refused; it stays empty for a file that is no newer than the applied
+// one (nothing to take, nothing wrong). A line-1 field that is no number
+// throws the conversion's std::invalid_argument or std::out_of_range.
+std::optional<ConfigPayload> checkConfigFile(std::string_view file, const ConfigCheck& check,
+                                             std::string* refusal = nullptr);
+
+// What a check made of a file: the payload to apply, or the reason it was
+// refused, or neither (nothing newer). Throws nothing.
+struct ConfigVerdict {
+    std::optional<ConfigPayload> payload;
+    std::string refusal;
+};
+ConfigVerdict judgeConfigFile(std::string_view file, const ConfigCheck& check);
 
 }  // namespace vek

@@ -1,13 +1,19 @@
 #include "net/remote_config/remote_config.h"
 
-#include <stdexcept>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <stdexcept>
+#include <system_error>
+
+#include "base/config_download.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "engine/http/http_request_task.h"
+#include "engine/tasks/main_thread_link.h"
 #include "net/update/staged_program.h"
 #include "script/clock.h"
+#include "script/private_file.h"
 
 namespace vek {
 namespace {
@@ -30,27 +36,33 @@ RemoteConfig::RemoteConfig(Settings settings, std::shared_ptr<base::VekParams> p
     _task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::member<&RemoteConfig::onError>(this));
 
     std::string cached;
-    if (!readWholeFile(cachePath(), cached))
+    const script::private_file::ReadStatus read =
+        script::private_file::readBounded(cachePath(), kMaxConfigFileBytes, cached);
+    if (read == script::private_file::ReadStatus::Missing || read == script::private_file::ReadStatus::Failed)
         return;
-    bool applied = false;
-    try {
-        if (const std::optional<ConfigPayload> payload = checkConfigFile(cached, check()))
-            applied = apply(*payload);
-    } catch (const std::exception&) {
-        applied = false;
+    std::string refusal = "larger than " + std::to_string(kMaxConfigFileBytes) + " bytes";
+    if (read == script::private_file::ReadStatus::Ok) {
+        const ConfigVerdict verdict = judgeConfigFile(cached, check());
+        refusal = verdict.payload ? (apply(*verdict.payload) ? std::string() : "its script fails")
+                                  : verdict.refusal.empty() ? "it is no newer" : verdict.refusal;
     }
-    if (!applied) {
+    if (!refusal.empty()) {
         // A cache that does not pass is no start-up failure: it goes.
-        LOG_WARN << "remote configuration: the cached file does not pass and is deleted";
+        LOG_WARN << "remote configuration: the cached file does not pass and is deleted: " << refusal;
         ::unlink(cachePath().c_str());
     }
 }
 
 RemoteConfig::~RemoteConfig() {
-    std::lock_guard lock(_mutex);
-    _task->removeEventListeners(this);
-    if (_task->isBusy())
-        _task->stop();
+    {
+        std::lock_guard lock(_mutex);
+        _task->removeEventListeners(this);
+        if (_task->isBusy())
+            _task->stop();
+    }
+    // A check under way ends by itself within a bounded time; its verdict goes.
+    if (_checker.joinable())
+        _checker.join();
 }
 
 std::string RemoteConfig::cachePath() const { return _settings.cacheFolder + "/" + _fileName; }
@@ -92,6 +104,7 @@ bool RemoteConfig::busy() const {
 }
 
 void RemoteConfig::frameUpdate() {
+    takeVerdicts();
     const uint32_t now = _settings.tick();
     if (_lastUpdate != 0 && now - _lastUpdate < kUpdateStepMs)
         return;
@@ -174,6 +187,10 @@ void RemoteConfig::tryFetch() {
     if (_settings.noCacheQuery)
         url += _settings.noCacheQuery();
     _task->setUrl(url);
+    // An error page is no configuration: its bytes are never taken.
+    _task->setSuccessBodyOnly(true);
+    _reply = BoundedBody(kMaxConfigFileBytes);
+    _task->setBodySink(_reply.sink());
     _busy = true;
     ++_fetches;
     if (!_task->run())
@@ -182,26 +199,81 @@ void RemoteConfig::tryFetch() {
 
 void RemoteConfig::onComplete(engine::Event*) {
     std::lock_guard lock(_mutex);
+    Verdict job;
+    job.url = base::urlForLog(_task->getUrl());
+    job.reply = _reply.take();
+    // The last check handed its verdict over before this fetch began.
+    if (_checker.joinable())
+        _checker.join();
+    const ConfigCheck checking = check();
+    const std::weak_ptr<int> alive = _alive;
+    const std::string url = job.url;
     try {
-        std::vector<uint8_t> bytes;
-        _task->swapResponse(bytes);
-        const std::string reply(bytes.begin(), bytes.end());
-        if (const std::optional<ConfigPayload> payload = checkConfigFile(reply, check())) {
-            if (apply(*payload))
-                writeFileAtomically(cachePath(), reply, 0600);
-        }
-    } catch (const std::exception&) {
-        // A reply that does not read is dropped.
+        _checker = std::thread([this, job = std::move(job), checking, alive]() mutable {
+            pthread_setname_np(pthread_self(), "config check");
+            job.checked = judgeConfigFile(job.reply, checking);
+            {
+                std::lock_guard hold(_verdictMutex);
+                _verdicts.push_back(std::move(job));
+            }
+            // The main thread takes it at once, or at its next frame.
+            if (engine::ThreadMessageQueue* queue = engine::tasks::mainThreadQueue())
+                queue->postFunction([this, alive] {
+                    if (!alive.expired())
+                        takeVerdicts();
+                });
+        });
+    } catch (const std::system_error& e) {
+        LOG_WARN << "remote configuration: " << url << " not checked: " << e.what();
+        failed();
     }
+}
+
+void RemoteConfig::takeVerdicts() {
+    std::deque<Verdict> taken;
+    {
+        std::lock_guard hold(_verdictMutex);
+        taken.swap(_verdicts);
+    }
+    std::lock_guard lock(_mutex);
+    for (Verdict& verdict : taken) {
+        _busy = false;
+        // The verdict was made against the number applied when the check
+        // began; a file no newer than what applies now is dropped.
+        const bool stale = verdict.checked.payload && verdict.checked.payload->number <= _appliedNumber;
+        if (verdict.checked.payload && !stale) {
+            if (apply(*verdict.checked.payload)) {
+                writeFileAtomically(cachePath(), verdict.reply, 0600);
+                continue;
+            }
+            verdict.checked.refusal = "its script fails";
+        }
+        if (verdict.checked.refusal.empty())
+            continue;  // nothing newer: the long interval stays
+        LOG_WARN << "remote configuration: " << verdict.url << " refused: " << verdict.checked.refusal;
+        failed();
+    }
+}
+
+void RemoteConfig::failed() {
+    _intervalSeconds = kFailedInterval;
+    const uint32_t now = _settings.tick();
+    _lastRequest = now == 0 ? 1 : now;
     _busy = false;
 }
 
 void RemoteConfig::onError(engine::Event*) {
     std::lock_guard lock(_mutex);
-    _intervalSeconds = kFailedInterval;
-    const uint32_t now = _settings.tick();
-    _lastRequest = now == 0 ? 1 : now;
-    _busy = false;
+    const bool tooLarge = _reply.tooLarge();
+    _reply.take();
+    const std::string url = base::urlForLog(_task->getUrl());
+    if (tooLarge)
+        LOG_WARN << "remote configuration: " << url << " refused: larger than " << kMaxConfigFileBytes << " bytes";
+    else
+        LOG_WARN << "remote configuration: "
+                 << base::httpRxErrorLine(_task->getTransferResult(), _task->getHttpStatus(), url,
+                                          _task->getTransferError());
+    failed();
 }
 
 }  // namespace vek

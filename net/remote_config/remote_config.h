@@ -8,19 +8,29 @@
 // applied again when the next one is made. A file that does not pass
 // changes nothing; a cached file that does not is deleted.
 //
+// A reply is bounded (kMaxConfigFileBytes: the transfer ends at the first
+// byte past it) and checked on a thread of its own, never in a frame; the
+// verdict comes back through a queue that the main thread takes from, and
+// only the accepted script runs there. Every refusal is one log line with
+// its reason, and is a failed fetch: the next comes 5 s later, from the
+// next location once this one has had its two.
+//
 // Locations are walked in turn, each used for two fetches in a row: the
 // first base location with the primary sub-path, then every remote base
 // location with the list sub-path, then every entry of the URL list, and
 // over again. A first base location that is a local folder means no
 // fetches at all.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/core/object.h"
 #include "net/remote_config/config_file.h"
+#include "net/update/bounded_body.h"
 
 namespace base {
 class VekParams;
@@ -57,9 +67,12 @@ public:
     RemoteConfig(const RemoteConfig&) = delete;
     RemoteConfig& operator=(const RemoteConfig&) = delete;
 
-    // Once per frame: at most once a second, and not while the parameter
-    // store loads, the fetch step.
+    // Once per frame: the verdict of a checked reply, if one is there; at
+    // most once a second, and not while the parameter store loads, the
+    // fetch step.
     void frameUpdate();
+    // Applies the verdicts the checking thread has handed over (main thread).
+    void takeVerdicts();
     // The fetch step itself.
     void tryFetch();
 
@@ -73,6 +86,13 @@ public:
     std::string cachePath() const;
 
 private:
+    // What the checking thread hands to the main thread.
+    struct Verdict {
+        ConfigVerdict checked;
+        std::string reply;
+        std::string url;
+    };
+
     void onComplete(engine::Event* event);
     void onError(engine::Event* event);
     // The next location to fetch from, or "" (nothing to fetch now).
@@ -81,6 +101,8 @@ private:
     // Runs the payload's script; on success the number becomes the applied one.
     bool apply(const ConfigPayload& payload);
     ConfigCheck check() const;
+    // A failed fetch: the next one comes after the short interval.
+    void failed();
 
     Settings _settings;
     std::shared_ptr<base::VekParams> _params;
@@ -97,6 +119,15 @@ private:
     uint32_t _lastRequest = 0;
     uint32_t _lastUpdate = 0;
     uint32_t _fetches = 0;
+    // The reply of the fetch under way, bounded.
+    BoundedBody _reply{kMaxConfigFileBytes};
+    // The checking thread of the last reply, and its verdicts.
+    std::thread _checker;
+    std::mutex _verdictMutex;
+    std::deque<Verdict> _verdicts;
+    // Held while this object lives: a wake-up queued for the main thread
+    // finds it gone after the object was released.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace vek

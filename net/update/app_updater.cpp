@@ -7,11 +7,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <utility>
 
-#include "engine/http/http_request_task.h"
+#include "base/config_download.h"
+#include "base/logging.h"
+#include "engine/fs/replaced_file.h"
+#include "net/update/bounded_body.h"
 #include "net/update/staged_program.h"
 #include "net/update/update_crypto.h"
+#include "script/crypto.h"
+#include "script/private_file.h"
 
 namespace vek {
 namespace {
@@ -20,6 +27,8 @@ constexpr mode_t kProgramMode = 0755;
 constexpr mode_t kListMode = 0644;
 // The transfer's state is looked at in these steps; a stop ends the step.
 constexpr auto kPollStep = std::chrono::milliseconds(1);
+// "ver.html" and "sign.html" are a few lines; a longer answer is no such file.
+constexpr size_t kMaxTextBytes = 64 * 1024;
 
 // The characters of a URL path that stay as they are; every other byte of a
 // file name is percent-encoded.
@@ -73,39 +82,64 @@ void AppUpdater::run() {
     }
 }
 
-std::optional<std::string> AppUpdater::fetch(const std::string& url) {
+bool AppUpdater::transfer(const std::string& url, engine::HttpRequestTask::BodySink sink, std::string& failure) {
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
     // This thread polls the status; the task's end steps run where it ends.
     task->setEventsOnMainThread(false);
     task->setUrl(url);
-    if (!task->run())
-        return std::nullopt;
+    // An error page is no file of the update folder: its bytes never reach the sink.
+    task->setSuccessBodyOnly(true);
+    task->setBodySink(std::move(sink));
+    if (!task->run()) {
+        failure = "the request could not be started";
+        return false;
+    }
     while (task->isBusy()) {
         if (!_stopping.pauseFor(kPollStep)) {
             task->stop();
-            return std::nullopt;
+            failure = "the updater stops";
+            return false;
         }
     }
-    if (task->getStatus() != engine::AsyncTask::status_completed)
+    if (task->getStatus() == engine::AsyncTask::status_completed)
+        return true;
+    failure = base::httpRxErrorLine(task->getTransferResult(), task->getHttpStatus(), base::urlForLog(url),
+                                    task->getTransferError());
+    return false;
+}
+
+std::optional<std::string> AppUpdater::fetchText(const std::string& url, std::string& failure) {
+    BoundedBody body(kMaxTextBytes);
+    const bool done = transfer(url, body.sink(), failure);
+    if (body.tooLarge()) {
+        failure = base::urlForLog(url) + " is larger than " + std::to_string(kMaxTextBytes) + " bytes";
         return std::nullopt;
-    std::vector<uint8_t> bytes;
-    task->swapResponse(bytes);
-    return std::string(bytes.begin(), bytes.end());
+    }
+    if (!done)
+        return std::nullopt;
+    return body.take();
 }
 
 std::string AppUpdater::listPath() const { return _settings.stagingFolder + "/sign.html"; }
 
 std::string AppUpdater::programPath(const SignInfo& info) const { return _settings.stagingFolder + "/" + info.name; }
 
-bool AppUpdater::listHolds(const SignInfo& info) const {
-    if (info.system != _settings.platformId || info.systemType != _settings.platformVariant ||
-        !isPlainFileName(info.name))
-        return false;
+std::string AppUpdater::listRefusal(const SignInfo& info) const {
+    if (info.system != _settings.platformId || info.systemType != _settings.platformVariant)
+        return "the list is for platform " + std::to_string(info.system) + " variant " +
+               std::to_string(info.systemType) + ", this terminal is " + std::to_string(_settings.platformId) +
+               " variant " + std::to_string(_settings.platformVariant);
+    if (!isPlainFileName(info.name))
+        return "the list names no plain file name";
+    if (_settings.publicKey.empty())
+        return "the update key cannot be read";
     try {
-        return rsaVerify(sha256(signedText(info), false), info.signature, true, _settings.publicKey);
+        if (!rsaVerify(sha256(signedText(info), false), info.signature, true, _settings.publicKey))
+            return "the list's signature does not hold";
     } catch (const std::exception&) {
-        return false;  // a signature that is no hexadecimal text
+        return "the list's signature is no hexadecimal text";
     }
+    return std::string();
 }
 
 std::optional<SignInfo> AppUpdater::readLocalList() {
@@ -124,7 +158,8 @@ std::optional<SignInfo> AppUpdater::readLocalList() {
             ::unlink(listPath().c_str());
         return std::nullopt;
     }
-    if (!listHolds(*info)) {
+    if (const std::string refusal = listRefusal(*info); !refusal.empty()) {
+        LOG_WARN << "update: the staged list of build " << info->build << " is deleted: " << refusal;
         ::unlink(listPath().c_str());
         return std::nullopt;
     }
@@ -138,9 +173,9 @@ bool AppUpdater::verifyFiles(const SignInfo& info, bool deleteOnMismatch) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return false;
-    std::string bytes;
-    const bool matches = info.size > 0 && status.st_size == info.size && readWholeFile(path, bytes) &&
-                         static_cast<int64_t>(bytes.size()) == info.size && sha256(bytes, true) == info.digest;
+    int64_t size = -1;
+    const bool matches = info.size > 0 && status.st_size == info.size && fileDigest(path, size) == info.digest &&
+                         size == info.size;
     if (!matches) {
         if (deleteOnMismatch)
             ::unlink(path.c_str());
@@ -153,9 +188,12 @@ void AppUpdater::checkForUpdate() {
     if (_settings.remoteFolder.empty())
         return;
     const std::string noCache = _settings.noCacheQuery ? _settings.noCacheQuery() : std::string();
-    const std::optional<std::string> versionText = fetch(_settings.remoteFolder + "ver.html" + noCache);
-    if (!versionText)
+    std::string failure;
+    const std::optional<std::string> versionText = fetchText(_settings.remoteFolder + "ver.html" + noCache, failure);
+    if (!versionText) {
+        LOG_WARN << "update: no build number: " << failure;
         return;
+    }
     const std::optional<int32_t> version = parseVersionText(*versionText);
     if (!version || *version <= _settings.programBuild)
         return;
@@ -163,34 +201,129 @@ void AppUpdater::checkForUpdate() {
     std::optional<SignInfo> list = readLocalList();
     if (list && list->build < *version) {
         // An older staged build goes before the newer one is fetched.
-        ::unlink(listPath().c_str());
-        ::unlink(programPath(*list).c_str());
+        removeStaged(*list);
         list.reset();
     }
-    if (!list) {
-        _ready = false;
-        const std::optional<std::string> listText = fetch(_settings.remoteFolder + "sign.html" + noCache);
-        if (!listText)
-            return;
-        list = parseSignList(*listText);
-        if (!list || !listHolds(*list) || list->build != *version)
-            return;
-        // A list that cannot be stored is still used for this check.
-        writeFileAtomically(listPath(), *listText, kListMode);
-    }
-    if (verifyFiles(*list, true)) {
+    if (list && verifyFiles(*list, true)) {
         _ready = true;
         return;
+    }
+    if (list) {
+        // A list whose program is gone or changed goes too: the two are
+        // staged together or not at all.
+        removeStaged(*list);
+        list.reset();
     }
     _ready = false;
-    const std::optional<std::string> program = fetch(_settings.remoteFolder + urlPathOf(list->name) + ".1");
-    if (!program)
+    if (_announced != *version) {
+        _announced = *version;
+        LOG_INFO << "update: build " << *version << " found at " << base::urlForLog(_settings.remoteFolder);
+    }
+    const std::optional<std::string> listText = fetchText(_settings.remoteFolder + "sign.html" + noCache, failure);
+    if (!listText) {
+        LOG_WARN << "update: build " << *version << " not downloaded: " << failure;
         return;
-    // The size is checked here too: a truncated download is never staged.
-    if (static_cast<int64_t>(program->size()) != list->size || sha256(*program, true) != list->digest)
+    }
+    list = parseSignList(*listText);
+    std::string refusal = !list ? "the list does not read" : listRefusal(*list);
+    if (refusal.empty() && list->build != *version)
+        refusal = "the list is for build " + std::to_string(list->build);
+    if (refusal.empty() && list->size <= 0)
+        refusal = "the list gives no size";
+    if (!refusal.empty()) {
+        LOG_WARN << "update: build " << *version << " refused: " << refusal;
         return;
-    if (writeFileAtomically(programPath(*list), *program, kProgramMode))
-        _ready = true;
+    }
+    stage(*list, *listText);
+}
+
+void AppUpdater::removeStaged(const SignInfo& list) {
+    ::unlink(listPath().c_str());
+    if (isPlainFileName(list.name))
+        ::unlink(programPath(list).c_str());
+}
+
+void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
+    const std::string build = std::to_string(list.build);
+    std::string error;
+    if (!script::private_file::ensureFolder(_settings.stagingFolder + "/", 0755, &error)) {
+        LOG_ERROR << "update: build " << build << " not staged: " << error;
+        return;
+    }
+    // The program goes to a temporary file beside its place as it arrives,
+    // its digest taken on the way; nothing past the listed size is taken.
+    struct Program {
+        Program(const std::string& folder, const std::string& name)
+            : file(folder, name, kProgramMode) {}
+        std::mutex mutex;
+        engine::file::StreamedReplacement file;
+        crypto::Sha256Stream digest;
+        int64_t received = 0;
+        bool tooLarge = false;
+        bool ended = false;  // the transfer is over: later bytes are refused
+        std::string writeError;
+    };
+    std::shared_ptr<Program> program;
+    try {
+        program = std::make_shared<Program>(_settings.stagingFolder + "/", list.name);
+    } catch (const std::exception& e) {
+        LOG_ERROR << "update: build " << build << " not staged: " << e.what();
+        return;
+    }
+    if (!program->file.open(&error)) {
+        LOG_ERROR << "update: build " << build << " not staged: " << error;
+        return;
+    }
+    const int64_t listed = list.size;
+    std::string failure;
+    const bool done = transfer(_settings.remoteFolder + urlPathOf(list.name) + ".1", [program, listed](std::string_view bytes) {
+        std::lock_guard lock(program->mutex);
+        if (program->ended)
+            return false;
+        if (program->received + static_cast<int64_t>(bytes.size()) > listed) {
+            program->tooLarge = true;
+            return false;
+        }
+        program->received += static_cast<int64_t>(bytes.size());
+        return program->digest.add(bytes) && program->file.append(bytes, &program->writeError);
+    }, failure);
+    std::lock_guard lock(program->mutex);
+    program->ended = true;
+    // What went wrong, in the words of its kind: a check that fails, a disk
+    // that takes no more, a transfer that failed.
+    const char* kind = " not downloaded: ";
+    if (program->tooLarge) {
+        kind = " refused: ";
+        failure = "the program is larger than the listed " + std::to_string(listed) + " bytes";
+    } else if (!program->writeError.empty()) {
+        kind = " not staged: ";
+        failure = program->writeError;
+    } else if (done && program->received != listed) {
+        kind = " refused: ";
+        failure = "the program has " + std::to_string(program->received) + " bytes, not the listed " +
+                  std::to_string(listed);
+    } else if (done && program->digest.finish(true).value_or(std::string()) != list.digest) {
+        kind = " refused: ";
+        failure = "the program's SHA-256 is not the listed one";
+    }
+    if (!failure.empty()) {
+        program->file.drop();
+        LOG_WARN << "update: build " << build << kind << failure;
+        return;
+    }
+    LOG_INFO << "update: build " << build << " downloaded (" << listed << " bytes)";
+    if (!engine::file::inPlace(program->file.commit(&error))) {
+        LOG_ERROR << "update: build " << build << " not staged: " << error;
+        return;
+    }
+    if (!writeFileAtomically(listPath(), listText, kListMode)) {
+        // Without its list the program is no staged build: it goes.
+        ::unlink(programPath(list).c_str());
+        LOG_ERROR << "update: build " << build << " not staged: can't write " << listPath();
+        return;
+    }
+    _ready = true;
+    LOG_INFO << "update: build " << build << " staged in " << _settings.stagingFolder;
 }
 
 std::string AppUpdater::findStagedUpdate() {
@@ -201,14 +334,25 @@ std::string AppUpdater::findStagedUpdate() {
 }
 
 bool AppUpdater::tryStartUpdate() {
+    // One start per process: a script that asks again (every few frames)
+    // starts no second copy.
+    if (_startedBuild >= 0)
+        return true;
     const std::optional<SignInfo> list = readLocalList();
     if (!list || list->build <= _settings.programBuild)
         return false;
     std::vector<std::string> arguments{"."};
     if (!_settings.waitUpdate)
         arguments.push_back(_settings.argumentText);
-    return startVerifiedProgram(programPath(*list), list->size, list->digest, kProgramMode, arguments,
-                                _settings.waitUpdate);
+    std::string why;
+    if (!startVerifiedProgram(programPath(*list), list->size, list->digest, kProgramMode, arguments,
+                              _settings.waitUpdate, &why)) {
+        LOG_ERROR << "update: build " << list->build << " not started: " << why;
+        return false;
+    }
+    _startedBuild = list->build;
+    LOG_INFO << "update: build " << list->build << " started from " << programPath(*list);
+    return true;
 }
 
 }  // namespace vek

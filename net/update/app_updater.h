@@ -7,7 +7,14 @@
 // stages both in the staging folder; only then is the ready flag raised.
 // Nothing is started by the thread: the next start-up, or a script's
 // oxy.appTryStartUpdate, finds the staged build, checks it once more and
-// starts it as a new process.
+// starts it as a new process, at most once per process.
+//
+// The program is written to a temporary file beside its place as it
+// arrives, never held whole, and a download stops at the first byte past the
+// listed size; the program is renamed into place and the list written after
+// it, so that a cut download stages neither. Every step is one log line
+// with the build number: found, downloaded, staged, refused (and why),
+// started.
 //
 // The staging folder holds "sign.html" (the exact bytes served) and the
 // program file under the list's name. A list for an older build goes with
@@ -24,6 +31,7 @@
 
 #include "base/update_service.h"
 #include "engine/core/stop_flag.h"
+#include "engine/http/http_request_task.h"
 #include "net/update/sign_list.h"
 
 namespace vek {
@@ -64,8 +72,11 @@ public:
 
     bool updateReady() override { return _ready.load(); }
     // Starts a verified staged build (see startVerifiedProgram); false when
-    // there is none or it cannot be started.
+    // there is none or it cannot be started. Once one was started, every
+    // later call is true and starts nothing. Main thread.
     bool tryStartUpdate() override;
+    // The build that tryStartUpdate started, or -1.
+    int32_t startedBuild() const { return _startedBuild; }
 
     // One check against the server (the thread's step; tests call it).
     void checkForUpdate();
@@ -77,14 +88,22 @@ public:
 
 private:
     void run();
-    // The bytes of one GET, or nothing when it failed or the updater stops.
-    std::optional<std::string> fetch(const std::string& url);
+    // One GET whose body goes to the sink; false with the reason when it
+    // failed or the updater stops.
+    bool transfer(const std::string& url, engine::HttpRequestTask::BodySink sink, std::string& failure);
+    // A small text of the update folder ("ver.html", "sign.html"), bounded.
+    std::optional<std::string> fetchText(const std::string& url, std::string& failure);
     // The staged list, checked; a local list that fails its checks is deleted.
     std::optional<SignInfo> readLocalList();
-    // A downloaded or local list's platform and signature hold.
-    bool listHolds(const SignInfo& info) const;
+    // Why a downloaded or local list is refused (platform, name, key,
+    // signature), or the empty text when it holds.
+    std::string listRefusal(const SignInfo& info) const;
     // The staged file matches the list (deleted when not and `deleteOnMismatch`).
     bool verifyFiles(const SignInfo& info, bool deleteOnMismatch);
+    // Downloads the list's program into the staging folder and stages it
+    // with the list: both, or neither.
+    void stage(const SignInfo& list, const std::string& listText);
+    void removeStaged(const SignInfo& list);
     std::string listPath() const;
     std::string programPath(const SignInfo& info) const;
 
@@ -93,6 +112,9 @@ private:
     // check under way end.
     engine::StopFlag _stopping;
     std::atomic<bool> _ready{false};
+    // The build last told found (the updater thread's), and the one started.
+    int32_t _announced = -1;
+    int32_t _startedBuild = -1;
     std::thread _worker;
 };
 

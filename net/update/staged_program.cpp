@@ -8,9 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/fs/data_folder_hold.h"
-#include "net/update/update_crypto.h"
+#include "script/crypto.h"
 #include "script/private_file.h"
 
 extern char** environ;
@@ -49,6 +50,35 @@ bool readAll(int fd, std::string& bytes) {
     }
 }
 
+// The SHA-256 of the open file read in blocks (never held whole), and its
+// size; the empty text when it cannot be read or hashed.
+std::string digestOf(int fd, int64_t& size) {
+    size = 0;
+    try {
+        crypto::Sha256Stream digest;
+        char block[65536];
+        for (;;) {
+            const ssize_t got = ::pread(fd, block, sizeof(block), static_cast<off_t>(size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return std::string();
+            if (got == 0)
+                return digest.finish(true).value_or(std::string());
+            if (!digest.add(std::string_view(block, static_cast<size_t>(got))))
+                return std::string();
+            size += got;
+        }
+    } catch (const std::exception&) {
+        return std::string();  // libcrypto could not be loaded
+    }
+}
+
+void setWhy(std::string* why, std::string text) {
+    if (why)
+        *why = std::move(text);
+}
+
 }  // namespace
 
 // Through the data folder's one writer of private files, whose temporary
@@ -71,23 +101,37 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return fd && readAll(fd.get(), bytes);
 }
 
+std::string fileDigest(const std::string& path, int64_t& size) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    size = -1;
+    return fd ? digestOf(fd.get(), size) : std::string();
+}
+
 bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
-                          const std::vector<std::string>& arguments, bool wait) {
+                          const std::vector<std::string>& arguments, bool wait, std::string* why) {
     // Without O_CLOEXEC: the new process is started from this descriptor
     // (/proc/self/fd/N), so what was checked is what runs, and an
     // interpreted program can still open its own file through it.
     Descriptor fd(::open(path.c_str(), O_RDONLY));
-    if (!fd)
+    if (!fd) {
+        setWhy(why, "can't open " + path + ": " + std::strerror(errno));
         return false;
+    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size)
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) {
+        setWhy(why, path + " is no regular file of the listed " + std::to_string(size) + " bytes");
         return false;
-    std::string bytes;
-    if (!readAll(fd.get(), bytes) || static_cast<int64_t>(bytes.size()) != size || sha256(bytes, true) != digest)
+    }
+    int64_t read = -1;
+    if (digestOf(fd.get(), read) != digest || read != size) {
+        setWhy(why, "the SHA-256 of " + path + " is not the listed one");
         return false;
+    }
     // Without an execute bit the start is refused, whoever the caller is.
-    if ((info.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
+    if ((info.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0) {
+        setWhy(why, "can't make " + path + " executable: " + std::strerror(errno));
         return false;
+    }
 
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     std::vector<std::string> argv;
@@ -109,8 +153,11 @@ bool startVerifiedProgram(const std::string& path, int64_t size, const std::stri
     environment.push_back(const_cast<char*>(handOver.c_str()));
     environment.push_back(nullptr);
     pid_t child = -1;
-    if (::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data()) != 0 || child <= 0)
+    if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data());
+        failed != 0 || child <= 0) {
+        setWhy(why, std::string("the system starts no process: ") + std::strerror(failed != 0 ? failed : EAGAIN));
         return false;
+    }
     if (wait) {
         engine::file::letGoOfDataFolder();
         int status = 0;

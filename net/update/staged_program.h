@@ -21,13 +21,19 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // The whole file, or false.
 bool readWholeFile(const std::string& path, std::string& bytes);
 
+// The file's SHA-256 (upper-case hexadecimal), read in blocks rather than
+// whole, and its size; the empty text (size -1 when it cannot be opened)
+// when it cannot be read.
+std::string fileDigest(const std::string& path, int64_t& size);
+
 // Opens `path`, checks on the open descriptor that it is a regular file of
 // `size` bytes whose SHA-256 (upper-case hexadecimal) is `digest`, gives
 // that file `mode` (a copy or a restore may have taken its execute bits),
 // then starts it from that very descriptor with `arguments` after the
 // program path as argv[0]. With `wait` the call returns once the new
-// process has ended. The result is whether the process was started.
+// process has ended. The result is whether the process was started; `why`,
+// when given, says why not.
 bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
-                          const std::vector<std::string>& arguments, bool wait);
+                          const std::vector<std::string>& arguments, bool wait, std::string* why = nullptr);
 
 }  // namespace vek

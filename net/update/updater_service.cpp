@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/logging.h"
 #include "base/platform_values.h"
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
@@ -54,8 +55,12 @@ void UpdaterService::start(const Setup& setup) {
     if (installed())
         return;
     auto updater = std::make_shared<AppUpdater>(setup.updater);
-    if (updater->tryStartUpdate() && setup.platformId != 4)
+    if (updater->tryStartUpdate() && setup.platformId != 4) {
+        // The exit code 1 that follows is this line's, not a failure's.
+        LOG_INFO << "update: build " << updater->startedBuild()
+                 << " runs in place of this one, which ends with exit code 1";
         throw base::ExceptionUpdateStarted();
+    }
     updater->start();
     installed() = updater;
     base::UpdateService::setCurrent(updater);

@@ -140,13 +140,32 @@ TEST(ProcessExit, MissingMainScriptIsAnErrorLineEvenWithoutMessageConfiguration)
     folder.write("system/init.lua", "\n");
     folder.write("system/init_debug.lua", "\n");
     folder.write("system/main.lua", "return function(name) end\n");
-    // Nothing ends this process: it waits for a message configuration that
-    // is not there. The lines up to the failed switch are what it says.
-    Child child(folder, {});
-    ASSERT_TRUE(child.waitForOutput("rl error: "));
-    child.signal(SIGKILL);
-    const ProcessResult r = child.wait();
+    // The message configuration is not there: its switch fails as a
+    // failing frame does, until the third failure ends the process.
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, kExitMinusOne) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "error: Main script not found"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error: file 'local_message.html' not found"), 3) << r.out;
+}
+
+// A configuration that cannot be fetched, without the message
+// configuration: whether its address is refused at once (plain http) or its
+// server does not answer (https), the switch to the message fails as a
+// failing frame does, three times, and the process ends with -1 and the
+// reason on standard error, where a supervisor sees it.
+TEST(ProcessExit, AConfigurationThatCannotBeFetchedEndsAsAFailingFrameDoes) {
+    for (const char* scheme : {"http", "https"}) {
+        SCOPED_TRACE(scheme);
+        WorkFolder folder;
+        folder.write("config.local",
+                     std::string("data_location = '") + scheme + "://127.0.0.1:" + std::to_string(freePort()) + "/'\n");
+        const ProcessResult r = run(folder, {});
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, kExitMinusOne) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "rl error: file 'local_message.html' not found"), 3) << r.out;
+        EXPECT_NE(r.err.find("file 'local_message.html' not found"), std::string::npos) << r.err;
+    }
 }
 
 // What the main function is called with, as the README says: with plain

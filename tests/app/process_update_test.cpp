@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "net/update/sign_list.h"
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 #include "tests/net/update/update_keys.h"
@@ -22,17 +21,11 @@ fs::path stagingFolder(const WorkFolder& folder) {
 
 void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, const std::string& program,
                 const std::string& signedProgram, fs::perms mode = fs::perms::owner_all) {
-    vek::SignInfo info;
-    info.name = "next build";
-    info.size = static_cast<int32_t>(signedProgram.size());
-    info.build = 139;
-    info.system = 3;
-    info.systemType = 1;
-    info.digest = keys.sha256sum(signedProgram);
+    const std::string name = "next build";
     update_test::writeFileBytes(stagingFolder(folder) / "sign.html",
-                                vek::signedText(info) + "\n" + keys.signHex(vek::signedText(info)) + "\n");
-    update_test::writeFileBytes(stagingFolder(folder) / info.name, program);
-    fs::permissions(stagingFolder(folder) / info.name, mode);
+                                update_test::signedList(keys, name, signedProgram, 139));
+    update_test::writeFileBytes(stagingFolder(folder) / name, program);
+    fs::permissions(stagingFolder(folder) / name, mode);
 }
 
 const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.txt\n";
@@ -51,6 +44,10 @@ TEST(ProcessUpdate, AStagedBuildIsStartedAndTheTerminalEndsWithOne) {
         ASSERT_FALSE(r.timedOut) << r.out;
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         EXPECT_EQ(countLines(r.out, "the main script ran"), 0) << r.out;
+        // The exit code 1 is said: the start and the end, with the build.
+        EXPECT_EQ(countLines(r.out, "update: build 139 started from "), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "update: build 139 runs in place of this one, which ends with exit code 1"), 1)
+            << r.out;
         for (int i = 0; i < 200 && !folder.exists("started.txt"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -31,6 +31,7 @@
 #include "data/flat/storage_item.h"
 #include "engine/fs/data_folder_guard.h"
 #include "engine/fs/file.h"
+#include "engine/fs/replaced_file.h"
 #include "engine/fs/temporary_files.h"
 #include "engine/imgui/imgui_settings_files.h"
 #include "engine/render/program_binary_cache.h"
@@ -411,6 +412,20 @@ Writer stagedUpdate() {
     };
 }
 
+// The downloaded program, written as it arrives and renamed into place.
+Writer streamedUpdate() {
+    Writer writer = stagedUpdate();
+    writer.name = "staged update written as it arrives";
+    writer.open = [](const DataFolder& data) -> std::function<Told()> {
+        return [folder = data.path() + "update/"] {
+            engine::file::StreamedReplacement file(folder, "program", 0700);
+            const bool written = file.open(nullptr) && file.append("new ", nullptr) && file.append("program", nullptr);
+            return written && engine::file::inPlace(file.commit(nullptr)) ? Told::Saved : Told::Refused;
+        };
+    };
+    return writer;
+}
+
 // --- the service screen's window settings, which the library writes itself ----
 
 std::string settingsPath(const DataFolder& data) { return data.path() + engine::imgui::kSettingsFile; }
@@ -789,7 +804,7 @@ std::string caseName(const testing::TestParamInfo<Writer>& info) {
 
 std::vector<Writer> allWriters() {
     return {accountingImage(), accountingWitness(), gameDataSlots(), flatImage(),    flatSideFile(),
-            flatSideFileDeleted(), cookie(),         stagedUpdate(),  windowSettings(), resourceCache(),
+            flatSideFileDeleted(), cookie(),         stagedUpdate(),  streamedUpdate(), windowSettings(), resourceCache(),
             shaderCache(),      downloadedBundleCopy()};
 }
 

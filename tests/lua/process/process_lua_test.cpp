@@ -6,11 +6,16 @@
 
 #include <SDL.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/update_service.h"
 #include "lua/world/lua_class_registry.h"
+#include "net/update/app_updater.h"
 #include "process_world.h"
+#include "tests/net/update/update_keys.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {
@@ -87,6 +92,32 @@ TEST_F(UpdateFunctions, WithoutAnUpdaterBothAnswerNoValue) {
                   "assert(select('#', oxy.appTryStartUpdate()) == 0)"),
               "");
     EXPECT_EQ(updater->starts, 0);
+}
+
+// A script that asks for the staged build again and again (every few
+// frames) starts it once: every later call is true and starts nothing.
+TEST_F(ProcessWorld, AStagedBuildIsStartedOnceHoweverOftenAScriptAsks) {
+    namespace fs = std::filesystem;
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    std::string folder = (fs::temp_directory_path() / "quva-lua-update-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    const fs::path report = fs::path(folder) / "report";
+    const std::string program = "#!/bin/sh\necho started >> '" + report.string() + "'\n";
+    update_test::writeFileBytes(fs::path(folder) / "prog", program);
+    fs::permissions(fs::path(folder) / "prog", fs::perms(0755));
+    update_test::writeFileBytes(fs::path(folder) / "sign.html", update_test::signedList(keys, "prog", program, 139));
+    vek::AppUpdater::Settings settings;
+    settings.stagingFolder = folder;
+    settings.publicKey = keys.publicDer();
+    // Each start is waited for: what a start does is done when the call returns.
+    settings.waitUpdate = true;
+    base::UpdateService::setCurrent(std::make_shared<vek::AppUpdater>(settings));
+    world = makeWorld(luaUnit::kMainWorldMask);
+    EXPECT_EQ(run("for i = 1, 5 do assert(oxy.appTryStartUpdate() == true, i) end"), "");
+    base::UpdateService::setCurrent(nullptr);
+    EXPECT_EQ(update_test::readFileBytes(report), "started\n");
+    fs::remove_all(folder);
 }
 
 class HostWorlds : public ProcessWorld {};

@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "base/params_settings.h"
 #include "base/vek_params.h"
 #include "config_files.h"
 #include "engine/http/http_request_task.h"
 #include "net/remote_config/remote_config.h"
+#include "tests/net/update/file_peer.h"
+#include "tests/net/update/log_capture.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 
@@ -141,6 +144,49 @@ TEST_F(RemoteConfigSuite, ARefusedReplyChangesNothing) {
     now += 300 * 1000;
     fetchStep(config);
     EXPECT_FALSE(config.busy());
+}
+
+// A file the terminal refuses is a failed fetch: one line with the URL and
+// the reason, and the next fetch 5 s later, from the next location once
+// this one has had its two; a file past the bound is cut off unread.
+TEST_F(RemoteConfigSuite, ARefusedFileIsOneLineAndTheNextLocationIsAskedAsAfterAFailure) {
+    std::mt19937 random(85);
+    std::string noise;
+    for (int i = 0; i < 300; ++i)
+        noise.push_back(static_cast<char>(random()));
+    vek::ConfigPayload forged = signedPayload(5, 1, "fetched = 5");
+    forged.script = "fetched = 7";
+    struct Case {
+        const char* what;
+        update_test::Answer served;
+        std::string reason;  // "" : any
+    };
+    const std::vector<Case> cases = {
+        {"64 MiB", update_test::whole(configFile(4, 1, "fetched = 4"), size_t{64} << 20), "larger than 524288 bytes"},
+        {"300 random bytes", update_test::whole(noise), ""},
+        {"another signature", update_test::whole(configFile("5;1", forged)), "its signature does not hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cache / "config_1.cfg");
+        update_test::FilePeer peer;
+        std::shared_ptr<base::VekParams> store = newStore();
+        ASSERT_TRUE(store->runChunk("loc = '" + peer.url("/a/") + "'"));
+        peer.answer("/a/config/config_1.cfg", c.served);
+        peer.answer("/a/config/list/config_1.cfg", update_test::whole(configFile(6, 1, "fetched = 6")));
+        update_test::LogCapture log;
+        vek::RemoteConfig config(settings(), store);
+        EXPECT_EQ(fetchStep(config), peer.url("/a/config/config_1.cfg"));
+        const std::string line = "remote configuration: " + peer.url("/a/config/config_1.cfg") + " refused: " + c.reason;
+        EXPECT_EQ(log.output.count(line), 1u) << line << "\n" << log.output.text();
+        EXPECT_EQ(store->getInt("fetched", 0), 0);
+        EXPECT_FALSE(fs::exists(cache / "config_1.cfg"));
+        if (c.served.length)
+            EXPECT_TRUE(peer.sawClose("/a/config/config_1.cfg")) << "the file was read whole";
+        now += 5000;
+        EXPECT_EQ(fetchStep(config), peer.url("/a/config/list/config_1.cfg")) << "not asked 5 s after the refusal";
+        EXPECT_EQ(store->getInt("fetched", 0), 6);
+    }
 }
 
 TEST_F(RemoteConfigSuite, LocationsAreTakenTwiceEachInTurnAfterFailures) {

@@ -17,11 +17,13 @@
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/thread_wakeups.h"
+#include "log_capture.h"
 #include "update_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using update_test::LogCapture;
 using update_test::readFileBytes;
 using update_test::UpdateKeys;
 using update_test::writeFileBytes;
@@ -89,16 +91,7 @@ public:
     // `after` the text after signing.
     std::string signedList(const std::string& name, const std::string& bytes, int32_t build,
                            const std::function<void(vek::SignInfo&)>& edit = {}) const {
-        vek::SignInfo info;
-        info.name = name;
-        info.size = static_cast<int32_t>(bytes.size());
-        info.build = build;
-        info.system = 3;
-        info.systemType = 1;
-        info.digest = keys->sha256sum(bytes);
-        if (edit)
-            edit(info);
-        return vek::signedText(info) + "\n" + keys->signHex(vek::signedText(info)) + "\n";
+        return update_test::signedList(*keys, name, bytes, build, edit);
     }
 protected:
     void publish(const std::string& version, const std::string& list, const std::string& name,
@@ -246,6 +239,72 @@ TEST_F(UpdaterSuite, ABadListOrDownloadStagesAndStartsNothing) {
         EXPECT_FALSE(updater.tryStartUpdate());
         EXPECT_FALSE(fs::exists(report));
     }
+}
+
+// Each step of an update is one line with its build number and, for a
+// refusal, its reason; no line shows the key.
+TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) {
+    const std::string program = recorder();
+    struct Case {
+        const char* what;
+        std::function<void(vek::SignInfo&)> edit;
+        std::string servedProgram;
+        bool keyUnreadable = false;
+        bool otherSignature = false;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a genuine build", {}, program, false, false,
+         {"update: build 139 found at " + server->url("/files/"), "update: build 139 downloaded (" +
+          std::to_string(program.size()) + " bytes)", "update: build 139 staged in " + staging.string()}},
+        {"another signature", {}, program, false, true, {"update: build 139 refused: the list's signature does not hold"}},
+        {"another digest", [&](vek::SignInfo& i) { i.digest = keys->sha256sum(program + "x"); }, program, false, false,
+         {"update: build 139 refused: the program's SHA-256 is not the listed one"}},
+        {"a shorter program", {}, program.substr(1), false, false,
+         {"update: build 139 refused: the program has " + std::to_string(program.size() - 1) +
+          " bytes, not the listed " + std::to_string(program.size())}},
+        {"another platform", [](vek::SignInfo& i) { i.system = 2; }, program, false, false,
+         {"update: build 139 refused: the list is for platform 2 variant 1, this terminal is 3 variant 1"}},
+        {"an unreadable key", {}, program, true, false, {"update: build 139 refused: the update key cannot be read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        std::string list = signedList("prog", program, 139, c.edit);
+        if (c.otherSignature)
+            list = list.substr(0, list.rfind('\n', list.size() - 2) + 1) + std::string(512, 'A') + "\n";
+        publish("139", list, "prog", c.servedProgram);
+        vek::AppUpdater::Settings s = settings();
+        if (c.keyUnreadable)
+            s.publicKey.clear();
+        LogCapture log;
+        vek::AppUpdater updater(s);
+        updater.checkForUpdate();
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(log.output.count(line), 1u) << line << "\n" << log.output.text();
+        EXPECT_FALSE(log.output.contains(update_test::hexOf(keys->publicDer()).substr(0, 40)));
+    }
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    LogCapture log;
+    ASSERT_TRUE(updater.tryStartUpdate());
+    EXPECT_EQ(log.output.count("update: build 139 started from " + (staging / "prog").string()), 1u)
+        << log.output.text();
+}
+
+// A script that asks again and again starts the staged build once.
+TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\n";
+    publish("139", signedList("prog", counter, 139), "prog", counter);
+    fs::remove_all(staging);
+    updater.checkForUpdate();
+    ASSERT_TRUE(updater.updateReady());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(updater.tryStartUpdate()) << i;
+    EXPECT_EQ(readFileBytes(report), "started\n") << "each waited for, so every start has written by now";
 }
 
 TEST_F(UpdaterSuite, AnOlderStagedBuildGivesWayToANewerOne) {

@@ -10,6 +10,20 @@
 
 namespace update_test {
 
+std::string signedList(const UpdateKeys& keys, const std::string& name, const std::string& bytes, int32_t build,
+                       const std::function<void(vek::SignInfo&)>& edit) {
+    vek::SignInfo info;
+    info.name = name;
+    info.size = static_cast<int32_t>(bytes.size());
+    info.build = build;
+    info.system = 3;
+    info.systemType = 1;
+    info.digest = keys.sha256sum(bytes);
+    if (edit)
+        edit(info);
+    return vek::signedText(info) + "\n" + keys.signHex(vek::signedText(info)) + "\n";
+}
+
 std::string readFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -2,8 +2,12 @@
 // A scratch folder with an RSA key pair made by `openssl genpkey` for the
 // updater's tests: the DER public key, signatures made by `openssl dgst
 // -sha256 -sign` (as hexadecimal text) and digests by `sha256sum`.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "net/update/sign_list.h"
 
 namespace update_test {
 
@@ -32,6 +36,11 @@ private:
     std::filesystem::path _folder;
     std::string _publicDer;
 };
+
+// "sign.html" for the program's bytes (platform 3, variant 1), signed by
+// the keys; `edit` may change the values before they are signed.
+std::string signedList(const UpdateKeys& keys, const std::string& name, const std::string& bytes, int32_t build,
+                       const std::function<void(vek::SignInfo&)>& edit = {});
 
 // Upper-case hexadecimal, two digits per byte.
 std::string hexOf(const std::string& bytes);
