@@ -229,10 +229,11 @@ size_t CaptureSoundSystem::pushedSamples() {
 
 namespace stream_test {
 
-const ToneStream kToneStreams[6] = {
+const ToneStream kToneStreams[7] = {
     {"mpeg1-48k-mono-64k.mp3", 48000, 1, 192},    {"mpeg1-44k-stereo-128k.mp3", 44100, 2, 418},
     {"mpeg1-32k-stereo-80k.mp3", 32000, 2, 360},  {"mpeg2-24k-mono-32k.mp3", 24000, 1, 96},
     {"mpeg2-22k-stereo-64k.mp3", 22050, 2, 209},  {"mpeg2-16k-mono-24k.mp3", 16000, 1, 108},
+    {"mpeg25-12k-mono-16k.mp3", 12000, 1, 96},
 };
 
 namespace {
@@ -263,7 +264,7 @@ std::string readToneStream(const ToneStream& kind) { return readData(kind.file);
 std::string readOggStream() { return readData("tone.ogg"); }
 
 Tone judgeTone(const std::vector<float>& channel, int rate, double low, double high) {
-    constexpr size_t kWindow = 4096;
+    const size_t kWindow = static_cast<size_t>(rate) / 10;
     Tone tone;
     for (const float sample : channel)
         tone.loudest = std::max(tone.loudest, std::fabs(sample));
@@ -300,12 +301,12 @@ Tone judgeTone(const std::vector<float>& channel, int rate, double low, double h
                 frequency = f;
             }
         }
-        tone.lowest = tone.windows == 0 ? frequency : std::min(tone.lowest, frequency);
+        tone.lowest = tone.seconds == 0 ? frequency : std::min(tone.lowest, frequency);
         tone.highest = std::max(tone.highest, frequency);
         tone.purity = std::min(tone.purity, best / energies[w]);
-        ++tone.windows;
+        tone.seconds += 0.1;
     }
-    if (tone.windows == 0)
+    if (tone.seconds == 0)
         tone.purity = 0;
     return tone;
 }

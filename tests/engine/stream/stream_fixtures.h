@@ -111,7 +111,7 @@ private:
     Pushed _pushed;
 };
 
-// A kept stream of data/: a tone of 1 kHz (mono), or of 1 kHz on the left
+// A kept stream of data/ (MPEG-1, MPEG-2 and MPEG-2.5 layer III): a tone of 1 kHz (mono), or of 1 kHz on the left
 // and 1.5 kHz on the right (stereo), two seconds at an eighth of full scale,
 // frames only (no tag, no info frame), as a radio mount sends them.
 struct ToneStream {
@@ -120,7 +120,7 @@ struct ToneStream {
     int channels;
     size_t frameBytes;  // about: one frame's length at its bit rate
 };
-extern const ToneStream kToneStreams[6];
+extern const ToneStream kToneStreams[7];
 // The file's bytes (empty when it cannot be read).
 std::string readToneStream(const ToneStream& kind);
 // A stream of another codec: two seconds of 1 kHz as Ogg Vorbis.
@@ -128,8 +128,8 @@ std::string readOggStream();
 constexpr double kLeftTone = 1000;
 constexpr double kRightTone = 1500;
 
-// What a channel of samples sounds like, heard in windows of 4,096 samples
-// (about 0.1 s) from the tone's start to its end: in each, the frequency
+// What a channel of samples sounds like, heard in windows of 0.1 s from the
+// tone's start to its end: in each, the frequency
 // where the Goertzel filter hears the most, in 1 Hz steps, and the share of
 // the window's energy at it.
 struct Tone {
@@ -137,7 +137,7 @@ struct Tone {
     double highest = 0;
     double purity = 0;    // the smallest share (1: a pure tone throughout)
     float loudest = 0;    // the largest magnitude of all samples, full scale 1
-    size_t windows = 0;   // judged
+    double seconds = 0;   // judged
 };
 // Looks for the strongest frequency between `low` and `high` Hz.
 Tone judgeTone(const std::vector<float>& channel, int rate, double low, double high);

@@ -68,7 +68,7 @@ TEST(StreamKinds, EveryKindJoinedAtAnyByteOfAFrameDecodesToItsToneAlone) {
             const size_t start = 10 * kind.frameBytes + step * kind.frameBytes / 16;
             SCOPED_TRACE(nameOf(kind) + " from byte " + std::to_string(start));
             const Decoded decoded = decodeFrom(mp3, start);
-            ASSERT_FALSE(decoded.stopped);
+            EXPECT_FALSE(decoded.stopped);
             EXPECT_EQ(decoded.format, AUDIO_F32LSB);
             ASSERT_EQ(decoded.channels, kind.channels);
             EXPECT_EQ(decoded.rate, kind.rate);
@@ -76,8 +76,9 @@ TEST(StreamKinds, EveryKindJoinedAtAnyByteOfAFrameDecodesToItsToneAlone) {
                 const double tone = toneOf(kind, c);
                 const stream_test::Tone heard = stream_test::judgeTone(
                     stream_test::channelOf(decoded.samples, kind.channels, c), kind.rate, tone - 15, tone + 15);
-                // Of the 1.6 s or more after the join, 1.2 s in whole windows at least.
-                EXPECT_GT(heard.windows * 4096, static_cast<size_t>(kind.rate) * 6 / 5) << "channel " << c;
+                // Of the 1.5 s or more after the join, less its first and last
+                // windows, which the tone fills in part.
+                EXPECT_GE(heard.seconds, 1.2) << "channel " << c;
                 EXPECT_GE(heard.lowest, tone - 1) << "channel " << c;
                 EXPECT_LE(heard.highest, tone + 1) << "channel " << c;
                 EXPECT_GT(heard.purity, 0.95) << "channel " << c;
@@ -138,7 +139,7 @@ TEST_F(StreamKindsHeard, EveryKindServedFromInsideAFrameIsHeardAsItsTone) {
             const double tone = toneOf(kind, c);
             const stream_test::Tone judged = stream_test::judgeTone(
                 c == 0 ? left : right, stream_test::HearingSoundSystem::kRate, tone * 0.97, tone * 1.02);
-            EXPECT_GT(judged.windows * 4096, size_t{stream_test::HearingSoundSystem::kRate}) << "side " << c;
+            EXPECT_GE(judged.seconds, 1.2) << "side " << c;
             EXPECT_GE(judged.lowest, tone * 0.985) << "side " << c;
             EXPECT_LE(judged.highest, tone * 1.005) << "side " << c;
             EXPECT_GT(judged.purity, 0.9) << "side " << c;
