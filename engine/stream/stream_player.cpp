@@ -55,19 +55,21 @@ intrusive_ptr<HttpRequestTask> makeTransfer(const std::string& url) {
     return task;
 }
 
-// Why a transfer gave no sound: an error answer's status, or the transfer
-// library's reason (a certificate refused, a connection refused, a cut or
-// a time-out), as the back office's lines give it. An error answer's
-// transfer is ended by the refusal of its body, whose reason says nothing.
-std::string noStreamLine(const HttpRequestTask& task, bool delivered) {
-    const int status = task.getHttpStatus();
-    std::string line = delivered ? "web stream: the stream ended before it was heard (http "
-                                 : "web stream: no stream (http ";
-    line += std::to_string(status) + ")";
+// The transfer library's reason for the end of a transfer (a certificate
+// refused, a connection refused, a cut, a time-out), as the back office's
+// lines give it: ": <reason>", or nothing. An error answer's transfer is
+// ended by the refusal of its body, whose reason says nothing: its status
+// says it all.
+std::string reasonOf(const HttpRequestTask& task) {
     const std::string reason = task.getTransferError();
-    if (status < 300 && !reason.empty())
-        line += ": " + reason;
-    return line + "; trying again";
+    return task.getHttpStatus() < 300 && !reason.empty() ? ": " + reason : std::string();
+}
+
+// Why a transfer gave no sound: its HTTP status and the reason.
+std::string noStreamLine(const HttpRequestTask& task, bool delivered) {
+    return std::string(delivered ? "web stream: the stream ended before it was heard (http "
+                                 : "web stream: no stream (http ") +
+           std::to_string(task.getHttpStatus()) + ")" + reasonOf(task) + "; trying again";
 }
 
 void runStream(StreamSession& session) {
@@ -126,7 +128,7 @@ void runStream(StreamSession& session) {
             failureReported = true;
             pause = std::min(pause * 2, kLongestPause);
         } else if (heard) {
-            log::warning("web stream: the stream ended or stalled; connecting again");
+            log::warning("web stream: the stream ended or stalled%s; connecting again", reasonOf(*task).c_str());
             pause = kFirstPause;
             failureReported = false;
         } else {

@@ -31,7 +31,7 @@ struct Mp3Sample {
 const Mp3Sample& sweepMp3();
 
 // An ID3v2.4 tag with `payload` bytes after its header (a text frame, then
-// bytes that look like MP3 frame headers, so a parser that reads the tag
+// bytes that look like MP3 frame headers, so a frame sync that reads the tag
 // finds "frames" in it), with a footer when asked.
 std::string id3v2Tag(size_t payload, bool footer);
 

@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL_audio.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/http/http_request_task.h"
@@ -85,6 +86,28 @@ TEST(StreamKinds, EveryKindJoinedAtAnyByteOfAFrameDecodesToItsToneAlone) {
                 EXPECT_LT(heard.loudest, 0.2f) << "channel " << c << ": the tone is at 1/8 of full scale";
             }
         }
+    }
+}
+
+// A frame that breaks off (the source switched, bytes were lost) is never
+// decoded: what came before it is the tone alone, and the stream stops
+// there to be asked for again.
+TEST(StreamKinds, AFrameThatBreaksOffIsNeverDecoded) {
+    for (const ToneStream& kind : kToneStreams) {
+        SCOPED_TRACE(nameOf(kind));
+        const std::string mp3 = stream_test::readToneStream(kind);
+        ASSERT_GT(mp3.size(), 40 * kind.frameBytes);
+        // Neither point is a frame's start.
+        const size_t cut = 20 * kind.frameBytes + kind.frameBytes / 3;
+        const std::string spliced = mp3.substr(0, cut) + mp3.substr(30 * kind.frameBytes + 2 * kind.frameBytes / 3);
+        const Decoded decoded = decodeFrom(spliced, 0);
+        EXPECT_TRUE(decoded.stopped);
+        const size_t frameSamples = kind.rate >= 32000 ? 1152 : 576;
+        const size_t frames = decoded.samples.size() / frameSamples / static_cast<size_t>(kind.channels);
+        EXPECT_LE(frames, 20u) << "nothing of the frame cut short, nor after it";
+        EXPECT_GE(frames, 18u);
+        for (const float sample : decoded.samples)
+            ASSERT_LT(std::fabs(sample), 0.2f);
     }
 }
 
