@@ -36,9 +36,7 @@ CodecLibrary::CodecLibrary(const std::string& utilSoname, const std::string& cod
                       fromCodec("avcodec_free_context", avcodec_free_context) &&
                       fromCodec("avcodec_send_packet", avcodec_send_packet) &&
                       fromCodec("avcodec_receive_frame", avcodec_receive_frame) &&
-                      fromCodec("av_parser_init", av_parser_init) &&
-                      fromCodec("av_parser_parse2", av_parser_parse2) &&
-                      fromCodec("av_parser_close", av_parser_close) &&
+                      fromCodec("avcodec_flush_buffers", avcodec_flush_buffers) &&
                       fromCodec("av_packet_alloc", av_packet_alloc) &&
                       fromCodec("av_packet_free", av_packet_free) &&
                       fromUtil("av_frame_alloc", av_frame_alloc) &&

@@ -38,9 +38,7 @@ public:
     decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
     decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
     decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
-    decltype(&::av_parser_init) av_parser_init = nullptr;
-    decltype(&::av_parser_parse2) av_parser_parse2 = nullptr;
-    decltype(&::av_parser_close) av_parser_close = nullptr;
+    decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
     decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
     decltype(&::av_packet_free) av_packet_free = nullptr;
     decltype(&::av_frame_alloc) av_frame_alloc = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Drops the ID3v2 tag that most MP3 files and many streams begin with, so
-// that the MP3 parser sees frames only: it takes a tag header for frames,
-// and the decoder then refuses the packet ("Header missing"). The tag is
+// that the frame sync sees frames only: a tag's bytes may look like frame
+// headers, and its length is not the sync's to guess. The tag is
 // found however the bytes are split into reads, a header that arrives a
 // byte at a time included.
 //

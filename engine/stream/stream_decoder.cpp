@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL_audio.h>
 
-#include <climits>
+#include <algorithm>
 
 #include "engine/core/log.h"
 
@@ -34,11 +34,6 @@ StreamDecoder::StreamDecoder() : _av(std::make_unique<CodecLibrary>()) {
         log::error("Codec not found");
         return;
     }
-    _parser = _av->av_parser_init(codec->id);
-    if (!_parser) {
-        log::error("Parser not found");
-        return;
-    }
     _context = _av->avcodec_alloc_context3(codec);
     if (!_context) {
         log::error("Could not allocate audio codec context");
@@ -63,84 +58,90 @@ StreamDecoder::~StreamDecoder() {
     _av->av_frame_free(&_frame);
     _av->av_packet_free(&_packet);
     _av->avcodec_free_context(&_context);
-    if (_parser)
-        _av->av_parser_close(_parser);
 }
 
 bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output) {
-    // The parser reads a little past the end of what it is given: it gets
-    // a copy with FFmpeg's zeroed padding behind it.
     _input.clear();
     _tag.take(bytes, size, _input);
-    size = _input.size();
-    _input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    const uint8_t* data = _input.data();
-    while (size > 0) {
-        const int step = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-        const int used = _av->av_parser_parse2(_parser, _context, &_packet->data, &_packet->size, data, step,
-                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (used < 0) {
-            log::error("Error while parsing");
+    _sync.take(_input.data(), _input.size());
+    Mp3FrameSync::Frame frame;
+    for (bool inStep = _sync.inStep(); _sync.next(frame); inStep = _sync.inStep()) {
+        // A new run of frames owes nothing to the bytes before it: what the
+        // decoder kept of them (its bit reservoir) would decode as noise.
+        if (frame.firstOfStep)
+            _av->avcodec_flush_buffers(_context);
+        if (decode(frame, output))
+            continue;
+        if (inStep) {
+            log::error("web stream: the decoder refused a frame of the stream");
             return false;
         }
-        data += used;
-        size -= static_cast<size_t>(used);
-        if (_packet->size != 0 && !decode(output))
-            return false;
-        if (used == 0 && _packet->size == 0)
-            break;  // the parser keeps the rest for the next bytes
+        // The search had found a false frame; it goes on from there.
+        _sync.searchAgain();
+    }
+    if (_sync.lostStep()) {
+        log::error("web stream: a frame broke off; the stream lost its step");
+        return false;
+    }
+    if (_sync.noFrames()) {
+        log::errorFormatted("web stream: no MP3 frames in %zu bytes (not an MP3 stream)",
+                            Mp3FrameSync::kMostBytesSearched);
+        return false;
     }
     return true;
 }
 
-bool StreamDecoder::decode(const Output& output) {
-    if (_av->avcodec_send_packet(_context, _packet) < 0) {
-        // Where a transfer joins a stream is rarely a frame's start: the
-        // parser's first packets may be the tail of a frame or a false
-        // sync, which the decoder refuses. Those are passed over until the
-        // stream is in step; a packet refused after that is a broken stream.
-        if (_framesInStep < kFramesInStep && ++_refusedBeforeStep <= kMostRefusedBeforeStep) {
-            _framesInStep = 0;
-            return true;
-        }
-        log::error("Error submitting the packet to the decoder");
+void StreamDecoder::finish(const Output& output) {
+    Mp3FrameSync::Frame frame;
+    if (_sync.inStep() && _sync.last(frame))
+        decode(frame, output);
+}
+
+bool StreamDecoder::decode(const Mp3FrameSync::Frame& frame, const Output& output) {
+    // The decoder reads a little past the end of what it is given: it gets
+    // a copy with FFmpeg's zeroed padding behind it.
+    _packetBytes.assign(frame.data, frame.data + frame.size);
+    _packetBytes.resize(frame.size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    _packet->data = _packetBytes.data();
+    _packet->size = static_cast<int>(frame.size);
+    if (_av->avcodec_send_packet(_context, _packet) < 0)
         return false;
-    }
     _pcm.clear();
-    const int channels = _context->ch_layout.nb_channels;
+    uint16_t format = 0;
+    int channels = 0;
+    int rate = 0;
     for (;;) {
         const int result = _av->avcodec_receive_frame(_context, _frame);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             break;
-        if (result < 0) {
-            log::error("Error during decoding");
+        if (result < 0)
             return false;
-        }
-        const int bytesPerSample = _av->av_get_bytes_per_sample(static_cast<AVSampleFormat>(_context->sample_fmt));
-        if (bytesPerSample <= 0) {
-            log::error("Failed to calculate data size");
+        // What the frame itself says: the context follows the last frame.
+        const auto sampleFormat = static_cast<AVSampleFormat>(_frame->format);
+        const int bytesPerSample = _av->av_get_bytes_per_sample(sampleFormat);
+        format = sdlFormatOf(sampleFormat);
+        channels = _frame->ch_layout.nb_channels;
+        rate = _frame->sample_rate;
+        if (bytesPerSample <= 0 || format == 0 || channels <= 0 || rate <= 0)
             return false;
-        }
         const size_t samples = static_cast<size_t>(_frame->nb_samples);
-        if (samples > 0 && _framesInStep < kFramesInStep)
-            ++_framesInStep;
         const size_t width = static_cast<size_t>(bytesPerSample);
-        if (_av->av_sample_fmt_is_planar(static_cast<AVSampleFormat>(_context->sample_fmt))) {
+        if (_av->av_sample_fmt_is_planar(sampleFormat)) {
             const size_t at = _pcm.size();
             _pcm.resize(at + samples * static_cast<size_t>(channels) * width);
             uint8_t* out = _pcm.data() + at;
             for (size_t i = 0; i < samples; ++i)
                 for (int c = 0; c < channels; ++c, out += width)
-                    std::copy_n(_frame->data[c] + i * width, width, out);
+                    std::copy_n(_frame->extended_data[c] + i * width, width, out);
         } else {
-            const uint8_t* plane = _frame->data[0];
+            const uint8_t* plane = _frame->extended_data[0];
             _pcm.insert(_pcm.end(), plane, plane + samples * static_cast<size_t>(channels) * width);
         }
     }
-    const uint16_t format = sdlFormatOf(_context->sample_fmt);
     if (format == 0)
-        return false;
-    output(_pcm, format, channels, _context->sample_rate);
+        format = sdlFormatOf(_context->sample_fmt);
+    output(_pcm, format, channels > 0 ? channels : _context->ch_layout.nb_channels,
+           rate > 0 ? rate : _context->sample_rate);
     return true;
 }
 

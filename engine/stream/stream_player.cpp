@@ -55,6 +55,23 @@ intrusive_ptr<HttpRequestTask> makeTransfer(const std::string& url) {
     return task;
 }
 
+// The transfer library's reason for the end of a transfer (a certificate
+// refused, a connection refused, a cut, a time-out), as the back office's
+// lines give it: ": <reason>", or nothing. An error answer's transfer is
+// ended by the refusal of its body, whose reason says nothing: its status
+// says it all.
+std::string reasonOf(const HttpRequestTask& task) {
+    const std::string reason = task.getTransferError();
+    return task.getHttpStatus() < 300 && !reason.empty() ? ": " + reason : std::string();
+}
+
+// Why a transfer gave no sound: its HTTP status and the reason.
+std::string noStreamLine(const HttpRequestTask& task, bool delivered) {
+    return std::string(delivered ? "web stream: the stream ended before it was heard (http "
+                                 : "web stream: no stream (http ") +
+           std::to_string(task.getHttpStatus()) + ")" + reasonOf(task) + "; trying again";
+}
+
 void runStream(StreamSession& session) {
     intrusive_ptr<HttpRequestTask> task = makeTransfer(session.url);
     task->run();
@@ -67,9 +84,14 @@ void runStream(StreamSession& session) {
         task->stop();
         return;
     }
-    const StreamDecoder::Output push = [&session](std::vector<uint8_t>& pcm, uint16_t format, int channels,
-                                                  int rate) {
+    bool heard = false;  // the current transfer has given sound
+    const StreamDecoder::Output push = [&session, &heard](std::vector<uint8_t>& pcm, uint16_t format, int channels,
+                                                          int rate) {
+        if (pcm.empty())
+            return;
+        heard = true;
         std::lock_guard guard(session.lock);
+        session.connected = true;
         if (session.instance)
             session.instance->pushStreamData(pcm, format, channels, rate);
     };
@@ -85,12 +107,15 @@ void runStream(StreamSession& session) {
         bool undecodable = false;
         if (!chunk.empty()) {
             delivered = true;
-            session.setConnected(!ended);
             undecodable = !decoder->feed(chunk.data(), chunk.size(), push);
             chunk.clear();
         }
+        if (ended && !undecodable)
+            decoder->finish(push);
         if (!ended && !undecodable)
             continue;
+        // Connected only while the stream is heard: from its first sound
+        // to the end of its transfer.
         session.setConnected(false);
         if (undecodable) {
             // The decoder has said why; the rest of this transfer is not
@@ -102,17 +127,20 @@ void runStream(StreamSession& session) {
                 log::warning("web stream: the stream could not be decoded; connecting again");
             failureReported = true;
             pause = std::min(pause * 2, kLongestPause);
-        } else if (delivered) {
-            log::warning("web stream: the stream ended or stalled; connecting again");
+        } else if (heard) {
+            log::warning("web stream: the stream ended or stalled%s; connecting again", reasonOf(*task).c_str());
             pause = kFirstPause;
             failureReported = false;
         } else {
+            // Nothing heard: no answer, an error answer, or bytes that
+            // ended before they gave a sound.
             if (!failureReported)
-                log::warning("web stream: no stream (http %d); trying again", task->getHttpStatus());
+                log::warning("%s", noStreamLine(*task, delivered).c_str());
             failureReported = true;
             pause = std::min(pause * 2, kLongestPause);
         }
         delivered = false;
+        heard = false;
         if (!session.ending.pauseFor(pause))
             break;
         decoder = std::make_unique<StreamDecoder>();

@@ -5,9 +5,9 @@
 // stream") of the stream sound player; stop() silences it. Only the body of
 // a 2xx answer is decoded, each transfer from its own start. A transfer
 // that ends (the server closed, stalled or refused) or whose bytes the
-// decoder refuses is started again after a pause that grows while no
-// stream comes of it (50 ms up to 5 s), and the change is logged once, not
-// at every retry.
+// decoder refuses is started again after a pause that grows while nothing
+// is heard of it (50 ms up to 5 s), and the change is logged once, with its
+// reason, not at every retry.
 //
 // play, stop, setVolume and connected run on the main thread and never wait
 // for a decode or a connect: an old stream thread is told to end and is
@@ -34,8 +34,9 @@ public:
     void stop();
     // Given to the current stream's sound and to every later one.
     void setVolume(float volume);
-    // True while the current stream has received bytes since its last
-    // (re)connection.
+    // True while the current stream is heard: from the first sound its
+    // transfer decoded until that transfer ends (never for a stream that is
+    // no MP3, nor for an error answer).
     bool connected() const;
 
     // The process's player, made on first use; null after dropInstance

@@ -86,7 +86,7 @@ TEST(StreamDecoder, AnId3v2TagBeforeTheFramesIsSkippedHoweverItArrives) {
         SCOPED_TRACE(c.name);
         const auto [fed, decoded] = decodeAll(c.tag + sample.mp3, c.firstPieces);
         EXPECT_TRUE(fed) << "the decoder stopped";
-        // Not a byte of the tag reached the parser: the file decodes as it
+        // Not a byte of the tag reached the frame sync: the file decodes as it
         // does without one.
         EXPECT_EQ(decoded.size(), plain.size());
         EXPECT_TRUE(decoded == plain);
@@ -120,7 +120,7 @@ TEST(StreamDecoder, AStreamJoinedAtAnyByteFindsItsFramesAndPlays) {
         // Less what the search for the first frames costs (false syncs in
         // the sweep's frames, which is dithered and so differs from one file
         // to the next), the frames whose bit reservoir lay before the join,
-        // and the last one, which the parser holds for the next bytes.
+        // and the last one, which waits for the header after it.
         EXPECT_GE(samples, 15u * 1152 * 2) << "half of the frames at least";
     }
 }
@@ -128,9 +128,8 @@ TEST(StreamDecoder, AStreamJoinedAtAnyByteFindsItsFramesAndPlays) {
 TEST(StreamDecoder, AFrameCutShortOnceTheStreamIsInStepStopsIt) {
     const stream_test::Mp3Sample& sample = stream_test::sweepMp3();
     ASSERT_FALSE(sample.mp3.empty()) << "sox, lame or ffmpeg failed";
-    // Neither point is a frame's start: the parser glues the two halves,
-    // and the decoder refuses what comes of it (the sweep is dithered, so
-    // which packet that is varies from one file to the next).
+    // Neither point is a frame's start: no header follows the frame cut
+    // short, which is not decoded, and the stream stops there.
     const std::string spliced = sample.mp3.substr(0, 20000) + sample.mp3.substr(30000);
     const auto* bytes = reinterpret_cast<const uint8_t*>(spliced.data());
     engine::StreamDecoder decoder;
@@ -143,7 +142,7 @@ TEST(StreamDecoder, AFrameCutShortOnceTheStreamIsInStepStopsIt) {
     while (at < spliced.size() && decoder.feed(bytes + at, std::min<size_t>(1500, spliced.size() - at), count))
         at += 1500;
     EXPECT_GT(at, 18000u) << "the first part decodes";
-    EXPECT_LT(at, 25000u) << "the glued packet, or one of the few after it, stops the stream";
+    EXPECT_LT(at, 21000u) << "the frame cut short stops the stream";
     EXPECT_GT(samples, 0u);
 }
 

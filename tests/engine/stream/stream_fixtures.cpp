@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL_audio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -222,6 +223,148 @@ CaptureSoundSystem::Pushed CaptureSoundSystem::pushed() {
 size_t CaptureSoundSystem::pushedSamples() {
     std::lock_guard lock(_mutex);
     return _pushed.samples.size();
+}
+
+}  // namespace stream_test
+
+namespace stream_test {
+
+const ToneStream kToneStreams[7] = {
+    {"mpeg1-48k-mono-64k.mp3", 48000, 1, 192},    {"mpeg1-44k-stereo-128k.mp3", 44100, 2, 418},
+    {"mpeg1-32k-stereo-80k.mp3", 32000, 2, 360},  {"mpeg2-24k-mono-32k.mp3", 24000, 1, 96},
+    {"mpeg2-22k-stereo-64k.mp3", 22050, 2, 209},  {"mpeg2-16k-mono-24k.mp3", 16000, 1, 108},
+    {"mpeg25-12k-mono-16k.mp3", 12000, 1, 96},
+};
+
+namespace {
+
+std::string readData(const std::string& name) {
+    const std::vector<uint8_t> bytes = sound_test::readFile(std::string(VEK_STREAM_DATA) + "/" + name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The Goertzel filter's power at one frequency over a window, normalised
+// so that a pure tone of any loudness filling the window gives its energy.
+double goertzelEnergy(const float* x, size_t size, int rate, double frequency) {
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const double s0 = x[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2 * power / static_cast<double>(size);
+}
+
+}  // namespace
+
+std::string readToneStream(const ToneStream& kind) { return readData(kind.file); }
+
+std::string readOggStream() { return readData("tone.ogg"); }
+
+Tone judgeTone(const std::vector<float>& channel, int rate, double low, double high) {
+    const size_t kWindow = static_cast<size_t>(rate) / 10;
+    Tone tone;
+    for (const float sample : channel)
+        tone.loudest = std::max(tone.loudest, std::fabs(sample));
+    std::vector<double> energies;
+    for (size_t at = 0; at + kWindow <= channel.size(); at += kWindow) {
+        double energy = 0;
+        for (size_t i = at; i < at + kWindow; ++i)
+            energy += double(channel[i]) * channel[i];
+        energies.push_back(energy);
+    }
+    const double loudestWindow = energies.empty() ? 0 : *std::max_element(energies.begin(), energies.end());
+    // From the first to the last window with nearly the loudest one's
+    // energy: the tone's start and end, cut by a frame, are not judged, but
+    // every window between them is, a silent one too.
+    size_t first = energies.size();
+    size_t last = 0;
+    for (size_t w = 0; w < energies.size(); ++w)
+        if (energies[w] >= loudestWindow * 0.9) {
+            first = std::min(first, w);
+            last = w;
+        }
+    tone.purity = 1;
+    for (size_t w = first; w <= last && w < energies.size(); ++w) {
+        if (energies[w] <= 0) {
+            tone.purity = 0;
+            continue;
+        }
+        double best = -1;
+        double frequency = 0;
+        for (double f = low; f <= high; f += 1) {
+            const double heard = goertzelEnergy(channel.data() + w * kWindow, kWindow, rate, f);
+            if (heard > best) {
+                best = heard;
+                frequency = f;
+            }
+        }
+        tone.lowest = tone.seconds == 0 ? frequency : std::min(tone.lowest, frequency);
+        tone.highest = std::max(tone.highest, frequency);
+        tone.purity = std::min(tone.purity, best / energies[w]);
+        tone.seconds += 0.1;
+    }
+    if (tone.seconds == 0)
+        tone.purity = 0;
+    return tone;
+}
+
+std::vector<float> channelOf(const std::vector<float>& interleaved, int channels, int channel) {
+    std::vector<float> one;
+    for (size_t i = static_cast<size_t>(channel); i < interleaved.size(); i += static_cast<size_t>(channels))
+        one.push_back(interleaved[i]);
+    return one;
+}
+
+namespace {
+
+class HeardSound : public engine::Sound {
+public:
+    explicit HeardSound(std::shared_ptr<engine::StreamSoundSDL> sound) : _sound(std::move(sound)) {}
+    int getDuration() const override { return 0; }
+    void pushData(std::vector<uint8_t>& bytes, uint16_t format, int channels, int rate) override {
+        _sound->pushData(bytes, format, channels, rate);
+    }
+
+private:
+    std::shared_ptr<engine::StreamSoundSDL> _sound;
+};
+
+}  // namespace
+
+HearingSoundSystem::HearingSoundSystem() { sound_test::offerDeviceFormat(); }
+
+std::unique_ptr<engine::Sound> HearingSoundSystem::createStreamSound(const std::string& name,
+                                                                     engine::SoundInstance* instance) {
+    FakeSoundSystem::createStreamSound(name, instance);
+    auto sound = std::make_shared<engine::StreamSoundSDL>();
+    {
+        std::lock_guard lock(_mutex);
+        _sound = sound;
+    }
+    return std::make_unique<HeardSound>(std::move(sound));
+}
+
+std::vector<float> HearingSoundSystem::heard() {
+    std::shared_ptr<engine::StreamSoundSDL> sound;
+    {
+        std::lock_guard lock(_mutex);
+        sound = _sound;
+    }
+    std::vector<float> samples;
+    if (!sound)
+        return samples;
+    // The callback's pulls of 1,024 frames; the last, short one ends the play.
+    std::vector<uint8_t> bytes;
+    do {
+        sound->pull(4096, bytes);
+        const std::vector<int16_t> pcm = sound_test::toSamples(bytes);
+        for (const int16_t s : pcm)
+            samples.push_back(static_cast<float>(s) / 32768.0f);
+    } while (bytes.size() == 4096);
+    return samples;
 }
 
 }  // namespace stream_test

@@ -1,8 +1,11 @@
 #pragma once
 // The stream tests' material: an MP3 of a rising sweep made by sox and lame,
-// ffmpeg's float decoding of it, a server on 127.0.0.1 that sends a body in
-// chunks with pauses and closes (a radio stream that ends), and a sound
-// system whose streamed sounds record every block pushed into them.
+// ffmpeg's float decoding of it, tones of every kind of MP3 stream kept in
+// data/, a server on 127.0.0.1 that sends a body in chunks with pauses and
+// closes (a radio stream that ends), a sound system whose streamed sounds
+// record every block pushed into them, one whose streamed sound is the
+// terminal's own (what comes out of it is what the cabinet plays), and the
+// judge of a tone by ear: its frequency, its purity and its loudest sample.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/sound/stream_sound_sdl.h"
 #include "tests/engine/sound/fake_sound_system.h"
 #include "tests/support/sound/sound_test_support.h"
 
@@ -27,7 +31,7 @@ struct Mp3Sample {
 const Mp3Sample& sweepMp3();
 
 // An ID3v2.4 tag with `payload` bytes after its header (a text frame, then
-// bytes that look like MP3 frame headers, so a parser that reads the tag
+// bytes that look like MP3 frame headers, so a frame sync that reads the tag
 // finds "frames" in it), with a footer when asked.
 std::string id3v2Tag(size_t payload, bool footer);
 
@@ -105,6 +109,57 @@ private:
     friend class CaptureSound;
     std::mutex _mutex;
     Pushed _pushed;
+};
+
+// A kept stream of data/ (MPEG-1, MPEG-2 and MPEG-2.5 layer III): a tone of 1 kHz (mono), or of 1 kHz on the left
+// and 1.5 kHz on the right (stereo), two seconds at an eighth of full scale,
+// frames only (no tag, no info frame), as a radio mount sends them.
+struct ToneStream {
+    const char* file;  // in data/
+    int rate;
+    int channels;
+    size_t frameBytes;  // about: one frame's length at its bit rate
+};
+extern const ToneStream kToneStreams[7];
+// The file's bytes (empty when it cannot be read).
+std::string readToneStream(const ToneStream& kind);
+// A stream of another codec: two seconds of 1 kHz as Ogg Vorbis.
+std::string readOggStream();
+constexpr double kLeftTone = 1000;
+constexpr double kRightTone = 1500;
+
+// What a channel of samples sounds like, heard in windows of 0.1 s from the
+// tone's start to its end: in each, the frequency
+// where the Goertzel filter hears the most, in 1 Hz steps, and the share of
+// the window's energy at it.
+struct Tone {
+    double lowest = 0;    // the lowest and highest of the windows' frequencies
+    double highest = 0;
+    double purity = 0;    // the smallest share (1: a pure tone throughout)
+    float loudest = 0;    // the largest magnitude of all samples, full scale 1
+    double seconds = 0;   // judged
+};
+// Looks for the strongest frequency between `low` and `high` Hz.
+Tone judgeTone(const std::vector<float>& channel, int rate, double low, double high);
+// One channel of interleaved samples.
+std::vector<float> channelOf(const std::vector<float>& interleaved, int channels, int channel);
+
+// A sound system whose streamed sound is the terminal's SDL stream sound,
+// converting every block to the device's format (44.1 kHz, stereo, 16 bit)
+// with its drift control, as the cabinet's output does; `heard()` takes all
+// it has queued, as the audio callback would.
+class HearingSoundSystem : public sound_test::FakeSoundSystem {
+public:
+    HearingSoundSystem();
+    std::unique_ptr<engine::Sound> createStreamSound(const std::string& name, engine::SoundInstance* instance) override;
+    // Interleaved stereo at the device's rate, full scale 1.
+    std::vector<float> heard();
+    static constexpr int kRate = 44100;
+
+private:
+    std::mutex _mutex;
+    // Shared with the sound given to the stream, which pushes into it.
+    std::shared_ptr<engine::StreamSoundSDL> _sound;
 };
 
 }  // namespace stream_test

@@ -1,6 +1,7 @@
 // The player against loopback servers: the PCM it pushes for a stream sent
 // in chunks with pauses, reconnection after the server closes, a paced
-// retry when the server refuses, and play and stop that return at once.
+// retry when the server refuses, a stream that is no MP3, a certificate
+// refused, and play and stop that return at once.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_audio.h>
@@ -11,11 +12,14 @@
 
 #include "engine/http/http_request_task.h"
 #include "engine/sound/sound_player.h"
+#include "engine/stream/mp3_frame_sync.h"
 #include "engine/stream/stream_player.h"
 #include "engine/stream/stream_service.h"
 #include "stream_fixtures.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
+#include "tests/support/http/test_certificates.h"
+#include "tests/support/stdout_capture.h"
 #include "tests/support/thread_wakeups.h"
 
 namespace {
@@ -176,9 +180,14 @@ TEST_F(StreamPlayerSuite, AnId3TagAtTheStartOfEachTransferIsSkipped) {
 }
 
 TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
+    const std::string tone = stream_test::readToneStream(stream_test::kToneStreams[1]);
+    ASSERT_FALSE(tone.empty());
+    // The first answer stalls halfway until the server goes.
+    stream_test::ChunkedServer server(tone, 1500, 1, 2);
+    server.holdAt({tone.size() / 2});
     auto player = engine::StreamPlayer::instance();
     player->setVolume(0.25f);
-    player->play(loopback->url("/stall"));
+    player->play(server.url());
     ASSERT_TRUE(framesUntil([&] { return player->connected(); }));
     const auto before = std::chrono::steady_clock::now();
     player->play(loopback->url("/stall"));
@@ -189,6 +198,50 @@ TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
     EXPECT_FALSE(player->connected());
     ASSERT_EQ(sound->streamNames.size(), 2u) << "the same URL again is a new stream";
+}
+
+// An Ogg Vorbis mount (or anything that is no MP3) is never heard: it is
+// never told connected, each transfer ends once the search for frames gives
+// up, with a line, and the stream is asked for again at the growing pause.
+TEST_F(StreamPlayerSuite, AStreamThatIsNoMp3IsNeverConnectedAndIsAskedForAgain) {
+    const std::string ogg = stream_test::readOggStream();
+    ASSERT_FALSE(ogg.empty());
+    // A live mount: far more than the search reads before it gives up.
+    std::string mount;
+    while (mount.size() < 4 * engine::Mp3FrameSync::kMostBytesSearched)
+        mount += ogg;
+    stream_test::ChunkedServer server({{"200 OK", mount}, {"200 OK", mount}, {"200 OK", mount}}, 1500, 1);
+    test_support::StdoutCapture log;
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url());
+    bool seenConnected = false;
+    ASSERT_TRUE(framesUntil([&] {
+        seenConnected = seenConnected || player->connected();
+        return server.connections() >= 3;
+    }));
+    player->stop();
+    EXPECT_FALSE(seenConnected);
+    EXPECT_EQ(sound->pushed().blocks, 0u);
+    EXPECT_GE(log.count("web stream: no MP3 frames in 16384 bytes (not an MP3 stream)"), 2u) << log.text();
+    EXPECT_EQ(log.count("web stream: the stream could not be decoded; connecting again"), 1u)
+        << "one line for the run of failures";
+}
+
+// A certificate the terminal does not trust: the line gives the transfer
+// library's reason, as the back office's lines do.
+TEST_F(StreamPlayerSuite, ATlsFailureIsLoggedWithItsReason) {
+    const http_test::TestCertificates certificates;
+    ASSERT_TRUE(certificates.made());
+    const http_test::LoopbackServer server(
+        http_test::LoopbackServer::Tls{certificates.serverCertificate(), certificates.serverKey()});
+    test_support::StdoutCapture log;
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url("/bytes/3000"));
+    ASSERT_TRUE(framesUntil([&] { return log.contains("web stream: no stream (http 0)"); }));
+    player->stop();
+    EXPECT_TRUE(log.contains("web stream: no stream (http 0): SSL certificate problem: unable to get local issuer "
+                             "certificate; trying again"))
+        << log.text();
 }
 
 TEST_F(StreamPlayerSuite, TheVolumeSetBeforePlayReachesTheStreamsSound) {

@@ -2,6 +2,10 @@
 // it runs to its end), with the globals
 //   http_url(path)     -- the loopback server's address of path
 //   frames_until(fn)   -- frames until fn() is true (raises after a limit)
+//   serve_stream(kind) -- the address of a stream served on loopback:
+//                         "mp3", a tone that halts halfway until the test
+//                         ends, or "ogg", an Ogg Vorbis mount
+//   stream_connections() -- how often the last served stream was asked for
 // and the oxy.network table shared with another binding.
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include "lua/world/lua_class_registry.h"
 #include "tests/engine/sound/fake_sound_system.h"
 #include "tests/support/http/loopback_server.h"
+#include "tests/engine/stream/stream_fixtures.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/lua_script_test.h"
 
@@ -20,6 +25,29 @@ namespace {
 
 http_test::MainThreadPump* pump = nullptr;
 http_test::LoopbackServer* server = nullptr;
+std::unique_ptr<stream_test::ChunkedServer> streamServer;
+
+int serveStream(lua_State* L) {
+    const std::string kind(LuaIntf::checkText(L, 1));
+    if (kind == "mp3") {
+        const std::string tone = stream_test::readToneStream(stream_test::kToneStreams[0]);
+        streamServer = std::make_unique<stream_test::ChunkedServer>(tone, 1000, 1);
+        streamServer->holdAt({tone.size() / 2});
+    } else {
+        std::string mount;
+        while (mount.size() < 64 * 1024)
+            mount += stream_test::readOggStream();
+        streamServer = std::make_unique<stream_test::ChunkedServer>(mount, 1000, 1, 5);
+    }
+    const std::string url = streamServer->url();
+    lua_pushlstring(L, url.data(), url.size());
+    return 1;
+}
+
+int streamConnections(lua_State* L) {
+    lua_pushinteger(L, streamServer ? streamServer->connections() : 0);
+    return 1;
+}
 
 int httpUrl(lua_State* L) {
     const std::string url = server->url(std::string(LuaIntf::checkText(L, 1)));
@@ -58,11 +86,14 @@ protected:
     void TearDown() override {
         world.reset();
         engine::StreamService::release();
+        streamServer.reset();
     }
     std::shared_ptr<luaUnit::LuaContext> makeWorld(unsigned mask = luaUnit::kMainWorldMask) {
         auto made = luaUnit::testing::makeHeadlessWorld(VEK_STREAM_SCRIPTS, mask);
         lua_register(made->state(), "http_url", &httpUrl);
         lua_register(made->state(), "frames_until", &framesUntil);
+        lua_register(made->state(), "serve_stream", &serveStream);
+        lua_register(made->state(), "stream_connections", &streamConnections);
         return made;
     }
 
