@@ -56,6 +56,10 @@ std::string commandLineText(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (!argv[i])
             continue;
+        // An update's new build is started with "." before the old build's
+        // argument text; it is the starter's mark, never Lua of its own.
+        if (i == 1 && std::string_view(argv[i]) == ".")
+            continue;
         text += argv[i];
         text += ' ';
     }

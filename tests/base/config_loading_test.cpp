@@ -93,6 +93,11 @@ TEST(CommandLine, EveryArgumentIsFollowedByOneSpace) {
         {{"quva", "a=1", "b=2"}, "a=1 b=2 "},
         {{"quva", "cfg='config'", "screenW=800"}, "cfg='config' screenW=800 "},
         {{"quva", "s='two words'"}, "s='two words' "},
+        // What the updater starts a new build with: its mark, then the old
+        // build's argument text as one argument.
+        {{"quva", ".", "cfg='config' screenW=800 "}, "cfg='config' screenW=800  "},
+        {{"quva", "."}, ""},
+        {{"quva", "a=1", "."}, "a=1 . "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(base::commandLineText(static_cast<int>(c.args.size()), c.args.data()), c.text);
