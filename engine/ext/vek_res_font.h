@@ -43,8 +43,12 @@ public:
     const Font* getFont(const char* name = nullptr, int size = 0) const override { return nullptr; }
 
     // Tells, once per character, that a layout met a character the font
-    // lacks and what it shows instead (missing_glyphs.h).
-    void noteMissing(uint32_t code, const char* instead) const { _missing.met(shownName(), code, instead); }
+    // lacks and what it shows instead (missing_glyphs.h); a font whose
+    // tables have not arrived yet lacks nothing in particular.
+    void noteMissing(uint32_t code, const char* instead) const {
+        if (!_data.glyphs.empty())
+            _missing.met(shownName(), code, instead);
+    }
 
     // Makes one texture per page name, from the page source, through the
     // context (after releasing the former ones).

@@ -27,8 +27,12 @@ public:
     const Glyph* getGlyph(int code) const;
 
     // Tells, once per character, that the layout met a character the font
-    // lacks and what it shows instead (missing_glyphs.h).
-    void noteMissing(int code, const char* instead) const { _missing.met(getName(), uint32_t(code), instead); }
+    // lacks and what it shows instead (missing_glyphs.h); a font without any
+    // glyph yet (its letters have not arrived) lacks nothing in particular.
+    void noteMissing(int code, const char* instead) const {
+        if (!_glyphs.empty())
+            _missing.met(getName(), uint32_t(code), instead);
+    }
 
     int getSize() const { return _size; }
     int getBaseline() const { return _baseline; }

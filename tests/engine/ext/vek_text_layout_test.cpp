@@ -366,6 +366,7 @@ TEST(VekTextLayout, BitmapFontGlyphsAndTheirScale) {
 // A character the font lacks takes no room and is told once per font and
 // character, in one warning line that names both, however often texts with
 // it are laid out; the own font's missing space is its pen step, no lack.
+// A font not filled yet tells nothing.
 TEST(VekTextLayout, ACharacterTheFontLacksIsToldOnceNamingTheFontAndTheCharacter) {
     engine::spVekResFont own = letters();
     own->setShownName("fonts/own.vek");
@@ -387,6 +388,12 @@ TEST(VekTextLayout, ACharacterTheFontLacksIsToldOnceNamingTheFontAndTheCharacter
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(log.find("has no glyph"), log.rfind("has no glyph")) << log;
     }
+    // A font whose tables have not arrived yet lacks nothing in particular.
+    engine::spVekResFont arriving(new engine::VekResFont());
+    Field f(arriving.get());
+    test_support::StdoutCapture capture;
+    f.layOut("A");
+    EXPECT_EQ(capture.text().find("has no glyph"), std::string::npos) << capture.text();
 }
 
 TEST(VekTextDistanceField, ContrastFromTheDrawnScaleAndTheOffsets) {
