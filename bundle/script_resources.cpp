@@ -120,6 +120,7 @@ engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std
     engine::spVekResFontBM font(new engine::VekResFontBM());
     font->beforeLoad(item);
     font->setName(key);
+    font->setShownName(name);
     ResAsyncLoader::requestItem(item, [font](std::shared_ptr<CompiledResInfoItem> delivered) {
         font->loadFromItem(delivered);
         font->load(nullptr);
@@ -147,6 +148,7 @@ engine::spVekResFont obtainTextFont(engine::Resources& collection, const std::st
         fillTextFont(*font, delivered);
     });
     font->setName(key);
+    font->setShownName(name);
     collection.add(font.get(), false);
     return font;
 }

@@ -125,7 +125,7 @@ void VekResFontBM::loadFromItem(const std::shared_ptr<bundle::CompiledResInfoIte
 void VekResFontBM::buildFont(const bundle::CompiledFontDescription& description) {
     _font.reset(new Font());
     const int lineHeight = int(float(description.size) + description.lineHeight - description.base + 0.5f);
-    _font->init(getName().c_str(), description.size, description.size, lineHeight, _sdf);
+    _font->init(shownName().c_str(), description.size, description.size, lineHeight, _sdf);
     _size = description.size;
 
     float widestDigit = 0.0f;

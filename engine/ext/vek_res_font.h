@@ -14,6 +14,7 @@
 #include "engine/ext/vek_font_data.h"
 #include "engine/render/memory_texture.h"
 #include "engine/render/native_texture.h"
+#include "engine/res/missing_glyphs.h"
 #include "engine/res/res_font.h"
 
 namespace engine {
@@ -41,6 +42,14 @@ public:
 
     const Font* getFont(const char* name = nullptr, int size = 0) const override { return nullptr; }
 
+    // Tells, once per character, that a layout met a character the font
+    // lacks and what it shows instead (missing_glyphs.h); a font whose
+    // tables have not arrived yet lacks nothing in particular.
+    void noteMissing(uint32_t code, const char* instead) const {
+        if (!_data.glyphs.empty())
+            _missing.met(shownName(), code, instead);
+    }
+
     // Makes one texture per page name, from the page source, through the
     // context (after releasing the former ones).
     void onLoad(LoadResourcesContext* context) override;
@@ -54,6 +63,7 @@ private:
     std::vector<spNativeTexture> _textures;
     VekFontData _data;
     PageSource _pageSource;
+    mutable MissingGlyphs _missing;
 };
 
 using spVekResFont = intrusive_ptr<VekResFont>;

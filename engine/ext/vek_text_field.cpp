@@ -183,7 +183,7 @@ void VekTextField::layOut() {
             continue;
         }
         if (own)
-            placeOwnGlyph(pen, own->getData(), code);
+            placeOwnGlyph(pen, *own, code);
         else
             placeBitmapGlyph(pen, *bitmap, code);
     }
@@ -195,13 +195,18 @@ void VekTextField::layOut() {
     _textRect = RectF(pen.minX, pen.minY, pen.maxX - pen.minX, pen.maxY - pen.minY);
 }
 
-void VekTextField::placeOwnGlyph(Pen& pen, const VekFontData& data, uint32_t code) {
+void VekTextField::placeOwnGlyph(Pen& pen, const VekResFont& font, uint32_t code) {
+    const VekFontData& data = font.getData();
     const VekGlyph* g = data.findGlyph(code);
     if (!g) {
         pen.previous = nullptr;
+        // The font's space is the pen's step of its height; any other
+        // character it lacks takes no room.
         if (code == ' ') {
             pen.x += float(pen.spaceAdvance) + pen.spacing;
             pen.maxX = std::max(pen.maxX, pen.x);
+        } else {
+            font.noteMissing(code, "left out");
         }
         return;
     }
@@ -234,8 +239,10 @@ void VekTextField::placeOwnGlyph(Pen& pen, const VekFontData& data, uint32_t cod
 
 void VekTextField::placeBitmapGlyph(Pen& pen, const Font& font, uint32_t code) {
     const Glyph* g = font.getGlyph(int(code));
-    if (!g)
+    if (!g) {
+        font.noteMissing(int(code), "left out");
         return;
+    }
     const float s = pen.scale;
     LayoutItem item;
     item.kind = LayoutItem::Kind::BitmapGlyph;

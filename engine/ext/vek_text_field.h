@@ -124,7 +124,7 @@ private:
     }
     bool fontChangedSinceLayout() const;
     void layOut();
-    void placeOwnGlyph(Pen& pen, const VekFontData& data, uint32_t code);
+    void placeOwnGlyph(Pen& pen, const VekResFont& font, uint32_t code);
     void placeBitmapGlyph(Pen& pen, const Font& font, uint32_t code);
     void align(float& minX, float& maxX, float& minY, float& maxY);
     void renderOwnFont(const RenderState& state, const VekResFont& font);

@@ -8,6 +8,7 @@
 
 #include "engine/core/object.h"
 #include "engine/res/glyph.h"
+#include "engine/res/missing_glyphs.h"
 
 namespace engine {
 
@@ -24,6 +25,14 @@ public:
     // The stored glyph of the code, or null. A miss asks loadGlyph, which
     // may fill the table on demand. The pointer stays valid while the font lives.
     const Glyph* getGlyph(int code) const;
+
+    // Tells, once per character, that the layout met a character the font
+    // lacks and what it shows instead (missing_glyphs.h); a font without any
+    // glyph yet (its letters have not arrived) lacks nothing in particular.
+    void noteMissing(int code, const char* instead) const {
+        if (!_glyphs.empty())
+            _missing.met(getName(), uint32_t(code), instead);
+    }
 
     int getSize() const { return _size; }
     int getBaseline() const { return _baseline; }
@@ -43,6 +52,7 @@ private:
 
     // Node-based, so stored glyphs never move when the table grows.
     std::unordered_map<int, Glyph> _glyphs;
+    mutable MissingGlyphs _missing;
     float _scale = 1.0f;
     bool _sdf = false;
     int _size = 0;

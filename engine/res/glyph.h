@@ -30,5 +30,9 @@ struct Glyph {
 // its UTF-8 bytes, first byte lowest. Code points below 128 (negative ones
 // included) give their low byte; 65535 and above have no key and give 0.
 int packUtf8Code(int codePoint);
+// The code point of a packed character (the inverse of packUtf8Code, for
+// every character of one to three bytes); -1 when its bytes are no UTF-8
+// character (a stray byte, a sequence cut short or too long).
+int unpackUtf8Code(uint32_t code);
 
 }  // namespace engine

@@ -68,19 +68,22 @@ bool runScript(ThreadJobImp& job) {
 
     bool endedByStop = false;
     while (job.alive) {
+        bool runAgain = false;
         try {
             context.runChunk(job.path, job.chunk, false);
-            break;
         } catch (const luaUnit::ScriptStopped&) {
             // The process is ending: the script does not run again.
             endedByStop = true;
-            break;
         } catch (const std::exception&) {
             // runChunk has reported it.
-            if (stopped())
-                break;
-            job.pauseUnlessStopped(kRetryPause);
+            runAgain = !stopped();
         }
+        // The next run does not see what this one took: what it left
+        // unanswered would otherwise stay busy for ever.
+        job.failTakenQueries();
+        if (!runAgain)
+            break;
+        job.pauseUnlessStopped(kRetryPause);
     }
     world.reset();
     return endedByStop;

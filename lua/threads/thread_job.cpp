@@ -1,5 +1,6 @@
 #include "lua/threads/thread_job.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -103,7 +104,18 @@ std::shared_ptr<ThreadJobQuery> ThreadJob::send(std::string bytes) {
 
 std::shared_ptr<ThreadJobQuery> ThreadJob::receive() {
     const std::shared_ptr<ThreadJobImp> running = imp();
-    return running ? running->dequeue() : nullptr;
+    std::shared_ptr<ThreadJobQuery> query = running ? running->dequeue() : nullptr;
+    if (query && currentThreadJob) {
+        try {
+            currentThreadJob->noteTaken(query);
+        } catch (...) {
+            // Off the queue and never handed to the script: nobody can
+            // answer it.
+            query->fail();
+            throw;
+        }
+    }
+    return query;
 }
 
 void ThreadJob::stop() {
@@ -168,6 +180,25 @@ std::shared_ptr<ThreadJobQuery> ThreadJobImp::dequeue() {
     std::shared_ptr<ThreadJobQuery> query = std::move(_queue.front());
     _queue.pop_front();
     return query;
+}
+
+void ThreadJobImp::noteTaken(const std::shared_ptr<ThreadJobQuery>& query) {
+    if (_taken.size() >= _pruneAt) {
+        std::erase_if(_taken, [](const std::weak_ptr<ThreadJobQuery>& taken) {
+            const std::shared_ptr<ThreadJobQuery> held = taken.lock();
+            return !held || !held->busy();
+        });
+        _pruneAt = std::max(kFirstPrune, 2 * _taken.size());
+    }
+    _taken.push_back(query);
+}
+
+void ThreadJobImp::failTakenQueries() {
+    for (const std::weak_ptr<ThreadJobQuery>& taken : _taken)
+        if (const std::shared_ptr<ThreadJobQuery> held = taken.lock())
+            held->failUnanswered();
+    _taken.clear();
+    _pruneAt = kFirstPrune;
 }
 
 void ThreadJobImp::endQueue() {

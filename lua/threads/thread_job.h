@@ -73,14 +73,17 @@ public:
     // failed, without an argument.
     std::shared_ptr<ThreadJobQuery> send(std::string bytes);
     // The oldest queued query, taken off the queue; null when none is queued.
+    // Taken by a script thread's script, it fails when that run of the
+    // script ends (it raised or returned) without answering it.
     std::shared_ptr<ThreadJobQuery> receive();
 
     // Asks the script to end (it notices at its next oxy.sleep, or within a
     // few thousand Lua instructions) and waits for its thread up to the stop
     // wait; a thread that has not ended by then (a script stuck in a native
     // call) is logged and left to end by itself, and the registry forgets
-    // the job. Queries still queued fail; a query already received and not
-    // answered stays busy. Does nothing on a stopped job.
+    // the job. Queries still queued fail, and so does a query its script
+    // took and had not answered once that run ends. Does nothing on a
+    // stopped job.
     void stop();
     // The first half of stop(), which never waits: the script is asked to
     // end and woken from its oxy.sleep and from its pause between runs (the

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lua/threads/stack_sized_thread.h"
 #include "lua/threads/thread_job_query.h"
@@ -77,6 +78,12 @@ public:
     // member, so that finalisers run while the world closes still reach it.
     std::function<bool()> scriptStopped;
 
+    // The queries this thread's script took in its current run, from any
+    // job's queue; used on this thread alone. Nothing but that run could
+    // answer them, so its end fails those it left unanswered.
+    void noteTaken(const std::shared_ptr<ThreadJobQuery>& query);
+    void failTakenQueries();
+
     // Sleeps up to `pause`, or until a stop.
     void pauseUnlessStopped(std::chrono::milliseconds pause);
     void markEnded();
@@ -84,6 +91,12 @@ public:
     static void noteBodyEnded();
 
 private:
+    // Held weakly: a query nobody holds any more needs no answer. Pruned of
+    // those when it has doubled, so a run that serves for ever keeps only
+    // what it has not answered.
+    static constexpr size_t kFirstPrune = 16;
+    std::vector<std::weak_ptr<ThreadJobQuery>> _taken;
+    size_t _pruneAt = kFirstPrune;
 
     std::mutex _queueMutex;
     std::deque<std::shared_ptr<ThreadJobQuery>> _queue;

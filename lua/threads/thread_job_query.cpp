@@ -13,6 +13,14 @@ void ThreadJobQuery::fail() {
     _busy = false;
 }
 
+void ThreadJobQuery::failUnanswered() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_busy)
+        return;
+    _failed = true;
+    _busy = false;
+}
+
 void ThreadJobQuery::setResult(std::string bytes) {
     std::lock_guard<std::mutex> lock(_mutex);
     _result = std::move(bytes);

@@ -1,8 +1,9 @@
 #pragma once
 // One request to a script thread: the serialised argument given to send and
 // the serialised result given to setResult. It is busy from send until a
-// result is set or it fails; a failed query (refused by send, or still
-// queued when its job ended) is never answered. Every accessor takes the
+// result is set or it fails; a failed query (refused by send, still queued
+// when its job ended, or taken by a run of a script that ended without
+// answering it) is never answered. Every accessor takes the
 // query's own mutex, so the sending and the answering thread may use it at
 // once.
 #include <mutex>
@@ -18,6 +19,8 @@ public:
     bool busy() const;
     // Failed and no longer busy.
     void fail();
+    // Fails the query unless it was answered, which keeps its result.
+    void failUnanswered();
     // Answered: stores the result and clears busy.
     void setResult(std::string bytes);
     // A copy of the result, with the two flags.

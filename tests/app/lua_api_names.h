@@ -5,6 +5,7 @@
 // another function or value in its place (math.random, package.searchers[1]).
 #include <lua.hpp>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@ namespace lua_api_check {
 struct ReachedName {
     std::string kind;
     std::string signature;
+    // For a table of kind "constants": its members' names, without the path.
+    std::vector<std::string> members;
 };
 
 // The walk's argument: the address of a C function as a text, else nil.
@@ -60,8 +63,20 @@ inline std::map<std::string, ReachedName> reachedNames(lua_State* L) {
             const char* text = lua_tolstring(L, -3 + f, &length);
             fields[f].assign(text, length);
         }
-        lua_pop(L, 4);
-        names[fields[0]] = {fields[1], fields[2]};
+        lua_pop(L, 3);
+        std::vector<std::string> members;
+        if (lua_geti(L, -1, 5) == LUA_TTABLE) {
+            const lua_Integer memberCount = luaL_len(L, -1);
+            for (lua_Integer m = 1; m <= memberCount; ++m) {
+                lua_geti(L, -1, m);
+                lua_geti(L, -1, 1);
+                const std::string member = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+                members.push_back(member.substr(std::min(member.size(), fields[0].size() + 1)));
+                lua_pop(L, 2);
+            }
+        }
+        lua_pop(L, 2);
+        names[fields[0]] = {fields[1], fields[2], std::move(members)};
     }
     lua_settop(L, top);
     return names;

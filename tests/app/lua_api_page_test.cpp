@@ -150,6 +150,29 @@ TEST(LuaApiNameWalk, NamesEveryKindOfBindingAndLeavesOutPlainLua) {
 // The worlds as the host makes them (lua_api_worlds.h).
 class LuaApiPage : public testing::Test, protected lua_api_check::HostWorlds {};
 
+// A row of a table of constants that lists its members ("…; members: A, B")
+// lists exactly the members the main world's table has.
+TEST_F(LuaApiPage, AConstantsRowThatListsItsMembersListsThoseTheTableHas) {
+    const lua_api_check::PageTable page = lua_api_check::readApiPage(lua_api_check::apiPageText());
+    const std::string marker = "; members: ";
+    int listing = 0;
+    for (const auto& [name, reached] : mainWorldNames(lua_api_check::plainLuaNames())) {
+        const auto row = page.rows.find(name);
+        if (reached.kind != "constants" || row == page.rows.end())
+            continue;
+        const size_t at = row->second.call.find(marker);
+        if (at == std::string::npos)
+            continue;
+        ++listing;
+        std::set<std::string> listed;
+        std::stringstream list(row->second.call.substr(at + marker.size()));
+        for (std::string member; std::getline(list, member, ',');)
+            listed.insert(member.substr(member.find_first_not_of(' ')));
+        EXPECT_EQ(listed, std::set<std::string>(reached.members.begin(), reached.members.end())) << name;
+    }
+    EXPECT_GT(listing, 0);
+}
+
 struct WorldName {
     std::string kind;
     std::string worlds;

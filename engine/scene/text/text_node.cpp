@@ -1,6 +1,7 @@
 #include "engine/scene/text/text_node.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/clamped_int.h"
 #include "engine/core/text.h"
@@ -14,6 +15,13 @@ namespace engine::text {
 namespace {
 
 int missingSymbolCode = 0x3F;
+
+// What the log says a character the font lacks becomes: "drawn as \"?\"".
+std::string drawnAsMissingSymbol() {
+    std::string text = "drawn as \"";
+    appendUtf8Char(text, uint32_t(missingSymbolCode));
+    return text + '"';
+}
 
 }  // namespace
 
@@ -112,8 +120,10 @@ void TextNode::resize(Aligner& aligner) {
             continue;
         }
         const Glyph* glyph = font->getGlyph(symbol.code);
-        if (!glyph)
+        if (!glyph) {
             glyph = font->getGlyph(missingSymbolCode);
+            font->noteMissing(symbol.code, glyph ? drawnAsMissingSymbol().c_str() : "left out");
+        }
         if (!glyph)
             continue;
         symbol.glyph = *glyph;

@@ -10,6 +10,7 @@
 #include "engine/ext/vek_text_field.h"
 #include "engine/res/font.h"
 #include "tests/engine/ext/ext_test_fonts.h"
+#include "tests/support/stdout_capture.h"
 #include "tools/bundle_writer/text_font_writer.h"
 
 namespace {
@@ -360,6 +361,39 @@ TEST(VekTextLayout, BitmapFontGlyphsAndTheirScale) {
     EXPECT_EQ(half[0].y, 5);
     EXPECT_EQ(half[0].width, 10);
     EXPECT_EQ(half[2].y, 20 + 5);  // the line step is the scaled baseline
+}
+
+// A character the font lacks takes no room and is told once per font and
+// character, in one warning line that names both, however often texts with
+// it are laid out; the own font's missing space is its pen step, no lack.
+// A font not filled yet tells nothing.
+TEST(VekTextLayout, ACharacterTheFontLacksIsToldOnceNamingTheFontAndTheCharacter) {
+    engine::spVekResFont own = letters();
+    own->setShownName("fonts/own.vek");
+    engine::intrusive_ptr<BitmapFont> bitmap(new BitmapFont(false));
+    const struct {
+        engine::ResFont* font;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {own.get(), "A \u20AC A", "warning: font 'fonts/own.vek' has no glyph for U+20AC \"\u20AC\": left out\n"},
+        {bitmap.get(), "A\u20ACA", "warning: font 't' has no glyph for U+20AC \"\u20AC\": left out\n"},
+    };
+    for (const auto& c : cases) {
+        Field f(c.font);
+        test_support::StdoutCapture capture;
+        EXPECT_EQ(f.xs(c.text).size(), 2u);
+        f.layOut(std::string(c.text) + "A");
+        const std::string log = capture.text();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("has no glyph"), log.rfind("has no glyph")) << log;
+    }
+    // A font whose tables have not arrived yet lacks nothing in particular.
+    engine::spVekResFont arriving(new engine::VekResFont());
+    Field f(arriving.get());
+    test_support::StdoutCapture capture;
+    f.layOut("A");
+    EXPECT_EQ(capture.text().find("has no glyph"), std::string::npos) << capture.text();
 }
 
 TEST(VekTextDistanceField, ContrastFromTheDrawnScaleAndTheOffsets) {

@@ -122,4 +122,15 @@ INSTANTIATE_TEST_SUITE_P(Ids, PackUtf8Code,
                                            CodeCase{65534, 0xBEBFEF}, CodeCase{65535, 0}, CodeCase{0x1F600, 0},
                                            CodeCase{-1, 0xFF}));
 
+// What the log names a character by: its code point back from the packed
+// bytes, and none for bytes that are no UTF-8 character.
+TEST(UnpackUtf8Code, GivesTheCodePointOfEveryPackedCharacterAndNoneForOtherBytes) {
+    for (int id : {0x20, 0x41, 0x7F, 0x80, 233, 0x7FF, 0x800, 0x20AC, 0x2192, 0xD7FF, 0xE000, 65534})
+        EXPECT_EQ(engine::unpackUtf8Code(uint32_t(engine::packUtf8Code(id))), id) << id;
+    // A stray byte, a lead byte of four, a sequence cut short, overlong
+    // forms, the half of a surrogate pair.
+    for (uint32_t bytes : {0xFFu, 0x80u, 0xF0u, 0x82E2u, 0x80C0u, 0x8080E0u, 0x80A0EDu})
+        EXPECT_EQ(engine::unpackUtf8Code(bytes), -1) << std::hex << bytes;
+}
+
 }  // namespace

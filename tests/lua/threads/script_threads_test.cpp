@@ -94,6 +94,10 @@ TEST_F(ScriptThreads, AFinishedJobFailsItsQueueRefusesQueriesAndMakesWayForANewO
     run(mainWorld(), "/main_finished.lua");
 }
 
+TEST_F(ScriptThreads, AQueryTakenAndNotAnsweredFailsWhenTheRunThatTookItEnds) {
+    run(mainWorld(), "/main_taken.lua");
+}
+
 // Between the end of its queue and leaving the registry a job's thread is
 // finished but still registered: a Thread call for the script in that
 // moment starts a new job instead of handing back the finished one. The
@@ -216,7 +220,8 @@ TEST_F(ScriptThreads, AStopEndsAScriptAtItsNextSleepWithoutAnErrorReport) {
     EXPECT_EQ(output.find("Error:"), std::string::npos) << output;
     EXPECT_EQ(output.find("lua call error"), std::string::npos) << output;
     world->runString(R"(
-        assert(held:busy(), "a query received and not answered stays busy")
+        assert(not held:busy() and select("#", held:getResult()) == 0,
+            "a query received and not answered fails when the stop ends the run")
         for _, q in ipairs(queued) do
             assert(not q:busy() and select("#", q:getResult()) == 0, "a queued query fails at the stop")
         end

@@ -166,6 +166,21 @@ TEST_F(TextFieldTest, AFontResourceWithoutAFontLogsOnceAndLaysOutWhenItArrives) 
     EXPECT_EQ(field->getTextRect(), engine::Rect(0, 0, 40, 12));
 }
 
+// A character the font lacks is drawn as the font's "?" and told once per
+// font and character, in one warning line that names both, however often
+// texts with it are laid out.
+TEST_F(TextFieldTest, ACharacterTheFontLacksIsToldOnceNamingTheFontAndTheCharacter) {
+    test_support::StdoutCapture capture;
+    for (const char* text : {"a \u20AC b", "\u20AC a"}) {
+        field->setText(text);
+        field->getTextRect();
+    }
+    const std::string log = capture.text();
+    EXPECT_NE(log.find("warning: font 'stub' has no glyph for U+20AC \"\u20AC\": drawn as \"?\"\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("has no glyph"), log.rfind("has no glyph")) << log;
+}
+
 TEST_F(TextFieldTest, TextRectIsTheLaidOutBlock) {
     field->setText("ab\ncde");
     EXPECT_EQ(field->getTextRect(), engine::Rect(0, 0, 30, 24));
