@@ -69,6 +69,17 @@ TEST(ProcessUpdate, AStagedBuildThatDoesNotCheckOutIsNotStarted) {
     EXPECT_FALSE(folder.exists("started.txt"));
 }
 
+// What the updater starts a new build with ("." and the old build's argument
+// text as one argument) is a command line the new build runs on.
+TEST(ProcessUpdate, ANewBuildRunsOnTheArgumentsTheUpdaterGivesIt) {
+    WorkFolder folder;
+    writeScriptTree(folder, "oxy.log('width ', oxy.getParameter('screenW'))\noxy.Run('_exit')()");
+    const ProcessResult r = run(folder, {".", "screenW=640 screenH=400 "});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "width 640"), 1) << r.out;
+}
+
 // The updater and the remote configuration both read the key: a file that
 // cannot be read is said once per start, in the words of the settings page,
 // and a restart of the script world with the same file does not repeat it.
