@@ -115,7 +115,6 @@ namespace {
 int createTemporary(const std::string& folder, const std::string& name, mode_t mode, std::string& temporaryPath,
                     std::string* error) {
     const std::string target = folder + name;
-    const DataFolderWrite underWay;
     if (const std::string moved = dataFolderMoved(folder); !moved.empty()) {
         setError(error, "can't write " + target + ": " + moved);
         return -1;
@@ -189,6 +188,9 @@ WriteResult finishReplacement(int fd, const std::string& temporaryPath, const st
 
 WriteResult writeAtomically(const std::string& folder, const std::string& name, std::string_view bytes, mode_t mode,
                             std::string* error) {
+    // From the folder's check until the file is in place: a let-go of the
+    // folder waits for it.
+    const DataFolderWrite underWay;
     std::string temporaryPath;
     const int fd = createTemporary(folder, name, mode, temporaryPath, error);
     if (fd < 0)
@@ -219,6 +221,7 @@ void StreamedReplacement::drop() {
 bool StreamedReplacement::open(std::string* error) {
     drop();
     _written = 0;
+    const DataFolderWrite underWay;
     _fd = createTemporary(_folder, _name, _mode, _temporaryPath, error);
     return _fd >= 0;
 }
@@ -240,6 +243,14 @@ bool StreamedReplacement::append(std::string_view bytes, std::string* error) {
 WriteResult StreamedReplacement::commit(std::string* error) {
     if (_fd < 0) {
         setError(error, "can't write " + _folder + _name + ": no temporary file is open");
+        return WriteResult::Failed;
+    }
+    // The bytes came over a long time; the folder is checked again, and not
+    // let go, from here until the file is in place.
+    const DataFolderWrite underWay;
+    if (const std::string moved = dataFolderMoved(_folder); !moved.empty()) {
+        setError(error, "can't write " + _folder + _name + ": " + moved);
+        drop();
         return WriteResult::Failed;
     }
     // The evidence of a rename that reported a failure: the file is the
