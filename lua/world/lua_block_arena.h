@@ -16,7 +16,7 @@
 // blocks are all free again serves any size. Lua tells the allocator the
 // size of every block it frees or resizes, and a block's page is found from
 // its address, so a block needs no header. Blocks above kLuaArenaLargestPooled
-// go to the heap as before. Chunks are returned when the state is closed;
+// go to the heap. Chunks are returned when the state is closed;
 // until then the state keeps what its peak needed. Each state has an arena
 // of its own and nothing is shared between arenas, so states on different
 // threads allocate without a lock.
