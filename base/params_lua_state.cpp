@@ -66,6 +66,9 @@ ParamsLuaState::ParamsLuaState() : _state(luaL_newstate()) {
     if (!_state)
         throw std::runtime_error("can not allocate new lua state");
     luaL_openlibs(_state);
+    // Collected as the stock interpreter and the script worlds collect, so
+    // that a collector step costs a configuration script what it costs there.
+    lua_gc(_state, LUA_GCGEN, 0, 0);
     // What a configuration script prints comes out in the log's order.
     script_output::install(_state);
     // A configuration script that never returns must not hold up the

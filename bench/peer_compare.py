@@ -10,6 +10,7 @@ import shutil
 import statistics
 import subprocess
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -84,14 +85,17 @@ class Run:
         self.first_ms, self.exit_ms, self.cpu_ms, self.out, self.ok = first_ms, exit_ms, cpu_ms, out, ok
 
 
-def run(command, folder, marker, env_extra=None, timeout=120, cpus=None):
-    """`cpus`: the CPUs the run is held to (by default the runner's own)."""
+def run(command, folder, marker, env_extra=None, timeout=120, cpus=None, started=None):
+    """`cpus`: the CPUs the run is held to (by default the runner's own);
+    `started` is called with the process's id once it runs."""
     env = run_env(folder)
     env.update(env_extra or {})
     start = time.monotonic()
     pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
     process = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL, preexec_fn=pin)
+    if started:
+        started(process.pid)
     first_ms = None
     lines = []
     deadline = start + timeout
@@ -108,6 +112,48 @@ def run(command, folder, marker, env_extra=None, timeout=120, cpus=None):
     cpu_ms = (usage.ru_utime + usage.ru_stime) * 1e3
     ok = os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
     return Run(first_ms, exit_ms, cpu_ms, "".join(lines), ok)
+
+
+def thread_cpu_ms(pid, tid):
+    """The CPU time a thread of a process has run so far (Linux's schedstat),
+    or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as stats:
+            return int(stats.read().split()[0]) / 1e6
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def move_main_thread_aside(pid, own_cpu, main_cpu, window_s=0.02):
+    """Watches the process (on a thread of the runner's) until a thread other
+    than its main one keeps running (a quarter of a window's time or more:
+    the one running a script), then holds that thread to `own_cpu` and the
+    main thread to `main_cpu`; so a script thread has its CPU to itself, as
+    on a cabinet, where the main thread waits for the display's vertical
+    sync between frames instead of drawing them one after another as the
+    off-screen driver lets it."""
+    def ran_so_far():
+        try:
+            tids = [int(t) for t in os.listdir(f"/proc/{pid}/task") if int(t) != pid]
+        except OSError:
+            return None
+        return {tid: thread_cpu_ms(pid, tid) or 0.0 for tid in tids}
+
+    def watch():
+        before = ran_so_far()
+        while before is not None:
+            time.sleep(window_s)
+            now = ran_so_far()
+            if now is None:
+                return
+            for tid, ms in now.items():
+                if ms - before.get(tid, 0.0) >= window_s * 1e3 / 4:
+                    with contextlib.suppress(OSError):
+                        os.sched_setaffinity(tid, {own_cpu})
+                        os.sched_setaffinity(pid, {main_cpu})
+                    return
+            before = now
+    threading.Thread(target=watch, daemon=True).start()
 
 
 def fresh_copy(folder):

@@ -4,9 +4,13 @@
 -- raised and caught, no C function inside the loops but for the one that
 -- joins the built strings, the coroutine library's (in the terminal's
 -- worlds, the replacements that tell the stop which coroutine runs) and
--- pcall and error. Each loop runs LOOP_REPEATS times (the
--- global, default 5); a line "loop <name> ms=<fastest> median=<median>" for
--- each, then "loops done". The times are the CPU time of the thread that
+-- pcall and error; then the allocation-heavy programs, each checking its
+-- result: a sieve over a table, a loop-finding search over a graph of small
+-- tables, binary trees, a JSON round trip of many small records (encoder and
+-- decoder in Lua), collector steps and full collections beside 20,000 live
+-- tables. Each loop runs LOOP_REPEATS times (the global, default 5);
+-- LOOP_ONLY, when set, names the loops to run, separated by commas. A line
+-- "loop <name> ms=<fastest> median=<median>" for each, then "loops done". The times are the CPU time of the thread that
 -- runs the loops (Linux's /proc/thread-self/schedstat, in nanoseconds),
 -- where os.clock would count every thread of the process: in the terminal
 -- the main thread runs its frames beside a script thread; os.clock where
@@ -14,6 +18,7 @@
 -- clock ticks and thread switches only (4 ms apart at most here): every
 -- loop takes some 200 ms.
 local repeats = LOOP_REPEATS or 5
+local only = LOOP_ONLY and ("," .. LOOP_ONLY .. ",")
 
 local function cpuMs()
     local file = io.open("/proc/thread-self/schedstat")
@@ -91,6 +96,204 @@ local function errorsRaised()
     return caught
 end
 
+-- The primes below a million, five times, each over a new table of a million
+-- booleans.
+local function sieve()
+    local count = 0
+    for _ = 1, 5 do
+        local n = 1000000
+        local composite = {}
+        for i = 2, n do composite[i] = false end
+        count = 0
+        for i = 2, n do
+            if not composite[i] then
+                count = count + 1
+                for k = i * i, n, i do composite[k] = true end
+            end
+        end
+    end
+    assert(count == 78498, "sieve counted " .. count)
+    return count
+end
+
+-- A directed graph of small node tables, each with its own edge list, and a
+-- depth-first search that finds every loop's closing edge.
+local function graphSearch()
+    local found = 0
+    for round = 1, 3 do
+        local n = 30000
+        local nodes = {}
+        for i = 1, n do nodes[i] = {id = i, edges = {}, state = 0} end
+        local seed = round
+        for i = 1, n do
+            local edges = nodes[i].edges
+            for e = 1, 3 do
+                seed = (seed * 1103515245 + 12345) % 2147483648
+                edges[e] = nodes[seed % n + 1]
+            end
+        end
+        local loops = 0
+        for i = 1, n do
+            local root = nodes[i]
+            if root.state == 0 then
+                local stack = {{node = root, next = 1}}
+                root.state = 1
+                while #stack > 0 do
+                    local top = stack[#stack]
+                    local edge = top.node.edges[top.next]
+                    if edge then
+                        top.next = top.next + 1
+                        if edge.state == 1 then
+                            loops = loops + 1
+                        elseif edge.state == 0 then
+                            edge.state = 1
+                            stack[#stack + 1] = {node = edge, next = 1}
+                        end
+                    else
+                        top.node.state = 2
+                        stack[#stack] = nil
+                    end
+                end
+            end
+        end
+        found = found + loops
+    end
+    assert(found == 86723, "graph search found " .. found)
+    return found
+end
+
+-- Trees of two-element tables made and walked, depth by depth, beside one
+-- long-lived tree.
+local function binaryTrees()
+    local function make(depth)
+        if depth == 0 then return {} end
+        depth = depth - 1
+        return {make(depth), make(depth)}
+    end
+    local function check(tree)
+        if tree[1] then return 1 + check(tree[1]) + check(tree[2]) end
+        return 1
+    end
+    local maxDepth = 13
+    local longLived = make(maxDepth)
+    local total = 0
+    for depth = 4, maxDepth, 2 do
+        local iterations = 1 << (maxDepth - depth + 4)
+        for _ = 1, iterations do total = total + check(make(depth)) end
+    end
+    total = total + check(longLived)
+    assert(total == 1316191, "binary trees checked " .. total)
+    return total
+end
+
+-- JSON written and read in Lua: 8,000 small records to text, back to tables
+-- and to the same text again.
+local function encode(value, out)
+    local kind = type(value)
+    if kind == "table" then
+        if value[1] ~= nil or next(value) == nil then
+            out[#out + 1] = "["
+            for i = 1, #value do
+                if i > 1 then out[#out + 1] = "," end
+                encode(value[i], out)
+            end
+            out[#out + 1] = "]"
+        else
+            local keys = {}
+            for key in pairs(value) do keys[#keys + 1] = key end
+            table.sort(keys)
+            out[#out + 1] = "{"
+            for i, key in ipairs(keys) do
+                if i > 1 then out[#out + 1] = "," end
+                out[#out + 1] = '"' .. key .. '":'
+                encode(value[key], out)
+            end
+            out[#out + 1] = "}"
+        end
+    elseif kind == "string" then
+        out[#out + 1] = '"' .. value .. '"'
+    elseif kind == "number" then
+        out[#out + 1] = math.type(value) == "integer" and tostring(value) or ("%.17g"):format(value)
+    else
+        out[#out + 1] = tostring(value)
+    end
+end
+
+local decodeValue
+local function skip(text, at) return text:find("[^ \n\r\t]", at) or #text + 1 end
+function decodeValue(text, at)
+    at = skip(text, at)
+    local c = text:sub(at, at)
+    if c == "{" then
+        local object = {}
+        at = skip(text, at + 1)
+        if text:sub(at, at) == "}" then return object, at + 1 end
+        while true do
+            local close = text:find('"', at + 1, true)
+            local key = text:sub(at + 1, close - 1)
+            at = skip(text, close + 1) + 1
+            object[key], at = decodeValue(text, at)
+            at = skip(text, at)
+            local sep = text:sub(at, at)
+            at = skip(text, at + 1)
+            if sep == "}" then return object, at end
+        end
+    elseif c == "[" then
+        local array = {}
+        at = skip(text, at + 1)
+        if text:sub(at, at) == "]" then return array, at + 1 end
+        while true do
+            array[#array + 1], at = decodeValue(text, at)
+            at = skip(text, at)
+            local sep = text:sub(at, at)
+            at = at + 1
+            if sep == "]" then return array, at end
+        end
+    elseif c == '"' then
+        local close = text:find('"', at + 1, true)
+        return text:sub(at + 1, close - 1), close + 1
+    elseif c == "t" then return true, at + 4
+    elseif c == "f" then return false, at + 5
+    elseif c == "n" then return nil, at + 4
+    end
+    local number = text:match("^-?[%d.eE+-]+", at)
+    return math.tointeger(tonumber(number)) or tonumber(number), at + #number
+end
+
+local function jsonRoundTrip()
+    local records = {}
+    for i = 1, 8000 do
+        records[i] = {id = i, name = "item " .. i, price = i * 1.25, active = i % 2 == 0,
+                      tags = {"a" .. i % 7, "b", "c"}, pos = {x = i, y = -i}}
+    end
+    local out = {}
+    encode(records, out)
+    local text = table.concat(out)
+    local back = decodeValue(text, 1)
+    assert(#back == 8000 and back[8000].name == "item 8000" and back[17].pos.y == -17 and back[3].price == 3.75)
+    local again = {}
+    encode(back, again)
+    assert(table.concat(again) == text, "round trip changed the text")
+    return #text
+end
+
+-- A frame's collector step, `collectgarbage("step")`, beside 20,000 live
+-- tables; then full collections beside them.
+local function collectorSteps()
+    local live = {}
+    for i = 1, 20000 do live[i] = {i} end
+    for _ = 1, 1000000 do collectgarbage("step", 0) end
+    assert(#live == 20000 and live[20000][1] == 20000)
+    return #live
+end
+
+local function fullCollections()
+    local live = {}
+    for i = 1, 20000 do live[i] = {i} end
+    for _ = 1, 500 do collectgarbage("collect") end
+    assert(#live == 20000 and live[20000][1] == 20000)
+    return #live
+end
 local loops = {
     {"arithmetic", arithmetic},
     {"calls", calls},
@@ -98,10 +301,19 @@ local loops = {
     {"string building", stringBuilding},
     {"coroutine switches", coroutineSwitches},
     {"errors raised", errorsRaised},
+    {"sieve", sieve},
+    {"graph search", graphSearch},
+    {"binary trees", binaryTrees},
+    {"json round trip", jsonRoundTrip},
+    {"collector steps", collectorSteps},
+    {"full collections", fullCollections},
 }
 
 for _, loop in ipairs(loops) do
     local name, run = loop[1], loop[2]
+    if only and not only:find("," .. name .. ",", 1, true) then
+        goto skipped
+    end
     local times = {}
     for r = 1, repeats do
         collectgarbage()
@@ -111,5 +323,6 @@ for _, loop in ipairs(loops) do
     end
     table.sort(times)
     print(("loop %s ms=%.3f median=%.3f"):format(name, times[1], times[(repeats + 1) // 2]))
+    ::skipped::
 end
 print("loops done")

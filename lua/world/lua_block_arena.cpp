@@ -1,5 +1,6 @@
 #include "lua/world/lua_block_arena.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,101 @@ namespace luaUnit {
 namespace {
 
 constexpr size_t kClassCount = kLuaArenaLargestPooled / kLuaArenaGranule;
+constexpr size_t kPagesPerChunk = kLuaArenaChunkBytes / kLuaArenaPageBytes;
+static_assert(kPagesPerChunk * kLuaArenaPageBytes == kLuaArenaChunkBytes, "a chunk is whole pages");
 
-void* obtainFromHeap(size_t bytes) { return std::malloc(bytes); }
+void* obtainFromHeap(size_t bytes) { return std::aligned_alloc(bytes, bytes); }
 void giveBackToHeap(void* chunk, size_t) { std::free(chunk); }
+
+// The head of every page: its blocks are of one size, and a bit for each
+// says it is free. A page hands out its lowest free block first, so blocks
+// made one after another after a collection lie one after another in
+// memory, in the order a script then walks them, whatever order the
+// collector freed them in; a free block is never written.
+struct alignas(16) Page {
+    static constexpr size_t kWords = (kLuaArenaPageBytes / kLuaArenaGranule + 63) / 64;
+
+    Page* prev;
+    Page* next;           // the size's pages with free blocks, or the empty pages
+    Page* nextChunk;      // on a chunk's first page: the arena's next chunk
+    uint64_t reciprocal;  // 2^32 / blockBytes, rounded up: a block's index without dividing
+    uint32_t blockBytes;
+    uint16_t capacity;
+    uint16_t freeBlocks;
+    uint16_t lowestWord;  // no free block below this bit word
+    uint16_t sizeClass;
+    uint64_t freeBits[kWords];
+
+    unsigned char* firstBlock() { return reinterpret_cast<unsigned char*>(this) + sizeof(Page); }
+
+    static Page* of(void* block) {
+        return reinterpret_cast<Page*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t{kLuaArenaPageBytes - 1});
+    }
+
+    void format(uint16_t forClass, uint32_t bytes) {
+        sizeClass = forClass;
+        blockBytes = bytes;
+        reciprocal = ((uint64_t{1} << 32) + bytes - 1) / bytes;
+        capacity = static_cast<uint16_t>((kLuaArenaPageBytes - sizeof(Page)) / bytes);
+        freeBlocks = capacity;
+        lowestWord = 0;
+        for (size_t w = 0; w < kWords; ++w) {
+            const size_t from = w * 64;
+            freeBits[w] = from >= capacity        ? 0
+                          : capacity - from >= 64 ? ~uint64_t{0}
+                                                  : (uint64_t{1} << (capacity - from)) - 1;
+        }
+    }
+
+    void* take() {
+        while (freeBits[lowestWord] == 0)
+            ++lowestWord;
+        const uint64_t word = freeBits[lowestWord];
+        freeBits[lowestWord] = word & (word - 1);
+        --freeBlocks;
+        const size_t index = size_t{lowestWord} * 64 + static_cast<size_t>(__builtin_ctzll(word));
+        return firstBlock() + index * blockBytes;
+    }
+
+    void give(void* block) {
+        const uint64_t offset = static_cast<uint64_t>(static_cast<unsigned char*>(block) - firstBlock());
+        const size_t index = static_cast<size_t>((offset * reciprocal) >> 32);
+        const auto word = static_cast<uint16_t>(index / 64);
+        freeBits[word] |= uint64_t{1} << (index % 64);
+        if (word < lowestWord)
+            lowestWord = word;
+        ++freeBlocks;
+    }
+};
+static_assert(sizeof(Page) % kLuaArenaGranule == 0, "blocks after the head keep their alignment");
+static_assert(Page::kWords * 64 >= (kLuaArenaPageBytes - sizeof(Page)) / kLuaArenaGranule, "a bit for every block");
+
+// A doubly linked list of pages through their prev and next.
+struct PageList {
+    Page* head = nullptr;
+
+    void push(Page* page) {
+        page->prev = nullptr;
+        page->next = head;
+        if (head)
+            head->prev = page;
+        head = page;
+    }
+    Page* pop() {
+        Page* page = head;
+        if (page)
+            remove(page);
+        return page;
+    }
+    void remove(Page* page) {
+        if (page->prev)
+            page->prev->next = page->next;
+        else
+            head = page->next;
+        if (page->next)
+            page->next->prev = page->prev;
+    }
+};
 
 class Arena {
 public:
@@ -33,9 +126,9 @@ public:
 
     ~Arena() {
         while (_chunks) {
-            Chunk* chunk = _chunks;
+            Page* chunk = _chunks;
             VEK_ARENA_UNPOISON(chunk, kLuaArenaChunkBytes);
-            _chunks = chunk->next;
+            _chunks = chunk->nextChunk;
             _source.giveBack(chunk, kLuaArenaChunkBytes);
         }
     }
@@ -67,14 +160,6 @@ public:
     }
 
 private:
-    struct FreeBlock {
-        FreeBlock* next;
-    };
-    // The head of every chunk; blocks are carved after it.
-    struct alignas(16) Chunk {
-        Chunk* next;
-    };
-
     static bool pooled(size_t bytes) { return bytes <= kLuaArenaLargestPooled; }
     static size_t classOf(size_t bytes) { return (bytes + kLuaArenaGranule - 1) / kLuaArenaGranule; }
     static size_t classBytes(size_t sizeClass) { return sizeClass * kLuaArenaGranule; }
@@ -83,16 +168,10 @@ private:
         if (!pooled(bytes))
             return std::malloc(bytes);
         const size_t c = classOf(bytes);
-        if (FreeBlock* head = _free[c - 1]) {
-            VEK_ARENA_UNPOISON(head, classBytes(c));
-            _free[c - 1] = head->next;
-            return head;
-        }
-        if (_left < classBytes(c) && !addChunk())
+        Page* page = _current[c - 1];
+        if ((!page || page->freeBlocks == 0) && !(page = switchPage(c)))
             return nullptr;
-        unsigned char* block = _next;
-        _next += classBytes(c);
-        _left -= classBytes(c);
+        void* block = page->take();
         VEK_ARENA_UNPOISON(block, classBytes(c));
         return block;
     }
@@ -102,11 +181,21 @@ private:
             std::free(block);
             return;
         }
-        const size_t c = classOf(bytes);
-        auto* entry = static_cast<FreeBlock*>(block);
-        entry->next = _free[c - 1];
-        _free[c - 1] = entry;
-        VEK_ARENA_POISON(block, classBytes(c));
+        VEK_ARENA_POISON(block, classBytes(classOf(bytes)));
+        Page* page = Page::of(block);
+        const bool wasFull = page->freeBlocks == 0;
+        page->give(block);
+        if (page == _current[page->sizeClass - 1])
+            return;
+        // A page the size no longer hands out from: back among its pages
+        // with room, and once all of its blocks are free, to any size.
+        if (page->freeBlocks == page->capacity) {
+            if (!wasFull)
+                _partial[page->sizeClass - 1].remove(page);
+            _empty.push(page);
+        } else if (wasFull) {
+            _partial[page->sizeClass - 1].push(page);
+        }
     }
 
     void* resize(void* block, size_t oldSize, size_t newSize) {
@@ -122,24 +211,48 @@ private:
         return moved;
     }
 
-    // The rest of the current chunk (less than one block) is left unused.
+    // The size's current page is full: the next one with room, else an empty
+    // page, else one of a new chunk. The full page stays out of every list
+    // until one of its blocks is freed.
+    Page* switchPage(size_t c) {
+        Page* page = _partial[c - 1].pop();
+        if (!page) {
+            page = _empty.pop();
+            if (!page && addChunk())
+                page = _empty.pop();
+            if (!page)
+                return nullptr;
+            page->format(static_cast<uint16_t>(c), static_cast<uint32_t>(classBytes(c)));
+        }
+        _current[c - 1] = page;
+        return page;
+    }
+
     bool addChunk() {
-        auto* chunk = static_cast<Chunk*>(_source.obtain(kLuaArenaChunkBytes));
-        if (!chunk)
+        void* memory = _source.obtain(kLuaArenaChunkBytes);
+        if (!memory)
             return false;
-        chunk->next = _chunks;
+        if (reinterpret_cast<uintptr_t>(memory) % kLuaArenaChunkBytes != 0) {
+            // A page is found from its blocks' addresses alone.
+            _source.giveBack(memory, kLuaArenaChunkBytes);
+            return false;
+        }
+        auto* chunk = static_cast<Page*>(memory);
+        chunk->nextChunk = _chunks;
         _chunks = chunk;
-        _next = reinterpret_cast<unsigned char*>(chunk) + sizeof(Chunk);
-        _left = kLuaArenaChunkBytes - sizeof(Chunk);
-        VEK_ARENA_POISON(_next, _left);
+        for (size_t p = kPagesPerChunk; p-- > 0;) {
+            auto* page = reinterpret_cast<Page*>(static_cast<unsigned char*>(memory) + p * kLuaArenaPageBytes);
+            VEK_ARENA_POISON(page->firstBlock(), kLuaArenaPageBytes - sizeof(Page));
+            _empty.push(page);
+        }
         return true;
     }
 
     LuaArenaChunkSource _source;
-    FreeBlock* _free[kClassCount] = {};
-    Chunk* _chunks = nullptr;
-    unsigned char* _next = nullptr;
-    size_t _left = 0;
+    Page* _current[kClassCount] = {};
+    PageList _partial[kClassCount];
+    PageList _empty;
+    Page* _chunks = nullptr;
     size_t _liveBlocks = 0;
     bool _armed = false;
 };

@@ -14,11 +14,17 @@ namespace luaUnit {
 namespace {
 
 // A world's steady frames reuse the blocks its collector freed instead of
-// reaching the heap.
+// reaching the heap. Its collector is generational, as the stock interpreter
+// runs Lua's: the world's own objects (every binding's classes, metatables
+// and functions, made before any script runs) grow old and are left alone
+// by the minor collections that a script's short-lived garbage calls for,
+// where each incremental cycle, and each `collectgarbage("step")`, would
+// walk all of them again.
 lua_State* newState() {
     lua_State* L = newPooledLuaState();
     if (!L)
         throw LuaIntf::LuaException("can not allocate new lua state");
+    lua_gc(L, LUA_GCGEN, 0, 0);
     return L;
 }
 

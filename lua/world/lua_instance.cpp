@@ -6,13 +6,12 @@
 
 namespace {
 
-// What a frame counts for in the collector's reckoning: one of Lua's own
-// incremental steps (8 KB of allocation). A step of size 0 would set the
-// collector's debt to nothing, which ends the pause after every cycle at
-// once: the collector would never rest, and every allocation would pay for
-// back-to-back cycles of the whole world. Counting the frame as allocation
-// keeps a cycle under way advancing frame by frame and lets the pause run its
-// course; frames that allocate nothing still end both in time.
+// What a frame counts for in the collector's reckoning: 8 KB of allocation.
+// A step of size 0 would run a collection at every frame (a minor one in the
+// generational mode the worlds run in), however little the frame made;
+// counting the frame as allocation lets the collection come when the
+// script's garbage calls for it, and frames that allocate nothing still
+// bring one in time.
 constexpr int kFrameStepKilobytes = 8;
 
 }  // namespace

@@ -21,10 +21,11 @@ public:
     LuaInstance(const LuaInstance&) = delete;
     LuaInstance& operator=(const LuaInstance&) = delete;
 
-    // The per-frame step: the sound player, the update event, then one
-    // incremental step of the garbage collector while a cycle is under way
-    // (during the collector's pause the frame only counts towards its end). A binding object the world
-    // lacks is passed over.
+    // The per-frame step: the sound player, the update event, then the
+    // frame's share of the garbage collector: it counts as 8 KB of
+    // allocation, and a minor collection runs once the script's allocation
+    // and the frames call for one. A binding object the world lacks is
+    // passed over.
     void update();
 
     // Window events, handed on to the application events.

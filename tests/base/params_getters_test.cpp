@@ -1,4 +1,5 @@
-// The parameter store's typed getters, setters, chunks and hidden-name getters.
+// The parameter store's typed getters, setters, chunks (and the collector
+// they run with) and hidden-name getters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -254,6 +255,13 @@ TEST_F(ParamsGetters, FailedChunkKeepsWhatItAssignedAndReportsTheError) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
     EXPECT_EQ(params.getInt("before", 0), 1);
+}
+
+TEST_F(ParamsGetters, ChunksRunWithTheStockInterpretersGenerationalCollector) {
+    std::string error;
+    ASSERT_TRUE(params.runChunk("mode = collectgarbage('incremental') collectgarbage('generational')", &error))
+        << error;
+    EXPECT_EQ(params.getString("mode", ""), "generational");
 }
 
 TEST_F(ParamsGetters, CompileErrorIsLogged) {

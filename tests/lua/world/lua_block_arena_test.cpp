@@ -1,11 +1,20 @@
 // The block arena of script-world states: steady garbage is served from the
-// state's own chunks, blocks keep their contents across every resize, a
-// starved arena is an ordinary Lua memory error, every chunk goes back at
-// close, and the state has the standard library's warning handling.
+// state's own chunks, blocks of every size keep their bytes apart, blocks
+// made after a collection come in address order, a page emptied serves
+// another size, blocks keep their contents across every resize, a starved
+// arena is an ordinary Lua memory error, every chunk goes back at close,
+// states on separate threads allocate side by side, and the state has the
+// standard library's warning handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lua/world/lua_block_arena.h"
 
@@ -14,7 +23,7 @@ namespace {
 using luaUnit::LuaArenaChunkSource;
 using luaUnit::newPooledLuaState;
 
-// A chunk source that counts and, below a limit, refuses.
+// A chunk source that counts and, past a limit, refuses.
 struct Chunks {
     static inline int obtained = 0;
     static inline int givenBack = 0;
@@ -24,16 +33,16 @@ struct Chunks {
         if (obtained >= limit)
             return nullptr;
         ++obtained;
-        return std::malloc(bytes);
+        return std::aligned_alloc(bytes, bytes);
     }
     static void giveBack(void* chunk, size_t) {
         ++givenBack;
         std::free(chunk);
     }
-    static void reset(int refuseAfter = 1 << 30) {
+    static void reset() {
         obtained = 0;
         givenBack = 0;
-        limit = refuseAfter;
+        limit = 1 << 30;
     }
 };
 
@@ -47,11 +56,22 @@ protected:
             lua_close(L);
     }
 
-    void open(int refuseAfter = 1 << 30) {
-        Chunks::reset(refuseAfter);
+    void open() {
         L = newPooledLuaState(kCounted);
         ASSERT_NE(L, nullptr);
         luaL_openlibs(L);
+    }
+
+    // The state's allocator, called as Lua calls it.
+    void* allocate(size_t bytes) {
+        void* ud = nullptr;
+        lua_Alloc alloc = lua_getallocf(L, &ud);
+        return alloc(ud, nullptr, 0, bytes);
+    }
+    void release(void* block, size_t bytes) {
+        void* ud = nullptr;
+        lua_Alloc alloc = lua_getallocf(L, &ud);
+        alloc(ud, block, bytes, 0);
     }
 
     // Runs the chunk; the status, with the error text in `error`.
@@ -126,7 +146,8 @@ TEST_F(LuaBlockArenaTest, BlocksKeepTheirContentsAcrossEveryResize) {
 }
 
 TEST_F(LuaBlockArenaTest, AStarvedArenaIsALuaMemoryErrorAndTheStateGoesOn) {
-    open(2);
+    open();
+    Chunks::limit = Chunks::obtained + 2;
     std::string error;
     EXPECT_EQ(run("local t = {} for i = 1, 100000 do t[i] = {i} end", &error), LUA_ERRMEM);
     EXPECT_EQ(error, "not enough memory");
@@ -134,6 +155,137 @@ TEST_F(LuaBlockArenaTest, AStarvedArenaIsALuaMemoryErrorAndTheStateGoesOn) {
     lua_close(L);
     L = nullptr;
     EXPECT_EQ(Chunks::givenBack, Chunks::obtained);
+}
+
+// A page is found from a block's address, so a chunk not aligned to its size
+// is refused as memory run out, and given back.
+TEST_F(LuaBlockArenaTest, AMisalignedChunkIsMemoryRunOut) {
+    static constexpr size_t kOffset = 64;
+    const LuaArenaChunkSource misaligned{
+        [](size_t bytes) -> void* {
+            ++Chunks::obtained;
+            return static_cast<char*>(std::aligned_alloc(bytes, 2 * bytes)) + kOffset;
+        },
+        [](void* chunk, size_t) {
+            ++Chunks::givenBack;
+            std::free(static_cast<char*>(chunk) - kOffset);
+        }};
+    EXPECT_EQ(newPooledLuaState(misaligned), nullptr);
+    EXPECT_GT(Chunks::obtained, 0);
+    EXPECT_EQ(Chunks::givenBack, Chunks::obtained);
+}
+
+// Every pooled size and some of the heap's, across several pages each: each
+// block is aligned for any Lua value and keeps its own bytes.
+TEST_F(LuaBlockArenaTest, BlocksOfEverySizeKeepTheirBytesApart) {
+    open();
+    struct Made {
+        unsigned char* block;
+        size_t bytes;
+        unsigned char fill;
+    };
+    std::vector<Made> made;
+    const size_t sizes[] = {1, 8, 15, 16, 17, 24, 40, 56, 64, 100, 255, 512, 1000, 1024, 1025, 4096};
+    for (size_t bytes : sizes) {
+        for (int i = 0; i < 40 + int(2 * luaUnit::kLuaArenaPageBytes / bytes); ++i) {
+            auto* block = static_cast<unsigned char*>(allocate(bytes));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << bytes;
+            const auto fill = static_cast<unsigned char>(made.size() * 7 + 1);
+            std::memset(block, fill, bytes);
+            made.push_back({block, bytes, fill});
+        }
+    }
+    for (const Made& m : made) {
+        const bool kept = std::all_of(m.block, m.block + m.bytes, [&](unsigned char b) { return b == m.fill; });
+        EXPECT_TRUE(kept) << "a block of " << m.bytes << " bytes was overwritten";
+        release(m.block, m.bytes);
+    }
+}
+
+// Blocks freed in any order (as a collector's sweep frees them) are handed
+// out again lowest address first within each page, and no new chunk is
+// taken.
+TEST_F(LuaBlockArenaTest, BlocksMadeAfterACollectionComeInAddressOrder) {
+    open();
+    constexpr size_t kBytes = 64;
+    constexpr size_t kCount = 3 * luaUnit::kLuaArenaPageBytes / kBytes;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kCount; ++i)
+        blocks.push_back(allocate(kBytes));
+    std::vector<void*> freed = blocks;
+    std::shuffle(freed.begin(), freed.end(), std::mt19937(86));
+    for (void* block : freed)
+        release(block, kBytes);
+    const int chunks = Chunks::obtained;
+
+    std::vector<uintptr_t> again;
+    for (size_t i = 0; i < kCount; ++i)
+        again.push_back(reinterpret_cast<uintptr_t>(allocate(kBytes)));
+    EXPECT_EQ(Chunks::obtained, chunks);
+    size_t descents = 0;
+    for (size_t i = 1; i < again.size(); ++i)
+        descents += again[i] < again[i - 1];
+    // One at each change of page (the state's own blocks of this size hold
+    // places in them too); a free list would give about every second one.
+    EXPECT_LE(descents, kCount / 50) << "blocks came in the order they were freed";
+    for (uintptr_t block : again)
+        release(reinterpret_cast<void*>(block), kBytes);
+}
+
+// Pages whose blocks are all free again serve any size: a script's phases
+// of one size and then another share the same chunks.
+TEST_F(LuaBlockArenaTest, AnEmptiedPageServesAnotherSize) {
+    open();
+    constexpr size_t kBytes = 4 * luaUnit::kLuaArenaChunkBytes;
+    std::vector<void*> small;
+    for (size_t i = 0; i < kBytes / 32; ++i)
+        small.push_back(allocate(32));
+    for (void* block : small)
+        release(block, 32);
+    const int chunks = Chunks::obtained;
+    std::vector<void*> larger;
+    for (size_t i = 0; i < kBytes / 2 / 96; ++i)
+        larger.push_back(allocate(96));
+    EXPECT_EQ(Chunks::obtained, chunks);
+    for (void* block : larger)
+        release(block, 96);
+}
+
+// Each state's arena is its own: states on separate threads make and drop
+// garbage at the same time and every one keeps its values.
+TEST(LuaBlockArenaThreads, StatesOnSeparateThreadsAllocateSideBySide) {
+    constexpr int kThreads = 4;
+    std::vector<int> status(kThreads, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &status] {
+            lua_State* L = newPooledLuaState();
+            if (!L)
+                return;
+            luaL_openlibs(L);
+            lua_pushinteger(L, t);
+            lua_setglobal(L, "seed");
+            status[t] = luaL_dostring(L, R"(
+                local kept = {}
+                for frame = 1, 30 do
+                    for i = 1, 500 do
+                        local t = {seed, i, name = 'n' .. (seed * 1000 + i)}
+                        if i % 50 == 0 then kept[#kept + 1] = t end
+                    end
+                    collectgarbage('step', 0)
+                end
+                for n, t in ipairs(kept) do
+                    assert(t[1] == seed and t.name == 'n' .. (seed * 1000 + t[2]), 'lost at ' .. n)
+                end
+            )");
+            lua_close(L);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(status[t], LUA_OK) << "thread " << t;
 }
 
 TEST_F(LuaBlockArenaTest, WarningsAreOffUntilAScriptTurnsThemOn) {

@@ -89,18 +89,30 @@ TEST_F(LuaInstanceTest, EachUpdateAdvancesTheGarbageCollector) {
 TEST_F(LuaInstanceTest, FramesThatAllocateNothingLeaveTheCollectorsPauseAlone) {
     LuaInstance world(luaUnit::kThreadWorldMask);
     lua_State* L = world.state();
-    // A full collection starts a pause of about as much allocation as is
-    // live (here 800 KB and more). A frame's step must count towards it, not
-    // end it: a step that ended it would start a cycle in every frame, and
-    // this small heap's cycle ends within a few of them.
+    // After a full collection the collector rests for a fifth of the live
+    // heap's allocation (here 160 KB and more). A frame's step must count
+    // towards it, not end it: a step that ended it would run a collection in
+    // every frame.
     world.context()->runString(
         "keep = {} for i = 1, 50000 do keep[i] = i end "
         "collectgarbage('collect') "
         "setmetatable({}, { __gc = function() collected = true end })");
     lua_settop(L, 0);
-    for (int frame = 0; frame < 20; ++frame)
+    for (int frame = 0; frame < 15; ++frame)
         world.update();
     EXPECT_EQ(lua_getglobal(L, "collected"), LUA_TNIL);
+}
+
+// As in the stock interpreter, so that a script's garbage is collected
+// without walking the world's own objects again each time.
+TEST_F(LuaInstanceTest, EveryWorldsCollectorIsGenerational) {
+    for (unsigned mask : {luaUnit::kMainWorldMask, luaUnit::kThreadWorldMask}) {
+        LuaInstance world(mask);
+        world.context()->runString("mode = collectgarbage('incremental') collectgarbage('generational')");
+        lua_getglobal(world.state(), "mode");
+        EXPECT_STREQ(lua_tostring(world.state(), -1), "generational") << "world mask " << mask;
+        lua_pop(world.state(), 1);
+    }
 }
 
 TEST_F(LuaInstanceTest, RefusesToBeMadeWithoutAScriptSource) {
