@@ -13,6 +13,10 @@
 namespace bundle {
 namespace {
 
+// A configuration is a script of assignments: far below this. A longer
+// answer is not read on, and counts as a failed try.
+constexpr uint64_t kMaxConfigurationBytes = 4u << 20;
+
 bool allowPlainHttp() {
     const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     return store && store->getBool(base::kAllowPlainHttpParameter, false);
@@ -33,6 +37,7 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
     // The check above reads the URL's text; the transfer library holds the
     // transfer and its redirects to https by itself as well.
     task->setHttpsOnly(!plainAllowed);
+    task->setMaxBodyBytes(kMaxConfigurationBytes);
     auto shared = std::make_shared<std::function<void(base::ConfigFetchResult)>>(std::move(done));
     // The listeners hold the task; the first to run removes both.
     auto finish = [task, shared](bool ok) {

@@ -73,6 +73,20 @@ TEST_F(ConfigDownloadTest, FailuresEndWithTheirWarnings) {
     }
 }
 
+// A configuration is bounded: one past the bound is not read on, counts as a
+// failed try with its reason, and none of it runs.
+TEST_F(ConfigDownloadTest, AConfigurationPastTheBoundIsNotReadOn) {
+    std::string text = "from_server = 'yes'\n";
+    text += std::string(4u << 20, '-');
+    writeHostFile(tree->bundles + "/config.html", std::vector<uint8_t>(text.begin(), text.end()));
+    auto store = makeCurrentStore(server->url("/files"));
+    test_support::StdoutCapture capture;
+    EXPECT_EQ(load(store), 1);
+    EXPECT_EQ(warning(), vek::WT_INTERNET);
+    EXPECT_EQ(store->getString("from_server"), "");
+    EXPECT_NE(capture.text().find("larger than 4194304 bytes"), std::string::npos) << capture.text();
+}
+
 TEST_F(ConfigDownloadTest, PlainHttpIsRefusedUnlessAllowed) {
     auto store = makeCurrentStore(server->url("/files"), false);
     test_support::StdoutCapture capture;
