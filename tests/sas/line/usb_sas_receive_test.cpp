@@ -64,7 +64,10 @@ TEST_F(LineReceive, TheQueueKeepsTheNewest1024Items) {
             report.push_back(UsbSasItem::data(static_cast<uint8_t>(i), false, static_cast<uint8_t>(i / 256)));
         board.deliver(report);
     }
-    ASSERT_TRUE(eventually([&] { return board.deliveredReports() == 34; }));
+    // A report is counted as the line reads it, before its items are queued:
+    // the line reads one more, empty, only once the last one's are.
+    board.deliver({});
+    ASSERT_TRUE(eventually([&] { return board.deliveredReports() == 35; }));
     int taken = 0;
     for (UsbSasReceived r = line->recv(0); r.kind != UsbSasReceivedKind::Nothing; r = line->recv(0)) {
         const int expected = kItems - 1024 + taken;
