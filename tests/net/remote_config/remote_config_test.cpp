@@ -12,6 +12,7 @@
 #include "base/params_settings.h"
 #include "base/vek_params.h"
 #include "config_files.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/http/http_request_task.h"
 #include "net/remote_config/remote_config.h"
 #include "tests/net/update/file_peer.h"
@@ -128,6 +129,19 @@ TEST_F(RemoteConfigSuite, ABadCacheIsDeletedAndIgnored) {
         EXPECT_EQ(config->appliedNumber(), 0u);
         EXPECT_FALSE(fs::exists(cache / "config_1.cfg"));
     }
+}
+
+// A process that does not keep the data folder (another terminal process
+// keeps it, or its disk is missing) takes nothing of it away: a cache that
+// does not pass for this process stays for the process that keeps it.
+TEST_F(RemoteConfigSuite, ACacheOfAFolderThisProcessDoesNotKeepIsNeverDeleted) {
+    writeFileBytes(cache / "config_1.cfg", "garbage");
+    engine::file::markDataFolderAbsent(cache.string() + "/", "kept by another terminal process");
+    std::unique_ptr<vek::RemoteConfig> config;
+    EXPECT_NO_THROW(config = std::make_unique<vek::RemoteConfig>(settings(), params));
+    engine::file::markDataFolderAbsent("", "");
+    EXPECT_EQ(config->appliedNumber(), 0u);
+    EXPECT_TRUE(fs::exists(cache / "config_1.cfg"));
 }
 
 TEST_F(RemoteConfigSuite, ARefusedReplyChangesNothing) {
