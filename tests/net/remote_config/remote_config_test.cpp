@@ -16,7 +16,7 @@
 #include "engine/http/http_request_task.h"
 #include "net/remote_config/remote_config.h"
 #include "tests/net/update/file_peer.h"
-#include "tests/net/update/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 
@@ -188,7 +188,7 @@ TEST_F(RemoteConfigSuite, ARefusedFileIsOneLineAndTheNextLocationIsAskedAsAfterA
         ASSERT_TRUE(store->runChunk("loc = '" + peer.url("/a/") + "'"));
         peer.answer("/a/config/config_1.cfg", c.served);
         peer.answer("/a/config/list/config_1.cfg", update_test::whole(configFile(6, 1, "fetched = 6")));
-        update_test::LogCapture log;
+        test_support::LogCapture log;
         vek::RemoteConfig config(settings(), store);
         EXPECT_EQ(fetchStep(config), peer.url("/a/config/config_1.cfg"));
         const std::string line = "remote configuration: " + peer.url("/a/config/config_1.cfg") + " refused: " + c.reason;

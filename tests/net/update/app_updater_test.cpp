@@ -17,13 +17,13 @@
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/thread_wakeups.h"
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "update_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using update_test::LogCapture;
+using test_support::LogCapture;
 using update_test::readFileBytes;
 using update_test::UpdateKeys;
 using update_test::writeFileBytes;
