@@ -121,12 +121,12 @@ std::optional<std::string> AppUpdater::fetchText(const std::string& url, std::st
     return body.take();
 }
 
-std::string AppUpdater::stagingRefusal() {
+std::string AppUpdater::stagingRefusal(bool say) {
     std::string folder = _settings.stagingFolder;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     std::string refusal = engine::file::dataFolderHoldRefusal(folder);
-    if (!refusal.empty() && !_refusalSaid.exchange(true))
+    if (say && !refusal.empty() && !_refusalSaid.exchange(true))
         LOG_WARN << "update: no update is checked for, staged or started here: " << refusal;
     return refusal;
 }
@@ -196,7 +196,7 @@ bool AppUpdater::verifyFiles(const SignInfo& info, bool deleteOnMismatch) {
 }
 
 void AppUpdater::checkForUpdate() {
-    if (_settings.remoteFolder.empty() || !stagingRefusal().empty())
+    if (_settings.remoteFolder.empty() || !stagingRefusal(true).empty())
         return;
     const std::string noCache = _settings.noCacheQuery ? _settings.noCacheQuery() : std::string();
     std::string failure;
@@ -338,7 +338,7 @@ void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
 }
 
 std::string AppUpdater::findStagedUpdate() {
-    if (!stagingRefusal().empty())
+    if (!stagingRefusal(false).empty())
         return std::string();
     const std::optional<SignInfo> list = readLocalList();
     if (!list || list->build <= _settings.programBuild || !verifyFiles(*list, false))
@@ -351,7 +351,7 @@ bool AppUpdater::tryStartUpdate() {
     // starts no second copy.
     if (_startedBuild >= 0)
         return true;
-    if (!stagingRefusal().empty())
+    if (!stagingRefusal(false).empty())
         return false;
     const std::optional<SignInfo> list = readLocalList();
     if (!list || list->build <= _settings.programBuild)

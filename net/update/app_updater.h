@@ -105,8 +105,9 @@ private:
     void stage(const SignInfo& list, const std::string& listText);
     void removeStaged(const SignInfo& list);
     // Why this process may not touch the staging folder (the data folder is
-    // another process's to keep, or was handed on), said once; "" when it may.
-    std::string stagingRefusal();
+    // another process's to keep, or was handed on); "" when it may. With
+    // `say`, a check that has a server to ask logs it, once.
+    std::string stagingRefusal(bool say);
     std::string listPath() const;
     std::string programPath(const SignInfo& info) const;
 
