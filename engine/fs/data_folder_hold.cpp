@@ -77,6 +77,10 @@ std::string holderText(const struct stat& folder) {
 
 bool isCache(const std::string& folder, const std::string& path) {
     const std::string inside = path.substr(folder.size());
+    // The staged update below data/ is no cache: the keeper starts what is
+    // staged there, and a list another process wrote or deleted changes that.
+    if (inside.rfind("data/app/", 0) == 0 || inside == "data/app")
+        return false;
     return inside.rfind("data/", 0) == 0 || inside == "data" || inside.rfind("shader_cache/", 0) == 0 ||
            inside == "shader_cache";
 }

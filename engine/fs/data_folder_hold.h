@@ -62,8 +62,9 @@ DataFolderHoldState dataFolderHold();
 
 // "" when this process may read or write `path` (a file, or a folder with
 // its trailing "/"): it holds the folder, the path is not below it, no hold
-// was asked for, or the path is one of the folder's caches ("data/",
-// "shader_cache/"), which each process may make again. Otherwise why not.
+// was asked for, or the path is one of the folder's caches ("data/" but
+// the staged update in "data/app/", "shader_cache/"), which each process
+// may make again. Otherwise why not.
 std::string dataFolderHoldRefusal(const std::string& path);
 
 // The environment variable with which an update's new build is started: the

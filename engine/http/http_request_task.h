@@ -70,9 +70,10 @@ public:
 
     // When set, only an answer with a 2xx status gives bytes: at the first
     // body bytes of any other answer (an error page) the transfer ends as a
-    // failure carrying that status, and nothing of the body is kept. For a
-    // reader that takes the body while it arrives and cannot wait for the
-    // end to learn the status. Taken at each start.
+    // failure carrying that status (transfer result 0, reason "HTTP status
+    // 404"), and nothing of the body is kept. For a reader that takes the
+    // body while it arrives and cannot wait for the end to learn the status.
+    // Taken at each start.
     void setSuccessBodyOnly(bool only) { _successBodyOnly = only; }
     bool getSuccessBodyOnly() const { return _successBodyOnly; }
 

@@ -171,6 +171,7 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentMaxBodyBytes = getMaxBodyBytes();
     _bodyBytes = 0;
     _stoppedTooLarge = false;
+    _refusedErrorPage = false;
     _endsOnMainThread = getEventsOnMainThread() && tasks::mainThreadQueue() != nullptr;
     _progressQueued = false;
     _bodyStarted = false;
@@ -255,12 +256,20 @@ bool HttpRequestTaskCURL::withinBodyBound(size_t bytes) {
 }
 
 CURLcode HttpRequestTaskCURL::settledResult(CURLcode result) const {
-    return _stoppedTooLarge ? static_cast<CURLcode>(kBodyTooLarge) : result;
+    if (_stoppedTooLarge)
+        return static_cast<CURLcode>(kBodyTooLarge);
+    // An error page whose bytes were refused is an answer of its status, as
+    // one without a body is: no write failed.
+    if (_refusedErrorPage)
+        return CURLE_OK;
+    return result;
 }
 
 std::string HttpRequestTaskCURL::failureText(CURLcode settled) const {
     if (settled == kBodyTooLarge && _sentMaxBodyBytes > 0)
         return bodyTooLargeReason(_sentMaxBodyBytes);
+    if (_refusedErrorPage)
+        return {};
     return _failureText;
 }
 
@@ -270,8 +279,10 @@ size_t HttpRequestTaskCURL::_cbWriteFunction(char* data, size_t size, size_t cou
     // No exception may cross libcurl; a short count ends the transfer with a
     // write error, which fails the task.
     try {
-        if (!task->answerIsTaken())
+        if (!task->answerIsTaken()) {
+            task->_refusedErrorPage = true;
             return 0;
+        }
         // A short count ends the transfer here: nothing past the bound is read.
         if (!task->withinBodyBound(bytes))
             return 0;

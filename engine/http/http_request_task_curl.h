@@ -34,7 +34,9 @@ public:
     bool endsOnMainThread() const { return _endsOnMainThread.load(); }
     // The result of the transfer that just ended, as the task tells it: a
     // run the body bound stopped ends with kBodyTooLarge, whichever way
-    // libcurl saw the stop. Worker thread, before endTransfer().
+    // libcurl saw the stop, and an error page refused (success bodies only)
+    // with CURLE_OK, its status telling the failure. Worker thread, before
+    // endTransfer().
     CURLcode settledResult(CURLcode result) const;
     // Why that transfer failed: the body bound's reason, else what libcurl
     // wrote; empty when it wrote nothing. Worker thread, before endTransfer().
@@ -92,6 +94,7 @@ private:
     bool _bodyStarted = false;
     uint64_t _bodyBytes = 0;        // taken so far in this run
     bool _stoppedTooLarge = false;  // the body bound ended this run
+    bool _refusedErrorPage = false;  // an answer not taken (success bodies only) ended it
 
     std::atomic<bool> _registered{false};
     std::atomic<bool> _endsOnMainThread{true};

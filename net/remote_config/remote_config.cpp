@@ -9,6 +9,7 @@
 #include "base/config_download.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/http/http_request_task.h"
 #include "engine/tasks/main_thread_link.h"
 #include "net/update/staged_program.h"
@@ -46,11 +47,16 @@ RemoteConfig::RemoteConfig(Settings settings, std::shared_ptr<base::VekParams> p
         refusal = verdict.payload ? (apply(*verdict.payload) ? std::string() : "its script fails")
                                   : verdict.refusal.empty() ? "it is no newer" : verdict.refusal;
     }
-    if (!refusal.empty()) {
-        // A cache that does not pass is no start-up failure: it goes.
-        LOG_WARN << "remote configuration: the cached file does not pass and is deleted: " << refusal;
-        ::unlink(cachePath().c_str());
+    if (refusal.empty())
+        return;
+    // A cache that does not pass is no start-up failure: it goes, unless the
+    // data folder is another process's to keep (it may pass for that one).
+    if (!engine::file::dataFolderHoldRefusal(cachePath()).empty()) {
+        LOG_WARN << "remote configuration: the cached file does not pass and is ignored: " << refusal;
+        return;
     }
+    LOG_WARN << "remote configuration: the cached file does not pass and is deleted: " << refusal;
+    ::unlink(cachePath().c_str());
 }
 
 RemoteConfig::~RemoteConfig() {

@@ -13,6 +13,7 @@
 
 #include "base/config_download.h"
 #include "base/logging.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/fs/replaced_file.h"
 #include "net/update/bounded_body.h"
 #include "net/update/staged_program.h"
@@ -120,6 +121,16 @@ std::optional<std::string> AppUpdater::fetchText(const std::string& url, std::st
     return body.take();
 }
 
+std::string AppUpdater::stagingRefusal(bool say) {
+    std::string folder = _settings.stagingFolder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    std::string refusal = engine::file::dataFolderHoldRefusal(folder);
+    if (say && !refusal.empty() && !_refusalSaid.exchange(true))
+        LOG_WARN << "update: no update is checked for, staged or started here: " << refusal;
+    return refusal;
+}
+
 std::string AppUpdater::listPath() const { return _settings.stagingFolder + "/sign.html"; }
 
 std::string AppUpdater::programPath(const SignInfo& info) const { return _settings.stagingFolder + "/" + info.name; }
@@ -185,7 +196,7 @@ bool AppUpdater::verifyFiles(const SignInfo& info, bool deleteOnMismatch) {
 }
 
 void AppUpdater::checkForUpdate() {
-    if (_settings.remoteFolder.empty())
+    if (_settings.remoteFolder.empty() || !stagingRefusal(true).empty())
         return;
     const std::string noCache = _settings.noCacheQuery ? _settings.noCacheQuery() : std::string();
     std::string failure;
@@ -327,6 +338,8 @@ void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
 }
 
 std::string AppUpdater::findStagedUpdate() {
+    if (!stagingRefusal(false).empty())
+        return std::string();
     const std::optional<SignInfo> list = readLocalList();
     if (!list || list->build <= _settings.programBuild || !verifyFiles(*list, false))
         return std::string();
@@ -338,6 +351,8 @@ bool AppUpdater::tryStartUpdate() {
     // starts no second copy.
     if (_startedBuild >= 0)
         return true;
+    if (!stagingRefusal(false).empty())
+        return false;
     const std::optional<SignInfo> list = readLocalList();
     if (!list || list->build <= _settings.programBuild)
         return false;

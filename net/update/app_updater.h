@@ -104,6 +104,10 @@ private:
     // with the list: both, or neither.
     void stage(const SignInfo& list, const std::string& listText);
     void removeStaged(const SignInfo& list);
+    // Why this process may not touch the staging folder (the data folder is
+    // another process's to keep, or was handed on); "" when it may. With
+    // `say`, a check that has a server to ask logs it, once.
+    std::string stagingRefusal(bool say);
     std::string listPath() const;
     std::string programPath(const SignInfo& info) const;
 
@@ -115,6 +119,7 @@ private:
     // The build last told found (the updater thread's), and the one started.
     int32_t _announced = -1;
     int32_t _startedBuild = -1;
+    std::atomic<bool> _refusalSaid{false};
     std::thread _worker;
 };
 

@@ -64,7 +64,11 @@ TEST(ProcessNetwork, TheDemoMakesItsRoundTrip) {
     WorkFolder folder;
     folder.copyFrom(publishedDemo());
     const std::string port = "demo_network_port=" + std::to_string(freePort());
-    const ProcessResult r = run(folder, {"demo_exit_after_frames=300", port}, std::chrono::seconds(120));
+    // Frames, not time, end the demo, and its client asks once a second
+    // (the first time a second after the clock's start) once connected:
+    // enough frames for that even when the off-screen driver draws 300 of
+    // them in well under a second.
+    const ProcessResult r = run(folder, {"demo_exit_after_frames=1500", port}, std::chrono::seconds(120));
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(countLines(r.out, "demo: network round trip "), 1) << r.out;

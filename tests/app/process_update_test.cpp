@@ -28,7 +28,8 @@ void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, c
     fs::permissions(stagingFolder(folder) / name, mode);
 }
 
-const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.txt\n";
+// The file appears whole (a rename), so that a test that finds it reads all of it.
+const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.part && mv started.part started.txt\n";
 
 TEST(ProcessUpdate, AStagedBuildIsStartedAndTheTerminalEndsWithOne) {
     update_test::UpdateKeys keys;
@@ -48,9 +49,7 @@ TEST(ProcessUpdate, AStagedBuildIsStartedAndTheTerminalEndsWithOne) {
         EXPECT_EQ(countLines(r.out, "update: build 139 started from "), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "update: build 139 runs in place of this one, which ends with exit code 1"), 1)
             << r.out;
-        for (int i = 0; i < 200 && !folder.exists("started.txt"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(waitForFile(folder.path() / "started.txt")) << r.out;
         EXPECT_EQ(folder.read("started.txt"), ".\nscreenW=640 \n");
     }
 }
@@ -133,6 +132,7 @@ TEST(ProcessUpdate, TheNewBuildWaitsForTheOldOneAndTakesOverItsMemory) {
                     "  local f = io.open('new-ran', 'w')\n"
                     "  f:write('loaded=', tostring(sram.loaded()), ' credit=', sram.getCredit())\n"
                     "  f:close()\n"
+                    "  io.open('new-ran-done', 'w'):close()\n"
                     "end\n"
                     "oxy.Run('_exit')()");
     // The staged build is the program of the new folder; its start says so
@@ -148,8 +148,8 @@ TEST(ProcessUpdate, TheNewBuildWaitsForTheOldOneAndTakesOverItsMemory) {
     EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
     EXPECT_EQ(countLines(ended.out, "update started: true"), 1) << ended.out;
     EXPECT_EQ(countLines(ended.out, "old booked after the start: true"), 1) << ended.out;
-    ASSERT_TRUE(waitForFile(folder.path() / "new-ran")) << ended.out;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Made once "new-ran" is written whole.
+    ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << ended.out;
     EXPECT_EQ(folder.read("new-ran"), "loaded=true credit=4");
 }
 

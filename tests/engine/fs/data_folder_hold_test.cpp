@@ -26,7 +26,8 @@ struct Row {
     bool refused;
 };
 
-void expectRefusals(const Row (&rows)[6], const std::string& why) {
+template <size_t N>
+void expectRefusals(const Row (&rows)[N], const std::string& why) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(engine::file::dataFolderHoldRefusal(row.path), row.refused ? why : "");
@@ -68,6 +69,9 @@ TEST(DataFolderHold, AFolderAnotherProcessKeepsIsRefusedButItsCachesUntilItEnds)
         {folder + "data/.cache/a", false},
         {folder + "shader_cache/1.bin", false},
         {top / "database/x", false},
+        // The staged update is no cache: the keeper starts what is staged.
+        {folder + "data/app/linux-x64-1/sign.html", true},
+        {folder + "data/app", true},
     };
     expectRefusals(rows, refused.why);
     std::string error;

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "worker_suite.h"
@@ -120,6 +122,44 @@ TEST_F(HttpBodyBound, AnAnswerOfExactlyTheBoundIsTakenWhole) {
         EXPECT_EQ(task->getStatus(), AsyncTask::status_completed);
         EXPECT_EQ(task->getResponse().size(), kBound);
         EXPECT_EQ(peer.sentWhenDone(), kBound);
+    }
+}
+
+// An owner's body sink takes the body in place of the response: the bound
+// holds it as it holds the response, and a sink that refuses ends the
+// transfer there as a failure with a reason.
+TEST_F(HttpBodyBound, ASinkIsHeldToTheBoundAndItsRefusalEndsTheTransfer) {
+    struct Case {
+        const char* what;
+        uint64_t bound;
+        bool refuses;
+        int result;
+    };
+    const Case cases[] = {
+        {"a sink that takes all, past the bound", kBound, false, HttpRequestTask::kBodyTooLarge},
+        {"a sink that refuses, no bound", 0, true, 23},  // libcurl's write error
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FloodPeer peer(kFlood, false);
+        auto task = request(peer.url());
+        task->setMaxBodyBytes(c.bound);
+        auto taken = std::make_shared<std::atomic<size_t>>(0);
+        task->setBodySink([taken, refuses = c.refuses](std::string_view bytes) {
+            *taken += bytes.size();
+            return !refuses;
+        });
+        task->run();
+        ASSERT_TRUE(finish(*task));
+        EXPECT_EQ(task->getStatus(), AsyncTask::status_failed);
+        EXPECT_EQ(task->getTransferResult(), c.result);
+        if (c.bound)
+            EXPECT_EQ(task->getFailureReason(), "the answer is larger than 262144 bytes");
+        else
+            EXPECT_FALSE(task->getFailureReason().empty());
+        EXPECT_TRUE(task->getResponse().empty()) << "the sink takes the body";
+        EXPECT_LE(taken->load(), kBound);
+        EXPECT_LT(peer.sentWhenDone(), kFlood) << "the connection was read to its end";
     }
 }
 

@@ -122,6 +122,9 @@ TEST_F(HttpWorker, ATaskThatTakesOnlySuccessBodiesGetsNothingOfAnErrorPage) {
         EXPECT_EQ(responseText(*task), c.body);
         EXPECT_EQ(task->getHttpStatus(), c.httpStatus);
         EXPECT_EQ(task->getStatus(), c.httpStatus == 200 ? AsyncTask::status_completed : AsyncTask::status_failed);
+        // An error page refused is a failure of its status, not of a write.
+        EXPECT_EQ(task->getTransferResult(), 0);
+        EXPECT_EQ(task->getFailureReason(), c.httpStatus == 200 ? "" : "HTTP status " + std::to_string(c.httpStatus));
     }
 }
 

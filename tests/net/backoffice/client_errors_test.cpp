@@ -7,28 +7,18 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-#include "base/logging.h"
 #include "engine/http/http_request_task.h"
 #include "net/backoffice/backoffice_message.h"
 #include "script/tree_codec.h"
 #include "tests/net/backoffice/client_suite.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/test_certificates.h"
-#include "tests/support/stdout_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace backoffice_test {
 namespace {
 
-// The application log's lines as they reach standard output.
-struct LogCapture {
-    LogCapture() { logger.addAppender(&lines); }
-    bool contains(const std::string& part) const { return output.contains(part); }
-    std::string text() const { return output.text(); }
-
-    base::logging::Logger logger{base::logging::kDebug};
-    base::logging::LineAppender lines;
-    test_support::StdoutCapture output;
-};
+using test_support::LogCapture;
 
 void expectEnded(const vek::ClientQuery& query, int32_t code, const std::string& text) {
     EXPECT_FALSE(query.busy);

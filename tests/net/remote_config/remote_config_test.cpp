@@ -12,10 +12,11 @@
 #include "base/params_settings.h"
 #include "base/vek_params.h"
 #include "config_files.h"
+#include "engine/fs/data_folder_hold.h"
 #include "engine/http/http_request_task.h"
 #include "net/remote_config/remote_config.h"
 #include "tests/net/update/file_peer.h"
-#include "tests/net/update/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 
@@ -130,6 +131,19 @@ TEST_F(RemoteConfigSuite, ABadCacheIsDeletedAndIgnored) {
     }
 }
 
+// A process that does not keep the data folder (another terminal process
+// keeps it, or its disk is missing) takes nothing of it away: a cache that
+// does not pass for this process stays for the process that keeps it.
+TEST_F(RemoteConfigSuite, ACacheOfAFolderThisProcessDoesNotKeepIsNeverDeleted) {
+    writeFileBytes(cache / "config_1.cfg", "garbage");
+    engine::file::markDataFolderAbsent(cache.string() + "/", "kept by another terminal process");
+    std::unique_ptr<vek::RemoteConfig> config;
+    EXPECT_NO_THROW(config = std::make_unique<vek::RemoteConfig>(settings(), params));
+    engine::file::markDataFolderAbsent("", "");
+    EXPECT_EQ(config->appliedNumber(), 0u);
+    EXPECT_TRUE(fs::exists(cache / "config_1.cfg"));
+}
+
 TEST_F(RemoteConfigSuite, ARefusedReplyChangesNothing) {
     ASSERT_TRUE(params->runChunk("loc = '" + server->url("/files/") + "'"));
     vek::ConfigPayload payload = signedPayload(5, 1, "fetched = 5");
@@ -174,7 +188,7 @@ TEST_F(RemoteConfigSuite, ARefusedFileIsOneLineAndTheNextLocationIsAskedAsAfterA
         ASSERT_TRUE(store->runChunk("loc = '" + peer.url("/a/") + "'"));
         peer.answer("/a/config/config_1.cfg", c.served);
         peer.answer("/a/config/list/config_1.cfg", update_test::whole(configFile(6, 1, "fetched = 6")));
-        update_test::LogCapture log;
+        test_support::LogCapture log;
         vek::RemoteConfig config(settings(), store);
         EXPECT_EQ(fetchStep(config), peer.url("/a/config/config_1.cfg"));
         const std::string line = "remote configuration: " + peer.url("/a/config/config_1.cfg") + " refused: " + c.reason;

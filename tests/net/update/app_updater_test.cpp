@@ -11,19 +11,20 @@
 #include <optional>
 #include <thread>
 
+#include "engine/fs/data_folder_hold.h"
 #include "engine/http/http_request_task.h"
 #include "net/update/app_updater.h"
 #include "net/update/sign_list.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/thread_wakeups.h"
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "update_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using update_test::LogCapture;
+using test_support::LogCapture;
 using update_test::readFileBytes;
 using update_test::UpdateKeys;
 using update_test::writeFileBytes;
@@ -305,6 +306,37 @@ TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(updater.tryStartUpdate()) << i;
     EXPECT_EQ(readFileBytes(report), "started\n") << "each waited for, so every start has written by now";
+}
+
+// A process that does not keep the data folder (another terminal process
+// keeps it, or this one handed it to the build it started) neither stages,
+// deletes nor starts the staged update there: the keeper starts what it staged.
+TEST_F(UpdaterSuite, AProcessThatDoesNotKeepTheDataFolderLeavesItsStagedUpdateAlone) {
+    {
+        vek::AppUpdater keeper(settings());
+        stage(keeper, 139);
+        ASSERT_TRUE(keeper.updateReady());
+    }
+    const std::string list = readFileBytes(staging / "sign.html");
+    publish("140", signedList("newer", recorder(), 140), "newer", recorder());
+    LogCapture log;
+    engine::file::markDataFolderAbsent(staging.string() + "/", "kept by another terminal process");
+    vek::AppUpdater other(settings());
+    other.checkForUpdate();
+    const bool started = other.tryStartUpdate();
+    const std::string found = other.findStagedUpdate();
+    other.checkForUpdate();
+    engine::file::markDataFolderAbsent("", "");
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(found.empty());
+    EXPECT_FALSE(other.updateReady());
+    EXPECT_EQ(readFileBytes(staging / "sign.html"), list);
+    EXPECT_TRUE(staged("prog"));
+    EXPECT_FALSE(staged("newer"));
+    EXPECT_FALSE(fs::exists(report)) << "a staged build was started";
+    EXPECT_EQ(programRequests(), 1) << "only the keeper's download";
+    EXPECT_EQ(log.output.count("update: no update is checked for, staged or started here: kept by another terminal process"), 1u)
+        << log.text();
 }
 
 TEST_F(UpdaterSuite, AnOlderStagedBuildGivesWayToANewerOne) {

@@ -17,13 +17,13 @@
 #include "net/update/sign_list.h"
 #include "tests/support/http/main_thread_pump.h"
 #include "file_peer.h"
-#include "log_capture.h"
+#include "tests/support/log_capture.h"
 #include "update_keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using update_test::LogCapture;
+using test_support::LogCapture;
 using update_test::Answer;
 using update_test::FilePeer;
 using update_test::UpdateKeys;
