@@ -29,7 +29,7 @@ void expectTheWholeDemo(const std::string& out) {
 
 TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     const ProcessResult r = run(folder, {"demo_exit_after_frames=300"}, std::chrono::seconds(120));
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -43,7 +43,7 @@ TEST(ProcessDemo, RunsThreeHundredFramesWithoutAnError) {
 
 TEST(ProcessDemo, RunsAsTheReadmeStartsIt) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     // No parameters: the frame probe ends the run with a quit request once
     // it has timed its frames.
     const ProcessResult r = run(folder, {}, std::chrono::seconds(120), "quva_probe",
@@ -56,7 +56,7 @@ TEST(ProcessDemo, RunsAsTheReadmeStartsIt) {
 
 TEST(ProcessDemo, ButtonReactsToATouch) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     // The button's centre in stage coordinates: the panel's origin (40, 10)
     // plus the button's place (panel width - 200, 90) plus half of 180 x 60
     // (demo/demo/layout.lua); the stage is the offscreen display's 1024 x 768.
@@ -75,7 +75,7 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
 // data folder: the next process on the same folder counts on from there.
 TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
                                     {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,130"}});
@@ -90,7 +90,7 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
 // one before it left, also when that one was killed right after its booking.
 TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     // The buttons' centres in stage coordinates: the panel's origin (40, 10)
     // plus the column's place (panel width - 200, 166 + 64 i) plus half of
     // 180 x 52.
@@ -142,7 +142,7 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
 // the statistics overlay in the window's top-left corner.
 TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     const ProcessResult r = run(folder, {"demo_exit_after_frames=260"}, std::chrono::seconds(120), "quva_probe",
                                 {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_STAGE", "800x480"}, {"QUVA_PROBE_FRAMES", "200"}});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -165,7 +165,7 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
 TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
     for (const std::string stage : {"", "1920x1080", "1280x1024"}) {
         WorkFolder folder;
-        folder.copyFrom(publishedDemo());
+        copyPublishedDemo(folder);
         std::map<std::string, std::string> probe = {{"QUVA_PROBE", "layout"}, {"QUVA_PROBE_FRAMES", "100"}};
         if (!stage.empty())
             probe["QUVA_PROBE_STAGE"] = stage;
@@ -186,7 +186,7 @@ TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
 // offscreen display's stage is 1024 x 768, shown in the 800 x 480 window.
 TEST(ProcessDemo, TheServiceScreenFitsTheWindow) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=80"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_PRESS", "F3"}, {"QUVA_PROBE_FRAME", "60"}});
@@ -214,7 +214,7 @@ TEST(ProcessDemo, TheServiceScreenFitsTheWindow) {
 // click outside it first.
 TEST(ProcessDemo, TheServiceScreensKeyAndTheQuitKeyWorkWhileItHasTheFocus) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     const ProcessResult r =
         run(folder, {}, std::chrono::seconds(120), "quva_probe", {{"QUVA_PROBE", "service_keys"}});
     ASSERT_FALSE(r.timedOut) << r.out;
@@ -237,7 +237,7 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
     // at all.
     for (const std::string flipped : {"false", "true"}) {
         WorkFolder folder;
-        folder.copyFrom(publishedDemo());
+        copyPublishedDemo(folder);
         const ProcessResult r =
             run(folder, {"demo_exit_after_frames=60", "screen_flipped=" + flipped}, std::chrono::seconds(120),
                 "quva_probe",
@@ -252,7 +252,7 @@ TEST(ProcessDemo, FrameShowsBackgroundAndPanelUprightAndFlipped) {
 
 TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     // Stage coordinates (the panel is at 40, 10): the middle of each stone
     // of the row (panel 150 + 76 i, 230, 64 x 64: demo/demo/layout.lua's
     // strip under five lines) and the gap after the first; in the title

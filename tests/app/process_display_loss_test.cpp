@@ -37,7 +37,7 @@ TEST(ProcessDisplayLoss, TheTerminalEndsByItselfWithItsExitCodeWhenTheXServerGoe
         WorkFolder folder;
         std::string running;
         if (c.demo) {
-            folder.copyFrom(publishedDemo());
+            copyPublishedDemo(folder);
             running = "demo: pictures and title from the bundle shown";
         } else {
             writeScriptTree(folder, "oxy.log('running')");

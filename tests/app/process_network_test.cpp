@@ -62,7 +62,7 @@ TEST(ProcessNetwork, TwoTerminalsExchangeAQueryAndItsResult) {
 
 TEST(ProcessNetwork, TheDemoMakesItsRoundTrip) {
     WorkFolder folder;
-    folder.copyFrom(publishedDemo());
+    copyPublishedDemo(folder);
     const std::string port = "demo_network_port=" + std::to_string(freePort());
     // Frames, not time, end the demo, and its client asks once a second
     // (the first time a second after the clock's start) once connected:

@@ -24,7 +24,7 @@ TEST(ProcessPacedIdle, SeveralIdleTerminalsRunPacedAndStopCleanly) {
     std::vector<std::unique_ptr<Child>> terminals;
     for (int i = 0; i < kTerminals; ++i) {
         folders.push_back(std::make_unique<WorkFolder>());
-        folders.back()->copyFrom(publishedDemo());
+        copyPublishedDemo(*folders.back());
         terminals.push_back(std::make_unique<Child>(*folders.back(), std::vector<std::string>{}));
     }
     for (int i = 0; i < kTerminals; ++i)

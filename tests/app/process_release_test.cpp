@@ -107,7 +107,7 @@ TEST(ProcessRelease, AnExitInMidFrameRunsNoWorldRelease) {
     for (const Case& c : cases) {
         WorkFolder folder;
         if (c.demo)
-            folder.copyFrom(publishedDemo());
+            copyPublishedDemo(folder);
         else
             writeScriptTree(folder, "kept = setmetatable({}, {__gc = function() print('world finaliser ran') end})");
         const ProcessResult r =

@@ -232,6 +232,16 @@ inline uint16_t freePort() {
     return ntohs(address.sin_port);
 }
 
+// The published demo in `folder`, with a terminal-link port of its own:
+// demos run side by side (test programs, checkouts on one machine) would
+// otherwise all serve on its default port, and one's client would meet
+// another's full server. A port on the command line still wins.
+inline void copyPublishedDemo(const WorkFolder& folder) {
+    folder.copyFrom(publishedDemo());
+    const std::string config = folder.read("config.html");
+    folder.write("config.html", config + "\ndemo_network_port = demo_network_port or " + std::to_string(freePort()) + "\n");
+}
+
 // The accounting memory's witnesses that the terminals run in `folder` (its
 // HOME) keep, one for each data folder.
 inline std::vector<fs::path> memoryWitnesses(const WorkFolder& folder) {
