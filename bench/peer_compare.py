@@ -124,35 +124,40 @@ def thread_cpu_ms(pid, tid):
         return None
 
 
-def move_main_thread_aside(pid, own_cpu, main_cpu, window_s=0.02):
-    """Watches the process (on a thread of the runner's) until a thread other
-    than its main one keeps running (a quarter of a window's time or more:
-    the one running a script), then holds that thread to `own_cpu` and the
-    main thread to `main_cpu`; so a script thread has its CPU to itself, as
-    on a cabinet, where the main thread waits for the display's vertical
-    sync between frames instead of drawing them one after another as the
-    off-screen driver lets it."""
-    def ran_so_far():
+def give_cpu_to_script(pid, own_cpu, other_cpu, on_main, window_s=0.02):
+    """Watches the process (on a thread of the runner's) until it ends and
+    keeps the thread running the script alone on `own_cpu`, every other
+    thread of the process (the main thread's frames, the sound mixer, the
+    log writer, the workers, and those started later) on `other_cpu`, as on
+    a cabinet, where they run on cores of their own and the main thread
+    waits for the display's vertical sync between frames instead of drawing
+    them one after another as the off-screen driver lets it. The script's
+    thread is the main one (`on_main`), else the first other thread that
+    keeps running (a quarter of a window's time or more)."""
+    def threads():
         try:
-            tids = [int(t) for t in os.listdir(f"/proc/{pid}/task") if int(t) != pid]
+            return [int(t) for t in os.listdir(f"/proc/{pid}/task")]
         except OSError:
             return None
-        return {tid: thread_cpu_ms(pid, tid) or 0.0 for tid in tids}
 
     def watch():
-        before = ran_so_far()
-        while before is not None:
-            time.sleep(window_s)
-            now = ran_so_far()
-            if now is None:
-                return
-            for tid, ms in now.items():
-                if ms - before.get(tid, 0.0) >= window_s * 1e3 / 4:
+        with contextlib.suppress(OSError):
+            os.sched_setaffinity(0, {other_cpu})  # this watcher too
+        script = pid if on_main else None
+        before = {}
+        while (tids := threads()) is not None:
+            if script is None:
+                now = {tid: thread_cpu_ms(pid, tid) or 0.0 for tid in tids if tid != pid}
+                script = next((tid for tid, ms in now.items()
+                               if before and ms - before.get(tid, 0.0) >= window_s * 1e3 / 4), None)
+                before = now
+            if script is not None:
+                for tid in tids:
                     with contextlib.suppress(OSError):
-                        os.sched_setaffinity(tid, {own_cpu})
-                        os.sched_setaffinity(pid, {main_cpu})
-                    return
-            before = now
+                        wanted = {own_cpu} if tid == script else {other_cpu}
+                        if os.sched_getaffinity(tid) != wanted:
+                            os.sched_setaffinity(tid, wanted)
+            time.sleep(window_s)
     threading.Thread(target=watch, daemon=True).start()
 
 

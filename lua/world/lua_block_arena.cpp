@@ -26,6 +26,7 @@ namespace {
 constexpr size_t kClassCount = kLuaArenaLargestPooled / kLuaArenaGranule;
 constexpr size_t kPagesPerChunk = kLuaArenaChunkBytes / kLuaArenaPageBytes;
 static_assert(kPagesPerChunk * kLuaArenaPageBytes == kLuaArenaChunkBytes, "a chunk is whole pages");
+constexpr size_t kCacheLineBytes = 64;
 
 void* obtainFromHeap(size_t bytes) { return std::aligned_alloc(bytes, bytes); }
 void giveBackToHeap(void* chunk, size_t) { std::free(chunk); }
@@ -34,8 +35,11 @@ void giveBackToHeap(void* chunk, size_t) { std::free(chunk); }
 // says it is free. A page hands out its lowest free block first, so blocks
 // made one after another after a collection lie one after another in
 // memory, in the order a script then walks them, whatever order the
-// collector freed them in; a free block is never written.
-struct alignas(16) Page {
+// collector freed them in; a free block is never written. The head fills
+// whole cache lines, so that a block whose size is a multiple of 64 (a
+// table's head among them) lies in lines of its own instead of across two,
+// each read of it one line and not two.
+struct alignas(kCacheLineBytes) Page {
     static constexpr size_t kWords = (kLuaArenaPageBytes / kLuaArenaGranule + 63) / 64;
 
     Page* prev;
