@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "base/config_download.h"
 #include "base/logging.h"
@@ -195,8 +196,7 @@ void RemoteConfig::tryFetch() {
     _task->setUrl(url);
     // An error page is no configuration: its bytes are never taken.
     _task->setSuccessBodyOnly(true);
-    _reply = BoundedBody(kMaxConfigFileBytes);
-    _task->setBodySink(_reply.sink());
+    _task->setMaxBodyBytes(kMaxConfigFileBytes);
     _busy = true;
     ++_fetches;
     if (!_task->run())
@@ -207,7 +207,9 @@ void RemoteConfig::onComplete(engine::Event*) {
     std::lock_guard lock(_mutex);
     Verdict job;
     job.url = base::urlForLog(_task->getUrl());
-    job.reply = _reply.take();
+    std::vector<uint8_t> bytes;
+    _task->swapResponse(bytes);
+    job.reply.assign(bytes.begin(), bytes.end());
     // The last check handed its verdict over before this fetch began.
     if (_checker.joinable())
         _checker.join();
@@ -270,8 +272,7 @@ void RemoteConfig::failed() {
 
 void RemoteConfig::onError(engine::Event*) {
     std::lock_guard lock(_mutex);
-    const bool tooLarge = _reply.tooLarge();
-    _reply.take();
+    const bool tooLarge = _task->getTransferResult() == engine::HttpRequestTask::kBodyTooLarge;
     const std::string url = base::urlForLog(_task->getUrl());
     if (tooLarge)
         LOG_WARN << "remote configuration: " << url << " refused: larger than " << kMaxConfigFileBytes << " bytes";

@@ -30,7 +30,6 @@
 
 #include "engine/core/object.h"
 #include "net/remote_config/config_file.h"
-#include "net/update/bounded_body.h"
 
 namespace base {
 class VekParams;
@@ -120,7 +119,6 @@ private:
     uint32_t _lastUpdate = 0;
     uint32_t _fetches = 0;
     // The reply of the fetch under way, bounded.
-    BoundedBody _reply{kMaxConfigFileBytes};
     // The checking thread of the last reply, and its verdicts.
     std::thread _checker;
     std::mutex _verdictMutex;

@@ -10,12 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/config_download.h"
 #include "base/logging.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/replaced_file.h"
-#include "net/update/bounded_body.h"
 #include "net/update/staged_program.h"
 #include "net/update/update_crypto.h"
 #include "script/crypto.h"
@@ -83,42 +83,53 @@ void AppUpdater::run() {
     }
 }
 
-bool AppUpdater::transfer(const std::string& url, engine::HttpRequestTask::BodySink sink, std::string& failure) {
+AppUpdater::TransferEnd AppUpdater::transfer(const std::string& url, uint64_t maxBodyBytes,
+                                             engine::HttpRequestTask::BodySink sink, std::string& failure) {
+    TransferEnd end;
     engine::intrusive_ptr<engine::HttpRequestTask> task = engine::HttpRequestTask::create();
     // This thread polls the status; the task's end steps run where it ends.
     task->setEventsOnMainThread(false);
     task->setUrl(url);
-    // An error page is no file of the update folder: its bytes never reach the sink.
+    // An error page is no file of the update folder: its bytes are never taken.
     task->setSuccessBodyOnly(true);
+    task->setMaxBodyBytes(maxBodyBytes);
+    const bool kept = !sink;
     task->setBodySink(std::move(sink));
     if (!task->run()) {
         failure = "the request could not be started";
-        return false;
+        return end;
     }
     while (task->isBusy()) {
         if (!_stopping.pauseFor(kPollStep)) {
             task->stop();
             failure = "the updater stops";
-            return false;
+            return end;
         }
     }
-    if (task->getStatus() == engine::AsyncTask::status_completed)
-        return true;
+    if (task->getStatus() == engine::AsyncTask::status_completed) {
+        end.done = true;
+        if (kept) {
+            std::vector<uint8_t> bytes;
+            task->swapResponse(bytes);
+            end.body.assign(bytes.begin(), bytes.end());
+        }
+        return end;
+    }
+    end.tooLarge = task->getTransferResult() == engine::HttpRequestTask::kBodyTooLarge;
     failure = base::httpRxErrorLine(task->getTransferResult(), task->getHttpStatus(), base::urlForLog(url),
                                     task->getTransferError());
-    return false;
+    return end;
 }
 
 std::optional<std::string> AppUpdater::fetchText(const std::string& url, std::string& failure) {
-    BoundedBody body(kMaxTextBytes);
-    const bool done = transfer(url, body.sink(), failure);
-    if (body.tooLarge()) {
+    TransferEnd end = transfer(url, kMaxTextBytes, {}, failure);
+    if (end.tooLarge) {
         failure = base::urlForLog(url) + " is larger than " + std::to_string(kMaxTextBytes) + " bytes";
         return std::nullopt;
     }
-    if (!done)
+    if (!end.done)
         return std::nullopt;
-    return body.take();
+    return std::move(end.body);
 }
 
 std::string AppUpdater::stagingRefusal(bool say) {
@@ -270,7 +281,6 @@ void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
         engine::file::StreamedReplacement file;
         crypto::Sha256Stream digest;
         int64_t received = 0;
-        bool tooLarge = false;
         bool ended = false;  // the transfer is over: later bytes are refused
         std::string writeError;
     };
@@ -287,23 +297,26 @@ void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
     }
     const int64_t listed = list.size;
     std::string failure;
-    const bool done = transfer(_settings.remoteFolder + urlPathOf(list.name) + ".1", [program, listed](std::string_view bytes) {
-        std::lock_guard lock(program->mutex);
-        if (program->ended)
-            return false;
-        if (program->received + static_cast<int64_t>(bytes.size()) > listed) {
-            program->tooLarge = true;
-            return false;
-        }
-        program->received += static_cast<int64_t>(bytes.size());
-        return program->digest.add(bytes) && program->file.append(bytes, &program->writeError);
-    }, failure);
+    // The bound is the listed size (one byte for a list of none, since 0
+    // sets no bound): a larger program is not read on.
+    const TransferEnd end = transfer(_settings.remoteFolder + urlPathOf(list.name) + ".1",
+                                     static_cast<uint64_t>(std::max<int64_t>(listed, 1)),
+                                     [program](std::string_view bytes) {
+                                         std::lock_guard lock(program->mutex);
+                                         if (program->ended)
+                                             return false;
+                                         program->received += static_cast<int64_t>(bytes.size());
+                                         return program->digest.add(bytes) &&
+                                                program->file.append(bytes, &program->writeError);
+                                     },
+                                     failure);
+    const bool done = end.done;
     std::lock_guard lock(program->mutex);
     program->ended = true;
     // What went wrong, in the words of its kind: a check that fails, a disk
     // that takes no more, a transfer that failed.
     const char* kind = " not downloaded: ";
-    if (program->tooLarge) {
+    if (end.tooLarge) {
         kind = " refused: ";
         failure = "the program is larger than the listed " + std::to_string(listed) + " bytes";
     } else if (!program->writeError.empty()) {

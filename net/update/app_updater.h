@@ -88,9 +88,17 @@ public:
 
 private:
     void run();
-    // One GET whose body goes to the sink; false with the reason when it
-    // failed or the updater stops.
-    bool transfer(const std::string& url, engine::HttpRequestTask::BodySink sink, std::string& failure);
+    // How a GET ended: done, or not with `failure` saying why; `tooLarge`
+    // when the body passed its bound (the transfer was not read on).
+    struct TransferEnd {
+        bool done = false;
+        bool tooLarge = false;
+        std::string body;  // the body taken, when no sink was given
+    };
+    // One GET of at most maxBodyBytes (0: no bound) whose body goes to the
+    // sink as it comes, or is kept in the end's body without one.
+    TransferEnd transfer(const std::string& url, uint64_t maxBodyBytes, engine::HttpRequestTask::BodySink sink,
+                         std::string& failure);
     // A small text of the update folder ("ver.html", "sign.html"), bounded.
     std::optional<std::string> fetchText(const std::string& url, std::string& failure);
     // The staged list, checked; a local list that fails its checks is deleted.
