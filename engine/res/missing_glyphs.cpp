@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/text.h"
 #include "engine/res/glyph.h"
 
 namespace engine {
@@ -28,8 +29,7 @@ std::string named(uint32_t code) {
                        point != '\\';
     if (shown) {
         name += " \"";
-        for (uint32_t rest = code; rest != 0; rest >>= 8)
-            name += char(rest & 0xff);
+        appendUtf8Char(name, code);
         name += '"';
     }
     return name;

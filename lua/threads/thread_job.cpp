@@ -196,7 +196,7 @@ void ThreadJobImp::noteTaken(const std::shared_ptr<ThreadJobQuery>& query) {
 void ThreadJobImp::failTakenQueries() {
     for (const std::weak_ptr<ThreadJobQuery>& taken : _taken)
         if (const std::shared_ptr<ThreadJobQuery> held = taken.lock())
-            held->failUnanswered();
+            held->fail();
     _taken.clear();
     _pruneAt = kFirstPrune;
 }

@@ -9,12 +9,6 @@ bool ThreadJobQuery::busy() const {
 
 void ThreadJobQuery::fail() {
     std::lock_guard<std::mutex> lock(_mutex);
-    _failed = true;
-    _busy = false;
-}
-
-void ThreadJobQuery::failUnanswered() {
-    std::lock_guard<std::mutex> lock(_mutex);
     if (!_busy)
         return;
     _failed = true;

@@ -17,10 +17,8 @@ public:
     explicit ThreadJobQuery(std::string argument) : _argument(std::move(argument)) {}
 
     bool busy() const;
-    // Failed and no longer busy.
+    // Failed and no longer busy, unless it was answered: an answer is kept.
     void fail();
-    // Fails the query unless it was answered, which keeps its result.
-    void failUnanswered();
     // Answered: stores the result and clears busy.
     void setResult(std::string bytes);
     // A copy of the result, with the two flags.
