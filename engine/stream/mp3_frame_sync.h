@@ -53,8 +53,9 @@ public:
     // At the end of the stream: the last frame, which no header follows,
     // if the stream is locked and all of its bytes came.
     bool last(Frame& frame);
-    // Searches afresh from the next byte (the decoder refused a frame
-    // before the stream was in step: the search had found a false one).
+    // Searches afresh from the byte after the frame just handed on (the
+    // decoder refused it before the stream was in step: the search had
+    // found a false one).
     void searchAgain();
 
     bool inStep() const { return _framesInRow >= kFramesInStep; }
