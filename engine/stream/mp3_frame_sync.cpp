@@ -98,6 +98,7 @@ bool Mp3FrameSync::next(Frame& frame) {
         _locked = true;
         frame.data = _bytes.data() + _at;
         frame.size = header.length;
+        _handedOn = header.length;
         _at += header.length;
         if (++_framesInRow >= kFramesInStep)
             _searched = 0;
@@ -121,6 +122,7 @@ bool Mp3FrameSync::last(Frame& frame) {
 }
 
 void Mp3FrameSync::searchAgain() {
+    _searched += _handedOn;
     _locked = false;
     _framesInRow = 0;
 }

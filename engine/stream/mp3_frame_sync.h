@@ -13,7 +13,8 @@
 // not follow sends the search on from the next byte; once in step it ends
 // the stream (lostStep). A stream that is no MP3 (an Ogg mount, a page of
 // text) gives no frames: past 16 KB searched without coming in step,
-// noFrames() is true.
+// noFrames() is true. Frames the decoder refused count as searched, so a
+// stream of well-spaced headers around data no decoder takes ends too.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     bool last(Frame& frame);
     // Searches afresh from the byte after the frame just handed on (the
     // decoder refused it before the stream was in step: the search had
-    // found a false one).
+    // found a false one). Its bytes count as searched.
     void searchAgain();
 
     bool inStep() const { return _framesInRow >= kFramesInStep; }
@@ -78,7 +79,8 @@ private:
     Header _stream;  // what the headers agree on while locked
     int _framesInRow = 0;
     bool _lostStep = false;
-    size_t _searched = 0;  // bytes skipped since the stream was last in step
+    size_t _searched = 0;  // bytes skipped or refused since the stream was last in step
+    size_t _handedOn = 0;  // the length of the frame handed on last
 };
 
 }  // namespace engine

@@ -146,6 +146,30 @@ TEST(StreamDecoder, AFrameCutShortOnceTheStreamIsInStepStopsIt) {
     EXPECT_GT(samples, 0u);
 }
 
+TEST(StreamDecoder, FramesTheDecoderRefusesEndTheStreamAsBytesThatAreNoMp3Do) {
+    // Headers spaced exactly by their lengths (MPEG-1 layer III, 128 kbit/s,
+    // 44.1 kHz: 417 bytes) around side information no decoder takes (every
+    // bit set: big_values past what a granule holds). Nothing is skipped
+    // between them, yet the stream must end as one with no frames does.
+    std::string frame = "\xFF\xFB\x90\x44";
+    frame.append(413, '\xFF');
+    std::string stream;
+    while (stream.size() < 4 * engine::Mp3FrameSync::kMostBytesSearched)
+        stream += frame;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+    engine::StreamDecoder decoder;
+    ASSERT_TRUE(decoder.ready());
+    size_t samples = 0;
+    const engine::StreamDecoder::Output count = [&](std::vector<uint8_t>& pcm, uint16_t, int, int) {
+        samples += pcm.size();
+    };
+    size_t at = 0;
+    while (at < stream.size() && decoder.feed(bytes + at, std::min<size_t>(1000, stream.size() - at), count))
+        at += 1000;
+    EXPECT_LT(at, engine::Mp3FrameSync::kMostBytesSearched + 4 * frame.size()) << "the stream goes on unheard";
+    EXPECT_EQ(samples, 0u);
+}
+
 TEST(StreamDecoder, SampleFormatsMapToSdlFormatsOrStopTheStream) {
     const std::vector<std::pair<int, uint16_t>> table = {
         {AV_SAMPLE_FMT_U8, AUDIO_U8},      {AV_SAMPLE_FMT_U8P, AUDIO_U8},      {AV_SAMPLE_FMT_S16, AUDIO_S16LSB},
