@@ -90,16 +90,21 @@ int getResponse(lua_State* L) {
     return 1;
 }
 
-HttpRequestTask& requestOf(engine::Event* event) {
-    return *static_cast<HttpRequestTask*>(static_cast<engine::AsyncTaskEvent*>(event)->task);
+// The request whose end the event tells, or null: a script may dispatch an
+// error event of its own (`dispatchEvent`), which is a plain event.
+const HttpRequestTask* requestOf(engine::Event* event) {
+    const auto* ended = dynamic_cast<const engine::AsyncTaskEvent*>(event);
+    return ended ? dynamic_cast<const HttpRequestTask*>(ended->task) : nullptr;
 }
 
 // A failed request's reason and HTTP status (nil when no answer came), for
-// the handlers after the event.
+// the handlers after the event; nil and nil for an event a script made.
 std::pair<LuaIntf::LuaRef, LuaIntf::LuaRef> failureDetails(lua_State* L, engine::Event* event) {
-    const HttpRequestTask& request = requestOf(event);
-    const int status = request.getHttpStatus();
-    return {LuaIntf::LuaRef::make(L, request.getFailureReason()),
+    const HttpRequestTask* request = requestOf(event);
+    if (!request)
+        return {};
+    const int status = request->getHttpStatus();
+    return {LuaIntf::LuaRef::make(L, request->getFailureReason()),
             status > 0 ? LuaIntf::LuaRef::make(L, static_cast<lua_Integer>(status)) : LuaIntf::LuaRef()};
 }
 
@@ -117,11 +122,11 @@ auto addListenerFor(lua::events::OxyEventDispatcher* listeners, int eventType) {
 // Every failure a script's request meets is written to the log once, with
 // the reason its handlers get; a stop the script asked for is no failure.
 void logFailure(engine::Event* event) {
-    const HttpRequestTask& request = requestOf(event);
-    if (request.getTransferResult() == 0 && request.getHttpStatus() < 0)
+    const HttpRequestTask* request = requestOf(event);
+    if (!request || (request->getTransferResult() == 0 && request->getHttpStatus() < 0))
         return;
-    engine::log::error(base::httpRxErrorLine(request.getTransferResult(), request.getHttpStatus(),
-                                             base::urlForLog(request.getUrl()), request.getFailureReason()));
+    engine::log::error(base::httpRxErrorLine(request->getTransferResult(), request->getHttpStatus(),
+                                             base::urlForLog(request->getUrl()), request->getFailureReason()));
 }
 
 intrusive_ptr<HttpRequestTask> makeRequest() {

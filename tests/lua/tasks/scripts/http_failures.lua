@@ -74,3 +74,11 @@ assert(again:getResponse() == "status 404" and again:getResponse() == "status 40
 again:setUrl(http_url("/status/500")):run()
 frames_until(function() return runs == 2 end)
 assert(again:getResponse() == "status 500", again:getResponse())
+
+-- An error event a script dispatches itself is no failure of the request:
+-- its handlers get nil for the reason and the status, and nothing is logged.
+local own = oxy.HttpRequestTask()
+local told
+own:addOnError(function(...) told = table.pack(...) end, "own")
+own:dispatchEvent(ERROR)
+assert(told and told.n == 4 and told[1] == "own" and told[3] == nil and told[4] == nil)
