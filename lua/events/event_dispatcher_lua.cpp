@@ -4,6 +4,7 @@
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "engine/scene/event_ids.h"
+#include "engine/scene/touch_event.h"
 #include "lua/world/bind_module.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
@@ -23,11 +24,19 @@ void dispatchAtTarget(engine::EventDispatcher* receiver, engine::Event& event) {
     receiver->dispatchEvent(&event);
 }
 
-// A plain event, except for the key ids: their listeners take a key event,
-// which a script's carries without SDL data (its getters say so).
+// A plain event, except for the ids whose listeners read a kind of event:
+// a key id sends a key event, which a script's carries without SDL data
+// (its getters say so); a pointer id sends a touch event of the first
+// pointer at (0, 0), not hit-tested, so a widget's own pointer handling
+// reads what it expects.
 void dispatchScriptEvent(engine::EventDispatcher* receiver, int eventId) {
     if (eventId == engine::event_ids::KEY_DOWN || eventId == engine::event_ids::KEY_UP) {
         engine::platform::KeyEvent event(eventId, nullptr);
+        dispatchAtTarget(receiver, event);
+        return;
+    }
+    if (engine::TouchEvent::isTouchEvent(eventId)) {
+        engine::TouchEvent event(eventId, false);
         dispatchAtTarget(receiver, event);
         return;
     }

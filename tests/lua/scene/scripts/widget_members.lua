@@ -53,3 +53,24 @@ while child do
 end
 assert(classes[1] == "class<oxy.ProgressBar>" and classes[2] == "class<oxy.Button>"
        and classes[3] == "class<oxy.SlidingActor>", table.concat(classes, ","))
+
+-- A pointer event a script sends (dispatchEvent) reaches the widgets'
+-- own pointer handling as a touch event at (0, 0) of the first pointer,
+-- as the engine's would, never read as another kind of event. (A press is
+-- let go by the stage's release, which a button off the stage never sees.)
+local T = oxy.TouchEvent
+local pressed = B()
+local arrived
+pressed:addEvent(T.TOUCH_DOWN, function(_, e) arrived = {getmetatable(e).___type, e:getIndex(), e:getPosition()} end)
+for _, id in ipairs({T.OVER, T.TOUCH_DOWN}) do
+    assert(pressed:dispatchEvent(id) == pressed)
+end
+assert(pressed:getState() == B.PRESSED, pressed:getState())
+assert(arrived[1] == "class<oxy.TouchEvent>" and arrived[2] == 1 and arrived[3] == 0, tostring(arrived[1]))
+for _, id in ipairs({T.TOUCH_UP, T.OUT, T.MOVE, T.CLICK, T.WHEEL_UP, T.WHEEL_DOWN}) do
+    assert(pressed:dispatchEvent(id) == pressed)
+end
+local slider = S()
+for _, id in ipairs({T.TOUCH_DOWN, T.MOVE, T.TOUCH_UP, T.CLICK}) do
+    assert(slider:dispatchEvent(id) == slider)
+end
