@@ -224,7 +224,11 @@ void installStopSignal() {
     watchThread = new std::thread(&watch);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     handle(SIGTERM, &onStop);
-    handle(SIGHUP, &onStop);
+    // A starter that ignores SIGHUP (nohup) means the terminal to outlive
+    // its session: that choice is kept.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        handle(SIGHUP, &onStop);
     handle(SIGINT, &onInterrupt);
 }
 

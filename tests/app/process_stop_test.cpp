@@ -1,4 +1,5 @@
-// The operator's stop: SIGTERM (and SIGHUP alike) ends the terminal in order
+// The operator's stop: SIGTERM (and SIGHUP alike, unless its starter ignores
+// it) ends the terminal in order
 // (the release runs, exit code 0) also while a script never returns (under a
 // hook of its own too, in a coroutine, a script thread, a service screen or
 // a configuration script), and so does a SIGINT that the frame loop cannot
@@ -81,6 +82,23 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
         if (!c.ended.empty())
             EXPECT_EQ(countLines(r.out, ";INFO;" + c.ended), 1) << c.label << "\n" << r.out;
     }
+}
+
+// A SIGHUP its starter chose to ignore (`nohup quva &`) stays ignored: the
+// session's end leaves the terminal running, and SIGTERM still stops it.
+TEST(ProcessStop, AHangUpIgnoredByTheStarterStaysIgnored) {
+    WorkFolder folder;
+    writeScriptTree(folder, "oxy.log('looping')");
+    Child child(folder, {programPath().string()}, "/usr/bin/nohup");
+    ASSERT_TRUE(child.waitForOutput("looping"));
+    child.signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGHUP)"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM): ending in order"), 1) << r.out;
 }
 
 // A standard output whose reader is gone before the start (`quva | true`, a
