@@ -32,7 +32,8 @@ void openDataFolder(const char* organisation, const char* application) {
     const std::string absent = expected.empty() ? std::string() : board::MemoryService::witnessedImageMissingIn(expected);
     if (!absent.empty()) {
         engine::file::initWithoutMaking(expected);
-        engine::file::markDataFolderAbsent(expected, absent);
+        // Under the path every later one is made from ("a//b" written "a/b").
+        engine::file::markDataFolderAbsent(engine::file::getWritableFileSystem().getPath(), absent);
     } else if (!engine::file::init(organisation, application)) {
         // Without its folder the terminal would keep its accounting memory
         // wherever an empty path leads (the current directory, or

@@ -212,21 +212,30 @@ void writeEveryRunBooksTree(const WorkFolder& folder) {
 // start: it writes no saves, names the missing image and refuses every
 // booking; the figures come back with the disk, and removing the witness is
 // the attendant's way to start a new memory. A new cabinet books at once.
+// The folder is the same however its path is written (a doubled slash).
 TEST(ProcessDataFolder, AStartWithoutItsDiskIsNotAFirstStartWhereTheWitnessNamesTheImage) {
     struct Row {
         const char* what;
         bool removeWitness;
         const char* afterwards;  // the run after the start without the disk, the disk back
+        const char* xdgWritten;  // how XDG_DATA_HOME writes the mount point below the home
     };
     const Row rows[] = {
-        {"the disk back", false, "main ran: booked=true loaded=true credit=14 error=false"},
+        {"the disk back", false, "main ran: booked=true loaded=true credit=14 error=false", "xdg"},
         {"the witness removed before the disk is back", true,
-         "main ran: booked=true loaded=true credit=7 error=false"},
+         "main ran: booked=true loaded=true credit=7 error=false", "xdg"},
+        {"a mount point written with a doubled slash", false,
+         "main ran: booked=true loaded=true credit=14 error=false", "xdg//"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         WorkFolder folder;
         writeEveryRunBooksTree(folder);
+        const std::map<std::string, std::string> env = {
+            {"XDG_DATA_HOME", folder.path().string() + "/" + row.xdgWritten}};
+        const auto run = [&](const WorkFolder& in, const std::vector<std::string>& args) {
+            return process_test::run(in, args, std::chrono::seconds(60), "quva", env);
+        };
         const ProcessResult first = run(folder, {});
         EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
         EXPECT_EQ(countLines(first.out, "main ran: booked=true loaded=true credit=7 error=false"), 1) << first.out;
