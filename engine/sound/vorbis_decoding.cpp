@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "engine/sound/ogg_links.h"
 #include "engine/sound/ogg_stream.h"
@@ -43,6 +44,8 @@ struct Link {
 // sums. A later link that does not open is damage, and is left out.
 struct Chain {
     std::vector<Link> links;
+    // The first link's decoder, still open: a file of one link is opened once.
+    std::unique_ptr<OggStream> first;
     int64_t sampleFrames = 0;
     int64_t durationMs = 0;
     bool damaged = false;
@@ -54,16 +57,16 @@ struct Chain {
 bool readChain(const uint8_t* bytes, size_t size, Chain& chain, DecodedAudio& refusal) {
     const std::vector<OggLink> found = oggLinks(bytes, size);
     for (size_t i = 0; i < found.size(); ++i) {
-        OggStream stream;
-        if (!stream.openMemory(bytes + found[i].offset, found[i].size)) {
+        auto stream = std::make_unique<OggStream>();
+        if (!stream->openMemory(bytes + found[i].offset, found[i].size)) {
             if (i == 0) {
-                refusal = refuse(DecodeStatus::NotVorbis, kOpenFailed, vorbisErrorName(stream.lastError()));
+                refusal = refuse(DecodeStatus::NotVorbis, kOpenFailed, vorbisErrorName(stream->lastError()));
                 return false;
             }
             chain.damaged = true;
             continue;
         }
-        const OggStream::Info info = stream.getInfo();
+        const OggStream::Info info = stream->getInfo();
         if (info.sampleFrames < 0) {
             refusal = refuse(DecodeStatus::BadStream, kBadStream, "no length");
             return false;
@@ -88,6 +91,8 @@ bool readChain(const uint8_t* bytes, size_t size, Chain& chain, DecodedAudio& re
         chain.sampleFrames += info.sampleFrames;
         chain.durationMs = std::min(chain.durationMs + std::max<int64_t>(info.durationMs, 0), int64_t(INT32_MAX));
         chain.links.push_back({found[i], info});
+        if (i == 0)
+            chain.first = std::move(stream);
     }
     return true;
 }
@@ -128,9 +133,14 @@ DecodedAudio decodeVorbis(const uint8_t* bytes, size_t size, const SoundOutputFo
     size_t at = 0;
     for (const Link& link : chain.links) {
         const size_t linkBytes = size_t(link.info.sampleFrames) * frameBytes;
-        OggStream stream;
-        if (stream.openMemory(bytes + link.bytes.offset, link.bytes.size)) {
-            const OggStream::DecodeOutcome outcome = stream.decodeAll(buffer.data() + at, linkBytes);
+        std::unique_ptr<OggStream> stream = std::move(chain.first);
+        if (!stream) {
+            stream = std::make_unique<OggStream>();
+            if (!stream->openMemory(bytes + link.bytes.offset, link.bytes.size))
+                stream.reset();
+        }
+        if (stream) {
+            const OggStream::DecodeOutcome outcome = stream->decodeAll(buffer.data() + at, linkBytes);
             damaged = damaged || outcome.damaged || outcome.layoutChanged;
         } else {
             damaged = true;
