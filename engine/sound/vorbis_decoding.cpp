@@ -106,6 +106,10 @@ DecodedAudio decodeVorbis(const uint8_t* bytes, size_t size, const SoundOutputFo
     if (!readChain(bytes, size, chain, refusal))
         return refusal;
     const OggStream::Info& layout = chain.links.front().info;
+    if (layout.channels > kMostVorbisRoles)
+        return refuse(DecodeStatus::Unconvertible, kBuildConvertFailed,
+                      std::to_string(layout.channels) + " channels, of which Vorbis gives roles to at most " +
+                          std::to_string(kMostVorbisRoles));
     // Vorbis's surround layouts are mixed to stereo here, the converter
     // taking them in an order of its own.
     const int playedChannels = mixesToStereo(layout.channels) ? 2 : layout.channels;

@@ -6,7 +6,7 @@
 namespace engine {
 namespace {
 
-constexpr int kMostChannels = 8;
+constexpr int kMostChannels = kMostVorbisRoles;
 
 // The roles of Vorbis's channels, by channel count.
 enum Role { FrontLeft, FrontRight, Centre, SurroundLeft, SurroundRight, RearCentre, Lfe };

@@ -15,6 +15,10 @@
 
 namespace engine {
 
+// Vorbis gives roles to at most this many channels; the order of more is
+// the encoder's own, and such a sound cannot be heard as it was meant.
+constexpr int kMostVorbisRoles = 8;
+
 // Whether a sound of this many channels is mixed to stereo (3 to 8).
 bool mixesToStereo(int channels);
 
