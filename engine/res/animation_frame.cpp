@@ -1,6 +1,7 @@
 #include "engine/res/animation_frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/res/res_anim.h"
 
@@ -9,10 +10,15 @@ namespace engine {
 namespace {
 
 // Frames are whole pixels of at most 16 bits: truncate towards zero, then
-// narrow (wrapping like a 16-bit store) and keep it as a float again.
+// narrow (wrapping like a 16-bit store) and keep it as a float again. The
+// wrap is taken of the float itself (exactly: a float beyond 2^24 is a whole
+// number), so that no side is too large to narrow; one that is no finite
+// number is no side at all.
 float wholeFrameSide(float value) {
-    const auto whole = static_cast<long long>(value);
-    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(whole & 0xFFFF)));
+    if (!std::isfinite(value))
+        return 0;
+    const auto wrapped = static_cast<int32_t>(std::fmod(std::trunc(value), 65536.0f));
+    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(wrapped & 0xFFFF)));
 }
 
 }  // namespace

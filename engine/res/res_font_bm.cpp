@@ -1,5 +1,6 @@
 #include "engine/res/res_font_bm.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -21,6 +22,18 @@ std::string folderOf(const std::string& path) {
 }
 
 float fraction(int value, float pageSize) { return pageSize > 0.0f ? float(value) / pageSize : 0.0f; }
+
+// A measure of the description in whole pixels, rounded as int(value + 0.5)
+// rounds. A description may announce any number (the XML form "inf" or
+// "1e30", the text form up to 2^31 - 1): beyond what a page or font can
+// measure it is taken at that bound, and what is no number is 0, so that no
+// conversion leaves the range of an int.
+int wholePixels(float value) {
+    constexpr float kLargest = 65535.0f;
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(value, -kLargest, kLargest) + 0.5f);
+}
 
 }  // namespace
 
@@ -79,17 +92,16 @@ void ResFontBM::buildFont(const BMFontDescription& description, const std::strin
 
     const std::string folder = folderOf(_file);
     for (const std::string& pageFile : description.pages)
-        appendPage(int(scaleW + 0.5f), int(scaleH + 0.5f), folder, pageFile);
+        appendPage(wholePixels(scaleW), wholePixels(scaleH), folder, pageFile);
 
     // Without a page size in the description the glyph fractions need the
     // images' own sizes, so the pages are loaded now.
     if (scaleW == 0.0f)
         load(nullptr);
 
-    const int roundedSize = int(std::fabs(size) + 0.5f);
+    const int roundedSize = wholePixels(std::fabs(size));
     _font.reset(new Font());
-    _font->init(resourceName.c_str(), roundedSize, roundedSize, int(lineHeight + std::fabs(size) - base + 0.5f),
-                _sdf);
+    _font->init(resourceName.c_str(), roundedSize, roundedSize, wholePixels(lineHeight + std::fabs(size) - base), _sdf);
     _size = roundedSize;
     if (context) {
         const float sf = context->cursor.getMeta().attribute("sf").as_float(1.0f);

@@ -1,8 +1,16 @@
 #include "engine/res/resource_build_context.h"
 
+#include <cmath>
+
+#include "engine/core/log.h"
+
 namespace engine {
 
 namespace {
+
+// Frames are whole pixels of 16 bits: a larger factor makes no frame of any
+// picture that a frame can hold, and one that is no finite number none at all.
+constexpr float kLargestScaleFactor = 65535.0f;
 
 bool startsWithDotSlash(const std::string& value) {
     return value.size() >= 2 && value[0] == '.' && (value[1] == '/' || value[1] == '\\');
@@ -70,7 +78,14 @@ void ResourceXmlCursor::applyAttributes(pugi::xml_node element) {
         } else if (name == "load") {
             _load = attribute.as_bool();
         } else if (name == "scale_factor") {
-            _scaleFactor = attribute.as_float();
+            const float factor = attribute.as_float();
+            if (std::isfinite(factor) && std::fabs(factor) <= kLargestScaleFactor)
+                _scaleFactor = factor;
+            else
+                log::errorFormatted("resource description: scale_factor '%s' is no usable scale (a finite number "
+                                    "from -%g to %g); %g is kept",
+                                    attribute.as_string(), double(kLargestScaleFactor), double(kLargestScaleFactor),
+                                    double(_scaleFactor));
         } else if (name == "hit_test") {
             _hitTest = attribute.as_bool();
         }

@@ -2,6 +2,10 @@
 // Decodes a whole Ogg Vorbis file held in memory into interleaved samples of
 // a given output format. Pure: it logs nothing and touches no device, so the
 // caller decides how to report a refusal.
+//
+// A chained file (links joined one after another) plays every link in
+// order, when all keep the first link's rate and channel count; 3 to 8
+// channels are mixed to stereo in Vorbis's channel order (vorbis_downmix.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +26,7 @@ enum class DecodeStatus {
     Decoded,        // data holds the sound (possibly empty for a file of no samples)
     NotVorbis,      // the decoder could not open the bytes
     BadStream,      // opened, but without a usable length, channel count or rate
+    ChainChangesLayout,  // a later link of a chain has another rate or channel count
     Unconvertible,  // the converter to the output format cannot be built
     TooLong,        // the decoded sound would exceed the limits
     ConvertFailed,  // the converter failed on the decoded samples
@@ -30,8 +35,8 @@ enum class DecodeStatus {
 struct DecodedAudio {
     DecodeStatus status = DecodeStatus::NotVorbis;
     std::vector<uint8_t> data;  // in the output format; empty unless Decoded
-    int32_t durationMs = 0;     // as the decoder announces it; 0 unless Decoded
-    bool damaged = false;       // decoding stopped early or skipped holes
+    int32_t durationMs = 0;     // as the decoder announces it, all links; 0 unless Decoded
+    bool damaged = false;       // decoding stopped early, skipped holes or lost a link
     // For a refusal: the log format (one "%s") and the text that goes into it.
     const char* messageFormat = nullptr;
     std::string detail;

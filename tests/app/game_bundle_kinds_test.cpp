@@ -188,6 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "sounds/bet.ogg: the Ogg Vorbis sound's headers are damaged (the decoder says OV_"},
         RefusedCase{"ASoundWithADamagedAudioPage", {{"sounds/bet.ogg", soundWithByteFlipped(3600)}},
                     "sounds/bet.ogg: the Ogg Vorbis sound is damaged"},
+        // Links joined one after another play in order, but only at one rate and channel count.
+        RefusedCase{"AChainedSoundWhoseLinksChangeRate",
+                    {{"sounds/bet.ogg", sound() + exampleFile("sounds/touch.ogg")}},
+                    "sounds/bet.ogg: the Ogg Vorbis sound is a chained stream whose links change rate or channels "
+                    "(link 2 of 2 is 44100 Hz, 1 channel, the first 22050 Hz, 1 channel): the terminal plays a chain "
+                    "only when every link keeps the first one's rate and channels",
+                    true},
         // The last page's granule position: the decoder plays on, its checksum fails.
         RefusedCase{"ASoundWhoseLastPageFailsItsChecksum", {{"sounds/bet.ogg", soundWithByteFlipped(3409 + 6)}},
                     "sounds/bet.ogg: the Ogg Vorbis sound is damaged: no whole Ogg page with its checksum at byte "
@@ -244,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                                              "  orig: 8, 8\n  offset: 0, 0\n  index: -1\n"}},
                     "fonts/letters.fnt: \"fonts/letters_0.png\" is the page of a bitmap font and of another font or "
                     "atlas"},
+        // A script is asked for with ".lua" in lower case, whatever case its file's extension has.
+        RefusedCase{"TwoScriptsWhoseNamesDifferInTheCaseOfTheirExtension",
+                    {{"system/bonus.LUA", "return 1\n"}, {"system/bonus.lua", "return 2\n"}},
+                    "system/bonus.lua: a second script named \"/system/bonus.lua\" (extensions are taken in any "
+                    "case)"},
         // A resource description's atlas naming a file that is no picture.
         RefusedCase{"AnAtlasNamingASound",
                     {{"art/atlas.xml", "<resources>\n  <atlas>\n    <image file=\"sounds/bet.ogg\"/>\n  </atlas>\n"
@@ -307,8 +319,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "        oxy.log(\"wide: \", picture:getW(), \"x\", picture:getH(), \", mask found \", "
                    "tostring(found), \": \", why)",
                    {"wide: 8100.0x4.0, mask found false: picture 'art/wide.png' was published without its "
-                    "hit-test mask"}}),
+                    "hit-test mask"}},
+        // Three links of 149 ms: the length of all of them.
+        LoadedCase{"AChainedSound",
+                   {{"sounds/thrice.ogg", sound() + sound() + sound()}},
+                   "",
+                   "        oxy.log(\"chain: \", oxy.ResSound(\"/sounds/thrice.\"):getDuration(), \" ms\")",
+                   {"chain: 447 ms"}},
+        // Extensions in any case; a sound and a script are asked for with
+        // the extension the terminal adds, in lower case.
+        LoadedCase{"ExtensionsInUpperCase",
+                   {{"art/GOLD.PNG", solidPng(6, 4)},
+                    {"art/BACK.TGA", bundle_writer::tgaSolid(3, 2, 0xFFFFFFFF)},
+                    {"sounds/WIN.OGG", sound()},
+                    {"system/BONUS.LUA", "return 7\n"}},
+                   "",
+                   "        oxy.log(\"gold: \", oxy.ResAnim(\"/art/GOLD.PNG\"):getW(), \", back: \", "
+                   "oxy.ResAnim(\"/art/BACK.TGA\"):getW(), \", win: \", oxy.ResSound(\"/sounds/WIN.\"):getDuration(), "
+                   "\", bonus: \", require(\"BONUS\"))",
+                   {"gold: 6.0, back: 3.0, win: 149, bonus: 7"}}),
     [](const ::testing::TestParamInfo<LoadedCase>& info) { return std::string(info.param.name); });
+
+// The terminal reads no item over 50,000,000 bytes, and a picture cannot be
+// split as a binary file can: the line says what to do for a picture (here
+// one pixel and a private chunk the decoder passes over).
+TEST(GameBundleKindsItemBound, APictureOverTheItemBoundIsRefusedWithWhatToDoForAPicture) {
+    WorkFolder work;
+    std::string picture = solidPng(1, 1);
+    picture.insert(picture.size() - 12, pngChunk("zzZz", std::string(50000000, 'p')));
+    const ProcessResult r = publish(work, {{"art/big.png", picture}});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(countLines(r.err, toolLine("art/big.png: too large for a bundle item: " + std::to_string(picture.size()) +
+                                         " bytes, at most 50000000 (the terminal reads no larger item of any kind; a "
+                                         "picture cannot be split: save it smaller (fewer pixels, or PNG's strongest "
+                                         "compression))")),
+              1)
+        << r.err;
+    EXPECT_FALSE(work.exists("published"));
+}
 
 // A picture of 2,900 x 2,900 pixels, its left half transparent, has a mask
 // of more than 65,535 bytes: a click on a transparent pixel goes past it to

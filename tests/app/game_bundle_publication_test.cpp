@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"AConfigurationBelowTheTop",
                     [](const WorkFolder& w) { w.write("game/art/bonus.html", "main1 = \"000000000000b0b0\"\n"); },
                     "published", "\"game/art/bonus.html\": a configuration belongs at the folder's top", "."},
+        RefusedCase{"AConfigurationWhoseExtensionIsNotInLowerCase",
+                    [](const WorkFolder& w) { w.write("game/BONUS.HTML", "main1 = \"000000000000b0b0\"\n"); },
+                    "published",
+                    "\"game/BONUS.HTML\": a configuration is named in lower case, \"BONUS.html\": the terminal "
+                    "reads no other name",
+                    "."},
         RefusedCase{"AConfigurationNameOxyRunCannotReach",
                     [](const WorkFolder& w) { w.write("game/a..b.html", "main1 = \"000000000000b0b0\"\n"); },
                     "published", "\"game/a..b.html\": 'a..b' is no configuration name oxy.Run can switch to", "."},

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/cached_data.h"
+#include "bundle/compiled_bundle.h"
 #include "bundle/res_collector_prop.h"
 #include "tools/bundle_writer/bundle_items.h"
 #include "tools/game_bundle/game_pictures.h"
@@ -73,6 +76,19 @@ std::string escaped(std::string_view text, bool quote) {
             out += c;
     }
     return quote ? "\"" + out + "\"" : out;
+}
+
+// What to do with an item too large for the bundle, by its kind.
+std::string tooLargeAdvice(uint8_t kind) {
+    switch (kind) {
+    case bundle::kResKindBinary: return "split it into files of that size";
+    case bundle::kResKindImage:
+        return "a picture cannot be split: save it smaller (fewer pixels, or PNG's strongest compression)";
+    case bundle::kResKindSound:
+        return "a sound cannot be split: encode it at a lower quality or rate, or make it two sounds played one "
+               "after the other";
+    default: return "a file of this kind cannot be split: make it smaller";
+    }
 }
 
 }  // namespace
@@ -163,6 +179,12 @@ std::string GameFolder::resolve(const std::string& folder, const std::string& na
 }
 
 void GameFolder::add(bundle_writer::BundleItem item) {
+    static_assert(kMaxItemBytes == base::kMaxCachedDataSize);
+    if (item.deflate && item.content.size() > kMaxItemBytes)
+        throw std::runtime_error("too large for a bundle item: " + std::to_string(item.content.size()) +
+                                 " bytes, at most " + std::to_string(kMaxItemBytes) +
+                                 " (the terminal reads no larger item of any kind; " + tooLargeAdvice(item.kind) +
+                                 ")");
     if (!_itemNames.insert(item.name).second)
         throw std::runtime_error("a second item named " + quotedName(item.name));
     bundle.items.push_back(std::move(item));
@@ -207,7 +229,23 @@ void GameFolder::addScript(const std::string& path, std::string text) {
         throw std::runtime_error("a script of " + std::to_string(text.size()) + " bytes, longer than the " +
                                  std::to_string(longest) + " bytes a script of the bundle can hold: " +
                                  "split it into modules that require one another");
-    bundle.scripts.emplace_back("/" + path, bundle_writer::scriptText(std::move(text)));
+    const std::string name = "/" + nameAskedFor(path, ".lua");
+    // Item names never begin with "/": one set holds both.
+    if (!_itemNames.insert(name).second)
+        throw std::runtime_error("a second script named " + quotedName(name) +
+                                 " (extensions are taken in any case)");
+    bundle.scripts.emplace_back(name, bundle_writer::scriptText(std::move(text)));
+}
+
+std::string extensionOf(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+std::string nameAskedFor(const std::string& path, const std::string& extension) {
+    return path.substr(0, path.size() - fs::path(path).extension().string().size()) + extension;
 }
 
 bool isHiddenName(std::string_view name) { return name.size() > 0 && name[0] == '.' && name != "." && name != ".."; }

@@ -64,7 +64,9 @@ public:
     // are added.
     ProcessedCache processed;
 
-    // Adds an item; std::runtime_error when one of its name is there already.
+    // Adds an item; std::runtime_error when one of its name is there
+    // already, or when it is larger than the terminal reads an item
+    // (kMaxItemBytes), saying what to do for its kind.
     void add(bundle_writer::BundleItem item);
     // The picture `path` of the folder as the page of a font or a skeleton's
     // atlas: listed under the fixed page options, once however many name it.
@@ -76,8 +78,9 @@ public:
     // place made them of the same bytes, whose items are added as they are.
     void addProcessed(const std::string& how, const std::string& path,
                       const std::function<void(const std::string& bytes)>& process);
-    // The script `path` as the module loader asks for it ("/" and its path);
-    // std::runtime_error for a text longer than the bundle's 16-bit length.
+    // The script `path` as the module loader asks for it ("/" and its path,
+    // ending in ".lua"); std::runtime_error for a text longer than the
+    // bundle's 16-bit length, or a second script of that name.
     void addScript(const std::string& path, std::string text);
 
 private:
@@ -90,6 +93,21 @@ private:
     std::set<std::string> _itemNames;
     std::set<std::string> _distanceFieldPages;
 };
+
+// The most bytes an item of the bundle may hold: the terminal refuses a
+// packed item that declares more (base/cached_data.h). Of the kinds, only a
+// binary file can be split to keep within it.
+constexpr size_t kMaxItemBytes = 50000000;
+
+// A file's extension in lower case, with its dot (".png" for "art/GOLD.PNG";
+// "" when it has none): the kind of a file goes by its extension in any
+// case.
+std::string extensionOf(const std::string& path);
+// The name under which the terminal asks for a file whose extension it adds
+// itself (a script's ".lua", a sound's ".ogg"): the path with its extension,
+// in whatever case, written as `extension` ("sounds/WIN.OGG" gives
+// "sounds/WIN.ogg").
+std::string nameAskedFor(const std::string& path, const std::string& extension);
 
 // Whether a name of the folder is one the walk leaves out: it begins with a
 // dot.

@@ -8,7 +8,7 @@
 
 namespace game_bundle {
 
-bool isTrueTypeFont(const std::string& path) { return std::filesystem::path(path).extension() == ".ttf"; }
+bool isTrueTypeFont(const std::string& path) { return extensionOf(path) == ".ttf"; }
 
 void checkServiceFont(const GameFolder& folder, const std::string& path) {
     const std::string name = engine::imgui::kServiceFontFile;

@@ -62,12 +62,21 @@ void addSound(GameFolder& folder, const std::string& path) {
                                      decoded.detail + ")");
         throw std::runtime_error("not an Ogg Vorbis sound");
     }
+    if (decoded.status == engine::DecodeStatus::ChainChangesLayout)
+        throw std::runtime_error("the Ogg Vorbis sound is a chained stream whose links change rate or channels (" +
+                                 decoded.detail +
+                                 "): the terminal plays a chain only when every link keeps the first one's rate and "
+                                 "channels");
     if (decoded.status != engine::DecodeStatus::Decoded)
         throw std::runtime_error("the Ogg Vorbis sound cannot be decoded (" + decoded.detail + ")");
     if (decoded.damaged)
         throw std::runtime_error("the Ogg Vorbis sound is damaged (decoding stopped early or skipped holes)");
     checkOggPages(bytes);
-    folder.add(bundle_writer::publishedSound(path, bytes));
+    // Named as the terminal asks for it, with "ogg" after the name a script
+    // gives; its length is the decoder's, every link of a chain counted.
+    bundle_writer::BundleItem item = bundle_writer::publishedSound(nameAskedFor(path, ".ogg"), bytes);
+    item.duration = uint32_t(decoded.durationMs);
+    folder.add(std::move(item));
 }
 
 void addBinary(GameFolder& folder, const std::string& path) {

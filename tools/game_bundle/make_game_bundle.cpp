@@ -3,6 +3,10 @@
 // folder, each under its path from the folder ("art/ship.png",
 // "sounds/touch.ogg") and each read first as the terminal will read it:
 //
+// (extensions in any case: "art/GOLD.PNG" is a picture, named so; a script and
+// a sound are named with ".lua" and ".ogg" in lower case, which the terminal
+// adds to the names scripts give)
+//
 //   .lua           scripts, each compiled once (the main script named in the bundle is "system/main")
 //   .png .tga      pictures, under the default image options, each with its hit-test mask
 //   .ogg           sounds (Ogg Vorbis)
@@ -50,7 +54,6 @@
 #include <string>
 #include <vector>
 
-#include "base/cached_data.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "engine/imgui/imgui_service_font.h"
@@ -103,17 +106,6 @@ void checkConfiguration(const GameFolder& folder, const std::string& path, const
                                  "', config.html's)");
 }
 
-// An item the format cannot hold, named with the file it comes from.
-void checkItemSizes(const GameFolder& folder, size_t first) {
-    for (size_t i = first; i < folder.bundle.items.size(); ++i) {
-        const bundle_writer::BundleItem& item = folder.bundle.items[i];
-        if (item.deflate && item.content.size() > base::kMaxCachedDataSize)
-            throw std::runtime_error("too large for a bundle item: " + std::to_string(item.content.size()) +
-                                     " bytes, at most " + std::to_string(base::kMaxCachedDataSize) +
-                                     " (split it into files of that size)");
-    }
-}
-
 using Publisher = std::function<void(GameFolder&, const std::string&)>;
 
 // What each kind of file becomes.
@@ -146,7 +138,7 @@ std::string kindsText() {
 // bundle.
 void collect(GameFolder& folder, const std::string& mainName, std::vector<game_bundle::Refusal>& errors) {
     for (const std::string& path : folder.files()) {
-        const std::string extension = fs::path(path).extension().string();
+        const std::string extension = game_bundle::extensionOf(path);
         const auto publisher = publishers().find(extension);
         try {
             if (path == "config.html")
@@ -155,6 +147,9 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
                 checkConfiguration(folder, path, mainName);
                 continue;
             }
+            if (extension == ".html" && path.find('/') == std::string::npos)
+                throw std::runtime_error("a configuration is named in lower case, \"" + fs::path(path).stem().string() +
+                                         ".html\": the terminal reads no other name");
             if (extension == ".html")
                 throw std::runtime_error("a configuration belongs at the folder's top, beside config.html");
             if (game_bundle::isTrueTypeFont(path)) {
@@ -163,9 +158,7 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
             }
             if (publisher == publishers().end())
                 throw std::runtime_error("not a kind of file the bundle holds (" + kindsText() + ")");
-            const size_t first = folder.bundle.items.size();
             publisher->second(folder, path);
-            checkItemSizes(folder, first);
         } catch (const std::exception& e) {
             errors.push_back({path, e.what()});
         }

@@ -2,6 +2,8 @@
 // clipping with the source rectangle following the cut.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/res/animation_frame.h"
 #include "engine/res/res_anim.h"
 #include "res_test_support.h"
@@ -38,6 +40,12 @@ TEST(AnimationFrameTest, FrameSizeIsTruncatedAndNarrowedToSixteenBits) {
         {{10.7f, -3.9f}, {10, -3}},
         {{40000, 0.5f}, {-25536, 0}},
         {{65536, 32767.9f}, {0, 32767}},
+        // 2^30 + 2^15 + 2^7 wraps to 2^15 + 2^7; a float beyond an integer
+        // type (and beyond 2^40) is a multiple of 2^16, and what is no
+        // number is no side.
+        {{1073774720.0f, -1073774720.0f}, {-32640, 32640}},
+        {{1e30f, -1e30f}, {0, 0}},
+        {{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}, {0, 0}},
     };
     for (const Case& c : cases) {
         AnimationFrame frame;

@@ -145,6 +145,33 @@ TEST_F(FontFiles, NonPositiveDownsampleIsRefused) {
     }
 }
 
+// Measures no font can have (the XML form's "inf", "nan" and "1e30", the
+// text form's largest integer) make a font at the bound a measure can take,
+// or 0 for what is no number: never a conversion out of an int's range.
+TEST_F(FontFiles, MeasuresBeyondAnyFontAreTakenAtTheirBound) {
+    const struct {
+        const char* text;
+        int size, lineHeight, pageWidth;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><font><info size=\"1e30\"/><common lineHeight=\"inf\" base=\"nan\" "
+         "scaleW=\"3e9\" scaleH=\"-inf\"/><pages><page id=\"0\" file=\"p.png\"/></pages><chars/></font>",
+         65535, 0, 65535},
+        {"info size=2147483647\ncommon lineHeight=2147483647 base=-2147483647 scaleW=2147483647 scaleH=1 pages=1\n"
+         "page id=0 file=p.png\nchars count=0\n",
+         65535, 65535, 65535},
+    };
+    for (const auto& c : cases) {
+        write("huge.fnt", c.text);
+        engine::intrusive_ptr<ResFontBM> res(new ResFontBM());
+        res->initFromFile("huge.fnt", false);
+        ASSERT_NE(res->getFont(), nullptr) << c.text;
+        EXPECT_EQ(res->getFont()->getSize(), c.size) << c.text;
+        EXPECT_EQ(res->getFont()->getLineHeight(), c.lineHeight) << c.text;
+        ASSERT_EQ(res->getPages().size(), 1u) << c.text;
+        EXPECT_EQ(res->getPages()[0].width, c.pageWidth) << c.text;
+    }
+}
+
 TEST_F(FontFiles, ADescriptionThatEndsEarlyKeepsWhatItHas) {
     write("short.fnt",
           "info size=10\ncommon lineHeight=12 base=9 scaleW=64 scaleH=64 pages=1\npage id=0 file=a.png\n"

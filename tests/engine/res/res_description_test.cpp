@@ -122,6 +122,28 @@ TEST_F(DescriptionTest, SetElementsChangeScaleAndHitTestForFollowingImages) {
     EXPECT_EQ(nothing->getScaleFactor(), Vector2(0.5f, 0.5f));
 }
 
+TEST_F(DescriptionTest, AScaleFactorThatIsNoFiniteNumberOrTooLargeIsToldAndTheScaleBeforeItKept) {
+    spResources resources = load("unusable_scale.xml");
+    const struct {
+        const char* name;
+        float scale;
+        float side;
+    } expected[] = {{"huge", 1, 32}, {"half", 0.5f, 16}};
+    for (const auto& e : expected) {
+        ResAnim* anim = resources->getResAnim(e.name);
+        ASSERT_NE(anim, nullptr) << e.name;
+        ASSERT_EQ(anim->getFramesCount(), 3) << e.name;
+        EXPECT_EQ(anim->getScaleFactor(), Vector2(e.scale, e.scale)) << e.name;
+        EXPECT_EQ(anim->getFrame(1).getSize(), Vector2(e.side, e.side)) << e.name;
+    }
+    EXPECT_TRUE(logged("resource description: scale_factor '0111111111111111111111111111111111111111' is no usable "
+                       "scale (a finite number from -65535 to 65535); 1 is kept"))
+        << log.text();
+    EXPECT_TRUE(logged("resource description: scale_factor 'nan' is no usable scale (a finite number from -65535 to "
+                       "65535); 0.5 is kept"))
+        << log.text();
+}
+
 TEST_F(DescriptionTest, WithoutExtendFramesTouchAndTheTextureIsTheUsedPart) {
     spResources resources = load("touching.xml");
     ResAnim* cells = resources->getResAnim("cells");

@@ -128,14 +128,14 @@ TEST_F(VorbisDecoding, BytesThatAreNotVorbisGiveNothing) {
 }
 
 TEST_F(VorbisDecoding, AFileWhoseConverterCannotBeBuiltIsRefused) {
-    // SDL converts up to 8 channels; Vorbis carries up to 255.
+    // Vorbis carries up to 255 channels and gives roles to 8.
     const std::string path = makeSineOgg(dir, "ten.ogg", 44100, 10, 0.1, 440);
     ASSERT_FALSE(path.empty());
     const DecodedAudio decoded = decode(readFile(path), deviceFormat());
     EXPECT_EQ(decoded.status, DecodeStatus::Unconvertible);
     EXPECT_TRUE(decoded.data.empty());
     EXPECT_STREQ(decoded.messageFormat, "Warning: failed audio build convert: %s\n");
-    EXPECT_FALSE(decoded.detail.empty());
+    EXPECT_EQ(decoded.detail, "10 channels, of which Vorbis gives roles to at most 8");
 }
 
 TEST_F(VorbisDecoding, SoundsBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +44,7 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::string makeSineOgg(const TempDir& dir, const std::string& name, int rate, int channels, double seconds,
-                        int frequency, double gainDb) {
+                        int frequency, double gainDb, int serial) {
     // sox makes the samples; oggenc encodes them with a fixed stream serial
     // number, so that the same arguments always give the same file.
     const std::string path = dir.path(name);
@@ -51,8 +52,8 @@ std::string makeSineOgg(const TempDir& dir, const std::string& name, int rate, i
     char command[1024];
     std::snprintf(command, sizeof(command),
                   "sox -q -n -r %d -c %d -b 16 '%s' synth %.4f sine %d gain %.2f 2>/dev/null && "
-                  "oggenc -Q -s 1234 -o '%s' '%s' 2>/dev/null",
-                  rate, channels, wav.c_str(), seconds, frequency, gainDb, path.c_str(), wav.c_str());
+                  "oggenc -Q -s %d -o '%s' '%s' 2>/dev/null",
+                  rate, channels, wav.c_str(), seconds, frequency, gainDb, serial, path.c_str(), wav.c_str());
     return run(command) ? path : std::string();
 }
 
@@ -80,6 +81,22 @@ std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(uint16_t(bytes[2 * i]) | uint16_t(bytes[2 * i + 1]) << 8);
     return samples;
+}
+
+double toneAmplitude(const std::vector<int16_t>& interleaved, int channels, int channel, int rate, double frequency,
+                     size_t from, size_t to) {
+    to = std::min(to, interleaved.size() / size_t(channels));
+    if (to <= from)
+        return 0;
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double s0 = interleaved[i * size_t(channels) + size_t(channel)] / 32768.0 + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
+    return 2 * std::sqrt(power) / double(to - from);
 }
 
 std::vector<uint8_t> toBytes(const std::vector<int16_t>& samples) {

@@ -35,15 +35,22 @@ bool run(const std::string& command);
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// An Ogg Vorbis file of a sine, made by sox and oggenc: its path (empty when they failed).
+// An Ogg Vorbis file of a sine, made by sox and oggenc with the stream
+// serial number given: its path (empty when they failed).
 std::string makeSineOgg(const TempDir& dir, const std::string& name, int rate, int channels, double seconds,
-                        int frequency, double gainDb = -1.0);
+                        int frequency, double gainDb = -1.0, int serial = 1234);
 // The reference decoder's signed 16-bit little-endian samples of a file.
 std::vector<int16_t> referenceDecode(const TempDir& dir, const std::string& oggPath);
 // The playback length that ogginfo reports, in ms; -1 when it reports none.
 int64_t referenceDurationMs(const std::string& oggPath);
 
 std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes);
+
+// How loud a tone of `frequency` Hz is in one channel of interleaved
+// samples, over the frames [from, to): the amplitude of its sine, full
+// scale 1 (the Goertzel filter's reading).
+double toneAmplitude(const std::vector<int16_t>& interleaved, int channels, int channel, int rate, double frequency,
+                     size_t from, size_t to);
 std::vector<uint8_t> toBytes(const std::vector<int16_t>& samples);
 
 // SDL_MixAudioFormat's rule for signed 16-bit samples: the source scaled by
