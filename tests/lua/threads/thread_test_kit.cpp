@@ -9,10 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include "base/logging.h"
 #include "base/script_source.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/threads/thread_job.h"
 #include "lua/world/base_lua_class.h"
+#include "tests/support/source_dir.h"
 
 namespace threads_test {
 namespace {
@@ -108,6 +110,19 @@ bool allThreadsEnded() {
     for (int i = 0; i < 20000 && lua::threads::ThreadJob::running() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return lua::threads::ThreadJob::running() == 0;
+}
+
+void useProgramLog() {
+    static const bool setUp = (base::logging::setUp(), true);
+    (void)setUp;
+}
+
+std::string pageLine(const std::string& file, const std::string& start) {
+    std::ifstream page(test_support::sourceDir() / "docs" / file);
+    for (std::string line; std::getline(page, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return "";
 }
 
 void useScriptFolder(const std::string& root) { base::ScriptSource::setCurrent(std::make_shared<FolderScriptSource>(root)); }
