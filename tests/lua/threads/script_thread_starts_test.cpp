@@ -31,6 +31,7 @@
 #include "tests/lua/threads/thread_test_kit.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lua_script_test.h"
+#include "tests/support/manual_blocks.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -124,8 +125,8 @@ TEST_F(ScriptThreadStarts, ThreadsPastTheLimitAreRefusedWithAnErrorThatNamesIt) 
     world->runString("oxy.os.Thread('idle_33')");
     EXPECT_EQ(ThreadJob::running(), 1);
     // The reference and the operator's page say it as it is said.
-    for (const std::string& line : {threads_test::pageLine("lua-api.md", "| `oxy.os.Thread` |"),
-                                    threads_test::pageLine("operator.md", "| memory (`ulimit -v`) |")})
+    for (const std::string& line : {test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |"),
+                                    test_support::pageLine("operator.md", "| memory (`ulimit -v`) |")})
         EXPECT_NE(line.find("\"script thread /x.lua refused: 32 script threads already run (the limit is 32)\""),
                   std::string::npos)
             << line;

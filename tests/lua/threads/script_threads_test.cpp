@@ -20,6 +20,7 @@
 #include "lua/world/lua_context.h"
 #include "tests/lua/threads/thread_test_kit.h"
 #include "tests/support/lua_script_test.h"
+#include "tests/support/manual_blocks.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -298,7 +299,7 @@ TEST_F(ScriptThreads, AScriptFailingAtEveryRunWritesItsErrorOnceAndThenCountsIt)
                          "').runs_here\nassert(runs == told, runs .. ' runs, ' .. told .. ' told')");
     }
     // The reference says it as it is written.
-    const std::string row = threads_test::pageLine("lua-api.md", "| `oxy.os.Thread` |");
+    const std::string row = test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |");
     for (const char* said : {"\"thread script /x.lua failed (it runs again in 0.5 s): \"",
                              "\"thread script /x.lua failed 119 more times with the same error (it runs again in 0.5 s): \""})
         EXPECT_NE(row.find(said), std::string::npos) << said << "\n" << row;

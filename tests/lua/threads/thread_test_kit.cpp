@@ -14,7 +14,6 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/threads/thread_job.h"
 #include "lua/world/base_lua_class.h"
-#include "tests/support/source_dir.h"
 
 namespace threads_test {
 namespace {
@@ -115,14 +114,6 @@ bool allThreadsEnded() {
 void useProgramLog() {
     static const bool setUp = (base::logging::setUp(), true);
     (void)setUp;
-}
-
-std::string pageLine(const std::string& file, const std::string& start) {
-    std::ifstream page(test_support::sourceDir() / "docs" / file);
-    for (std::string line; std::getline(page, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return "";
 }
 
 void useScriptFolder(const std::string& root) { base::ScriptSource::setCurrent(std::make_shared<FolderScriptSource>(root)); }

@@ -29,9 +29,6 @@ bool allThreadsEnded();
 // many suites ask, so that each record is written once.
 void useProgramLog();
 
-// The line of the page (a file of docs/) that starts so; "" if none does.
-std::string pageLine(const std::string& file, const std::string& start);
-
 // Makes every new script world read its scripts from `root`.
 void useScriptFolder(const std::string& root);
 
