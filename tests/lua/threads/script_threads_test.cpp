@@ -295,8 +295,10 @@ TEST_F(ScriptThreads, AScriptFailingAtEveryRunWritesItsErrorOnceAndThenCountsIt)
             EXPECT_EQ(output.find(other), std::string::npos) << c.name << ": " << other << "\n" << output;
         EXPECT_TRUE(allInTheLogsForm(output)) << c.name << "\n" << output;
         const int told = static_cast<int>(countOf(output, "failed (it runs again")) + countedFailures(output, path);
+        // Every failed run is told once; the stop may end one last run
+        // that counted itself before it could fail.
         world->runString("local told = " + std::to_string(told) + "\nlocal runs = oxy.share.get('" + c.name +
-                         "').runs_here\nassert(runs == told, runs .. ' runs, ' .. told .. ' told')");
+                         "').runs_here\nassert(runs == told or runs == told + 1, runs .. ' runs, ' .. told .. ' told')");
     }
     // The reference says it as it is written.
     const std::string row = test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |");
