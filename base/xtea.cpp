@@ -1,5 +1,7 @@
 #include "base/xtea.h"
 
+#include <cstddef>
+
 namespace base {
 namespace {
 

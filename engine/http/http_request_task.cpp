@@ -56,9 +56,9 @@ size_t HttpRequestTask::responseSize() const {
     return _response.size();
 }
 
-std::vector<uint8_t> HttpRequestTask::copyResponse() const {
+void HttpRequestTask::readResponse(const std::function<void(std::string_view bytes)>& reader) const {
     std::lock_guard<std::mutex> lock(_responseLock);
-    return _response;
+    reader(std::string_view(reinterpret_cast<const char*>(_response.data()), _response.size()));
 }
 
 void HttpRequestTask::appendResponse(const void* data, size_t size) {

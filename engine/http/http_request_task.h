@@ -99,9 +99,11 @@ public:
 
     // Unlocked: read it only while no transfer runs.
     const std::vector<uint8_t>& getResponse() const { return _response; }
-    // A copy of the bytes received so far, taken under the response lock:
-    // safe on any thread while the transfer goes on appending.
-    std::vector<uint8_t> copyResponse() const;
+    // Hands the bytes received so far to `reader`, under the response lock
+    // and without copying them: safe on any thread while the transfer goes
+    // on appending (its next append waits for the reader), and the reader
+    // copies what it keeps, once.
+    void readResponse(const std::function<void(std::string_view bytes)>& reader) const;
     // Exchanges the caller's vector with the bytes received since the last
     // exchange or start; the transfer goes on appending to the vector handed
     // in, so pass an empty one. This lets a reader stream a running response.

@@ -55,8 +55,9 @@ void pushResponseStrings(lua_State* L) {
 }
 
 // The string of the response kept with the request when nothing arrived
-// since it was made (same generation, same size: the same bytes); else the
-// bytes copied once, under the response lock, and kept for the next call.
+// since it was made (same generation, same size: the same bytes); else a
+// string made straight from the request's bytes, under the response lock
+// (the one copy of a read), and kept for the next call.
 int getResponse(lua_State* L) {
     HttpRequestTask* request = requestArgument(L);
     const auto generation = static_cast<lua_Integer>(request->responseGeneration());
@@ -75,18 +76,22 @@ int getResponse(lua_State* L) {
         }
     }
     lua_pop(L, 1);
-    const std::vector<uint8_t> bytes = request->copyResponse();
     lua_createtable(L, 3, 0);
+    const int kept = lua_gettop(L);
+    // A string that finds no memory raises from inside the reader; the
+    // lock is let go on the way out.
+    request->readResponse([L](std::string_view bytes) {
+        lua_pushinteger(L, static_cast<lua_Integer>(bytes.size()));
+        lua_pushlstring(L, bytes.data(), bytes.size());
+    });
+    lua_rawseti(L, kept, 3);
+    lua_rawseti(L, kept, 2);
     lua_pushinteger(L, generation);
-    lua_rawseti(L, -2, 1);
-    lua_pushinteger(L, static_cast<lua_Integer>(bytes.size()));
-    lua_rawseti(L, -2, 2);
-    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    lua_rawseti(L, -2, 3);
+    lua_rawseti(L, kept, 1);
     lua_pushvalue(L, 1);
-    lua_pushvalue(L, -2);
+    lua_pushvalue(L, kept);
     lua_rawset(L, strings);
-    lua_rawgeti(L, -1, 3);
+    lua_rawgeti(L, kept, 3);
     return 1;
 }
 

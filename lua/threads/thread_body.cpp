@@ -13,6 +13,7 @@
 #include "base/logging.h"
 #include "base/script_stop.h"
 #include "base/vek_params.h"
+#include "lua/threads/thread_failure_log.h"
 #include "lua/threads/thread_job.h"
 #include "lua/threads/thread_job_imp.h"
 #include "lua/threads/thread_registry.h"
@@ -63,20 +64,32 @@ bool runScript(ThreadJobImp& job) {
         job.pauseUnlessStopped(std::chrono::milliseconds(milliseconds));
     };
     base::script_stop::watchOwnStop(L, &stopped);
+    // A failure is this thread's to write, once for each error however
+    // often the script fails with it.
+    luaUnit::ScriptFailure failure;
+    context.keptFailure = &failure;
+    ThreadFailureLog failures(job.path, kRetryPause, ThreadJob::repeatQuiet());
     // The world is made: the start that waits for it hands out the job.
     job.reportStart(nullptr);
 
     bool endedByStop = false;
     while (job.alive) {
         bool runAgain = false;
+        failure = {};
         try {
             context.runChunk(job.path, job.chunk, false);
         } catch (const luaUnit::ScriptStopped&) {
             // The process is ending: the script does not run again.
             endedByStop = true;
-        } catch (const std::exception&) {
-            // runChunk has reported it.
+        } catch (const std::exception& error) {
+            // A failure the message handler did not see (no memory for it)
+            // is told by what it threw; one after os.exit or the stop is
+            // theirs, no error of the script.
+            if (failure.error.empty() && context.reportErrors && !context.scriptEnded)
+                failure.error = error.what();
             runAgain = !stopped();
+            if (!failure.error.empty())
+                failures.failed(failure, runAgain);
         }
         // The next run does not see what this one took: what it left
         // unanswered would otherwise stay busy for ever.
@@ -85,6 +98,8 @@ bool runScript(ThreadJobImp& job) {
             break;
         job.pauseUnlessStopped(kRetryPause);
     }
+    failures.ended();
+    context.keptFailure = nullptr;
     world.reset();
     return endedByStop;
 }

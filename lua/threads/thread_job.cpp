@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<uint64_t> lastJobId{0};
 std::atomic<int64_t> stopWaitMs{2000};
+std::atomic<int64_t> repeatQuietMs{60000};
 std::atomic<int> runningThreads{0};
 
 // Takes one of the kLimit places of running script threads; false when
@@ -164,6 +165,10 @@ void ThreadJobImp::noteBodyEnded() { --runningThreads; }
 void ThreadJob::setStopWait(std::chrono::milliseconds wait) { stopWaitMs = wait.count(); }
 
 std::chrono::milliseconds ThreadJob::stopWait() { return std::chrono::milliseconds(stopWaitMs.load()); }
+
+void ThreadJob::setRepeatQuiet(std::chrono::milliseconds quiet) { repeatQuietMs = quiet.count(); }
+
+std::chrono::milliseconds ThreadJob::repeatQuiet() { return std::chrono::milliseconds(repeatQuietMs.load()); }
 
 std::shared_ptr<ThreadJobQuery> ThreadJobImp::enqueue(std::string argument) {
     std::lock_guard<std::mutex> lock(_queueMutex);

@@ -103,6 +103,11 @@ public:
     // How long a stop waits for a thread to end; 2 s unless changed.
     static void setStopWait(std::chrono::milliseconds wait);
     static std::chrono::milliseconds stopWait();
+    // How long a script that fails again and again with the same error
+    // stays quiet between two lines that count its failures; a minute
+    // unless changed (for threads started after the change).
+    static void setRepeatQuiet(std::chrono::milliseconds quiet);
+    static std::chrono::milliseconds repeatQuiet();
 
     struct PassKey {
         explicit PassKey() = default;

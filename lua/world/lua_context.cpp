@@ -133,7 +133,7 @@ void LuaContext::runChunk(const std::string& path, std::string_view text, bool k
         }
         // After os.exit the failure is the stop's: the caller learns of it,
         // the log does not.
-        if (!scriptEnded)
+        if (!scriptEnded && !keptFailure)
             engine::log::error("lua call error: '" + path + "'");
         throwFromState(L, top);
     }

@@ -40,6 +40,15 @@ private:
     std::string _script;
 };
 
+// A run-time error of a script the world ran, as its message handler took it
+// where it was raised: Lua's message with its place ("[string \"/x.lua\"]:3:
+// attempt to call a nil value (field 'rnadom')") and the traceback from
+// there ("stack traceback:" and one tab-indented line per level).
+struct ScriptFailure {
+    std::string error;
+    std::string traceback;
+};
+
 class LuaContext : public LuaIntf::LuaContext {
 public:
     // (path, name, output text or null) -> whether the script exists; with an
@@ -73,7 +82,7 @@ public:
     // text), compile error "load error 1: <message>" (LuaIntf::LuaException of
     // the message), run-time error "lua call error: '<path>'"
     // (LuaIntf::LuaException of the traceback) while reportErrors is set,
-    // without its line after os.exit; with reportErrors clear a failed run
+    // without its line after os.exit or while keptFailure takes the error; with reportErrors clear a failed run
     // returns silently. A script ended by the stop writes nothing and throws
     // ScriptStopped, for the caller to tell at info level what the stop
     // ended. Without a moduleLoader std::bad_function_call. The stack is
@@ -112,6 +121,11 @@ public:
     // While false the script error handler stays silent and runFile ignores a
     // failed call (a script thread asked to stop).
     bool reportErrors = true;
+    // Where set, a run-time error of runFile or runChunk is kept here (the
+    // last run's) and written nowhere: neither "Error:…" with its traceback
+    // nor "lua call error: '<path>'". The owner of the world writes it in a
+    // form of its own (a script thread, one log entry for each failure).
+    ScriptFailure* keptFailure = nullptr;
     // Set by the world's os.exit: the terminal is ending at the script's
     // request. From then on the world's failures are the stop's and are not
     // logged, and a script thread's world runs no further script.

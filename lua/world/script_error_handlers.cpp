@@ -24,6 +24,25 @@ std::string plainText(lua_State* L, int index) {
     return result;
 }
 
+// The error at `index` as the operator reads it: a text or number as it is,
+// any other value by its type, as the stock interpreter tells one.
+std::string errorText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        return plainText(L, index);
+    return std::string("(error object is a ") + lua_typename(L, type) + " value)";
+}
+
+// Keeps the failure for the world's owner and writes nothing. The traceback
+// is Lua's own from the level that raised, not the script's debug.traceback,
+// which the script may have replaced.
+int keepFailure(lua_State* L, ScriptFailure& failure) {
+    failure.error = errorText(L, 1);
+    luaL_traceback(L, L, nullptr, 1);
+    failure.traceback = plainText(L, -1);
+    return 1;
+}
+
 int scriptErrorHandler(lua_State* L) {
     auto* context = static_cast<LuaContext*>(lua_touserdata(L, lua_upvalueindex(1)));
     // After os.exit every failure is the stop's, which the script asked for.
@@ -35,6 +54,8 @@ int scriptErrorHandler(lua_State* L) {
         lua_settop(L, 1);
         return 1;
     }
+    if (context->keptFailure)
+        return keepFailure(L, *context->keptFailure);
     // Written as plain text: a long traceback must not be cut by the
     // formatted log forms' line limit.
     engine::log::write(("Error:" + plainText(L, 1) + "\n").c_str());

@@ -16,7 +16,9 @@ class LuaContext;
 // Pushes the message handler of runFile: a C closure over the context.
 // While the context's reportErrors is set (and os.exit was not called) it
 // prints "Error:<message>" and the traceback on standard output and returns
-// the traceback text; otherwise it prints nothing and returns no value. The
+// the traceback text (with the context's keptFailure set it keeps the error
+// and traceback there instead, printing nothing, and returns the traceback);
+// otherwise it prints nothing and returns no value. The
 // stop's own error (base::script_stop::isStopError) it leaves as it is,
 // printing nothing.
 void pushScriptErrorHandler(lua_State* L, LuaContext* context);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/block_decipher.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr size_t kBlock = 8;
 constexpr uint8_t kPadCountMask = 0x1C;  // bits 2-4 of the last byte
+constexpr std::string_view kUndecodable = "the body does not decode as a reply: ";
 
 enum class Direction { Encipher, Decipher };
 
@@ -106,8 +109,15 @@ DecodedReply decodeReply(std::span<uint8_t> body, const base::BackOfficeCipherPa
         uint8_t tag = 0;
         qm2::unserialize(out.tree, state, text.substr(0, *length), end, tag);
     } catch (const std::exception& e) {
-        return fail(ReplyFault::Undecodable, e.what());
+        return fail(ReplyFault::Undecodable, std::string(kUndecodable) + e.what());
     }
+    // Bytes that are no reply (a wrong key, a page of another server) most
+    // often decipher to a short value with the rest left over: that is a
+    // body that does not decode, not a reply with bytes after it.
+    if (!out.tree.isMap() && end != *length)
+        return fail(ReplyFault::Undecodable, std::string(kUndecodable) + std::to_string(end) +
+                                                 " bytes of one value that is not a map, then " +
+                                                 std::to_string(*length - end) + " more");
     if (end != *length)
         return fail(ReplyFault::Trailing, std::to_string(*length - end) + " bytes after the reply's tree");
     if (!out.tree.isMap())

@@ -49,9 +49,10 @@ std::string encodeRequest(const qm2::tree_var_t& request, const base::BackOffice
 enum class ReplyFault {
     None,
     Unusable,    // empty, not whole blocks, or its padding is impossible
-    Undecodable, // deciphered bytes that are not a tree in the compact encoding
+    Undecodable, // deciphered bytes that are not a tree in the compact encoding, or a
+                 // value that is not a map with more bytes after it (no reply at all)
     NotMap,      // a tree whose root is not a map
-    Trailing,    // one tree, then more bytes before the padding: not one message
+    Trailing,    // one map, then more bytes before the padding: not one message
 };
 
 struct DecodedReply {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/repeat_limiter.h"
 #include "net/terminal/io_thread.h"
 #include "net/terminal/packet.h"
 #include "net/terminal/packet_stream.h"
-#include "net/terminal/repeat_limiter.h"
 #include "net/terminal/send_query.h"
 #include "net/terminal/url_parts.h"
 
@@ -107,7 +107,7 @@ private:
     bool _kept = false;    // ... and the server keeps it: told connected
     bool _writing = false;
     int _backoffMs;
-    RepeatLimiter _errors;
+    base::RepeatLimiter _errors;
 };
 
 }  // namespace vek::int_network

@@ -40,7 +40,7 @@ ServerWorker::ServerWorker()
       _retry(_io.context()),
       _expiry(_io.context()),
       _errors(kErrorQuietMs),
-      _refusals{RepeatLimiter(kErrorQuietMs), RepeatLimiter(kErrorQuietMs)} {}
+      _refusals{base::RepeatLimiter(kErrorQuietMs), base::RepeatLimiter(kErrorQuietMs)} {}
 
 ServerWorker::~ServerWorker() { stop(); }
 

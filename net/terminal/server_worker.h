@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/repeat_limiter.h"
 #include "net/terminal/io_thread.h"
-#include "net/terminal/repeat_limiter.h"
 
 namespace vek::int_network {
 
@@ -85,8 +85,8 @@ private:
     std::vector<std::weak_ptr<ServerSession>> _sessions;
     unsigned _generation = 0;  // one per listening socket
     std::string _warnedAddress;  // the last address moved to loopback, said once
-    RepeatLimiter _errors;
-    std::array<RepeatLimiter, 2> _refusals;  // by Refusal
+    base::RepeatLimiter _errors;
+    std::array<base::RepeatLimiter, 2> _refusals;  // by Refusal
 };
 
 }  // namespace vek::int_network

@@ -1,6 +1,6 @@
 #pragma once
-// The worked examples of the manual (docs/*.md), read by the tests that hold
-// them to the code. An example is the fenced block that follows its marker
+// The worked examples of the manual (docs/*.md) and its table rows, read by
+// the tests that hold them to the code. An example is the fenced block that follows its marker
 // line, "<!-- checked: NAME -->"; its text is what lies between the fences,
 // each line ending in a line feed. A hexadecimal block lists bytes as pairs
 // of hexadecimal digits separated by blanks; a "#" begins a comment that
@@ -68,6 +68,16 @@ inline std::vector<uint8_t> hexBlockBytes(const std::string& block) {
 inline std::string hexBlockText(const std::string& block) {
     const std::vector<uint8_t> bytes = hexBlockBytes(block);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The line of docs/<page> that starts with `start` (a table row by its first
+// cell), or "" when none does, for a test that holds a row to the code.
+inline std::string pageLine(const std::string& page, const std::string& start) {
+    std::ifstream in(sourceDir() / "docs" / page);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return "";
 }
 
 // Bytes as a hexadecimal block would list them, sixteen to a line: what a

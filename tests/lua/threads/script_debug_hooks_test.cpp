@@ -18,7 +18,6 @@
 
 #include <lua.hpp>
 
-#include "base/logging.h"
 #include "engine/core/core_state.h"
 #include "lua/threads/thread_registry.h"
 #include "lua/world/lua_context.h"
@@ -143,8 +142,7 @@ class DebugHookRows : public testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() {
         engine::core::markMainThread();
-        static const bool logging = (base::logging::setUp(), true);
-        (void)logging;
+        threads_test::useProgramLog();
         threads_test::useScriptFolder(kRowScripts);
     }
 

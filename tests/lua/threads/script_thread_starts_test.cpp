@@ -24,7 +24,6 @@
 #include <string>
 #include <thread>
 
-#include "base/logging.h"
 #include "engine/core/core_state.h"
 #include "lua/threads/thread_job.h"
 #include "lua/threads/thread_registry.h"
@@ -32,7 +31,7 @@
 #include "tests/lua/threads/thread_test_kit.h"
 #include "tests/support/child_process.h"
 #include "tests/support/lua_script_test.h"
-#include "tests/support/source_dir.h"
+#include "tests/support/manual_blocks.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -89,21 +88,11 @@ rlim_t mappedBytes() {
     return 0;
 }
 
-// The line of the page (a file of docs/) that starts so.
-std::string pageLine(const std::string& file, const std::string& start) {
-    std::ifstream page(test_support::sourceDir() / "docs" / file);
-    for (std::string line; std::getline(page, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return "";
-}
-
 class ScriptThreadStarts : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         engine::core::markMainThread();
-        static const bool logging = (base::logging::setUp(), true);
-        (void)logging;
+        threads_test::useProgramLog();
         // The scripts idle_1 … idle_N: each runs until stopped.
         idleFolder = std::filesystem::temp_directory_path() / ("idle_threads_" + std::to_string(::getpid()));
         std::filesystem::create_directories(idleFolder);
@@ -136,8 +125,8 @@ TEST_F(ScriptThreadStarts, ThreadsPastTheLimitAreRefusedWithAnErrorThatNamesIt) 
     world->runString("oxy.os.Thread('idle_33')");
     EXPECT_EQ(ThreadJob::running(), 1);
     // The reference and the operator's page say it as it is said.
-    for (const std::string& line : {pageLine("lua-api.md", "| `oxy.os.Thread` |"),
-                                    pageLine("operator.md", "| memory (`ulimit -v`) |")})
+    for (const std::string& line : {test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |"),
+                                    test_support::pageLine("operator.md", "| memory (`ulimit -v`) |")})
         EXPECT_NE(line.find("\"script thread /x.lua refused: 32 script threads already run (the limit is 32)\""),
                   std::string::npos)
             << line;

@@ -7,11 +7,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lua/threads/threads_service.h"
-#include "base/logging.h"
 #include "base/script_stop.h"
 #include "engine/core/core_state.h"
 #include "lua/threads/thread_job.h"
@@ -19,6 +20,7 @@
 #include "lua/world/lua_context.h"
 #include "tests/lua/threads/thread_test_kit.h"
 #include "tests/support/lua_script_test.h"
+#include "tests/support/manual_blocks.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -28,6 +30,36 @@ using lua::threads::ThreadJob;
 constexpr const char* kScripts = THREADS_TEST_SCRIPTS;
 
 using threads_test::allThreadsEnded;
+
+// Polls what was written until it holds the part (a bound, not a timing:
+// a line that never comes fails the case after 20 s).
+bool waitForText(const test_support::StdoutCapture& capture, const std::string& part) {
+    for (int i = 0; i < 4000 && !capture.contains(part); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return capture.contains(part);
+}
+
+// The failures that the counting lines of a thread's log stand for.
+int countedFailures(const std::string& output, const std::string& path) {
+    const std::regex counted("thread script " + path + " failed ([0-9]+) more times? with the same error");
+    int total = 0;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), counted); it != std::sregex_iterator(); ++it)
+        total += std::stoi((*it)[1]);
+    return total;
+}
+
+// Every line is one of the log's entries ("time;LEVEL;message") or a line
+// of an entry's traceback.
+bool allInTheLogsForm(const std::string& output) {
+    static const std::regex entry("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3};[A-Z]+;.*");
+    size_t from = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos; from = end + 1, end = output.find('\n', from)) {
+        const std::string line = output.substr(from, end - from);
+        if (line != "stack traceback:" && line.rfind('\t', 0) != 0 && !std::regex_match(line, entry))
+            return false;
+    }
+    return from == output.size();
+}
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -40,8 +72,7 @@ class ScriptThreads : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         engine::core::markMainThread();
-        static const bool logging = (base::logging::setUp(), true);
-        (void)logging;
+        threads_test::useProgramLog();
         threads_test::useScriptFolder(kScripts);
     }
 
@@ -49,6 +80,7 @@ protected:
         lua::threads::stopAllThreads();
         EXPECT_TRUE(allThreadsEnded());
         ThreadJob::setStopWait(std::chrono::milliseconds(2000));
+        ThreadJob::setRepeatQuiet(std::chrono::minutes(1));
         threads_test::openGate();
     }
 
@@ -200,10 +232,79 @@ TEST_F(ScriptThreads, AScriptWhoseReturnHookRaisesFailsAtEveryRunUntilStopped) {
         output = capture.text();
     }
     EXPECT_EQ(ThreadJob::running(), 0);
-    EXPECT_EQ(countOf(output, "attempt to concatenate a nil value (field 'name')"), countOf(output, "Error:"))
-        << output;
-    EXPECT_GE(countOf(output, "lua call error: '/hook_raises.lua'"), 3) << output;
+    EXPECT_EQ(countOf(output, "failed (it runs again in 0.5 s): "), 1u) << output;
+    EXPECT_NE(output.find("attempt to concatenate a nil value (field 'name')"), std::string::npos) << output;
+    EXPECT_GE(countedFailures(output, "/hook_raises.lua"), 2) << output;
     EXPECT_EQ(output.find("did not end"), std::string::npos) << output;
+}
+
+// A thread whose script fails writes each failure as one entry of the log
+// (time, level, the script, Lua's error with its place, one traceback, when
+// it runs again) and counts the same error at the runs after it, told in a
+// line once a quiet spell has passed, when another error comes and when the
+// thread ends: no failure is lost, none is written twice, and nothing is
+// written beside the log's own entries.
+TEST_F(ScriptThreads, AScriptFailingAtEveryRunWritesItsErrorOnceAndThenCountsIt) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds quiet;
+        std::vector<std::string> entries;  // in full, each once, in order
+        const char* waitedFor;
+    };
+    const std::string misspelt = "attempt to call a nil value (field 'rnadom')";
+    const Case cases[] = {
+        {"misspelt",
+         std::chrono::milliseconds(1000),
+         {";ERROR;thread script /misspelt.lua failed (it runs again in 0.5 s): [string \"/misspelt.lua\"]:5: " +
+          misspelt + "\nstack traceback:\n\t[string \"/misspelt.lua\"]:5: in "},
+         "more times with the same error (it runs again in 0.5 s): [string \"/misspelt.lua\"]:5: "},
+        {"misspelt_then_empty",
+         std::chrono::minutes(1),
+         {";ERROR;thread script /misspelt_then_empty.lua failed (it runs again in 0.5 s): "
+          "[string \"/misspelt_then_empty.lua\"]:6: " +
+              misspelt + "\nstack traceback:\n",
+          ";ERROR;thread script /misspelt_then_empty.lua failed 2 more times with the same error: "
+          "[string \"/misspelt_then_empty.lua\"]:6: " +
+              misspelt + "\n",
+          ";ERROR;thread script /misspelt_then_empty.lua failed (it runs again in 0.5 s): "
+          "[string \"/misspelt_then_empty.lua\"]:8: the drum is empty\nstack traceback:\n\t[C]: in function 'error'\n"},
+         "the drum is empty"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = "/" + std::string(c.name) + ".lua";
+        ThreadJob::setRepeatQuiet(c.quiet);
+        auto world = mainWorld();
+        std::string output;
+        {
+            test_support::StdoutCapture capture;
+            world->runString("oxy.os.Thread('" + std::string(c.name) + "')");
+            EXPECT_TRUE(waitForText(capture, c.waitedFor)) << c.name << "\n" << capture.text();
+            release();
+            output = capture.text();
+        }
+        ASSERT_TRUE(allThreadsEnded()) << c.name;
+        size_t at = 0;
+        for (const std::string& entry : c.entries) {
+            EXPECT_EQ(countOf(output, entry), 1u) << c.name << ": " << entry << "\n" << output;
+            const size_t found = output.find(entry);
+            EXPECT_TRUE(found != std::string::npos && found >= at) << c.name << ": out of order: " << entry;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_EQ(countOf(output, "stack traceback:"), c.entries.size() == 1 ? 1u : 2u) << c.name << "\n" << output;
+        for (const char* other : {"Error:", "lua call error", "C++ stack traceback"})
+            EXPECT_EQ(output.find(other), std::string::npos) << c.name << ": " << other << "\n" << output;
+        EXPECT_TRUE(allInTheLogsForm(output)) << c.name << "\n" << output;
+        const int told = static_cast<int>(countOf(output, "failed (it runs again")) + countedFailures(output, path);
+        // Every failed run is told once; the stop may end one last run
+        // that counted itself before it could fail.
+        world->runString("local told = " + std::to_string(told) + "\nlocal runs = oxy.share.get('" + c.name +
+                         "').runs_here\nassert(runs == told or runs == told + 1, runs .. ' runs, ' .. told .. ' told')");
+    }
+    // The reference says it as it is written.
+    const std::string row = test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |");
+    for (const char* said : {"\"thread script /x.lua failed (it runs again in 0.5 s): \"",
+                             "\"thread script /x.lua failed 119 more times with the same error (it runs again in 0.5 s): \""})
+        EXPECT_NE(row.find(said), std::string::npos) << said << "\n" << row;
 }
 
 TEST_F(ScriptThreads, AStopEndsAScriptAtItsNextSleepWithoutAnErrorReport) {

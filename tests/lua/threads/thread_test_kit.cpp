@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/logging.h"
 #include "base/script_source.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/threads/thread_job.h"
@@ -108,6 +109,11 @@ bool allThreadsEnded() {
     for (int i = 0; i < 20000 && lua::threads::ThreadJob::running() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return lua::threads::ThreadJob::running() == 0;
+}
+
+void useProgramLog() {
+    static const bool setUp = (base::logging::setUp(), true);
+    (void)setUp;
 }
 
 void useScriptFolder(const std::string& root) { base::ScriptSource::setCurrent(std::make_shared<FolderScriptSource>(root)); }

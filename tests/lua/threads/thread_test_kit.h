@@ -25,6 +25,10 @@ void failWorldsMade(int count);
 // a thread that never ends fails the case after 20 s).
 bool allThreadsEnded();
 
+// Sets up the program's logger once for the whole test program, however
+// many suites ask, so that each record is written once.
+void useProgramLog();
+
 // Makes every new script world read its scripts from `root`.
 void useScriptFolder(const std::string& root);
 

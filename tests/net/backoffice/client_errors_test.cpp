@@ -205,6 +205,16 @@ TEST_F(ClientSuite, UnreadableRepliesAreBadRxDataTheLogSaysWhyAndNothingThrows) 
     vek::padMessage(notMap, vek::libraryPadByte);
     vek::encipherReply({reinterpret_cast<uint8_t*>(notMap.data()), notMap.size()},
                        base::defaultBackOfficeCipherParams());
+    // 72 bytes of which the first decipher to a small number: no reply, whatever follows it.
+    std::string numberThenJunk = qm2::serialize(qm2::tree_var_t(int32_t(3)));
+    const size_t numberBytes = numberThenJunk.size();
+    numberThenJunk += std::string(71 - numberBytes, '\x47');
+    vek::padMessage(numberThenJunk, vek::libraryPadByte);
+    vek::encipherReply({reinterpret_cast<uint8_t*>(numberThenJunk.data()), numberThenJunk.size()},
+                       base::defaultBackOfficeCipherParams());
+    const std::string numberThenJunkLine = "the body does not decode as a reply: " + std::to_string(numberBytes) +
+                                           " bytes of one value that is not a map, then " +
+                                           std::to_string(71 - numberBytes) + " more";
 
     qm2::tree_var_t resultNotVector = replyOf("", {});
     resultNotVector["result"] = "text";
@@ -233,7 +243,9 @@ TEST_F(ClientSuite, UnreadableRepliesAreBadRxDataTheLogSaysWhyAndNothingThrows) 
         {"12 bytes", std::string(12, 'x'), {}, "12 bytes, not whole 8-byte blocks"},
         {"gzip bytes", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x04\x00", 13), {},
          "13 bytes, not whole 8-byte blocks"},
-        {"noise in whole blocks", std::string(64, '\x5A'), {}, ""},
+        {"noise in whole blocks", std::string(64, '\x5A'), {}, "the body does not decode as a reply: "},
+        {"72 bytes of garbage", std::string(72, '\x47'), {}, "the body does not decode as a reply: "},
+        {"a number and bytes after it", numberThenJunk, {}, numberThenJunkLine},
         {"a number at the root", notMap, {}, "the reply's tree is not a map"},
         {"\"result\" not a vector", std::nullopt, resultNotVector, "type is not vector"},
         {"an element that is not a map", std::nullopt, elementNotMap, ""},

@@ -168,11 +168,19 @@ TEST(BackOfficeMessage, UnusableReplyBodiesAreFaultsNotExceptions) {
         vek::encipherReply(span(plain), testCipher());
         notMap = plain;
     }
+    std::string numberThenJunk;
+    {
+        std::string plain = qm2::serialize(qm2::tree_var_t(int32_t(3))) + std::string(64, '\x47');
+        vek::padMessage(plain, padFF);
+        vek::encipherReply(span(plain), testCipher());
+        numberThenJunk = plain;
+    }
     const std::vector<Case> cases = {
         {"empty", "", vek::ReplyFault::Unusable},
         {"12 bytes", std::string(12, 'x'), vek::ReplyFault::Unusable},
         {"one block announcing 8 pad bytes", replyBlockAnnouncing(8), vek::ReplyFault::Unusable},
         {"a number at the root", notMap, vek::ReplyFault::NotMap},
+        {"a number, then 64 bytes", numberThenJunk, vek::ReplyFault::Undecodable},
     };
     for (Case c : cases) {
         const vek::DecodedReply decoded = vek::decodeReply(c.body, testCipher());

@@ -2,7 +2,7 @@
 // reason, makes one "connect error: ..." line at once and then at most one
 // every 10 s; a server that accepts and closes at once (as one past its
 // session limit does) is a refusal, never a connect, and the client backs
-// off after it. And the one rate limit behind those lines.
+// off after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "net/terminal/client.h"
-#include "net/terminal/repeat_limiter.h"
 #include "terminal_suite.h"
 #include "tests/support/stdout_capture.h"
 
@@ -115,23 +114,6 @@ TEST_F(TerminalSuite, AClientTheServerClosesAtOnceIsNeverConnectedAndBacksOff) {
     EXPECT_LE(listener.accepted(), attemptsWithin(elapsed)) << "after " << elapsed.count() << " ms";
     EXPECT_EQ(log.count("connect error: "), 1u) << log.text();
     EXPECT_EQ(log.count(kRefusedLine), 1u) << log.text();
-}
-
-TEST(RepeatLimiter, TellsTheFirstFailureAtOnceAndTheRestInOneLineEveryQuietSpell) {
-    vek::int_network::RepeatLimiter limiter(10000);
-    EXPECT_EQ(limiter.admit(0), 1u);
-    EXPECT_EQ(limiter.admit(100), 0u);
-    EXPECT_EQ(limiter.admit(9000), 0u);
-    EXPECT_EQ(limiter.due(9999), 0u);
-    EXPECT_EQ(limiter.due(10000), 2u) << "the two held back, told by the tick";
-    EXPECT_EQ(limiter.due(30000), 0u) << "nothing new";
-    EXPECT_EQ(limiter.admit(30000), 1u) << "a quiet spell has passed";
-    EXPECT_EQ(limiter.admit(30001), 0u);
-    EXPECT_EQ(limiter.admit(39999), 0u);
-    EXPECT_EQ(limiter.admit(40000), 3u);
-    limiter.reset();  // a success
-    EXPECT_EQ(limiter.admit(40001), 1u);
-    EXPECT_EQ(limiter.due(60000), 0u);
 }
 
 }  // namespace

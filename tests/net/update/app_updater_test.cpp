@@ -19,6 +19,7 @@
 #include "tests/support/http/main_thread_pump.h"
 #include "tests/support/thread_wakeups.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_blocks.h"
 #include "update_keys.h"
 
 namespace {
@@ -267,7 +268,14 @@ TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) 
         {"another platform", [](vek::SignInfo& i) { i.system = 2; }, program, false, false,
          {"update: build 139 refused: the list is for platform 2 variant 1, this terminal is 3 variant 1"}},
         {"an unreadable key", {}, program, true, false, {"update: build 139 refused: the update key cannot be read"}},
+        {"a name out of the folder", [](vek::SignInfo& i) { i.name = "../prog"; }, program, false, false,
+         {"update: build 139 refused: the list names no plain file name"}},
+        {"no size", [](vek::SignInfo& i) { i.size = 0; }, program, false, false,
+         {"update: build 139 refused: the list gives no size"}},
     };
+    // The operator's table of the updater's lines gives every reason that
+    // has no figure in it as it is written.
+    const std::string refusals = test_support::pageLine("operator.md", "| a check that fails |");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(staging);
@@ -282,8 +290,13 @@ TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) 
         LogCapture log;
         vek::AppUpdater updater(s);
         updater.checkForUpdate();
-        for (const std::string& line : c.lines)
+        for (const std::string& line : c.lines) {
             EXPECT_EQ(log.output.count(line), 1u) << line << "\n" << log.output.text();
+            const size_t reasonAt = line.find(" refused: ");
+            const std::string reason = reasonAt == std::string::npos ? "" : line.substr(reasonAt + 10);
+            if (!reason.empty() && reason.find_first_of("0123456789") == std::string::npos)
+                EXPECT_NE(refusals.find('"' + reason + '"'), std::string::npos) << reason << "\n" << refusals;
+        }
         EXPECT_FALSE(log.output.contains(update_test::hexOf(keys->publicDer()).substr(0, 40)));
     }
     vek::AppUpdater updater(settings());

@@ -1,13 +1,13 @@
 #pragma once
-// The one rate limit of a link's failure lines: a failure that repeats for
-// ever (a peer that refuses, a name that does not resolve, a port in use, a
-// floor larger than a server's limit) fills no log. Every failure is
-// counted; a line goes out for the first one after a success, then at most
-// one every `quietMs`, telling how many failures it stands for. One worker
-// thread per limiter.
+// The one rate limit of failure lines that may repeat for ever (a peer that
+// refuses, a name that does not resolve, a port in use, a script thread
+// whose script fails at every run): no such failure fills the log. Every
+// failure is counted; a line goes out for the first one after a success,
+// then at most one every `quietMs`, telling how many failures it stands
+// for. One thread per limiter.
 #include <cstdint>
 
-namespace vek::int_network {
+namespace base {
 
 class RepeatLimiter {
 public:
@@ -20,6 +20,9 @@ public:
     // once `quietMs` have passed since it (their line is to be written now,
     // although no further failure came), else 0.
     unsigned due(int64_t nowMs);
+    // The failures counted since the last line, whatever the time (for the
+    // line of a failure that ends: another took its place, or its thread).
+    unsigned held() const { return _counted; }
     // After a success: the next failure is written at once.
     void reset() {
         _written = false;
@@ -35,4 +38,4 @@ private:
     unsigned _counted = 0;
 };
 
-}  // namespace vek::int_network
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "net/terminal/repeat_limiter.h"
+#include "base/repeat_limiter.h"
 
-namespace vek::int_network {
+namespace base {
 
 unsigned RepeatLimiter::admit(int64_t nowMs) {
     ++_counted;
@@ -19,4 +19,4 @@ unsigned RepeatLimiter::take(int64_t nowMs) {
     return counted;
 }
 
-}  // namespace vek::int_network
+}  // namespace base
