@@ -35,6 +35,21 @@ const Mp3Sample& sweepMp3() {
     return sample;
 }
 
+const std::string& lowRateVbrTone() {
+    static const std::string mp3 = [] {
+        static sound_test::TempDir dir;
+        const std::string wav = dir.path("tone.wav");
+        const std::string made = dir.path("tone.mp3");
+        if (!sound_test::run("sox -n -r 16000 -c 1 -b 16 '" + wav + "' synth " + std::to_string(kLowRateVbrSeconds) +
+                             " sine 1000 gain -18") ||
+            !sound_test::run("lame --quiet -t -V 6 -b 16 -B 32 --resample 16 '" + wav + "' '" + made + "'"))
+            return std::string();
+        const std::vector<uint8_t> bytes = sound_test::readFile(made);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    return mp3;
+}
+
 std::string id3v2Tag(size_t payload, bool footer) {
     const auto syncsafe = [](size_t size) {
         std::string bytes(4, '\0');
