@@ -4,6 +4,25 @@
 #include <cmath>
 
 namespace sound_test {
+namespace {
+
+// The frequency of [from, to) from the first to the last rising zero
+// crossing, each placed between its samples; 0 with fewer than two.
+double crossingFrequency(const std::vector<float>& x, size_t from, size_t to, int rate) {
+    double first = -1, last = -1;
+    size_t crossings = 0;
+    for (size_t n = std::max<size_t>(from, 1); n < to; ++n) {
+        if (!(x[n - 1] < 0 && x[n] >= 0))
+            continue;
+        const double at = double(n - 1) + double(x[n - 1]) / (double(x[n - 1]) - x[n]);
+        if (crossings++ == 0)
+            first = at;
+        last = at;
+    }
+    return crossings < 2 ? 0 : double(crossings - 1) * rate / (last - first);
+}
+
+}  // namespace
 
 ToneJoins judgeJoins(const std::vector<float>& channel, int rate) {
     const size_t window = size_t(rate) / 100;
@@ -37,6 +56,14 @@ ToneJoins judgeJoins(const std::vector<float>& channel, int rate) {
         joins.lowest = joins.windows == 0 ? frequency : std::min(joins.lowest, frequency);
         joins.highest = std::max(joins.highest, frequency);
         ++joins.windows;
+    }
+    const size_t span = size_t(rate) / 2;
+    bool first = true;
+    for (size_t at = 0; at + span <= channel.size(); at += span / 2) {
+        const double frequency = crossingFrequency(channel, at, at + span, rate);
+        joins.slowest = first ? frequency : std::min(joins.slowest, frequency);
+        joins.fastest = std::max(joins.fastest, frequency);
+        first = false;
     }
     return joins;
 }

@@ -118,7 +118,8 @@ private:
 };
 
 // A kept stream of data/ (MPEG-1, MPEG-2 and MPEG-2.5 layer III): a tone of 1 kHz (mono), or of 1 kHz on the left
-// and 1.5 kHz on the right (stereo), two seconds at an eighth of full scale,
+// and 1.5 kHz on the right (stereo), two seconds (four at 8 and 11.025 kHz,
+// whose frames last longer) at an eighth of full scale,
 // frames only (no tag, no info frame), as a radio mount sends them.
 struct ToneStream {
     const char* file;  // in data/
@@ -126,7 +127,7 @@ struct ToneStream {
     int channels;
     size_t frameBytes;  // about: one frame's length at its bit rate
 };
-extern const ToneStream kToneStreams[7];
+extern const ToneStream kToneStreams[9];
 // The file's bytes (empty when it cannot be read).
 std::string readToneStream(const ToneStream& kind);
 // A stream of another codec: two seconds of 1 kHz as Ogg Vorbis.

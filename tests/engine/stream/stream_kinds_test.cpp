@@ -187,8 +187,8 @@ TEST_F(StreamKindsHeard, EveryKindServedFromInsideAFrameIsHeardAsItsTone) {
                                        stream_test::HearingSoundSystem::kRate);
             EXPECT_GE(joins.windows, 120u) << "side " << c;
             EXPECT_LT(joins.departure, 0.01) << "side " << c;
-            EXPECT_GE(joins.lowest, tone * 0.99 - 0.1) << "side " << c;
-            EXPECT_LE(joins.highest, tone * 1.01 + 0.1) << "side " << c;
+            EXPECT_GE(joins.slowest, tone * 0.99 - 0.02) << "side " << c;
+            EXPECT_LE(joins.fastest, tone * 1.01 + 0.02) << "side " << c;
         }
     }
 }
@@ -213,9 +213,9 @@ TEST_F(StreamKindsHeard, ALowRateStreamInOneBurstGlidesToOnePercentFasterAndNoFu
                                                                stream_test::HearingSoundSystem::kRate);
     EXPECT_GE(joins.windows, size_t(stream_test::kLowRateVbrSeconds * 100 * 0.9));
     EXPECT_LT(joins.departure, 0.01);
-    EXPECT_GE(joins.lowest, 990 - 0.1);
-    EXPECT_LE(joins.highest, 1010 + 0.1);
-    EXPECT_GE(joins.highest, 1010 - 0.1) << "the queue grew past 6 s: played 1 % faster";
+    EXPECT_GE(joins.slowest, 990 - 0.02);
+    EXPECT_LE(joins.fastest, 1010 + 0.02);
+    EXPECT_GE(joins.fastest, 1010 - 0.02) << "the queue grew past 6 s: played 1 % faster";
 }
 
 }  // namespace
