@@ -115,21 +115,27 @@ void StreamResampler::emit(size_t frame, uint32_t fraction, bool passing, std::v
         out.insert(out.end(), at, at + channels);
         return;
     }
-    // Between two rows of the kernel, linearly.
+    // Between two rows of the kernel, linearly; the same taps for every channel.
     const uint64_t scaled = uint64_t(fraction) * kPhases;
     const size_t phase = size_t(scaled >> kFractionBits);
     const float between = float(double(scaled & (kOne - 1)) / double(kOne));
     const float* low = &_kernel[phase * kTaps];
     const float* high = low + kTaps;
+    float taps[kTaps];
+    for (int j = 0; j < kTaps; ++j)
+        taps[j] = low[j] + (high[j] - low[j]) * between;
     const float* first = &_frames[(frame - (kSide - 1)) * channels];
     for (size_t c = 0; c < channels; ++c) {
-        float sumLow = 0, sumHigh = 0;
+        // Four sums side by side, so that they need not wait for each other.
+        float sums[4] = {0, 0, 0, 0};
         const float* x = first + c;
-        for (int j = 0; j < kTaps; ++j, x += channels) {
-            sumLow += low[j] * *x;
-            sumHigh += high[j] * *x;
+        for (int j = 0; j < kTaps; j += 4, x += 4 * channels) {
+            sums[0] += taps[j] * x[0];
+            sums[1] += taps[j + 1] * x[channels];
+            sums[2] += taps[j + 2] * x[2 * channels];
+            sums[3] += taps[j + 3] * x[3 * channels];
         }
-        out.push_back(sumLow + (sumHigh - sumLow) * between);
+        out.push_back((sums[0] + sums[1]) + (sums[2] + sums[3]));
     }
 }
 

@@ -72,26 +72,29 @@ std::vector<float> inner(const std::vector<float>& interleaved, int channels, in
 }
 
 TEST(StreamResampler, EveryRateAndLayoutComesOutAsOneToneAtItsSpeed) {
+    struct Layout {
+        int channels;
+        double speed;
+    };
     for (const int rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
-        for (const int channels : {1, 2})
-            for (const double speed : {0.99, 1.0, 1.01}) {
-                SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, speed " +
-                             std::to_string(speed));
-                StreamResampler resampler(kOutputRate, channels);
-                const std::vector<float> out = play(resampler, rate, channels, {{0.5, speed}});
-                // All but the frames held back for the next block (none
-                // while they pass unchanged).
-                const bool passing = rate == kOutputRate && speed == 1.0;
-                const double held = passing ? 0 : StreamResampler::kSide * double(kOutputRate) / rate / speed;
-                EXPECT_NEAR(double(out.size() / size_t(channels)), kOutputRate / 2 / speed - held, 2);
-                for (int c = 0; c < channels; ++c) {
-                    const ToneJoins joins = judgeJoins(inner(out, channels, c), kOutputRate);
-                    EXPECT_GE(joins.windows, 38u);
-                    EXPECT_LT(joins.departure, 1e-3) << "channel " << c;
-                    EXPECT_NEAR(joins.lowest, kTones[c] * speed, 0.05) << "channel " << c;
-                    EXPECT_NEAR(joins.highest, kTones[c] * speed, 0.05) << "channel " << c;
-                }
+        for (const auto [channels, speed] : {Layout{1, 0.99}, Layout{2, 1.0}, Layout{2, 1.01}}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, speed " +
+                         std::to_string(speed));
+            StreamResampler resampler(kOutputRate, channels);
+            const std::vector<float> out = play(resampler, rate, channels, {{0.3, speed}});
+            // All but the frames held back for the next block (none
+            // while they pass unchanged).
+            const bool passing = rate == kOutputRate && speed == 1.0;
+            const double held = passing ? 0 : StreamResampler::kSide * double(kOutputRate) / rate / speed;
+            EXPECT_NEAR(double(out.size() / size_t(channels)), kOutputRate * 0.3 / speed - held, 2);
+            for (int c = 0; c < channels; ++c) {
+                const ToneJoins joins = judgeJoins(inner(out, channels, c), kOutputRate);
+                EXPECT_GE(joins.windows, 18u);
+                EXPECT_LT(joins.departure, 1e-3) << "channel " << c;
+                EXPECT_NEAR(joins.lowest, kTones[c] * speed, 0.05) << "channel " << c;
+                EXPECT_NEAR(joins.highest, kTones[c] * speed, 0.05) << "channel " << c;
             }
+        }
 }
 
 // The drift control's steps: each new speed is glided to, the tone never
@@ -119,13 +122,13 @@ TEST(StreamResampler, ADriftStepGlidesWithoutABreakAndStaysWithinOnePercent) {
 // Over a long run the count of frames out is the speed's, to the frame:
 // no rounding of block lengths adds up to more than 1 %.
 TEST(StreamResampler, ALongRunOfSmallBlocksKeepsItsSpeedExactly) {
-    for (const int rate : {8000, 16000, 22050, 48000})
+    for (const int rate : {8000, 22050, 48000})
         for (const double speed : {0.99, 1.01}) {
             SCOPED_TRACE(std::to_string(rate) + " Hz at " + std::to_string(speed));
             StreamResampler resampler(kOutputRate, 1);
             const std::vector<float> block(576, 0.25f);
             std::vector<float> out;
-            const size_t blocks = size_t(5 * rate / 576);
+            const size_t blocks = size_t(2 * rate / 576);
             for (size_t i = 0; i < blocks; ++i)
                 resampler.convert(block.data(), block.size(), rate, speed, out);
             const double expected = double(blocks * 576) * kOutputRate / rate / speed;

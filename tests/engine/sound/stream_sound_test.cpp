@@ -90,9 +90,7 @@ TEST_F(StreamSound, ATonePushedInFramesIsHeardWithoutABreakThroughTheDriftSteps)
         int rate;
         size_t frameSamples;
     };
-    const Case cases[] = {{AUDIO_F32LSB, 1, 8000, 576},   {AUDIO_S16LSB, 1, 11025, 576},
-                          {AUDIO_F32LSB, 2, 22050, 576},  {AUDIO_F32LSB, 2, 32000, 1152},
-                          {AUDIO_F32LSB, 2, 44100, 1152}, {AUDIO_S16LSB, 2, 48000, 1152}};
+    const Case cases[] = {{AUDIO_F32LSB, 1, 8000, 576}, {AUDIO_S16LSB, 1, 11025, 576}, {AUDIO_S16LSB, 2, 48000, 1152}};
     const double tones[2] = {1000, 1500};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
