@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -103,6 +104,11 @@ void StreamSoundSDL::pushData(std::vector<uint8_t>& bytes, uint16_t format, int 
         return;
     _floats.resize(_bytes.size() / sizeof(float));
     std::memcpy(_floats.data(), _bytes.data(), _floats.size() * sizeof(float));
+    // A sample that is no number would spread over the frames around it,
+    // and no integer format has a value for it.
+    for (float& sample : _floats)
+        if (!std::isfinite(sample))
+            sample = 0;
     _resampled.clear();
     _resampler->convert(_floats.data(), _floats.size() / output.channels, rate, streamDriftSpeed(queuedMs),
                         _resampled);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "tests/support/sound/sound_test_support.h"
@@ -255,6 +256,41 @@ TEST_F(StreamSound, ATrailingPartialFrameIsCutOff) {
         EXPECT_NEAR(joins.lowest, tones[side], 0.1) << "side " << side;
         EXPECT_NEAR(joins.highest, tones[side], 0.1) << "side " << side;
     }
+}
+
+// Float samples that are no numbers (a decoder's fault) are heard as
+// silence, and the tone around them goes on as before.
+TEST_F(StreamSound, FloatSamplesThatAreNoNumbersAreSilence) {
+    StreamSoundSDL stream;
+    for (int block = 0; block < 100; ++block) {
+        std::vector<float> samples;
+        for (int i = 0; i < 441; ++i)
+            samples.push_back(float(0.5 * std::sin(2 * M_PI * 1000 * double(block * 441 + i) / 44100)));
+        if (block == 50)
+            std::fill(samples.begin() + 100, samples.begin() + 110, std::nanf(""));
+        if (block == 51)
+            samples[7] = INFINITY;
+        std::vector<uint8_t> bytes(samples.size() * sizeof(float));
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        stream.pushData(bytes, AUDIO_F32LSB, 1, 44100);
+    }
+    std::vector<uint8_t> out;
+    stream.pull(stream.bufferedBytes(), out);
+    const std::vector<int16_t> heard = toSamples(out);
+    ASSERT_GT(heard.size(), 2u * 44100 * 9 / 10);
+    std::vector<float> left;
+    for (size_t i = 0; i < heard.size(); i += 2) {
+        // The gap rings a little (the tone is at half of full scale).
+        EXPECT_LT(std::abs(heard[i]), 24000) << "sample " << i;
+        left.push_back(float(heard[i]) / 32768.0f);
+    }
+    // The tone before the faulty samples (about frame 22,300 of the output)
+    // and after them.
+    const auto part = [&left](size_t from, size_t to) {
+        return std::vector<float>(left.begin() + std::ptrdiff_t(from), left.begin() + std::ptrdiff_t(to));
+    };
+    EXPECT_LT(judgeJoins(part(2205, 21000), 44100).departure, 1e-3);
+    EXPECT_LT(judgeJoins(part(24000, left.size()), 44100).departure, 1e-3);
 }
 
 TEST_F(Queue, BlocksAppendedFromAnotherThreadComeOutWholeAndInOrder) {
