@@ -7,8 +7,9 @@
 // of any size comes out as one tone, with no break at the joins; a change
 // of speed glides over 0.1 s of output, the position moving on without a
 // jump. Between frames it interpolates with a windowed sinc (a Kaiser
-// window, 32 frames on each side) whose band ends below the Nyquist
-// frequency of the lower rate, so that neither images nor aliases are heard.
+// window over 64 frames around the position) whose band ends below the Nyquist
+// frequency of the lower rate, so that neither images nor aliases are heard
+// (flat to 0.8 of it, half the level at 0.9, -90 dB from it on).
 // It holds the last 32 frames back until the frames after them have come;
 // while the rates are equal and the speed is 1 from the start, frames pass
 // unchanged and nothing is held back.
@@ -31,8 +32,9 @@ public:
 
     StreamResampler(int outputRate, int channels);
 
-    // Converts `count` frames at `rate` (kLowestRate..kHighestRate), played at `speed` (held to
-    // kSlowest..kFastest), and appends what can be made of them to `out`.
+    // Converts `count` frames at `rate` (kLowestRate..kHighestRate), played
+    // at `speed` (held to kSlowest..kFastest), and appends what can be made
+    // of them to `out`.
     // A change of rate between blocks starts the new rate at once, keeping
     // the frames held back.
     void convert(const float* frames, size_t count, int rate, double speed, std::vector<float>& out);

@@ -138,6 +138,51 @@ TEST(StreamResampler, ALongRunOfSmallBlocksKeepsItsSpeedExactly) {
         }
 }
 
+// The tone of `rate` at `frequency`, through a new resampler at `speed`,
+// without its first and last 50 ms.
+std::vector<float> converted(int rate, double frequency, double speed = 1.0) {
+    std::vector<float> in(size_t(rate) / 4);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = float(kLevel * std::sin(2 * M_PI * frequency * double(i) / rate));
+    StreamResampler resampler(kOutputRate, 1);
+    std::vector<float> out;
+    resampler.convert(in.data(), in.size(), rate, speed, out);
+    return inner(out, 1, 0);
+}
+
+// The level of one frequency in `heard` (at the output's rate), as a share
+// of the tones' level.
+double levelAt(const std::vector<float>& heard, double frequency) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        re += heard[i] * std::cos(2 * M_PI * frequency * double(i) / kOutputRate);
+        im += heard[i] * std::sin(2 * M_PI * frequency * double(i) / kOutputRate);
+    }
+    return 2 * std::hypot(re, im) / double(heard.size()) / kLevel;
+}
+
+// What the device cannot play is left out, not folded back into what it
+// can, and a low rate's tone comes without its copies; what lies below 0.8
+// of the lower rate's half passes whole.
+TEST(StreamResampler, NeitherAliasesNorImagesAreHeard) {
+    // 23 kHz of a 48 kHz stream would come back at 21.1 kHz.
+    const std::vector<float> high = converted(48000, 23000);
+    double energy = 0;
+    for (const float sample : high)
+        energy += double(sample) * sample;
+    EXPECT_LT(std::sqrt(2 * energy / double(high.size())) / kLevel, 1e-3) << "nothing of it is heard";
+
+    // 3 kHz of an 8 kHz stream, and where its copies would be.
+    const std::vector<float> low = converted(8000, 3000);
+    EXPECT_NEAR(levelAt(low, 3000), 1.0, 1e-3);
+    for (const double copy : {5000, 11000, 13000, 19000})
+        EXPECT_LT(levelAt(low, copy), 1e-3) << copy << " Hz";
+
+    // 17.6 kHz of a 44.1 kHz stream played 1 % faster.
+    const std::vector<float> top = converted(44100, 17640, 1.01);
+    EXPECT_NEAR(levelAt(top, 17640 * 1.01), 1.0, 1e-3);
+}
+
 TEST(StreamResampler, EqualRatesAtSpeedOnePassUnchangedUntilTheSpeedChanges) {
     StreamResampler resampler(kOutputRate, 2);
     const std::vector<float> samples = tone(kOutputRate, 2, 0.6);
