@@ -1,17 +1,23 @@
-// The web audio stream's two costs: decoding one second of a 128 kbit/s
-// stereo MP3 (made with sox and lame) on the stream thread, and the main
-// thread's share per frame while a stream plays from a loopback server (the
-// stream sound player's update and a connected() call).
+// The web audio stream's costs: decoding one second of a 128 kbit/s stereo
+// MP3 (made with sox and lame) on the stream thread, converting one second
+// of decoded stereo at a stream's rate to the device's 44.1 kHz, 16 bit (the
+// rate conversion with its drift control, on the stream thread too), and the
+// main thread's share per frame while a stream plays from a loopback server
+// (the stream sound player's update and a connected() call).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "engine/http/http_request_task.h"
+#include "engine/sound/sound_output_format.h"
+#include "engine/sound/stream_sound_sdl.h"
 #include "engine/stream/stream_decoder.h"
 #include "engine/stream/stream_player.h"
 #include "engine/stream/stream_service.h"
@@ -62,6 +68,37 @@ void BM_StreamDecodePerSecondOfAudio(benchmark::State& state) {
     benchmark::DoNotOptimize(samples);
 }
 
+void BM_StreamConvertPerSecondOfAudio(benchmark::State& state) {
+    const int rate = int(state.range(0));
+    SDL_AudioSpec device{};
+    device.freq = 44100;
+    device.format = AUDIO_S16LSB;
+    device.channels = 2;
+    engine::offerSoundOutputFormat(device);
+    // One second of a two-tone stereo signal in MP3 frames of 1,152 samples.
+    constexpr size_t kFrame = 1152;
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at < size_t(rate); at += kFrame) {
+        std::vector<float> samples;
+        for (size_t i = at; i < at + kFrame; ++i) {
+            samples.push_back(float(0.25 * std::sin(2 * M_PI * 1000 * double(i) / rate)));
+            samples.push_back(float(0.25 * std::sin(2 * M_PI * 1500 * double(i) / rate)));
+        }
+        std::vector<uint8_t> bytes(samples.size() * sizeof(float));
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        frames.push_back(std::move(bytes));
+    }
+    std::vector<uint8_t> block;
+    for (auto _ : state) {
+        engine::StreamSoundSDL sound;
+        for (const std::vector<uint8_t>& frame : frames) {
+            block = frame;
+            sound.pushData(block, AUDIO_F32LSB, 2, rate);
+        }
+        benchmark::DoNotOptimize(sound.bufferedBytes());
+    }
+}
+
 void BM_StreamMainThreadPerFrame(benchmark::State& state) {
     if (mp3File().empty()) {
         state.SkipWithError("sox or lame failed");
@@ -89,6 +126,7 @@ void BM_StreamMainThreadPerFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StreamDecodePerSecondOfAudio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamConvertPerSecondOfAudio)->Arg(22050)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamMainThreadPerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

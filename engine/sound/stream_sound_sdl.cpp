@@ -4,20 +4,53 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/sound/sound_log.h"
 #include "engine/sound/sound_system_sdl.h"
 
 namespace engine {
+namespace {
 
-int streamTargetRate(int outputFrequency, uint64_t queuedMs) {
-    const int64_t frequency = outputFrequency;
+// Converts samples between formats and channel layouts at one rate into
+// out; false (with the line) when SDL cannot.
+bool convertLayout(const uint8_t* bytes, size_t size, uint16_t from, int fromChannels, uint16_t to, int toChannels,
+                   int rate, std::vector<uint8_t>& out) {
+    SDL_AudioCVT converter;
+    const int built = SDL_BuildAudioCVT(&converter, from, Uint8(fromChannels), rate, to, Uint8(toChannels), rate);
+    if (built < 0) {
+        sound::logFormattedError("Warning: failed audio build convert: %s\n", SDL_GetError());
+        return false;
+    }
+    out.assign(bytes, bytes + size);
+    if (built == 0)
+        return true;
+    const size_t multiplier = size_t(std::max(converter.len_mult, 1));
+    if (size > size_t(INT_MAX) / multiplier) {
+        sound::logFormattedError("Warning: failed audio convert: %s\n", "block too large");
+        return false;
+    }
+    out.resize(size * multiplier);
+    converter.buf = out.data();
+    converter.len = int(size);
+    if (SDL_ConvertAudio(&converter) < 0) {
+        sound::logFormattedError("Warning: failed audio convert: %s\n", SDL_GetError());
+        return false;
+    }
+    out.resize(std::min(size_t(std::max(converter.len_cvt, 0)), out.size()));
+    return true;
+}
+
+}  // namespace
+
+double streamDriftSpeed(uint64_t queuedMs) {
     if (queuedMs <= 2999)
-        return int(frequency * 1000 / 990);
+        return StreamResampler::kSlowest;
     if (queuedMs > 6000)
-        return int(frequency * 1000 / 1010);
-    return outputFrequency;
+        return StreamResampler::kFastest;
+    return 1.0;
 }
 
 StreamSoundSDL::StreamSoundSDL() : SoundSDL(true) {}
@@ -25,6 +58,11 @@ StreamSoundSDL::StreamSoundSDL() : SoundSDL(true) {}
 StreamSoundSDL::~StreamSoundSDL() {
     // The queue goes away below; no channel may be pulling from it then.
     SoundSystemSDL::forgetSoundEverywhere(this);
+}
+
+double StreamSoundSDL::speed() const {
+    std::lock_guard<std::mutex> lock(_convertMutex);
+    return _resampler ? _resampler->speed() : 1.0;
 }
 
 void StreamSoundSDL::pushData(std::vector<uint8_t>& bytes, uint16_t format, int channels, int rate) {
@@ -39,112 +77,47 @@ void StreamSoundSDL::pushData(std::vector<uint8_t>& bytes, uint16_t format, int 
     if (!makeSoundOutputFormatReady())
         return;
     const SoundOutputFormat output = soundOutputFormat();
-
-    uint64_t bufferedMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_bytesPerSecond == 0)
-            _bytesPerSecond = output.bytesPerSecond();
-        if (_bytesPerSecond != 0)
-            bufferedMs = uint64_t(_buffered) * 1000 / _bytesPerSecond;
-    }
-    const uint64_t ms = bufferedMs + uint64_t(bytes.size()) * 1000 / sourceRate;
-    const int targetRate = streamTargetRate(output.frequency, ms);
-
     bytes.resize(bytes.size() - bytes.size() % frameBytes);
     if (bytes.empty())
         return;
-
-    SDL_AudioCVT converter;
-    const int built = SDL_BuildAudioCVT(&converter, format, Uint8(channelCount), rate, output.format,
-                                        output.channels, targetRate);
-    if (built < 0) {
-        sound::logFormattedError("Warning: failed audio build convert: %s\n", SDL_GetError());
+    // One frame of a rate far below any stream's would make seconds of output.
+    if (rate < StreamResampler::kLowestRate || rate > StreamResampler::kHighestRate) {
+        const std::string why = "a rate of " + std::to_string(rate) + " Hz is outside " +
+                                std::to_string(StreamResampler::kLowestRate) + " to " +
+                                std::to_string(StreamResampler::kHighestRate) + " Hz";
+        sound::logFormattedError("Warning: failed audio build convert: %s\n", why.c_str());
         return;
     }
-    if (built == 1) {
-        const size_t length = bytes.size();
-        const size_t multiplier = size_t(std::max(converter.len_mult, 1));
-        if (length > size_t(INT_MAX) / multiplier) {
-            sound::logFormattedError("Warning: failed audio convert: %s\n", "block too large");
-            return;
-        }
-        bytes.resize(length * multiplier);
-        converter.buf = bytes.data();
-        converter.len = int(length);
-        if (SDL_ConvertAudio(&converter) < 0) {
-            sound::logFormattedError("Warning: failed audio convert: %s\n", SDL_GetError());
-            return;
-        }
-        bytes.resize(std::min(size_t(std::max(converter.len_cvt, 0)), bytes.size()));
+
+    std::lock_guard<std::mutex> lock(_convertMutex);
+    if (!_resampler) {
+        _resampler = std::make_unique<StreamResampler>(output.frequency, output.channels);
+        _queue.setBytesPerSecond(output.bytesPerSecond());
     }
-    if (!bytes.empty())
-        append(bytes);
-}
+    // The queue as it will be with this block in it.
+    const uint64_t queuedMs = _queue.bufferedMs() + uint64_t(bytes.size()) * 1000 / sourceRate;
 
-void StreamSoundSDL::append(const std::vector<uint8_t>& bytes) {
-    const size_t n = bytes.size();
-    std::lock_guard<std::mutex> lock(_mutex);
-    // Small pushes are gathered into blocks of kBlockSize capacity, to keep
-    // the number of queued blocks and allocations low; a large block into an
-    // empty queue is queued whole.
-    if (_blocks.empty()) {
-        if (n >= kBlockSize) {
-            _blocks.push_back(bytes);
-            _buffered += n;
-            return;
-        }
-        _blocks.emplace_back().reserve(kBlockSize);
-    }
-    if (_blocks.back().size() + n > kBlockSize)
-        _blocks.emplace_back().reserve(kBlockSize);
-    std::vector<uint8_t>& last = _blocks.back();
-    last.insert(last.end(), bytes.begin(), bytes.end());
-    _buffered += n;
-}
-
-void StreamSoundSDL::pull(size_t need, std::vector<uint8_t>& out) {
-    out.clear();
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_playing) {
-        if (_bytesPerSecond == 0 || uint64_t(_buffered) * 1000 / _bytesPerSecond < kStartMs)
-            return;
-    }
-    const size_t take = std::min(need, _buffered);
-    _buffered -= take;
-    size_t left = take;
-    while (left > 0 && !_blocks.empty()) {
-        std::vector<uint8_t>& front = _blocks.front();
-        const size_t available = front.size() - _readOffset;
-        const size_t n = std::min(left, available);
-        out.insert(out.end(), front.begin() + std::ptrdiff_t(_readOffset),
-                   front.begin() + std::ptrdiff_t(_readOffset + n));
-        _readOffset += n;
-        left -= n;
-        if (_readOffset == front.size()) {
-            _blocks.pop_front();
-            _readOffset = 0;
-        }
-    }
-    _playing = take == need;
-}
-
-size_t StreamSoundSDL::bufferedBytes() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _buffered;
-}
-
-bool StreamSoundSDL::isPlaying() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _playing;
-}
-
-std::vector<size_t> StreamSoundSDL::blockSizes() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    std::vector<size_t> sizes;
-    for (const auto& block : _blocks)
-        sizes.push_back(block.size());
-    return sizes;
+    // Floats in the output's channels at the stream's own rate, then the
+    // output's rate, then the output's format.
+    if (!convertLayout(bytes.data(), bytes.size(), format, int(channelCount), AUDIO_F32SYS, output.channels, rate,
+                       _bytes))
+        return;
+    _floats.resize(_bytes.size() / sizeof(float));
+    std::memcpy(_floats.data(), _bytes.data(), _floats.size() * sizeof(float));
+    // A sample that is no number would spread over the frames around it,
+    // and no integer format has a value for it.
+    for (float& sample : _floats)
+        if (!std::isfinite(sample))
+            sample = 0;
+    _resampled.clear();
+    _resampler->convert(_floats.data(), _floats.size() / output.channels, rate, streamDriftSpeed(queuedMs),
+                        _resampled);
+    if (_resampled.empty())
+        return;
+    if (!convertLayout(reinterpret_cast<const uint8_t*>(_resampled.data()), _resampled.size() * sizeof(float),
+                       AUDIO_F32SYS, output.channels, output.format, output.channels, output.frequency, _bytes))
+        return;
+    _queue.append(_bytes.data(), _bytes.size());
 }
 
 }  // namespace engine

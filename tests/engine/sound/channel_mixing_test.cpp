@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "engine/sound/stream_sound_sdl.h"
@@ -70,20 +71,25 @@ TEST_F(Mixing, AStreamPlaysAtItsChannelVolumeWhileBlocksArriveFromAnotherThread)
     ASSERT_NE(stream, nullptr);
     playTogether({{0, describe(stream, "web stream")}});
 
-    // No sample is 0, so the silence of waits and underruns can be told apart.
-    std::vector<int16_t> sent;
+    // No sample is 0, so the silence of waits and underruns can be told
+    // apart; a twin stream fed the same blocks (under 3 s of queue, so both
+    // play them 1 % slower) holds what the channel must play.
+    engine::StreamSoundSDL twin;
     std::thread pusher([&] {
         for (int block = 0; block < 100; ++block) {
             std::vector<int16_t> samples(882);
             for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = int16_t(1000 + (block * 882 + int(i)) * 37 % 20000);
-            sent.insert(sent.end(), samples.begin(), samples.end());
+                samples[i] = int16_t(8000 + 6000 * std::sin(double(block * 882 + int(i)) * 0.01));
             std::vector<uint8_t> bytes = toBytes(samples);
-            // At this rate a block under 3 s of queue passes unconverted.
-            stream->pushData(bytes, AUDIO_S16LSB, 2, 44545);
+            std::vector<uint8_t> copy = bytes;
+            stream->pushData(bytes, AUDIO_S16LSB, 2, 44100);
+            twin.pushData(copy, AUDIO_S16LSB, 2, 44100);
         }
     });
     pusher.join();
+    std::vector<uint8_t> twinBytes;
+    twin.pull(twin.bufferedBytes(), twinBytes);
+    const std::vector<int16_t> sent = toSamples(twinBytes);
     // Played out, or waiting on a rest under 500 ms that will never grow.
     ASSERT_TRUE(pumpUntil(system, [&] { return !stream->isPlaying() && stream->bufferedBytes() < 88200; }));
     SDL_Delay(50);

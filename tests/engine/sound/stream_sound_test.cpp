@@ -4,20 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "tests/support/sound/sound_test_support.h"
+#include "tone_joins.h"
 
 namespace {
 
+using engine::StreamQueue;
 using engine::StreamSoundSDL;
 using namespace sound_test;
 
 // The device's byte rate: 44.1 kHz, stereo, 16 bit.
 constexpr size_t kBytesPerSecond = 176400;
-// While fewer than 3 s are queued, blocks are converted to this rate; a
-// block sent at it passes unchanged, which keeps byte counts exact.
-constexpr int kStretchRate = 44545;
 
 std::vector<uint8_t> pattern(size_t bytes, int seed = 0) {
     std::vector<uint8_t> block(bytes);
@@ -26,100 +26,169 @@ std::vector<uint8_t> pattern(size_t bytes, int seed = 0) {
     return block;
 }
 
-void pushUnchanged(StreamSoundSDL& stream, std::vector<uint8_t> block) {
-    stream.pushData(block, AUDIO_S16LSB, 2, kStretchRate);
-}
+void append(StreamQueue& queue, const std::vector<uint8_t>& block) { queue.append(block.data(), block.size()); }
 
 class StreamSound : public ::testing::Test {
 protected:
     void SetUp() override { offerDeviceFormat(); }
 };
 
-TEST(StreamTargetRate, DriftsTheQueueBackBetweenThreeAndSixSeconds) {
+class Queue : public ::testing::Test {
+protected:
+    void SetUp() override { queue.setBytesPerSecond(kBytesPerSecond); }
+    StreamQueue queue;
+};
+
+TEST(StreamDriftSpeed, DriftsTheQueueBackBetweenThreeAndSixSeconds) {
     struct Case {
         uint64_t queuedMs;
-        int rate;
+        double speed;
     };
-    const Case cases[] = {{0, 44545},    {2999, 44545}, {3000, 44100}, {4000, 44100},
-                          {6000, 44100}, {6001, 43663}, {60000, 43663}};
+    const Case cases[] = {{0, 0.99}, {2999, 0.99}, {3000, 1.0}, {4000, 1.0}, {6000, 1.0}, {6001, 1.01}, {60000, 1.01}};
     for (const Case& c : cases)
-        EXPECT_EQ(engine::streamTargetRate(44100, c.queuedMs), c.rate) << c.queuedMs << " ms";
+        EXPECT_EQ(engine::streamDriftSpeed(c.queuedMs), c.speed) << c.queuedMs << " ms";
 }
 
-TEST_F(StreamSound, BlocksAreStretchedOrShrunkByTheQueueLength) {
+TEST_F(StreamSound, BlocksPlaySlowerOrFasterByTheQueueLength) {
     StreamSoundSDL stream;
-    // One second into an empty queue: converted to 44,545 Hz, about 1 % longer.
+    EXPECT_NEAR(stream.speed(), 1.0, 1e-9);
+    // One second into an empty queue: 1 % slower, about 1 % longer (less
+    // the frames held back for the next block).
     std::vector<uint8_t> second(kBytesPerSecond, 0);
     stream.pushData(second, AUDIO_S16LSB, 2, 44100);
-    const double stretched = double(stream.bufferedBytes());
-    EXPECT_NEAR(stretched, kBytesPerSecond * 44545.0 / 44100.0, 16.0);
+    EXPECT_NEAR(double(stream.bufferedBytes()), kBytesPerSecond / 0.99, 200.0);
+    EXPECT_NEAR(stream.speed(), 0.99, 1e-9);
 
-    // Fill to a little over 3.5 s; the next second lands at 4.5 s: unchanged.
+    // Filled to a little over 3.5 s: the speed glides to 1, and the next
+    // second is a second.
     std::vector<uint8_t> fill(size_t(2.5 * kBytesPerSecond), 0);
-    pushUnchanged(stream, fill);
+    stream.pushData(fill, AUDIO_S16LSB, 2, 44100);
+    EXPECT_NEAR(stream.speed(), 1.0, 1e-9);
     const size_t before = stream.bufferedBytes();
     std::vector<uint8_t> middle(kBytesPerSecond, 0);
     stream.pushData(middle, AUDIO_S16LSB, 2, 44100);
     EXPECT_EQ(stream.bufferedBytes() - before, kBytesPerSecond);
-    EXPECT_EQ(middle.size(), kBytesPerSecond);
 
-    // Past 6 s queued: converted to 43,663 Hz, about 1 % shorter.
+    // Past 6 s queued: 1 % faster, about 1 % shorter.
     std::vector<uint8_t> more(size_t(2 * kBytesPerSecond), 0);
     stream.pushData(more, AUDIO_S16LSB, 2, 44100);
+    EXPECT_NEAR(stream.speed(), 1.01, 1e-9);
     const size_t atSix = stream.bufferedBytes();
     std::vector<uint8_t> last(kBytesPerSecond, 0);
     stream.pushData(last, AUDIO_S16LSB, 2, 44100);
-    EXPECT_NEAR(double(stream.bufferedBytes() - atSix), kBytesPerSecond * 43663.0 / 44100.0, 16.0);
+    EXPECT_NEAR(double(stream.bufferedBytes() - atSix), kBytesPerSecond / 1.01, 8.0);
 }
 
-TEST_F(StreamSound, SmallPushesAreGatheredIntoBlocks) {
-    StreamSoundSDL gathered;
-    for (int i = 0; i < 10; ++i)
-        pushUnchanged(gathered, pattern(100, i));
-    EXPECT_EQ(gathered.blockSizes(), (std::vector<size_t>{1000}));
-    pushUnchanged(gathered, pattern(100));
-    EXPECT_EQ(gathered.blockSizes(), (std::vector<size_t>{1000, 100}));
-    EXPECT_EQ(gathered.bufferedBytes(), 1100u);
+// A stream's tone in the formats, layouts and rates decoders give, in MP3
+// frames pushed as fast as a server's first burst brings them: the queue
+// fills past 3 s and then past 6 s, so the drift control steps from 1 %
+// slower to 1 % faster on the way. All of it is heard as one tone, at no
+// speed beyond 1 %, a mono one alike on both sides.
+TEST_F(StreamSound, ATonePushedInFramesIsHeardWithoutABreakThroughTheDriftSteps) {
+    struct Case {
+        uint16_t format;
+        int channels;
+        int rate;
+        size_t frameSamples;
+    };
+    const Case cases[] = {{AUDIO_F32LSB, 1, 8000, 576}, {AUDIO_S16LSB, 1, 11025, 576}, {AUDIO_S16LSB, 2, 48000, 1152}};
+    const double tones[2] = {1000, 1500};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        StreamSoundSDL stream;
+        const size_t frames = size_t(7 * c.rate);
+        for (size_t at = 0; at < frames; at += c.frameSamples) {
+            std::vector<uint8_t> block;
+            for (size_t i = at; i < at + c.frameSamples; ++i)
+                for (int ch = 0; ch < c.channels; ++ch) {
+                    const double value = 0.5 * std::sin(2 * M_PI * tones[ch] * double(i) / c.rate);
+                    if (c.format == AUDIO_F32LSB) {
+                        const float sample = float(value);
+                        const auto* bytes = reinterpret_cast<const uint8_t*>(&sample);
+                        block.insert(block.end(), bytes, bytes + sizeof sample);
+                    } else {
+                        const auto sample = int16_t(std::lround(value * 32767));
+                        block.push_back(uint8_t(sample & 0xFF));
+                        block.push_back(uint8_t((sample >> 8) & 0xFF));
+                    }
+                }
+            stream.pushData(block, c.format, c.channels, c.rate);
+        }
+        EXPECT_NEAR(stream.speed(), 1.01, 1e-9);
+        std::vector<int16_t> heard;
+        std::vector<uint8_t> out;
+        do {
+            stream.pull(4096, out);
+            const std::vector<int16_t> samples = toSamples(out);
+            heard.insert(heard.end(), samples.begin(), samples.end());
+        } while (out.size() == 4096);
+        std::vector<float> sides[2];
+        // Without the first and last 50 ms: the tone's start and end.
+        for (size_t i = 2 * 2205; i + 2 * 2205 < heard.size(); ++i)
+            sides[i % 2].push_back(float(heard[i]) / 32768.0f);
+        if (c.channels == 1)
+            EXPECT_TRUE(sides[0] == sides[1]) << "a mono stream sounds alike on both sides";
+        for (int side = 0; side < 2; ++side) {
+            const double tone = tones[c.channels == 2 ? side : 0];
+            const ToneJoins joins = judgeJoins(sides[side], 44100);
+            EXPECT_GE(joins.windows, 690u) << "side " << side;
+            EXPECT_LT(joins.departure, 1e-3) << "side " << side;
+            EXPECT_NEAR(joins.lowest, tone * 0.99, 0.1) << "side " << side;
+            EXPECT_NEAR(joins.highest, tone * 1.01, 0.1) << "side " << side;
+        }
+    }
+}
 
-    StreamSoundSDL whole;
-    pushUnchanged(whole, pattern(4096));
-    pushUnchanged(whole, pattern(100));
+TEST_F(Queue, SmallPushesAreGatheredIntoBlocks) {
+    for (int i = 0; i < 10; ++i)
+        append(queue, pattern(100, i));
+    EXPECT_EQ(queue.blockSizes(), (std::vector<size_t>{1000}));
+    append(queue, pattern(100));
+    EXPECT_EQ(queue.blockSizes(), (std::vector<size_t>{1000, 100}));
+    EXPECT_EQ(queue.bufferedBytes(), 1100u);
+
+    StreamQueue whole;
+    append(whole, pattern(4096));
+    append(whole, pattern(100));
     EXPECT_EQ(whole.blockSizes(), (std::vector<size_t>{4096, 100}));
 }
 
-TEST_F(StreamSound, PlaysOnlyOnceHalfASecondIsQueued) {
-    StreamSoundSDL stream;
+TEST_F(Queue, PlaysOnlyOnceHalfASecondIsQueued) {
     std::vector<uint8_t> out;
     // 88,196 bytes are 499.9 ms: not yet.
-    pushUnchanged(stream, pattern(88196));
-    stream.pull(4096, out);
+    append(queue, pattern(88196));
+    queue.pull(4096, out);
     EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(stream.isPlaying());
-    EXPECT_EQ(stream.bufferedBytes(), 88196u);
+    EXPECT_FALSE(queue.isPlaying());
+    EXPECT_EQ(queue.bufferedBytes(), 88196u);
 
     // Four bytes more make 500 ms: it starts and hands out the queue in order.
-    pushUnchanged(stream, pattern(4, 9));
-    stream.pull(4096, out);
-    EXPECT_TRUE(stream.isPlaying());
+    append(queue, pattern(4, 9));
+    queue.pull(4096, out);
+    EXPECT_TRUE(queue.isPlaying());
     const std::vector<uint8_t> first = pattern(88196);
     ASSERT_EQ(out.size(), 4096u);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), first.begin()));
+
+    StreamQueue noRate;
+    append(noRate, pattern(88200 * 4));
+    noRate.pull(4096, out);
+    EXPECT_TRUE(out.empty()) << "nothing is handed out before the output's rate is known";
 }
 
-TEST_F(StreamSound, AShortPullHandsOverWhatThereIsAndWaitsAgain) {
-    StreamSoundSDL stream;
+TEST_F(Queue, AShortPullHandsOverWhatThereIsAndWaitsAgain) {
     std::vector<uint8_t> out;
-    pushUnchanged(stream, pattern(88200));
-    stream.pull(88200 - 1000, out);
-    ASSERT_TRUE(stream.isPlaying());
+    append(queue, pattern(88200));
+    queue.pull(88200 - 1000, out);
+    ASSERT_TRUE(queue.isPlaying());
 
-    stream.pull(4096, out);
+    queue.pull(4096, out);
     EXPECT_EQ(out.size(), 1000u);
-    EXPECT_FALSE(stream.isPlaying());
-    EXPECT_EQ(stream.bufferedBytes(), 0u);
+    EXPECT_FALSE(queue.isPlaying());
+    EXPECT_EQ(queue.bufferedBytes(), 0u);
 
-    pushUnchanged(stream, pattern(8000));
-    stream.pull(4096, out);
+    append(queue, pattern(8000));
+    queue.pull(4096, out);
     EXPECT_TRUE(out.empty()) << "back to waiting for 500 ms";
 }
 
@@ -140,7 +209,9 @@ TEST_F(StreamSound, BadBlocksAreIgnoredOrRefused) {
         {"format without bits", 400, 0x8000, 2, 44100, false},
         {"unknown format", 400, 0x1234, 2, 44100, true},
         {"too many channels", 400, AUDIO_S16LSB, 20, 44100, true},
-        {"shorter than a frame", 3, AUDIO_S16LSB, 2, kStretchRate, false},
+        {"shorter than a frame", 3, AUDIO_S16LSB, 2, 44100, false},
+        {"rate of 999 Hz", 400, AUDIO_S16LSB, 2, 999, true},
+        {"rate of 384,001 Hz", 400, AUDIO_S16LSB, 2, 384001, true},
     };
     for (const Case& c : cases) {
         StreamSoundSDL stream;
@@ -156,40 +227,90 @@ TEST_F(StreamSound, BadBlocksAreIgnoredOrRefused) {
     }
 }
 
+// Blocks that each end in half a sample frame: were the half kept, every
+// later sample would be shifted (the sides swapped, bytes misread).
 TEST_F(StreamSound, ATrailingPartialFrameIsCutOff) {
     StreamSoundSDL stream;
-    pushUnchanged(stream, pattern(102));
-    EXPECT_EQ(stream.bufferedBytes(), 100u);
+    for (int block = 0; block < 200; ++block) {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 441; ++i) {
+            const double t = double(block * 441 + i) / 44100;
+            samples.push_back(int16_t(std::lround(16000 * std::sin(2 * M_PI * 1000 * t))));
+            samples.push_back(int16_t(std::lround(16000 * std::sin(2 * M_PI * 1500 * t))));
+        }
+        std::vector<uint8_t> bytes = toBytes(samples);
+        bytes.push_back(0x7F);
+        bytes.push_back(0x7F);
+        stream.pushData(bytes, AUDIO_S16LSB, 2, 44100);
+    }
+    std::vector<uint8_t> out;
+    stream.pull(stream.bufferedBytes(), out);
+    const std::vector<int16_t> heard = toSamples(out);
+    std::vector<float> sides[2];
+    for (size_t i = 4410; i + 4410 < heard.size(); ++i)
+        sides[i % 2].push_back(float(heard[i]) / 32768.0f);
+    const double tones[2] = {1000 * 0.99, 1500 * 0.99};
+    for (int side = 0; side < 2; ++side) {
+        const ToneJoins joins = judgeJoins(sides[side], 44100);
+        EXPECT_LT(joins.departure, 1e-3) << "side " << side;
+        EXPECT_NEAR(joins.lowest, tones[side], 0.1) << "side " << side;
+        EXPECT_NEAR(joins.highest, tones[side], 0.1) << "side " << side;
+    }
 }
 
-TEST_F(StreamSound, ConvertsOtherLayoutsToTheDeviceFormat) {
+// Float samples that are no numbers (a decoder's fault) are heard as
+// silence, and the tone around them goes on as before.
+TEST_F(StreamSound, FloatSamplesThatAreNoNumbersAreSilence) {
     StreamSoundSDL stream;
-    // Mono 8-bit at the stretch rate: only the layout changes, 4 bytes a frame.
-    std::vector<uint8_t> block(1000, 0x80);
-    stream.pushData(block, AUDIO_U8, 1, kStretchRate);
-    EXPECT_EQ(stream.bufferedBytes(), 4000u);
-    EXPECT_EQ(block.size(), 4000u);
+    for (int block = 0; block < 100; ++block) {
+        std::vector<float> samples;
+        for (int i = 0; i < 441; ++i)
+            samples.push_back(float(0.5 * std::sin(2 * M_PI * 1000 * double(block * 441 + i) / 44100)));
+        if (block == 50)
+            std::fill(samples.begin() + 100, samples.begin() + 110, std::nanf(""));
+        if (block == 51)
+            samples[7] = INFINITY;
+        std::vector<uint8_t> bytes(samples.size() * sizeof(float));
+        std::memcpy(bytes.data(), samples.data(), bytes.size());
+        stream.pushData(bytes, AUDIO_F32LSB, 1, 44100);
+    }
+    std::vector<uint8_t> out;
+    stream.pull(stream.bufferedBytes(), out);
+    const std::vector<int16_t> heard = toSamples(out);
+    ASSERT_GT(heard.size(), 2u * 44100 * 9 / 10);
+    std::vector<float> left;
+    for (size_t i = 0; i < heard.size(); i += 2) {
+        // The gap rings a little (the tone is at half of full scale).
+        EXPECT_LT(std::abs(heard[i]), 24000) << "sample " << i;
+        left.push_back(float(heard[i]) / 32768.0f);
+    }
+    // The tone before the faulty samples (about frame 22,300 of the output)
+    // and after them.
+    const auto part = [&left](size_t from, size_t to) {
+        return std::vector<float>(left.begin() + std::ptrdiff_t(from), left.begin() + std::ptrdiff_t(to));
+    };
+    EXPECT_LT(judgeJoins(part(2205, 21000), 44100).departure, 1e-3);
+    EXPECT_LT(judgeJoins(part(24000, left.size()), 44100).departure, 1e-3);
 }
 
-TEST_F(StreamSound, BlocksPushedFromAnotherThreadComeOutWholeAndInOrder) {
-    StreamSoundSDL stream;
+TEST_F(Queue, BlocksAppendedFromAnotherThreadComeOutWholeAndInOrder) {
     std::vector<uint8_t> sent;
     for (int i = 0; i < 300; ++i) {
         const std::vector<uint8_t> block = pattern(size_t(200 + (i % 7) * 52), i);
         sent.insert(sent.end(), block.begin(), block.end());
     }
-    std::thread pusher([&stream] {
+    std::thread pusher([this] {
         for (int i = 0; i < 300; ++i)
-            pushUnchanged(stream, pattern(size_t(200 + (i % 7) * 52), i));
+            append(queue, pattern(size_t(200 + (i % 7) * 52), i));
     });
-    // Pull while the pusher runs; the stream may wait and restart in between.
+    // Pull while the pusher runs; the queue may wait and restart in between.
     std::vector<uint8_t> received;
     std::vector<uint8_t> out;
     while (received.size() < sent.size()) {
-        stream.pull(1024, out);
+        queue.pull(1024, out);
         received.insert(received.end(), out.begin(), out.end());
         if (out.empty()) {
-            if (stream.bufferedBytes() == sent.size() - received.size() && received.size() + 88200 > sent.size()) {
+            if (queue.bufferedBytes() == sent.size() - received.size() && received.size() + 88200 > sent.size()) {
                 // The rest is under 500 ms: waiting for more that never comes.
                 pusher.join();
                 break;
@@ -199,7 +320,7 @@ TEST_F(StreamSound, BlocksPushedFromAnotherThreadComeOutWholeAndInOrder) {
     }
     if (pusher.joinable())
         pusher.join();
-    const size_t rest = stream.bufferedBytes();
+    const size_t rest = queue.bufferedBytes();
     EXPECT_EQ(received.size() + rest, sent.size());
     EXPECT_TRUE(std::equal(received.begin(), received.end(), sent.begin()));
 }

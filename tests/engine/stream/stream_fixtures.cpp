@@ -35,6 +35,21 @@ const Mp3Sample& sweepMp3() {
     return sample;
 }
 
+const std::string& lowRateVbrTone() {
+    static const std::string mp3 = [] {
+        static sound_test::TempDir dir;
+        const std::string wav = dir.path("tone.wav");
+        const std::string made = dir.path("tone.mp3");
+        if (!sound_test::run("sox -n -r 16000 -c 1 -b 16 '" + wav + "' synth " + std::to_string(kLowRateVbrSeconds) +
+                             " sine 1000 gain -18") ||
+            !sound_test::run("lame --quiet -t -V 6 -b 16 -B 32 --resample 16 '" + wav + "' '" + made + "'"))
+            return std::string();
+        const std::vector<uint8_t> bytes = sound_test::readFile(made);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    return mp3;
+}
+
 std::string id3v2Tag(size_t payload, bool footer) {
     const auto syncsafe = [](size_t size) {
         std::string bytes(4, '\0');
@@ -229,11 +244,12 @@ size_t CaptureSoundSystem::pushedSamples() {
 
 namespace stream_test {
 
-const ToneStream kToneStreams[7] = {
+const ToneStream kToneStreams[9] = {
     {"mpeg1-48k-mono-64k.mp3", 48000, 1, 192},    {"mpeg1-44k-stereo-128k.mp3", 44100, 2, 418},
     {"mpeg1-32k-stereo-80k.mp3", 32000, 2, 360},  {"mpeg2-24k-mono-32k.mp3", 24000, 1, 96},
     {"mpeg2-22k-stereo-64k.mp3", 22050, 2, 209},  {"mpeg2-16k-mono-24k.mp3", 16000, 1, 108},
-    {"mpeg25-12k-mono-16k.mp3", 12000, 1, 96},
+    {"mpeg25-12k-mono-16k.mp3", 12000, 1, 96},    {"mpeg25-11k-mono-16k.mp3", 11025, 1, 104},
+    {"mpeg25-8k-mono-8k.mp3", 8000, 1, 72},
 };
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// The stream tests' material: an MP3 of a rising sweep made by sox and lame,
-// ffmpeg's float decoding of it, tones of every kind of MP3 stream kept in
-// data/, a server on 127.0.0.1 that sends a body in chunks with pauses and
+// The stream tests' material: an MP3 of a rising sweep made by sox and lame
+// with ffmpeg's float decoding of it, a low-rate VBR tone made by them too,
+// tones of every kind of MP3 stream kept in data/, a server on 127.0.0.1 that sends a body in chunks with pauses and
 // closes (a radio stream that ends), a sound system whose streamed sounds
 // record every block pushed into them, one whose streamed sound is the
 // terminal's own (what comes out of it is what the cabinet plays), and the
@@ -29,6 +29,12 @@ struct Mp3Sample {
 
 // `seconds` of a sweep at 44.1 kHz stereo (made once per process).
 const Mp3Sample& sweepMp3();
+
+// Eight seconds of 1 kHz at an eighth of full scale, mono at 16 kHz, VBR of
+// 16 to 32 kbit/s, frames only, as a low-rate radio mount sends them; made
+// by sox and lame once per process, empty when they failed.
+const std::string& lowRateVbrTone();
+constexpr double kLowRateVbrSeconds = 8;
 
 // An ID3v2.4 tag with `payload` bytes after its header (a text frame, then
 // bytes that look like MP3 frame headers, so a frame sync that reads the tag
@@ -112,7 +118,8 @@ private:
 };
 
 // A kept stream of data/ (MPEG-1, MPEG-2 and MPEG-2.5 layer III): a tone of 1 kHz (mono), or of 1 kHz on the left
-// and 1.5 kHz on the right (stereo), two seconds at an eighth of full scale,
+// and 1.5 kHz on the right (stereo), two seconds (four at 8 and 11.025 kHz,
+// whose frames last longer) at an eighth of full scale,
 // frames only (no tag, no info frame), as a radio mount sends them.
 struct ToneStream {
     const char* file;  // in data/
@@ -120,7 +127,7 @@ struct ToneStream {
     int channels;
     size_t frameBytes;  // about: one frame's length at its bit rate
 };
-extern const ToneStream kToneStreams[7];
+extern const ToneStream kToneStreams[9];
 // The file's bytes (empty when it cannot be read).
 std::string readToneStream(const ToneStream& kind);
 // A stream of another codec: two seconds of 1 kHz as Ogg Vorbis.

@@ -15,6 +15,7 @@
 #include "engine/stream/stream_player.h"
 #include "engine/stream/stream_service.h"
 #include "stream_fixtures.h"
+#include "tests/engine/sound/tone_joins.h"
 #include "tests/support/http/main_thread_pump.h"
 
 namespace {
@@ -24,6 +25,18 @@ using stream_test::kToneStreams;
 using stream_test::ToneStream;
 
 std::string nameOf(const ToneStream& kind) { return kind.file; }
+
+// The tone of one side from 50 ms after it starts to 50 ms before it ends
+// (the joins with the silence around it are no breaks).
+std::vector<float> toneInside(const std::vector<float>& side, int rate) {
+    const auto sounding = [](float s) { return std::fabs(s) > 0.01f; };
+    const auto first = std::find_if(side.begin(), side.end(), sounding);
+    const auto last = std::find_if(side.rbegin(), side.rend(), sounding).base();
+    const std::ptrdiff_t trim = rate / 20;
+    if (last - first <= 2 * trim)
+        return {};
+    return std::vector<float>(first + trim, last - trim);
+}
 
 // The tone a channel of the stream carries.
 double toneOf(const ToneStream& kind, int channel) {
@@ -167,8 +180,42 @@ TEST_F(StreamKindsHeard, EveryKindServedFromInsideAFrameIsHeardAsItsTone) {
             EXPECT_LE(judged.highest, tone * 1.005) << "side " << c;
             EXPECT_GT(judged.purity, 0.9) << "side " << c;
             EXPECT_LT(judged.loudest, 0.2f) << "side " << c << ": the tone is at 1/8 of full scale";
+            // No break anywhere: where frames and blocks meet, while the
+            // drift control plays it 1 % slower, and when it glides back.
+            const sound_test::ToneJoins joins =
+                sound_test::judgeJoins(toneInside(c == 0 ? left : right, stream_test::HearingSoundSystem::kRate),
+                                       stream_test::HearingSoundSystem::kRate);
+            EXPECT_GE(joins.windows, 120u) << "side " << c;
+            EXPECT_LT(joins.departure, 0.01) << "side " << c;
+            EXPECT_GE(joins.slowest, tone * 0.99 - 0.02) << "side " << c;
+            EXPECT_LE(joins.fastest, tone * 1.01 + 0.02) << "side " << c;
         }
     }
+}
+
+// A low-rate stream whose first burst brings more than 6 s at once (as a
+// radio server sends what it holds to every new listener): the drift
+// control steps from 1 % slower to 1 % faster while the queue fills, and
+// the tone glides between the two, never beyond 1 % and never breaking.
+TEST_F(StreamKindsHeard, ALowRateStreamInOneBurstGlidesToOnePercentFasterAndNoFurther) {
+    const std::string& mp3 = stream_test::lowRateVbrTone();
+    ASSERT_FALSE(mp3.empty()) << "sox or lame failed";
+    // Joined inside a frame, the whole of it at once.
+    stream_test::ChunkedServer server(mp3.substr(333), 64 * 1024, 1);
+    auto player = engine::StreamPlayer::instance();
+    player->play(server.url());
+    ASSERT_TRUE(framesUntil([&] { return server.bodiesSent() == 1 && server.connections() >= 2; }));
+    const std::vector<float> heard = sound.heard();
+    player->stop();
+    const std::vector<float> left = stream_test::channelOf(heard, 2, 0);
+    EXPECT_TRUE(left == stream_test::channelOf(heard, 2, 1)) << "a mono stream sounds alike on both sides";
+    const sound_test::ToneJoins joins = sound_test::judgeJoins(toneInside(left, stream_test::HearingSoundSystem::kRate),
+                                                               stream_test::HearingSoundSystem::kRate);
+    EXPECT_GE(joins.windows, size_t(stream_test::kLowRateVbrSeconds * 100 * 0.9));
+    EXPECT_LT(joins.departure, 0.01);
+    EXPECT_GE(joins.slowest, 990 - 0.02);
+    EXPECT_LE(joins.fastest, 1010 + 0.02);
+    EXPECT_GE(joins.fastest, 1010 - 0.02) << "the queue grew past 6 s: played 1 % faster";
 }
 
 }  // namespace
