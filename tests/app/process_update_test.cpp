@@ -1,8 +1,12 @@
 // A staged build at start-up: the terminal checks it, makes it executable
 // when it is not, starts it with "." and its own argument text, and ends
 // with exit code 1 before any script runs; a staged build that does not
-// check out is left alone.
+// check out is left alone. The new build takes the terminal over only once
+// the old one has let go of it, and with `waitUpdate` the old one follows
+// it to its end.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <string>
 
@@ -154,6 +158,35 @@ TEST(ProcessUpdate, AScriptsUpdateStartsAtTheOldBuildsLastBookingHoweverLongItRu
         // Made once "new-ran" is written whole.
         ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << folder.read("run.out") << folder.read("run.err");
         EXPECT_EQ(folder.read("new-ran"), "loaded=true credit=" + std::to_string(3 + told)) << ended.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// With `waitUpdate` the old build, started by a supervisor or a shell,
+// follows the new one: each of the operator's stops sent to it reaches the
+// new build, which ends in order, and the old build ends with its end.
+TEST(ProcessUpdate, AFollowedUpdatePassesEachStopOnAndEndsWithTheNewBuild) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP},
+                                       std::pair{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(name);
+        WorkFolder folder;
+        writeScriptTree(folder, "oxy.log('the new build runs')\nwhile true do oxy.sleep(20) end");
+        const fs::path program = installProgram(folder, "terminal");
+        stageBuildOf(folder, keys, program, ". ver_type=2");
+        Child old(folder, {"waitUpdate=true", "update_public_key='" + keys.publicDerFile().string() + "'"},
+                  program.string());
+        ASSERT_TRUE(old.waitForOutput("the new build runs")) << folder.read("run.out") << folder.read("run.err");
+        old.signal(signal);
+        const ProcessResult ended = old.wait();
+        EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, std::string("update: ") + name + " passed on to build 139 (pid "), 1)
+            << ended.out;
+        EXPECT_EQ(countLines(ended.out, ") ended with exit code 0; this process ends with it"), 1) << ended.out;
     }
 }
 

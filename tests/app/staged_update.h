@@ -24,12 +24,12 @@ inline void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& 
     fs::permissions(stagingFolder(folder) / name, mode);
 }
 
-// A staged build that runs `program` (another installation's, so that the
-// old build's single-instance lock is no hindrance), saying so first. It
-// runs on "." alone: the old build's argument text may hold the update key,
-// with which this build, of the same number, would start the staged one again.
-inline void stageBuildOf(const WorkFolder& folder, const update_test::UpdateKeys& keys, const fs::path& program) {
-    const std::string script = "#!/bin/sh\n: > new-started\nexec " + program.string() + " .\n";
+// A staged build that runs `program` on `arguments`, saying so first. Not
+// the old build's argument text: it may hold the update key, with which
+// this build, of the same number, would start the staged one again.
+inline void stageBuildOf(const WorkFolder& folder, const update_test::UpdateKeys& keys, const fs::path& program,
+                         const std::string& arguments = ".") {
+    const std::string script = "#!/bin/sh\n: > new-started\nexec " + program.string() + " " + arguments + "\n";
     stageBuild(folder, keys, script, script);
 }
 
