@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -40,6 +42,18 @@ int exitCodeOf(const vek::StartedBuild& build, int status) {
     LOG_WARN << "update: " << named(build) << " was ended by signal " << signal << " (SIG"
              << (abbreviation ? abbreviation : "?") << "); this process ends with exit code " << 128 + signal;
     return 128 + signal;
+}
+
+// A followed build ends with the process that follows it (its parent): a
+// follower that is killed (kill -9 of the supervised process) sends it
+// SIGTERM, so that it never runs on outside the supervisor. A follower gone
+// already is such an end too. Nothing for a build that a wrapper started.
+void endWithFollower(pid_t follower) {
+    if (::getppid() != follower)
+        return;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != follower)
+        ::kill(::getpid(), SIGTERM);
 }
 
 }  // namespace
@@ -79,6 +93,8 @@ void awaitUpdateHandOver() {
     byUpdate() = true;
     if (from->fd < 0)
         return;
+    if (from->followed)
+        endWithFollower(from->pid);
     LOG_INFO << "update: waiting for the build that started this one (pid " << from->pid
              << ") to let go of the terminal";
     if (!engine::process::waitForHandOver(*from, [] { return base::script_stop::requested(); }))

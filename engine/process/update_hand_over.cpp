@@ -14,6 +14,7 @@ namespace {
 
 // How often a wait looks at its stop.
 constexpr int kStopLookMs = 100;
+constexpr const char* kFollowedMark = ":followed";
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -47,8 +48,9 @@ HandOverPipe::~HandOverPipe() {
     closeFd(_write);
 }
 
-std::string HandOverPipe::environmentEntry() const {
-    return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" + std::to_string(_read);
+std::string HandOverPipe::environmentEntry(bool followed) const {
+    return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" + std::to_string(_read) +
+           (followed ? kFollowedMark : "");
 }
 
 std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
@@ -68,8 +70,9 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     if (*end != ':')
         return from;
     const long fd = std::strtol(end + 1, &end, 10);
+    from.followed = std::string(end) == kFollowedMark;
     struct stat info {};
-    const int flags = fd >= 0 && fd <= 1 << 20 && !*end ? ::fcntl(static_cast<int>(fd), F_GETFL) : -1;
+    const int flags = fd >= 0 && fd <= 1 << 20 && (!*end || from.followed) ? ::fcntl(static_cast<int>(fd), F_GETFL) : -1;
     if (flags < 0 || (flags & O_ACCMODE) != O_RDONLY || ::fstat(static_cast<int>(fd), &info) != 0 ||
         !S_ISFIFO(info.st_mode)) {
         if (why)

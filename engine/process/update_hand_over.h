@@ -10,9 +10,11 @@
 // beside the other without its memory.
 //
 // The new build finds the pipe in one environment variable,
-// "QUVA_UPDATE_OF=<old build's pid>:<read descriptor>". A build started by
-// an older build finds the pid alone and waits for the data folder a
-// bounded time instead (kLegacyHandOverWait).
+// "QUVA_UPDATE_OF=<old build's pid>:<read descriptor>", with ":followed"
+// after it when the old build follows the new one to its end instead of
+// ending (`waitUpdate`). A build started by an older build finds the pid
+// alone and waits for the data folder a bounded time instead
+// (kLegacyHandOverWait).
 #include <sys/types.h>
 
 #include <chrono>
@@ -37,10 +39,10 @@ public:
     HandOverPipe(const HandOverPipe&) = delete;
     HandOverPipe& operator=(const HandOverPipe&) = delete;
 
-    // "QUVA_UPDATE_OF=<this process's pid>:<read descriptor>", for the new
-    // build's environment; the read end is inherited across exec, the write
-    // end never.
-    std::string environmentEntry() const;
+    // "QUVA_UPDATE_OF=<this process's pid>:<read descriptor>[:followed]",
+    // for the new build's environment; the read end is inherited across
+    // exec, the write end never.
+    std::string environmentEntry(bool followed) const;
     // This process's copy of the read end goes once the new build has its own.
     void closeReadEnd();
 
@@ -53,6 +55,7 @@ private:
 struct HandOverFrom {
     pid_t pid = 0;
     int fd = -1;  // -1: a build of the older kind started this one
+    bool followed = false;
 };
 
 // Reads and removes the variable (so that no process this build starts

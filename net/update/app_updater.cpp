@@ -375,7 +375,7 @@ bool AppUpdater::tryStartUpdate() {
     std::string why;
     auto pipe = std::make_unique<engine::process::HandOverPipe>();
     const pid_t pid = pipe->open(&why) ? startVerifiedProgram(programPath(*list), list->size, list->digest,
-                                                              kProgramMode, arguments, pipe->environmentEntry(), &why)
+                                                              kProgramMode, arguments, pipe->environmentEntry(_settings.waitUpdate), &why)
                                        : -1;
     pipe->closeReadEnd();
     if (pid <= 0) {

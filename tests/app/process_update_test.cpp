@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/app/page_quotes.h"
@@ -165,6 +166,20 @@ TEST(ProcessUpdate, AScriptsUpdateStartsAtTheOldBuildsLastBookingHoweverLongItRu
 
 namespace {
 
+// An old build started with `waitUpdate` in `folder` that started the
+// staged build at its start and follows it; the new build's game runs
+// until it is stopped.
+std::unique_ptr<Child> startFollowedUpdate(const WorkFolder& folder, const update_test::UpdateKeys& keys) {
+    writeScriptTree(folder, "oxy.log('the new build runs')\nwhile true do oxy.sleep(20) end");
+    const fs::path program = installProgram(folder, "terminal");
+    stageBuildOf(folder, keys, program, ". ver_type=2");
+    auto old = std::make_unique<Child>(
+        folder, std::vector<std::string>{"waitUpdate=true", "update_public_key='" + keys.publicDerFile().string() + "'"},
+        program.string());
+    EXPECT_TRUE(old->waitForOutput("the new build runs")) << folder.read("run.out") << folder.read("run.err");
+    return old;
+}
+
 // With `waitUpdate` the old build, started by a supervisor or a shell,
 // follows the new one: each of the operator's stops sent to it reaches the
 // new build, which ends in order, and the old build ends with its end.
@@ -175,19 +190,33 @@ TEST(ProcessUpdate, AFollowedUpdatePassesEachStopOnAndEndsWithTheNewBuild) {
                                        std::pair{"SIGINT", SIGINT}}) {
         SCOPED_TRACE(name);
         WorkFolder folder;
-        writeScriptTree(folder, "oxy.log('the new build runs')\nwhile true do oxy.sleep(20) end");
-        const fs::path program = installProgram(folder, "terminal");
-        stageBuildOf(folder, keys, program, ". ver_type=2");
-        Child old(folder, {"waitUpdate=true", "update_public_key='" + keys.publicDerFile().string() + "'"},
-                  program.string());
-        ASSERT_TRUE(old.waitForOutput("the new build runs")) << folder.read("run.out") << folder.read("run.err");
-        old.signal(signal);
-        const ProcessResult ended = old.wait();
+        const std::unique_ptr<Child> old = startFollowedUpdate(folder, keys);
+        old->signal(signal);
+        const ProcessResult ended = old->wait();
         EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
         EXPECT_EQ(countLines(ended.out, std::string("update: ") + name + " passed on to build 139 (pid "), 1)
             << ended.out;
         EXPECT_EQ(countLines(ended.out, ") ended with exit code 0; this process ends with it"), 1) << ended.out;
     }
+}
+
+// A followed build never runs on outside its supervisor: when the process
+// that follows it is killed, it is stopped as by SIGTERM, in order.
+TEST(ProcessUpdate, AFollowedBuildEndsInOrderWhenItsFollowerIsKilled) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    const std::unique_ptr<Child> old = startFollowedUpdate(folder, keys);
+    old->signal(SIGKILL);
+    EXPECT_EQ(old->wait().signal, SIGKILL);
+    // The old build's release at its start, then the new build's.
+    const auto stopped = [&] { return countLines(folder.read("run.out"), "service release: log writer") == 2; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!stopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string out = folder.read("run.out");
+    EXPECT_EQ(countLines(out, "stopped by the operator (SIGTERM): ending in order"), 1) << out;
+    EXPECT_EQ(countLines(out, "service release: log writer"), 2) << out;
 }
 
 }  // namespace
