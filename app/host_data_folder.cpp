@@ -2,25 +2,27 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "app/host_leftovers.h"
 #include "app/host_startup.h"
+#include "app/host_update_hand_over.h"
 #include "base/logging.h"
 #include "board/memory/memory_service.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
+#include "engine/process/update_hand_over.h"
 #include "script/cookie_store.h"
 
 namespace host {
 namespace {
 
-// An update's new build waits for the old one to let go of the folder; any
-// other start finds out at once whether another process keeps it.
+// An update's new build has waited for the old one to let go of the
+// terminal, but the old one's lock may outlive it by a moment (or, from an
+// older build, the wait is this one); any other start finds out at once
+// whether another process keeps the folder.
 std::chrono::milliseconds holdWait() {
-    const char* from = std::getenv(engine::file::kUpdateHandOverVariable);
-    return from && *from ? engine::file::kUpdateHandOverWait : std::chrono::milliseconds(0);
+    return startedByUpdate() ? engine::process::kLegacyHandOverWait : std::chrono::milliseconds(0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/host_startup.h"
 #include "app/host_state.h"
 #include "app/host_stop_signal.h"
+#include "app/host_update_hand_over.h"
 #include "base/build_mode.h"
 #include "base/logging.h"
 #include "base/script_paths.h"
@@ -118,6 +119,9 @@ void runFrames(BuildRun& build, bool& lastFrameEnded) {
 
 int runUnderHandlers(int argc, char** argv, BuildRun& build) {
     try {
+        // Before anything of the installation is read: a build that an
+        // update started waits for the old one to let go of it.
+        awaitUpdateHandOver();
         engine::Restorable::clearRegistry();
         if (SDL_Init(0) != 0) {
             SDL_Log("Unable to initialize SDL: %s", SDL_GetError());
@@ -195,6 +199,16 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
     }
 }
 
+// The exit code the run earned.
+int ownExitCode(int result, const BuildRun& build) {
+    // A script's os.exit ended the terminal: its code, as it asked.
+    if (base::script_stop::requested() && base::script_stop::cause() == base::script_stop::Cause::ScriptExit)
+        return base::script_stop::exitCode();
+    if (build.buildMode)
+        return build.built ? 1 : -1;
+    return result;
+}
+
 }  // namespace
 
 int runProcess(int argc, char** argv) {
@@ -205,13 +219,10 @@ int runProcess(int argc, char** argv) {
     BuildRun build;
     const int result = runUnderHandlers(argc, argv, build);
     crypto::library::cleanUp();
+    // While the stop watch runs: a followed update's stops pass through it.
+    const int ended = handOverToUpdate(ownExitCode(result, build));
     endStopWatch();
-    // A script's os.exit ended the terminal: its code, as it asked.
-    if (base::script_stop::requested() && base::script_stop::cause() == base::script_stop::Cause::ScriptExit)
-        return base::script_stop::exitCode();
-    if (build.buildMode)
-        return build.built ? 1 : -1;
-    return result;
+    return ended;
 }
 
 }  // namespace host

@@ -45,6 +45,17 @@ std::atomic<bool> watchEnds{false};
 // Never destroyed by the static destructors: a library's own exit() in the
 // middle of a frame must not meet a joinable thread there.
 std::thread* watchThread = nullptr;
+// The operator's last stop signal not sent on, and, once this process
+// follows an update's new build, where the stops go. Each handler stores
+// its signal before it looks where to send it, and passStopsOn sets the
+// target before it looks for a signal: each signal is sent on once and none
+// is missed, whichever comes first.
+std::atomic<int> unsentSignal{0};
+std::atomic<pid_t> passTo{0};
+// The signals sent on and not yet logged, one bit each.
+std::atomic<unsigned> sentOn{0};
+// Set before passTo, read by the watch only after it.
+std::string passWhom;
 
 void wakeWatch() noexcept { sem_post(&wake); }
 
@@ -163,6 +174,21 @@ void holdGrace(std::chrono::steady_clock::time_point requested) {
             endOverdue();
 }
 
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGHUP: return "SIGHUP";
+        case SIGINT: return "SIGINT";
+        default: return "SIGTERM";
+    }
+}
+
+void logSentOn() {
+    const unsigned sent = sentOn.exchange(0);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        if (sent & (1u << signal))
+            LOG_INFO << "update: " << signalName(signal) << " passed on to " << passWhom;
+}
+
 void watch() {
     // A wake that a wait below took is not waited for again once the watch
     // is to end.
@@ -170,6 +196,10 @@ void watch() {
         waitForWake();
         if (watchEnds.load())
             return;
+        if (passTo.load() > 0) {
+            logSentOn();
+            continue;
+        }
         const auto woken = std::chrono::steady_clock::now();
         if (interruptPending.load() && !stop::requested())
             escalateInterrupt();
@@ -178,19 +208,38 @@ void watch() {
     }
 }
 
-// Async-signal-safe only: atomics and sem_post. SIGHUP (a session that
-// closed, the kill -HUP of a log rotation) ends the terminal as SIGTERM
-// does: it has no output of its own to reopen.
+// Async-signal-safe: sends the signal not yet sent on to the followed
+// build; false while there is none.
+bool sendOn() noexcept {
+    const pid_t to = passTo.load();
+    if (to <= 0)
+        return false;
+    if (const int signal = unsentSignal.exchange(0); signal != 0) {
+        kill(to, signal);
+        sentOn.fetch_or(1u << signal);
+        wakeWatch();
+    }
+    return true;
+}
+
+// Async-signal-safe only: atomics, kill and sem_post. SIGHUP (a session
+// that closed, the kill -HUP of a log rotation) ends the terminal as
+// SIGTERM does: it has no output of its own to reopen.
 void onStop(int signal) {
     const int savedErrno = errno;
-    stop::request(signal == SIGHUP ? stop::Cause::HangUp : stop::Cause::Terminate);
+    unsentSignal.store(signal);
+    if (!sendOn())
+        stop::request(signal == SIGHUP ? stop::Cause::HangUp : stop::Cause::Terminate);
     errno = savedErrno;
 }
 
-void onInterrupt(int) {
+void onInterrupt(int signal) {
     const int savedErrno = errno;
-    interruptPending.store(true);
-    wakeWatch();
+    unsentSignal.store(signal);
+    if (!sendOn()) {
+        interruptPending.store(true);
+        wakeWatch();
+    }
     errno = savedErrno;
 }
 
@@ -266,5 +315,11 @@ bool takeInterrupt() {
 }
 
 void setQuitEnds(bool ends) { quitEnds.store(ends); }
+
+void passStopsOn(pid_t pid, const std::string& whom) {
+    passWhom = whom;
+    passTo.store(pid);
+    sendOn();
+}
 
 }  // namespace host

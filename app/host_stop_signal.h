@@ -21,6 +21,10 @@
 // and in the log, and ends the process at once, without the release, with
 // -1. A save cut short so leaves its file as it was before or after it: it
 // is replaced through a renamed temporary file.
+#include <sys/types.h>
+
+#include <string>
+
 namespace host {
 
 constexpr unsigned kStopGraceSeconds = 5;
@@ -46,5 +50,13 @@ bool takeInterrupt();
 // Whether a quit ends the terminal (`app_close`); true until the host has
 // read it. An interrupt the frame loop cannot take then ends nothing either.
 void setQuitEnds(bool ends);
+
+// From now on SIGTERM, SIGHUP and SIGINT stop this process no more: each is
+// sent on to `pid` as it comes (an update's new build that this process
+// follows to its end), and the watch logs it with `whom` ("build 139 (pid
+// 4242)"). The last of them that came before, which this process took as
+// its own stop, is sent on at once: the operator stopped the terminal.
+// Called once, on the main thread, once the release is done.
+void passStopsOn(pid_t pid, const std::string& whom);
 
 }  // namespace host

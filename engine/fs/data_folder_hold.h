@@ -31,7 +31,7 @@ struct DataFolderHoldState {
 
 // Takes the lock of `folder` (with its trailing "/"), waiting up to `wait`
 // while another process holds it (an update's new build waits so for the
-// old build to end). Held; Elsewhere with the holder named ("the data
+// old build's lock, which the system may free a moment after it ended). Held; Elsewhere with the holder named ("the data
 // folder ... is kept by another terminal process (pid ..., <program>)");
 // Unlockable with the warning to log; or Unusable with why (not writable,
 // not a folder), which leaves no hold: the caller refuses the start.
@@ -41,8 +41,9 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
 // refused with `why`.
 void markDataFolderAbsent(const std::string& folder, std::string why);
 
-// Frees the lock for a build this process starts and then waits for; every
-// later read and write of the folder by this process is refused. A
+// Frees the lock for the build an update started, at the end of this
+// process; every later read and write of the folder by this process is
+// refused. A
 // replacement already under way (DataFolderWrite) is waited for first, so
 // that what this process was told is kept is there for the new build.
 void letGoOfDataFolder();
@@ -66,11 +67,5 @@ DataFolderHoldState dataFolderHold();
 // the staged update in "data/app/", "shader_cache/"), which each process
 // may make again. Otherwise why not.
 std::string dataFolderHoldRefusal(const std::string& path);
-
-// The environment variable with which an update's new build is started: the
-// old build's process id. A start that finds it waits for the old build to
-// let go of the data folder (kUpdateHandOverWait at most).
-inline constexpr const char* kUpdateHandOverVariable = "QUVA_UPDATE_OF";
-inline constexpr std::chrono::milliseconds kUpdateHandOverWait{15000};
 
 }  // namespace engine::file

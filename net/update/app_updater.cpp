@@ -362,7 +362,7 @@ std::string AppUpdater::findStagedUpdate() {
 bool AppUpdater::tryStartUpdate() {
     // One start per process: a script that asks again (every few frames)
     // starts no second copy.
-    if (_startedBuild >= 0)
+    if (_started)
         return true;
     if (!stagingRefusal(false).empty())
         return false;
@@ -373,13 +373,18 @@ bool AppUpdater::tryStartUpdate() {
     if (!_settings.waitUpdate)
         arguments.push_back(_settings.argumentText);
     std::string why;
-    if (!startVerifiedProgram(programPath(*list), list->size, list->digest, kProgramMode, arguments,
-                              _settings.waitUpdate, &why)) {
+    auto pipe = std::make_unique<engine::process::HandOverPipe>();
+    const pid_t pid = pipe->open(&why) ? startVerifiedProgram(programPath(*list), list->size, list->digest,
+                                                              kProgramMode, arguments, pipe->environmentEntry(_settings.waitUpdate), &why)
+                                       : -1;
+    pipe->closeReadEnd();
+    if (pid <= 0) {
         LOG_ERROR << "update: build " << list->build << " not started: " << why;
         return false;
     }
-    _startedBuild = list->build;
-    LOG_INFO << "update: build " << list->build << " started from " << programPath(*list);
+    _started = std::make_shared<StartedBuild>(list->build, pid, std::move(pipe), _settings.waitUpdate);
+    LOG_INFO << "update: build " << list->build << " started from " << programPath(*list) << " (pid " << pid
+             << "): it waits for this process to let go of the terminal";
     return true;
 }
 

@@ -7,7 +7,9 @@
 // stages both in the staging folder; only then is the ready flag raised.
 // Nothing is started by the thread: the next start-up, or a script's
 // oxy.appTryStartUpdate, finds the staged build, checks it once more and
-// starts it as a new process, at most once per process.
+// starts it as a new process, at most once per process, and never waits
+// for it: the new build waits for this process to hand the terminal over
+// (started_build.h).
 //
 // The program is written to a temporary file beside its place as it
 // arrives, never held whole, and a download stops at the first byte past the
@@ -33,6 +35,7 @@
 #include "engine/core/stop_flag.h"
 #include "engine/http/http_request_task.h"
 #include "net/update/sign_list.h"
+#include "net/update/started_build.h"
 
 namespace vek {
 
@@ -48,7 +51,8 @@ public:
         int32_t programBuild = 138;
         // DER public key of the update server's signatures.
         std::string publicKey;
-        // Wait for a started update to end; without, it also receives the
+        // This process ends with a started update instead of before it
+        // (StartedBuild::followed); without, the update also receives the
         // running process's argument text.
         bool waitUpdate = false;
         std::string argumentText;
@@ -75,8 +79,8 @@ public:
     // there is none or it cannot be started. Once one was started, every
     // later call is true and starts nothing. Main thread.
     bool tryStartUpdate() override;
-    // The build that tryStartUpdate started, or -1.
-    int32_t startedBuild() const { return _startedBuild; }
+    // The build that tryStartUpdate started, or null.
+    const std::shared_ptr<StartedBuild>& startedBuild() const { return _started; }
 
     // One check against the server (the thread's step; tests call it).
     void checkForUpdate();
@@ -126,7 +130,7 @@ private:
     std::atomic<bool> _ready{false};
     // The build last told found (the updater thread's), and the one started.
     int32_t _announced = -1;
-    int32_t _startedBuild = -1;
+    std::shared_ptr<StartedBuild> _started;
     std::atomic<bool> _refusalSaid{false};
     std::thread _worker;
 };

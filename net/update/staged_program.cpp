@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "engine/fs/data_folder_hold.h"
 #include "script/crypto.h"
 #include "script/private_file.h"
 
@@ -107,30 +105,31 @@ std::string fileDigest(const std::string& path, int64_t& size) {
     return fd ? digestOf(fd.get(), size) : std::string();
 }
 
-bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
-                          const std::vector<std::string>& arguments, bool wait, std::string* why) {
+pid_t startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
+                           const std::vector<std::string>& arguments, const std::string& handOver,
+                           std::string* why) {
     // Without O_CLOEXEC: the new process is started from this descriptor
     // (/proc/self/fd/N), so what was checked is what runs, and an
     // interpreted program can still open its own file through it.
     Descriptor fd(::open(path.c_str(), O_RDONLY));
     if (!fd) {
         setWhy(why, "can't open " + path + ": " + std::strerror(errno));
-        return false;
+        return -1;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) {
         setWhy(why, path + " is no regular file of the listed " + std::to_string(size) + " bytes");
-        return false;
+        return -1;
     }
     int64_t read = -1;
     if (digestOf(fd.get(), read) != digest || read != size) {
         setWhy(why, "the SHA-256 of " + path + " is not the listed one");
-        return false;
+        return -1;
     }
     // Without an execute bit the start is refused, whoever the caller is.
     if ((info.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0) {
         setWhy(why, "can't make " + path + " executable: " + std::strerror(errno));
-        return false;
+        return -1;
     }
 
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
@@ -142,29 +141,21 @@ bool startVerifiedProgram(const std::string& path, int64_t size, const std::stri
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    // The new build waits for this process to let go of the data folder
-    // (it ends, or, for a build it waits for, lets go now): it is told so.
-    const std::string prefix = std::string(engine::file::kUpdateHandOverVariable) + "=";
-    const std::string handOver = prefix + std::to_string(::getpid());
+    const std::string prefix = handOver.substr(0, handOver.find('=') + 1);
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (std::string_view(*entry).rfind(prefix, 0) != 0)
+        if (prefix.empty() || std::string_view(*entry).rfind(prefix, 0) != 0)
             environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(handOver.c_str()));
+    if (!handOver.empty())
+        environment.push_back(const_cast<char*>(handOver.c_str()));
     environment.push_back(nullptr);
     pid_t child = -1;
     if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data());
         failed != 0 || child <= 0) {
         setWhy(why, std::string("the system starts no process: ") + std::strerror(failed != 0 ? failed : EAGAIN));
-        return false;
+        return -1;
     }
-    if (wait) {
-        engine::file::letGoOfDataFolder();
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return true;
+    return child;
 }
 
 }  // namespace vek

@@ -30,10 +30,11 @@ std::string fileDigest(const std::string& path, int64_t& size);
 // `size` bytes whose SHA-256 (upper-case hexadecimal) is `digest`, gives
 // that file `mode` (a copy or a restore may have taken its execute bits),
 // then starts it from that very descriptor with `arguments` after the
-// program path as argv[0]. With `wait` the call returns once the new
-// process has ended. The result is whether the process was started; `why`,
-// when given, says why not.
-bool startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
-                          const std::vector<std::string>& arguments, bool wait, std::string* why = nullptr);
+// program path as argv[0], and `handOver` ("NAME=value") in its environment
+// in place of any entry of that name. Never waits for the new process. Its
+// process id, or -1 with `why`, when given, saying why it was not started.
+pid_t startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
+                           const std::vector<std::string>& arguments, const std::string& handOver,
+                           std::string* why = nullptr);
 
 }  // namespace vek

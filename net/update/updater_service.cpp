@@ -19,6 +19,11 @@ std::shared_ptr<AppUpdater>& installed() {
     return updater;
 }
 
+std::shared_ptr<StartedBuild>& started() {
+    static std::shared_ptr<StartedBuild> build;
+    return build;
+}
+
 // The platform's name and `ver_type`: "linux-x64-1".
 std::string platformTag() {
     return base::getPlatformSystemName() + "-" + std::to_string(base::getPlatformSystemType());
@@ -56,9 +61,14 @@ void UpdaterService::start(const Setup& setup) {
         return;
     auto updater = std::make_shared<AppUpdater>(setup.updater);
     if (updater->tryStartUpdate() && setup.platformId != 4) {
-        // The exit code 1 that follows is this line's, not a failure's.
-        LOG_INFO << "update: build " << updater->startedBuild()
-                 << " runs in place of this one, which ends with exit code 1";
+        started() = updater->startedBuild();
+        // The exit code that follows is this line's, not a failure's.
+        if (started()->followed())
+            LOG_INFO << "update: build " << started()->build()
+                     << " runs in place of this one, which ends when it ends, with its exit code";
+        else
+            LOG_INFO << "update: build " << started()->build()
+                     << " runs in place of this one, which ends with exit code 1";
         throw base::ExceptionUpdateStarted();
     }
     updater->start();
@@ -73,8 +83,12 @@ void UpdaterService::stop() {
 
 void UpdaterService::release() {
     base::UpdateService::setCurrent(nullptr);
+    if (installed() && installed()->startedBuild())
+        started() = installed()->startedBuild();
     // The destructor stops and joins the thread.
     installed().reset();
 }
+
+std::shared_ptr<StartedBuild> UpdaterService::startedBuild() { return started(); }
 
 }  // namespace vek

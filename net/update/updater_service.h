@@ -2,7 +2,9 @@
 // The updater's front door in the host's service list, first of all: a
 // staged build that checks out is started at once and the process ends
 // (base::ExceptionUpdateStarted); otherwise the updater's thread starts and
-// the scripts' two update questions are answered by it until release.
+// the scripts' two update questions are answered by it until release. The
+// build it started, at start-up or for a script, is kept past the release:
+// the host hands the terminal over to it at the end of the process.
 #include "net/update/app_updater.h"
 
 namespace base {
@@ -34,6 +36,10 @@ struct UpdaterService {
     // The stop step: the thread's pause or transfer ends at once.
     static void stop();
     static void release();
+
+    // The build an update started from this process, or null; kept until
+    // the process ends.
+    static std::shared_ptr<StartedBuild> startedBuild();
 };
 
 }  // namespace vek

@@ -1,32 +1,23 @@
 // A staged build at start-up: the terminal checks it, makes it executable
 // when it is not, starts it with "." and its own argument text, and ends
 // with exit code 1 before any script runs; a staged build that does not
-// check out is left alone.
+// check out is left alone. The new build takes the terminal over only once
+// the old one has let go of it, and with `waitUpdate` the old one follows
+// it to its end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <memory>
 #include <string>
 
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
-#include "tests/net/update/update_keys.h"
+#include "tests/app/staged_update.h"
 
 namespace {
 
 using namespace process_test;
-
-// The staging folder inside the writable folder of a process run in `folder`.
-fs::path stagingFolder(const WorkFolder& folder) {
-    return folder.path() / "xdg" / "D11D59FE" / "EEFBF3BC3CC0" / "data" / "app" / "linux-x64-1";
-}
-
-void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, const std::string& program,
-                const std::string& signedProgram, fs::perms mode = fs::perms::owner_all) {
-    const std::string name = "next build";
-    update_test::writeFileBytes(stagingFolder(folder) / "sign.html",
-                                update_test::signedList(keys, name, signedProgram, 139));
-    update_test::writeFileBytes(stagingFolder(folder) / name, program);
-    fs::permissions(stagingFolder(folder) / name, mode);
-}
 
 // The file appears whole (a rename), so that a test that finds it reads all of it.
 const std::string kProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > started.part && mv started.part started.txt\n";
@@ -106,51 +97,126 @@ TEST(ProcessUpdate, AnUnreadableKeyFileIsOneLinePerStart) {
 
 namespace {
 
-// An update started by a script while the old build still books: the new
-// build, of another program folder, starts at once and waits for the old
-// one to let go of the data folder; then it takes over the accounting
-// memory with every booking the old build was told was made, the last one
-// made after the new build had started.
-TEST(ProcessUpdate, TheNewBuildWaitsForTheOldOneAndTakesOverItsMemory) {
+// An update started by a script while the old build books: the call answers
+// at once, the new build (of another program folder) starts and waits for
+// the old one to let go of the terminal however long it runs on, then takes
+// over the accounting memory with every booking the old build was told was
+// made. With `waitUpdate` the old build then follows the new one and ends
+// with its exit code.
+TEST(ProcessUpdate, AScriptsUpdateStartsAtTheOldBuildsLastBookingHoweverLongItRunsOn) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    struct Case {
+        const char* what;
+        bool waitUpdate;
+        int runsOnSeconds;  // past the data folder's own wait of 15 s
+        int endsWith;       // the old build's exit code
+    };
+    for (const Case& c : {Case{"on its own", false, 30, 0}, Case{"waitUpdate", true, 2, 7}}) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        const fs::path oldBuild = installProgram(folder, "old-build");
+        const fs::path newBuild = installProgram(folder, "new-build");
+        writeScriptTree(folder,
+                        "if not io.open('new-started') then\n"
+                        "  assert(sram.incCredit(3, sram.CreditFrom.key))\n"
+                        "  io.open('old-ready', 'w'):close()\n"
+                        "  local start = os.time()\n"
+                        "  while not io.open('staged') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "  oxy.log('update started: ', tostring(oxy.appTryStartUpdate()))\n"
+                        "  local told, started = 0, os.time()\n"
+                        "  while os.time() - started < " + std::to_string(c.runsOnSeconds) + " do\n"
+                        "    if sram.incCredit(1, sram.CreditFrom.key) then told = told + 1 end\n"
+                        "    oxy.sleep(50)\n"
+                        "  end\n"
+                        "  oxy.log('old told after the start: ', told)\n"
+                        "else\n"
+                        "  local f = io.open('new-ran', 'w')\n"
+                        "  f:write('loaded=', tostring(sram.loaded()), ' credit=', sram.getCredit())\n"
+                        "  f:close()\n"
+                        "  io.open('new-ran-done', 'w'):close()\n"
+                        "  os.exit(7)\n"
+                        "end\n"
+                        "oxy.Run('_exit')()");
+        // The key is on the old build's command line only, so that the new
+        // build starts no update.
+        Child old(folder,
+                  {"update_public_key='" + keys.publicDerFile().string() + "'",
+                   std::string("waitUpdate=") + (c.waitUpdate ? "true" : "false")},
+                  oldBuild.string());
+        ASSERT_TRUE(waitForFile(folder.path() / "old-ready")) << folder.read("run.out") << folder.read("run.err");
+        stageBuildOf(folder, keys, newBuild);
+        folder.write("staged", "");
+
+        const ProcessResult ended = old.wait(std::chrono::seconds(120));
+        EXPECT_EQ(ended.exitCode, c.endsWith) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, "update started: true"), 1) << ended.out;
+        int told = -1;
+        for (const std::string& line : lines(ended.out))
+            if (const size_t at = line.find("old told after the start: "); at != std::string::npos)
+                told = std::stoi(line.substr(at + 26));
+        EXPECT_GT(told, 0) << ended.out;
+        // Made once "new-ran" is written whole.
+        ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << folder.read("run.out") << folder.read("run.err");
+        EXPECT_EQ(folder.read("new-ran"), "loaded=true credit=" + std::to_string(3 + told)) << ended.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An old build started with `waitUpdate` in `folder` that started the
+// staged build at its start and follows it; the new build's game runs
+// until it is stopped.
+std::unique_ptr<Child> startFollowedUpdate(const WorkFolder& folder, const update_test::UpdateKeys& keys) {
+    writeScriptTree(folder, "oxy.log('the new build runs')\nwhile true do oxy.sleep(20) end");
+    const fs::path program = installProgram(folder, "terminal");
+    stageBuildOf(folder, keys, program, ". ver_type=2");
+    auto old = std::make_unique<Child>(
+        folder, std::vector<std::string>{"waitUpdate=true", "update_public_key='" + keys.publicDerFile().string() + "'"},
+        program.string());
+    EXPECT_TRUE(old->waitForOutput("the new build runs")) << folder.read("run.out") << folder.read("run.err");
+    return old;
+}
+
+// With `waitUpdate` the old build, started by a supervisor or a shell,
+// follows the new one: each of the operator's stops sent to it reaches the
+// new build, which ends in order, and the old build ends with its end.
+TEST(ProcessUpdate, AFollowedUpdatePassesEachStopOnAndEndsWithTheNewBuild) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP},
+                                       std::pair{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(name);
+        WorkFolder folder;
+        const std::unique_ptr<Child> old = startFollowedUpdate(folder, keys);
+        old->signal(signal);
+        const ProcessResult ended = old->wait();
+        EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, std::string("update: ") + name + " passed on to build 139 (pid "), 1)
+            << ended.out;
+        EXPECT_EQ(countLines(ended.out, ") ended with exit code 0; this process ends with it"), 1) << ended.out;
+    }
+}
+
+// A followed build never runs on outside its supervisor: when the process
+// that follows it is killed, it is stopped as by SIGTERM, in order.
+TEST(ProcessUpdate, AFollowedBuildEndsInOrderWhenItsFollowerIsKilled) {
     update_test::UpdateKeys keys;
     ASSERT_TRUE(keys.made());
     WorkFolder folder;
-    const fs::path oldBuild = installProgram(folder, "old-build");
-    const fs::path newBuild = installProgram(folder, "new-build");
-    writeScriptTree(folder,
-                    "if not io.open('new-started') then\n"
-                    "  assert(sram.incCredit(3, sram.CreditFrom.key))\n"
-                    "  io.open('old-ready', 'w'):close()\n"
-                    "  local start = os.time()\n"
-                    "  while not io.open('staged') and os.time() - start < 60 do oxy.sleep(20) end\n"
-                    "  oxy.log('update started: ', tostring(oxy.appTryStartUpdate()))\n"
-                    "  while not io.open('new-started') and os.time() - start < 60 do oxy.sleep(20) end\n"
-                    "  -- Long enough for a new build that did not wait to have read the memory.\n"
-                    "  oxy.sleep(1500)\n"
-                    "  oxy.log('old booked after the start: ', tostring(sram.incCredit(1, sram.CreditFrom.key)))\n"
-                    "else\n"
-                    "  local f = io.open('new-ran', 'w')\n"
-                    "  f:write('loaded=', tostring(sram.loaded()), ' credit=', sram.getCredit())\n"
-                    "  f:close()\n"
-                    "  io.open('new-ran-done', 'w'):close()\n"
-                    "end\n"
-                    "oxy.Run('_exit')()");
-    // The staged build is the program of the new folder; its start says so
-    // before the new build waits for the data folder. The key is on the old
-    // build's command line only, so that the new build starts no update.
-    const std::string program = "#!/bin/sh\n: > new-started\nexec " + newBuild.string() + "\n";
-    Child old(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"}, oldBuild.string());
-    ASSERT_TRUE(waitForFile(folder.path() / "old-ready")) << folder.read("run.out") << folder.read("run.err");
-    stageBuild(folder, keys, program, program);
-    folder.write("staged", "");
-
-    const ProcessResult ended = old.wait();
-    EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
-    EXPECT_EQ(countLines(ended.out, "update started: true"), 1) << ended.out;
-    EXPECT_EQ(countLines(ended.out, "old booked after the start: true"), 1) << ended.out;
-    // Made once "new-ran" is written whole.
-    ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << ended.out;
-    EXPECT_EQ(folder.read("new-ran"), "loaded=true credit=4");
+    const std::unique_ptr<Child> old = startFollowedUpdate(folder, keys);
+    old->signal(SIGKILL);
+    EXPECT_EQ(old->wait().signal, SIGKILL);
+    // The old build's release at its start, then the new build's.
+    const auto stopped = [&] { return countLines(folder.read("run.out"), "service release: log writer") == 2; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!stopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string out = folder.read("run.out");
+    EXPECT_EQ(countLines(out, "stopped by the operator (SIGTERM): ending in order"), 1) << out;
+    EXPECT_EQ(countLines(out, "service release: log writer"), 2) << out;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "net/update/app_updater.h"
 #include "process_world.h"
 #include "tests/net/update/update_keys.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {
@@ -110,12 +111,18 @@ TEST_F(ProcessWorld, AStagedBuildIsStartedOnceHoweverOftenAScriptAsks) {
     vek::AppUpdater::Settings settings;
     settings.stagingFolder = folder;
     settings.publicKey = keys.publicDer();
-    // Each start is waited for: what a start does is done when the call returns.
     settings.waitUpdate = true;
-    base::UpdateService::setCurrent(std::make_shared<vek::AppUpdater>(settings));
+    const auto updater = std::make_shared<vek::AppUpdater>(settings);
+    base::UpdateService::setCurrent(updater);
     world = makeWorld(luaUnit::kMainWorldMask);
+    test_support::LogCapture log;
     EXPECT_EQ(run("for i = 1, 5 do assert(oxy.appTryStartUpdate() == true, i) end"), "");
     base::UpdateService::setCurrent(nullptr);
+    // The call never waits for the build it started, whatever `waitUpdate`:
+    // the build is still there to be waited for.
+    int status = 0;
+    ASSERT_TRUE(updater->startedBuild() && updater->startedBuild()->waitForEnd(status));
+    EXPECT_EQ(log.output.count("update: build 139 started from "), 1u) << log.text();
     EXPECT_EQ(update_test::readFileBytes(report), "started\n");
     fs::remove_all(folder);
 }

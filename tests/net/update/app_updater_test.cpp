@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -107,6 +108,11 @@ protected:
         publish(std::to_string(build), signedList(name, recorder(), build), name, recorder());
         updater.checkForUpdate();
     }
+    // The updater never waits for the build it started: the test does.
+    static void awaitStarted(const vek::AppUpdater& updater) {
+        int status = 0;
+        ASSERT_TRUE(updater.startedBuild() && updater.startedBuild()->waitForEnd(status));
+    }
     int listRequests() const { return server->count("/files/sign.html"); }
     int programRequests() const { return server->count("/files/") - server->count("/files/sign.html") -
                                          server->count("/files/ver.html"); }
@@ -138,9 +144,7 @@ TEST_F(UpdaterSuite, ANewerSignedBuildIsStagedWithItsListAndStartedWithItsArgume
     EXPECT_EQ(updater.findStagedUpdate(), (staging / kTrickyName).string());
 
     ASSERT_TRUE(updater.tryStartUpdate());
-    for (int i = 0; i < 500 && !fs::exists(report); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    awaitStarted(updater);
     EXPECT_EQ(readFileBytes(report), ".\n" + s.argumentText + "\n");
     for (const char* made : {"pwned", "pwned2", "pwned3"}) {
         EXPECT_FALSE(fs::exists(made)) << "a shell ran part of a name or an argument";
@@ -148,12 +152,30 @@ TEST_F(UpdaterSuite, ANewerSignedBuildIsStagedWithItsListAndStartedWithItsArgume
     }
 }
 
-TEST_F(UpdaterSuite, WithWaitUpdateTheNewProcessGetsOnlyTheDotAndIsWaitedFor) {
+TEST_F(UpdaterSuite, WithWaitUpdateTheNewProcessGetsOnlyTheDotAndIsFollowed) {
     vek::AppUpdater updater(settings());
     stage(updater, 140);
     ASSERT_TRUE(updater.updateReady());
     ASSERT_TRUE(updater.tryStartUpdate());
-    EXPECT_EQ(readFileBytes(report), ".\n") << "the call returns after the process has ended";
+    ASSERT_TRUE(updater.startedBuild());
+    EXPECT_TRUE(updater.startedBuild()->followed());
+    EXPECT_EQ(updater.startedBuild()->build(), 140);
+    awaitStarted(updater);
+    EXPECT_EQ(readFileBytes(report), ".\n");
+}
+
+// The new build waits for the end of file of the pipe that its environment
+// names; the updater's process, named there too, ends it by handing over.
+TEST_F(UpdaterSuite, TheNewBuildIsHandedTheTerminalThroughThePipeItsEnvironmentNames) {
+    vek::AppUpdater updater(settings());
+    const std::string waiter = "#!/bin/sh\ncat \"/dev/fd/${QUVA_UPDATE_OF#*:}\" > /dev/null &&\n"
+                               "  echo \"handed over by ${QUVA_UPDATE_OF%%:*}\" > \"$QUVA_UPDATE_REPORT\"\n";
+    publish("139", signedList("prog", waiter, 139), "prog", waiter);
+    updater.checkForUpdate();
+    ASSERT_TRUE(updater.tryStartUpdate());
+    updater.startedBuild()->handOver();
+    awaitStarted(updater);
+    EXPECT_EQ(readFileBytes(report), "handed over by " + std::to_string(::getpid()) + "\n");
 }
 
 TEST_F(UpdaterSuite, AStagedBuildThatLostItsExecuteBitsIsMadeExecutableAndStarted) {
@@ -166,6 +188,7 @@ TEST_F(UpdaterSuite, AStagedBuildThatLostItsExecuteBitsIsMadeExecutableAndStarte
         // The next start-up finds it so.
         vek::AppUpdater next(settings());
         ASSERT_TRUE(next.tryStartUpdate());
+        awaitStarted(next);
         EXPECT_EQ(readFileBytes(report), ".\n") << "the staged program did not run";
         struct stat info {};
         ASSERT_EQ(stat((staging / "prog").c_str(), &info), 0);
@@ -303,7 +326,11 @@ TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) 
     stage(updater, 139);
     LogCapture log;
     ASSERT_TRUE(updater.tryStartUpdate());
-    EXPECT_EQ(log.output.count("update: build 139 started from " + (staging / "prog").string()), 1u)
+    awaitStarted(updater);
+    EXPECT_EQ(log.output.count("update: build 139 started from " + (staging / "prog").string() + " (pid " +
+                               std::to_string(updater.startedBuild()->pid()) +
+                               "): it waits for this process to let go of the terminal"),
+              1u)
         << log.output.text();
 }
 
@@ -316,9 +343,12 @@ TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
     fs::remove_all(staging);
     updater.checkForUpdate();
     ASSERT_TRUE(updater.updateReady());
+    LogCapture log;
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(updater.tryStartUpdate()) << i;
-    EXPECT_EQ(readFileBytes(report), "started\n") << "each waited for, so every start has written by now";
+    awaitStarted(updater);
+    EXPECT_EQ(log.output.count("update: build 139 started from "), 1u) << log.text();
+    EXPECT_EQ(readFileBytes(report), "started\n");
 }
 
 // A process that does not keep the data folder (another terminal process

@@ -1,0 +1,93 @@
+// The hand-over pipe between an update's two builds: the new build's wait
+// ends at the old build's hand-over and not before, a stop ends it too, and
+// a variable that names no such pipe is no hand-over to wait for.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/process/update_hand_over.h"
+
+namespace {
+
+using namespace engine::process;
+
+// The new build's side of `pipe`, as its environment gives it: a copy of
+// the read end, as the new build inherits one.
+HandOverFrom taken(const HandOverPipe& pipe) {
+    const std::string entry = pipe.environmentEntry(false);
+    const size_t colon = entry.find(':');
+    const std::string pid = entry.substr(entry.find('=') + 1, colon - entry.find('=') - 1);
+    const int copy = dup(std::stoi(entry.substr(colon + 1)));
+    setenv(kUpdateHandOverVariable, (pid + ":" + std::to_string(copy)).c_str(), 1);
+    std::string why;
+    std::optional<HandOverFrom> from = takeHandOverFromEnvironment(&why);
+    EXPECT_TRUE(from) << why;
+    EXPECT_EQ(getenv(kUpdateHandOverVariable), nullptr) << "left for the processes the new build starts";
+    return from.value_or(HandOverFrom{});
+}
+
+TEST(UpdateHandOver, TheWaitEndsAtTheHandOverAndAStopEndsItBefore) {
+    HandOverPipe pipe;
+    ASSERT_TRUE(pipe.open(nullptr));
+    HandOverFrom from = taken(pipe);
+    EXPECT_EQ(from.pid, getpid());
+    ASSERT_GE(from.fd, 0);
+    EXPECT_EQ(fcntl(from.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "inherited by the new build's own children";
+    // Still held: only a stop ends the wait, and then as no hand-over.
+    int looks = 0;
+    EXPECT_FALSE(waitForHandOver(from, [&] { return ++looks > 3; }));
+    EXPECT_EQ(from.fd, -1);
+
+    HandOverFrom again = taken(pipe);
+    pipe.handOver();
+    EXPECT_TRUE(waitForHandOver(again, [] { return false; }));
+}
+
+TEST(UpdateHandOver, AVariableThatNamesNoPipeIsNoHandOverToWaitFor) {
+    const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const std::string pipeRead = std::to_string(ends[0]);
+    struct Case {
+        std::string value;
+        bool found;     // a start by an update at all
+        int fd;         // what it waits on (-1: no pipe)
+        bool followed;  // the old build follows it
+        bool refused;   // said so
+    };
+    const Case cases[] = {
+        {"4242:" + pipeRead, true, ends[0], false, false},
+        {"4242:" + pipeRead + ":followed", true, ends[0], true, false},
+        {"4242", true, -1, false, false},  // from a build that passes its pid alone
+        {"4242:" + pipeRead + ":other", false, -1, false, true},
+        {"4242:" + std::to_string(ends[1]), false, -1, false, true},  // the write end
+        {"4242:" + std::to_string(file), false, -1, false, true},
+        {"4242:999999", false, -1, false, true},
+        {"4242:x", false, -1, false, true},
+        {"none", false, -1, false, true},
+        {"", false, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv(kUpdateHandOverVariable, c.value.c_str(), 1);
+        std::string why;
+        const std::optional<HandOverFrom> from = takeHandOverFromEnvironment(&why);
+        EXPECT_EQ(from.has_value(), c.found);
+        if (from) {
+            EXPECT_EQ(from->fd, c.fd);
+            EXPECT_EQ(from->followed, c.followed);
+        }
+        EXPECT_EQ(!why.empty(), c.refused) << why;
+    }
+    close(file);
+    close(ends[0]);
+    close(ends[1]);
+    unsetenv(kUpdateHandOverVariable);
+}
+
+}  // namespace
