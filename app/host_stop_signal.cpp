@@ -184,9 +184,11 @@ const char* signalName(int signal) {
 
 void logSentOn() {
     const unsigned sent = sentOn.exchange(0);
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
-        if (sent & (1u << signal))
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        if (sent & (1u << signal)) {
             LOG_INFO << "update: " << signalName(signal) << " passed on to " << passWhom;
+        }
+    }
 }
 
 void watch() {

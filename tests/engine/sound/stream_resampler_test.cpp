@@ -21,14 +21,14 @@ using sound_test::ToneJoins;
 constexpr int kOutputRate = 44100;
 constexpr double kLevel = 0.5;
 // The left channel's tone and the right one's.
-constexpr double kTones[2] = {1000, 1500};
+constexpr double kPairTones[2] = {1000, 1500};
 
 std::vector<float> tone(int rate, int channels, double seconds) {
     const size_t frames = size_t(seconds * rate);
     std::vector<float> samples(frames * size_t(channels));
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            samples[i * size_t(channels) + size_t(c)] = float(kLevel * std::sin(2 * M_PI * kTones[c] * double(i) / rate));
+            samples[i * size_t(channels) + size_t(c)] = float(kLevel * std::sin(2 * M_PI * kPairTones[c] * double(i) / rate));
     return samples;
 }
 
@@ -91,8 +91,8 @@ TEST(StreamResampler, EveryRateAndLayoutComesOutAsOneToneAtItsSpeed) {
                 const ToneJoins joins = judgeJoins(inner(out, channels, c), kOutputRate);
                 EXPECT_GE(joins.windows, 18u);
                 EXPECT_LT(joins.departure, 1e-3) << "channel " << c;
-                EXPECT_NEAR(joins.lowest, kTones[c] * speed, 0.05) << "channel " << c;
-                EXPECT_NEAR(joins.highest, kTones[c] * speed, 0.05) << "channel " << c;
+                EXPECT_NEAR(joins.lowest, kPairTones[c] * speed, 0.05) << "channel " << c;
+                EXPECT_NEAR(joins.highest, kPairTones[c] * speed, 0.05) << "channel " << c;
             }
         }
 }
@@ -109,10 +109,10 @@ TEST(StreamResampler, ADriftStepGlidesWithoutABreakAndStaysWithinOnePercent) {
         for (int c = 0; c < 2; ++c) {
             const ToneJoins joins = judgeJoins(inner(out, 2, c), kOutputRate);
             EXPECT_LT(joins.departure, 1e-3) << "channel " << c;
-            EXPECT_GE(joins.lowest, kTones[c] * 0.99 - 0.05) << "channel " << c;
-            EXPECT_LE(joins.highest, kTones[c] * 1.01 + 0.05) << "channel " << c;
-            EXPECT_LT(joins.lowest, kTones[c] * 0.99 + 0.05) << "channel " << c;
-            EXPECT_GT(joins.highest, kTones[c] * 1.01 - 0.05) << "channel " << c;
+            EXPECT_GE(joins.lowest, kPairTones[c] * 0.99 - 0.05) << "channel " << c;
+            EXPECT_LE(joins.highest, kPairTones[c] * 1.01 + 0.05) << "channel " << c;
+            EXPECT_LT(joins.lowest, kPairTones[c] * 0.99 + 0.05) << "channel " << c;
+            EXPECT_GT(joins.highest, kPairTones[c] * 1.01 - 0.05) << "channel " << c;
         }
         // Over 0.1 s of output for each 1 %: from 1.5 held to 1.01 down to 0.99.
         EXPECT_NEAR(resampler.speed(), 0.99, 1e-9);
@@ -198,7 +198,7 @@ TEST(StreamResampler, EqualRatesAtSpeedOnePassUnchangedUntilTheSpeedChanges) {
     for (int c = 0; c < 2; ++c) {
         const ToneJoins joins = judgeJoins(inner(out, 2, c), kOutputRate);
         EXPECT_LT(joins.departure, 1e-3) << "channel " << c;
-        EXPECT_NEAR(joins.highest, kTones[c] * 1.01, 0.05) << "channel " << c;
+        EXPECT_NEAR(joins.highest, kPairTones[c] * 1.01, 0.05) << "channel " << c;
     }
 }
 
