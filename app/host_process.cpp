@@ -5,7 +5,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +18,7 @@
 #include "app/all_bindings.h"
 #include "app/host_frame.h"
 #include "app/host_lua_links.h"
+#include "app/host_outage.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
@@ -195,6 +201,16 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
     }
 }
 
+// Only returns when the program cannot be started again; the process then
+// ends with -1, where a supervisor starts it again.
+void startAgainInPlace(char** argv) {
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "the terminal cannot start again in place: %s\n", std::strerror(errno));
+    std::fflush(stderr);
+    std::_Exit(255);
+}
+
 }  // namespace
 
 int runProcess(int argc, char** argv) {
@@ -206,6 +222,11 @@ int runProcess(int argc, char** argv) {
     const int result = runUnderHandlers(argc, argv, build);
     crypto::library::cleanUp();
     endStopWatch();
+    // The server of the configuration the process started with is back: the
+    // terminal starts again in place, as the same process, after its
+    // release in order, unless a stop came meanwhile.
+    if (startsAgainInPlace() && result == 0 && !takeStop() && !base::script_stop::requested())
+        startAgainInPlace(argv);
     // A script's os.exit ended the terminal: its code, as it asked.
     if (base::script_stop::requested() && base::script_stop::cause() == base::script_stop::Cause::ScriptExit)
         return base::script_stop::exitCode();

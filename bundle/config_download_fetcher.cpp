@@ -26,7 +26,9 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
     const bool plainAllowed = allowPlainHttp();
     if (!base::isCodeUrlAllowed(url, plainAllowed)) {
         LOG_ERROR << "configurations are fetched over https only; refusing " << base::urlForLog(url);
-        done(base::ConfigFetchResult{});
+        base::ConfigFetchResult refused;
+        refused.refusal = "plain http is refused: configurations come over https unless allow_plain_http = true";
+        done(std::move(refused));
         return;
     }
     // The first download of the main configuration starts while the store
