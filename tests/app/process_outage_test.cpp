@@ -73,6 +73,10 @@ bool waitForLines(const WorkFolder& terminal, const std::string& text, int count
     return true;
 }
 
+std::string serverUrl(uint16_t port, const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
 std::string outageLine(const std::string& url, const std::string& cause) {
     return "the configuration's server is away: the configuration " + url + " is not downloaded: " + cause;
 }
@@ -118,6 +122,50 @@ TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
             << r.err;
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
     }
+}
+
+// A configuration a script switches to while the server is away comes back
+// by the switch once the server answers: the process keeps the
+// configuration it started with.
+TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeServedConfiguration(served);
+    served.write("lobby.html", "main1 = '/lobby/main'\n");
+    terminal.write("system/init.lua", "\n");
+    terminal.write("system/init_debug.lua", "\n");
+    terminal.write("system/main.lua",
+                   "return function(name)\n"
+                   "    local config = oxy.getParameter('current_config')\n"
+                   "    oxy.log('world of ', config, ': ', name)\n"
+                   "    if config == 'lobby' then oxy.Run('_exit')() return end\n"
+                   "    local asked = false\n"
+                   "    oxy.getAppEvents():addOnUpdate(function()\n"
+                   "        local go = not asked and io.open('go')\n"
+                   "        if go then go:close() asked = true oxy.Run('lobby')() end\n"
+                   "    end)\n"
+                   "end\n");
+    const uint16_t port = freePort();
+    auto server = std::make_unique<http_test::LoopbackServer>(served.path().string(), port);
+    ASSERT_TRUE(server->started());
+    terminal.write("config.local", "data_location = '" + server->url("/files/") +
+                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
+    Child child(terminal, {});
+    ASSERT_TRUE(child.waitForOutput("world of config: /game/main")) << terminal.read("run.out");
+    server.reset();
+    terminal.write("go", "");
+    const std::string line = outageLine(serverUrl(port, "/files/lobby.html"), "connection refused or server unreachable");
+    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+    ASSERT_TRUE(child.waitForOutput("the configuration 'lobby' is downloaded again every 1 s"));
+    server = std::make_unique<http_test::LoopbackServer>(served.path().string(), port);
+    ASSERT_TRUE(server->started());
+    const ProcessResult r = child.wait(std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "the configuration's server answers again: switching to 'lobby'"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "world of lobby: /lobby/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "starts again in place"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "Version: "), 1) << r.out;
 }
 
 // Each cause in the words of the operator's page, on standard error and in
