@@ -125,8 +125,10 @@ bool takeCommand(bool showsWarning) {
         return true;
     // No page to show the outage: the stage stays empty while the
     // configuration is downloaded again.
-    if (showsWarning && outageWithoutMessagePage())
+    if (showsWarning && outageWithoutMessagePage()) {
+        HostState::instance().appState = AppState::None;
         return false;
+    }
     applyCursorAndDebug(false);
     try {
         switchConfiguration(command, data);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/host_state.h"
 #include "base/config_download.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
@@ -28,6 +29,11 @@ struct Outage {
     std::shared_ptr<base::VekParams> probe;
     bool probing = false;
     bool answered = false;
+    // The line said last, kept while a switch back has not yet given a
+    // running world: a bundle still away after its configuration came is
+    // the same outage, not said again.
+    std::string said;
+    bool switchedBack = false;
 };
 
 Outage& outage() {
@@ -44,13 +50,16 @@ uint32_t pauseMs(base::VekParams& live) {
 
 bool isDownloadWarning(uint8_t type) { return type == vek::WT_INTERNET || type == vek::WT_RX_DATA; }
 
-void sayOutage(const Outage& state, const std::string& cause, uint32_t pause) {
+void sayOutage(Outage& state, const std::string& cause, uint32_t pause) {
     std::string line = "the configuration's server is away: " + (cause.empty() ? std::string("a download failed") : cause);
     line += state.pageMissing ? std::string("; there is no message page to show it (") + kMessagePage +
                                     " is not in the working folder), so the screen stays empty"
                               : std::string("; ") + kMessagePage + " shows it";
     line += "; the configuration '" + state.configuration + "' is downloaded again every " +
             std::to_string(pause / 1000) + " s";
+    if (state.switchedBack && line == state.said)
+        return;
+    state.said = line;
     LOG_ERROR << line;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -98,8 +107,11 @@ bool outageWithoutMessagePage() { return outage().active && outage().pageMissing
 bool outageFrameStep() {
     Outage& state = outage();
     vek::RunState& run = vek::RunState::instance();
-    if (!state.active)
+    if (!state.active) {
+        if (state.switchedBack && HostState::instance().appState == AppState::Running && !run.hasWarning())
+            state.switchedBack = false;
         return false;
+    }
     if (!run.hasWarning() || !run.isWarningShown()) {
         // Another request took the warning away: the outage is over.
         if (!state.probing)
@@ -123,6 +135,7 @@ bool outageFrameStep() {
             return true;
         }
         LOG_INFO << "the configuration's server answers again: switching to '" << state.configuration << "'";
+        state.switchedBack = true;
         run.runData.clear();
         run.setMainScriptName(state.configuration);
         return false;

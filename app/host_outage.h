@@ -8,8 +8,9 @@
 // configuration the process started with comes back by a start of the
 // terminal again in place (the same process, so a supervisor sees it run
 // on), since the services were started without it; one a script switched to
-// comes back by the switch. The outage is said once, on standard error and
-// in the log, with the cause. Main thread only.
+// comes back by the switch, and so does one whose bundle did not come. The
+// outage is said once, on standard error and in the log, with the cause.
+// Main thread only.
 #include <string>
 
 namespace host {

@@ -45,6 +45,11 @@ void finishRemote(ResCollector& collector) {
         done();
 }
 
+// The warning's text of a bundle that did not come: the message page shows it.
+std::string failureLine(const std::string& url, const std::string& cause) {
+    return "the bundle " + base::urlForLog(url) + " is not downloaded: " + cause;
+}
+
 // No bundle came: the next world must not run the scripts of the one before.
 void warnAndFinish(ResCollector& collector, uint8_t type, const std::string& text) {
     collector.forgetReleasedScripts();
@@ -152,7 +157,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
             loadScriptsAttempt(bare, tries + 1);
             return;
         }
-        warnAndFinish(*this, vek::WT_RX_DATA, std::string());
+        warnAndFinish(*this, vek::WT_RX_DATA, failureLine(url, "it does not check"));
     };
     auto onError = [this, tries, bare, task](engine::Event*) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
@@ -163,7 +168,11 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
             loadScriptsAttempt(bare, tries + 1);
             return;
         }
-        warnAndFinish(*this, vek::WT_INTERNET, std::string());
+        base::ConfigFetchResult failure;
+        failure.transferCode = self->getTransferResult();
+        failure.httpStatus = self->getHttpStatus();
+        failure.transferError = self->getTransferError();
+        warnAndFinish(*this, vek::WT_INTERNET, failureLine(self->getUrl(), base::describeFetchFailure(failure)));
     };
     task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::fromFunction(std::move(onComplete)));
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));

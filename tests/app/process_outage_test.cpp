@@ -168,6 +168,38 @@ TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
     EXPECT_EQ(countLines(r.out, "Version: "), 1) << r.out;
 }
 
+// A bundle that does not come while its configuration does is the same
+// outage: said once, the configuration asked for again after each pause,
+// and the game runs once the bundle is there.
+TEST(ProcessOutage, ABundleThatComesLaterEndsTheOutage) {
+    WorkFolder work;
+    work.write("game/config.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
+    work.write("game/system/init.lua", "\n");
+    work.write("game/system/main.lua", "return function(name) oxy.log('game world up: ', name) oxy.Run('_exit')() end\n");
+    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    WorkFolder served;
+    served.write("config.html", work.read("published/config.html"));
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    WorkFolder terminal;
+    terminal.write("config.local", "data_location = '" + server.url("/files/") +
+                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
+    Child child(terminal, {});
+    const std::string line = "the configuration's server is away: the bundle " + server.url("/files/00000000000b0b1e") +
+                             " is not downloaded: HTTP status 404";
+    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+    ASSERT_TRUE(waitForLines(terminal, "the configuration's server answers again: switching to 'config'", 2))
+        << terminal.read("run.out");
+    fs::copy_file(work.path() / "published/00000000000b0b1e", served.path() / "00000000000b0b1e");
+    const ProcessResult r = child.wait(std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "game world up: system/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
 // Each cause in the words of the operator's page, on standard error and in
 // the log, with the URL as the log writes it; the terminal keeps running.
 TEST(ProcessOutage, TheLineNamesWhatFailed) {
