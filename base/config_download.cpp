@@ -46,47 +46,15 @@ std::string httpRxErrorLine(int transferCode, int httpStatus, const std::string&
     return line;
 }
 
-namespace {
-
-// The transfer library's results an operator tells apart.
-constexpr int kResolveFailed = 6;
-constexpr int kConnectFailed = 7;
-constexpr int kTimedOut = 28;
-constexpr int kTooLarge = 63;
-
-bool isCertificateFault(int code) {
-    // TLS connect, peer certificate, CA file, key, certificate status and pinning faults.
-    for (const int tls : {35, 51, 53, 54, 58, 59, 60, 64, 66, 77, 80, 82, 83, 90, 91})
-        if (code == tls)
-            return true;
-    return false;
-}
-
-std::string withWords(std::string cause, const std::string& words) {
-    return words.empty() ? cause : cause + " (" + words + ")";
-}
-
-}  // namespace
-
 std::string describeFetchFailure(const ConfigFetchResult& result) {
     if (!result.refusal.empty())
         return result.refusal;
+    if (!result.cause.empty())
+        return result.cause;
     if (result.ok)
         return "an empty answer";
-    const int code = result.transferCode;
-    if ((code == 0 || code == 22) && result.httpStatus > 0)
-        return "HTTP status " + std::to_string(result.httpStatus);
-    if (code == kConnectFailed)
-        return withWords("connection refused or server unreachable", result.transferError);
-    if (code == kTimedOut)
-        return withWords("time-out: the server did not answer in time", result.transferError);
-    if (code == kResolveFailed)
-        return withWords("the host name does not resolve", result.transferError);
-    if (code == kTooLarge)
-        return withWords("the answer is too large", result.transferError);
-    if (isCertificateFault(code))
-        return withWords("the https connection is refused", result.transferError);
-    return withWords("transfer error " + std::to_string(code), result.transferError);
+    std::string cause = "transfer error " + std::to_string(result.transferCode);
+    return result.transferError.empty() ? cause : cause + " (" + result.transferError + ")";
 }
 
 std::string configFailureLine(const std::string& url, const ConfigFetchResult& result) {

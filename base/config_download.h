@@ -21,13 +21,15 @@ struct ConfigFetchResult {
     // Why the fetcher refused the URL before any transfer (the https rule);
     // empty when it was tried.
     std::string refusal;
+    // What ended a failed transfer, in an operator's words ("HTTP status
+    // 404", "connection refused or server unreachable (...)"), as the
+    // fetcher's transfer engine tells it; empty after a success.
+    std::string cause;
 };
 
 // What kept a configuration away, in an operator's words: the fetcher's
-// refusal, "HTTP status 404", "connection refused or server unreachable",
-// "time-out", a name that does not resolve, a certificate's fault, "an
-// empty answer", each with the transfer library's own words where it gave
-// some. Never a key: the URL is not part of it.
+// refusal, else the transfer's cause, else "an empty answer" for a success
+// without bytes. Never a key: the URL is not part of it.
 std::string describeFetchFailure(const ConfigFetchResult& result);
 
 // The line of a main configuration that could not be downloaded: "the

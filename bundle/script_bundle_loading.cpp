@@ -14,6 +14,7 @@
 #include "bundle/run_state.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
+#include "engine/http/transfer_failure_cause.h"
 #include "engine/scene/event_callback.h"
 
 namespace bundle {
@@ -168,11 +169,10 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
             loadScriptsAttempt(bare, tries + 1);
             return;
         }
-        base::ConfigFetchResult failure;
-        failure.transferCode = self->getTransferResult();
-        failure.httpStatus = self->getHttpStatus();
-        failure.transferError = self->getTransferError();
-        warnAndFinish(*this, vek::WT_INTERNET, failureLine(self->getUrl(), base::describeFetchFailure(failure)));
+        warnAndFinish(*this, vek::WT_INTERNET,
+                      failureLine(self->getUrl(), engine::transferFailureCause(self->getTransferResult(),
+                                                                               self->getHttpStatus(),
+                                                                               self->getTransferError())));
     };
     task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::fromFunction(std::move(onComplete)));
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));

@@ -405,7 +405,11 @@ protected:
         pending.erase(pending.begin());
         done(std::move(result));
     }
-    static base::ConfigFetchResult failure() { return {false, "", 7, 404}; }
+    static base::ConfigFetchResult failure() {
+        base::ConfigFetchResult failed{false, "", 7, 404};
+        failed.cause = "connection refused";
+        return failed;
+    }
     static base::ConfigFetchResult success(const std::string& body) { return {true, body, 0, 200}; }
 
     base::VekParams remote{remoteSettings()};
@@ -429,8 +433,7 @@ TEST_F(RemoteConfig, FourFailuresGiveOneWarningAndOneCallback) {
     EXPECT_EQ(warnings, std::vector<int>{base::kWarningInternet});
     // The last try's cause, in one line and in the warning, without the key.
     const std::string line =
-        "the configuration https://cfg.example/base/config.html is not downloaded: connection refused or server "
-        "unreachable";
+        "the configuration https://cfg.example/base/config.html is not downloaded: connection refused";
     EXPECT_EQ(countOf(out.text(), ";ERROR;" + line + "\n"), 1u) << out.text();
     EXPECT_EQ(warningTexts, std::vector<std::string>{line});
     EXPECT_EQ(remote.downloadFailure(), line);
