@@ -89,6 +89,9 @@ void beginOutageIfAny() {
     }
     const bool wasActive = state.active;
     state.active = true;
+    // An answer that came after an earlier outage had ended is no answer to this one.
+    if (!wasActive)
+        state.answered = false;
     state.startConfiguration = !live->downloadFailure().empty();
     // The message page's own world downloads nothing: the name is that of
     // the configuration whose load raised the warning.

@@ -104,7 +104,8 @@ TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
                       1);
         }
         // A try after the outage began: the terminal goes on trying.
-        ASSERT_TRUE(waitForLines(terminal, base + "config.html is not downloaded", 2)) << terminal.read("run.out");
+        ASSERT_TRUE(waitForLines(terminal, ";ERROR;the configuration " + base + "config.html is not downloaded", 2))
+            << terminal.read("run.out");
         http_test::LoopbackServer server(served.path().string(), port);
         ASSERT_TRUE(server.started());
         const ProcessResult r = child.wait(std::chrono::seconds(120));
