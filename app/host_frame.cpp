@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/host_outage.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
@@ -107,6 +108,7 @@ bool takeCommand(bool showsWarning) {
     run.runData.clear();
     if (showsWarning) {
         run.setWarningShown(true);
+        beginOutageIfAny();
     } else if (command != "_exitLoader") {
         run.setWarningShown(false);
         run.setWarning(vek::WT_NONE, "");
@@ -121,6 +123,12 @@ bool takeCommand(bool showsWarning) {
     destroyScriptWorld();
     if (command == "_exit")
         return true;
+    // No page to show the outage: the stage stays empty while the
+    // configuration is downloaded again.
+    if (showsWarning && outageWithoutMessagePage()) {
+        HostState::instance().appState = AppState::None;
+        return false;
+    }
     applyCursorAndDebug(false);
     try {
         switchConfiguration(command, data);
@@ -247,7 +255,7 @@ int appFrame() {
     SDL_Window* window = engine::platform::getWindow();
     if (SDL_GL_MakeCurrent(window, engine::platform::getGLContext()) != 0)
         throwFormattedError("main5 SDL_GL_MakeCurrent(): %s", SDL_GetError());
-    const bool exitRequested = appUpdate();
+    const bool exitRequested = appUpdate() || outageFrameStep();
     slowPcDelay();
     if (engine::Stage* stage = engine::Stage::instance().get())
         stage->update();

@@ -5,7 +5,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +18,7 @@
 #include "app/all_bindings.h"
 #include "app/host_frame.h"
 #include "app/host_lua_links.h"
+#include "app/host_outage.h"
 #include "app/host_services.h"
 #include "app/host_startup.h"
 #include "app/host_state.h"
@@ -209,6 +215,16 @@ int ownExitCode(int result, const BuildRun& build) {
     return result;
 }
 
+// Only returns when the program cannot be started again; the process then
+// ends with -1, where a supervisor starts it again.
+void startAgainInPlace(char** argv) {
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "the terminal cannot start again in place: %s\n", std::strerror(errno));
+    std::fflush(stderr);
+    std::_Exit(255);
+}
+
 }  // namespace
 
 int runProcess(int argc, char** argv) {
@@ -222,6 +238,13 @@ int runProcess(int argc, char** argv) {
     // While the stop watch runs: a followed update's stops pass through it.
     const int ended = handOverToUpdate(ownExitCode(result, build));
     endStopWatch();
+    // The server of the configuration the process started with is back: the
+    // terminal starts again in place, as the same process, after its
+    // release in order, unless a stop came meanwhile or an update's new
+    // build has taken the terminal over.
+    if (startsAgainInPlace() && result == 0 && !takeStop() && !base::script_stop::requested() &&
+        !updateWasStarted())
+        startAgainInPlace(argv);
     return ended;
 }
 

@@ -104,4 +104,6 @@ void awaitUpdateHandOver() {
 
 bool startedByUpdate() { return byUpdate(); }
 
+bool updateWasStarted() { return vek::UpdaterService::startedBuild() != nullptr; }
+
 }  // namespace host

@@ -18,6 +18,10 @@ namespace host {
 // to end with (the new build's when it is followed).
 int handOverToUpdate(int exitCode);
 
+// Whether this process started an update's new build, which has the
+// terminal (or will have it once this process lets go).
+bool updateWasStarted();
+
 // The new build's side, first of its start, before anything of the
 // installation is read or taken: waits for the build that started this one
 // to let go of it. Throws std::runtime_error when the operator's stop comes

@@ -120,6 +120,17 @@ void switchConfiguration(const std::string& command, const std::string& data) {
         const std::shared_ptr<base::VekParams> current = base::VekParams::current();
         if (!current)
             return;
+        // A configuration that could not be downloaded starts no world: its
+        // warning goes to the message page, and the outage's tries ask for
+        // it again by its name.
+        if (!loaded->downloadFailure().empty()) {
+            current->setString("current_config", command);
+            return;
+        }
+        // A configuration read from the working folder runs its world from
+        // there: the message page shows with its server away.
+        bundle::ResCollector::instance().setWorldFromWorkingFolder(current->isLocalConfigName(command) &&
+                                                                   !current->isLocalMode());
         std::string main = loaded->getString("main", "");
         if (!loaded->has("main"))
             main = current->has("main") ? current->getString("main", "") : loaded->getMainScript();

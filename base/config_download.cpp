@@ -46,4 +46,19 @@ std::string httpRxErrorLine(int transferCode, int httpStatus, const std::string&
     return line;
 }
 
+std::string describeFetchFailure(const ConfigFetchResult& result) {
+    if (!result.refusal.empty())
+        return result.refusal;
+    if (!result.cause.empty())
+        return result.cause;
+    if (result.ok)
+        return "an empty answer";
+    std::string cause = "transfer error " + std::to_string(result.transferCode);
+    return result.transferError.empty() ? cause : cause + " (" + result.transferError + ")";
+}
+
+std::string configFailureLine(const std::string& url, const ConfigFetchResult& result) {
+    return "the configuration " + urlForLog(url) + " is not downloaded: " + describeFetchFailure(result);
+}
+
 }  // namespace base

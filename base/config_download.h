@@ -18,7 +18,29 @@ struct ConfigFetchResult {
     int transferCode = -1;   // the transfer library's result, -1 before a transfer
     int httpStatus = -1;     // the HTTP status, -1 before a transfer
     std::string transferError;  // the transfer library's words for a failure
+    // Why the fetcher refused the URL before any transfer (the https rule);
+    // empty when it was tried.
+    std::string refusal;
+    // What ended a failed transfer, in an operator's words ("HTTP status
+    // 404", "connection refused or server unreachable (...)"), as the
+    // fetcher's transfer engine tells it; empty after a success.
+    std::string cause;
 };
+
+// What kept a configuration away, in an operator's words: the fetcher's
+// refusal, else the transfer's cause, else "an empty answer" for a success
+// without bytes. Never a key: the URL is not part of it.
+std::string describeFetchFailure(const ConfigFetchResult& result);
+
+// The line of a main configuration that could not be downloaded: "the
+// configuration <url> is not downloaded: <cause>", the URL as urlForLog
+// writes it.
+std::string configFailureLine(const std::string& url, const ConfigFetchResult& result);
+
+// The pause, in seconds, between two downloads of the main configuration
+// while its server is away (an integer parameter, at least 1).
+constexpr const char* kConfigRetryParameter = "config_retry_seconds";
+constexpr int kConfigRetryDefaultSeconds = 10;
 
 struct ConfigDownloadHooks {
     // Starts one GET of the URL; `done` is called exactly once, on the main thread.

@@ -180,6 +180,11 @@ void VekParams::loadConfig(std::string_view chunk, Callback onLoaded) {
     loading.keep();
 }
 
+std::string VekParams::downloadFailure() const {
+    Lock lock(mutex());
+    return _state->downloadFailure;
+}
+
 void VekParams::finishRemoteLoad() {
     Callback callback = std::move(_onLoaded);
     _onLoaded = nullptr;
@@ -224,21 +229,20 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
 
 void VekParams::onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result) {
     const ConfigDownloadHooks hooks = downloadHooks();
-    if (!result.ok) {
-        LOG_ERROR << httpRxErrorLine(result.transferCode, result.httpStatus, urlForLog(url), result.transferError);
-        if (attempt < kLastDownloadAttempt) {
-            loadScripts(name, attempt + 1);
-            return;
+    if (!result.ok || result.body.empty()) {
+        if (!result.ok && result.refusal.empty()) {
+            LOG_ERROR << httpRxErrorLine(result.transferCode, result.httpStatus, urlForLog(url), result.transferError);
+            if (attempt < kLastDownloadAttempt) {
+                loadScripts(name, attempt + 1);
+                return;
+            }
         }
+        // One line that names the cause; the warning carries it to the
+        // message page, and the host to standard error.
+        _state->downloadFailure = configFailureLine(url, result);
+        LOG_ERROR << _state->downloadFailure;
         if (hooks.setWarning)
-            hooks.setWarning(kWarningInternet, std::string());
-        finishRemoteLoad();
-        return;
-    }
-    if (result.body.empty()) {
-        LOG_ERROR << "error: empty load " << urlForLog(url);
-        if (hooks.setWarning)
-            hooks.setWarning(kWarningRxData, std::string());
+            hooks.setWarning(result.ok ? kWarningRxData : kWarningInternet, _state->downloadFailure);
         finishRemoteLoad();
         return;
     }
@@ -286,6 +290,19 @@ std::shared_ptr<VekParams> VekParams::loadSwitchedConfig(
     // must not become code.
     store->setString("cfg", name);
     store->loadConfig("", [store, onLoaded = std::move(onLoaded)] {
+        if (onLoaded)
+            onLoaded(store);
+    });
+    return store;
+}
+
+std::shared_ptr<VekParams> VekParams::loadAgain(
+    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const {
+    Lock lock(mutex());
+    auto store = std::make_shared<VekParams>(_settings);
+    store->_state->args = _state->args;
+    store->_state->argsStored = true;
+    store->loadConfig(_state->args, [store, onLoaded = std::move(onLoaded)] {
         if (onLoaded)
             onLoaded(store);
     });

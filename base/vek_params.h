@@ -129,6 +129,9 @@ public:
     // download has started. When an error is thrown, loading has ended and the
     // callback is not called.
     void loadConfig(std::string_view chunk, Callback onLoaded);
+    // Why the main configuration could not be downloaded from its server
+    // (configFailureLine); empty when it was, or is read from a folder.
+    std::string downloadFailure() const;
     // Starts one download of the named main configuration (attempt 0 to 3).
     void loadScripts(const std::string& name, int attempt);
     // Sets `main` from `main1` or its variant for the screen scale.
@@ -148,6 +151,13 @@ public:
     std::shared_ptr<VekParams> loadSwitchedConfig(const std::string& name, const std::string& data,
                                                   std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const;
     static bool isAcceptableConfigName(std::string_view name);
+    // A new store of the same settings that loads as this one did at its
+    // start: the command line of the first parse, then the configuration
+    // scripts. The callback receives it when its load has completed.
+    std::shared_ptr<VekParams> loadAgain(std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const;
+    // A configuration of this name is read from the working folder, never
+    // downloaded ("config.local...", "local_..."): the message page is one.
+    bool isLocalConfigName(std::string_view name) const;
 
     // The process-wide download seam of remote main configurations.
     static void setDownloadHooks(ConfigDownloadHooks hooks);
@@ -174,7 +184,6 @@ private:
     bool setValue(std::string_view path, Access access, const std::function<void()>& pushValue);
     void warnOnce(std::string_view path, Access access, const std::string& problem);
     std::string hiddenName(const std::string& base, unsigned index) const;
-    bool isLocalConfigName(std::string_view name) const;
     void finishRemoteLoad();
     void onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result);
 

@@ -26,6 +26,9 @@ struct VekParams::State {
     std::unordered_set<std::string> warnedPaths;
     // Number of the current download; a completion of an older one is dropped.
     unsigned downloadNumber = 0;
+    // The line of the main configuration's download that failed; empty
+    // while none did.
+    std::string downloadFailure;
     // Lives as long as the record: completions that arrive later see it expired.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

@@ -8,6 +8,7 @@
 #include "bundle/cache_writer.h"
 #include "bundle/run_state.h"
 #include "engine/http/http_request_task.h"
+#include "engine/http/transfer_failure_cause.h"
 #include "engine/scene/event_callback.h"
 
 namespace bundle {
@@ -26,7 +27,9 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
     const bool plainAllowed = allowPlainHttp();
     if (!base::isCodeUrlAllowed(url, plainAllowed)) {
         LOG_ERROR << "configurations are fetched over https only; refusing " << base::urlForLog(url);
-        done(base::ConfigFetchResult{});
+        base::ConfigFetchResult refused;
+        refused.refusal = "plain http is refused: configurations come over https unless allow_plain_http = true";
+        done(std::move(refused));
         return;
     }
     // The first download of the main configuration starts while the store
@@ -49,6 +52,8 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
         result.transferCode = self->getTransferResult();
         result.httpStatus = self->getHttpStatus();
         result.transferError = self->getTransferError();
+        if (!ok)
+            result.cause = engine::transferFailureCause(result.transferCode, result.httpStatus, result.transferError);
         if (ok) {
             std::vector<uint8_t> bytes;
             self->swapResponse(bytes);

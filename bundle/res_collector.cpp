@@ -69,6 +69,10 @@ std::string ResCollector::getBaseLocation(bool withSlash) {
     const std::shared_ptr<base::VekParams> store = base::VekParams::current();
     if (!store)
         return std::string();
+    if (_worldFromWorkingFolder) {
+        _localMode = true;
+        return withSlash ? "./" : ".";
+    }
     bool local = _localMode;
     std::string location = store->getHiddenLocation(withSlash, &local, 0);
     _localMode = local;

@@ -37,9 +37,16 @@ public:
     static bool isEnabled() { return true; }
     const std::string& getDataDir() const { return dataFolder; }
     // Entry 0 of the store's base locations ("/" appended when asked); also
-    // refreshes localMode. Empty when there is no parameter store.
+    // refreshes localMode. Empty when there is no parameter store. The
+    // working folder while the world is one of a configuration read there.
     std::string getBaseLocation(bool withSlash);
     bool isLocalMode();
+    // The next worlds are of a configuration read from the working folder
+    // (the message page): their bundle and its items are read there too,
+    // whatever the base location, so that the page runs with its server
+    // away. Set at every switch.
+    void setWorldFromWorkingFolder(bool fromWorkingFolder) { _worldFromWorkingFolder = fromWorkingFolder; }
+    bool worldFromWorkingFolder() const { return _worldFromWorkingFolder; }
     bool isFlatCache() const;
     std::string getMainScriptName() const;
     std::string getMainScriptSrvName() const;
@@ -135,6 +142,7 @@ private:
     // bundle is held.
     std::shared_ptr<const base::HashedNameTable> _releasedScripts;
     std::atomic<bool> _localMode{false};
+    std::atomic<bool> _worldFromWorkingFolder{false};
     std::atomic<bool> _flatCache{false};
 };
 

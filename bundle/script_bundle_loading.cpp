@@ -14,6 +14,7 @@
 #include "bundle/run_state.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
+#include "engine/http/transfer_failure_cause.h"
 #include "engine/scene/event_callback.h"
 
 namespace bundle {
@@ -43,6 +44,11 @@ void finishRemote(ResCollector& collector) {
     collector.onScriptsLoaded = nullptr;
     if (done)
         done();
+}
+
+// The warning's text of a bundle that did not come: the message page shows it.
+std::string failureLine(const std::string& url, const std::string& cause) {
+    return "the bundle " + base::urlForLog(url) + " is not downloaded: " + cause;
 }
 
 // No bundle came: the next world must not run the scripts of the one before.
@@ -152,7 +158,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
             loadScriptsAttempt(bare, tries + 1);
             return;
         }
-        warnAndFinish(*this, vek::WT_RX_DATA, std::string());
+        warnAndFinish(*this, vek::WT_RX_DATA, failureLine(url, "it does not check"));
     };
     auto onError = [this, tries, bare, task](engine::Event*) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
@@ -163,7 +169,10 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
             loadScriptsAttempt(bare, tries + 1);
             return;
         }
-        warnAndFinish(*this, vek::WT_INTERNET, std::string());
+        warnAndFinish(*this, vek::WT_INTERNET,
+                      failureLine(self->getUrl(), engine::transferFailureCause(self->getTransferResult(),
+                                                                               self->getHttpStatus(),
+                                                                               self->getTransferError())));
     };
     task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::fromFunction(std::move(onComplete)));
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));

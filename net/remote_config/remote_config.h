@@ -12,14 +12,15 @@
 // byte past it) and checked on a thread of its own, never in a frame; the
 // verdict comes back through a queue that the main thread takes from, and
 // only the accepted script runs there. Every refusal is one log line with
-// its reason, and is a failed fetch: the next comes 5 s later, from the
-// next location once this one has had its two.
+// its reason, and is a failed fetch: the next comes 5 s later.
 //
-// Locations are walked in turn, each used for two fetches in a row: the
-// first base location with the primary sub-path, then every remote base
-// location with the list sub-path, then every entry of the URL list, and
-// over again. A first base location that is a local folder means no
-// fetches at all.
+// Locations are walked a round at a time: the first base location with the
+// primary sub-path once, then every remote base location (the first one
+// too) with the list sub-path and every entry of the URL list, each twice in
+// a row, and over again. The pauses are looked at by the once-a-second frame
+// step, so a fetch that fails at once is followed by the next 6 s after it
+// started. A first base location that is a local folder means no fetches at
+// all.
 #include <cstdint>
 #include <deque>
 #include <functional>

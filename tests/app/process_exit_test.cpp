@@ -149,25 +149,6 @@ TEST(ProcessExit, MissingMainScriptIsAnErrorLineEvenWithoutMessageConfiguration)
     EXPECT_EQ(countLines(r.out, "rl error: file 'local_message.html' not found"), 3) << r.out;
 }
 
-// A configuration that cannot be fetched, without the message
-// configuration: whether its address is refused at once (plain http) or its
-// server does not answer (https), the switch to the message fails as a
-// failing frame does, three times, and the process ends with -1 and the
-// reason on standard error, where a supervisor sees it.
-TEST(ProcessExit, AConfigurationThatCannotBeFetchedEndsAsAFailingFrameDoes) {
-    for (const char* scheme : {"http", "https"}) {
-        SCOPED_TRACE(scheme);
-        WorkFolder folder;
-        folder.write("config.local",
-                     std::string("data_location = '") + scheme + "://127.0.0.1:" + std::to_string(freePort()) + "/'\n");
-        const ProcessResult r = run(folder, {});
-        ASSERT_FALSE(r.timedOut) << r.out;
-        EXPECT_EQ(r.exitCode, kExitMinusOne) << r.out << r.err;
-        EXPECT_EQ(countLines(r.out, "rl error: file 'local_message.html' not found"), 3) << r.out;
-        EXPECT_NE(r.err.find("file 'local_message.html' not found"), std::string::npos) << r.err;
-    }
-}
-
 // What the main function is called with, as the README says: with plain
 // script files `main1` itself, with a bundle the name the bundle gives its
 // main script ("system/main" for a game the publishing tool published).

@@ -393,7 +393,10 @@ protected:
             if (answer)
                 deliver(answer());
         };
-        hooks.setWarning = [this](int type, const std::string&) { warnings.push_back(type); };
+        hooks.setWarning = [this](int type, const std::string& text) {
+            warnings.push_back(type);
+            warningTexts.push_back(text);
+        };
         hooks.noCacheQuery = [] { return std::string("?nc=42&token=t0p"); };
         base::VekParams::setDownloadHooks(hooks);
     }
@@ -402,13 +405,18 @@ protected:
         pending.erase(pending.begin());
         done(std::move(result));
     }
-    static base::ConfigFetchResult failure() { return {false, "", 7, 404}; }
+    static base::ConfigFetchResult failure() {
+        base::ConfigFetchResult failed{false, "", 7, 404};
+        failed.cause = "connection refused";
+        return failed;
+    }
     static base::ConfigFetchResult success(const std::string& body) { return {true, body, 0, 200}; }
 
     base::VekParams remote{remoteSettings()};
     std::vector<std::string> urls;
     std::vector<std::function<void(base::ConfigFetchResult)>> pending;
     std::vector<int> warnings;
+    std::vector<std::string> warningTexts;
     std::function<base::ConfigFetchResult()> answer;  // answers at once when set
 };
 
@@ -423,9 +431,32 @@ TEST_F(RemoteConfig, FourFailuresGiveOneWarningAndOneCallback) {
     EXPECT_EQ(out.text().find("secret"), std::string::npos);
     EXPECT_EQ(out.text().find("t0p"), std::string::npos);
     EXPECT_EQ(warnings, std::vector<int>{base::kWarningInternet});
+    // The last try's cause, in one line and in the warning, without the key.
+    const std::string line =
+        "the configuration https://cfg.example/base/config.html is not downloaded: connection refused";
+    EXPECT_EQ(countOf(out.text(), ";ERROR;" + line + "\n"), 1u) << out.text();
+    EXPECT_EQ(warningTexts, std::vector<std::string>{line});
+    EXPECT_EQ(remote.downloadFailure(), line);
     EXPECT_EQ(callbacks, 1);
     EXPECT_FALSE(remote.isLoading());
     EXPECT_EQ(remote.getString("main"), "before");
+}
+
+// A URL the fetcher refuses before any transfer (plain http under the https
+// rule) is not tried again: no try can change the answer.
+TEST_F(RemoteConfig, ARefusedUrlIsTriedOnceAndItsRefusalIsTheLine) {
+    answer = [] {
+        base::ConfigFetchResult refused;
+        refused.refusal = "plain http is refused";
+        return refused;
+    };
+    StdoutCapture out;
+    parse(remote, {});
+    EXPECT_EQ(urls.size(), 1u);
+    EXPECT_EQ(warningTexts,
+              std::vector<std::string>{"the configuration https://cfg.example/base/config.html is not downloaded: "
+                                       "plain http is refused"});
+    EXPECT_EQ(countOf(out.text(), "http rx error="), 0u) << out.text();
 }
 
 TEST_F(RemoteConfig, DownloadedConfigurationRunsAfterRetries) {
@@ -445,7 +476,9 @@ TEST_F(RemoteConfig, EmptyAnswerIsNotRun) {
     answer = [] { return success(""); };
     StdoutCapture out;
     parse(remote, {"main = 'before'"});
-    EXPECT_NE(out.text().find(";ERROR;error: empty load https://cfg.example/base/config.html\n"), std::string::npos)
+    EXPECT_NE(out.text().find(
+                  ";ERROR;the configuration https://cfg.example/base/config.html is not downloaded: an empty answer\n"),
+              std::string::npos)
         << out.text();
     EXPECT_EQ(warnings, std::vector<int>{base::kWarningRxData});
     EXPECT_EQ(remote.getString("main"), "before");

@@ -73,9 +73,10 @@ TEST_F(RemoteBundleTest, FiveFailuresRaiseTheWarningAndCompleteOnce) {
         const char* kind;
         uint8_t warning;
         const char* logged;
-    } cases[] = {{"500", vek::WT_INTERNET, "http rx error="},
-                 {"empty", vek::WT_RX_DATA, "rx wrong data url="},
-                 {"bad", vek::WT_RX_DATA, "rx wrong data url="}};
+        const char* cause;  // the warning's text ends so
+    } cases[] = {{"500", vek::WT_INTERNET, "http rx error=", " is not downloaded: HTTP status 500"},
+                 {"empty", vek::WT_RX_DATA, "rx wrong data url=", " is not downloaded: it does not check"},
+                 {"bad", vek::WT_RX_DATA, "rx wrong data url=", " is not downloaded: it does not check"}};
     for (const Case& c : cases) {
         resetLoaderState();
         tree->clear();
@@ -91,6 +92,10 @@ TEST_F(RemoteBundleTest, FiveFailuresRaiseTheWarningAndCompleteOnce) {
         EXPECT_EQ(bundleRequests(), 5) << c.kind;
         EXPECT_EQ(bundleRetries(), 4) << c.kind;
         EXPECT_EQ(warning(), c.warning) << c.kind;
+        uint8_t type = 0;
+        std::string text;
+        vek::RunState::instance().getWarning(type, text);
+        EXPECT_EQ(text, "the bundle " + server->url("/files/") + kBundleName + c.cause) << c.kind;
         EXPECT_NE(capture.text().find(c.logged), std::string::npos) << c.kind;
         // The query that makes a retry unique never reaches the log.
         EXPECT_EQ(capture.text().find("?nc="), std::string::npos) << c.kind;

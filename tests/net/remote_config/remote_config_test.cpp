@@ -6,6 +6,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <memory>
 #include <random>
 
@@ -17,6 +20,7 @@
 #include "net/remote_config/remote_config.h"
 #include "tests/net/update/file_peer.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/http/main_thread_pump.h"
 
@@ -203,7 +207,7 @@ TEST_F(RemoteConfigSuite, ARefusedFileIsOneLineAndTheNextLocationIsAskedAsAfterA
     }
 }
 
-TEST_F(RemoteConfigSuite, LocationsAreTakenTwiceEachInTurnAfterFailures) {
+TEST_F(RemoteConfigSuite, TheFirstConfigFolderOnceAndEveryOtherPlaceTwiceAfterFailures) {
     // Nothing listens on these: every fetch fails at once.
     ASSERT_TRUE(params->runChunk("loc = 'http://127.0.0.1:9/a/' loc_1 = 'http://127.0.0.1:9/b/'"));
     vek::RemoteConfig config(settings(), params);
@@ -219,6 +223,46 @@ TEST_F(RemoteConfigSuite, LocationsAreTakenTwiceEachInTurnAfterFailures) {
         EXPECT_EQ(fetchStep(config), "") << "a failed fetch is retried after 5 s, not sooner";
         now += 1;
     }
+}
+
+// The operator's page gives the order and the pause the terminal keeps: the
+// frame step looks once a second, so a fetch that fails a moment after it
+// started is followed by the next six steps later.
+TEST_F(RemoteConfigSuite, TheOrderAndThePauseAreThePagesOnes) {
+    std::ifstream in(test_support::sourceDir() / "docs/operator.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = std::regex_replace(text.str(), std::regex(R"(\s+)"), " ");
+    EXPECT_NE(page.find("the first base location's `config/` once, then every base location's `config/list/` (the "
+                        "first one's too; a local folder is skipped) and then every `service_url` entry, each twice "
+                        "in a row, and the round starts again"),
+              std::string::npos);
+    EXPECT_NE(page.find("a fetch that fails at once is followed by the next 6 s after it started"), std::string::npos);
+
+    ASSERT_TRUE(params->runChunk("loc = 'http://127.0.0.1:9/a/' loc_1 = 'local:/here' urls = 'http://127.0.0.1:9/u'"));
+    vek::RemoteConfig config(settings(), params);
+    const std::vector<std::string> expected = {
+        "http://127.0.0.1:9/a/config/config_1.cfg", "http://127.0.0.1:9/a/config/list/config_1.cfg",
+        "http://127.0.0.1:9/a/config/list/config_1.cfg", "http://127.0.0.1:9/u/config_1.cfg",
+        "http://127.0.0.1:9/u/config_1.cfg", "http://127.0.0.1:9/a/config/config_1.cfg",
+    };
+    std::vector<std::string> asked;
+    std::vector<uint32_t> started;
+    const uint32_t first = now;
+    for (int step = 0; step <= 6 * 5 && asked.size() < expected.size(); ++step) {
+        now = first + uint32_t(step) * 1000;
+        const uint32_t before = config.fetchCount();
+        config.frameUpdate();
+        if (config.fetchCount() == before)
+            continue;
+        asked.push_back(config.lastUrl());
+        started.push_back(now);
+        now += 10;  // the refusal comes a moment later
+        ASSERT_TRUE(pump->runUntil([&] { return !config.busy(); }));
+    }
+    EXPECT_EQ(asked, expected);
+    for (size_t i = 1; i < started.size(); ++i)
+        EXPECT_EQ(started[i] - started[i - 1], 6000u) << "fetch " << i;
 }
 
 TEST_F(RemoteConfigSuite, TheUrlListFollowsTheLocations) {

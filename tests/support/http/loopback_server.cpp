@@ -29,7 +29,9 @@ LoopbackServer::LoopbackServer(const std::string& root) { start(root, nullptr); 
 
 LoopbackServer::LoopbackServer(const std::string& root, const Tls& tls) { start(root, &tls); }
 
-void LoopbackServer::start(const std::string& root, const Tls* tls) {
+LoopbackServer::LoopbackServer(const std::string& root, int port) { start(root, nullptr, port); }
+
+void LoopbackServer::start(const std::string& root, const Tls* tls, int port) {
     int input[2];
     int output[2];
     if (pipe(input) != 0)
@@ -42,6 +44,8 @@ void LoopbackServer::start(const std::string& root, const Tls* tls) {
     std::vector<std::string> args{"/usr/bin/python3", scriptPath()};
     if (!root.empty())
         args.insert(args.end(), {"--root", root});
+    if (port > 0)
+        args.insert(args.end(), {"--port", std::to_string(port)});
     if (tls) {
         _tls = true;
         args.insert(args.end(), {"--cert", tls->certificateFile, "--key", tls->keyFile});

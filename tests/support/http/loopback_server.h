@@ -22,6 +22,9 @@ public:
     explicit LoopbackServer(const Tls& tls);
     explicit LoopbackServer(const std::string& root);
     LoopbackServer(const std::string& root, const Tls& tls);
+    // On a port chosen by the test (0: any free one), so that a server can
+    // come back where a client already looks for it.
+    LoopbackServer(const std::string& root, int port);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -43,7 +46,7 @@ public:
     void fault(const std::string& name, const std::string& kind, int times);
 
 private:
-    void start(const std::string& root, const Tls* tls);
+    void start(const std::string& root, const Tls* tls, int port = 0);
     std::string command(const std::string& line);
 
     pid_t _pid = -1;

@@ -238,9 +238,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
     request_queue_size = 128
 
-    def __init__(self, tls_context):
+    def __init__(self, tls_context, port):
         self.tls_context = tls_context
-        super().__init__(("127.0.0.1", 0), Handler)
+        super().__init__(("127.0.0.1", port), Handler)
 
     def get_request(self):
         sock, address = super().get_request()
@@ -282,6 +282,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--root")
+    parser.add_argument("--port", type=int, default=0)
     options = parser.parse_args()
     global root
     root = options.root
@@ -289,7 +290,7 @@ def main():
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(options.cert, options.key)
-    server = Server(context)
+    server = Server(context, options.port)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     control()  # ends when the test closes standard input

@@ -1,0 +1,159 @@
+#include "app/host_outage.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/host_state.h"
+#include "base/config_download.h"
+#include "base/logging.h"
+#include "base/vek_params.h"
+#include "bundle/run_state.h"
+#include "engine/fs/file.h"
+
+namespace host {
+namespace {
+
+struct Outage {
+    bool active = false;
+    // The configuration that could not be loaded, and whether it is the one
+    // the process started with.
+    std::string configuration;
+    bool startConfiguration = false;
+    bool pageMissing = false;
+    uint32_t nextTry = 0;
+    // The download under way, and whether it is still under way; the store
+    // goes at the next step, never inside its own callback.
+    std::shared_ptr<base::VekParams> probe;
+    bool probing = false;
+    bool answered = false;
+    // The line said last, kept while a switch back has not yet given a
+    // running world: a bundle still away after its configuration came is
+    // the same outage, not said again.
+    std::string said;
+    bool switchedBack = false;
+};
+
+Outage& outage() {
+    static Outage state;
+    return state;
+}
+
+bool startAgainAsked = false;
+
+uint32_t pauseMs(base::VekParams& live) {
+    const int seconds = live.getInt(base::kConfigRetryParameter, base::kConfigRetryDefaultSeconds);
+    return uint32_t(std::max(seconds, 1)) * 1000u;
+}
+
+bool isDownloadWarning(uint8_t type) { return type == vek::WT_INTERNET || type == vek::WT_RX_DATA; }
+
+void sayOutage(Outage& state, const std::string& cause, uint32_t pause) {
+    std::string line = "the configuration's server is away: " + (cause.empty() ? std::string("a download failed") : cause);
+    line += state.pageMissing ? std::string("; there is no message page to show it (") + kMessagePage +
+                                    " is not in the working folder), so the screen stays empty"
+                              : std::string("; ") + kMessagePage + " shows it";
+    line += "; the configuration '" + state.configuration + "' is downloaded again every " +
+            std::to_string(pause / 1000) + " s";
+    if (state.switchedBack && line == state.said)
+        return;
+    state.said = line;
+    LOG_ERROR << line;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+void onAnswer(const std::shared_ptr<base::VekParams>& loaded) {
+    Outage& state = outage();
+    state.probing = false;
+    state.answered = loaded->downloadFailure().empty();
+    // The pause runs from the answer: a round of tries that timed out may
+    // have taken longer than it.
+    if (const std::shared_ptr<base::VekParams> live = base::VekParams::current())
+        state.nextTry = SDL_GetTicks() + pauseMs(*live);
+}
+
+}  // namespace
+
+void beginOutageIfAny() {
+    Outage& state = outage();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    uint8_t type = vek::WT_NONE;
+    std::string cause;
+    vek::RunState::instance().getWarning(type, cause);
+    if (!live || live->isLocalMode() || !isDownloadWarning(type)) {
+        state.active = false;
+        return;
+    }
+    const bool wasActive = state.active;
+    state.active = true;
+    // An answer that came after an earlier outage had ended is no answer to this one.
+    if (!wasActive)
+        state.answered = false;
+    state.startConfiguration = !live->downloadFailure().empty();
+    // The message page's own world downloads nothing: the name is that of
+    // the configuration whose load raised the warning.
+    const std::string current = live->getString("current_config", "");
+    if (!live->isLocalConfigName(current))
+        state.configuration = current;
+    state.pageMissing = !engine::file::exists(kMessagePage);
+    const uint32_t pause = pauseMs(*live);
+    state.nextTry = SDL_GetTicks() + pause;
+    if (!wasActive)
+        sayOutage(state, cause, pause);
+}
+
+bool outageWithoutMessagePage() { return outage().active && outage().pageMissing; }
+
+bool outageFrameStep() {
+    Outage& state = outage();
+    vek::RunState& run = vek::RunState::instance();
+    if (!state.active) {
+        if (state.switchedBack && HostState::instance().appState == AppState::Running && !run.hasWarning())
+            state.switchedBack = false;
+        return false;
+    }
+    if (!run.hasWarning() || !run.isWarningShown()) {
+        // Another request took the warning away: the outage is over.
+        if (!state.probing)
+            state.probe.reset();
+        state.active = false;
+        return false;
+    }
+    if (state.probing)
+        return false;
+    state.probe.reset();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    if (!live)
+        return false;
+    if (state.answered) {
+        state.answered = false;
+        state.active = false;
+        if (state.startConfiguration) {
+            LOG_INFO << "the configuration's server answers again: the terminal starts again in place with '"
+                     << state.configuration << "'";
+            startAgainAsked = true;
+            return true;
+        }
+        LOG_INFO << "the configuration's server answers again: switching to '" << state.configuration << "'";
+        state.switchedBack = true;
+        run.runData.clear();
+        run.setMainScriptName(state.configuration);
+        return false;
+    }
+    if (int32_t(SDL_GetTicks() - state.nextTry) < 0)
+        return false;
+    state.probing = true;
+    // The callback may come at once, inside the call.
+    std::shared_ptr<base::VekParams> probe =
+        state.startConfiguration ? live->loadAgain(&onAnswer) : live->loadSwitchedConfig(state.configuration, "", &onAnswer);
+    if (state.probing)
+        state.probe = std::move(probe);
+    return false;
+}
+
+bool startsAgainInPlace() { return startAgainAsked; }
+
+}  // namespace host

@@ -1,0 +1,35 @@
+#pragma once
+// The terminal while the server of its configuration is away. A download's
+// warning is handed to the message page, `local_message.html` of the working
+// folder, whose world runs from the working folder too; without that page
+// the stage stays empty. Either way the terminal does not end: every
+// `config_retry_seconds` it downloads the configuration again beside the
+// page, and once the server answers it takes that configuration. A
+// configuration the process started with comes back by a start of the
+// terminal again in place (the same process, so a supervisor sees it run
+// on), since the services were started without it; one a script switched to
+// comes back by the switch, and so does one whose bundle did not come. The
+// outage is said once, on standard error and in the log, with the cause.
+// Main thread only.
+#include <string>
+
+namespace host {
+
+// The message page, read from the working folder.
+constexpr const char* kMessagePage = "local_message.html";
+
+// Called as the warning is handed on to the message page: when it is a
+// download's, of a terminal that takes its configuration from a server, an
+// outage begins (or goes on) for the configuration the failed load was of.
+void beginOutageIfAny();
+// True during an outage whose message page is missing: the switch to it is
+// left out and the stage stays empty.
+bool outageWithoutMessagePage();
+// Once per frame: the next download when the pause is over. True when the
+// server answered for the configuration the process started with: the
+// frame loop ends in order and the terminal starts again in place.
+bool outageFrameStep();
+// Whether the process is to start again in place once it has ended in order.
+bool startsAgainInPlace();
+
+}  // namespace host

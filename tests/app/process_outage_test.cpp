@@ -1,0 +1,254 @@
+// A terminal whose configuration's server is away at its start: it shows
+// the message page of its working folder (or an empty stage without one),
+// says once what failed, downloads the configuration again after a pause,
+// and runs the game once the server is back, as the same process.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "tests/app/process_runner.h"
+#include "tests/support/http/loopback_server.h"
+#include "tests/support/manual_blocks.h"
+
+namespace {
+
+using namespace process_test;
+
+// The game the server's configuration names: plain scripts of the working
+// folder, so that the test sees the game's world begin.
+void writeGame(const WorkFolder& terminal) {
+    terminal.write("system/init.lua", "\n");
+    terminal.write("system/init_debug.lua", "\n");
+    terminal.write("system/main.lua", "return function(name) oxy.log('game world up: ', name) oxy.Run('_exit')() end\n");
+}
+
+void writeServedConfiguration(const WorkFolder& served) {
+    served.write("config.html", "main1 = '/game/main'\nbuild = 'debug'\n");
+}
+
+// The message page as the operator's page makes it: a game folder of its
+// own, with the page's configuration and main script, published, whose
+// configuration becomes local_message.html beside the bundle and its item
+// files. Its first script watches the pictures the page asks for and says
+// when one has arrived, read from the working folder.
+void writeMessagePage(const WorkFolder& terminal) {
+    WorkFolder work;
+    work.write("message/config.html", test_support::manualBlock("operator.md", "operator-message-page"));
+    work.write("message/system/main.lua", test_support::manualBlock("operator.md", "operator-message-main"));
+    work.write("message/system/init.lua",
+               "local make = oxy.ResAnim\n"
+               "oxy.ResAnim = function(...)\n"
+               "    local picture = make(...)\n"
+               "    local said = false\n"
+               "    oxy.getAppEvents():addOnUpdate(function()\n"
+               "        local w = picture:getFrame(1):getW()\n"
+               "        if not said and w > 0 then\n"
+               "            said = true\n"
+               "            oxy.log('message page: picture ', w, ' wide')\n"
+               "        end\n"
+               "    end)\n"
+               "    return picture\n"
+               "end\n");
+    const fs::path game = sourceDir() / "examples/first_game";
+    fs::create_directories(work.path() / "message/art");
+    fs::copy_file(game / "art/ship.png", work.path() / "message/art/closed.png");
+    fs::copy(game / "fonts", work.path() / "message/fonts");
+    const ProcessResult published =
+        run(work, {"message", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    terminal.copyFrom(work.path() / "published");
+    fs::rename(terminal.path() / "config.html", terminal.path() / "local_message.html");
+}
+
+// Waits until the terminal's output holds `count` lines with the text.
+bool waitForLines(const WorkFolder& terminal, const std::string& text, int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (countLines(terminal.read("run.out"), text) < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string serverUrl(uint16_t port, const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+std::string outageLine(const std::string& url, const std::string& cause) {
+    return "the configuration's server is away: the configuration " + url + " is not downloaded: " + cause;
+}
+
+TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
+    for (const bool page : {true, false}) {
+        SCOPED_TRACE(page ? "with the message page" : "without it");
+        WorkFolder terminal;
+        WorkFolder served;
+        writeGame(terminal);
+        writeServedConfiguration(served);
+        if (page)
+            writeMessagePage(terminal);
+        const uint16_t port = freePort();
+        const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/";
+        terminal.write("config.local",
+                       "data_location = '" + base + "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
+        Child child(terminal, {});
+        const std::string line = outageLine(base + "config.html", "connection refused or server unreachable");
+        ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+        if (page) {
+            ASSERT_TRUE(child.waitForOutput("message page: picture 64.0 wide")) << terminal.read("run.out");
+            EXPECT_EQ(countLines(terminal.read("run.out"), "message page: warning 1: the configuration " + base +
+                                                               "config.html is not downloaded: connection refused"),
+                      1);
+        }
+        // A try after the outage began: the terminal goes on trying.
+        ASSERT_TRUE(waitForLines(terminal, ";ERROR;the configuration " + base + "config.html is not downloaded", 2))
+            << terminal.read("run.out");
+        http_test::LoopbackServer server(served.path().string(), port);
+        ASSERT_TRUE(server.started());
+        const ProcessResult r = child.wait(std::chrono::seconds(120));
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "the configuration's server answers again: the terminal starts again in place"),
+                  1)
+            << r.out;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        EXPECT_EQ(countLines(r.err, page ? "local_message.html shows it"
+                                         : "there is no message page to show it (local_message.html is not in the "
+                                           "working folder)"),
+                  1)
+            << r.err;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    }
+}
+
+// A configuration a script switches to while the server is away comes back
+// by the switch once the server answers: the process keeps the
+// configuration it started with.
+TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeServedConfiguration(served);
+    served.write("lobby.html", "main1 = '/lobby/main'\n");
+    terminal.write("system/init.lua", "\n");
+    terminal.write("system/init_debug.lua", "\n");
+    terminal.write("system/main.lua",
+                   "return function(name)\n"
+                   "    local config = oxy.getParameter('current_config')\n"
+                   "    oxy.log('world of ', config, ': ', name)\n"
+                   "    if config == 'lobby' then oxy.Run('_exit')() return end\n"
+                   "    local asked = false\n"
+                   "    oxy.getAppEvents():addOnUpdate(function()\n"
+                   "        local go = not asked and io.open('go')\n"
+                   "        if go then go:close() asked = true oxy.Run('lobby')() end\n"
+                   "    end)\n"
+                   "end\n");
+    const uint16_t port = freePort();
+    auto server = std::make_unique<http_test::LoopbackServer>(served.path().string(), port);
+    ASSERT_TRUE(server->started());
+    terminal.write("config.local", "data_location = '" + server->url("/files/") +
+                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
+    Child child(terminal, {});
+    ASSERT_TRUE(child.waitForOutput("world of config: /game/main")) << terminal.read("run.out");
+    server.reset();
+    terminal.write("go", "");
+    const std::string line = outageLine(serverUrl(port, "/files/lobby.html"), "connection refused or server unreachable");
+    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+    ASSERT_TRUE(child.waitForOutput("the configuration 'lobby' is downloaded again every 1 s"));
+    server = std::make_unique<http_test::LoopbackServer>(served.path().string(), port);
+    ASSERT_TRUE(server->started());
+    const ProcessResult r = child.wait(std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "the configuration's server answers again: switching to 'lobby'"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "world of lobby: /lobby/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "starts again in place"), 0) << r.out;
+    EXPECT_EQ(countLines(r.out, "Version: "), 1) << r.out;
+}
+
+// A bundle that does not come while its configuration does is the same
+// outage: said once, the configuration asked for again after each pause,
+// and the game runs once the bundle is there.
+TEST(ProcessOutage, ABundleThatComesLaterEndsTheOutage) {
+    WorkFolder work;
+    work.write("game/config.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
+    work.write("game/system/init.lua", "\n");
+    work.write("game/system/main.lua", "return function(name) oxy.log('game world up: ', name) oxy.Run('_exit')() end\n");
+    const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
+    ASSERT_EQ(published.exitCode, 0) << published.err;
+    WorkFolder served;
+    served.write("config.html", work.read("published/config.html"));
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    WorkFolder terminal;
+    terminal.write("config.local", "data_location = '" + server.url("/files/") +
+                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
+    Child child(terminal, {});
+    const std::string line = "the configuration's server is away: the bundle " + server.url("/files/00000000000b0b1e") +
+                             " is not downloaded: HTTP status 404";
+    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+    ASSERT_TRUE(waitForLines(terminal, "the configuration's server answers again: switching to 'config'", 2))
+        << terminal.read("run.out");
+    fs::copy_file(work.path() / "published/00000000000b0b1e", served.path() / "00000000000b0b1e");
+    const ProcessResult r = child.wait(std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "game world up: system/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
+// Each cause in the words of the operator's page, on standard error and in
+// the log, with the URL as the log writes it; the terminal keeps running.
+TEST(ProcessOutage, TheLineNamesWhatFailed) {
+    const std::string page = std::regex_replace(readText(sourceDir() / "docs/operator.md"), std::regex(R"(\s+)"), " ");
+    WorkFolder empty;
+    WorkFolder stalling;
+    writeServedConfiguration(stalling);
+    http_test::LoopbackServer notFound(empty.path().string());
+    http_test::LoopbackServer stall(stalling.path().string());
+    ASSERT_TRUE(notFound.started() && stall.started());
+    // Headers, then nothing: the transfer's low-speed limit ends each try.
+    stall.fault("config.html", "stall", -1);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/";
+    struct Case {
+        std::string what;
+        std::string local;
+        std::string url;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"refused", "data_location = '" + refused + "' allow_plain_http = true", refused + "config.html",
+         "connection refused or server unreachable"},
+        {"404", "data_location = '" + notFound.url("/files/") + "' allow_plain_http = true",
+         notFound.url("/files/config.html"), "HTTP status 404"},
+        {"the https rule", "data_location = '" + refused + "'", refused + "config.html",
+         "plain http is refused: configurations come over https unless allow_plain_http = true"},
+        {"time-out", "data_location = '" + stall.url("/files/") + "' allow_plain_http = true",
+         stall.url("/files/config.html"), "time-out: the server did not answer in time"},
+    };
+    std::vector<std::unique_ptr<WorkFolder>> folders;
+    std::vector<std::unique_ptr<Child>> children;
+    for (const Case& c : cases) {
+        folders.push_back(std::make_unique<WorkFolder>());
+        folders.back()->write("config.local", c.local + "\n");
+        children.push_back(std::make_unique<Child>(*folders.back(), std::vector<std::string>{}));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(page.find(c.cause), std::string::npos) << "the page does not give the cause";
+        const std::string line = outageLine(c.url, c.cause);
+        ASSERT_TRUE(children[i]->waitForOutput(line, std::chrono::seconds(120))) << folders[i]->read("run.out");
+        children[i]->signal(SIGTERM);
+        const ProcessResult r = children[i]->wait();
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    }
+}
+
+}  // namespace
