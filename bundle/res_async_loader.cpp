@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "bundle/cache_writer.h"
+#include "bundle/loader_pictures.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
 #include "bundle/worker_thread_state.h"
@@ -13,6 +14,8 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
+#include "engine/render/video_driver.h"
+#include "engine/res/load_context.h"
 #include "engine/tasks/task_completion_signal.h"
 
 namespace bundle {
@@ -35,6 +38,11 @@ bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::
     wasRead = engine::file::readFile(path, buffer, engine::Silent);
     bytes.assign(buffer.begin(), buffer.end());
     return wasRead && bytes.size() == item.size && !bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1;
+}
+
+// Image items whose record takes a picture; read on the main thread, at start.
+bool holdsPicture(const CompiledResInfoItem& item) {
+    return item.kind == kResKindImage && dynamic_cast<const CachedFileInfoImage*>(item.info.get()) != nullptr;
 }
 
 }  // namespace
@@ -151,7 +159,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
         item->tries = 0;
-        loader->_pending.push_back(Work{item, 0});
+        loader->_pending.push_back(Work{item, 0, holdsPicture(*item)});
         ++loader->totalFiles;
         loader->totalSize += static_cast<int32_t>(item->size);
     }
@@ -245,23 +253,41 @@ bool ResAsyncLoader::takeWork(Work& work) {
     }
 }
 
-void ResAsyncLoader::deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item,
-                             bool simpleFirst) {
+void ResAsyncLoader::handOver(const Work& work, std::vector<uint8_t>&& bytes, const std::string& path,
+                              bool simpleFirst) {
     auto finished = std::make_shared<ResAsyncLoaderItem>();
-    finished->data = std::move(data);
-    finished->item = item;
+    finished->item = work.item;
+    if (work.picture) {
+        std::string refusal;
+        finished->picture = decodeLoadedPicture(bytes, path, refusal);
+        if (!finished->picture) {
+            engine::log::error(refusal + "; that item is left out");
+            refuse(work.item, refusal);
+            return;
+        }
+        finished->heldBytes = pictureBytes(*finished->picture);
+    } else {
+        finished->data = std::move(bytes);
+        finished->heldBytes = finished->data.size();
+    }
+    deliver(std::move(finished), simpleFirst);
+}
+
+void ResAsyncLoader::deliver(std::shared_ptr<ResAsyncLoaderItem> finished, bool simpleFirst) {
+    const bool simple = finished->item->names.empty();
     std::lock_guard<std::mutex> lock(_mutex);
-    _bytesWaiting += finished->data.size();
-    if (simpleFirst && item->names.empty())
+    _bytesWaiting += finished->heldBytes;
+    if (simpleFirst && simple)
         _finished.push_front(std::move(finished));
     else
         _finished.push_back(std::move(finished));
 }
 
-void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item) {
+void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item, std::string reason) {
     auto refused = std::make_shared<ResAsyncLoaderItem>();
     refused->item = item;
     refused->refused = true;
+    refused->refusal = std::move(reason);
     refused->counted = true;
     std::lock_guard<std::mutex> lock(_mutex);
     _finished.push_front(std::move(refused));
@@ -276,7 +302,7 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
         std::vector<uint8_t> bytes;
         bool wasRead = false;
         if (readChecked(path, item, bytes, wasRead)) {
-            deliver(std::move(bytes), work.item, true);
+            handOver(work, std::move(bytes), path, true);
             return Outcome::Delivered;
         }
         if (wasRead)
@@ -311,7 +337,7 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
             const std::vector<uint8_t> received = bytes;
             if (!bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1) {
                 ThreadFileWrite::instance().add(path, received);
-                deliver(std::move(bytes), work.item, true);
+                handOver(work, std::move(bytes), path, true);
                 return Outcome::Delivered;
             }
         }
@@ -369,7 +395,7 @@ void ResAsyncLoader::runFileThread() {
                 --_inFlight;
             }
             if (good) {
-                deliver(std::move(bytes), work.item, false);
+                handOver(work, std::move(bytes), path, false);
                 continue;
             }
             if (wasRead && bytes.size() != work.item->size)
@@ -378,8 +404,9 @@ void ResAsyncLoader::runFileThread() {
                 logPrint("item load error");
             // The publication holds no other copy. That item alone is left
             // out: the others load, and its block completes without it.
-            engine::log::error("resource file '" + path + "' is missing or damaged; that item is left out");
-            refuse(work.item);
+            const std::string refusal = "resource file '" + path + "' is missing or damaged";
+            engine::log::error(refusal + "; that item is left out");
+            refuse(work.item, refusal);
         }
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
@@ -393,8 +420,7 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
     if (!item)
         return;
     if (item->refused)
-        throw std::runtime_error("resource file '" + ResCollector::instance().getCacheFileName(*item) +
-                                 "' is missing or damaged");
+        throw std::runtime_error(refusalOf(*item));
     if (item->loaded || vek::RunState::instance().isWarningShown()) {
         if (completion)
             completion(item);
@@ -402,6 +428,12 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
     }
     if (completion)
         item->onLoaded.push_back(std::move(completion));
+}
+
+std::string ResAsyncLoader::refusalOf(const CompiledResInfoItem& item) {
+    if (!item.refusal.empty())
+        return item.refusal;
+    return "resource file '" + ResCollector::instance().getCacheFileName(item) + "' is missing or damaged";
 }
 
 void ResAsyncLoader::pump() {
@@ -417,6 +449,8 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
         return;
     const Clock::time_point begin = Clock::now();
     const auto budget = milliseconds(loader._limits.deliveryBudgetMs);
+    // The pictures under way first: they were delivered before the items still waiting.
+    loader.advanceUploads();
     for (;;) {
         std::shared_ptr<ResAsyncLoaderItem> ready;
         {
@@ -435,63 +469,101 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
                 }
                 // Waiting items do not hold the back-pressure budget.
                 if (!front->counted) {
-                    loader._bytesWaiting -= front->data.size();
+                    loader._bytesWaiting -= front->heldBytes;
                     front->counted = true;
                 }
                 loader._finished.push_back(std::move(front));
             }
             if (ready && !ready->counted) {
-                loader._bytesWaiting -= ready->data.size();
+                loader._bytesWaiting -= ready->heldBytes;
                 ready->counted = true;
             }
             loader._space.notify_all();
         }
         if (!ready)
             return;
-
-        CompiledResInfoItem& item = *ready->item;
-        if (ready->refused) {
-            // Its consumers stay as they were made, empty; later requests
-            // are told why.
-            item.refused = true;
-            item.onLoaded.clear();
-            ++loader.refusedFiles;
-            if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
-                --loader.blockPending[static_cast<size_t>(item.markBlock)];
-            if (Clock::now() - begin > budget)
-                return;
-            continue;
-        }
-        if (item.info)
-            item.info->takeData(ready->data);
-        else
-            logPrint("item load error");
-        item.loaded = true;
-        // Each waiting consumer once, in order. One that throws does not
-        // keep the others from their item; the first failure leaves the step
-        // after all have run.
-        std::vector<CompiledResInfoItem::Completion> waiting;
-        waiting.swap(item.onLoaded);
-        std::exception_ptr failure;
-        for (CompiledResInfoItem::Completion& completion : waiting) {
-            try {
-                completion(ready->item);
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        // The item counts as delivered whatever its consumers did.
-        ++loader.loadedFiles;
-        loader.loadedSize += static_cast<int32_t>(item.size);
-        if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
-            --loader.blockPending[static_cast<size_t>(item.markBlock)];
-        if (failure)
-            std::rethrow_exception(failure);
-
+        loader.take(ready);
         if (Clock::now() - begin > budget)
             return;
     }
+}
+
+void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
+    CompiledResInfoItem& item = *ready->item;
+    auto* record = dynamic_cast<CachedFileInfoImage*>(item.info.get());
+    if (!ready->picture || !record || !engine::IVideoDriver::instance()) {
+        if (ready->picture && record)
+            record->image = ready->picture;
+        settle(*ready);
+        return;
+    }
+    // On the GPU before it counts as delivered: what its consumers see
+    // until then is what they see of any item still on its way.
+    engine::spNativeTexture texture = engine::newNativeTexture();
+    texture->setName(ResCollector::instance().getCacheFileName(item));
+    _uploads.push_back(Upload{ready, engine::BandedTextureUpload(ready->picture, texture)});
+    advanceUploads();
+}
+
+void ResAsyncLoader::advanceUploads() {
+    uint64_t spent = 0;
+    while (!_uploads.empty() && spent < _limits.uploadBytesPerFrame) {
+        Upload& upload = _uploads.front();
+        spent += upload.bands.step(_limits.uploadBytesPerFrame - spent);
+        if (!upload.bands.done())
+            return;
+        const std::shared_ptr<ResAsyncLoaderItem> ready = std::move(upload.ready);
+        auto* record = dynamic_cast<CachedFileInfoImage*>(ready->item->info.get());
+        record->texture = upload.bands.target();
+        record->image = nullptr;
+        _uploads.pop_front();
+        settle(*ready);
+    }
+}
+
+void ResAsyncLoader::settle(ResAsyncLoaderItem& ready) {
+    CompiledResInfoItem& item = *ready.item;
+    if (ready.refused) {
+        // Its consumers stay as they were made, empty; later requests
+        // are told why.
+        item.refused = true;
+        item.refusal = ready.refusal;
+        if (!item.shownName.empty() && !item.onLoaded.empty())
+            engine::log::error("'" + item.shownName + "' stays empty: " + ready.refusal);
+        item.onLoaded.clear();
+        ++refusedFiles;
+        if (static_cast<size_t>(item.markBlock) < blockPending.size())
+            --blockPending[static_cast<size_t>(item.markBlock)];
+        return;
+    }
+    if (item.info) {
+        if (!ready.picture)
+            item.info->takeData(ready.data);
+    } else {
+        logPrint("item load error");
+    }
+    item.loaded = true;
+    // Each waiting consumer once, in order. One that throws does not
+    // keep the others from their item; the first failure leaves the step
+    // after all have run.
+    std::vector<CompiledResInfoItem::Completion> waiting;
+    waiting.swap(item.onLoaded);
+    std::exception_ptr failure;
+    for (CompiledResInfoItem::Completion& completion : waiting) {
+        try {
+            completion(ready.item);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    // The item counts as delivered whatever its consumers did.
+    ++loadedFiles;
+    loadedSize += static_cast<int32_t>(item.size);
+    if (static_cast<size_t>(item.markBlock) < blockPending.size())
+        --blockPending[static_cast<size_t>(item.markBlock)];
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool ResAsyncLoader::getProgress(int32_t& totalFiles, int32_t& totalSize, int32_t& loadedFiles, int32_t& loadedSize,

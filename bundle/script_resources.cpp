@@ -40,8 +40,11 @@ engine::spResAnim obtainImage(engine::Resources& collection, const std::string& 
     const std::string key = collector.getCacheFileName(*item);
     if (VekResAnim* shared = sharedAs<VekResAnim>(collection, key, kResKindImage))
         return shared;
+    if (item->refused)
+        throw std::runtime_error("picture '" + name + "' cannot be had: " + ResAsyncLoader::refusalOf(*item));
     spVekResAnim anim(new VekResAnim());
     anim->setName(key);
+    item->shownName = name;
     // Run at once when the item was delivered before: then an image that
     // cannot be built leaves nothing in the collection.
     ResAsyncLoader::requestItem(item, [anim](std::shared_ptr<CompiledResInfoItem> delivered) {
