@@ -166,6 +166,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
     loader->_onDone = std::move(onDone);
 
     if (vek::RunState::instance().hasWarning()) {
+        loader->_doneCalled = true;
         if (loader->_onDone)
             loader->_onDone();
         return;
@@ -182,6 +183,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
     loader->startTime = engine::getTimeMS();
     loader->_dataFolder = collector.getDataDir();
     const bool local = collector.isLocalMode();
+    loader->_local = local;
     loader->_baseLocation = collector.getBaseLocation(true);
     // The start counts as one thread until every thread is started, so that
     // threads which end at once cannot run onDone while others are still to
@@ -222,10 +224,34 @@ void ResAsyncLoader::threadEnded() {
     bool last = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        last = --_threadCount == 0;
+        // Once: a thread started later for a picture fetched again ends too.
+        last = --_threadCount == 0 && !_doneCalled;
+        _doneCalled = _doneCalled || last;
     }
     if (last && _onDone)
         _onDone();
+}
+
+bool ResAsyncLoader::fetchAgain(const std::shared_ptr<CompiledResInfoItem>& item) {
+    const std::shared_ptr<ResAsyncLoader> loader = ResCollector::instance().loader;
+    if (!item || !item->loaded || !holdsPicture(*item) || !loader || loader->stopped() ||
+        static_cast<size_t>(item->markBlock) >= loader->blockPending.size())
+        return false;
+    item->loaded = false;
+    ++loader->totalFiles;
+    loader->totalSize += static_cast<int32_t>(item->size);
+    ++loader->blockPending[static_cast<size_t>(item->markBlock)];
+    {
+        std::lock_guard<std::mutex> lock(loader->_mutex);
+        loader->_pending.push_back(Work{item, 0, true});
+    }
+    // A thread of its own: those of the start may be past their last look
+    // at the queue.
+    if (loader->_local)
+        loader->startFileThread();
+    else
+        loader->startNetworkThread();
+    return true;
 }
 
 bool ResAsyncLoader::takeWork(Work& work) {

@@ -73,6 +73,12 @@ public:
     // item is delivered. An item refused for its file throws
     // std::runtime_error naming the file, and keeps nothing.
     static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
+    // Fetches a delivered picture item again, whose pixels its first
+    // consumer took, on a thread of the current loader: a consumer that asks
+    // for it again waits for its delivery as for a new item, and the main
+    // thread decodes nothing. False, nothing done, when it is no picture,
+    // was not delivered, or no loader runs.
+    static bool fetchAgain(const std::shared_ptr<CompiledResInfoItem>& item);
     // Why a refused item will not arrive, naming its file.
     static std::string refusalOf(const CompiledResInfoItem& item);
     // The host's per-frame step: delivers finished items of the current loader.
@@ -174,6 +180,8 @@ private:
     int32_t _inFlight = 0;
     int32_t _threadCount = 0;
     std::atomic<bool> _cancel{false};
+    bool _doneCalled = false;  // under _mutex
+    bool _local = false;       // one file thread, else network threads; set at start
     std::vector<engine::HttpRequestTask*> _transfers;  // under way, each held by its thread's fetch
     std::vector<std::thread> _threads;
     std::deque<Upload> _uploads;  // main thread only, in delivery order

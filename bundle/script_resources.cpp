@@ -11,6 +11,16 @@
 #include "engine/core/log.h"
 
 namespace bundle {
+namespace {
+
+// Whether a delivered image item still holds its pixels: its first
+// consumer takes them.
+bool holdsPixels(const CompiledResInfoItem& item) {
+    const auto* record = dynamic_cast<const CachedFileInfoImage*>(item.info.get());
+    return record && (record->image || record->texture);
+}
+
+}  // namespace
 
 void requireKind(const CompiledResInfoItem& item, uint8_t kind, const std::string& fullName) {
     if (item.kind != kind)
@@ -45,6 +55,10 @@ engine::spResAnim obtainImage(engine::Resources& collection, const std::string& 
     spVekResAnim anim(new VekResAnim());
     anim->setName(key);
     item->shownName = name;
+    // Taken by an earlier consumer: fetched and decoded again on the
+    // loader's thread rather than here.
+    if (item->loaded && !holdsPixels(*item))
+        ResAsyncLoader::fetchAgain(item);
     // Run at once when the item was delivered before: then an image that
     // cannot be built leaves nothing in the collection.
     ResAsyncLoader::requestItem(item, [anim](std::shared_ptr<CompiledResInfoItem> delivered) {

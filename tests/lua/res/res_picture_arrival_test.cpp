@@ -68,6 +68,30 @@ protected:
         return frames;
     }
 
+    // The global "image" drawn at (0, 0) at its size.
+    void drawImage() {
+        run(R"(
+            root = oxy.Actor()
+            oxy.Sprite(image:getFrame(1)):setParent(root)
+        )");
+        lua_getglobal(L(), "root");
+        engine::Actor* root = LuaIntf::CppObject::fetch<engine::Actor>(L(), -1);
+        lua_pop(L(), 1);
+        scene->draw(*root);
+    }
+    // The drawn pixels that differ from the picture's (the first few reported).
+    int wrongPixels() {
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const uint32_t p = pixelAt(x, y);
+                const Color expected(uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), 255);
+                if (scene->pixel(x, y) != expected && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        return wrong;
+    }
+
     const int _largest = engine::largestTextureSide();
 };
 
@@ -91,23 +115,26 @@ TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact
     EXPECT_GE(framesUnderWay, kSide / 2 - 1);
     ASSERT_EQ(framesOf("image"), 1);
 
-    run(R"(
-        root = oxy.Actor()
-        oxy.Sprite(image:getFrame(1)):setParent(root)
-    )");
-    lua_getglobal(L(), "root");
-    engine::Actor* root = LuaIntf::CppObject::fetch<engine::Actor>(L(), -1);
-    lua_pop(L(), 1);
-    scene->draw(*root);
-    int wrong = 0;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const uint32_t p = pixelAt(x, y);
-            const Color expected(uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), 255);
-            if (scene->pixel(x, y) != expected && ++wrong < 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y;
-        }
-    EXPECT_EQ(wrong, 0);
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
+}
+
+// A world that asks for a picture another world took is not given it
+// decoded on the spot: the loader fetches and decodes it again, and it
+// arrives as any picture does, the same pixels.
+TEST_F(PictureArrival, APictureAskedForAgainArrivesThroughTheLoaderAgain) {
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    deliverAll();
+    ASSERT_EQ(framesOf("image"), 1);
+    makeWorld();
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    EXPECT_EQ(framesOf("image"), 0);
+    EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(-1));
+    deliverAll();
+    ASSERT_EQ(framesOf("image"), 1);
+    EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(-1));
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
 }
 
 // The machine's own limit, lowered here below the banner's width: the
