@@ -4,8 +4,9 @@
 // per-frame upload budget; and the same with the whole upload in one frame.
 // Frames are paced at 60 a second, as the host paces them; a frame is the
 // loader's pump followed by glFinish, so that the GL's share of the upload
-// falls in the frame that asked for it. Counters: longest_frame_ms (worst of
-// the runs), frames (until both pictures are shown, mean of the runs).
+// falls in the frame that asked for it. Counters: longest_frame_ms and
+// next_longest_frame_ms (the longest but one of a run; worst of the runs),
+// frames (until both pictures are shown, mean of the runs).
 // Beside them, the frame that a delivery made when the main thread decoded
 // the picture and uploaded it whole (what it did before the loader's
 // threads decoded): the decode of the checked file, then the animation
@@ -113,6 +114,7 @@ private:
 
 struct Arrival {
     double longestMs = 0;
+    double nextLongestMs = 0;  // the longest but one
     int frames = 0;
 };
 
@@ -137,8 +139,9 @@ Arrival arrive(const std::vector<std::string>& names) {
         const Clock::time_point begin = Clock::now();
         bundle::ResAsyncLoader::pump();
         glFinish();
-        arrival.longestMs =
-            std::max(arrival.longestMs, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        arrival.nextLongestMs = std::max(arrival.nextLongestMs, std::min(ms, arrival.longestMs));
+        arrival.longestMs = std::max(arrival.longestMs, ms);
         ++arrival.frames;
         next = std::max(next + kFrame, begin);
     }
@@ -160,15 +163,18 @@ void BM_LongestFrameWhilePicturesArrive(benchmark::State& state) {
     const uint64_t before = bundle::ResAsyncLoader::limits().uploadBytesPerFrame;
     bundle::ResAsyncLoader::limits().uploadBytesPerFrame = budget;
     double longest = 0;
+    double nextLongest = 0;
     long frames = 0;
     for (auto _ : state) {
         const Arrival arrival = arrive(large ? std::vector<std::string>{"small.png", "large.png"}
                                              : std::vector<std::string>{"small.png"});
         longest = std::max(longest, arrival.longestMs);
+        nextLongest = std::max(nextLongest, arrival.nextLongestMs);
         frames += arrival.frames;
     }
     bundle::ResAsyncLoader::limits().uploadBytesPerFrame = before;
     state.counters["longest_frame_ms"] = longest;
+    state.counters["next_longest_frame_ms"] = nextLongest;
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LongestFrameWhilePicturesArrive)

@@ -303,10 +303,44 @@ void ResAsyncLoader::deliver(std::shared_ptr<ResAsyncLoaderItem> finished, bool 
     const bool simple = finished->item->names.empty();
     std::lock_guard<std::mutex> lock(_mutex);
     _bytesWaiting += finished->heldBytes;
+    if (finished->picture)
+        ++_picturesOut;
     if (simpleFirst && simple)
         _finished.push_front(std::move(finished));
     else
         _finished.push_back(std::move(finished));
+}
+
+void ResAsyncLoader::giveBack(engine::intrusive_ptr<engine::MemoryTexture> picture) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    --_picturesOut;
+    // Without a GPU the picture stays with its record: nothing comes back.
+    if (picture)
+        _givenBack.push_back(std::move(picture));
+    _space.notify_all();
+}
+
+void ResAsyncLoader::freeGivenBack(bool untilAllBack) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        if (!_givenBack.empty()) {
+            std::vector<engine::intrusive_ptr<engine::MemoryTexture>> spent;
+            spent.swap(_givenBack);
+            lock.unlock();
+            spent.clear();
+            lock.lock();
+            continue;
+        }
+        if (!untilAllBack || _picturesOut <= 0 || _cancel)
+            return;
+        _space.wait_for(lock, kTransferPoll, [this] { return _cancel.load() || !_givenBack.empty() || _picturesOut <= 0; });
+        // The run state has its own lock: never taken under this one.
+        lock.unlock();
+        const bool stop = stopped();
+        lock.lock();
+        if (stop)
+            return;
+    }
 }
 
 void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item, std::string reason) {
@@ -382,6 +416,7 @@ void ResAsyncLoader::runNetworkThread() {
         NetworkFetch fetch{milliseconds(_limits.stopGraceMs)};
         Work work;
         while (takeWork(work)) {
+            freeGivenBack(false);
             const Outcome outcome = fetchRemote(work, fetch);
             if (outcome == Outcome::Retry) {
                 std::unique_lock<std::mutex> lock(_mutex);
@@ -399,6 +434,7 @@ void ResAsyncLoader::runNetworkThread() {
             if (outcome == Outcome::Stopped || stopped())
                 break;
         }
+        freeGivenBack(true);
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
     }
@@ -412,6 +448,7 @@ void ResAsyncLoader::runFileThread() {
         // the counters of the main thread's queries consistent all the same.
         Work work;
         while (takeWork(work)) {
+            freeGivenBack(false);
             const std::string path = _baseLocation + ResCollector::instance().getCacheFileName(*work.item);
             std::vector<uint8_t> bytes;
             bool wasRead = false;
@@ -434,6 +471,7 @@ void ResAsyncLoader::runFileThread() {
             engine::log::error(refusal + "; that item is left out");
             refuse(work.item, refusal);
         }
+        freeGivenBack(true);
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
     }
@@ -518,8 +556,11 @@ void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
     CompiledResInfoItem& item = *ready->item;
     auto* record = dynamic_cast<CachedFileInfoImage*>(item.info.get());
     if (!ready->picture || !record || !engine::IVideoDriver::instance()) {
-        if (ready->picture && record)
-            record->image = ready->picture;
+        if (ready->picture) {
+            if (record)
+                record->image = std::move(ready->picture);
+            giveBack(std::move(ready->picture));
+        }
         settle(*ready);
         return;
     }
@@ -543,6 +584,7 @@ void ResAsyncLoader::advanceUploads() {
         record->texture = upload.bands.target();
         record->image = nullptr;
         _uploads.pop_front();
+        giveBack(std::move(ready->picture));
         settle(*ready);
     }
 }

@@ -163,6 +163,14 @@ private:
     void take(const std::shared_ptr<ResAsyncLoaderItem>& ready);
     void settle(ResAsyncLoaderItem& ready);
     void advanceUploads();
+    // The decoded pixels of a picture now on the GPU go back to a loader
+    // thread to be freed: giving a large picture's memory back to the
+    // system takes a frame's worth of time.
+    void giveBack(engine::intrusive_ptr<engine::MemoryTexture> picture);
+    // On a loader thread: frees what was given back; with `untilAllBack`,
+    // also waits for every picture still with the main thread (a thread
+    // about to end), unless the loader stops.
+    void freeGivenBack(bool untilAllBack);
     void threadEnded();
     bool stopped() const;
     bool overBudget() const;
@@ -185,6 +193,10 @@ private:
     std::vector<engine::HttpRequestTask*> _transfers;  // under way, each held by its thread's fetch
     std::vector<std::thread> _threads;
     std::deque<Upload> _uploads;  // main thread only, in delivery order
+    // Under _mutex: pictures handed to the main thread and not given back,
+    // and those given back, to be freed here.
+    int32_t _picturesOut = 0;
+    std::vector<engine::intrusive_ptr<engine::MemoryTexture>> _givenBack;
 };
 
 }  // namespace bundle
