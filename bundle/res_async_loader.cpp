@@ -232,18 +232,26 @@ void ResAsyncLoader::threadEnded() {
         _onDone();
 }
 
-bool ResAsyncLoader::fetchAgain(const std::shared_ptr<CompiledResInfoItem>& item) {
+bool ResAsyncLoader::fetchAgain(const std::vector<std::shared_ptr<CompiledResInfoItem>>& items) {
     const std::shared_ptr<ResAsyncLoader> loader = ResCollector::instance().loader;
-    if (!item || !item->loaded || !holdsPicture(*item) || !loader || loader->stopped() ||
-        static_cast<size_t>(item->markBlock) >= loader->blockPending.size())
+    if (!loader || loader->stopped())
         return false;
-    item->loaded = false;
-    ++loader->totalFiles;
-    loader->totalSize += static_cast<int32_t>(item->size);
-    ++loader->blockPending[static_cast<size_t>(item->markBlock)];
+    std::vector<Work> again;
+    for (const std::shared_ptr<CompiledResInfoItem>& item : items) {
+        if (!item || !item->loaded || static_cast<size_t>(item->markBlock) >= loader->blockPending.size())
+            continue;
+        item->loaded = false;
+        ++loader->totalFiles;
+        loader->totalSize += static_cast<int32_t>(item->size);
+        ++loader->blockPending[static_cast<size_t>(item->markBlock)];
+        again.push_back(Work{item, 0, holdsPicture(*item)});
+    }
+    if (again.empty())
+        return false;
     {
         std::lock_guard<std::mutex> lock(loader->_mutex);
-        loader->_pending.push_back(Work{item, 0, true});
+        for (Work& work : again)
+            loader->_pending.push_back(std::move(work));
     }
     // A thread of its own: those of the start may be past their last look
     // at the queue.
@@ -292,6 +300,7 @@ void ResAsyncLoader::handOver(const Work& work, std::vector<uint8_t>&& bytes, co
             return;
         }
         finished->heldBytes = pictureBytes(*finished->picture);
+        finished->decoded = true;
     } else {
         finished->data = std::move(bytes);
         finished->heldBytes = finished->data.size();
@@ -605,7 +614,7 @@ void ResAsyncLoader::settle(ResAsyncLoaderItem& ready) {
         return;
     }
     if (item.info) {
-        if (!ready.picture)
+        if (!ready.decoded)
             item.info->takeData(ready.data);
     } else {
         logPrint("item load error");

@@ -33,8 +33,10 @@ namespace bundle {
 
 struct ResAsyncLoaderItem {
     std::vector<uint8_t> data;  // plain content after the check; empty for a picture
-    // An image item's pixels, decoded on the loader's thread.
+    // An image item's pixels, decoded on the loader's thread; they leave
+    // it for the record or the GPU before the item is settled.
     engine::intrusive_ptr<engine::MemoryTexture> picture;
+    bool decoded = false;  // a picture: its bytes were decoded, nothing is left to take
     uint64_t heldBytes = 0;  // what it holds in memory, as bytesWaiting counts it
     std::shared_ptr<CompiledResInfoItem> item;
     bool counted = false;  // its bytes were taken out of bytesWaiting
@@ -73,12 +75,13 @@ public:
     // item is delivered. An item refused for its file throws
     // std::runtime_error naming the file, and keeps nothing.
     static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
-    // Fetches a delivered picture item again, whose pixels its first
-    // consumer took, on a thread of the current loader: a consumer that asks
-    // for it again waits for its delivery as for a new item, and the main
-    // thread decodes nothing. False, nothing done, when it is no picture,
-    // was not delivered, or no loader runs.
-    static bool fetchAgain(const std::shared_ptr<CompiledResInfoItem>& item);
+    // Fetches delivered items again, whose content their first consumer
+    // took (a picture's pixels, a font's description), on a thread of the
+    // current loader: a consumer that asks for one again waits for its
+    // delivery as for a new item, and the main thread decodes nothing.
+    // Items not delivered are left as they are; false, nothing done, when
+    // none was delivered or no loader runs.
+    static bool fetchAgain(const std::vector<std::shared_ptr<CompiledResInfoItem>>& items);
     // Why a refused item will not arrive, naming its file.
     static std::string refusalOf(const CompiledResInfoItem& item);
     // The host's per-frame step: delivers finished items of the current loader.

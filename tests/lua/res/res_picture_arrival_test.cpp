@@ -10,6 +10,7 @@
 
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
+#include "bundle/vek_res_font_bm.h"
 #include "engine/render/image_decoding.h"
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
@@ -98,6 +99,7 @@ protected:
 TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact) {
     // Two rows a frame: the picture takes sixteen frames to go up.
     bundle::ResAsyncLoader::limits().uploadBytesPerFrame = 2 * kSide * 4;
+    test_support::LogCapture log;
     run(R"(image = oxy.ResAnim("img/sea.png"))");
     bundle::ResAsyncLoader::start([] {});
     const std::shared_ptr<bundle::ResAsyncLoader> loader = bundle::ResCollector::instance().loader;
@@ -114,6 +116,8 @@ TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact
     }
     EXPECT_GE(framesUnderWay, kSide / 2 - 1);
     ASSERT_EQ(framesOf("image"), 1);
+    // Every picture of the bundle was decoded once, on the loader's thread.
+    EXPECT_FALSE(log.contains("can't unpack")) << log.text();
 
     drawImage();
     EXPECT_EQ(wrongPixels(), 0);
@@ -135,6 +139,30 @@ TEST_F(PictureArrival, APictureAskedForAgainArrivesThroughTheLoaderAgain) {
     EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(-1));
     drawImage();
     EXPECT_EQ(wrongPixels(), 0);
+}
+
+// So are a font's pages: a second world's font waits for them, and is
+// built from them once they are back on the GPU.
+TEST_F(PictureArrival, AFontAskedForAgainWaitsForItsPagesToArriveAgain) {
+    const auto pagesOf = [this]() -> const std::vector<engine::VekResFontBM::Page>& {
+        lua_getglobal(L(), "font");
+        const auto* font = LuaIntf::CppObject::fetch<engine::VekResFontBM>(L(), -1);
+        lua_pop(L(), 1);
+        return font->getPages();
+    };
+    run(R"(font = oxy.ResFontBM("fonts/f.fnt"))");
+    deliverAll();
+    ASSERT_EQ(pagesOf().size(), 1u);
+    makeWorld();
+    run(R"(font = oxy.ResFontBM("fonts/f.fnt"))");
+    EXPECT_TRUE(pagesOf().empty());
+    deliverAll();
+    ASSERT_EQ(pagesOf().size(), 1u);
+    const engine::spNativeTexture& page = pagesOf()[0].texture;
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->getHandle(), 0u);
+    EXPECT_EQ(page->getWidth(), 32);
+    EXPECT_EQ(page->getHeight(), 16);
 }
 
 // The machine's own limit, lowered here below the banner's width: the
