@@ -522,7 +522,10 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
         return;
     const Clock::time_point begin = Clock::now();
     const auto budget = milliseconds(loader._limits.deliveryBudgetMs);
-    // The pictures under way first: they were delivered before the items still waiting.
+    // The pictures under way first: they were delivered before the items
+    // still waiting. One budget for the whole step.
+    loader._uploadBudgetLeft = loader._limits.uploadBytesPerFrame;
+    loader._uploadedInStep = 0;
     loader.advanceUploads();
     for (;;) {
         std::shared_ptr<ResAsyncLoaderItem> ready;
@@ -582,10 +585,14 @@ void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
 }
 
 void ResAsyncLoader::advanceUploads() {
-    uint64_t spent = 0;
-    while (!_uploads.empty() && spent < _limits.uploadBytesPerFrame) {
+    while (!_uploads.empty() && _uploadBudgetLeft > 0) {
         Upload& upload = _uploads.front();
-        spent += upload.bands.step(_limits.uploadBytesPerFrame - spent);
+        // Only the first band of a step may go over the budget, by one row.
+        const uint64_t uploaded = upload.bands.step(_uploadBudgetLeft, _uploadedInStep == 0);
+        if (uploaded == 0 && !upload.bands.done())
+            return;
+        _uploadedInStep += uploaded;
+        _uploadBudgetLeft -= std::min(_uploadBudgetLeft, uploaded);
         if (!upload.bands.done())
             return;
         const std::shared_ptr<ResAsyncLoaderItem> ready = std::move(upload.ready);

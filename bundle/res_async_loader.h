@@ -128,6 +128,8 @@ public:
     size_t finishedCount();
     // Pictures on their way to the GPU; main thread only.
     size_t uploadsUnderWay() const { return _uploads.size(); }
+    // Bytes of pictures handed to the GPU by the last delivery step.
+    uint64_t uploadedInLastStep() const { return _uploadedInStep; }
     uint64_t bytesWaiting();
 
 private:
@@ -196,6 +198,8 @@ private:
     std::vector<engine::HttpRequestTask*> _transfers;  // under way, each held by its thread's fetch
     std::vector<std::thread> _threads;
     std::deque<Upload> _uploads;  // main thread only, in delivery order
+    uint64_t _uploadBudgetLeft = 0;  // of this delivery step; main thread only
+    uint64_t _uploadedInStep = 0;
     // Under _mutex: pictures handed to the main thread and not given back,
     // and those given back, to be freed here.
     int32_t _picturesOut = 0;

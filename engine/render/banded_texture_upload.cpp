@@ -33,10 +33,13 @@ uint64_t BandedTextureUpload::totalBytes() const {
     return rowBytes(*_source) * unsigned(_source->getHeight());
 }
 
-uint64_t BandedTextureUpload::step(uint64_t budget) {
+uint64_t BandedTextureUpload::step(uint64_t budget, bool atLeastOneRow) {
     if (_done)
         return 0;
     MemoryTexture& image = *_source;
+    const uint64_t row = rowBytes(image);
+    if (!atLeastOneRow && budget < (wholeOnly(image) ? totalBytes() : row))
+        return 0;
     if (wholeOnly(image)) {
         _target->init(image.lock(), false);
         _done = true;
@@ -46,7 +49,6 @@ uint64_t BandedTextureUpload::step(uint64_t budget) {
         _target->init(image.getWidth(), image.getHeight(), image.getFormat(), false);
         _nextRow = 0;
     }
-    const uint64_t row = rowBytes(image);
     const int left = image.getHeight() - _nextRow;
     const int rows = int(std::clamp<uint64_t>(budget / row, 1, uint64_t(left)));
     const Rect band(0, _nextRow, image.getWidth(), rows);

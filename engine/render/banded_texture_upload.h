@@ -15,10 +15,13 @@ class BandedTextureUpload {
 public:
     BandedTextureUpload(intrusive_ptr<MemoryTexture> source, spNativeTexture target);
 
-    // Uploads the next band: at least one row, and as many whole rows as the
-    // budget holds. An image whose format has no rows of pixels (compressed)
-    // or that is empty goes up whole in one step. Returns the bytes uploaded.
-    uint64_t step(uint64_t budget);
+    // Uploads the next band: as many whole rows as the budget holds, and
+    // with `atLeastOneRow` one row even when the budget holds none (so that
+    // an upload advances every frame). An image whose format has no rows of
+    // pixels (compressed) or that is empty goes up whole in one step, when
+    // the budget holds it or at least one row is asked for. Returns the
+    // bytes uploaded.
+    uint64_t step(uint64_t budget, bool atLeastOneRow = true);
     bool done() const { return _done; }
     // The bytes the whole upload hands to the GPU.
     uint64_t totalBytes() const;

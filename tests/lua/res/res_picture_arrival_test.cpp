@@ -97,8 +97,11 @@ protected:
 };
 
 TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact) {
-    // Two rows a frame: the picture takes sixteen frames to go up.
-    bundle::ResAsyncLoader::limits().uploadBytesPerFrame = 2 * kSide * 4;
+    // Eight rows a frame: the picture takes four frames to go up. The
+    // bundle's other pictures go up by the same budget, one for all of
+    // them in a frame: no row of theirs is wider than it.
+    const uint64_t budget = 8 * kSide * 4;
+    bundle::ResAsyncLoader::limits().uploadBytesPerFrame = budget;
     test_support::LogCapture log;
     run(R"(image = oxy.ResAnim("img/sea.png"))");
     bundle::ResAsyncLoader::start([] {});
@@ -107,6 +110,8 @@ TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact
     int framesUnderWay = 0;
     while (!bundle::ResAsyncLoader::isBlockLoaded(-1)) {
         bundle::ResAsyncLoader::pump();
+        // The whole budget at most, for all the pictures under way.
+        EXPECT_LE(loader->uploadedInLastStep(), budget);
         if (loader->uploadsUnderWay() > 0 && !item->loaded) {
             ++framesUnderWay;
             // Still on its way: the script sees what it sees of any picture not yet delivered.
@@ -114,7 +119,7 @@ TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact
             EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(-1));
         }
     }
-    EXPECT_GE(framesUnderWay, kSide / 2 - 1);
+    EXPECT_GE(framesUnderWay, kSide / 8 - 1);
     ASSERT_EQ(framesOf("image"), 1);
     // Every picture of the bundle was decoded once, on the loader's thread.
     EXPECT_FALSE(log.contains("can't unpack")) << log.text();
