@@ -30,6 +30,10 @@ engine::intrusive_ptr<engine::MemoryTexture> decodeLoadedPicture(std::vector<uin
     return nullptr;
 }
 
+bool holdsPicture(const CompiledResInfoItem& item) {
+    return item.kind == kResKindImage && dynamic_cast<const CachedFileInfoImage*>(item.info.get()) != nullptr;
+}
+
 uint64_t pictureBytes(const engine::MemoryTexture& picture) { return picture.getBuffer().size(); }
 
 }  // namespace bundle

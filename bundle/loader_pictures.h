@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bundle/compiled_bundle.h"
 #include "engine/render/memory_texture.h"
 
 namespace bundle {
@@ -16,6 +17,10 @@ namespace bundle {
 // be drawn.
 engine::intrusive_ptr<engine::MemoryTexture> decodeLoadedPicture(std::vector<uint8_t>& bytes, const std::string& path,
                                                                  std::string& refusal);
+
+// Image items whose record takes a picture (main thread: the record may
+// still be made).
+bool holdsPicture(const CompiledResInfoItem& item);
 
 // The bytes a decoded picture holds.
 uint64_t pictureBytes(const engine::MemoryTexture& picture);

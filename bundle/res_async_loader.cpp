@@ -14,8 +14,6 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
-#include "engine/render/video_driver.h"
-#include "engine/res/load_context.h"
 #include "engine/tasks/task_completion_signal.h"
 
 namespace bundle {
@@ -40,10 +38,6 @@ bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::
     return wasRead && bytes.size() == item.size && !bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1;
 }
 
-// Image items whose record takes a picture; read on the main thread, at start.
-bool holdsPicture(const CompiledResInfoItem& item) {
-    return item.kind == kResKindImage && dynamic_cast<const CachedFileInfoImage*>(item.info.get()) != nullptr;
-}
 
 }  // namespace
 
@@ -232,36 +226,6 @@ void ResAsyncLoader::threadEnded() {
         _onDone();
 }
 
-bool ResAsyncLoader::fetchAgain(const std::vector<std::shared_ptr<CompiledResInfoItem>>& items) {
-    const std::shared_ptr<ResAsyncLoader> loader = ResCollector::instance().loader;
-    if (!loader || loader->stopped())
-        return false;
-    std::vector<Work> again;
-    for (const std::shared_ptr<CompiledResInfoItem>& item : items) {
-        if (!item || !item->loaded || static_cast<size_t>(item->markBlock) >= loader->blockPending.size())
-            continue;
-        item->loaded = false;
-        ++loader->totalFiles;
-        loader->totalSize += static_cast<int32_t>(item->size);
-        ++loader->blockPending[static_cast<size_t>(item->markBlock)];
-        again.push_back(Work{item, 0, holdsPicture(*item)});
-    }
-    if (again.empty())
-        return false;
-    {
-        std::lock_guard<std::mutex> lock(loader->_mutex);
-        for (Work& work : again)
-            loader->_pending.push_back(std::move(work));
-    }
-    // A thread of its own: those of the start may be past their last look
-    // at the queue.
-    if (loader->_local)
-        loader->startFileThread();
-    else
-        loader->startNetworkThread();
-    return true;
-}
-
 bool ResAsyncLoader::takeWork(Work& work) {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
@@ -287,27 +251,6 @@ bool ResAsyncLoader::takeWork(Work& work) {
     }
 }
 
-void ResAsyncLoader::handOver(const Work& work, std::vector<uint8_t>&& bytes, const std::string& path,
-                              bool simpleFirst) {
-    auto finished = std::make_shared<ResAsyncLoaderItem>();
-    finished->item = work.item;
-    if (work.picture) {
-        std::string refusal;
-        finished->picture = decodeLoadedPicture(bytes, path, refusal);
-        if (!finished->picture) {
-            engine::log::error(refusal + "; that item is left out");
-            refuse(work.item, refusal);
-            return;
-        }
-        finished->heldBytes = pictureBytes(*finished->picture);
-        finished->decoded = true;
-    } else {
-        finished->data = std::move(bytes);
-        finished->heldBytes = finished->data.size();
-    }
-    deliver(std::move(finished), simpleFirst);
-}
-
 void ResAsyncLoader::deliver(std::shared_ptr<ResAsyncLoaderItem> finished, bool simpleFirst) {
     const bool simple = finished->item->names.empty();
     std::lock_guard<std::mutex> lock(_mutex);
@@ -318,38 +261,6 @@ void ResAsyncLoader::deliver(std::shared_ptr<ResAsyncLoaderItem> finished, bool 
         _finished.push_front(std::move(finished));
     else
         _finished.push_back(std::move(finished));
-}
-
-void ResAsyncLoader::giveBack(engine::intrusive_ptr<engine::MemoryTexture> picture) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    --_picturesOut;
-    // Without a GPU the picture stays with its record: nothing comes back.
-    if (picture)
-        _givenBack.push_back(std::move(picture));
-    _space.notify_all();
-}
-
-void ResAsyncLoader::freeGivenBack(bool untilAllBack) {
-    std::unique_lock<std::mutex> lock(_mutex);
-    for (;;) {
-        if (!_givenBack.empty()) {
-            std::vector<engine::intrusive_ptr<engine::MemoryTexture>> spent;
-            spent.swap(_givenBack);
-            lock.unlock();
-            spent.clear();
-            lock.lock();
-            continue;
-        }
-        if (!untilAllBack || _picturesOut <= 0 || _cancel)
-            return;
-        _space.wait_for(lock, kTransferPoll, [this] { return _cancel.load() || !_givenBack.empty() || _picturesOut <= 0; });
-        // The run state has its own lock: never taken under this one.
-        lock.unlock();
-        const bool stop = stopped();
-        lock.lock();
-        if (stop)
-            return;
-    }
 }
 
 void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item, std::string reason) {
@@ -561,47 +472,6 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
         loader.take(ready);
         if (Clock::now() - begin > budget)
             return;
-    }
-}
-
-void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
-    CompiledResInfoItem& item = *ready->item;
-    auto* record = dynamic_cast<CachedFileInfoImage*>(item.info.get());
-    if (!ready->picture || !record || !engine::IVideoDriver::instance()) {
-        if (ready->picture) {
-            if (record)
-                record->image = std::move(ready->picture);
-            giveBack(std::move(ready->picture));
-        }
-        settle(*ready);
-        return;
-    }
-    // On the GPU before it counts as delivered: what its consumers see
-    // until then is what they see of any item still on its way.
-    engine::spNativeTexture texture = engine::newNativeTexture();
-    texture->setName(ResCollector::instance().getCacheFileName(item));
-    _uploads.push_back(Upload{ready, engine::BandedTextureUpload(ready->picture, texture)});
-    advanceUploads();
-}
-
-void ResAsyncLoader::advanceUploads() {
-    while (!_uploads.empty() && _uploadBudgetLeft > 0) {
-        Upload& upload = _uploads.front();
-        // Only the first band of a step may go over the budget, by one row.
-        const uint64_t uploaded = upload.bands.step(_uploadBudgetLeft, _uploadedInStep == 0);
-        if (uploaded == 0 && !upload.bands.done())
-            return;
-        _uploadedInStep += uploaded;
-        _uploadBudgetLeft -= std::min(_uploadBudgetLeft, uploaded);
-        if (!upload.bands.done())
-            return;
-        const std::shared_ptr<ResAsyncLoaderItem> ready = std::move(upload.ready);
-        auto* record = dynamic_cast<CachedFileInfoImage*>(ready->item->info.get());
-        record->texture = upload.bands.target();
-        record->image = nullptr;
-        _uploads.pop_front();
-        giveBack(std::move(ready->picture));
-        settle(*ready);
     }
 }
 
