@@ -23,7 +23,7 @@
 
 #include "app/all_bindings.h"
 #include "base/vek_params.h"
-#include "bench/bench_gl_context.h"
+#include "bench/bench_bundle_folder.h"
 #include "bundle/atlas_desc.h"
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
@@ -100,16 +100,9 @@ public:
 
 private:
     AtlasWorld() {
-        if (!bench_support::ensureGlContext())
+        _folder = bench_support::enterBundleFolder("quva-atlas-bench");
+        if (_folder.empty())
             return;
-        engine::LoadResourcesContext::initMainThread();
-        std::string folder = (fs::temp_directory_path() / "quva-atlas-bench-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            return;
-        _folder = folder;
-        fs::current_path(_folder);
-        engine::file::init(nullptr, nullptr);
-        base::VekParams::setCurrent(std::make_shared<base::VekParams>());
 
         bundle_writer::BundleFile bundle;
         bundle_writer::BundleItem image{.name = "atlas.tga?1010?1?0?", .nameHash = 0xA71A5, .content = atlasImage(),

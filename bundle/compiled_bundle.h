@@ -40,6 +40,10 @@ public:
     virtual ~CachedFileInfoBase() = default;
 };
 
+// An image's pixels come decoded from the loader's thread (image) and go to
+// the GPU in bands over frames (texture) before the item counts as
+// delivered; its consumer takes whichever it is given. Without a video
+// driver they stay decoded.
 class CachedFileInfoImage : public CachedFileInfoBase {
 public:
     ~CachedFileInfoImage() override;
@@ -91,9 +95,13 @@ struct CompiledResInfoItem {
     // Every consumer waiting for the item, in the order they asked; main thread only.
     std::vector<Completion> onLoaded;
     bool loaded = false;  // main thread only
-    // Its file was missing or damaged: it will not arrive, and its consumers
-    // are not called. Main thread only.
+    // Its file was missing or damaged, or its picture cannot be drawn: it
+    // will not arrive, and its consumers are not called. Main thread only.
     bool refused = false;
+    std::string refusal;  // why, naming the file; main thread only
+    // The name a script asked for it by (a picture's), for the lines about
+    // it; main thread only.
+    std::string shownName;
 };
 
 class BinaryReader;

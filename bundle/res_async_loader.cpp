@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "bundle/cache_writer.h"
+#include "bundle/loader_pictures.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
 #include "bundle/worker_thread_state.h"
@@ -36,6 +37,7 @@ bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::
     bytes.assign(buffer.begin(), buffer.end());
     return wasRead && bytes.size() == item.size && !bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1;
 }
+
 
 }  // namespace
 
@@ -151,13 +153,14 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
         item->tries = 0;
-        loader->_pending.push_back(Work{item, 0});
+        loader->_pending.push_back(Work{item, 0, holdsPicture(*item)});
         ++loader->totalFiles;
         loader->totalSize += static_cast<int32_t>(item->size);
     }
     loader->_onDone = std::move(onDone);
 
     if (vek::RunState::instance().hasWarning()) {
+        loader->_doneCalled = true;
         if (loader->_onDone)
             loader->_onDone();
         return;
@@ -174,6 +177,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
     loader->startTime = engine::getTimeMS();
     loader->_dataFolder = collector.getDataDir();
     const bool local = collector.isLocalMode();
+    loader->_local = local;
     loader->_baseLocation = collector.getBaseLocation(true);
     // The start counts as one thread until every thread is started, so that
     // threads which end at once cannot run onDone while others are still to
@@ -214,7 +218,9 @@ void ResAsyncLoader::threadEnded() {
     bool last = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        last = --_threadCount == 0;
+        // Once: a thread started later for a picture fetched again ends too.
+        last = --_threadCount == 0 && !_doneCalled;
+        _doneCalled = _doneCalled || last;
     }
     if (last && _onDone)
         _onDone();
@@ -245,23 +251,23 @@ bool ResAsyncLoader::takeWork(Work& work) {
     }
 }
 
-void ResAsyncLoader::deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item,
-                             bool simpleFirst) {
-    auto finished = std::make_shared<ResAsyncLoaderItem>();
-    finished->data = std::move(data);
-    finished->item = item;
+void ResAsyncLoader::deliver(std::shared_ptr<ResAsyncLoaderItem> finished, bool simpleFirst) {
+    const bool simple = finished->item->names.empty();
     std::lock_guard<std::mutex> lock(_mutex);
-    _bytesWaiting += finished->data.size();
-    if (simpleFirst && item->names.empty())
+    _bytesWaiting += finished->heldBytes;
+    if (finished->picture)
+        ++_picturesOut;
+    if (simpleFirst && simple)
         _finished.push_front(std::move(finished));
     else
         _finished.push_back(std::move(finished));
 }
 
-void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item) {
+void ResAsyncLoader::refuse(const std::shared_ptr<CompiledResInfoItem>& item, std::string reason) {
     auto refused = std::make_shared<ResAsyncLoaderItem>();
     refused->item = item;
     refused->refused = true;
+    refused->refusal = std::move(reason);
     refused->counted = true;
     std::lock_guard<std::mutex> lock(_mutex);
     _finished.push_front(std::move(refused));
@@ -276,7 +282,7 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
         std::vector<uint8_t> bytes;
         bool wasRead = false;
         if (readChecked(path, item, bytes, wasRead)) {
-            deliver(std::move(bytes), work.item, true);
+            handOver(work, std::move(bytes), path, true);
             return Outcome::Delivered;
         }
         if (wasRead)
@@ -311,7 +317,7 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
             const std::vector<uint8_t> received = bytes;
             if (!bytes.empty() && ResCollector::verifyCachedFile(item, bytes) == 1) {
                 ThreadFileWrite::instance().add(path, received);
-                deliver(std::move(bytes), work.item, true);
+                handOver(work, std::move(bytes), path, true);
                 return Outcome::Delivered;
             }
         }
@@ -330,6 +336,7 @@ void ResAsyncLoader::runNetworkThread() {
         NetworkFetch fetch{milliseconds(_limits.stopGraceMs)};
         Work work;
         while (takeWork(work)) {
+            freeGivenBack(false);
             const Outcome outcome = fetchRemote(work, fetch);
             if (outcome == Outcome::Retry) {
                 std::unique_lock<std::mutex> lock(_mutex);
@@ -347,6 +354,7 @@ void ResAsyncLoader::runNetworkThread() {
             if (outcome == Outcome::Stopped || stopped())
                 break;
         }
+        freeGivenBack(true);
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
     }
@@ -360,6 +368,7 @@ void ResAsyncLoader::runFileThread() {
         // the counters of the main thread's queries consistent all the same.
         Work work;
         while (takeWork(work)) {
+            freeGivenBack(false);
             const std::string path = _baseLocation + ResCollector::instance().getCacheFileName(*work.item);
             std::vector<uint8_t> bytes;
             bool wasRead = false;
@@ -369,7 +378,7 @@ void ResAsyncLoader::runFileThread() {
                 --_inFlight;
             }
             if (good) {
-                deliver(std::move(bytes), work.item, false);
+                handOver(work, std::move(bytes), path, false);
                 continue;
             }
             if (wasRead && bytes.size() != work.item->size)
@@ -378,9 +387,11 @@ void ResAsyncLoader::runFileThread() {
                 logPrint("item load error");
             // The publication holds no other copy. That item alone is left
             // out: the others load, and its block completes without it.
-            engine::log::error("resource file '" + path + "' is missing or damaged; that item is left out");
-            refuse(work.item);
+            const std::string refusal = "resource file '" + path + "' is missing or damaged";
+            engine::log::error(refusal + "; that item is left out");
+            refuse(work.item, refusal);
         }
+        freeGivenBack(true);
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
     }
@@ -393,8 +404,7 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
     if (!item)
         return;
     if (item->refused)
-        throw std::runtime_error("resource file '" + ResCollector::instance().getCacheFileName(*item) +
-                                 "' is missing or damaged");
+        throw std::runtime_error(refusalOf(*item));
     if (item->loaded || vek::RunState::instance().isWarningShown()) {
         if (completion)
             completion(item);
@@ -402,6 +412,12 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
     }
     if (completion)
         item->onLoaded.push_back(std::move(completion));
+}
+
+std::string ResAsyncLoader::refusalOf(const CompiledResInfoItem& item) {
+    if (!item.refusal.empty())
+        return item.refusal;
+    return "resource file '" + ResCollector::instance().getCacheFileName(item) + "' is missing or damaged";
 }
 
 void ResAsyncLoader::pump() {
@@ -417,6 +433,11 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
         return;
     const Clock::time_point begin = Clock::now();
     const auto budget = milliseconds(loader._limits.deliveryBudgetMs);
+    // The pictures under way first: they were delivered before the items
+    // still waiting. One budget for the whole step.
+    loader._uploadBudgetLeft = loader._limits.uploadBytesPerFrame;
+    loader._uploadedInStep = 0;
+    loader.advanceUploads();
     for (;;) {
         std::shared_ptr<ResAsyncLoaderItem> ready;
         {
@@ -435,63 +456,68 @@ void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
                 }
                 // Waiting items do not hold the back-pressure budget.
                 if (!front->counted) {
-                    loader._bytesWaiting -= front->data.size();
+                    loader._bytesWaiting -= front->heldBytes;
                     front->counted = true;
                 }
                 loader._finished.push_back(std::move(front));
             }
             if (ready && !ready->counted) {
-                loader._bytesWaiting -= ready->data.size();
+                loader._bytesWaiting -= ready->heldBytes;
                 ready->counted = true;
             }
             loader._space.notify_all();
         }
         if (!ready)
             return;
-
-        CompiledResInfoItem& item = *ready->item;
-        if (ready->refused) {
-            // Its consumers stay as they were made, empty; later requests
-            // are told why.
-            item.refused = true;
-            item.onLoaded.clear();
-            ++loader.refusedFiles;
-            if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
-                --loader.blockPending[static_cast<size_t>(item.markBlock)];
-            if (Clock::now() - begin > budget)
-                return;
-            continue;
-        }
-        if (item.info)
-            item.info->takeData(ready->data);
-        else
-            logPrint("item load error");
-        item.loaded = true;
-        // Each waiting consumer once, in order. One that throws does not
-        // keep the others from their item; the first failure leaves the step
-        // after all have run.
-        std::vector<CompiledResInfoItem::Completion> waiting;
-        waiting.swap(item.onLoaded);
-        std::exception_ptr failure;
-        for (CompiledResInfoItem::Completion& completion : waiting) {
-            try {
-                completion(ready->item);
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        // The item counts as delivered whatever its consumers did.
-        ++loader.loadedFiles;
-        loader.loadedSize += static_cast<int32_t>(item.size);
-        if (static_cast<size_t>(item.markBlock) < loader.blockPending.size())
-            --loader.blockPending[static_cast<size_t>(item.markBlock)];
-        if (failure)
-            std::rethrow_exception(failure);
-
+        loader.take(ready);
         if (Clock::now() - begin > budget)
             return;
     }
+}
+
+void ResAsyncLoader::settle(ResAsyncLoaderItem& ready) {
+    CompiledResInfoItem& item = *ready.item;
+    if (ready.refused) {
+        // Its consumers stay as they were made, empty; later requests
+        // are told why.
+        item.refused = true;
+        item.refusal = ready.refusal;
+        if (!item.shownName.empty() && !item.onLoaded.empty())
+            engine::log::error("'" + item.shownName + "' stays empty: " + ready.refusal);
+        item.onLoaded.clear();
+        ++refusedFiles;
+        if (static_cast<size_t>(item.markBlock) < blockPending.size())
+            --blockPending[static_cast<size_t>(item.markBlock)];
+        return;
+    }
+    if (item.info) {
+        if (!ready.decoded)
+            item.info->takeData(ready.data);
+    } else {
+        logPrint("item load error");
+    }
+    item.loaded = true;
+    // Each waiting consumer once, in order. One that throws does not
+    // keep the others from their item; the first failure leaves the step
+    // after all have run.
+    std::vector<CompiledResInfoItem::Completion> waiting;
+    waiting.swap(item.onLoaded);
+    std::exception_ptr failure;
+    for (CompiledResInfoItem::Completion& completion : waiting) {
+        try {
+            completion(ready.item);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    // The item counts as delivered whatever its consumers did.
+    ++loadedFiles;
+    loadedSize += static_cast<int32_t>(item.size);
+    if (static_cast<size_t>(item.markBlock) < blockPending.size())
+        --blockPending[static_cast<size_t>(item.markBlock)];
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool ResAsyncLoader::getProgress(int32_t& totalFiles, int32_t& totalSize, int32_t& loadedFiles, int32_t& loadedSize,

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "bundle/compiled_bundle.h"
+#include "engine/render/banded_texture_upload.h"
+#include "engine/render/memory_texture.h"
 
 namespace engine {
 class HttpRequestTask;
@@ -30,10 +32,16 @@ class HttpRequestTask;
 namespace bundle {
 
 struct ResAsyncLoaderItem {
-    std::vector<uint8_t> data;  // plain content after the check
+    std::vector<uint8_t> data;  // plain content after the check; empty for a picture
+    // An image item's pixels, decoded on the loader's thread; they leave
+    // it for the record or the GPU before the item is settled.
+    engine::intrusive_ptr<engine::MemoryTexture> picture;
+    bool decoded = false;  // a picture: its bytes were decoded, nothing is left to take
+    uint64_t heldBytes = 0;  // what it holds in memory, as bytesWaiting counts it
     std::shared_ptr<CompiledResInfoItem> item;
     bool counted = false;  // its bytes were taken out of bytesWaiting
-    bool refused = false;  // its file was missing or damaged: no data
+    bool refused = false;  // its file was missing or damaged, or its picture cannot be drawn
+    std::string refusal;   // why, naming the file
 };
 
 class ResAsyncLoader {
@@ -45,6 +53,10 @@ public:
         int networkThreads = 8;
         int maxRetries = 3;  // downloads after the first one, each with a no-cache query
         int deliveryBudgetMs = 50;
+        // Bytes of decoded pictures handed to the GPU in one frame: a larger
+        // picture goes up in bands of rows over several frames (at least one
+        // row a frame), and counts as delivered once whole.
+        uint64_t uploadBytesPerFrame = 4u << 20;
         // How long a thread that stopped its transfer waits for the
         // transfer's end: only an HTTP worker stopped first leaves it
         // waiting that long.
@@ -63,6 +75,15 @@ public:
     // item is delivered. An item refused for its file throws
     // std::runtime_error naming the file, and keeps nothing.
     static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
+    // Fetches delivered items again, whose content their first consumer
+    // took (a picture's pixels, a font's description), on a thread of the
+    // current loader: a consumer that asks for one again waits for its
+    // delivery as for a new item, and the main thread decodes nothing.
+    // Items not delivered are left as they are; false, nothing done, when
+    // none was delivered or no loader runs.
+    static bool fetchAgain(const std::vector<std::shared_ptr<CompiledResInfoItem>>& items);
+    // Why a refused item will not arrive, naming its file.
+    static std::string refusalOf(const CompiledResInfoItem& item);
     // The host's per-frame step: delivers finished items of the current loader.
     static void pump();
     static void deliverFinished(ResAsyncLoader& loader);
@@ -105,12 +126,21 @@ public:
 
     // Fetched items waiting for delivery; for tests and the host's display.
     size_t finishedCount();
+    // Pictures on their way to the GPU; main thread only.
+    size_t uploadsUnderWay() const { return _uploads.size(); }
+    // Bytes of pictures handed to the GPU by the last delivery step.
+    uint64_t uploadedInLastStep() const { return _uploadedInStep; }
     uint64_t bytesWaiting();
 
 private:
     struct Work {
         std::shared_ptr<CompiledResInfoItem> item;
         int tries = 0;
+        bool picture = false;  // an image item: decoded on the loader's thread
+    };
+    struct Upload {
+        std::shared_ptr<ResAsyncLoaderItem> ready;
+        engine::BandedTextureUpload bands;
     };
     enum class Outcome { Delivered, Retry, Failed, Stopped };
 
@@ -126,10 +156,26 @@ private:
     // cancel from then on stops it, until endTransfer.
     bool startTransfer(NetworkFetch& fetch);
     void endTransfer(NetworkFetch& fetch);
-    void deliver(std::vector<uint8_t>&& data, const std::shared_ptr<CompiledResInfoItem>& item, bool simpleFirst);
+    // Hands a checked file to the main thread; a picture is decoded here
+    // first, and refused when it cannot be drawn.
+    void handOver(const Work& work, std::vector<uint8_t>&& bytes, const std::string& path, bool simpleFirst);
+    void deliver(std::shared_ptr<ResAsyncLoaderItem> finished, bool simpleFirst);
     // Hands an item whose file cannot be used to the main thread, which
-    // settles it as refused.
-    void refuse(const std::shared_ptr<CompiledResInfoItem>& item);
+    // settles it as refused, for the reason given.
+    void refuse(const std::shared_ptr<CompiledResInfoItem>& item, std::string reason);
+    // Main thread: an item ready for its consumers, or a picture on its way
+    // to the GPU; the next bands of the pictures under way.
+    void take(const std::shared_ptr<ResAsyncLoaderItem>& ready);
+    void settle(ResAsyncLoaderItem& ready);
+    void advanceUploads();
+    // The decoded pixels of a picture now on the GPU go back to a loader
+    // thread to be freed: giving a large picture's memory back to the
+    // system takes a frame's worth of time.
+    void giveBack(engine::intrusive_ptr<engine::MemoryTexture> picture);
+    // On a loader thread: frees what was given back; with `untilAllBack`,
+    // also waits for every picture still with the main thread (a thread
+    // about to end), unless the loader stops.
+    void freeGivenBack(bool untilAllBack);
     void threadEnded();
     bool stopped() const;
     bool overBudget() const;
@@ -147,8 +193,17 @@ private:
     int32_t _inFlight = 0;
     int32_t _threadCount = 0;
     std::atomic<bool> _cancel{false};
+    bool _doneCalled = false;  // under _mutex
+    bool _local = false;       // one file thread, else network threads; set at start
     std::vector<engine::HttpRequestTask*> _transfers;  // under way, each held by its thread's fetch
     std::vector<std::thread> _threads;
+    std::deque<Upload> _uploads;  // main thread only, in delivery order
+    uint64_t _uploadBudgetLeft = 0;  // of this delivery step; main thread only
+    uint64_t _uploadedInStep = 0;
+    // Under _mutex: pictures handed to the main thread and not given back,
+    // and those given back, to be freed here.
+    int32_t _picturesOut = 0;
+    std::vector<engine::intrusive_ptr<engine::MemoryTexture>> _givenBack;
 };
 
 }  // namespace bundle

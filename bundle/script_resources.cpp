@@ -11,6 +11,33 @@
 #include "engine/core/log.h"
 
 namespace bundle {
+namespace {
+
+// Whether a delivered image item still holds its pixels: its first
+// consumer takes them.
+bool holdsPixels(const CompiledResInfoItem& item) {
+    const auto* record = dynamic_cast<const CachedFileInfoImage*>(item.info.get());
+    return record && (record->image || record->texture);
+}
+
+// A font asked for again after a first font took its pages' pixels: the
+// pages and the font's own item are fetched again, so that the font is
+// built once its pages are back, decoded on the loader's thread. Its pages
+// are its item's dependencies by now.
+void fetchFontAgain(const std::shared_ptr<CompiledResInfoItem>& item) {
+    if (!item->loaded)
+        return;
+    std::vector<std::shared_ptr<CompiledResInfoItem>> again;
+    for (const std::shared_ptr<CompiledResInfoItem>& page : item->dependencies)
+        if (page && page->loaded && !holdsPixels(*page))
+            again.push_back(page);
+    if (again.empty())
+        return;
+    again.push_back(item);
+    ResAsyncLoader::fetchAgain(again);
+}
+
+}  // namespace
 
 void requireKind(const CompiledResInfoItem& item, uint8_t kind, const std::string& fullName) {
     if (item.kind != kind)
@@ -40,8 +67,15 @@ engine::spResAnim obtainImage(engine::Resources& collection, const std::string& 
     const std::string key = collector.getCacheFileName(*item);
     if (VekResAnim* shared = sharedAs<VekResAnim>(collection, key, kResKindImage))
         return shared;
+    if (item->refused)
+        throw std::runtime_error("picture '" + name + "' cannot be had: " + ResAsyncLoader::refusalOf(*item));
     spVekResAnim anim(new VekResAnim());
     anim->setName(key);
+    item->shownName = name;
+    // Taken by an earlier consumer: fetched and decoded again on the
+    // loader's thread rather than here.
+    if (item->loaded && !holdsPixels(*item))
+        ResAsyncLoader::fetchAgain({item});
     // Run at once when the item was delivered before: then an image that
     // cannot be built leaves nothing in the collection.
     ResAsyncLoader::requestItem(item, [anim](std::shared_ptr<CompiledResInfoItem> delivered) {
@@ -119,6 +153,7 @@ engine::spVekResFontBM obtainBitmapFont(engine::Resources& collection, const std
         return shared;
     engine::spVekResFontBM font(new engine::VekResFontBM());
     font->beforeLoad(item);
+    fetchFontAgain(item);
     font->setName(key);
     font->setShownName(name);
     ResAsyncLoader::requestItem(item, [font](std::shared_ptr<CompiledResInfoItem> delivered) {
@@ -144,6 +179,7 @@ engine::spVekResFont obtainTextFont(engine::Resources& collection, const std::st
         return shared;
     engine::spVekResFont font(new engine::VekResFont());
     requestTextFontPages(item);
+    fetchFontAgain(item);
     ResAsyncLoader::requestItem(item, [font](std::shared_ptr<CompiledResInfoItem> delivered) {
         fillTextFont(*font, delivered);
     });

@@ -19,9 +19,10 @@ std::shared_ptr<CompiledResInfoItem> findPage(const std::string& name) {
     return page;
 }
 
-// The decoded image of a page item: the one its record holds (given up, so
-// that the pixels go once they are on the GPU), else its cache file decoded
-// again. An image that cannot be had is null.
+// The page item's texture that the loader filled, or its decoded image: the
+// one its record holds (given up, so that the record keeps no second
+// reference), else its cache file decoded again. An image that cannot be
+// had is null.
 engine::VekResFont::PageImage pageImage(CompiledResInfoItem& item) {
     ResCollector& collector = ResCollector::instance();
     engine::VekResFont::PageImage page;
@@ -35,7 +36,9 @@ engine::VekResFont::PageImage pageImage(CompiledResInfoItem& item) {
         engine::log::error("text font page " + page.name + ": the item holds another kind");
         return page;
     }
-    if (record->image) {
+    if (record->texture) {
+        page.texture = record->texture;
+    } else if (record->image) {
         page.image = record->image;
     } else {
         std::vector<uint8_t> bytes;
@@ -45,6 +48,7 @@ engine::VekResFont::PageImage pageImage(CompiledResInfoItem& item) {
         }
     }
     record->image = nullptr;
+    record->texture = nullptr;
     return page;
 }
 

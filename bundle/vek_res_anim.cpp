@@ -24,29 +24,38 @@ void VekResAnim::initFromItem(const std::shared_ptr<CompiledResInfoItem>& item) 
     ResCollector& collector = ResCollector::instance();
     const std::string cacheName = collector.getCacheFileName(*item);
     const std::shared_ptr<CachedFileInfoImage> record = imageRecordOf(*item);
-    if (record && !record->image) {
+    if (record && !record->image && !record->texture) {
         std::vector<uint8_t> bytes;
         if (collector.readCachedFile(*item, bytes, engine::Silent))
             record->takeData(bytes);
     }
-    if (!record || !record->image) {
+    if (!record || (!record->image && !record->texture)) {
         logPrintf("image '%s' not loaded", cacheName);
         throw std::runtime_error("image not loaded");
     }
 
+    // The texture the loader filled, or the decoded pixels to fill one from.
+    const engine::spNativeTexture uploaded = record->texture;
     const engine::intrusive_ptr<engine::MemoryTexture> image = record->image;
+    const int imageWidth = uploaded ? uploaded->getWidth() : image->getWidth();
+    const int imageHeight = uploaded ? uploaded->getHeight() : image->getHeight();
     // A size of 0 in the record (an item made without its sizes) stands for
     // the decoded image's own size, instead of a scale of 0 / 0.
-    const int storedWidth = record->storedWidth ? record->storedWidth : image->getWidth();
-    const int storedHeight = record->storedHeight ? record->storedHeight : image->getHeight();
+    const int storedWidth = record->storedWidth ? record->storedWidth : imageWidth;
+    const int storedHeight = record->storedHeight ? record->storedHeight : imageHeight;
     const int displayWidth = record->displayWidth ? record->displayWidth : storedWidth;
     const int displayHeight = record->displayHeight ? record->displayHeight : storedHeight;
     const float sx = storedWidth > 0 ? float(displayWidth) / float(storedWidth) : 1.0f;
     const float sy = storedHeight > 0 ? float(displayHeight) / float(storedHeight) : 1.0f;
 
-    init(image.get(), 1, 1, engine::Vector2(sx, sy));
-    // The pixels are on the GPU now; the record keeps no second copy.
+    if (uploaded)
+        initGrid(uploaded, imageWidth, imageHeight, 1, 1, engine::Vector2(sx, sy));
+    else
+        init(image.get(), 1, 1, engine::Vector2(sx, sy));
+    // The pixels are on the GPU now, and this animation holds them; the
+    // record keeps no second reference.
     record->image = nullptr;
+    record->texture = nullptr;
 
     engine::AnimationFrame frame = getFrame(0);
     const engine::NativeTexture* texture = frame.getBaseTexture().get();

@@ -107,13 +107,24 @@ void VekResFontBM::loadFromItem(const std::shared_ptr<bundle::CompiledResInfoIte
             _font.reset();
             return;
         }
-        page.texture = newNativeTexture();
+        // A page the loader already put on the GPU is taken as it is.
+        const std::shared_ptr<bundle::CachedFileInfoImage> record = imageRecordOf(*page.item);
+        if (record && record->texture) {
+            page.texture = record->texture;
+            record->texture = nullptr;
+        } else {
+            page.texture = newNativeTexture();
+            if (description.scaleW != 0 && description.scaleH != 0)
+                page.texture->init(NativeTextureHandle(0), description.scaleW, description.scaleH,
+                                   TextureFormat::undefined);
+        }
         page.texture->setName(collector.getCacheFileName(*page.item));
-        if (description.scaleW != 0 && description.scaleH != 0)
-            page.texture->init(NativeTextureHandle(0), description.scaleW, description.scaleH, TextureFormat::undefined);
         pages.push_back(std::move(page));
     }
     _pages = std::move(pages);
+    for (Page& page : _pages)
+        if (page.texture->getHandle())
+            page.texture->registerRestore(&VekResFontBM::restorePage, this);
     // Without a page size the glyphs' texture fractions need the images'
     // own sizes: those pages are uploaded now.
     if (description.scaleW == 0 || description.scaleH == 0)

@@ -17,15 +17,20 @@ NativeTexture* VekResFont::getTexture(int page) const {
 void VekResFont::onLoad(LoadResourcesContext* context) {
     onUnload();
     for (size_t page = 0; page < _data.pages.size(); ++page) {
-        spNativeTexture texture = newNativeTexture();
+        PageImage source = _pageSource ? _pageSource(page) : PageImage();
+        spNativeTexture texture = source.texture ? source.texture : newNativeTexture();
         _textures.push_back(texture);
-        loadPage(page, texture, context);
+        if (source.texture) {
+            if (!source.name.empty())
+                texture->setName(source.name);
+        } else {
+            fillPage(std::move(source), texture, context);
+        }
         texture->registerRestore(&VekResFont::restorePage, this);
     }
 }
 
-void VekResFont::loadPage(size_t page, const spNativeTexture& texture, LoadResourcesContext* context) {
-    PageImage source = _pageSource ? _pageSource(page) : PageImage();
+void VekResFont::fillPage(PageImage source, const spNativeTexture& texture, LoadResourcesContext* context) {
     if (!source.image)
         source.image = new MemoryTexture();
     if (!source.name.empty())
@@ -49,7 +54,11 @@ void VekResFont::restorePage(Restorable* restorable, void* userData) {
     auto* self = static_cast<VekResFont*>(userData);
     for (size_t page = 0; page < self->_textures.size(); ++page)
         if (static_cast<Restorable*>(self->_textures[page].get()) == restorable) {
-            self->loadPage(page, self->_textures[page], LoadResourcesContext::restoreContext());
+            // The page source decodes the page's file again: the texture
+            // it may have handed over first is this one, emptied.
+            PageImage source = self->_pageSource ? self->_pageSource(page) : PageImage();
+            source.texture = nullptr;
+            self->fillPage(std::move(source), self->_textures[page], LoadResourcesContext::restoreContext());
             return;
         }
 }

@@ -23,9 +23,10 @@ class VekResFont : public ResFont {
 public:
     struct PageImage {
         intrusive_ptr<MemoryTexture> image;  // null: the page gets an empty texture
+        spNativeTexture texture;             // already on the GPU: taken as it is, instead of the image
         std::string name;                    // the texture's name
     };
-    // The decoded image of page n (0 to the page count - 1).
+    // The decoded image (or the texture) of page n (0 to the page count - 1).
     using PageSource = std::function<PageImage(size_t page)>;
 
     VekResFont();
@@ -57,7 +58,7 @@ public:
     void onUnload() override;
 
 private:
-    void loadPage(size_t page, const spNativeTexture& texture, LoadResourcesContext* context);
+    void fillPage(PageImage source, const spNativeTexture& texture, LoadResourcesContext* context);
     static void restorePage(Restorable* restorable, void* userData);
 
     std::vector<spNativeTexture> _textures;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/render/image_file_decoders.h"
@@ -25,6 +26,21 @@ constexpr uint32_t kPvr2Tag = 0x21525650;      // "PVR!"
 std::atomic<ImageDecodeHook> pngHook{decodePngWithLibpng};
 std::atomic<ImageDecodeHook> jpegHook{noJpegDecoder};
 std::atomic<int> largestSide{0};
+
+// What this thread's decode adds to its lines (image_file::fileNote).
+thread_local std::string decodingFileNote;
+
+// Names the file in the lines of one decode on this thread.
+class FileNoteScope {
+public:
+    explicit FileNoteScope(const MemoryTexture& texture) {
+        if (texture.hasName())
+            decodingFileNote = " (file '" + texture.getName() + "')";
+    }
+    ~FileNoteScope() { decodingFileNote.clear(); }
+    FileNoteScope(const FileNoteScope&) = delete;
+    FileNoteScope& operator=(const FileNoteScope&) = delete;
+};
 
 // A size field read into an int, or false when it does not fit one.
 bool toSize(uint32_t value, int& out) {
@@ -49,6 +65,22 @@ bool decodeRecognised(MemoryTexture& texture, file::ByteBuffer& bytes, bool prem
 }
 
 }  // namespace
+
+namespace image_file {
+
+const char* fileNote() { return decodingFileNote.c_str(); }
+
+bool withinLargestTexture(const char* kind, uint64_t width, uint64_t height) {
+    const int largest = largestTextureSide();
+    if (largest <= 0 || (width <= uint64_t(largest) && height <= uint64_t(largest)))
+        return true;
+    log::errorFormatted("%s error: %llu x %llu pixels exceed the largest texture of %d x %d pixels%s", kind,
+                        static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), largest,
+                        largest, fileNote());
+    return false;
+}
+
+}  // namespace image_file
 
 bool noJpegDecoder(MemoryTexture&, const uint8_t*, int, bool, TextureFormat) { return false; }
 
@@ -128,6 +160,7 @@ bool readImageSize(const void* data, size_t size, ImageType& type, int& width, i
 
 bool MemoryTexture::initFromBuffer(ByteBuffer& bytes, bool premultiplied, TextureFormat format) {
     cleanup();
+    const FileNoteScope note(*this);
     bool decoded = false;
     if (!bytes.empty() && bytes.size() <= size_t(INT_MAX)) {
         // Decoding never throws: a decoder that runs out of memory (or a
@@ -135,14 +168,14 @@ bool MemoryTexture::initFromBuffer(ByteBuffer& bytes, bool premultiplied, Textur
         try {
             decoded = decodeRecognised(*this, bytes, premultiplied, format);
         } catch (const std::bad_alloc&) {
-            log::error("MemoryTexture. out of memory while decoding");
+            log::errorFormatted("MemoryTexture. out of memory while decoding%s", image_file::fileNote());
         } catch (const std::exception& e) {
-            log::errorFormatted("MemoryTexture. decoding failed: %s", e.what());
+            log::errorFormatted("MemoryTexture. decoding failed: %s%s", e.what(), image_file::fileNote());
         }
     }
     if (decoded)
         return true;
-    log::warning("MemoryTexture. can't unpack data unknown file format");
+    log::warning("MemoryTexture. can't unpack data unknown file format%s", image_file::fileNote());
     init(16, 16, TextureFormat::R8G8B8A8);
     fillZero();
     return false;

@@ -46,6 +46,11 @@ bool callPngDecodeHook(MemoryTexture& texture, const uint8_t* data, int size, bo
 bool callJpegDecodeHook(MemoryTexture& texture, const uint8_t* data, int size, bool premultiplied,
                         TextureFormat format);
 
+// The largest side of a picture that a terminal draws: the largest texture
+// the GPUs it runs on take. A publication refuses larger pictures; a
+// machine whose GPU takes less (largestTextureSide) refuses them at load.
+constexpr int kLargestPictureSide = 16384;
+
 // The largest width and height of a texture, as the GL driver reports it
 // while one exists; 0 when there is no driver to ask. PNG decoding refuses
 // larger images before it sets memory aside for them, since no upload could

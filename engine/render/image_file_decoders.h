@@ -15,6 +15,16 @@ class MemoryTexture;
 
 namespace image_file {
 
+// What every line of a decode adds to say which file it is about:
+// " (file 'name')" while initFromBuffer decodes into a texture named after
+// its file on this thread, else "".
+const char* fileNote();
+
+// False, after the line "<kind> error: W x H pixels exceed the largest
+// texture of L x L pixels", when a side is over largestTextureSide(): no
+// upload could take the image, so it is refused before memory is set aside.
+bool withinLargestTexture(const char* kind, uint64_t width, uint64_t height);
+
 // Header fields: multi-byte values at an offset the caller has checked.
 inline uint32_t readLE16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 inline uint32_t readBE16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | uint32_t(p[1]); }

@@ -35,7 +35,7 @@ TextureFormat decodedPixelFormat(TextureFormat requested) {
     if (requested == TextureFormat::undefined)
         return TextureFormat::R8G8B8A8;
     if (getBytesPerPixel(requested) == 0) {
-        log::warning("MemoryTexture. can't decode into %s, using R8G8B8A8", textureFormatToString(requested));
+        log::warning("MemoryTexture. can't decode into %s, using R8G8B8A8%s", textureFormatToString(requested), fileNote());
         return TextureFormat::R8G8B8A8;
     }
     return requested;

@@ -12,7 +12,7 @@ constexpr size_t kHeaderSize = 16;
 
 bool adoptPkm(MemoryTexture& texture, file::ByteBuffer& bytes) {
     if (bytes.size() < kHeaderSize) {
-        log::errorFormatted("pkm header too short: %zu bytes", bytes.size());
+        log::errorFormatted("pkm header too short: %zu bytes%s", bytes.size(), fileNote());
         return false;
     }
     // The block-padded size: the blocks cover it exactly.
@@ -20,9 +20,11 @@ bool adoptPkm(MemoryTexture& texture, file::ByteBuffer& bytes) {
     const uint32_t height = readBE16(bytes.data() + 10);
     const size_t dataSize = bytes.size() - kHeaderSize;
     if (width == 0 || height == 0 || dataSize < levelDataSize(TextureFormat::ETC1, width, height)) {
-        log::errorFormatted("pkm %u x %u pixels do not fit in %zu bytes", width, height, bytes.size());
+        log::errorFormatted("pkm %u x %u pixels do not fit in %zu bytes%s", width, height, bytes.size(), fileNote());
         return false;
     }
+    if (!withinLargestTexture("pkm", width, height))
+        return false;
     ImageData image(int(width), int(height), int(dataSize / height), TextureFormat::ETC1, nullptr);
     texture.adopt(bytes, kHeaderSize, image);
     return true;

@@ -57,18 +57,18 @@ struct PngLayout {
 // is reported. An error then goes back to the recovery point: plain data
 // only here, this long-jumps.
 [[noreturn]] void reportPngError(png_structp png, png_const_charp message) {
-    log::errorFormatted("png error: %s", message ? message : "");
+    log::errorFormatted("png error: %s%s", message ? message : "", image_file::fileNote());
     png_longjmp(png, 1);
 }
 
 void reportPngWarning(png_structp, png_const_charp message) {
-    log::warning("png: %s", message ? message : "");
+    log::warning("png: %s%s", message ? message : "", image_file::fileNote());
 }
 
 void readFromSource(png_structp png, png_bytep destination, size_t length) {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (length > source->size - source->position) {
-        log::errorFormatted("%s", "png error");
+        log::errorFormatted("png error%s", image_file::fileNote());
         png_error(png, "pngReaderCallback failed");
     }
     std::memcpy(destination, source->data + source->position, length);
@@ -129,11 +129,18 @@ void readLayout(png_structp png, png_infop info, PngLayout* layout) {
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     layout->filteredBytes = filteredBytes(width, height, unsigned(storedChannels(colorType) * bitDepth), interlace);
 
-    // 16-bit channels to 8, sub-byte pixels unpacked, palettes and low-depth
-    // grey expanded, transparency chunks turned into an alpha channel.
+    // 16-bit channels to 8, sub-byte pixels unpacked, low-depth grey
+    // expanded, transparency chunks turned into an alpha channel. Palette
+    // images come as one index a byte and are expanded after the read
+    // (expandPalette), where an index beyond the palette is seen and said;
+    // libpng's own check of that would stop or stay silent depending on the
+    // bit depth.
     png_set_strip_16(png);
     png_set_packing(png);
-    png_set_expand(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_check_for_invalid_index(png, 0);
+    else
+        png_set_expand(png);
     // Grey with alpha (also grey whose transparency chunk became alpha)
     // has no format of its own here that keeps both bytes: it goes through
     // RGBA, which keeps the alpha.
@@ -166,6 +173,7 @@ bool readRowsGuarded(png_structp png, png_bytepp rows) {
 
 TextureFormat sourceFormat(int colorType) {
     switch (colorType) {
+    case PNG_COLOR_TYPE_PALETTE: return TextureFormat::R8G8B8A8;  // once expanded
     case PNG_COLOR_TYPE_GRAY: return TextureFormat::L8;
     case PNG_COLOR_TYPE_RGB: return TextureFormat::R8G8B8;
     case PNG_COLOR_TYPE_RGB_ALPHA: return TextureFormat::R8G8B8A8;
@@ -181,6 +189,41 @@ TextureFormat destinationFormat(TextureFormat requested) {
     case TextureFormat::R8G8B8: return TextureFormat::R8G8B8A8;
     default: return image_file::decodedPixelFormat(requested);
     }
+}
+
+// Palette indices (one a byte, rows `pitch` apart) to tight RGBA rows, with
+// the transparency chunk's alpha for the first entries and opaque for the
+// rest. An index beyond the palette is drawn opaque black, and said.
+void expandPalette(png_structp png, png_infop info, const uint8_t* indices, size_t pitch, int width, int height,
+                   uint8_t* rgba) {
+    png_colorp palette = nullptr;
+    int colours = 0;
+    png_get_PLTE(png, info, &palette, &colours);
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+    uint8_t table[256][4] = {};
+    for (int i = 0; i < 256; ++i) {
+        if (i < colours && palette) {
+            table[i][0] = palette[i].red;
+            table[i][1] = palette[i].green;
+            table[i][2] = palette[i].blue;
+        }
+        table[i][3] = i < alphas && alpha ? alpha[i] : 255;
+    }
+    uint64_t beyond = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = indices + size_t(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            beyond += row[x] >= colours;
+            std::memcpy(rgba, table[row[x]], 4);
+            rgba += 4;
+        }
+    }
+    if (beyond)
+        log::warning("png: %llu pixels have a palette index beyond the palette of %d colours and are drawn black%s",
+                     static_cast<unsigned long long>(beyond), colours, image_file::fileNote());
 }
 
 class PngReadStruct {
@@ -201,7 +244,7 @@ public:
 bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool premultiplied, TextureFormat format) {
     PngReadStruct reader;
     if (!reader.info) {
-        log::errorFormatted("%s", "png error: libpng could not start");
+        log::errorFormatted("png error: libpng could not start%s", image_file::fileNote());
         return false;
     }
     PngSource source{data, size, 0};
@@ -210,24 +253,23 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
     PngLayout layout{};
     if (!readLayoutGuarded(reader.png, reader.info, &layout))
         return false;
+    const bool palette = layout.colorType == PNG_COLOR_TYPE_PALETTE;
     const TextureFormat decoded = sourceFormat(layout.colorType);
-    const int pixelSize = getBytesPerPixel(decoded);
-    if (pixelSize == 0 || layout.width == 0 || layout.height == 0 || layout.width > INT_MAX / 4 ||
-        layout.height > INT_MAX || layout.rowBytes < size_t(layout.width) * size_t(pixelSize) ||
+    // Bytes of one pixel as libpng hands it over: an index, for a palette.
+    const int storedSize = palette ? 1 : getBytesPerPixel(decoded);
+    if (storedSize == 0 || layout.width == 0 || layout.height == 0 || layout.width > INT_MAX / 4 ||
+        layout.height > INT_MAX || layout.rowBytes < size_t(layout.width) * size_t(storedSize) ||
         layout.rowBytes > INT_MAX) {
-        log::errorFormatted("png error: unusable layout of %u x %u pixels", layout.width, layout.height);
+        log::errorFormatted("png error: unusable layout of %u x %u pixels%s", layout.width, layout.height,
+                            image_file::fileNote());
         return false;
     }
-    const int largestSide = largestTextureSide();
-    if (largestSide > 0 && (layout.width > unsigned(largestSide) || layout.height > unsigned(largestSide))) {
-        log::errorFormatted("png error: %u x %u pixels exceed the largest texture of %d x %d pixels", layout.width,
-                            layout.height, largestSide, largestSide);
+    if (!image_file::withinLargestTexture("png", layout.width, layout.height))
         return false;
-    }
     const uint64_t imageData = imageDataBytes(data, size);
     if (layout.filteredBytes > imageData * kMaxInflateRatio) {
-        log::errorFormatted("png error: %u x %u pixels cannot come from %llu bytes of image data", layout.width,
-                            layout.height, static_cast<unsigned long long>(imageData));
+        log::errorFormatted("png error: %u x %u pixels cannot come from %llu bytes of image data%s", layout.width,
+                            layout.height, static_cast<unsigned long long>(imageData), image_file::fileNote());
         return false;
     }
 
@@ -237,14 +279,15 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
     // Rows land straight in the texture when no conversion is needed;
     // otherwise they are decoded into a buffer of their own first.
     const uint64_t texturePitch = uint64_t(width) * unsigned(getBytesPerPixel(target));
-    const bool direct = decoded == target && !premultiplied && texturePitch == layout.rowBytes;
-    const uint64_t conversionBytes = direct ? 0 : uint64_t(layout.rowBytes) * unsigned(height);
+    const bool direct = !palette && decoded == target && !premultiplied && texturePitch == layout.rowBytes;
+    const uint64_t expandedBytes = palette ? uint64_t(width) * 4 * unsigned(height) : 0;
+    const uint64_t conversionBytes = direct ? 0 : uint64_t(layout.rowBytes) * unsigned(height) + expandedBytes;
     const uint64_t reserved =
         texturePitch * unsigned(height) + conversionBytes + uint64_t(height) * sizeof(png_bytep);
     if (reserved > kLargestReservation) {
-        log::errorFormatted("png error: %u x %u pixels need %llu bytes to decode, more than the %llu allowed",
+        log::errorFormatted("png error: %u x %u pixels need %llu bytes to decode, more than the %llu allowed%s",
                             layout.width, layout.height, static_cast<unsigned long long>(reserved),
-                            static_cast<unsigned long long>(kLargestReservation));
+                            static_cast<unsigned long long>(kLargestReservation), image_file::fileNote());
         return false;
     }
 
@@ -262,7 +305,15 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
     if (!readRowsGuarded(reader.png, rows.data()))
         return false;
     if (!direct) {
-        const ImageData decodedImage(width, height, int(layout.rowBytes), decoded, pixels);
+        std::vector<uint8_t> expanded;
+        int decodedPitch = int(layout.rowBytes);
+        if (palette) {
+            expanded.resize(size_t(expandedBytes));
+            decodedPitch = width * 4;
+            expandPalette(reader.png, reader.info, pixels, layout.rowBytes, width, height, expanded.data());
+            pixels = expanded.data();
+        }
+        const ImageData decodedImage(width, height, decodedPitch, decoded, pixels);
         if (premultiplied)
             convertImagePremultiplied(decodedImage, destination);
         else
@@ -281,7 +332,7 @@ bool decodePngWithLibpng(MemoryTexture& texture, const uint8_t* data, int size, 
     try {
         return decodePng(texture, data, size_t(size), premultiplied, format);
     } catch (const std::bad_alloc&) {
-        log::errorFormatted("%s", "png error: out of memory");
+        log::errorFormatted("png error: out of memory%s", image_file::fileNote());
         return false;
     }
 }

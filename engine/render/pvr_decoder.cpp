@@ -20,7 +20,7 @@ TextureFormat pvr2Format(uint8_t pixelType, uint32_t alphaMask) {
     case 0x15: return TextureFormat::R8G8B8;
     case 0x18: return alphaMask ? TextureFormat::PVRTC_2RGBA : TextureFormat::PVRTC_2RGB;
     case 0x19: return alphaMask ? TextureFormat::PVRTC_4RGBA : TextureFormat::PVRTC_4RGB;
-    default: log::error("unknown pvr2 flag format"); return TextureFormat::undefined;
+    default: log::errorFormatted("unknown pvr2 flag format%s", fileNote()); return TextureFormat::undefined;
     }
 }
 
@@ -36,7 +36,7 @@ TextureFormat pvr3Format(uint32_t low, uint32_t high) {
     // Channel names r, g, b with bit counts 5, 6, 5.
     if (low == 0x00626772 && high == 0x00050605)
         return TextureFormat::R5G6B5;
-    log::messageFormattedLine("unknown format %x  %x", low, high);
+    log::messageFormattedLine("unknown format %x  %x%s", low, high, fileNote());
     return TextureFormat::undefined;
 }
 
@@ -45,10 +45,11 @@ TextureFormat pvr3Format(uint32_t low, uint32_t high) {
 bool checkSize(const char* kind, TextureFormat format, uint32_t width, uint32_t height, size_t dataSize) {
     if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX ||
         dataSize < levelDataSize(format, width, height)) {
-        log::errorFormatted("%s %u x %u pixels do not fit in %zu bytes of data", kind, width, height, dataSize);
+        log::errorFormatted("%s %u x %u pixels do not fit in %zu bytes of data%s", kind, width, height, dataSize,
+                            fileNote());
         return false;
     }
-    return true;
+    return withinLargestTexture(kind, width, height);
 }
 
 // Uploads take the adopted pixels as they are, so no pixel size is recorded.
@@ -62,7 +63,7 @@ ImageData adoptedImage(uint32_t width, uint32_t height, size_t dataSize, Texture
 
 bool adoptPvr2(MemoryTexture& texture, file::ByteBuffer& bytes) {
     if (bytes.size() < kHeaderSize) {
-        log::errorFormatted("pvr2 header too short: %zu bytes", bytes.size());
+        log::errorFormatted("pvr2 header too short: %zu bytes%s", bytes.size(), fileNote());
         return false;
     }
     const uint8_t* header = bytes.data();
@@ -78,7 +79,7 @@ bool adoptPvr2(MemoryTexture& texture, file::ByteBuffer& bytes) {
 
 bool adoptPvr3(MemoryTexture& texture, file::ByteBuffer& bytes) {
     if (bytes.size() < kHeaderSize) {
-        log::errorFormatted("pvr3 header too short: %zu bytes", bytes.size());
+        log::errorFormatted("pvr3 header too short: %zu bytes%s", bytes.size(), fileNote());
         return false;
     }
     const uint8_t* header = bytes.data();
@@ -86,8 +87,8 @@ bool adoptPvr3(MemoryTexture& texture, file::ByteBuffer& bytes) {
     const uint32_t width = readLE32(header + 28);
     const uint32_t metadataSize = readLE32(header + 48);
     if (metadataSize > bytes.size() - kHeaderSize) {
-        log::errorFormatted("pvr3 metadata of %u bytes reaches past the end of %zu bytes", metadataSize,
-                            bytes.size());
+        log::errorFormatted("pvr3 metadata of %u bytes reaches past the end of %zu bytes%s", metadataSize,
+                            bytes.size(), fileNote());
         return false;
     }
     const size_t dataStart = kHeaderSize + metadataSize;

@@ -160,13 +160,18 @@ const std::string kTgaForms =
 INSTANTIATE_TEST_SUITE_P(
     Files, GameBundleKindsRefused,
     ::testing::Values(
-        // Sizes the image record's 16 bits cannot hold.
+        // Sides over the largest texture a GPU takes, the image record's 16
+        // bits among them: no terminal could draw them.
+        RefusedCase{"APictureWiderThanAGpuTakes", {{"art/wide.png", solidPng(16385, 4)}},
+                    "art/wide.png: a picture of 16385 x 4 pixels: the terminal draws pictures of 1 to 16384 pixels "
+                    "a side, the largest texture its GPU takes",
+                    true},
         RefusedCase{"APictureWiderThanTheFormatHolds", {{"art/wide.png", solidPng(70000, 1)}},
-                    "art/wide.png: a picture of 70000 x 1 pixels: the bundle holds pictures of 1 to 65535 pixels a "
-                    "side"},
+                    "art/wide.png: a picture of 70000 x 1 pixels: the terminal draws pictures of 1 to 16384 pixels "
+                    "a side, the largest texture its GPU takes"},
         RefusedCase{"APictureTallerThanTheFormatHolds", {{"art/tall.png", solidPng(1, 65536)}},
-                    "art/tall.png: a picture of 1 x 65536 pixels: the bundle holds pictures of 1 to 65535 pixels a "
-                    "side"},
+                    "art/tall.png: a picture of 1 x 65536 pixels: the terminal draws pictures of 1 to 16384 pixels "
+                    "a side, the largest texture its GPU takes"},
         // Valid TGA files of forms the terminal's decoder does not take.
         RefusedCase{"ATgaOf24Bits", {{"art/a.tga", tgaForm(0, 0, 2, 24, 0)}},
                     "art/a.tga: a TGA of a form the terminal does not read (24 bits a pixel): " + kTgaForms},

@@ -68,6 +68,12 @@ engine::intrusive_ptr<engine::MemoryTexture> decode(const std::string& path, con
     }
     if (!known)
         throw std::runtime_error("not a PNG or TGA picture");
+    // Before any pixel is decoded: no terminal could draw it.
+    if (width > engine::kLargestPictureSide || height > engine::kLargestPictureSide)
+        throw std::runtime_error("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels: the terminal draws pictures of 1 to " +
+                                 std::to_string(engine::kLargestPictureSide) +
+                                 " pixels a side, the largest texture its GPU takes");
     engine::intrusive_ptr<engine::MemoryTexture> image(new engine::MemoryTexture());
     std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     if (!image->initFromBuffer(copy, premultiplied, engine::TextureFormat::R8G8B8A8) ||

@@ -32,6 +32,7 @@
 #include "app/host_window.h"
 #include "app/host_world.h"
 #include "board/link/tx_board.h"
+#include "bundle/res_async_loader.h"
 #include "engine/debug/debug_actor.h"
 #include "engine/imgui/imgui_actor.h"
 #include "engine/platform/core.h"
@@ -297,14 +298,26 @@ void reportImGuiWindows() {
 }
 
 // Draws the stage as the frame will, reads the pixels back and reports
-// a few of them in window coordinates (origin top left).
+// a few of them in window coordinates (origin top left): at frame
+// QUVA_PROBE_FRAME, or later while the loader still delivers. Pictures
+// reach the GPU over frames on the loader's own pace, so a frame count
+// alone does not say that they are there; the game makes its scene in an
+// update after that, and the shot waits a few frames more.
 void readbackStep() {
     static const int shotFrame = [] {
         const char* text = std::getenv("QUVA_PROBE_FRAME");
         return text ? std::atoi(text) : 200;
     }();
-    if (scriptFrame != shotFrame)
+    constexpr int kFramesAfterDelivery = 3;
+    static int deliveredAt = -1;
+    static bool taken = false;
+    if (!bundle::ResAsyncLoader::isBlockLoaded(-1))
+        deliveredAt = -1;
+    else if (deliveredAt < 0)
+        deliveredAt = scriptFrame;
+    if (taken || scriptFrame < shotFrame || deliveredAt < 0 || scriptFrame < deliveredAt + kFramesAfterDelivery)
         return;
+    taken = true;
     engine::Stage* stage = engine::Stage::instance().get();
     if (!stage || !engine::platform::beginRendering())
         return;

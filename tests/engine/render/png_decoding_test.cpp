@@ -463,3 +463,112 @@ TEST(PngDecoding, FlippingAnyByteNeverGivesAWrongSizedImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a capture that hold anything.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A test's own lowered limit, put back when it ends.
+class LargestSideOverride {
+public:
+    explicit LargestSideOverride(int side) : _before(largestTextureSide()) { setLargestTextureSide(side); }
+    ~LargestSideOverride() { setLargestTextureSide(_before); }
+
+private:
+    int _before;
+};
+
+}  // namespace
+
+// An index past the palette has no colour: it is drawn opaque black, as
+// the reference decoder draws it, and a line says how many pixels have one,
+// at every bit depth.
+TEST(PngDecoding, IndexesBeyondThePaletteAreDrawnBlackAndSaid) {
+    const Bytes palette = {255, 0, 0, 0, 0, 255};  // red, blue
+    const Bytes trns = {128};                       // red half transparent
+    const Bytes red = {255, 0, 0, 128}, blue = {0, 0, 255, 255}, black = {0, 0, 0, 255};
+    const auto pixels = [](std::initializer_list<Bytes> list) {
+        Bytes out;
+        for (const Bytes& p : list)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        uint8_t depth;
+        int colours;
+        Bytes row;  // filter byte, then three packed indexes
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"8 bits", 8, 2, {0, 0, 1, 7}, pixels({red, blue, black})},
+        {"2 bits", 2, 2, {0, 0b00011100}, pixels({red, blue, black})},
+        {"1 bit of a one-colour palette", 1, 1, {0, 0b01000000}, pixels({red, black, red})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes colours(palette.begin(), palette.begin() + 3 * c.colours);
+        const Bytes file = pngFile(header(3, 1, c.depth, 3),
+                                   {chunk("PLTE", colours), chunk("tRNS", trns), chunk("IDAT", deflate(c.row))});
+        LogCapture log;
+        MemoryTexture texture;
+        texture.setName("pictures/lamp.png");
+        ASSERT_TRUE(decode(file, texture));
+        EXPECT_EQ(texture.getBuffer(), c.expected);
+        EXPECT_TRUE(log.contains("png: 1 pixels have a palette index beyond the palette of " +
+                                 std::to_string(c.colours) + " colours and are drawn black (file 'pictures/lamp.png')"))
+            << log.text();
+    }
+}
+
+// Whatever a decoder says of a file whose texture is named after it, every
+// line names the file: libpng's errors and warnings, the driver's limit,
+// the failure, and those of the other decoders.
+TEST(PngDecoding, EveryLineOfADecodeNamesItsFile) {
+    const Bytes rows = {0, 10, 20, 0, 30, 40};
+    Bytes badChecksum = pngFile(header(2, 2, 8, 0), {chunk("IDAT", deflate(rows))});
+    badChecksum[badChecksum.size() - 13] ^= 1;
+    // An sRGB chunk of the wrong length is only warned about.
+    const Bytes warned = pngFile(header(2, 2, 8, 0), {chunk("sRGB", {0, 0}), chunk("IDAT", deflate(rows))});
+    const Bytes wide = pngFile(header(5, 1, 8, 0), {chunk("IDAT", deflate({0, 1, 2, 3, 4, 5}))});
+    Bytes tga24(18, 0);
+    tga24[2] = 2, tga24[12] = 1, tga24[14] = 1, tga24[16] = 24;
+    Bytes tgaWide(18 + 5 * 4, 0);
+    tgaWide[2] = 2, tgaWide[12] = 5, tgaWide[14] = 1, tgaWide[16] = 32;
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"damaged", badChecksum, "png error: "},
+        {"warned about", warned, "png: "},
+        {"wider than the driver takes", wide, "png error: 5 x 1 pixels exceed the largest texture of 4 x 4 pixels"},
+        {"a TGA of 24 bits", tga24, "tga 32bpp only supported"},
+        {"a TGA wider than the driver takes", tgaWide, "tga error: 5 x 1 pixels exceed the largest texture of 4 x 4"},
+    };
+    const LargestSideOverride limit(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        MemoryTexture texture;
+        texture.setName("pictures/gold.png");
+        decode(c.file, texture);
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+        const std::vector<std::string> lines = linesOf(log.text());
+        EXPECT_FALSE(lines.empty());
+        for (const std::string& line : lines)
+            EXPECT_NE(line.find("(file 'pictures/gold.png')"), std::string::npos) << line;
+    }
+}

@@ -1,0 +1,149 @@
+// The loader's side of pictures: decoded on its threads, put on the GPU in
+// bands within the per-frame budget by the main thread, their memory given
+// back to its threads to be freed, and fetched again for a consumer that
+// comes after the first took them.
+#include <algorithm>
+#include <chrono>
+
+#include "bundle/loader_pictures.h"
+#include "bundle/res_async_loader.h"
+#include "bundle/res_collector.h"
+#include "engine/core/log.h"
+#include "engine/render/video_driver.h"
+#include "engine/res/load_context.h"
+
+namespace bundle {
+
+namespace {
+
+// How often a thread waiting for pictures to come back looks at the run
+// state's stop of loading (a cancel wakes it at once).
+constexpr std::chrono::milliseconds kGiveBackPoll(100);
+
+}  // namespace
+
+bool ResAsyncLoader::fetchAgain(const std::vector<std::shared_ptr<CompiledResInfoItem>>& items) {
+    const std::shared_ptr<ResAsyncLoader> loader = ResCollector::instance().loader;
+    if (!loader || loader->stopped())
+        return false;
+    std::vector<Work> again;
+    for (const std::shared_ptr<CompiledResInfoItem>& item : items) {
+        if (!item || !item->loaded || static_cast<size_t>(item->markBlock) >= loader->blockPending.size())
+            continue;
+        item->loaded = false;
+        ++loader->totalFiles;
+        loader->totalSize += static_cast<int32_t>(item->size);
+        ++loader->blockPending[static_cast<size_t>(item->markBlock)];
+        again.push_back(Work{item, 0, holdsPicture(*item)});
+    }
+    if (again.empty())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(loader->_mutex);
+        for (Work& work : again)
+            loader->_pending.push_back(std::move(work));
+    }
+    // A thread of its own: those of the start may be past their last look
+    // at the queue.
+    if (loader->_local)
+        loader->startFileThread();
+    else
+        loader->startNetworkThread();
+    return true;
+}
+
+void ResAsyncLoader::handOver(const Work& work, std::vector<uint8_t>&& bytes, const std::string& path,
+                              bool simpleFirst) {
+    auto finished = std::make_shared<ResAsyncLoaderItem>();
+    finished->item = work.item;
+    if (work.picture) {
+        std::string refusal;
+        finished->picture = decodeLoadedPicture(bytes, path, refusal);
+        if (!finished->picture) {
+            engine::log::error(refusal + "; that item is left out");
+            refuse(work.item, refusal);
+            return;
+        }
+        finished->heldBytes = pictureBytes(*finished->picture);
+        finished->decoded = true;
+    } else {
+        finished->data = std::move(bytes);
+        finished->heldBytes = finished->data.size();
+    }
+    deliver(std::move(finished), simpleFirst);
+}
+
+void ResAsyncLoader::giveBack(engine::intrusive_ptr<engine::MemoryTexture> picture) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    --_picturesOut;
+    // Without a GPU the picture stays with its record: nothing comes back.
+    if (picture)
+        _givenBack.push_back(std::move(picture));
+    _space.notify_all();
+}
+
+void ResAsyncLoader::freeGivenBack(bool untilAllBack) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        if (!_givenBack.empty()) {
+            std::vector<engine::intrusive_ptr<engine::MemoryTexture>> spent;
+            spent.swap(_givenBack);
+            lock.unlock();
+            spent.clear();
+            lock.lock();
+            continue;
+        }
+        if (!untilAllBack || _picturesOut <= 0 || _cancel)
+            return;
+        _space.wait_for(lock, kGiveBackPoll, [this] { return _cancel.load() || !_givenBack.empty() || _picturesOut <= 0; });
+        // The run state has its own lock: never taken under this one.
+        lock.unlock();
+        const bool stop = stopped();
+        lock.lock();
+        if (stop)
+            return;
+    }
+}
+
+void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
+    CompiledResInfoItem& item = *ready->item;
+    auto* record = dynamic_cast<CachedFileInfoImage*>(item.info.get());
+    if (!ready->picture || !record || !engine::IVideoDriver::instance()) {
+        if (ready->picture) {
+            if (record)
+                record->image = std::move(ready->picture);
+            giveBack(std::move(ready->picture));
+        }
+        settle(*ready);
+        return;
+    }
+    // On the GPU before it counts as delivered: what its consumers see
+    // until then is what they see of any item still on its way.
+    engine::spNativeTexture texture = engine::newNativeTexture();
+    texture->setName(ResCollector::instance().getCacheFileName(item));
+    _uploads.push_back(Upload{ready, engine::BandedTextureUpload(ready->picture, texture)});
+    advanceUploads();
+}
+
+void ResAsyncLoader::advanceUploads() {
+    while (!_uploads.empty() && _uploadBudgetLeft > 0) {
+        Upload& upload = _uploads.front();
+        // Only the first band of a step may go over the budget, by one row.
+        const uint64_t uploaded = upload.bands.step(_uploadBudgetLeft, _uploadedInStep == 0);
+        if (uploaded == 0 && !upload.bands.done())
+            return;
+        _uploadedInStep += uploaded;
+        _uploadBudgetLeft -= std::min(_uploadBudgetLeft, uploaded);
+        if (!upload.bands.done())
+            return;
+        const std::shared_ptr<ResAsyncLoaderItem> ready = std::move(upload.ready);
+        auto* record = dynamic_cast<CachedFileInfoImage*>(ready->item->info.get());
+        record->texture = upload.bands.target();
+        record->image = nullptr;
+        _uploads.pop_front();
+        giveBack(std::move(ready->picture));
+        settle(*ready);
+    }
+}
+
+}  // namespace bundle

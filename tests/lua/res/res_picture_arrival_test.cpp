@@ -1,0 +1,201 @@
+// How a picture reaches a script's resource: decoded on the loader's
+// thread, put on the GPU in bands of rows over frames within the per-frame
+// budget, and shown only once whole, drawn exactly as its file holds it;
+// a picture the GPU cannot take is refused by its file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bundle/res_async_loader.h"
+#include "bundle/res_collector.h"
+#include "bundle/vek_res_font_bm.h"
+#include "engine/render/image_decoding.h"
+#include "engine/scene/actor.h"
+#include "lua/kit/lua_kit.h"
+#include "tests/lua/res/res_world.h"
+#include "tests/support/display_required.h"
+#include "tests/support/log_capture.h"
+#include "tools/bundle_writer/bundle_content.h"
+
+namespace {
+
+using engine::Color;
+
+constexpr int kSide = 32;  // the drawn picture: kSide x kSide
+
+// Every pixel differs from its neighbours, in each channel, and is opaque
+// (premultiplying leaves it as it is).
+uint32_t pixelAt(int x, int y) {
+    return uint32_t(x * 8) << 24 | uint32_t(y * 8) << 16 | uint32_t((x * 5 + y * 3) & 0xFF) << 8 | 0xFF;
+}
+
+loader_test::TestItem picture(const std::string& name, uint64_t hash, int w, int h) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.push_back(pixelAt(x % 256, y % 256));
+    loader_test::TestItem item{.name = name + "?1010?1?0?", .nameHash = hash,
+                               .content = bundle_writer::tgaImage(w, h, pixels), .kind = bundle::kResKindImage};
+    item.width = uint16_t(w);
+    item.height = uint16_t(h);
+    return item;
+}
+
+class PictureArrival : public res_test::ResWorld {
+protected:
+    loader_test::TestBundle bundle() const override {
+        loader_test::TestBundle bundle = res_test::fixtureBundle();
+        bundle.items.push_back(picture("img/sea.png", 0x401, kSide, kSide));
+        bundle.items.push_back(picture("img/banner.png", 0x402, 40, 2));
+        return bundle;
+    }
+    void SetUp() override {
+        ResWorld::SetUp();
+        if (vek_test::setUpEnded())
+            return;
+        makeWorld();
+    }
+    void TearDown() override {
+        engine::setLargestTextureSide(_largest);
+        ResWorld::TearDown();
+    }
+
+    int framesOf(const char* global) {
+        lua_getglobal(L(), global);
+        const int frames = LuaIntf::CppObject::fetch<engine::ResAnim>(L(), -1)->getFramesCount();
+        lua_pop(L(), 1);
+        return frames;
+    }
+
+    // The global "image" drawn at (0, 0) at its size.
+    void drawImage() {
+        run(R"(
+            root = oxy.Actor()
+            oxy.Sprite(image:getFrame(1)):setParent(root)
+        )");
+        lua_getglobal(L(), "root");
+        engine::Actor* root = LuaIntf::CppObject::fetch<engine::Actor>(L(), -1);
+        lua_pop(L(), 1);
+        scene->draw(*root);
+    }
+    // The drawn pixels that differ from the picture's (the first few reported).
+    int wrongPixels() {
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const uint32_t p = pixelAt(x, y);
+                const Color expected(uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), 255);
+                if (scene->pixel(x, y) != expected && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        return wrong;
+    }
+
+    const int _largest = engine::largestTextureSide();
+};
+
+TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact) {
+    // Eight rows a frame: the picture takes four frames to go up. The
+    // bundle's other pictures go up by the same budget, one for all of
+    // them in a frame: no row of theirs is wider than it.
+    const uint64_t budget = 8 * kSide * 4;
+    bundle::ResAsyncLoader::limits().uploadBytesPerFrame = budget;
+    test_support::LogCapture log;
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    bundle::ResAsyncLoader::start([] {});
+    const std::shared_ptr<bundle::ResAsyncLoader> loader = bundle::ResCollector::instance().loader;
+    const auto item = bundle::ResCollector::instance().findImage("img/sea.png", bundle::ResCollectorProp());
+    int framesUnderWay = 0;
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1)) {
+        bundle::ResAsyncLoader::pump();
+        // The whole budget at most, for all the pictures under way.
+        EXPECT_LE(loader->uploadedInLastStep(), budget);
+        if (loader->uploadsUnderWay() > 0 && !item->loaded) {
+            ++framesUnderWay;
+            // Still on its way: the script sees what it sees of any picture not yet delivered.
+            EXPECT_EQ(framesOf("image"), 0);
+            EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(-1));
+        }
+    }
+    EXPECT_GE(framesUnderWay, kSide / 8 - 1);
+    ASSERT_EQ(framesOf("image"), 1);
+    // Every picture of the bundle was decoded once, on the loader's thread.
+    EXPECT_FALSE(log.contains("can't unpack")) << log.text();
+
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
+}
+
+// A world that asks for a picture another world took is not given it
+// decoded on the spot: the loader fetches and decodes it again, and it
+// arrives as any picture does, the same pixels.
+TEST_F(PictureArrival, APictureAskedForAgainArrivesThroughTheLoaderAgain) {
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    deliverAll();
+    ASSERT_EQ(framesOf("image"), 1);
+    makeWorld();
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    EXPECT_EQ(framesOf("image"), 0);
+    EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(-1));
+    deliverAll();
+    ASSERT_EQ(framesOf("image"), 1);
+    EXPECT_TRUE(bundle::ResAsyncLoader::isBlockLoaded(-1));
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
+}
+
+// So are a font's pages: a second world's font waits for them, and is
+// built from them once they are back on the GPU.
+TEST_F(PictureArrival, AFontAskedForAgainWaitsForItsPagesToArriveAgain) {
+    const auto pagesOf = [this]() -> const std::vector<engine::VekResFontBM::Page>& {
+        lua_getglobal(L(), "font");
+        const auto* font = LuaIntf::CppObject::fetch<engine::VekResFontBM>(L(), -1);
+        lua_pop(L(), 1);
+        return font->getPages();
+    };
+    run(R"(font = oxy.ResFontBM("fonts/f.fnt"))");
+    deliverAll();
+    ASSERT_EQ(pagesOf().size(), 1u);
+    makeWorld();
+    run(R"(font = oxy.ResFontBM("fonts/f.fnt"))");
+    EXPECT_TRUE(pagesOf().empty());
+    deliverAll();
+    ASSERT_EQ(pagesOf().size(), 1u);
+    const engine::spNativeTexture& page = pagesOf()[0].texture;
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->getHandle(), 0u);
+    EXPECT_EQ(page->getWidth(), 32);
+    EXPECT_EQ(page->getHeight(), 16);
+}
+
+// The machine's own limit, lowered here below the banner's width: the
+// picture is refused at load by its file, a script that asked for it
+// before is told in a line, and one that asks after raises, naming both.
+TEST_F(PictureArrival, APictureOverTheGpusLargestTextureIsRefusedByItsFile) {
+    engine::setLargestTextureSide(32);
+    const std::string file = loader_test::TestItem{.nameHash = 0x402}.cacheName();
+    test_support::LogCapture log;
+    run(R"(early = oxy.ResAnim("img/banner.png"))");
+    deliverAll();
+    EXPECT_EQ(framesOf("early"), 0);
+    const std::string refusal = "picture file 'bundles/" + file +
+                                "' of 40 x 2 pixels cannot be drawn: the largest texture this machine's GPU takes "
+                                "is 32 pixels a side";
+    EXPECT_TRUE(log.contains(refusal + "; that item is left out")) << log.text();
+    EXPECT_TRUE(log.contains("'img/banner.png' stays empty: " + refusal)) << log.text();
+    EXPECT_TRUE(log.contains("tga error: 40 x 2 pixels exceed the largest texture of 32 x 32 pixels (file 'bundles/" +
+                             file + "')"))
+        << log.text();
+
+    // Asked for in a world that has not asked before.
+    makeWorld();
+    ASSERT_EQ(luaL_loadstring(L(), R"(return select(2, pcall(function() return oxy.ResAnim("img/banner.png") end)))"), LUA_OK);
+    ASSERT_EQ(lua_pcall(L(), 0, 1, 0), LUA_OK);
+    const std::string error = lua_tostring(L(), -1) ? lua_tostring(L(), -1) : "";
+    EXPECT_NE(error.find("img/banner.png"), std::string::npos) << error;
+    EXPECT_NE(error.find(refusal), std::string::npos) << error;
+}
+
+}  // namespace
