@@ -387,9 +387,11 @@ void ResAsyncLoader::runFileThread() {
                 logPrint("item load error");
             // The publication holds no other copy. That item alone is left
             // out: the others load, and its block completes without it.
-            const std::string refusal = "resource file '" + path + "' is missing or damaged";
-            engine::log::error(refusal + "; that item is left out");
-            refuse(work.item, refusal);
+            // The log names where it was looked for; a script asking for it
+            // is told the publication's own name of the file.
+            engine::log::error("resource file '" + path + "' is missing or damaged; that item is left out");
+            refuse(work.item, "resource file '" + ResCollector::instance().getCacheFileName(*work.item) +
+                                  "' is missing or damaged");
         }
         freeGivenBack(true);
     } catch (const std::exception& e) {

@@ -168,7 +168,8 @@ TEST_F(UpdaterSuite, WithWaitUpdateTheNewProcessGetsOnlyTheDotAndIsFollowed) {
 // names; the updater's process, named there too, ends it by handing over.
 TEST_F(UpdaterSuite, TheNewBuildIsHandedTheTerminalThroughThePipeItsEnvironmentNames) {
     vek::AppUpdater updater(settings());
-    const std::string waiter = "#!/bin/sh\ncat \"/dev/fd/${QUVA_UPDATE_OF#*:}\" > /dev/null &&\n"
+    // "<pid>:<descriptor>", with ":followed" after it (waitUpdate).
+    const std::string waiter = "#!/bin/sh\nfd=${QUVA_UPDATE_OF#*:}\ncat \"/dev/fd/${fd%%:*}\" > /dev/null &&\n"
                                "  echo \"handed over by ${QUVA_UPDATE_OF%%:*}\" > \"$QUVA_UPDATE_REPORT\"\n";
     publish("139", signedList("prog", waiter, 139), "prog", waiter);
     updater.checkForUpdate();
