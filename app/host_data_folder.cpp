@@ -8,6 +8,7 @@
 #include "app/host_leftovers.h"
 #include "app/host_startup.h"
 #include "base/logging.h"
+#include "base/vek_params.h"
 #include "board/memory/memory_service.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
@@ -21,6 +22,13 @@ namespace {
 std::chrono::milliseconds holdWait() {
     const char* from = std::getenv(engine::file::kUpdateHandOverVariable);
     return from && *from ? engine::file::kUpdateHandOverWait : std::chrono::milliseconds(0);
+}
+
+// A top screen's process is told by its `top_screen_server`, which gives it
+// an identity (and a store) of its own as well.
+std::string topScreenServer() {
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
+    return params ? params->getString("top_screen_server") : std::string();
 }
 
 }  // namespace
@@ -45,7 +53,9 @@ void openDataFolder(const char* organisation, const char* application) {
     if (!cookie)
         throw std::runtime_error("no cookie store");
     try {
-        cookie->lockOrThrow(absent.empty());
+        // An update's new build is the installation it replaces: it waits for
+        // that build's lock as for its data folder.
+        cookie->lockOrThrow(absent.empty(), holdWait());
     } catch (const script::LockUnavailable& e) {
         if (e.folderFault())
             throw NoDataFolder(std::string("the data folder cannot be used: ") + e.what());
@@ -55,6 +65,17 @@ void openDataFolder(const char* organisation, const char* application) {
         return;
 
     const std::string folder = engine::file::getWritableFileSystem().getPath();
+    if (const std::string screen = topScreenServer(); !screen.empty()) {
+        // Never the keeper, whichever started first: a top screen's process
+        // started before the game would otherwise keep the game's memory.
+        std::string why = "the data folder " + (folder.empty() ? std::string(".") : folder) +
+                          " is the game's: a top screen's process (top_screen_server '" + screen +
+                          "') neither reads nor writes its accounting memory or flat-memory images; every booking "
+                          "and image save is refused";
+        LOG_INFO << why;
+        engine::file::leaveDataFolderToGame(folder, std::move(why));
+        return;
+    }
     const engine::file::DataFolderHoldState hold = engine::file::holdDataFolder(folder, holdWait());
     switch (hold.hold) {
     case engine::file::DataFolderHold::Unusable:

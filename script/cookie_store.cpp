@@ -4,19 +4,23 @@
 #include <SDL2/SDL_stdinc.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
+#include "engine/fs/lock_holder.h"
 #include "script/cookie_identity.h"
 #include "script/cookie_seal.h"
+#include "script/installation_folder.h"
 #include "script/instance_name.h"
 #include "script/private_file.h"
 
@@ -34,7 +38,7 @@ std::string takeSdlPath(char* path) {
 
 CookieIdentityParts readIdentityParts() {
     CookieIdentityParts parts;
-    parts.programFolder = takeSdlPath(SDL_GetBasePath());
+    parts.programFolder = installationFolder();
     if (std::shared_ptr<base::VekParams> params = base::VekParams::current()) {
         parts.verType = params->getInt("ver_type", 1);
         parts.topScreenServer = params->getString("top_screen_server");
@@ -69,6 +73,7 @@ struct VekCookie::Impl {
     bool lockHeld = false;
     std::string lockFailure;
     bool lockFailedInFolder = false;
+    long holder = 0;
     InstanceName instance;
     CookieChain chain;
 
@@ -104,14 +109,17 @@ bool VekCookie::lock(bool makeLockFile) {
         return d.lockHeld;
     d.lockHeld = false;
     d.lockFailure.clear();
+    d.holder = 0;
     // The name first: it holds whatever becomes of the folder, so that a
     // real second instance is told so even when the folder is unusable.
+    const std::string name = instanceName(d.identity, folder);
     std::string nameError;
-    switch (d.instance.take(instanceName(d.identity, folder), nameError)) {
+    switch (d.instance.take(name, nameError)) {
         case InstanceName::Take::Taken: break;
-        case InstanceName::Take::HeldElsewhere: return false;
+        case InstanceName::Take::HeldElsewhere: d.holder = instanceNameHolder(name); return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
+    engine::file::keepOwnFile(d.fileName);
     if (!makeLockFile) {
         d.lockHeld = true;
         return true;
@@ -135,6 +143,10 @@ bool VekCookie::lock(bool makeLockFile) {
         // Held by another process is the expected refusal; anything else is a fault worth a line.
         if (lockError != EWOULDBLOCK)
             return d.fail(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath, false);
+        // An older build, which knows only the file, holds it.
+        struct stat locked {};
+        if (::stat(d.lockPath.c_str(), &locked) == 0)
+            d.holder = engine::file::flockHolderOf(locked);
         d.instance.release();
         return false;
     }
@@ -143,12 +155,33 @@ bool VekCookie::lock(bool makeLockFile) {
     return true;
 }
 
-void VekCookie::lockOrThrow(bool makeLockFile) {
-    if (lock(makeLockFile))
-        return;
-    if (_impl->lockFailure.empty())
-        throw std::runtime_error(kAlreadyRunningMessage);
-    throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
+void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!lock(makeLockFile) && _impl->lockFailure.empty()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error(alreadyRunningText(_impl->holder));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!_impl->lockFailure.empty())
+        throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
+}
+
+void VekCookie::letGoOfLock() {
+    Impl& d = *_impl;
+    if (d.lockFd >= 0)
+        ::close(d.lockFd);
+    d.lockFd = -1;
+    d.lockHeld = false;
+    d.instance.release();
+}
+
+long VekCookie::lockHolder() const { return _impl->holder; }
+
+std::string alreadyRunningText(long holder) {
+    std::string text = kAlreadyRunningMessage;
+    if (holder > 0)
+        text += " Its process: " + engine::file::processText(holder) + ".";
+    return text;
 }
 
 const std::string& VekCookie::lockFailure() const { return _impl->lockFailure; }
@@ -209,8 +242,12 @@ bool VekCookie::save(const std::string& payload, std::string* why) {
     if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes)
         return refuse("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
                       " bytes exceed the cookie size limit");
+    // Made only when missing: a folder another process keeps (the store is
+    // still this process's own) is there, and making nothing is no write of it.
     std::string error;
-    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error))
+    struct stat info {};
+    const bool there = !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!there && !private_file::ensureFolder(folder, d.settings.folderMode, &error))
         return refuse(error);
     switch (private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
                                           d.settings.fileMode, &error)) {

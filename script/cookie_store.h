@@ -10,6 +10,7 @@
 // main makes the one store of the process after the parameters are read and
 // publishes it with setCurrent; start-up calls lockOrThrow once the writable
 // folder is mounted. Main thread only.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,8 +20,11 @@
 
 namespace script {
 
-// The start-up error when another process holds the lock.
+// The start-up error when another process holds the lock; the refusal
+// goes on with the holder when the system shows it: " Its process: pid
+// 4242, /opt/term/quva." (alreadyRunningText).
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
+std::string alreadyRunningText(long holder);
 
 // The start-up error when the lock could not be taken for a reason of its
 // own: its text is that reason, never kAlreadyRunningMessage. A fault of
@@ -39,7 +43,8 @@ private:
 class VekCookie {
 public:
     // Reads `ver_type`, `top_screen_server` and `login_code` from the
-    // current parameter store (defaults when there is none) and derives the
+    // current parameter store (defaults when there is none) and, with the
+    // installation's program folder (installation_folder.h), derives the
     // file names and the chaining value. Opens no file.
     explicit VekCookie(CookieSettings settings = CookieSettings::builtIn());
     // Closes the lock file. The file itself stays: removing it while another
@@ -57,11 +62,24 @@ public:
     // lockFailure(); a lock held elsewhere is refused silently and may be
     // retried.
     // With `makeLockFile` false (a start that must write nothing in the data
-    // folder) only the name is taken.
+    // folder) only the name is taken. Once held, the data file is this
+    // process's own in a data folder another process keeps too
+    // (engine::file::keepOwnFile): each identity's store works beside the
+    // others.
     bool lock(bool makeLockFile = true);
-    // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when
-    // another process holds it, LockUnavailable with the reason otherwise.
-    void lockOrThrow(bool makeLockFile = true);
+    // lock(), tried again for up to `wait` while another process holds it
+    // (an update's new build waits so for the build it replaces); then
+    // std::runtime_error(alreadyRunningText(holder)) when another process
+    // still holds it, LockUnavailable with the reason otherwise.
+    void lockOrThrow(bool makeLockFile = true, std::chrono::milliseconds wait = {});
+    // Frees the lock for the build this process starts and then waits for,
+    // which is the same installation and takes it. The store's reads and
+    // writes are refused from then on by the data folder's let-go
+    // (engine::file::letGoOfDataFolder), which comes with it.
+    void letGoOfLock();
+    // The process that held the lock when the last lock() was refused; 0
+    // when it could not be found.
+    long lockHolder() const;
     // Why the last lock() failed when no other process held the lock; ""
     // after a success or that refusal. lockFailedInFolder() tells whether
     // that was the data folder's fault.

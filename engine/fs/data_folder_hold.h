@@ -20,6 +20,7 @@ enum class DataFolderHold {
     Unlockable, // a file system without such locks: nothing is refused, nothing keeps a second process out
     Unusable,   // not a folder this process can keep (not writable): the start is refused
     Elsewhere,  // another process keeps it
+    LeftToGame, // a top screen's process: it never keeps the folder, whoever started first
     Absent,     // the folder is not there for this start (its disk is missing): nothing is made there
     LetGo,      // this process gave the folder to the build it started
 };
@@ -40,6 +41,19 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
 // A start that must leave `folder` untouched: every read and write there is
 // refused with `why`.
 void markDataFolderAbsent(const std::string& folder, std::string why);
+
+// A process that never keeps `folder` (a top screen's, beside the game that
+// books): nothing is locked, and every read and write there is refused with
+// `why`, as for a folder kept elsewhere; so which process keeps the
+// accounting memory does not depend on which of them started first.
+void leaveDataFolderToGame(const std::string& folder, std::string why);
+
+// A file directly in the folder (a name, no "/") that this process's
+// single-instance lock keeps to it alone (the cookie store's data file): no
+// other process of the user writes it, so a folder kept by another process,
+// or left to the game's, does not refuse it. A folder let go or absent
+// still does.
+void keepOwnFile(const std::string& name);
 
 // Frees the lock for a build this process starts and then waits for; every
 // later read and write of the folder by this process is refused. A
@@ -64,7 +78,8 @@ DataFolderHoldState dataFolderHold();
 // its trailing "/"): it holds the folder, the path is not below it, no hold
 // was asked for, or the path is one of the folder's caches ("data/" but
 // the staged update in "data/app/", "shader_cache/"), which each process
-// may make again. Otherwise why not.
+// may make again, or this process's own file (keepOwnFile) in a folder it
+// does not keep. Otherwise why not.
 std::string dataFolderHoldRefusal(const std::string& path);
 
 // The environment variable with which an update's new build is started: the

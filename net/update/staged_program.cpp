@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/fs/data_folder_hold.h"
+#include "script/cookie_store.h"
 #include "script/crypto.h"
+#include "script/installation_folder.h"
 #include "script/private_file.h"
 
 extern char** environ;
@@ -72,6 +75,27 @@ std::string digestOf(int fd, int64_t& size) {
     } catch (const std::exception&) {
         return std::string();  // libcrypto could not be loaded
     }
+}
+
+// Everything the started build is told in its environment ("NAME=value"),
+// in this one place: the old build's process id, for which it waits to let
+// go of the data folder (it ends, or, for a build it waits for, lets go
+// now); and the installation's program folder, which makes the new build,
+// started from the staging folder, the installation this one is.
+std::vector<std::string> handOverVariables() {
+    std::vector<std::string> told{std::string(engine::file::kUpdateHandOverVariable) + "=" +
+                                  std::to_string(::getpid())};
+    if (!script::installationFolder().empty())
+        told.push_back(std::string(script::kInstallationFolderVariable) + "=" + script::installationFolder());
+    return told;
+}
+
+// A variable of this process's own environment that the list above replaces.
+bool isHandOverVariable(std::string_view entry) {
+    for (const char* name : {engine::file::kUpdateHandOverVariable, script::kInstallationFolderVariable})
+        if (entry.size() > std::strlen(name) && entry.rfind(name, 0) == 0 && entry[std::strlen(name)] == '=')
+            return true;
+    return false;
 }
 
 void setWhy(std::string* why, std::string text) {
@@ -142,15 +166,13 @@ bool startVerifiedProgram(const std::string& path, int64_t size, const std::stri
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    // The new build waits for this process to let go of the data folder
-    // (it ends, or, for a build it waits for, lets go now): it is told so.
-    const std::string prefix = std::string(engine::file::kUpdateHandOverVariable) + "=";
-    const std::string handOver = prefix + std::to_string(::getpid());
+    const std::vector<std::string> told = handOverVariables();
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (std::string_view(*entry).rfind(prefix, 0) != 0)
+        if (!isHandOverVariable(*entry))
             environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(handOver.c_str()));
+    for (const std::string& variable : told)
+        environment.push_back(const_cast<char*>(variable.c_str()));
     environment.push_back(nullptr);
     pid_t child = -1;
     if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data());
@@ -159,6 +181,10 @@ bool startVerifiedProgram(const std::string& path, int64_t size, const std::stri
         return false;
     }
     if (wait) {
+        // The new build is this installation: it takes the single-instance
+        // lock and the data folder, and the store with them.
+        if (const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance())
+            cookie->letGoOfLock();
         engine::file::letGoOfDataFolder();
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -4,7 +4,9 @@
 // check out is left alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
@@ -151,6 +153,71 @@ TEST(ProcessUpdate, TheNewBuildWaitsForTheOldOneAndTakesOverItsMemory) {
     // Made once "new-ran" is written whole.
     ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << ended.out;
     EXPECT_EQ(folder.read("new-ran"), "loaded=true credit=4");
+}
+
+}  // namespace
+
+namespace {
+
+// An update's new build is the installation it replaces, though it runs from
+// another folder: the value the old build saved is the one it loads, and a
+// start of the old program while it runs is refused by the single-instance
+// lock, naming the new build's process. Without `waitUpdate` the new build
+// is started while the old one still holds that lock and waits for it; with
+// it the old build lets go of the lock as it starts the new one.
+TEST(ProcessUpdate, TheNewBuildIsTheInstallationItReplaces) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const bool waitUpdate : {false, true}) {
+        SCOPED_TRACE(waitUpdate ? "waitUpdate" : "no waitUpdate");
+        WorkFolder folder;
+        const fs::path oldBuild = installProgram(folder, "old-build");
+        const fs::path newBuild = installProgram(folder, "new-build");
+        writeScriptTree(folder,
+                        "if io.open('refused-run') then\n"
+                        "  oxy.log('the refused run ran')\n"
+                        "elseif not io.open('new-started') then\n"
+                        "  oxy.log('saved: ', tostring(oxy.Cookie.save({kept = 'before the update'})))\n"
+                        "else\n"
+                        "  local f = io.open('new-ran', 'w')\n"
+                        "  f:write('cookie=', tostring(oxy.Cookie.load().kept))\n"
+                        "  f:close()\n"
+                        "  io.open('new-ran-done', 'w'):close()\n"
+                        "  local start = os.time()\n"
+                        "  while not io.open('go') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "end\n"
+                        "oxy.Run('_exit')()");
+        const ProcessResult saved = run(folder, {}, std::chrono::seconds(60), oldBuild.string());
+        EXPECT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+        EXPECT_EQ(countLines(saved.out, "saved: true"), 1) << saved.out;
+
+        const std::string program = "#!/bin/sh\n: > new-started\nexec " + newBuild.string() + "\n";
+        stageBuild(folder, keys, program, program);
+        // The key on the old build's command line only: the new build starts no update.
+        const std::string key = "update_public_key='" + keys.publicDerFile().string() + "'";
+        Child old(folder, {key, waitUpdate ? "waitUpdate=true" : "waitUpdate=false"}, oldBuild.string(), {}, "old");
+        ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << folder.read("old.out");
+        EXPECT_EQ(folder.read("new-ran"), "cookie=before the update");
+
+        folder.write("refused-run", "");
+        const ProcessResult refused = run(folder, {}, std::chrono::seconds(60), oldBuild.string());
+        EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
+        EXPECT_EQ(refused.err.rfind("The application is already running. Its process: pid ", 0), 0) << refused.err;
+        EXPECT_NE(refused.err.find(newBuild.string()), std::string::npos) << refused.err;
+        EXPECT_EQ(countLines(refused.out, "the refused run ran"), 0) << refused.out;
+
+        // The new build, no child of this test, ends before its folder goes.
+        const std::string named = "Its process: pid ";
+        const size_t at = refused.err.find(named);
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const std::string proc = "/proc/" + std::to_string(std::stol(refused.err.substr(at + named.size())));
+        folder.write("go", "");
+        for (int i = 0; i < 3000 && fs::exists(proc); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(fs::exists(proc)) << "the new build did not end";
+        const ProcessResult ended = old.wait();
+        EXPECT_EQ(ended.exitCode, 1) << ended.out << ended.err;
+    }
 }
 
 }  // namespace
