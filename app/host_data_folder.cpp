@@ -1,7 +1,11 @@
 #include "app/host_data_folder.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +26,32 @@ namespace {
 std::chrono::milliseconds holdWait() {
     const char* from = std::getenv(engine::file::kUpdateHandOverVariable);
     return from && *from ? engine::file::kUpdateHandOverWait : std::chrono::milliseconds(0);
+}
+
+// Why SDL could not make `folder` when a part of its path is there but
+// closed to this user (a copy or restore done as another user leaves the
+// folders that user's): SDL's own text would say the folder could not be
+// made, of a folder that exists. "" when no part of the path is so.
+std::string closedFolderReason(const std::string& folder) {
+    std::string reached = "/";
+    for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+        const std::string next = folder.substr(0, at + 1);
+        struct stat info {};
+        if (::stat(next.c_str(), &info) == 0) {
+            reached = next;
+            continue;
+        }
+        // Anything but a folder this user may not enter is SDL's to tell.
+        struct stat closed {};
+        if (errno != EACCES || ::stat(reached.c_str(), &closed) != 0)
+            return {};
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(closed.st_mode & 07777));
+        return reached + " is there, but this user (uid " + std::to_string(::geteuid()) +
+               ") may not enter it: it belongs to uid " + std::to_string(closed.st_uid) + " with mode " + mode +
+               " (copied or restored as another user?), so " + folder + " cannot be reached";
+    }
+    return {};
 }
 
 // A top screen's process is told by its `top_screen_server`, which gives it
@@ -46,7 +76,8 @@ void openDataFolder(const char* organisation, const char* application) {
         // Without its folder the terminal would keep its accounting memory
         // wherever an empty path leads (the current directory, or
         // "/saves/"): it refuses to start instead.
-        throw NoDataFolder(std::string("no data folder: ") + SDL_GetError());
+        const std::string closed = expected.empty() ? std::string() : closedFolderReason(expected);
+        throw NoDataFolder("no data folder: " + (closed.empty() ? std::string(SDL_GetError()) : closed));
     }
 
     const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance();
