@@ -152,7 +152,19 @@ bool VekCookie::lock(bool makeLockFile) {
     }
     d.lockFd = fd;
     d.lockHeld = true;
+    // No other process writes this store: what a crash left of its saves goes.
+    private_file::removeTemporaries(folder, d.fileName);
     return true;
+}
+
+bool VekCookie::heldByAnotherProcess(const std::string& folder, std::string_view fileName) {
+    if (fileName.size() <= 4 || fileName.substr(fileName.size() - 4) != ".dat")
+        return false;
+    struct stat lockFile {};
+    if (::stat((folder + std::string(fileName) + ".lock").c_str(), &lockFile) != 0)
+        return false;
+    const long holder = engine::file::flockHolderOf(lockFile);
+    return holder > 0 && holder != ::getpid();
 }
 
 void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {

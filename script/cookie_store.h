@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "script/cookie_settings.h"
 
@@ -105,6 +106,13 @@ public:
     // The lock file's path, set by the first lock() call.
     const std::string& lockPath() const;
     bool lockHeld() const;
+
+    // Whether `fileName` in `folder` is the data file of a store whose lock
+    // another running process holds (a top screen's beside the game): its
+    // temporary files may be a save under way, which a start's sweep of
+    // crash leftovers leaves alone. Each store clears its own once it holds
+    // its lock.
+    static bool heldByAnotherProcess(const std::string& folder, std::string_view fileName);
 
     // The process-wide store: null until main has made it.
     static std::shared_ptr<VekCookie> instance();

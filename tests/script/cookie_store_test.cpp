@@ -270,6 +270,22 @@ TEST_F(CookieStore, LockTwiceKeepsOneDescriptor) {
     EXPECT_EQ(cookie.lockPath(), home.dataFolder() + cookie.fileName() + ".lock");
 }
 
+// Holding the lock, the store clears what a crash left of its own saves,
+// and nothing of another identity's, which may be under way beside it.
+TEST_F(CookieStore, TakingTheLockClearsWhatACrashLeftOfItsOwnSaves) {
+    VekCookie cookie;
+    const std::string own = home.dataFolder() + "." + cookie.fileName() + ".Ab12Cd";
+    const std::string other = home.dataFolder() + ".2f16419.dat.Ab12Cd";
+    writeBytes(own, "torn");
+    writeBytes(other, "beside");
+    ASSERT_TRUE(cookie.lock());
+    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    // The other identity's store is held by no process here: nothing to leave alone.
+    EXPECT_FALSE(VekCookie::heldByAnotherProcess(home.dataFolder(), "2f16419.dat"));
+    EXPECT_FALSE(VekCookie::heldByAnotherProcess(home.dataFolder(), cookie.fileName()));  // this process's own
+}
+
 TEST_F(CookieStore, SecondProcessIsRefused) {
     VekCookie first;
     ASSERT_TRUE(first.lock());
