@@ -113,7 +113,7 @@ void openDataFolder(const char* organisation, const char* application) {
         throw NoDataFolder("the data folder cannot be used: " + hold.why);
     case engine::file::DataFolderHold::Unlockable: LOG_WARN << hold.why; break;
     case engine::file::DataFolderHold::Elsewhere:
-        // The start goes on (a top screen's process books nothing); nothing
+        // The start goes on (a build being tried books nothing); nothing
         // of the folder is read or written, leftovers included: they may be
         // the other process's replacements under way.
         LOG_ERROR << hold.why;

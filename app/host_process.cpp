@@ -32,6 +32,7 @@
 #include "lua/world/lua_context.h"
 #include "script/cookie_store.h"
 #include "script/crypto_library.h"
+#include "script/installation_folder.h"
 
 namespace host {
 namespace {
@@ -198,6 +199,8 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
+    // While no other thread runs.
+    script::takeInstallationFolder();
     installStopSignal();
     base::logging::setUp();
     // Before the first world: every world the process makes receives these.

@@ -36,4 +36,9 @@ const std::string& installationFolder() {
     return folder;
 }
 
+void takeInstallationFolder() {
+    installationFolder();
+    ::unsetenv(kInstallationFolderVariable);
+}
+
 }  // namespace script

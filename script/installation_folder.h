@@ -24,6 +24,13 @@ inline constexpr const char* kInstallationFolderVariable = "QUVA_INSTALLATION_FO
 // text on every later call.
 const std::string& installationFolder();
 
+// installationFolder(), then the variable removed from the environment, so
+// that no process this one starts takes it for its own (a top screen's
+// program started by a game's script): a build that starts an update
+// passes the folder on itself. Called first thing in main, before any
+// thread runs (the environment is not changed under a reader).
+void takeInstallationFolder();
+
 // The choice above, without the process: `passedOn` is the variable's value
 // (null when unset), `ownFolder` the program's own folder; `ignored`, when
 // given, is set to whether a value was there and ignored.

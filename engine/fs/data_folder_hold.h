@@ -3,12 +3,14 @@
 // beside it. Every installation of one user shares the one data folder,
 // while the single-instance lock keeps only processes of one installation
 // apart: two installations (a build being tried beside the cabinet's, a top
-// screen's process, an update's new build) would book into one image, each
-// saving over the other's. The process that holds the folder's lock (a
-// lock on the folder itself, which writes nothing there and which the
-// system frees however the process ends) reads and writes it; any other
-// refuses every read and write of it with the reason, so that nothing is
-// told kept that another process saves over.
+// screen's process) would book into one image, each saving over the
+// other's. The process that holds the folder's lock (a lock on the folder
+// itself, which writes nothing there and which the system frees however the
+// process ends) reads and writes it; any other refuses every read and write
+// of it with the reason, so that nothing is told kept that another process
+// saves over, but for the files its own single-instance lock keeps to it (its
+// store). A top screen's process never takes the folder's lock, so that the
+// game keeps the memory whichever of them started first.
 #include <chrono>
 #include <string>
 

@@ -221,3 +221,28 @@ TEST(ProcessUpdate, TheNewBuildIsTheInstallationItReplaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installation's folder passed on to a build is its identity (its store
+// here), and the build's alone: the variable is gone from what its scripts,
+// and the processes they start, see.
+TEST(ProcessUpdate, TheInstallationFolderPassedOnIsTheBuildsIdentityAndNotItsChildrens) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "if io.open('save') then oxy.Cookie.save({kept = 'passed on'}) end\n"
+                    "oxy.log('store: ', tostring(oxy.Cookie.load().kept), ' variable: ',"
+                    "        tostring(os.getenv('QUVA_INSTALLATION_FOLDER')))\n"
+                    "oxy.Run('_exit')()");
+    const std::map<std::string, std::string> passedOn = {{"QUVA_INSTALLATION_FOLDER", "/opt/replaced-program/"}};
+    folder.write("save", "");
+    const ProcessResult saved = run(folder, {}, std::chrono::seconds(60), "quva", passedOn);
+    EXPECT_EQ(countLines(saved.out, "store: passed on variable: nil"), 1) << saved.out << saved.err;
+    fs::remove(folder.path() / "save");
+    const ProcessResult own = run(folder, {});
+    EXPECT_EQ(countLines(own.out, "store: nil variable: nil"), 1) << own.out << own.err;
+    const ProcessResult again = run(folder, {}, std::chrono::seconds(60), "quva", passedOn);
+    EXPECT_EQ(countLines(again.out, "store: passed on variable: nil"), 1) << again.out << again.err;
+}
+
+}  // namespace
