@@ -73,7 +73,8 @@ struct VekCookie::Impl {
     bool lockHeld = false;
     std::string lockFailure;
     bool lockFailedInFolder = false;
-    long holder = 0;
+    // What refused the last lock(): the holder is looked for only when asked.
+    enum class RefusedBy { Nothing, Name, File } refusedBy = RefusedBy::Nothing;
     InstanceName instance;
     CookieChain chain;
 
@@ -109,14 +110,14 @@ bool VekCookie::lock(bool makeLockFile) {
         return d.lockHeld;
     d.lockHeld = false;
     d.lockFailure.clear();
-    d.holder = 0;
+    d.refusedBy = Impl::RefusedBy::Nothing;
     // The name first: it holds whatever becomes of the folder, so that a
     // real second instance is told so even when the folder is unusable.
     const std::string name = instanceName(d.identity, folder);
     std::string nameError;
     switch (d.instance.take(name, nameError)) {
         case InstanceName::Take::Taken: break;
-        case InstanceName::Take::HeldElsewhere: d.holder = instanceNameHolder(name); return false;
+        case InstanceName::Take::HeldElsewhere: d.refusedBy = Impl::RefusedBy::Name; return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
     engine::file::keepOwnFile(d.fileName);
@@ -144,9 +145,7 @@ bool VekCookie::lock(bool makeLockFile) {
         if (lockError != EWOULDBLOCK)
             return d.fail(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath, false);
         // An older build, which knows only the file, holds it.
-        struct stat locked {};
-        if (::stat(d.lockPath.c_str(), &locked) == 0)
-            d.holder = engine::file::flockHolderOf(locked);
+        d.refusedBy = Impl::RefusedBy::File;
         d.instance.release();
         return false;
     }
@@ -171,7 +170,7 @@ void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!lock(makeLockFile) && _impl->lockFailure.empty()) {
         if (std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error(alreadyRunningText(_impl->holder));
+            throw std::runtime_error(alreadyRunningText(lockHolder()));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!_impl->lockFailure.empty())
@@ -187,7 +186,16 @@ void VekCookie::letGoOfLock() {
     d.instance.release();
 }
 
-long VekCookie::lockHolder() const { return _impl->holder; }
+long VekCookie::lockHolder() const {
+    const Impl& d = *_impl;
+    switch (d.refusedBy) {
+    case Impl::RefusedBy::Nothing: return 0;
+    case Impl::RefusedBy::Name: return instanceNameHolder(instanceName(d.identity, dataFolder()));
+    case Impl::RefusedBy::File: break;
+    }
+    struct stat locked {};
+    return ::stat(d.lockPath.c_str(), &locked) == 0 ? engine::file::flockHolderOf(locked) : 0;
+}
 
 std::string alreadyRunningText(long holder) {
     std::string text = kAlreadyRunningMessage;

@@ -78,8 +78,8 @@ public:
     // writes are refused from then on by the data folder's let-go
     // (engine::file::letGoOfDataFolder), which comes with it.
     void letGoOfLock();
-    // The process that held the lock when the last lock() was refused; 0
-    // when it could not be found.
+    // The process that holds the lock that refused the last lock(), looked
+    // for now; 0 when none was refused or it cannot be found (it has ended).
     long lockHolder() const;
     // Why the last lock() failed when no other process held the lock; ""
     // after a success or that refusal. lockFailedInFolder() tells whether
