@@ -120,8 +120,8 @@ bool VekCookie::lock(bool makeLockFile) {
         case InstanceName::Take::HeldElsewhere: d.refusedBy = Impl::RefusedBy::Name; return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
-    engine::file::keepOwnFile(d.fileName);
     if (!makeLockFile) {
+        engine::file::keepOwnFile(d.fileName);
         d.lockHeld = true;
         return true;
     }
@@ -151,6 +151,7 @@ bool VekCookie::lock(bool makeLockFile) {
     }
     d.lockFd = fd;
     d.lockHeld = true;
+    engine::file::keepOwnFile(d.fileName);
     // No other process writes this store: what a crash left of its saves goes.
     private_file::removeTemporaries(folder, d.fileName);
     return true;
