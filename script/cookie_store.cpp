@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "base/vek_params.h"
 #include "engine/core/log.h"
@@ -36,9 +37,9 @@ std::string takeSdlPath(char* path) {
     return text;
 }
 
-CookieIdentityParts readIdentityParts() {
+CookieIdentityParts readIdentityParts(const std::string& programFolder) {
     CookieIdentityParts parts;
-    parts.programFolder = installationFolder();
+    parts.programFolder = programFolder;
     if (std::shared_ptr<base::VekParams> params = base::VekParams::current()) {
         parts.verType = params->getInt("ver_type", 1);
         parts.topScreenServer = params->getString("top_screen_server");
@@ -77,6 +78,13 @@ struct VekCookie::Impl {
     enum class RefusedBy { Nothing, Name, File } refusedBy = RefusedBy::Nothing;
     InstanceName instance;
     CookieChain chain;
+    // A build run from another folder than its installation's (an update's,
+    // from the staging folder): the store that builds before this one kept
+    // under that folder's identity, read when it is newer than the
+    // installation's own; "" for a build run from its installation's folder.
+    std::string earlierFileName;
+    CookieChain earlierChain;
+    bool earlierSaid = false;  // its line is written once
 
     // A lock that could not be taken for a reason of its own: logged,
     // kept for lockOrThrow, and the instance name let go.
@@ -90,11 +98,18 @@ struct VekCookie::Impl {
 };
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
-    _impl->settings = settings;
-    _impl->identity = cookieIdentity(readIdentityParts());
-    _impl->fileName = cookieFileName(_impl->identity);
-    _impl->lockName = _impl->fileName + ".lock";
-    _impl->chain = cookieChain(_impl->identity, takeSdlPath(SDL_GetPrefPath("", "")), settings.chainSeed);
+    Impl& d = *_impl;
+    d.settings = settings;
+    d.identity = cookieIdentity(readIdentityParts(installationFolder()));
+    d.fileName = cookieFileName(d.identity);
+    d.lockName = d.fileName + ".lock";
+    const std::string preferences = takeSdlPath(SDL_GetPrefPath("", ""));
+    d.chain = cookieChain(d.identity, preferences, settings.chainSeed);
+    if (!ownProgramFolder().empty() && ownProgramFolder() != installationFolder()) {
+        const std::string earlier = cookieIdentity(readIdentityParts(ownProgramFolder()));
+        d.earlierFileName = cookieFileName(earlier);
+        d.earlierChain = cookieChain(earlier, preferences, settings.chainSeed);
+    }
 }
 
 VekCookie::~VekCookie() {
@@ -220,11 +235,45 @@ std::string unsealFailure(const std::string& bytes) {
            " bytes are no sealed payload (torn, or sealed by another installation)";
 }
 
+// Whether the file at `path` is there and was written after the one at
+// `than` (or that one is missing).
+bool writtenLater(const std::string& path, const std::string& than) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    struct stat other {};
+    if (::stat(than.c_str(), &other) != 0)
+        return errno == ENOENT;
+    const timespec& a = file.st_mtim;
+    const timespec& b = other.st_mtim;
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
 }  // namespace
 
 std::optional<std::string> VekCookie::read(std::string* why) {
+    Impl& d = *_impl;
+    const std::string folder = dataFolder();
+    // Builds of this installation that ran from the staging folder before
+    // it was told its installation kept the game's value under that
+    // folder's identity: while that file is the newer, it is the value, and
+    // the next save moves it to the installation's own file.
+    if (!d.earlierFileName.empty()) {
+        const std::string earlier = folder + d.earlierFileName;
+        if (engine::file::dataFolderHoldRefusal(earlier).empty() && writtenLater(earlier, folder + d.fileName)) {
+            if (!std::exchange(d.earlierSaid, true))
+                engine::log::messageLine("store: " + earlier + ", written by an earlier build run from " +
+                                         ownProgramFolder() + ", is newer than the installation's " + folder +
+                                         d.fileName + ": it is read; the next save goes to the installation's");
+            return readSealed(earlier, d.earlierChain, why);
+        }
+    }
+    return readSealed(folder + d.fileName, d.chain, why);
+}
+
+std::optional<std::string> VekCookie::readSealed(const std::string& path, const CookieChain& chain,
+                                                 std::string* why) const {
     const Impl& d = *_impl;
-    const std::string path = dataFolder() + d.fileName;
     auto unread = [&](std::string reason) -> std::optional<std::string> {
         engine::log::error("can't read file " + path + ": " + reason);
         if (why)
@@ -243,7 +292,7 @@ std::optional<std::string> VekCookie::read(std::string* why) {
         return unread("the file is larger than the cookie size limit (" + std::to_string(d.settings.maxFileBytes) +
                       " bytes)");
     }
-    std::optional<std::string> payload = unsealCookie(bytes, d.chain, d.settings);
+    std::optional<std::string> payload = unsealCookie(bytes, chain, d.settings);
     if (!payload)
         return unread(unsealFailure(bytes));
     return payload;

@@ -21,6 +21,8 @@
 
 namespace script {
 
+struct CookieChain;
+
 // The start-up error when another process holds the lock; the refusal
 // goes on with the holder when the system shows it: " Its process: pid
 // 4242, /opt/term/quva." (alreadyRunningText).
@@ -87,7 +89,10 @@ public:
     const std::string& lockFailure() const;
     bool lockFailedInFolder() const;
 
-    // The stored payload, or the empty string when there is no file;
+    // The stored payload, or the empty string when there is no file (for a
+    // build run from another folder than its installation's, the store that
+    // earlier builds kept under that folder's identity while it is the
+    // newer file);
     // nothing when the file is there but could not be read (a disk fault)
     // or holds no sealed payload (torn, emptied, zeroed, larger than the
     // limit, sealed elsewhere), so that the caller does not take the store
@@ -119,6 +124,9 @@ public:
     static void setInstance(std::shared_ptr<VekCookie> store);
 
 private:
+    // read() of one sealed file.
+    std::optional<std::string> readSealed(const std::string& path, const CookieChain& chain, std::string* why) const;
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

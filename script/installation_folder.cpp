@@ -17,13 +17,21 @@ std::string chooseInstallationFolder(const char* passedOn, std::string_view ownF
     return std::string(usable ? value : ownFolder);
 }
 
-const std::string& installationFolder() {
+const std::string& ownProgramFolder() {
     static const std::string folder = [] {
         std::string own;
         if (char* base = SDL_GetBasePath()) {
             own = base;
             SDL_free(base);
         }
+        return own;
+    }();
+    return folder;
+}
+
+const std::string& installationFolder() {
+    static const std::string folder = [] {
+        const std::string& own = ownProgramFolder();
         const char* passedOn = std::getenv(kInstallationFolderVariable);
         bool ignored = false;
         std::string chosen = chooseInstallationFolder(passedOn, own, &ignored);

@@ -24,6 +24,10 @@ inline constexpr const char* kInstallationFolderVariable = "QUVA_INSTALLATION_FO
 // text on every later call.
 const std::string& installationFolder();
 
+// The program's own folder as SDL reports it ("" when SDL has none): the
+// installation folder of every start that was passed none. Read once.
+const std::string& ownProgramFolder();
+
 // installationFolder(), then the variable removed from the environment, so
 // that no process this one starts takes it for its own (a top screen's
 // program started by a game's script): a build that starts an update

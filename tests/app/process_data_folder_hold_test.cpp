@@ -58,7 +58,8 @@ TEST(ProcessDataFolderHold, ASecondInstallationOfTheUserIsRefusedTheMemoryAndNam
     Child secondRun(folder, {}, second.string(), {}, "second");
     const ProcessResult refused = secondRun.wait();
     EXPECT_EQ(refused.exitCode, 0) << refused.out << refused.err;
-    EXPECT_EQ(countLines(refused.out, "second told 0 loaded=false error=1 image load=false image save=false store=2"), 1)
+    EXPECT_EQ(
+        countLines(refused.out, "second told 0 loaded=false error=1 image load=false image save=false store=2"), 1)
         << refused.out;
     // Named, in the words of the page, with the process that keeps the folder.
     const std::string quote = pageQuote("operator.md", "removes none of the folder's temporary files.", "the data folder ... is kept by");

@@ -163,7 +163,8 @@ TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteOrReachIsRefusedWithTheFold
         const char* cause;      // after the closed folder's path
     };
     const Row rows[] = {
-        {"the data folder not writable", kDataFolder, fs::perms(0555), fs::perms(0555), "the data folder cannot be used: ",
+        {"the data folder not writable", kDataFolder, fs::perms(0555), fs::perms(0555),
+         "the data folder cannot be used: ",
          " is not writable: Permission denied"},
         {"a folder above it closed", "xdg/D11D59FE/", fs::perms(0700), fs::perms(0), "no data folder: ",
          " is there, but this user (uid "},
@@ -198,7 +199,8 @@ TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteOrReachIsRefusedWithTheFold
         const ProcessResult refused = run(folder, args, std::chrono::seconds(60), program);
         EXPECT_EQ(refused.exitCode, kNoDataFolder) << refused.out << refused.err;
         ASSERT_EQ(lines(refused.err).size(), 1u) << refused.err;
-        EXPECT_TRUE(lineMatchesQuote(lines(refused.err)[0], pageQuote("operator.md", "| no data folder", row.quoteStart)))
+        EXPECT_TRUE(
+            lineMatchesQuote(lines(refused.err)[0], pageQuote("operator.md", "| no data folder", row.quoteStart)))
             << refused.err;
         EXPECT_NE(refused.err.find(closed.string() + row.cause), std::string::npos) << refused.err;
         EXPECT_EQ(countLines(refused.err, "Couldn't create"), 0) << refused.err;

@@ -246,3 +246,51 @@ TEST(ProcessUpdate, TheInstallationFolderPassedOnIsTheBuildsIdentityAndNotItsChi
 }
 
 }  // namespace
+
+namespace {
+
+// Builds run from the staging folder before they were told their
+// installation kept the game's value under that folder's identity: a build
+// that is now told reads that value while its file is the newer one, and
+// its next save goes to the installation's own file, which every later
+// start, the installed program's too, reads.
+TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarriedOver) {
+    WorkFolder folder;
+    const fs::path installed = installProgram(folder, "installed");
+    const fs::path staged = installProgram(folder, "staging");
+    writeScriptTree(folder,
+                    "local value = io.open('value') and io.open('value'):read('a')\n"
+                    "oxy.log('store: ', tostring(oxy.Cookie.load().kept))\n"
+                    "if value then oxy.log('saved: ', tostring(oxy.Cookie.save({kept = value}))) end\n"
+                    "oxy.Run('_exit')()");
+    const std::map<std::string, std::string> told = {
+        {"QUVA_INSTALLATION_FOLDER", installed.parent_path().string() + "/"}};
+    const struct {
+        const char* what;
+        fs::path program;
+        bool toldItsInstallation;
+        const char* value;   // saved after the load, when set
+        const char* loaded;
+    } steps[] = {
+        {"the installed program saves", installed, false, "installed", "nil"},
+        {"an earlier update's build, from the staging folder, saves", staged, false, "staged", "nil"},
+        {"a build told its installation reads the newer", staged, true, nullptr, "staged"},
+        {"and saves to the installation's", staged, true, "carried", "staged"},
+        {"which the installed program reads", installed, false, nullptr, "carried"},
+        {"as every later update's build does", staged, true, nullptr, "carried"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        fs::remove(folder.path() / "value");
+        if (step.value)
+            folder.write("value", step.value);
+        const ProcessResult r = run(folder, {}, std::chrono::seconds(60), step.program.string(),
+                                    step.toldItsInstallation ? told : std::map<std::string, std::string>{});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, std::string("store: ") + step.loaded), 1) << r.out;
+        if (step.value)
+            EXPECT_EQ(countLines(r.out, "saved: true"), 1) << r.out;
+    }
+}
+
+}  // namespace
