@@ -97,6 +97,9 @@ void openDataFolder(const char* organisation, const char* application) {
 
     const std::string folder = engine::file::getWritableFileSystem().getPath();
     if (const std::string screen = topScreenServer(); !screen.empty()) {
+        // Its own store is written there: a folder it cannot write is refused as for the game.
+        if (const std::string unwritable = engine::file::unwritableDataFolder(folder); !unwritable.empty())
+            throw NoDataFolder("the data folder cannot be used: " + unwritable);
         // Never the keeper, whichever started first: a top screen's process
         // started before the game would otherwise keep the game's memory.
         std::string why = "the data folder " + (folder.empty() ? std::string(".") : folder) +

@@ -59,6 +59,13 @@ bool isCache(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
+std::string unwritableDataFolder(const std::string& folder) {
+    const std::string shown = folder.empty() ? "." : folder;
+    if (::access(shown.c_str(), W_OK | X_OK) != 0)
+        return shown + " is not writable: " + std::strerror(errno);
+    return {};
+}
+
 DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milliseconds wait) {
     std::lock_guard guard(holdMutex());
     HoldRecord& record = holdRecord();
@@ -66,12 +73,8 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
         return record.state;
     const std::string shown = folder.empty() ? "." : folder;
     DataFolderHoldState refused{DataFolderHold::Unusable, {}};
-    // A folder the terminal's user cannot write (restored by another user)
-    // would fail its first save, not its start.
-    if (::access(shown.c_str(), W_OK | X_OK) != 0) {
-        refused.why = shown + " is not writable: " + std::strerror(errno);
+    if (refused.why = unwritableDataFolder(folder); !refused.why.empty())
         return refused;
-    }
     const int fd = ::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         refused.why = "can't open " + shown + ": " + std::strerror(errno);

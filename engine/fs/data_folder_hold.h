@@ -40,6 +40,12 @@ struct DataFolderHoldState {
 // not a folder), which leaves no hold: the caller refuses the start.
 DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milliseconds wait);
 
+// Why this process cannot write `folder` ("<folder> is not writable: ..."),
+// "" when it can: a folder the terminal's user cannot write (restored by
+// another user) would fail its first save, not its start, so the start is
+// refused instead (holdDataFolder asks it too).
+std::string unwritableDataFolder(const std::string& folder);
+
 // A start that must leave `folder` untouched: every read and write there is
 // refused with `why`.
 void markDataFolderAbsent(const std::string& folder, std::string why);

@@ -161,13 +161,16 @@ TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteOrReachIsRefusedWithTheFold
         fs::perms usersMode;    // as the user's own (not root), its mode
         const char* quoteStart; // the quote of the page the line matches
         const char* cause;      // after the closed folder's path
+        bool topScreen;         // the refused start is a top screen's, which never keeps the folder
     };
     const Row rows[] = {
         {"the data folder not writable", kDataFolder, fs::perms(0555), fs::perms(0555),
          "the data folder cannot be used: ",
-         " is not writable: Permission denied"},
+         " is not writable: Permission denied", false},
+        {"a top screen's, the data folder not writable", kDataFolder, fs::perms(0555), fs::perms(0555),
+         "the data folder cannot be used: ", " is not writable: Permission denied", true},
         {"a folder above it closed", "xdg/D11D59FE/", fs::perms(0700), fs::perms(0), "no data folder: ",
-         " is there, but this user (uid "},
+         " is there, but this user (uid ", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -185,18 +188,25 @@ TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteOrReachIsRefusedWithTheFold
         const ProcessResult first = run(folder, args, std::chrono::seconds(60), program);
         ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
         ASSERT_EQ(countLines(first.out, "main ran: loaded=true credit=7 error=false"), 1) << first.out;
+        std::vector<std::string> refusedArgs = args;
+        if (row.topScreen) {
+            // It has run before (its script fails, booking nothing): its own
+            // lock file is there and its user's.
+            refusedArgs.insert(refusedArgs.end(), {"top_screen_server='top1'", "cfg='config'"});
+            run(folder, refusedArgs, std::chrono::seconds(60), program);
+        }
         const fs::path data = folder.path() / kDataFolder;
         const std::set<std::string> before = listing(data);
-        // The lock file is there, and the terminal's user's.
+        // The lock files are there, and the terminal's user's.
         ASSERT_EQ(std::count_if(before.begin(), before.end(),
                                 [](const std::string& name) { return name.ends_with(".dat.lock"); }),
-                  1);
+                  row.topScreen ? 2 : 1);
 
         const fs::path closed = folder.path() / row.closed;
         if (asRoot)
             ASSERT_EQ(::chown(closed.c_str(), 0, 0), 0);
         fs::permissions(closed, asRoot ? row.rootsMode : row.usersMode);
-        const ProcessResult refused = run(folder, args, std::chrono::seconds(60), program);
+        const ProcessResult refused = run(folder, refusedArgs, std::chrono::seconds(60), program);
         EXPECT_EQ(refused.exitCode, kNoDataFolder) << refused.out << refused.err;
         ASSERT_EQ(lines(refused.err).size(), 1u) << refused.err;
         EXPECT_TRUE(
