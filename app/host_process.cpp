@@ -39,6 +39,7 @@
 #include "lua/world/lua_context.h"
 #include "script/cookie_store.h"
 #include "script/crypto_library.h"
+#include "script/installation_folder.h"
 
 namespace host {
 namespace {
@@ -228,6 +229,8 @@ void startAgainInPlace(char** argv) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
+    // While no other thread runs.
+    script::takeInstallationFolder();
     installStopSignal();
     base::logging::setUp();
     // Before the first world: every world the process makes receives these.

@@ -64,6 +64,8 @@ int handOverToUpdate(int exitCode) {
         return exitCode;
     // The release has saved what was booked; the new build takes the
     // accounting memory and the single-instance lock once both are free.
+    if (const std::shared_ptr<script::VekCookie> cookie = script::VekCookie::instance())
+        cookie->letGoOfLock();
     engine::file::letGoOfDataFolder();
     script::VekCookie::setInstance(nullptr);
     build->handOver();

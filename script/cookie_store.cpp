@@ -4,19 +4,24 @@
 #include <SDL2/SDL_stdinc.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "base/vek_params.h"
 #include "engine/core/log.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
+#include "engine/fs/lock_holder.h"
 #include "script/cookie_identity.h"
 #include "script/cookie_seal.h"
+#include "script/installation_folder.h"
 #include "script/instance_name.h"
 #include "script/private_file.h"
 
@@ -32,9 +37,9 @@ std::string takeSdlPath(char* path) {
     return text;
 }
 
-CookieIdentityParts readIdentityParts() {
+CookieIdentityParts readIdentityParts(const std::string& programFolder) {
     CookieIdentityParts parts;
-    parts.programFolder = takeSdlPath(SDL_GetBasePath());
+    parts.programFolder = programFolder;
     if (std::shared_ptr<base::VekParams> params = base::VekParams::current()) {
         parts.verType = params->getInt("ver_type", 1);
         parts.topScreenServer = params->getString("top_screen_server");
@@ -69,8 +74,17 @@ struct VekCookie::Impl {
     bool lockHeld = false;
     std::string lockFailure;
     bool lockFailedInFolder = false;
+    // What refused the last lock(): the holder is looked for only when asked.
+    enum class RefusedBy { Nothing, Name, File } refusedBy = RefusedBy::Nothing;
     InstanceName instance;
     CookieChain chain;
+    // A build run from another folder than its installation's (an update's,
+    // from the staging folder): the store that builds before this one kept
+    // under that folder's identity, read when it is newer than the
+    // installation's own; "" for a build run from its installation's folder.
+    std::string earlierFileName;
+    CookieChain earlierChain;
+    bool earlierSaid = false;  // its line is written once
 
     // A lock that could not be taken for a reason of its own: logged,
     // kept for lockOrThrow, and the instance name let go.
@@ -84,11 +98,18 @@ struct VekCookie::Impl {
 };
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
-    _impl->settings = settings;
-    _impl->identity = cookieIdentity(readIdentityParts());
-    _impl->fileName = cookieFileName(_impl->identity);
-    _impl->lockName = _impl->fileName + ".lock";
-    _impl->chain = cookieChain(_impl->identity, takeSdlPath(SDL_GetPrefPath("", "")), settings.chainSeed);
+    Impl& d = *_impl;
+    d.settings = settings;
+    d.identity = cookieIdentity(readIdentityParts(installationFolder()));
+    d.fileName = cookieFileName(d.identity);
+    d.lockName = d.fileName + ".lock";
+    const std::string preferences = takeSdlPath(SDL_GetPrefPath("", ""));
+    d.chain = cookieChain(d.identity, preferences, settings.chainSeed);
+    if (!ownProgramFolder().empty() && ownProgramFolder() != installationFolder()) {
+        const std::string earlier = cookieIdentity(readIdentityParts(ownProgramFolder()));
+        d.earlierFileName = cookieFileName(earlier);
+        d.earlierChain = cookieChain(earlier, preferences, settings.chainSeed);
+    }
 }
 
 VekCookie::~VekCookie() {
@@ -104,15 +125,18 @@ bool VekCookie::lock(bool makeLockFile) {
         return d.lockHeld;
     d.lockHeld = false;
     d.lockFailure.clear();
+    d.refusedBy = Impl::RefusedBy::Nothing;
     // The name first: it holds whatever becomes of the folder, so that a
     // real second instance is told so even when the folder is unusable.
+    const std::string name = instanceName(d.identity, folder);
     std::string nameError;
-    switch (d.instance.take(instanceName(d.identity, folder), nameError)) {
+    switch (d.instance.take(name, nameError)) {
         case InstanceName::Take::Taken: break;
-        case InstanceName::Take::HeldElsewhere: return false;
+        case InstanceName::Take::HeldElsewhere: d.refusedBy = Impl::RefusedBy::Name; return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
     if (!makeLockFile) {
+        engine::file::keepOwnFile(d.fileName);
         d.lockHeld = true;
         return true;
     }
@@ -135,20 +159,65 @@ bool VekCookie::lock(bool makeLockFile) {
         // Held by another process is the expected refusal; anything else is a fault worth a line.
         if (lockError != EWOULDBLOCK)
             return d.fail(std::string("Error (") + std::strerror(lockError) + ") lock file: " + d.lockPath, false);
+        // An older build, which knows only the file, holds it.
+        d.refusedBy = Impl::RefusedBy::File;
         d.instance.release();
         return false;
     }
     d.lockFd = fd;
     d.lockHeld = true;
+    engine::file::keepOwnFile(d.fileName);
+    // No other process writes this store: what a crash left of its saves goes.
+    private_file::removeTemporaries(folder, d.fileName);
     return true;
 }
 
-void VekCookie::lockOrThrow(bool makeLockFile) {
-    if (lock(makeLockFile))
-        return;
-    if (_impl->lockFailure.empty())
-        throw std::runtime_error(kAlreadyRunningMessage);
-    throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
+bool VekCookie::heldByAnotherProcess(const std::string& folder, std::string_view fileName) {
+    if (fileName.size() <= 4 || fileName.substr(fileName.size() - 4) != ".dat")
+        return false;
+    struct stat lockFile {};
+    if (::stat((folder + std::string(fileName) + ".lock").c_str(), &lockFile) != 0)
+        return false;
+    const long holder = engine::file::flockHolderOf(lockFile);
+    return holder > 0 && holder != ::getpid();
+}
+
+void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!lock(makeLockFile) && _impl->lockFailure.empty()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error(alreadyRunningText(lockHolder()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!_impl->lockFailure.empty())
+        throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
+}
+
+void VekCookie::letGoOfLock() {
+    Impl& d = *_impl;
+    if (d.lockFd >= 0)
+        ::close(d.lockFd);
+    d.lockFd = -1;
+    d.lockHeld = false;
+    d.instance.release();
+}
+
+long VekCookie::lockHolder() const {
+    const Impl& d = *_impl;
+    switch (d.refusedBy) {
+    case Impl::RefusedBy::Nothing: return 0;
+    case Impl::RefusedBy::Name: return instanceNameHolder(instanceName(d.identity, dataFolder()));
+    case Impl::RefusedBy::File: break;
+    }
+    struct stat locked {};
+    return ::stat(d.lockPath.c_str(), &locked) == 0 ? engine::file::flockHolderOf(locked) : 0;
+}
+
+std::string alreadyRunningText(long holder) {
+    std::string text = kAlreadyRunningMessage;
+    if (holder > 0)
+        text += " Its process: " + engine::file::processText(holder) + ".";
+    return text;
 }
 
 const std::string& VekCookie::lockFailure() const { return _impl->lockFailure; }
@@ -166,11 +235,45 @@ std::string unsealFailure(const std::string& bytes) {
            " bytes are no sealed payload (torn, or sealed by another installation)";
 }
 
+// Whether the file at `path` is there and was written after the one at
+// `than` (or that one is missing).
+bool writtenLater(const std::string& path, const std::string& than) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    struct stat other {};
+    if (::stat(than.c_str(), &other) != 0)
+        return errno == ENOENT;
+    const timespec& a = file.st_mtim;
+    const timespec& b = other.st_mtim;
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
 }  // namespace
 
 std::optional<std::string> VekCookie::read(std::string* why) {
+    Impl& d = *_impl;
+    const std::string folder = dataFolder();
+    // Builds of this installation that ran from the staging folder before
+    // it was told its installation kept the game's value under that
+    // folder's identity: while that file is the newer, it is the value, and
+    // the next save moves it to the installation's own file.
+    if (!d.earlierFileName.empty()) {
+        const std::string earlier = folder + d.earlierFileName;
+        if (engine::file::dataFolderHoldRefusal(earlier).empty() && writtenLater(earlier, folder + d.fileName)) {
+            if (!std::exchange(d.earlierSaid, true))
+                engine::log::messageLine("store: " + earlier + ", written by an earlier build run from " +
+                                         ownProgramFolder() + ", is newer than the installation's " + folder +
+                                         d.fileName + ": it is read; the next save goes to the installation's");
+            return readSealed(earlier, d.earlierChain, why);
+        }
+    }
+    return readSealed(folder + d.fileName, d.chain, why);
+}
+
+std::optional<std::string> VekCookie::readSealed(const std::string& path, const CookieChain& chain,
+                                                 std::string* why) const {
     const Impl& d = *_impl;
-    const std::string path = dataFolder() + d.fileName;
     auto unread = [&](std::string reason) -> std::optional<std::string> {
         engine::log::error("can't read file " + path + ": " + reason);
         if (why)
@@ -189,7 +292,7 @@ std::optional<std::string> VekCookie::read(std::string* why) {
         return unread("the file is larger than the cookie size limit (" + std::to_string(d.settings.maxFileBytes) +
                       " bytes)");
     }
-    std::optional<std::string> payload = unsealCookie(bytes, d.chain, d.settings);
+    std::optional<std::string> payload = unsealCookie(bytes, chain, d.settings);
     if (!payload)
         return unread(unsealFailure(bytes));
     return payload;
@@ -209,8 +312,12 @@ bool VekCookie::save(const std::string& payload, std::string* why) {
     if (sealedCookieSize(payload.size()) > d.settings.maxFileBytes)
         return refuse("can't write file " + folder + d.fileName + ": " + std::to_string(payload.size()) +
                       " bytes exceed the cookie size limit");
+    // Made only when missing: a folder another process keeps (the store is
+    // still this process's own) is there, and making nothing is no write of it.
     std::string error;
-    if (!private_file::ensureFolder(folder, d.settings.folderMode, &error))
+    struct stat info {};
+    const bool there = !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!there && !private_file::ensureFolder(folder, d.settings.folderMode, &error))
         return refuse(error);
     switch (private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
                                           d.settings.fileMode, &error)) {

@@ -10,17 +10,24 @@
 // main makes the one store of the process after the parameters are read and
 // publishes it with setCurrent; start-up calls lockOrThrow once the writable
 // folder is mounted. Main thread only.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "script/cookie_settings.h"
 
 namespace script {
 
-// The start-up error when another process holds the lock.
+struct CookieChain;
+
+// The start-up error when another process holds the lock; the refusal
+// goes on with the holder when the system shows it: " Its process: pid
+// 4242, /opt/term/quva." (alreadyRunningText).
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
+std::string alreadyRunningText(long holder);
 
 // The start-up error when the lock could not be taken for a reason of its
 // own: its text is that reason, never kAlreadyRunningMessage. A fault of
@@ -39,7 +46,8 @@ private:
 class VekCookie {
 public:
     // Reads `ver_type`, `top_screen_server` and `login_code` from the
-    // current parameter store (defaults when there is none) and derives the
+    // current parameter store (defaults when there is none) and, with the
+    // installation's program folder (installation_folder.h), derives the
     // file names and the chaining value. Opens no file.
     explicit VekCookie(CookieSettings settings = CookieSettings::builtIn());
     // Closes the lock file. The file itself stays: removing it while another
@@ -57,18 +65,34 @@ public:
     // lockFailure(); a lock held elsewhere is refused silently and may be
     // retried.
     // With `makeLockFile` false (a start that must write nothing in the data
-    // folder) only the name is taken.
+    // folder) only the name is taken. Once held, the data file is this
+    // process's own in a data folder another process keeps too
+    // (engine::file::keepOwnFile): each identity's store works beside the
+    // others.
     bool lock(bool makeLockFile = true);
-    // lock(), throwing std::runtime_error(kAlreadyRunningMessage) when
-    // another process holds it, LockUnavailable with the reason otherwise.
-    void lockOrThrow(bool makeLockFile = true);
+    // lock(), tried again for up to `wait` while another process holds it
+    // (an update's new build waits so for the build it replaces); then
+    // std::runtime_error(alreadyRunningText(holder)) when another process
+    // still holds it, LockUnavailable with the reason otherwise.
+    void lockOrThrow(bool makeLockFile = true, std::chrono::milliseconds wait = {});
+    // Frees the lock for the build this process starts and then waits for,
+    // which is the same installation and takes it. The store's reads and
+    // writes are refused from then on by the data folder's let-go
+    // (engine::file::letGoOfDataFolder), which comes with it.
+    void letGoOfLock();
+    // The process that holds the lock that refused the last lock(), looked
+    // for now; 0 when none was refused or it cannot be found (it has ended).
+    long lockHolder() const;
     // Why the last lock() failed when no other process held the lock; ""
     // after a success or that refusal. lockFailedInFolder() tells whether
     // that was the data folder's fault.
     const std::string& lockFailure() const;
     bool lockFailedInFolder() const;
 
-    // The stored payload, or the empty string when there is no file;
+    // The stored payload, or the empty string when there is no file (for a
+    // build run from another folder than its installation's, the store that
+    // earlier builds kept under that folder's identity while it is the
+    // newer file);
     // nothing when the file is there but could not be read (a disk fault)
     // or holds no sealed payload (torn, emptied, zeroed, larger than the
     // limit, sealed elsewhere), so that the caller does not take the store
@@ -88,11 +112,21 @@ public:
     const std::string& lockPath() const;
     bool lockHeld() const;
 
+    // Whether `fileName` in `folder` is the data file of a store whose lock
+    // another running process holds (a top screen's beside the game): its
+    // temporary files may be a save under way, which a start's sweep of
+    // crash leftovers leaves alone. Each store clears its own once it holds
+    // its lock.
+    static bool heldByAnotherProcess(const std::string& folder, std::string_view fileName);
+
     // The process-wide store: null until main has made it.
     static std::shared_ptr<VekCookie> instance();
     static void setInstance(std::shared_ptr<VekCookie> store);
 
 private:
+    // read() of one sealed file.
+    std::optional<std::string> readSealed(const std::string& path, const CookieChain& chain, std::string* why) const;
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

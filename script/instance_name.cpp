@@ -1,5 +1,6 @@
 #include "script/instance_name.h"
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "base/murmur_hash.h"
 
@@ -49,6 +53,66 @@ void InstanceName::release() {
     if (_fd >= 0)
         ::close(_fd);
     _fd = -1;
+}
+
+namespace {
+
+// The inode of the socket bound to the abstract name, from the system's
+// list ("Num RefCount Protocol Flags Type St Inode Path", the path "@name").
+std::string socketInode(const std::string& name) {
+    std::ifstream sockets("/proc/net/unix");
+    std::string line;
+    std::getline(sockets, line);  // the heading
+    while (std::getline(sockets, line)) {
+        std::istringstream fields(line);
+        std::string number, references, protocol, flags, type, state, inode, path;
+        fields >> number >> references >> protocol >> flags >> type >> state >> inode >> path;
+        if (path.size() == name.size() + 1 && path[0] == '@' && path.compare(1, std::string::npos, name) == 0)
+            return inode;
+    }
+    return {};
+}
+
+bool holdsSocket(const std::string& process, const std::string& target) {
+    const std::string folder = "/proc/" + process + "/fd";
+    DIR* descriptors = ::opendir(folder.c_str());
+    if (!descriptors)
+        return false;
+    bool found = false;
+    char link[64];
+    while (const dirent* entry = ::readdir(descriptors)) {
+        const std::string path = folder + "/" + entry->d_name;
+        const ssize_t length = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (length > 0 && target.compare(0, std::string::npos, link, static_cast<size_t>(length)) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
+}  // namespace
+
+long instanceNameHolder(const std::string& name) {
+    const std::string inode = socketInode(name);
+    if (inode.empty())
+        return 0;
+    const std::string target = "socket:[" + inode + "]";
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return 0;
+    long holder = 0;
+    while (const dirent* entry = ::readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && holdsSocket(entry->d_name, target)) {
+            holder = pid;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return holder;
 }
 
 std::string instanceName(std::string_view identity, std::string_view dataFolder) {

@@ -31,6 +31,12 @@ private:
     int _fd = -1;
 };
 
+// The process that holds the name (bound by a socket of one of the
+// user's processes), found through the system's lists of sockets and of
+// each process's descriptors; 0 when it cannot be found (it has just ended,
+// or is another user's).
+long instanceNameHolder(const std::string& name);
+
 // The name of an installation (its identity text) with its data folder:
 // "quva-instance-" and 16 hexadecimal digits of a hash of both, the same
 // for every build of the installation, so that an older and a newer build

@@ -1,6 +1,7 @@
 #include "data/flat/storage_item.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -35,6 +36,22 @@ SaveResult reportFailure(SaveResult result) {
     else if (!result.flushed)
         engine::log::warning("%s", result.error.c_str());
     return result;
+}
+
+// What lets a later load read a file that this one could not: a passing
+// want of the process or the disk goes by itself, a file of the wrong owner,
+// mode or kind must be mended first; a folder this process does not keep
+// stays refused for the whole run.
+std::string mendOfUnread(bool refused, int errorNumber) {
+    if (refused)
+        return "the data folder is not this process's for this run";
+    switch (errorNumber) {
+    case EIO: case EMFILE: case ENFILE: case ENOMEM: case EINTR: case EAGAIN:
+        return "a load that reads it lets the image be saved again";
+    default:
+        return "the file must be mended (its owner, its mode, or a regular file in its place) before a load can "
+               "read it and the image be saved";
+    }
 }
 
 }  // namespace
@@ -74,8 +91,9 @@ std::span<uint8_t> StorageItem::span(size_t begin, size_t end) {
 SaveResult StorageItem::save() {
     ImageLock hold(*this);
     if (!_unreadFile.empty())
-        return reportFailure({false, "not saved over " + _name + ", which could not be read (" + _unreadFile +
-                                         "): load it first"});
+        return reportFailure({false, "not saved over " + _name + ", which this process could not read (" +
+                                         _unreadFile + "), so that what it holds is not replaced unseen: " +
+                                         _unreadMend});
     const std::string_view bytes(reinterpret_cast<const char*>(_data.data()), _data.size());
     return reportFailure(image_files::replace(_name, bytes));
 }
@@ -90,6 +108,7 @@ LoadResult StorageItem::load() {
         refused.empty() ? image_files::readPrefix(_name, _data.size(), bytes, errorNumber) : ReadStatus::Failed;
     if (read == ReadStatus::Failed) {
         _unreadFile = refused.empty() ? script::private_file::readFailureText(errorNumber) : refused;
+        _unreadMend = mendOfUnread(!refused.empty(), errorNumber);
         const std::string error = "can't read file " + _name + ": " + _unreadFile;
         engine::log::error(error);
         return {false, error};

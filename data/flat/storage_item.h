@@ -121,6 +121,7 @@ private:
     std::atomic<int32_t> _lockDepth{0};
     bool _dirty = false;
     std::string _unreadFile;  // why the last load could not read the file; empty when it could
+    std::string _unreadMend;  // what would let a load read it, for the refused save's text
 };
 
 // The scoped hold on an image's bytes; one thread may nest holds.

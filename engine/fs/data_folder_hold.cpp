@@ -3,17 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <shared_mutex>
-#include <sstream>
 #include <thread>
+
+#include "engine/fs/lock_holder.h"
 
 namespace engine::file {
 namespace {
@@ -22,6 +20,7 @@ struct HoldRecord {
     std::string folder;
     DataFolderHoldState state;
     int fd = -1;
+    std::string ownFile;  // keepOwnFile's name, "" for none
 };
 
 std::mutex& holdMutex() {
@@ -41,38 +40,11 @@ HoldRecord& holdRecord() {
     return record;
 }
 
-// The process that holds the flock of the folder, as the system lists it
-// ("1: FLOCK  ADVISORY  WRITE 4242 08:01:131 0 EOF"); 0 when it is not listed.
-long holderOf(const struct stat& folder) {
-    char device[64];
-    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
-                  static_cast<unsigned long long>(folder.st_ino));
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, mode, pid, where;
-        fields >> number >> kind;
-        if (kind == "->")  // a waiter, listed under the holder
-            continue;
-        fields >> advisory >> mode >> pid >> where;
-        if (kind == "FLOCK" && where == device)
-            return std::strtol(pid.c_str(), nullptr, 10);
-    }
-    return 0;
-}
-
 std::string holderText(const struct stat& folder) {
-    const long pid = holderOf(folder);
+    const long pid = flockHolderOf(folder);
     if (pid <= 0)
         return "another terminal process";
-    std::string text = "another terminal process (pid " + std::to_string(pid);
-    char program[4096];
-    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t length = ::readlink(exe.c_str(), program, sizeof program - 1);
-    if (length > 0)
-        text += ", " + std::string(program, static_cast<size_t>(length));
-    return text + ")";
+    return "another terminal process (" + processText(pid) + ")";
 }
 
 bool isCache(const std::string& folder, const std::string& path) {
@@ -87,6 +59,13 @@ bool isCache(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
+std::string unwritableDataFolder(const std::string& folder) {
+    const std::string shown = folder.empty() ? "." : folder;
+    if (::access(shown.c_str(), W_OK | X_OK) != 0)
+        return shown + " is not writable: " + std::strerror(errno);
+    return {};
+}
+
 DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milliseconds wait) {
     std::lock_guard guard(holdMutex());
     HoldRecord& record = holdRecord();
@@ -94,12 +73,8 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
         return record.state;
     const std::string shown = folder.empty() ? "." : folder;
     DataFolderHoldState refused{DataFolderHold::Unusable, {}};
-    // A folder the terminal's user cannot write (restored by another user)
-    // would fail its first save, not its start.
-    if (::access(shown.c_str(), W_OK | X_OK) != 0) {
-        refused.why = shown + " is not writable: " + std::strerror(errno);
+    if (refused.why = unwritableDataFolder(folder); !refused.why.empty())
         return refused;
-    }
     const int fd = ::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         refused.why = "can't open " + shown + ": " + std::strerror(errno);
@@ -136,19 +111,37 @@ DataFolderHoldState holdDataFolder(const std::string& folder, std::chrono::milli
     ::close(fd);
     record.state = {DataFolderHold::Elsewhere,
                     "the data folder " + shown + " is kept by " + holder +
-                        ": this process neither reads nor writes its accounting memory, flat-memory images or store; "
-                        "every booking and save is refused"};
+                        ": this process neither reads nor writes its accounting memory or flat-memory images; every "
+                        "booking and image save is refused"};
     return record.state;
 }
 
-void markDataFolderAbsent(const std::string& folder, std::string why) {
+namespace {
+
+// A state that keeps no lock of the folder.
+void holdNothing(const std::string& folder, DataFolderHold hold, std::string why) {
     std::lock_guard guard(holdMutex());
     HoldRecord& record = holdRecord();
     if (record.fd >= 0)
         ::close(record.fd);
     record.fd = -1;
     record.folder = folder;
-    record.state = {DataFolderHold::Absent, std::move(why)};
+    record.state = {hold, std::move(why)};
+}
+
+}  // namespace
+
+void markDataFolderAbsent(const std::string& folder, std::string why) {
+    holdNothing(folder, DataFolderHold::Absent, std::move(why));
+}
+
+void leaveDataFolderToGame(const std::string& folder, std::string why) {
+    holdNothing(folder, DataFolderHold::LeftToGame, std::move(why));
+}
+
+void keepOwnFile(const std::string& name) {
+    std::lock_guard guard(holdMutex());
+    holdRecord().ownFile = name;
 }
 
 DataFolderWrite::DataFolderWrite() { writesMutex().lock_shared(); }
@@ -189,6 +182,10 @@ std::string dataFolderHoldRefusal(const std::string& path) {
     if (!below)
         return {};
     if (hold != DataFolderHold::Absent && path.size() > folder.size() && isCache(folder, path))
+        return {};
+    const bool keptByAnother = hold == DataFolderHold::Elsewhere || hold == DataFolderHold::LeftToGame;
+    if (keptByAnother && !record.ownFile.empty() && path.size() == folder.size() + record.ownFile.size() &&
+        path.compare(folder.size(), std::string::npos, record.ownFile) == 0)
         return {};
     return record.state.why;
 }

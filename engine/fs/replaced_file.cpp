@@ -94,7 +94,7 @@ FailedRename judgeFailedRename(const std::string& folder, const std::string& tem
     }
     struct stat info {};
     const bool temporaryGone = ::fstatat(folderFd, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
-    if (std::string moved = dataFolderMoved(folder); !moved.empty())
+    if (std::string moved = dataFolderMoved(folder + name); !moved.empty())
         judged.whyNot = std::move(moved);
     else if (temporaryGone && holdsNew(folderFd))
         judged.made = true;
@@ -114,8 +114,10 @@ namespace {
 // writing with `mode`; -1 with `error` set when it cannot be made.
 int createTemporary(const std::string& folder, const std::string& name, mode_t mode, std::string& temporaryPath,
                     std::string* error) {
+    // Asked for the file itself: a folder this process does not keep may
+    // still hold a file of its own (data_folder_hold.h).
     const std::string target = folder + name;
-    if (const std::string moved = dataFolderMoved(folder); !moved.empty()) {
+    if (const std::string moved = dataFolderMoved(target); !moved.empty()) {
         setError(error, "can't write " + target + ": " + moved);
         return -1;
     }
@@ -248,7 +250,7 @@ WriteResult StreamedReplacement::commit(std::string* error) {
     // The bytes came over a long time; the folder is checked again, and not
     // let go, from here until the file is in place.
     const DataFolderWrite underWay;
-    if (const std::string moved = dataFolderMoved(_folder); !moved.empty()) {
+    if (const std::string moved = dataFolderMoved(_folder + _name); !moved.empty()) {
         setError(error, "can't write " + _folder + _name + ": " + moved);
         drop();
         return WriteResult::Failed;

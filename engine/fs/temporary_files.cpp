@@ -63,6 +63,13 @@ void removeTemporaries(const std::string& folder) {
     removeMatching(folder, [](const std::string& fileName) { return isTemporaryName(fileName); });
 }
 
+void removeTemporariesBut(const std::string& folder, const std::function<bool(std::string_view name)>& kept) {
+    removeMatching(folder, [&](const std::string& fileName) {
+        const std::string_view name = nameOfTemporary(fileName);
+        return !name.empty() && !kept(name);
+    });
+}
+
 void removeTemporariesOf(const std::string& folder, const std::string& name) {
     removeMatching(folder, [&](const std::string& fileName) { return isTemporaryNameOf(fileName, name); });
 }

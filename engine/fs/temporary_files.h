@@ -9,6 +9,7 @@
 // the next start can clear a folder of them without knowing which files
 // were being written. Folders are given with their trailing "/" ("" is the
 // current directory).
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,8 @@ bool isTemporaryNameOf(std::string_view fileName, std::string_view name);
 // removed with the others. A missing folder is no error.
 void removeTemporaries(const std::string& folder);
 void removeTemporariesOf(const std::string& folder, const std::string& name);
+// removeTemporaries, keeping the temporaries of each name for which `kept`
+// is true (a file another process is writing now).
+void removeTemporariesBut(const std::string& folder, const std::function<bool(std::string_view name)>& kept);
 
 }  // namespace engine::file

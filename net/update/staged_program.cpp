@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "engine/process/update_hand_over.h"
 #include "script/crypto.h"
+#include "script/installation_folder.h"
 #include "script/private_file.h"
 
 extern char** environ;
@@ -70,6 +73,28 @@ std::string digestOf(int fd, int64_t& size) {
     } catch (const std::exception&) {
         return std::string();  // libcrypto could not be loaded
     }
+}
+
+// Everything the started build is told in its environment ("NAME=value"),
+// in this one place: how it takes the terminal over from this build
+// (`handOver`, engine/process/update_hand_over.h); and the installation's
+// program folder, which makes the new build, started from the staging
+// folder, the installation this one is.
+std::vector<std::string> handOverVariables(const std::string& handOver) {
+    std::vector<std::string> told;
+    if (!handOver.empty())
+        told.push_back(handOver);
+    if (!script::installationFolder().empty())
+        told.push_back(std::string(script::kInstallationFolderVariable) + "=" + script::installationFolder());
+    return told;
+}
+
+// A variable of this process's own environment that the list above replaces.
+bool isHandOverVariable(std::string_view entry) {
+    for (const char* name : {engine::process::kUpdateHandOverVariable, script::kInstallationFolderVariable})
+        if (entry.size() > std::strlen(name) && entry.rfind(name, 0) == 0 && entry[std::strlen(name)] == '=')
+            return true;
+    return false;
 }
 
 void setWhy(std::string* why, std::string text) {
@@ -141,13 +166,13 @@ pid_t startVerifiedProgram(const std::string& path, int64_t size, const std::str
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    const std::string prefix = handOver.substr(0, handOver.find('=') + 1);
+    const std::vector<std::string> told = handOverVariables(handOver);
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
-        if (prefix.empty() || std::string_view(*entry).rfind(prefix, 0) != 0)
+        if (!isHandOverVariable(*entry))
             environment.push_back(*entry);
-    if (!handOver.empty())
-        environment.push_back(const_cast<char*>(handOver.c_str()));
+    for (const std::string& variable : told)
+        environment.push_back(const_cast<char*>(variable.c_str()));
     environment.push_back(nullptr);
     pid_t child = -1;
     if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data());

@@ -146,51 +146,84 @@ void giveTo(const fs::path& path, uid_t user, gid_t group) {
 }
 
 // A data folder its user cannot write while the lock file in it is still
-// that user's (what a restore done as root leaves): the start is refused as
-// for any data folder that cannot be used, exit code 4 and the folder named,
-// and the next start with the folder given back finds the memory as it was.
-// As root the terminal runs as nobody and the folder is root's; as any
-// other user the folder loses its write permission.
-TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteIsRefusedWithTheFolderNamed) {
-    WorkFolder folder;
-    writeBookingTree(folder);
-    const bool asRoot = ::geteuid() == 0;
-    constexpr uid_t kNobody = 65534;
-    std::vector<std::string> args;
-    std::string program = programPath().string();
-    if (asRoot) {
-        giveTo(folder.path(), kNobody, kNobody);
-        args = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
-        program = "/usr/bin/setpriv";
+// that user's (what a restore done as root leaves), or one below a folder
+// its user may not enter (a `cp -r` restore as root of the folder above):
+// the start is refused as for any data folder that cannot be used, exit
+// code 4 and the folder that is wrong named, and the next start with the
+// folders given back finds the memory as it was. As root the terminal runs
+// as nobody and the folder is root's; as any other user the folder loses
+// its permissions.
+TEST(ProcessDataFolder, ADataFolderItsUserCannotWriteOrReachIsRefusedWithTheFolderNamed) {
+    struct Row {
+        const char* what;
+        const char* closed;     // below the work folder
+        fs::perms rootsMode;    // as root's, the folder's mode
+        fs::perms usersMode;    // as the user's own (not root), its mode
+        const char* quoteStart; // the quote of the page the line matches
+        const char* cause;      // after the closed folder's path
+        bool topScreen;         // the refused start is a top screen's, which never keeps the folder
+    };
+    const Row rows[] = {
+        {"the data folder not writable", kDataFolder, fs::perms(0555), fs::perms(0555),
+         "the data folder cannot be used: ",
+         " is not writable: Permission denied", false},
+        {"a top screen's, the data folder not writable", kDataFolder, fs::perms(0555), fs::perms(0555),
+         "the data folder cannot be used: ", " is not writable: Permission denied", true},
+        {"a folder above it closed", "xdg/D11D59FE/", fs::perms(0700), fs::perms(0), "no data folder: ",
+         " is there, but this user (uid ", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WorkFolder folder;
+        writeBookingTree(folder);
+        const bool asRoot = ::geteuid() == 0;
+        constexpr uid_t kNobody = 65534;
+        std::vector<std::string> args;
+        std::string program = programPath().string();
+        if (asRoot) {
+            giveTo(folder.path(), kNobody, kNobody);
+            args = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+            program = "/usr/bin/setpriv";
+        }
+        const ProcessResult first = run(folder, args, std::chrono::seconds(60), program);
+        ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+        ASSERT_EQ(countLines(first.out, "main ran: loaded=true credit=7 error=false"), 1) << first.out;
+        std::vector<std::string> refusedArgs = args;
+        if (row.topScreen) {
+            // It has run before (its script fails, booking nothing): its own
+            // lock file is there and its user's.
+            refusedArgs.insert(refusedArgs.end(), {"top_screen_server='top1'", "cfg='config'"});
+            run(folder, refusedArgs, std::chrono::seconds(60), program);
+        }
+        const fs::path data = folder.path() / kDataFolder;
+        const std::set<std::string> before = listing(data);
+        // The lock files are there, and the terminal's user's.
+        ASSERT_EQ(std::count_if(before.begin(), before.end(),
+                                [](const std::string& name) { return name.ends_with(".dat.lock"); }),
+                  row.topScreen ? 2 : 1);
+
+        const fs::path closed = folder.path() / row.closed;
+        if (asRoot)
+            ASSERT_EQ(::chown(closed.c_str(), 0, 0), 0);
+        fs::permissions(closed, asRoot ? row.rootsMode : row.usersMode);
+        const ProcessResult refused = run(folder, refusedArgs, std::chrono::seconds(60), program);
+        EXPECT_EQ(refused.exitCode, kNoDataFolder) << refused.out << refused.err;
+        ASSERT_EQ(lines(refused.err).size(), 1u) << refused.err;
+        EXPECT_TRUE(
+            lineMatchesQuote(lines(refused.err)[0], pageQuote("operator.md", "| no data folder", row.quoteStart)))
+            << refused.err;
+        EXPECT_NE(refused.err.find(closed.string() + row.cause), std::string::npos) << refused.err;
+        EXPECT_EQ(countLines(refused.err, "Couldn't create"), 0) << refused.err;
+        EXPECT_EQ(countLines(refused.out, "main ran"), 0) << refused.out;
+
+        fs::permissions(closed, fs::perms(0700));
+        if (asRoot)
+            ASSERT_EQ(::chown(closed.c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(listing(data), before);
+        const ProcessResult next = run(folder, args, std::chrono::seconds(60), program);
+        EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+        EXPECT_EQ(countLines(next.out, "main ran: loaded=true credit=7 error=false"), 1) << next.out;
     }
-    const ProcessResult first = run(folder, args, std::chrono::seconds(60), program);
-    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    ASSERT_EQ(countLines(first.out, "main ran: loaded=true credit=7 error=false"), 1) << first.out;
-    const fs::path data = folder.path() / kDataFolder;
-    const std::set<std::string> before = listing(data);
-    // The lock file is there, and the terminal's user's.
-    ASSERT_EQ(std::count_if(before.begin(), before.end(), [](const std::string& name) { return name.ends_with(".dat.lock"); }),
-              1);
-
-    if (asRoot)
-        ASSERT_EQ(::chown(data.c_str(), 0, 0), 0);
-    fs::permissions(data, fs::perms(0555));
-    const ProcessResult refused = run(folder, args, std::chrono::seconds(60), program);
-    EXPECT_EQ(refused.exitCode, kNoDataFolder) << refused.out << refused.err;
-    ASSERT_EQ(lines(refused.err).size(), 1u) << refused.err;
-    EXPECT_TRUE(lineMatchesQuote(lines(refused.err)[0],
-                                 pageQuote("operator.md", "| no data folder", "the data folder cannot be used: ")))
-        << refused.err;
-    EXPECT_NE(refused.err.find(data.string() + " is not writable: Permission denied"), std::string::npos) << refused.err;
-    EXPECT_EQ(countLines(refused.out, "main ran"), 0) << refused.out;
-    EXPECT_EQ(listing(data), before);
-
-    fs::permissions(data, fs::perms(0700));
-    if (asRoot)
-        ASSERT_EQ(::chown(data.c_str(), kNobody, kNobody), 0);
-    const ProcessResult next = run(folder, args, std::chrono::seconds(60), program);
-    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
-    EXPECT_EQ(countLines(next.out, "main ran: loaded=true credit=7 error=false"), 1) << next.out;
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         Child second(folder, {}, "quva", {}, "second");
         const ProcessResult refused = second.wait();
         EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
-        EXPECT_EQ(refused.err, "The application is already running.\n");
+        // The refusal names the process that holds the lock, with its program.
+        EXPECT_EQ(refused.err, "The application is already running. Its process: pid " + std::to_string(first.pid()) +
+                                   ", " + programPath().string() + ".\n");
         EXPECT_EQ(countLines(refused.out, "second booked"), 0) << refused.out;
         EXPECT_EQ(countLines(refused.out, "GL Vendor"), 0) << "the refused process opened a window";
 

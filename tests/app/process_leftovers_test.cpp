@@ -1,7 +1,11 @@
 // What kills during saves leave in the data folder: the temporary files of
 // replacements cut short, empty or whole, of every writer. The next start
-// removes them, and nothing that only looks like one.
+// removes them, and nothing that only looks like one, nor a save under way
+// of the store of an identity that runs beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "tests/app/process_runner.h"
 
@@ -27,7 +31,9 @@ TEST(ProcessLeftovers, AStartRemovesTheTemporaryFilesOfEveryWriterAndNothingElse
         data + "data/app/linux-x64-1/.sign.html.k3J9aa",  // the staged update
         data + "data/app/linux-x64-1/.quva.Z9y8X7",
         data + "remote_config/.config.m1N2o3",       // the remote configuration's cache
+        data + ".3a7b.dat.B1b2B3",  // the store of an identity that does not run (its lock file free)
     };
+    folder.write(data + "3a7b.dat.lock", "");
     for (size_t i = 0; i < leftovers.size(); ++i)
         folder.write(leftovers[i], i % 2 ? "" : "a whole new file, never renamed");
     const std::vector<std::string> kept = {
@@ -42,9 +48,16 @@ TEST(ProcessLeftovers, AStartRemovesTheTemporaryFilesOfEveryWriterAndNothingElse
         data + "data/app/linux-x64-2/.sign.html.k3J9aa",
         data + "notes/.a.b1C2d3",
         ".config.html.a1B2c3",  // the working folder
+        // A save under way of the store of an identity that runs beside
+        // (this test holds its lock, as a top screen's process would).
+        data + ".2f16419.dat.Ab12Cd",
     };
     for (const std::string& name : kept)
         folder.write(name, "keep");
+    folder.write(data + "2f16419.dat.lock", "");
+    const int besideLock = ::open((folder.path() / (data + "2f16419.dat.lock")).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(besideLock, 0);
+    ASSERT_EQ(::flock(besideLock, LOCK_EX | LOCK_NB), 0);
     // A folder and a link in the shape.
     fs::create_directories(folder.path() / (data + ".folder.abcdef"));
     fs::create_symlink(folder.path() / (data + "crashimg"), folder.path() / (data + ".link.abcdef"));
@@ -59,6 +72,7 @@ TEST(ProcessLeftovers, AStartRemovesTheTemporaryFilesOfEveryWriterAndNothingElse
         EXPECT_EQ(folder.read(name), "keep") << name;
     EXPECT_TRUE(fs::is_directory(folder.path() / (data + ".folder.abcdef")));
     EXPECT_TRUE(fs::is_symlink(folder.path() / (data + ".link.abcdef")));
+    ::close(besideLock);
 }
 
 }  // namespace

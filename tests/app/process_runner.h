@@ -155,6 +155,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t pid() const { return _pid; }
+
     void signal(int number) const {
         if (_pid > 0 && !_collected)
             kill(_pid, number);

@@ -8,8 +8,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
@@ -217,6 +219,145 @@ TEST(ProcessUpdate, AFollowedBuildEndsInOrderWhenItsFollowerIsKilled) {
     const std::string out = folder.read("run.out");
     EXPECT_EQ(countLines(out, "stopped by the operator (SIGTERM): ending in order"), 1) << out;
     EXPECT_EQ(countLines(out, "service release: log writer"), 2) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// An update's new build is the installation it replaces, though it runs from
+// another folder: the value the old build saved is the one it loads, and a
+// start of the old program while it runs is refused by the single-instance
+// lock, naming the new build's process. The new build waits for the old
+// one to let go of that lock with the rest of the installation: as it ends,
+// or, with `waitUpdate`, before it follows the new build to its end.
+TEST(ProcessUpdate, TheNewBuildIsTheInstallationItReplaces) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const bool waitUpdate : {false, true}) {
+        SCOPED_TRACE(waitUpdate ? "waitUpdate" : "no waitUpdate");
+        WorkFolder folder;
+        const fs::path oldBuild = installProgram(folder, "old-build");
+        const fs::path newBuild = installProgram(folder, "new-build");
+        writeScriptTree(folder,
+                        "if io.open('refused-run') then\n"
+                        "  oxy.log('the refused run ran')\n"
+                        "elseif not io.open('new-started') then\n"
+                        "  oxy.log('saved: ', tostring(oxy.Cookie.save({kept = 'before the update'})))\n"
+                        "else\n"
+                        "  local f = io.open('new-ran', 'w')\n"
+                        "  f:write('cookie=', tostring(oxy.Cookie.load().kept))\n"
+                        "  f:close()\n"
+                        "  io.open('new-ran-done', 'w'):close()\n"
+                        "  local start = os.time()\n"
+                        "  while not io.open('go') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "end\n"
+                        "oxy.Run('_exit')()");
+        const ProcessResult saved = run(folder, {}, std::chrono::seconds(60), oldBuild.string());
+        EXPECT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+        EXPECT_EQ(countLines(saved.out, "saved: true"), 1) << saved.out;
+
+        const std::string program = "#!/bin/sh\n: > new-started\nexec " + newBuild.string() + "\n";
+        stageBuild(folder, keys, program, program);
+        // The key on the old build's command line only: the new build starts no update.
+        const std::string key = "update_public_key='" + keys.publicDerFile().string() + "'";
+        Child old(folder, {key, waitUpdate ? "waitUpdate=true" : "waitUpdate=false"}, oldBuild.string(), {}, "old");
+        ASSERT_TRUE(waitForFile(folder.path() / "new-ran-done")) << folder.read("old.out");
+        EXPECT_EQ(folder.read("new-ran"), "cookie=before the update");
+
+        folder.write("refused-run", "");
+        const ProcessResult refused = run(folder, {}, std::chrono::seconds(60), oldBuild.string());
+        EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
+        EXPECT_EQ(refused.err.rfind("The application is already running. Its process: pid ", 0), 0) << refused.err;
+        EXPECT_NE(refused.err.find(newBuild.string()), std::string::npos) << refused.err;
+        EXPECT_EQ(countLines(refused.out, "the refused run ran"), 0) << refused.out;
+
+        // The new build, no child of this test, ends before its folder goes.
+        const std::string named = "Its process: pid ";
+        const size_t at = refused.err.find(named);
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const std::string proc = "/proc/" + std::to_string(std::stol(refused.err.substr(at + named.size())));
+        folder.write("go", "");
+        for (int i = 0; i < 3000 && fs::exists(proc); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(fs::exists(proc)) << "the new build did not end";
+        // A followed build's end is the old build's: here the new build's `_exit`.
+        const ProcessResult ended = old.wait();
+        EXPECT_EQ(ended.exitCode, waitUpdate ? 0 : 1) << ended.out << ended.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The installation's folder passed on to a build is its identity (its store
+// here), and the build's alone: the variable is gone from what its scripts,
+// and the processes they start, see.
+TEST(ProcessUpdate, TheInstallationFolderPassedOnIsTheBuildsIdentityAndNotItsChildrens) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "if io.open('save') then oxy.Cookie.save({kept = 'passed on'}) end\n"
+                    "oxy.log('store: ', tostring(oxy.Cookie.load().kept), ' variable: ',"
+                    "        tostring(os.getenv('QUVA_INSTALLATION_FOLDER')))\n"
+                    "oxy.Run('_exit')()");
+    const std::map<std::string, std::string> passedOn = {{"QUVA_INSTALLATION_FOLDER", "/opt/replaced-program/"}};
+    folder.write("save", "");
+    const ProcessResult saved = run(folder, {}, std::chrono::seconds(60), "quva", passedOn);
+    EXPECT_EQ(countLines(saved.out, "store: passed on variable: nil"), 1) << saved.out << saved.err;
+    fs::remove(folder.path() / "save");
+    const ProcessResult own = run(folder, {});
+    EXPECT_EQ(countLines(own.out, "store: nil variable: nil"), 1) << own.out << own.err;
+    const ProcessResult again = run(folder, {}, std::chrono::seconds(60), "quva", passedOn);
+    EXPECT_EQ(countLines(again.out, "store: passed on variable: nil"), 1) << again.out << again.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Builds run from the staging folder before they were told their
+// installation kept the game's value under that folder's identity: a build
+// that is now told reads that value while its file is the newer one, and
+// its next save goes to the installation's own file, which every later
+// start, the installed program's too, reads.
+TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarriedOver) {
+    WorkFolder folder;
+    const fs::path installed = installProgram(folder, "installed");
+    const fs::path staged = installProgram(folder, "staging");
+    writeScriptTree(folder,
+                    "local value = io.open('value') and io.open('value'):read('a')\n"
+                    "oxy.log('store: ', tostring(oxy.Cookie.load().kept))\n"
+                    "if value then oxy.log('saved: ', tostring(oxy.Cookie.save({kept = value}))) end\n"
+                    "oxy.Run('_exit')()");
+    const std::map<std::string, std::string> told = {
+        {"QUVA_INSTALLATION_FOLDER", installed.parent_path().string() + "/"}};
+    const struct {
+        const char* what;
+        fs::path program;
+        bool toldItsInstallation;
+        const char* value;   // saved after the load, when set
+        const char* loaded;
+    } steps[] = {
+        {"the installed program saves", installed, false, "installed", "nil"},
+        {"an earlier update's build, from the staging folder, saves", staged, false, "staged", "nil"},
+        {"a build told its installation reads the newer", staged, true, nullptr, "staged"},
+        {"and saves to the installation's", staged, true, "carried", "staged"},
+        {"which the installed program reads", installed, false, nullptr, "carried"},
+        {"as every later update's build does", staged, true, nullptr, "carried"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        fs::remove(folder.path() / "value");
+        if (step.value)
+            folder.write("value", step.value);
+        const ProcessResult r = run(folder, {}, std::chrono::seconds(60), step.program.string(),
+                                    step.toldItsInstallation ? told : std::map<std::string, std::string>{});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, std::string("store: ") + step.loaded), 1) << r.out;
+        if (step.value)
+            EXPECT_EQ(countLines(r.out, "saved: true"), 1) << r.out;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/murmur_hash.h"
 #include "script/cookie_identity.h"
+#include "script/installation_folder.h"
 #include "tests/base/hex_bytes.h"
 
 namespace {
@@ -141,6 +142,30 @@ TEST(CookieIdentity, PiecesInTheirOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(script::cookieIdentity(c.parts), c.identity);
+}
+
+// An update's new build is told the folder of the program it replaces; a
+// value of no folder's shape leaves it the installation of its own folder,
+// and a normal start (nothing told) keeps the name its store always had.
+TEST(CookieIdentity, TheInstallationFolderIsTheOnePassedOnWhenItIsAFolderPath) {
+    const struct {
+        const char* passedOn;
+        const char* chosen;
+        bool ignored;
+    } cases[] = {
+        {nullptr, "/srv/staging/", false},
+        {"/opt/term/", "/opt/term/", false},
+        {"/", "/", false},
+        {"", "/srv/staging/", true},
+        {"opt/term/", "/srv/staging/", true},
+        {"/opt/term", "/srv/staging/", true},
+    };
+    for (const auto& c : cases) {
+        bool ignored = !c.ignored;
+        EXPECT_EQ(script::chooseInstallationFolder(c.passedOn, "/srv/staging/", &ignored), c.chosen)
+            << (c.passedOn ? c.passedOn : "(unset)");
+        EXPECT_EQ(ignored, c.ignored) << (c.passedOn ? c.passedOn : "(unset)");
+    }
 }
 
 TEST(CookieIdentity, FileNameIsTheHashInShortHex) {

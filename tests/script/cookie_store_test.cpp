@@ -49,6 +49,13 @@ int openDescriptors() {
 // The child ends with _exit, skipping the test's teardown.
 using test_support::inChildProcess;
 
+// The refusal of a start while this test process holds the lock: it names
+// this process with its program.
+std::string refusalNamingThisProcess() {
+    return "The application is already running. Its process: pid " + std::to_string(::getpid()) + ", " +
+           std::filesystem::read_symlink("/proc/self/exe").string() + ".";
+}
+
 // The start-up as main runs it: the lock or the message and exit code -1.
 int startUp(std::string& message) {
     try {
@@ -263,12 +270,28 @@ TEST_F(CookieStore, LockTwiceKeepsOneDescriptor) {
     EXPECT_EQ(cookie.lockPath(), home.dataFolder() + cookie.fileName() + ".lock");
 }
 
+// Holding the lock, the store clears what a crash left of its own saves,
+// and nothing of another identity's, which may be under way beside it.
+TEST_F(CookieStore, TakingTheLockClearsWhatACrashLeftOfItsOwnSaves) {
+    VekCookie cookie;
+    const std::string own = home.dataFolder() + "." + cookie.fileName() + ".Ab12Cd";
+    const std::string other = home.dataFolder() + ".2f16419.dat.Ab12Cd";
+    writeBytes(own, "torn");
+    writeBytes(other, "beside");
+    ASSERT_TRUE(cookie.lock());
+    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    // The other identity's store is held by no process here: nothing to leave alone.
+    EXPECT_FALSE(VekCookie::heldByAnotherProcess(home.dataFolder(), "2f16419.dat"));
+    EXPECT_FALSE(VekCookie::heldByAnotherProcess(home.dataFolder(), cookie.fileName()));  // this process's own
+}
+
 TEST_F(CookieStore, SecondProcessIsRefused) {
     VekCookie first;
     ASSERT_TRUE(first.lock());
     const test_support::ChildEnd refused = inChildProcess(startUp);
     EXPECT_EQ(refused.exitCode, 255);  // exit code -1
-    EXPECT_EQ(refused.said, "The application is already running.");
+    EXPECT_EQ(refused.said, refusalNamingThisProcess());
     EXPECT_TRUE(first.lockHeld());
     // A second object in the same process is refused too (the lock belongs
     // to the open file, not to the process).
@@ -382,7 +405,7 @@ TEST_F(CookieStore, TheLockHoldsWhenTheDataFolderGoesAway) {
         change(home.dataFolder());
         const test_support::ChildEnd refused = inChildProcess(startUp);
         EXPECT_EQ(refused.exitCode, 255);
-        EXPECT_EQ(refused.said, "The application is already running.");
+        EXPECT_EQ(refused.said, refusalNamingThisProcess());
         VekCookie second;
         EXPECT_FALSE(second.lock());
         EXPECT_EQ(second.lockFailure(), "");
@@ -405,6 +428,7 @@ TEST_F(CookieStore, TheLockBelongsToTheInstallationWithItsDataFolder) {
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(older.lock());
     EXPECT_EQ(older.lockFailure(), "");
+    EXPECT_EQ(older.lockHolder(), ::getpid());  // named from the file's lock
     ::close(fd);
     EXPECT_TRUE(older.lock());
     EXPECT_NE(firstFolder, home.dataFolder());

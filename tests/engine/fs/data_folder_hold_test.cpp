@@ -1,7 +1,8 @@
 // The data folder's hold: a folder another process keeps is refused to
 // this one with the keeper named, all but its caches; a start that waits
 // takes it over once the keeper has ended; a folder marked absent refuses
-// everything below it.
+// everything below it. The store of this process's own identity is not the
+// folder's to refuse, but where the folder is absent.
 #include "engine/fs/data_folder_hold.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,12 @@ TEST(DataFolderHold, AFolderAnotherProcessKeepsIsRefusedButItsCachesUntilItEnds)
                                 0),
               0u)
         << refused.why;
+    // The store of this process's identity is its own: written beside the keeper.
+    engine::file::keepOwnFile("5c89519b.dat");
     const Row rows[] = {
+        {folder + "5c89519b.dat", false},
+        {folder + "6d.dat", true},
+        {folder + "saves/5c89519b.dat", true},
         {folder, true},
         {folder.substr(0, folder.size() - 1), true},
         {folder + "saves/accounting.img", true},
@@ -78,6 +84,9 @@ TEST(DataFolderHold, AFolderAnotherProcessKeepsIsRefusedButItsCachesUntilItEnds)
     EXPECT_EQ(engine::file::writeAtomically(folder, "image", "lost", 0600, &error), engine::file::WriteResult::Failed);
     EXPECT_NE(error.find(refused.why), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(folder + "image"));
+    EXPECT_EQ(engine::file::writeAtomically(folder, "5c89519b.dat", "own", 0600, &error),
+              engine::file::WriteResult::Replaced)
+        << error;
 
     // Once the keeper ends, a start that waits for it keeps the folder.
     ASSERT_EQ(::write(end[1], "x", 1), 1);
@@ -96,9 +105,21 @@ TEST(DataFolderHold, AFolderAnotherProcessKeepsIsRefusedButItsCachesUntilItEnds)
         {folder + "saves/accounting.img", true},
         {folder + "data/.cache/a", true},
         {folder + "shader_cache/1.bin", true},
+        {folder + "5c89519b.dat", true},
         {top / "database/x", false},
     };
     expectRefusals(absentRows, "not there");
+    // A top screen's process, which never keeps the folder, is refused it
+    // as one that finds it kept, whatever started first.
+    engine::file::leaveDataFolderToGame(folder, "the game's");
+    EXPECT_EQ(engine::file::dataFolderHold().hold, engine::file::DataFolderHold::LeftToGame);
+    const Row topScreenRows[] = {
+        {folder + "saves/accounting.img", true},
+        {folder + "shared.img", true},
+        {folder + "data/.cache/a", false},
+        {folder + "5c89519b.dat", false},
+    };
+    expectRefusals(topScreenRows, "the game's");
     // No folder (the current directory) refuses nothing.
     engine::file::markDataFolderAbsent("", "");
     EXPECT_EQ(engine::file::dataFolderHoldRefusal(folder + "saves/accounting.img"), "");

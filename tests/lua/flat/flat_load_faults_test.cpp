@@ -38,8 +38,13 @@ TEST(FlatLoadFaults, AnImageThatCouldNotBeReadIsNeverSavedOver) {
         {"the file read", true, Call::Read, 0, true, "", true, "\50\0\0\0", ""},
         {"open EMFILE", true, Call::OpenFile, EMFILE, false, "Too many open files", false, "\43\0\0\0",
          "error: can't read file"},
+        // The refused save says what would let it through: a fault that
+        // passes, or a file that must be mended first.
         {"read EIO", true, Call::Read, EIO, false, "Input/output error", false, "\43\0\0\0",
-         "error: not saved over"},
+         "(Input/output error), so that what it holds is not replaced unseen: a load that reads it lets the image "
+         "be saved again"},
+        {"open EACCES", true, Call::OpenFile, EACCES, false, "Permission denied", false, "\43\0\0\0",
+         "(Permission denied), so that what it holds is not replaced unseen: the file must be mended"},
     };
     int image = 0;
     for (const Row& row : rows) {

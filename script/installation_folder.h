@@ -1,0 +1,43 @@
+#pragma once
+// The program folder of the installation this process belongs to, the first
+// piece of its identity (cookie_identity.h): the folder of its own program,
+// or, for an update's new build (started from the staging folder, or from
+// wherever the staged program execs), the folder of the program it replaces,
+// as the build that started it passed it on. So the new build is the same
+// installation: it finds the store the old build saved and holds the same
+// single-instance lock, and a start of the old program while it runs is
+// refused. A build that starts an update passes on what it has itself, so
+// that an update of an update stays the installation too.
+#include <string>
+#include <string_view>
+
+namespace script {
+
+// The environment variable in which a build that starts an update hands on
+// the installation's program folder.
+inline constexpr const char* kInstallationFolderVariable = "QUVA_INSTALLATION_FOLDER";
+
+// The installation's program folder, with its trailing separator: the
+// variable's value when it is an absolute folder path ("/" first and last),
+// else the program's own folder as SDL reports it ("" when SDL has none). A
+// value of another shape is ignored with a warning line. Read once; the same
+// text on every later call.
+const std::string& installationFolder();
+
+// The program's own folder as SDL reports it ("" when SDL has none): the
+// installation folder of every start that was passed none. Read once.
+const std::string& ownProgramFolder();
+
+// installationFolder(), then the variable removed from the environment, so
+// that no process this one starts takes it for its own (a top screen's
+// program started by a game's script): a build that starts an update
+// passes the folder on itself. Called first thing in main, before any
+// thread runs (the environment is not changed under a reader).
+void takeInstallationFolder();
+
+// The choice above, without the process: `passedOn` is the variable's value
+// (null when unset), `ownFolder` the program's own folder; `ignored`, when
+// given, is set to whether a value was there and ignored.
+std::string chooseInstallationFolder(const char* passedOn, std::string_view ownFolder, bool* ignored = nullptr);
+
+}  // namespace script
