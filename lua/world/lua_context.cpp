@@ -1,5 +1,6 @@
 #include "lua/world/lua_context.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
@@ -26,6 +27,28 @@ lua_State* newState() {
         throw LuaIntf::LuaException("can not allocate new lua state");
     lua_gc(L, LUA_GCGEN, 0, 0);
     return L;
+}
+
+// The young generation a minor collection comes after, in bytes. Lua sizes
+// it as a share of the whole heap (20 %), which the world's own objects
+// swell: in the game's world, some 0.9 MB of bindings before any script
+// runs, a minor collection came after some 170 KB of new objects, more than
+// the first-level cache holds, and a loop making many new strings met each
+// of them again out of the cache, with the string table growing and
+// shrinking again around every collection. The share is set once the
+// bindings are made so that the young generation is about what Lua's own
+// share makes of a script thread's world (some 100 KB); as a script's own
+// heap grows, the young generation grows with it, as it does in the stock
+// interpreter's. A script's `collectgarbage("generational", minor)` sets
+// its own.
+constexpr size_t kYoungGenerationBytes = 20 * 1024;
+constexpr int kLargestMinorShare = 20;  // Lua's own, percent
+
+void sizeYoungGeneration(lua_State* L) {
+    const size_t heap = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB));
+    const size_t share = heap == 0 ? kLargestMinorShare : (kYoungGenerationBytes * 100 + heap / 2) / heap;
+    const int percent = share < 1 ? 1 : share > kLargestMinorShare ? kLargestMinorShare : static_cast<int>(share);
+    lua_gc(L, LUA_GCGEN, percent, 0);
 }
 
 const char* modeText(ChunkMode mode) { return mode == ChunkMode::TextOnly ? "t" : "bt"; }
@@ -87,6 +110,7 @@ void LuaContext::init(unsigned mask, LuaClassRegistry& registry) {
         binding->init();
         _classes.emplace_back(std::move(binding), entry.name);
     }
+    sizeYoungGeneration(state());
 }
 
 void LuaContext::runString(const std::string& text, ChunkMode mode) {
