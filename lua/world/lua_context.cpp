@@ -32,16 +32,18 @@ lua_State* newState() {
 // The young generation a minor collection comes after, in bytes. Lua sizes
 // it as a share of the whole heap (20 %), which the world's own objects
 // swell: in the game's world, some 0.9 MB of bindings before any script
-// runs, a minor collection came after some 170 KB of new objects, more than
-// the first-level cache holds, and a loop making many new strings met each
-// of them again out of the cache, with the string table growing and
-// shrinking again around every collection. The share is set once the
-// bindings are made so that the young generation is about what Lua's own
-// share makes of a script thread's world (some 100 KB); as a script's own
-// heap grows, the young generation grows with it, as it does in the stock
-// interpreter's. A script's `collectgarbage("generational", minor)` sets
-// its own.
-constexpr size_t kYoungGenerationBytes = 20 * 1024;
+// runs, a minor collection came after some 170 KB of new objects, and a
+// loop making many new strings grew the string table and shrank it again
+// around every collection, each time over all of its buckets, and met every
+// string again out of the first-level cache. The share is set once the
+// bindings are made, so that the young generation is about 90 KB: below
+// that growth of the string table, and no smaller, since every minor
+// collection walks again each old table a script wrote into since the last
+// (a list it appends to), however large. As a script's own heap grows, the
+// young generation grows with it, as it does in the stock interpreter's. A
+// world smaller than 450 KB (a script thread's, some 100 KB) keeps Lua's
+// share. A script's `collectgarbage("generational", minor)` sets its own.
+constexpr size_t kYoungGenerationBytes = 90 * 1024;
 constexpr int kLargestMinorShare = 20;  // Lua's own, percent
 
 void sizeYoungGeneration(lua_State* L) {
