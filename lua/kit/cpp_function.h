@@ -220,11 +220,29 @@ int closureEntry(lua_State* L) {
     return guardedCall(L, ErrorAt::Text, [box](lua_State* S) { return Mode::call(S, box->fn); });
 }
 
+// Whether calling the callable leaves it as it was: not so for a mutable
+// lambda, whose captures each call may change for the next.
+template <class Op>
+struct ConstCallOperator : std::false_type {};
+template <class R, class C, class... A>
+struct ConstCallOperator<R (C::*)(A...) const> : std::true_type {};
+template <class R, class C, class... A>
+struct ConstCallOperator<R (C::*)(A...) const noexcept> : std::true_type {};
+
+template <class F>
+constexpr bool callLeavesItAsItWas() {
+    if constexpr (std::is_class_v<F>)
+        return ConstCallOperator<decltype(&F::operator())>::value;
+    else
+        return true;
+}
+
 // A callable kept in the closure's upvalues, a Lua integer for each eight
-// of its bytes.
+// of its bytes: each call reads a copy of it from there, so only one that
+// a call leaves as it was.
 template <class F>
 constexpr bool kCallableInUpvalues = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
-                                     sizeof(F) <= 4 * sizeof(lua_Integer);
+                                     sizeof(F) <= 4 * sizeof(lua_Integer) && callLeavesItAsItWas<F>();
 
 // None for a callable without state (a lambda capturing nothing): then the
 // function is a light C function, no object at all.

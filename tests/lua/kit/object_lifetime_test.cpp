@@ -105,9 +105,9 @@ TEST_F(ObjectLifetime, BoundFunctionsReleaseWhatTheyCaptureWhenCollected) {
     EXPECT_EQ(captured.use_count(), 1);
 }
 
-// Small plain callables lie in the closure's own upvalues, larger or
-// non-trivial ones in a userdata: every form keeps each byte of what it
-// captured through collections.
+// Small plain callables lie in the closure's own upvalues, larger,
+// non-trivial or mutable ones in a userdata: every form keeps each byte of
+// what it captured through collections, and what a call changes.
 TEST_F(ObjectLifetime, BoundFunctionsKeepWhatTheyCaptureInEveryForm) {
     kit_test::KitState lua;
     const LuaIntf::LuaRef globals = LuaIntf::LuaRef::globals(lua.L());
@@ -123,9 +123,12 @@ TEST_F(ObjectLifetime, BoundFunctionsKeepWhatTheyCaptureInEveryForm) {
     globals.rawsetFunction("fourWords", [w1, w2, w3, w4] { return w1 == -1 && w2 == INT64_MIN && w3 == 0x0123456789abcdef && w4 == 3; });
     globals.rawsetFunction("fiveWords", [w1, w2, w3, w4, a] { return w1 + w4 + a == -5 && w2 == INT64_MIN && w3 == 0x0123456789abcdef; });
     globals.rawsetFunction("owning", [shared] { return *shared; });
+    globals.rawsetFunction("counting", [count = 0]() mutable { return ++count; });
     ASSERT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
     EXPECT_EQ(lua.eval("none(), pointer(), mixed(), fourWords(), fiveWords(), owning()"),
               "none 42 -7 1073741824 -0.100000 true true shared");
+    // A mutable lambda's captures are the same from call to call.
+    EXPECT_EQ(lua.eval("counting(), counting(), counting()"), "1 2 3");
 }
 
 TEST_F(ObjectLifetime, BorrowedObjectsAreNeverReleasedByLua) {
