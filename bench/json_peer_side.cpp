@@ -1,6 +1,6 @@
 // The terminal's side of the JSON comparison (bench/compare_json): runs a Lua
-// script on a state with a script world's block arena, as a game's script
-// runs, with the script API's JSON functions as oxy.utils.toJSON and
+// script on a state with a script world's block arena and generational
+// collector, as a game's script runs, with the script API's JSON functions as oxy.utils.toJSON and
 // oxy.utils.fromJSON, the very C functions the bindings register.
 //
 //   json_peer_side <script.lua> [arguments...]
@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     lua_State* L = luaUnit::newPooledLuaState();
     if (!L)
         return 1;
+    // The collector a world runs.
+    lua_gc(L, LUA_GCGEN, 0, 0);
     luaL_openlibs(L);
     lua_newtable(L);
     lua_newtable(L);

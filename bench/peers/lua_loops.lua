@@ -1,15 +1,17 @@
 -- Lua's own loops, the same in every world and in the stock interpreter
 -- (bench/compare_lua_loops): arithmetic, calls of a Lua function, table
--- writes, string building, switches between two coroutines and errors
--- raised and caught, no C function inside the loops but for the one that
--- joins the built strings, the coroutine library's (in the terminal's
--- worlds, the replacements that tell the stop which coroutine runs) and
--- pcall and error; then the allocation-heavy programs, each checking its
--- result: a sieve over a table, a loop-finding search over a graph of small
--- tables, binary trees, a JSON round trip of many small records (encoder and
--- decoder in Lua), collector steps and full collections beside 20,000 live
--- tables. Each loop runs LOOP_REPEATS times (the global, default 5);
--- LOOP_ONLY, when set, names the loops to run, separated by commas. A line
+-- writes, string building, many distinct new strings, switches between two
+-- coroutines and errors raised and caught, no C function inside the loops
+-- but for the one that joins the built strings, the coroutine library's (in
+-- the terminal's worlds, the replacements that tell the stop which
+-- coroutine runs) and pcall and error; then the allocation-heavy programs,
+-- each checking its result: a sieve over a table, a loop-finding search over
+-- a graph of small tables, binary trees, a JSON round trip of many small
+-- records (encoder and decoder in Lua), collector steps and full collections
+-- beside 20,000 live tables, and the sieve, collector steps and full
+-- collections again under the incremental collector. Each loop runs
+-- LOOP_REPEATS times (the global, default 5); LOOP_ONLY, when set, names the
+-- loops to run, separated by commas. A line
 -- "loop <name> ms=<fastest> median=<median>" for each, then "loops done". The times are the CPU time of the thread that
 -- runs the loops (Linux's /proc/thread-self/schedstat, in nanoseconds),
 -- where os.clock would count every thread of the process: in the terminal
@@ -65,6 +67,17 @@ local function stringBuilding()
         parts[#parts + 1] = "item " .. i
     end
     return #table.concat(parts, ",")
+end
+
+-- Many new strings that are all different, as a game building names and
+-- messages makes them: each iteration two (the number's text and the whole),
+-- garbage at once.
+local function distinctStrings()
+    local length = 0
+    for i = 1, 800000 do
+        length = length + #("a" .. i .. "b")
+    end
+    return length
 end
 
 local function coroutineSwitches()
@@ -279,13 +292,18 @@ end
 
 -- A frame's collector step, `collectgarbage("step")`, beside 20,000 live
 -- tables; then full collections beside them.
-local function collectorSteps()
+local function stepsBesideLiveTables(steps)
     local live = {}
     for i = 1, 20000 do live[i] = {i} end
-    for _ = 1, 1000000 do collectgarbage("step", 0) end
+    for _ = 1, steps do collectgarbage("step", 0) end
     assert(#live == 20000 and live[20000][1] == 20000)
     return #live
 end
+
+-- A generational step is a minor collection of what is new; an incremental
+-- one walks a good part of the whole heap, its objects and the world's.
+local function collectorSteps() return stepsBesideLiveTables(1000000) end
+local function incrementalSteps() return stepsBesideLiveTables(1000) end
 
 local function fullCollections()
     local live = {}
@@ -294,11 +312,16 @@ local function fullCollections()
     assert(#live == 20000 and live[20000][1] == 20000)
     return #live
 end
+-- The loops a game that asks for Lua's incremental collector meets
+-- (`collectgarbage("incremental")`, as games written for other engines do):
+-- the runner switches the collector before the loop and back after it,
+-- outside the time.
 local loops = {
     {"arithmetic", arithmetic},
     {"calls", calls},
     {"table writes", tableWrites},
     {"string building", stringBuilding},
+    {"distinct strings", distinctStrings},
     {"coroutine switches", coroutineSwitches},
     {"errors raised", errorsRaised},
     {"sieve", sieve},
@@ -307,20 +330,25 @@ local loops = {
     {"json round trip", jsonRoundTrip},
     {"collector steps", collectorSteps},
     {"full collections", fullCollections},
+    {"incremental sieve", sieve, "incremental"},
+    {"incremental steps", incrementalSteps, "incremental"},
+    {"incremental collections", fullCollections, "incremental"},
 }
 
 for _, loop in ipairs(loops) do
-    local name, run = loop[1], loop[2]
+    local name, run, mode = loop[1], loop[2], loop[3]
     if only and not only:find("," .. name .. ",", 1, true) then
         goto skipped
     end
     local times = {}
+    if mode then collectgarbage(mode) end
     for r = 1, repeats do
         collectgarbage()
         local start = cpuMs()
         run()
         times[r] = cpuMs() - start
     end
+    if mode then collectgarbage("generational") end
     table.sort(times)
     print(("loop %s ms=%.3f median=%.3f"):format(name, times[1], times[(repeats + 1) // 2]))
     ::skipped::

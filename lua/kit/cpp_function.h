@@ -1,7 +1,11 @@
 #pragma once
-// Native callables as Lua functions: a C closure whose one upvalue is a full
-// userdata holding a copy of the callable (with a "__gc" that destroys it
-// when the callable needs destruction). Arguments are read by the callable's
+// Native callables as Lua functions: a C closure holding a copy of the
+// callable. A small callable of plain bytes (a function or member function
+// pointer, a lambda capturing pointers or numbers) lies in the closure's own
+// upvalues as integers, so that the function is one object for the
+// collector to mark and sweep; any other in a full userdata, the closure's
+// one upvalue (with a "__gc" that destroys it when the callable needs
+// destruction). Arguments are read by the callable's
 // parameter types, the result is pushed by its return type, and a
 // std::exception leaving the callable becomes a Lua error carrying exactly
 // its text (a std::invalid_argument with the caller's place first); one that
@@ -12,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <new>
@@ -215,28 +220,86 @@ int closureEntry(lua_State* L) {
     return guardedCall(L, ErrorAt::Text, [box](lua_State* S) { return Mode::call(S, box->fn); });
 }
 
+// Whether calling the callable leaves it as it was: not so for a mutable
+// lambda, whose captures each call may change for the next.
+template <class Op>
+struct ConstCallOperator : std::false_type {};
+template <class R, class C, class... A>
+struct ConstCallOperator<R (C::*)(A...) const> : std::true_type {};
+template <class R, class C, class... A>
+struct ConstCallOperator<R (C::*)(A...) const noexcept> : std::true_type {};
+
+template <class F>
+constexpr bool callLeavesItAsItWas() {
+    if constexpr (std::is_class_v<F>)
+        return ConstCallOperator<decltype(&F::operator())>::value;
+    else
+        return true;
+}
+
+// A callable kept in the closure's upvalues, a Lua integer for each eight
+// of its bytes: each call reads a copy of it from there, so only one that
+// a call leaves as it was.
+template <class F>
+constexpr bool kCallableInUpvalues = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+                                     sizeof(F) <= 4 * sizeof(lua_Integer) && callLeavesItAsItWas<F>();
+
+// None for a callable without state (a lambda capturing nothing): then the
+// function is a light C function, no object at all.
+template <class F>
+constexpr int kUpvalueWords =
+    std::is_empty_v<F> ? 0 : static_cast<int>((sizeof(F) + sizeof(lua_Integer) - 1) / sizeof(lua_Integer));
+
+template <class F>
+using UpvalueWords = std::array<lua_Integer, kUpvalueWords<F> == 0 ? 1 : kUpvalueWords<F>>;
+
+template <class F, class Mode>
+int inlineClosureEntry(lua_State* L) {
+    UpvalueWords<F> words{};
+    for (int i = 0; i < kUpvalueWords<F>; ++i)
+        words[static_cast<size_t>(i)] = lua_tointegerx(L, lua_upvalueindex(i + 1), nullptr);
+    alignas(F) unsigned char bytes[sizeof(F)];
+    std::memcpy(bytes, words.data(), sizeof(F));
+    F* fn = std::launder(reinterpret_cast<F*>(bytes));
+    return guardedCall(L, ErrorAt::Text, [fn](lua_State* S) { return Mode::call(S, *fn); });
+}
+
+// The closure over a userdata holding the callable.
+template <class Mode, class Stored>
+void pushBoxedFunction(lua_State* L, Stored fn) {
+    using Box = CallableBox<Stored>;
+    static_assert(alignof(Box) <= kUserdataAlignment, "callable too strictly aligned for a Lua userdata");
+    void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
+    new (memory) Box{std::move(fn)};
+    if constexpr (!std::is_trivially_destructible_v<Stored>) {
+        if (lua_rawgetp(L, LUA_REGISTRYINDEX, &CallableGcKey<Stored>::key) != LUA_TTABLE) {
+            lua_pop(L, 1);
+            lua_createtable(L, 0, 1);
+            lua_pushcfunction(L, &destroyCallable<Stored>);
+            lua_setfield(L, -2, "__gc");
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, &CallableGcKey<Stored>::key);
+        }
+        lua_setmetatable(L, -2);
+    }
+    lua_pushcclosure(L, &closureEntry<Stored, Mode>, 1);
+}
+
 }  // namespace detail
 
 // Pushes `fn` as a Lua function that reads its arguments as Mode says.
 template <class Mode = CallMode<1>, class F>
 void pushFunction(lua_State* L, F fn) {
     using Stored = std::decay_t<F>;
-    using Box = detail::CallableBox<Stored>;
-    static_assert(alignof(Box) <= kUserdataAlignment, "callable too strictly aligned for a Lua userdata");
-    void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
-    new (memory) Box{std::move(fn)};
-    if constexpr (!std::is_trivially_destructible_v<Stored>) {
-        if (lua_rawgetp(L, LUA_REGISTRYINDEX, &detail::CallableGcKey<Stored>::key) != LUA_TTABLE) {
-            lua_pop(L, 1);
-            lua_createtable(L, 0, 1);
-            lua_pushcfunction(L, &detail::destroyCallable<Stored>);
-            lua_setfield(L, -2, "__gc");
-            lua_pushvalue(L, -1);
-            lua_rawsetp(L, LUA_REGISTRYINDEX, &detail::CallableGcKey<Stored>::key);
-        }
-        lua_setmetatable(L, -2);
+    if constexpr (detail::kCallableInUpvalues<Stored>) {
+        detail::UpvalueWords<Stored> words{};
+        std::memcpy(words.data(), &fn, sizeof(Stored));
+        for (int i = 0; i < detail::kUpvalueWords<Stored>; ++i)
+            lua_pushinteger(L, words[static_cast<size_t>(i)]);
+        lua_pushcclosure(L, &detail::inlineClosureEntry<Stored, Mode>, detail::kUpvalueWords<Stored>);
+    } else {
+        detail::pushBoxedFunction<Mode>(L, std::move(fn));
     }
-    lua_pushcclosure(L, &detail::closureEntry<Stored, Mode>, 1);
 }
 
 template <class F>

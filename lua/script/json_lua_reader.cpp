@@ -530,6 +530,13 @@ void parseOnce(lua_State* L, ParseCall& call) {
 int fromJSON(lua_State* L, const char* text) {
     if (!lua_checkstack(L, 3))
         encoding::failRead("stack");
+    // Everything the parse makes stays reachable from the stack until it
+    // returns, so a collection inside it frees none of it and only walks it
+    // again: the generational collector's minor collections re-walked every
+    // open table a record was stored into, and its major ones all that was
+    // built so far each time the heap doubled. The collector takes up its
+    // work after the call (an allocation that fails still collects).
+    CollectorPause pause(L);
     std::string copy(text);
     {
         // Well-formed text, nearly all of it, is read by the scanner. Where it

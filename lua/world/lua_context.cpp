@@ -1,5 +1,6 @@
 #include "lua/world/lua_context.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
@@ -26,6 +27,30 @@ lua_State* newState() {
         throw LuaIntf::LuaException("can not allocate new lua state");
     lua_gc(L, LUA_GCGEN, 0, 0);
     return L;
+}
+
+// The young generation a minor collection comes after, in bytes. Lua sizes
+// it as a share of the whole heap (20 %), which the world's own objects
+// swell: in the game's world, some 0.9 MB of bindings before any script
+// runs, a minor collection came after some 170 KB of new objects, and a
+// loop making many new strings grew the string table and shrank it again
+// around every collection, each time over all of its buckets, and met every
+// string again out of the first-level cache. The share is set once the
+// bindings are made, so that the young generation is about 90 KB: below
+// that growth of the string table, and no smaller, since every minor
+// collection walks again each old table a script wrote into since the last
+// (a list it appends to), however large. As a script's own heap grows, the
+// young generation grows with it, as it does in the stock interpreter's. A
+// world smaller than 450 KB (a script thread's, some 100 KB) keeps Lua's
+// share. A script's `collectgarbage("generational", minor)` sets its own.
+constexpr size_t kYoungGenerationBytes = 90 * 1024;
+constexpr int kLargestMinorShare = 20;  // Lua's own, percent
+
+void sizeYoungGeneration(lua_State* L) {
+    const size_t heap = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB));
+    const size_t share = heap == 0 ? kLargestMinorShare : (kYoungGenerationBytes * 100 + heap / 2) / heap;
+    const int percent = share < 1 ? 1 : share > kLargestMinorShare ? kLargestMinorShare : static_cast<int>(share);
+    lua_gc(L, LUA_GCGEN, percent, 0);
 }
 
 const char* modeText(ChunkMode mode) { return mode == ChunkMode::TextOnly ? "t" : "bt"; }
@@ -87,6 +112,7 @@ void LuaContext::init(unsigned mask, LuaClassRegistry& registry) {
         binding->init();
         _classes.emplace_back(std::move(binding), entry.name);
     }
+    sizeYoungGeneration(state());
 }
 
 void LuaContext::runString(const std::string& text, ChunkMode mode) {

@@ -2,6 +2,10 @@
 // closing the state releases it, and nothing is released twice.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "lua/kit/lua_kit.h"
 #include "tests/lua/kit/kit_test_support.h"
 
@@ -99,6 +103,32 @@ TEST_F(ObjectLifetime, BoundFunctionsReleaseWhatTheyCaptureWhenCollected) {
         EXPECT_EQ(lua.eval("peek()"), "5");
     }
     EXPECT_EQ(captured.use_count(), 1);
+}
+
+// Small plain callables lie in the closure's own upvalues, larger,
+// non-trivial or mutable ones in a userdata: every form keeps each byte of
+// what it captured through collections, and what a call changes.
+TEST_F(ObjectLifetime, BoundFunctionsKeepWhatTheyCaptureInEveryForm) {
+    kit_test::KitState lua;
+    const LuaIntf::LuaRef globals = LuaIntf::LuaRef::globals(lua.L());
+    static int target = 41;
+    const int* pointer = &target;
+    const int a = -7, b = 1 << 30;
+    const double d = -0.1;
+    const int64_t w1 = -1, w2 = INT64_MIN, w3 = 0x0123456789abcdef, w4 = 3;
+    const auto shared = std::make_shared<std::string>("shared");
+    globals.rawsetFunction("none", [] { return std::string("none"); });
+    globals.rawsetFunction("pointer", [pointer] { return *pointer + 1; });
+    globals.rawsetFunction("mixed", [a, b, d] { return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d); });
+    globals.rawsetFunction("fourWords", [w1, w2, w3, w4] { return w1 == -1 && w2 == INT64_MIN && w3 == 0x0123456789abcdef && w4 == 3; });
+    globals.rawsetFunction("fiveWords", [w1, w2, w3, w4, a] { return w1 + w4 + a == -5 && w2 == INT64_MIN && w3 == 0x0123456789abcdef; });
+    globals.rawsetFunction("owning", [shared] { return *shared; });
+    globals.rawsetFunction("counting", [count = 0]() mutable { return ++count; });
+    ASSERT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(lua.eval("none(), pointer(), mixed(), fourWords(), fiveWords(), owning()"),
+              "none 42 -7 1073741824 -0.100000 true true shared");
+    // A mutable lambda's captures are the same from call to call.
+    EXPECT_EQ(lua.eval("counting(), counting(), counting()"), "1 2 3");
 }
 
 TEST_F(ObjectLifetime, BorrowedObjectsAreNeverReleasedByLua) {

@@ -175,6 +175,25 @@ TEST_F(JsonBridge, FromJsonNumberSubtypes) {
     EXPECT_EQ(error("fromJSON('9007199254740993')"), qm2::kFromJsonInexactInteger);
 }
 
+// A decode holds the collector off while it builds (nothing it makes can be
+// freed before it returns); whichever way it ends, a running collector runs
+// again after it and a stopped one stays stopped.
+TEST_F(JsonBridge, TheCollectorRunsAsBeforeAfterEveryDecode) {
+    const char* decodes[] = {
+        "fromJSON('{\"a\": [1, 2, {\"b\": \"c\"}]}')",  // decoded
+        "fromJSON('[1,]')",                                   // a parse failure
+        "pcall(fromJSON, '9007199254740993')",                // raised, through the tree
+        "pcall(fromJSON, {})",                                // refused argument
+    };
+    for (const char* decode : decodes) {
+        EXPECT_EQ(lua.eval(std::string(decode) + " return collectgarbage('isrunning')"), "true") << decode;
+        EXPECT_EQ(lua.eval(std::string("collectgarbage('stop') ") + decode +
+                           " local running = collectgarbage('isrunning') collectgarbage('restart') return running"),
+                  "false")
+            << decode;
+    }
+}
+
 // The number that fromJSON reads from the text, as a double.
 double decoded(lua_State* L, const std::string& text) {
     EXPECT_EQ(qm2::fromJSON(L, text.c_str()), 1) << text;
