@@ -160,14 +160,16 @@ TEST(ProcessStop, AStopDuringANativeCallThatNeverReturnsEndsWithoutTheReleaseThe
     for (const Case& c : cases) {
         WorkFolder folder;
         writeScriptTree(folder, std::string("sram.incCredit(10, sram.CreditFrom.bill)\n") +
-                                    (c.signal ? "" : "oxy.os.Thread('/game/leaver')\n") +
+                                    (c.signal ? "oxy.os.Thread('/game/watcher')\n" : "oxy.os.Thread('/game/leaver')\n") +
                                     "oxy.log('looping')\noxy.share.get('main').calling = true\n" +
                                     kNativeCallThatNeverReturns);
-        // Once the main thread is in its call.
-        folder.write("game/leaver.lua",
-                     "while not oxy.share.get('main').calling do oxy.sleep(10) end\noxy.sleep(300)\nos.exit(9)\n");
+        // Once the main thread is in its call: a signal that came a few
+        // instructions before it would be taken there, in order.
+        const std::string inTheCall = "while not oxy.share.get('main').calling do oxy.sleep(10) end\noxy.sleep(500)\n";
+        folder.write("game/leaver.lua", inTheCall + "os.exit(9)\n");
+        folder.write("game/watcher.lua", inTheCall + "oxy.log('inside the call')\n");
         Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "threads"}});
-        ASSERT_TRUE(child.waitForOutput("looping")) << c.label;
+        ASSERT_TRUE(child.waitForOutput(c.signal ? "inside the call" : "looping")) << c.label;
         if (c.signal)
             child.signal(c.signal);
         const ProcessResult r = child.wait();
