@@ -76,12 +76,20 @@ public:
     // std::runtime_error naming the file, and keeps nothing.
     static void requestItem(const std::shared_ptr<CompiledResInfoItem>& item, CompiledResInfoItem::Completion completion);
     // Fetches delivered items again, whose content their first consumer
-    // took (a picture's pixels, a font's description), on a thread of the
-    // current loader: a consumer that asks for one again waits for its
-    // delivery as for a new item, and the main thread decodes nothing.
+    // took (a picture's pixels), on a thread of the current loader: a
+    // consumer that asks for one again waits for its delivery as for a
+    // new item, and the main thread decodes nothing.
     // Items not delivered are left as they are; false, nothing done, when
     // none was delivered or no loader runs.
     static bool fetchAgain(const std::vector<std::shared_ptr<CompiledResInfoItem>>& items);
+    // Delivers a delivered item again, without fetching it, once its
+    // dependencies (fetched again) are delivered or refused: a font whose
+    // pages come again is built when they are back, from its description
+    // read from its file as by any consumer of an item delivered before, so
+    // that a damaged description leaves the font without glyphs instead of
+    // without a font. False, nothing done, when the item was not delivered
+    // or no loader runs.
+    static bool deliverAgain(const std::shared_ptr<CompiledResInfoItem>& item);
     // Why a refused item will not arrive, naming its file.
     static std::string refusalOf(const CompiledResInfoItem& item);
     // The host's per-frame step: delivers finished items of the current loader.

@@ -1,7 +1,8 @@
 // The loader's side of pictures: decoded on its threads, put on the GPU in
 // bands within the per-frame budget by the main thread, their memory given
 // back to its threads to be freed, and fetched again for a consumer that
-// comes after the first took them.
+// comes after the first took them (with the font that waits for them
+// delivered again once they are back).
 #include <algorithm>
 #include <chrono>
 
@@ -49,6 +50,25 @@ bool ResAsyncLoader::fetchAgain(const std::vector<std::shared_ptr<CompiledResInf
         loader->startFileThread();
     else
         loader->startNetworkThread();
+    return true;
+}
+
+bool ResAsyncLoader::deliverAgain(const std::shared_ptr<CompiledResInfoItem>& item) {
+    const std::shared_ptr<ResAsyncLoader> loader = ResCollector::instance().loader;
+    if (!loader || loader->stopped() || !item || !item->loaded ||
+        static_cast<size_t>(item->markBlock) >= loader->blockPending.size())
+        return false;
+    item->loaded = false;
+    ++loader->totalFiles;
+    loader->totalSize += static_cast<int32_t>(item->size);
+    ++loader->blockPending[static_cast<size_t>(item->markBlock)];
+    // Nothing to take: its record keeps what its first consumer left.
+    auto again = std::make_shared<ResAsyncLoaderItem>();
+    again->item = item;
+    again->decoded = true;
+    again->counted = true;
+    std::lock_guard<std::mutex> lock(loader->_mutex);
+    loader->_finished.push_back(std::move(again));
     return true;
 }
 

@@ -21,9 +21,10 @@ bool holdsPixels(const CompiledResInfoItem& item) {
 }
 
 // A font asked for again after a first font took its pages' pixels: the
-// pages and the font's own item are fetched again, so that the font is
-// built once its pages are back, decoded on the loader's thread. Its pages
-// are its item's dependencies by now.
+// pages are fetched and decoded again on the loader's thread, and the
+// font's own item is delivered again once they are back, so that the font
+// is built then. Its description is read from its file as by any consumer
+// of an item delivered before. Its pages are its item's dependencies by now.
 void fetchFontAgain(const std::shared_ptr<CompiledResInfoItem>& item) {
     if (!item->loaded)
         return;
@@ -31,10 +32,8 @@ void fetchFontAgain(const std::shared_ptr<CompiledResInfoItem>& item) {
     for (const std::shared_ptr<CompiledResInfoItem>& page : item->dependencies)
         if (page && page->loaded && !holdsPixels(*page))
             again.push_back(page);
-    if (again.empty())
-        return;
-    again.push_back(item);
-    ResAsyncLoader::fetchAgain(again);
+    if (!again.empty() && ResAsyncLoader::fetchAgain(again))
+        ResAsyncLoader::deliverAgain(item);
 }
 
 }  // namespace

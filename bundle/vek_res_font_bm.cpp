@@ -144,6 +144,10 @@ void VekResFontBM::buildFont(const bundle::CompiledFontDescription& description)
         if (isDigit(c.code))
             widestDigit = std::max(widestDigit, c.xadvance);
 
+    // A glyph's place is in pixels of the page size the description
+    // announces, whatever the size of the page's picture (a texture the
+    // loader filled has the picture's); without one, of the picture's own.
+    const bool announced = description.scaleW != 0 && description.scaleH != 0;
     int skipped = 0;
     for (const bundle::CompiledFontChar& c : description.chars) {
         if (c.page >= _pages.size()) {
@@ -151,8 +155,8 @@ void VekResFontBM::buildFont(const bundle::CompiledFontDescription& description)
             continue;
         }
         const spNativeTexture& texture = _pages[c.page].texture;
-        const float rw = reciprocal(texture ? texture->getWidth() : 0);
-        const float rh = reciprocal(texture ? texture->getHeight() : 0);
+        const float rw = reciprocal(announced ? description.scaleW : texture ? texture->getWidth() : 0);
+        const float rh = reciprocal(announced ? description.scaleH : texture ? texture->getHeight() : 0);
         Glyph glyph;
         glyph.src = RectF(c.x * rw, c.y * rh, c.width * rw, c.height * rh);
         glyph.size = Vector2(c.width, c.height);

@@ -120,6 +120,12 @@ protected:
     // Starts the loader and hands every item over.
     void deliverAll() {
         bundle::ResAsyncLoader::start([] {});
+        handOverAgain();
+    }
+
+    // Hands over what the running loader fetches (again) until it has
+    // delivered or refused every item it was asked for.
+    void handOverAgain() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < deadline) {
             bundle::ResAsyncLoader::pump();
@@ -207,26 +213,36 @@ TEST_F(ScriptResources, AnImageDeliveredBeforeIsReadAgainAndMustPassItsCheck) {
     const TestBundle bundle = resourceBundle();
     install(bundle);
     deliverAll();
-    // Delivered, and its decoded image consumed by a first world's animation.
+    // Delivered, and its texture taken by a first world's animation.
     engine::spResources first(new engine::Resources());
     EXPECT_EQ(bundle::obtainImage(*first, "img/a.png", bundle::ResCollectorProp(), 1.0f)->getFramesCount(), 1);
-    // A second world builds at once, from the content file.
-    EXPECT_EQ(bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f)->getFramesCount(), 1);
+    // A second world's is read again from the content file and decoded on
+    // the loader's thread, never on this one: it has its frame once delivered.
+    const engine::spResAnim second = bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+    handOverAgain();
+    EXPECT_EQ(second->getFramesCount(), 1);
 
-    // Damaged now: refused like a missing file, and nothing is registered.
+    // Damaged now: refused like a missing file. The world that asked stays
+    // without a frame and is told so; one that asks afterwards gets the
+    // error, and nothing is registered for it.
     std::vector<uint8_t> broken = bundle.items[0].cacheFile();
     broken.back() ^= 0x33;
     writeHostFile(tree.bundles + "/" + bundle.items[0].cacheName(), broken);
     engine::spResources third(new engine::Resources());
     test_support::StdoutCapture capture;
+    const engine::spResAnim refused = bundle::obtainImage(*third, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+    handOverAgain();
+    EXPECT_EQ(refused->getFramesCount(), 0);
+    const std::string refusal = "resource file '0000000000000101.1' is missing or damaged";
+    EXPECT_TRUE(capture.contains("'img/a.png' stays empty: " + refusal)) << capture.text();
+    engine::spResources fourth(new engine::Resources());
     try {
-        bundle::obtainImage(*third, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+        bundle::obtainImage(*fourth, "img/a.png", bundle::ResCollectorProp(), 1.0f);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "image not loaded");
+        EXPECT_EQ(std::string(e.what()), "picture 'img/a.png' cannot be had: " + refusal);
     }
-    EXPECT_TRUE(capture.contains("image '0000000000000101.1' not loaded")) << capture.text();
-    EXPECT_TRUE(third->getNameMap().empty());
+    EXPECT_TRUE(fourth->getNameMap().empty());
 }
 
 TEST_F(ScriptResources, AtlasesAreNamedByTheirDescriptionAndStartEmpty) {
@@ -389,6 +405,8 @@ TEST_F(ScriptResources, AFontWhoseDescriptionFailsItsCheckHasNoGlyphs) {
     writeHostFile(tree.bundles + "/" + description.cacheName(), broken);
     test_support::StdoutCapture capture;
     const engine::spVekResFontBM font = bundle::obtainBitmapFont(*collection, "fonts/f.fnt");
+    // Built once its page, fetched again, is back.
+    handOverAgain();
     ASSERT_NE(font->getFont(), nullptr);
     EXPECT_EQ(font->getFont()->getGlyphCount(), 0u);
     EXPECT_TRUE(capture.contains("is damaged")) << capture.text();

@@ -156,16 +156,27 @@ engine::Actor* touchTarget(engine::Actor& actor, const engine::Vector2& point) {
 
 // Whether something of the game would take a press at the stage point: a
 // window of the service screen's last frame lies there, or an actor of the
-// scene other than the bare stage and the developer tools.
+// scene other than the bare stage and the developer tools. A service screen
+// whose render function is set but that has drawn no window yet takes
+// nothing so far: its windows come over the scene a frame after the game
+// made both, and a press before then would reach the scene beneath.
 bool gameTakesPressAt(engine::Stage& stage, float sx, float sy) {
     const float wx = stage.getX() + sx * stage.getScaleX();
     const float wy = stage.getY() + sy * stage.getScaleY();
     const engine::ImGuiActor* screen = engine::ImGuiActor::current();
-    if (ImGuiContext* context = ImGui::GetCurrentContext(); screen && screen->hasRender() && context)
-        for (const ImGuiWindow* window : context->Windows)
-            if (window->Active && !window->Hidden && !(window->Flags & ImGuiWindowFlags_NoMouseInputs) &&
-                window->OuterRectClipped.Contains(ImVec2(wx, wy)))
+    if (ImGuiContext* context = ImGui::GetCurrentContext(); screen && screen->hasRender() && context) {
+        bool drawn = false;
+        for (const ImGuiWindow* window : context->Windows) {
+            if (!window->Active || window->Hidden || (window->Flags & ImGuiWindowFlags_ChildWindow) ||
+                std::string(window->Name).rfind("Debug##", 0) == 0)
+                continue;
+            drawn = true;
+            if (!(window->Flags & ImGuiWindowFlags_NoMouseInputs) && window->OuterRectClipped.Contains(ImVec2(wx, wy)))
                 return true;
+        }
+        if (!drawn)
+            return false;
+    }
     const engine::Actor* target = touchTarget(stage, stage.local2parent(engine::Vector2(sx, sy)));
     for (const engine::Actor* up = target; up; up = up->getParent())
         if (up->isName("debug_actor") || up->isName("tree_inspector"))

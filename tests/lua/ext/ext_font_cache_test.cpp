@@ -1,6 +1,7 @@
 // A text font asked for again by a new world, after its item was delivered
-// to an earlier one: the font's bytes are read again from the item's file,
-// and a file that fails its check is not read at all.
+// to an earlier one: the font's bytes are read again from the item's file
+// once its pages, fetched again, are back, and a file that fails its check
+// is not read at all.
 #include "tests/lua/ext/ext_world.h"
 
 #include <vector>
@@ -31,7 +32,8 @@ protected:
 };
 
 TEST_F(ExtFontCache, TheFontIsReadAgainFromItsFile) {
-    run("local _, _, w = oxy.VekText(oxy.VekResFont('fonts/t.vek')):setText('A'):getTextRect()\n"
+    run("local f = oxy.VekResFont('fonts/t.vek') deliver()\n"
+        "local _, _, w = oxy.VekText(f):setText('A'):getTextRect()\n"
         "assert(w == 5, w)");
 }
 
@@ -40,7 +42,8 @@ TEST_F(ExtFontCache, AFileThatFailsItsCheckLeavesTheFontEmpty) {
     ASSERT_FALSE(bytes.empty());
     bytes[bytes.size() / 2] ^= 0x5A;
     bundle_writer::writeHostFile(fontFile(), bytes);
-    run("local _, _, w = oxy.VekText(oxy.VekResFont('fonts/t.vek')):setText('A'):getTextRect()\n"
+    run("local f = oxy.VekResFont('fonts/t.vek') deliver()\n"
+        "local _, _, w = oxy.VekText(f):setText('A'):getTextRect()\n"
         "assert(w == 0, w)");
 }
 
