@@ -220,6 +220,11 @@ int ownExitCode(int result, const BuildRun& build) {
 // ends with -1, where a supervisor starts it again.
 void startAgainInPlace(char** argv) {
     std::fflush(nullptr);
+    // An update's new build was told its installation's folder, which the
+    // start took out of the environment: the same process is the same
+    // installation again (its store, its single-instance lock).
+    if (script::installationFolder() != script::ownProgramFolder())
+        ::setenv(script::kInstallationFolderVariable, script::installationFolder().c_str(), 1);
     ::execv("/proc/self/exe", argv);
     std::fprintf(stderr, "the terminal cannot start again in place: %s\n", std::strerror(errno));
     std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -123,6 +124,51 @@ TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
             << r.err;
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
     }
+}
+
+// An update's new build that meets the outage starts again in place as the
+// installation it replaces: the store the installation kept is the one its
+// game reads once the server is back.
+TEST(ProcessOutage, AnUpdatedBuildStartsAgainAsTheInstallationItReplaces) {
+    WorkFolder terminal;
+    WorkFolder served;
+    WorkFolder installation;
+    writeServedConfiguration(served);
+    terminal.write("system/init.lua", "\n");
+    terminal.write("system/init_debug.lua", "\n");
+    terminal.write("system/main.lua",
+                   "return function()\n"
+                   "  if io.open('save') then\n"
+                   "    oxy.log('saved: ', tostring(oxy.Cookie.save({kept = 'the installation'})))\n"
+                   "  else\n"
+                   "    local kept = oxy.Cookie.load()\n"
+                   "    oxy.log('store: ', tostring(kept and kept.kept))\n"
+                   "  end\n"
+                   "  oxy.Run('_exit')()\n"
+                   "end\n");
+    const uint16_t port = freePort();
+    const std::string base = serverUrl(port, "/files/");
+    terminal.write("config.local", "data_location = '" + base + "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
+    const std::map<std::string, std::string> updated = {
+        {"QUVA_INSTALLATION_FOLDER", installation.path().string() + "/"}};
+    {
+        http_test::LoopbackServer server(served.path().string(), port);
+        ASSERT_TRUE(server.started());
+        terminal.write("save", "");
+        const ProcessResult saved = run(terminal, {}, std::chrono::seconds(60), "quva", updated);
+        ASSERT_EQ(countLines(saved.out, "saved: true"), 1) << saved.out << saved.err;
+        fs::remove(terminal.path() / "save");
+    }
+    Child child(terminal, {}, "quva", updated);
+    ASSERT_TRUE(waitForLines(terminal, ";ERROR;the configuration " + base + "config.html is not downloaded", 2))
+        << terminal.read("run.out");
+    http_test::LoopbackServer server(served.path().string(), port);
+    ASSERT_TRUE(server.started());
+    const ProcessResult r = child.wait(std::chrono::seconds(120));
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(countLines(r.out, "the configuration's server answers again: the terminal starts again in place"), 1)
+        << r.out;
+    EXPECT_EQ(countLines(r.out, "store: the installation"), 1) << r.out << r.err;
 }
 
 // A configuration a script switches to while the server is away comes back
