@@ -19,10 +19,11 @@ using namespace process_test;
 
 // The game the server's configuration names: plain scripts of the working
 // folder, so that the test sees the game's world begin.
-void writeGame(const WorkFolder& terminal) {
+void writeGame(const WorkFolder& terminal,
+               const std::string& main = "return function(name) oxy.log('game world up: ', name) oxy.Run('_exit')() end\n") {
     terminal.write("system/init.lua", "\n");
     terminal.write("system/init_debug.lua", "\n");
-    terminal.write("system/main.lua", "return function(name) oxy.log('game world up: ', name) oxy.Run('_exit')() end\n");
+    terminal.write("system/main.lua", main);
 }
 
 void writeServedConfiguration(const WorkFolder& served) {
@@ -134,18 +135,16 @@ TEST(ProcessOutage, AnUpdatedBuildStartsAgainAsTheInstallationItReplaces) {
     WorkFolder served;
     WorkFolder installation;
     writeServedConfiguration(served);
-    terminal.write("system/init.lua", "\n");
-    terminal.write("system/init_debug.lua", "\n");
-    terminal.write("system/main.lua",
-                   "return function()\n"
-                   "  if io.open('save') then\n"
-                   "    oxy.log('saved: ', tostring(oxy.Cookie.save({kept = 'the installation'})))\n"
-                   "  else\n"
-                   "    local kept = oxy.Cookie.load()\n"
-                   "    oxy.log('store: ', tostring(kept and kept.kept))\n"
-                   "  end\n"
-                   "  oxy.Run('_exit')()\n"
-                   "end\n");
+    writeGame(terminal,
+              "return function()\n"
+              "  if io.open('save') then\n"
+              "    oxy.log('saved: ', tostring(oxy.Cookie.save({kept = 'the installation'})))\n"
+              "  else\n"
+              "    local kept = oxy.Cookie.load()\n"
+              "    oxy.log('store: ', tostring(kept and kept.kept))\n"
+              "  end\n"
+              "  oxy.Run('_exit')()\n"
+              "end\n");
     const uint16_t port = freePort();
     const std::string base = serverUrl(port, "/files/");
     terminal.write("config.local", "data_location = '" + base + "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
@@ -179,19 +178,17 @@ TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
     WorkFolder served;
     writeServedConfiguration(served);
     served.write("lobby.html", "main1 = '/lobby/main'\n");
-    terminal.write("system/init.lua", "\n");
-    terminal.write("system/init_debug.lua", "\n");
-    terminal.write("system/main.lua",
-                   "return function(name)\n"
-                   "    local config = oxy.getParameter('current_config')\n"
-                   "    oxy.log('world of ', config, ': ', name)\n"
-                   "    if config == 'lobby' then oxy.Run('_exit')() return end\n"
-                   "    local asked = false\n"
-                   "    oxy.getAppEvents():addOnUpdate(function()\n"
-                   "        local go = not asked and io.open('go')\n"
-                   "        if go then go:close() asked = true oxy.Run('lobby')() end\n"
-                   "    end)\n"
-                   "end\n");
+    writeGame(terminal,
+              "return function(name)\n"
+              "    local config = oxy.getParameter('current_config')\n"
+              "    oxy.log('world of ', config, ': ', name)\n"
+              "    if config == 'lobby' then oxy.Run('_exit')() return end\n"
+              "    local asked = false\n"
+              "    oxy.getAppEvents():addOnUpdate(function()\n"
+              "        local go = not asked and io.open('go')\n"
+              "        if go then go:close() asked = true oxy.Run('lobby')() end\n"
+              "    end)\n"
+              "end\n");
     const uint16_t port = freePort();
     auto server = std::make_unique<http_test::LoopbackServer>(served.path().string(), port);
     ASSERT_TRUE(server->started());
