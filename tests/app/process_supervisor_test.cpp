@@ -163,10 +163,14 @@ TEST(ProcessSupervisor, AnUpdateIsFollowedFromTheOldBuildsEndToTheNewBuildsAndNo
     const long beforeStop = booked();
     ASSERT_EQ(supervisor.control({"start", "terminal"}).exitCode, 0) << supervisor.log() << output();
     ASSERT_TRUE(waitUntil([&] { return countLines(output(), "start credit=") == 2; })) << output();
-    EXPECT_EQ(lastNumberAfter(output(), "start credit="), beforeStop) << output();
+    // The stop may end the game between a booking's commit and its line, as
+    // the crash below may.
+    const long afterStop = lastNumberAfter(output(), "start credit=");
+    EXPECT_TRUE(afterStop == beforeStop || afterStop == beforeStop + 1)
+        << "told " << beforeStop << ", found " << afterStop << "\n" << output();
 
     // A crash of the new build is an unexpected end, and restarted.
-    ASSERT_TRUE(waitUntil([&] { return booked() >= beforeStop + 3; })) << output();
+    ASSERT_TRUE(waitUntil([&] { return booked() >= afterStop + 3; })) << output();
     const long newBuild = lastNumberAfter(output(), "update: this process has let go of the terminal for build 139 (pid ");
     ASSERT_GT(newBuild, 0) << output();
     ASSERT_EQ(kill(static_cast<pid_t>(newBuild), SIGKILL), 0) << newBuild << " " << std::strerror(errno) << "\n" << output();
