@@ -171,7 +171,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
         item->tries = 0;
-        loader->_pending.push_back(Work{item, 0, holdsPicture(*item)});
+        loader->_pending.push_back(Work{item, 0, holdsPicture(*item), item->shownName});
         ++loader->totalFiles;
         loader->totalSize += static_cast<int32_t>(item->size);
     }

@@ -150,6 +150,9 @@ private:
         std::shared_ptr<CompiledResInfoItem> item;
         int tries = 0;
         bool picture = false;  // an image item: decoded on the loader's thread
+        // The name a script asked for it by, its source path as the game's
+        // author wrote it, when one had asked: the decoder's lines name it.
+        std::string source;
     };
     struct Upload {
         std::shared_ptr<ResAsyncLoaderItem> ready;
