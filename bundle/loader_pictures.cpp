@@ -14,6 +14,7 @@ engine::intrusive_ptr<engine::MemoryTexture> decodeLoadedPicture(std::vector<uin
     // A failed decode leaves the bytes as they were: its size tells whether
     // the GPU's limit was the reason (its header is long enough to say).
     constexpr size_t kLongestSizeHeader = 52;
+    const engine::DecodingFileScope naming(path);
     const engine::ImageType detected = engine::detectImageType(bytes.data(), bytes.size());
     engine::ImageType type = engine::ImageType::unknown;
     int width = 0, height = 0;

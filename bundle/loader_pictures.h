@@ -14,7 +14,8 @@ namespace bundle {
 
 // The picture of a checked file, premultiplied in its own format; null
 // with the reason in `refusal` ("picture file '<path>' …") when it cannot
-// be drawn.
+// be drawn. `path` names it in the decoder's lines too: the source path
+// as the game's author wrote it where known.
 engine::intrusive_ptr<engine::MemoryTexture> decodeLoadedPicture(std::vector<uint8_t>& bytes, const std::string& path,
                                                                  std::string& refusal);
 

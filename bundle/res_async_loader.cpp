@@ -108,6 +108,24 @@ void ResAsyncLoader::join() {
         if (thread.joinable())
             thread.join();
     _threads.clear();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _endedThreads.clear();
+}
+
+void ResAsyncLoader::joinEnded() {
+    std::vector<std::thread::id> ended;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ended.swap(_endedThreads);
+    }
+    for (const std::thread::id id : ended) {
+        const auto found =
+            std::find_if(_threads.begin(), _threads.end(), [id](const std::thread& t) { return t.get_id() == id; });
+        if (found == _threads.end())
+            continue;
+        found->join();
+        _threads.erase(found);
+    }
 }
 
 bool ResAsyncLoader::threadsEnded() {
@@ -153,7 +171,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
         item->tries = 0;
-        loader->_pending.push_back(Work{item, 0, holdsPicture(*item)});
+        loader->_pending.push_back(Work{item, 0, holdsPicture(*item), item->shownName});
         ++loader->totalFiles;
         loader->totalSize += static_cast<int32_t>(item->size);
     }
@@ -202,8 +220,15 @@ void ResAsyncLoader::startThread(void (ResAsyncLoader::*body)()) {
         std::lock_guard<std::mutex> lock(_mutex);
         ++_threadCount;
     }
+    // A picture fetched again starts a thread of its own each time: those
+    // that ended are joined first, so that no run gathers threads.
+    joinEnded();
     try {
-        _threads.emplace_back([this, body] { (this->*body)(); });
+        _threads.emplace_back([this, body] {
+            (this->*body)();
+            std::lock_guard<std::mutex> lock(_mutex);
+            _endedThreads.push_back(std::this_thread::get_id());
+        });
     } catch (const std::exception& e) {
         logPrint(std::string("error: ") + e.what());
         threadEnded();
@@ -426,8 +451,10 @@ void ResAsyncLoader::pump() {
     ResCollector& collector = ResCollector::instance();
     // Replaced loaders go once their threads have ended.
     std::erase_if(collector.retiredLoaders, [](const std::shared_ptr<ResAsyncLoader>& old) { return old->threadsEnded(); });
-    if (const std::shared_ptr<ResAsyncLoader> loader = collector.loader)
+    if (const std::shared_ptr<ResAsyncLoader> loader = collector.loader) {
+        loader->joinEnded();
         deliverFinished(*loader);
+    }
 }
 
 void ResAsyncLoader::deliverFinished(ResAsyncLoader& loader) {
@@ -487,7 +514,11 @@ void ResAsyncLoader::settle(ResAsyncLoaderItem& ready) {
         if (!item.shownName.empty() && !item.onLoaded.empty())
             engine::log::error("'" + item.shownName + "' stays empty: " + ready.refusal);
         item.onLoaded.clear();
+        // Done all the same, failed: the load reaches its total, so that a
+        // game that waits for every file goes on without this one.
         ++refusedFiles;
+        ++loadedFiles;
+        loadedSize += static_cast<int32_t>(item.size);
         if (static_cast<size_t>(item.markBlock) < blockPending.size())
             --blockPending[static_cast<size_t>(item.markBlock)];
         return;
@@ -541,7 +572,7 @@ bool ResAsyncLoader::isBlockLoaded(int index) {
     if (!loader)
         return true;
     if (index < 0)
-        return loader->loadedFiles + loader->refusedFiles == loader->totalFiles;
+        return loader->loadedFiles == loader->totalFiles;
     if (static_cast<size_t>(index) < loader->blockPending.size())
         return loader->blockPending[static_cast<size_t>(index)] == 0;
     return true;

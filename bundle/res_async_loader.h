@@ -122,11 +122,16 @@ public:
     // Waits for every thread of this loader.
     void join();
     bool threadsEnded();
+    // Joins the threads that have ended (each has left its body, so the
+    // join does not wait on its work); main thread.
+    void joinEnded();
+    // Threads started and not yet joined; main thread.
+    size_t threadsHeld() const { return _threads.size(); }
 
     // Counters, main thread only.
     int32_t totalFiles = 0;
     int32_t totalSize = 0;
-    int32_t loadedFiles = 0;
+    int32_t loadedFiles = 0;  // items settled: delivered, or refused (counted in refusedFiles too)
     int32_t loadedSize = 0;
     int32_t refusedFiles = 0;  // items whose file was missing or damaged
     int32_t startTime = 0;
@@ -145,6 +150,9 @@ private:
         std::shared_ptr<CompiledResInfoItem> item;
         int tries = 0;
         bool picture = false;  // an image item: decoded on the loader's thread
+        // The name a script asked for it by, its source path as the game's
+        // author wrote it, when one had asked: the decoder's lines name it.
+        std::string source;
     };
     struct Upload {
         std::shared_ptr<ResAsyncLoaderItem> ready;
@@ -205,6 +213,8 @@ private:
     bool _local = false;       // one file thread, else network threads; set at start
     std::vector<engine::HttpRequestTask*> _transfers;  // under way, each held by its thread's fetch
     std::vector<std::thread> _threads;
+    // Under _mutex: the threads whose body has returned, to be joined.
+    std::vector<std::thread::id> _endedThreads;
     std::deque<Upload> _uploads;  // main thread only, in delivery order
     uint64_t _uploadBudgetLeft = 0;  // of this delivery step; main thread only
     uint64_t _uploadedInStep = 0;

@@ -35,7 +35,7 @@ bool ResAsyncLoader::fetchAgain(const std::vector<std::shared_ptr<CompiledResInf
         ++loader->totalFiles;
         loader->totalSize += static_cast<int32_t>(item->size);
         ++loader->blockPending[static_cast<size_t>(item->markBlock)];
-        again.push_back(Work{item, 0, holdsPicture(*item)});
+        again.push_back(Work{item, 0, holdsPicture(*item), item->shownName});
     }
     if (again.empty())
         return false;
@@ -78,9 +78,13 @@ void ResAsyncLoader::handOver(const Work& work, std::vector<uint8_t>&& bytes, co
     finished->item = work.item;
     if (work.picture) {
         std::string refusal;
-        finished->picture = decodeLoadedPicture(bytes, path, refusal);
+        // Its lines name the picture as the game's author wrote it, and the
+        // item's file where that is not known.
+        const std::string& shown = work.source.empty() ? path : work.source;
+        finished->picture = decodeLoadedPicture(bytes, shown, refusal);
         if (!finished->picture) {
-            engine::log::error(refusal + "; that item is left out");
+            engine::log::error(refusal + (shown == path ? "" : " (item file '" + path + "')") +
+                               "; that item is left out");
             refuse(work.item, refusal);
             return;
         }

@@ -105,7 +105,11 @@ bool ResCollector::holds(std::string_view fullName) const {
 }
 
 std::shared_ptr<CompiledResInfoItem> ResCollector::findImage(const std::string& name, const ResCollectorProp& options) const {
-    return find(name + options.key());
+    std::shared_ptr<CompiledResInfoItem> item = find(name + options.key());
+    // The first name it is asked for by names it in the loader's lines.
+    if (item->shownName.empty())
+        item->shownName = name;
+    return item;
 }
 std::shared_ptr<CompiledResInfoItem> ResCollector::findAtlas(const std::string& name) const { return find(name + ".atlas"); }
 std::shared_ptr<CompiledResInfoItem> ResCollector::findMask(const std::string& name) const { return find(name + ".mask"); }

@@ -44,7 +44,8 @@ public:
     // The next worlds are of a configuration read from the working folder
     // (the message page): their bundle and its items are read there too,
     // whatever the base location, so that the page runs with its server
-    // away. Set at every switch.
+    // away, when its bundle is there (else the bundle and its items come as
+    // any other's, and one line says from where). Set at every switch.
     void setWorldFromWorkingFolder(bool fromWorkingFolder) { _worldFromWorkingFolder = fromWorkingFolder; }
     bool worldFromWorkingFolder() const { return _worldFromWorkingFolder; }
     bool isFlatCache() const;
@@ -143,6 +144,9 @@ private:
     std::shared_ptr<const base::HashedNameTable> _releasedScripts;
     std::atomic<bool> _localMode{false};
     std::atomic<bool> _worldFromWorkingFolder{false};
+    // The bundle of such a world was not there: the line of its load says
+    // where it came from instead. Main thread only.
+    bool _tellBundleSource = false;
     std::atomic<bool> _flatCache{false};
 };
 

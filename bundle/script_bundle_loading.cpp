@@ -68,6 +68,22 @@ bool ResCollector::keepDownloadedCopy(const std::string& folder, const std::stri
 
 void ResCollector::loadScripts(const std::string& name, std::function<void()> onLoaded) {
     installScriptSource();
+    _tellBundleSource = false;
+    // A configuration read from the working folder (the message page) takes
+    // its bundle from there when it is there, so that it shows with its
+    // server away; else from where every other bundle comes.
+    if (_worldFromWorkingFolder) {
+        const std::string bare = withoutLeadingSlash(name);
+        if (engine::file::exists("./" + bare)) {
+            LOG_INFO << "bundle '" << bare << "' read from the working folder, beside its configuration";
+        } else {
+            _worldFromWorkingFolder = false;
+            _tellBundleSource = !isLocalMode();
+            if (!_tellBundleSource) {
+                LOG_INFO << "bundle '" << bare << "' is not in the working folder: read from the base location";
+            }
+        }
+    }
     if (isLocalMode()) {
         const std::string bare = withoutLeadingSlash(name);
         const std::string path = getBaseLocation(true) + bare;
@@ -114,6 +130,9 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
         if (engine::file::readFile(copyPath, read, engine::Silent)) {
             std::vector<uint8_t> bytes(read.begin(), read.end());
             if (decodeBundle(bytes, key)) {
+                if (_tellBundleSource) {
+                    LOG_INFO << "bundle '" << bare << "' is not in the working folder: read from the data folder's copy";
+                }
                 installPlain(bytes);
                 finishRemote(*this);
                 return;
@@ -148,6 +167,10 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
         // start never finds a wrong download as its copy.
         const std::vector<uint8_t> received = bytes;
         if (decodeBundle(bytes, key)) {
+            if (_tellBundleSource) {
+                LOG_INFO << "bundle '" << bare << "' is not in the working folder: downloaded from "
+                         << base::urlForLog(url);
+            }
             keepDownloadedCopy(dataFolder, copyPath, received);
             installPlain(bytes);
             finishRemote(*this);

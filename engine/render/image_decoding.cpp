@@ -30,17 +30,6 @@ std::atomic<int> largestSide{0};
 // What this thread's decode adds to its lines (image_file::fileNote).
 thread_local std::string decodingFileNote;
 
-// Names the file in the lines of one decode on this thread.
-class FileNoteScope {
-public:
-    explicit FileNoteScope(const MemoryTexture& texture) {
-        if (texture.hasName())
-            decodingFileNote = " (file '" + texture.getName() + "')";
-    }
-    ~FileNoteScope() { decodingFileNote.clear(); }
-    FileNoteScope(const FileNoteScope&) = delete;
-    FileNoteScope& operator=(const FileNoteScope&) = delete;
-};
 
 // A size field read into an int, or false when it does not fit one.
 bool toSize(uint32_t value, int& out) {
@@ -66,13 +55,21 @@ bool decodeRecognised(MemoryTexture& texture, file::ByteBuffer& bytes, bool prem
 
 }  // namespace
 
+DecodingFileScope::DecodingFileScope(const std::string& name) : _outer(decodingFileNote) {
+    if (!name.empty())
+        decodingFileNote = " (file '" + name + "')";
+}
+
+DecodingFileScope::~DecodingFileScope() { decodingFileNote = _outer; }
+
 namespace image_file {
 
 const char* fileNote() { return decodingFileNote.c_str(); }
 
 bool withinLargestTexture(const char* kind, uint64_t width, uint64_t height) {
-    const int largest = largestTextureSide();
-    if (largest <= 0 || (width <= uint64_t(largest) && height <= uint64_t(largest)))
+    const int known = largestTextureSide();
+    const int largest = known > 0 ? known : kLargestPictureSide;
+    if (width <= uint64_t(largest) && height <= uint64_t(largest))
         return true;
     log::errorFormatted("%s error: %llu x %llu pixels exceed the largest texture of %d x %d pixels%s", kind,
                         static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), largest,
@@ -135,12 +132,12 @@ bool readImageSize(const void* data, size_t size, ImageType& type, int& width, i
     case ImageType::PVR2: needed = 12; break;
     default:
         type = detected;
-        log::error("unknown file format to read size");
+        log::errorFormatted("unknown file format to read size%s", image_file::fileNote());
         return false;
     }
     type = detected;
     if (size < needed) {
-        log::errorFormatted("image header of %zu bytes too short to read size", size);
+        log::errorFormatted("image header of %zu bytes too short to read size%s", size, image_file::fileNote());
         return false;
     }
     switch (detected) {
@@ -152,7 +149,7 @@ bool readImageSize(const void* data, size_t size, ImageType& type, int& width, i
     }
     if (!toSize(w, width) || !toSize(h, height)) {
         width = height = 0;
-        log::errorFormatted("image size %u x %u out of range", w, h);
+        log::errorFormatted("image size %u x %u out of range%s", w, h, image_file::fileNote());
         return false;
     }
     return true;
@@ -160,7 +157,7 @@ bool readImageSize(const void* data, size_t size, ImageType& type, int& width, i
 
 bool MemoryTexture::initFromBuffer(ByteBuffer& bytes, bool premultiplied, TextureFormat format) {
     cleanup();
-    const FileNoteScope note(*this);
+    const DecodingFileScope note(hasName() ? getName() : std::string());
     bool decoded = false;
     if (!bytes.empty() && bytes.size() <= size_t(INT_MAX)) {
         // Decoding never throws: a decoder that runs out of memory (or a

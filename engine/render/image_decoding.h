@@ -7,6 +7,7 @@
 // against the bytes that are really there before it is used.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/render/texture_format.h"
 
@@ -60,6 +61,20 @@ int largestTextureSide();
 
 // The file type from its first bytes; bytes too few for a test do not match it.
 ImageType detectImageType(const void* data, size_t size);
+
+// Names a file in every decoder line on this thread while it lives
+// (" (file 'name')"), for the reads of a header before the decode, which
+// names its texture's file itself; an empty name adds nothing. Scopes nest.
+class DecodingFileScope {
+public:
+    explicit DecodingFileScope(const std::string& name);
+    ~DecodingFileScope();
+    DecodingFileScope(const DecodingFileScope&) = delete;
+    DecodingFileScope& operator=(const DecodingFileScope&) = delete;
+
+private:
+    std::string _outer;
+};
 
 // Type, width and height from the header alone. False, after the error
 // "unknown file format to read size", for JPEG, unknown files and headers

@@ -21,8 +21,10 @@ namespace image_file {
 const char* fileNote();
 
 // False, after the line "<kind> error: W x H pixels exceed the largest
-// texture of L x L pixels", when a side is over largestTextureSide(): no
-// upload could take the image, so it is refused before memory is set aside.
+// texture of L x L pixels", when a side is over largestTextureSide() (or
+// kLargestPictureSide while no driver says): no upload could take the
+// image, so it is refused before memory is set aside. This is the one
+// bound of a decode's size.
 bool withinLargestTexture(const char* kind, uint64_t width, uint64_t height);
 
 // Header fields: multi-byte values at an offset the caller has checked.

@@ -28,11 +28,6 @@ namespace {
 // aside; chunks of other kinds, however long, add nothing to that.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-// The most one decode sets aside for the texture and its conversion buffer.
-// Without the bound, a small file whose data inflates as far as deflate
-// allows could still ask for gigabytes at four bytes per pixel; 1 GiB holds
-// an 8192 x 8192 RGBA image together with its conversion buffer.
-constexpr uint64_t kLargestReservation = uint64_t(1) << 30;
 
 constexpr size_t kSignatureSize = 8;
 
@@ -280,17 +275,10 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
     // otherwise they are decoded into a buffer of their own first.
     const uint64_t texturePitch = uint64_t(width) * unsigned(getBytesPerPixel(target));
     const bool direct = !palette && decoded == target && !premultiplied && texturePitch == layout.rowBytes;
-    const uint64_t expandedBytes = palette ? uint64_t(width) * 4 * unsigned(height) : 0;
-    const uint64_t conversionBytes = direct ? 0 : uint64_t(layout.rowBytes) * unsigned(height) + expandedBytes;
-    const uint64_t reserved =
-        texturePitch * unsigned(height) + conversionBytes + uint64_t(height) * sizeof(png_bytep);
-    if (reserved > kLargestReservation) {
-        log::errorFormatted("png error: %u x %u pixels need %llu bytes to decode, more than the %llu allowed%s",
-                            layout.width, layout.height, static_cast<unsigned long long>(reserved),
-                            static_cast<unsigned long long>(kLargestReservation), image_file::fileNote());
-        return false;
-    }
-
+    // What a decode sets aside is bounded by the sides, checked above
+    // against the largest texture: a small file whose data inflates as far
+    // as deflate allows cannot ask for more than the largest picture the
+    // GPU holds needs.
     if (!texture.init(width, height, target))
         return false;
     ImageData destination = texture.lock();
@@ -308,7 +296,7 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
         std::vector<uint8_t> expanded;
         int decodedPitch = int(layout.rowBytes);
         if (palette) {
-            expanded.resize(size_t(expandedBytes));
+            expanded.resize(size_t(width) * 4 * size_t(height));
             decodedPitch = width * 4;
             expandPalette(reader.png, reader.info, pixels, layout.rowBytes, width, height, expanded.data());
             pixels = expanded.data();

@@ -295,6 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"\"game/system/notes.lua\": a script of 65536 bytes, longer than the 65535 bytes a script of the "
                     "bundle can hold: split it into modules that require one another"}},
+        // Modules cannot help a string constant too long by itself: the line
+        // says where it is and how to cut it.
+        FolderCase{"AScriptWithAStringConstantLongerThanTheBundleHolds",
+                   [](const fs::path& work) {
+                       writeText(work / "game/system/notes.lua",
+                                 "-- the rules' text, \"quoted\" [[here]]\nreturn [==[" + std::string(65600, 'r') + "]==]\n");
+                   },
+                   {"\"game/system/notes.lua\": a script of 65654 bytes, longer than the 65535 bytes a script of the "
+                    "bundle can hold: split it into modules that require one another; its string constant at line 2 "
+                    "alone is 65608 bytes: cut it into pieces that modules of their own return, and join them where "
+                    "it is used (require(\"part1\") .. require(\"part2\"))"}},
         FolderCase{"AScriptOfTheLongestLength",
                    [](const fs::path& work) { writeText(work / "game/system/notes.lua", scriptOf(65535)); }, {}},
         FolderCase{"ANameWithANewlineThatImitatesTheSummary",

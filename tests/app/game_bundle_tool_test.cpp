@@ -129,6 +129,21 @@ TEST_P(GameBundleToolRefuses, AFileItCannotTakeIsNamedAndNothingIsPublished) {
     EXPECT_FALSE(work.exists("published"));
 }
 
+// Each line the picture decoder writes about a damaged picture names it as
+// the game's author wrote its path.
+TEST(GameBundleTool, TheDecodersLinesNameThePictureByItsPath) {
+    WorkFolder work;
+    writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b0\"\n");
+    writeText(work.path() / "game/system/init.lua", "\n");
+    writeText(work.path() / "game/system/main.lua", "return function() end\n");
+    writeText(work.path() / "game/art/ship.png", readText(sourceDir() / "examples/first_game/art/ship.png").substr(0, 60));
+    const ProcessResult r = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const int decoderLines = countLines(r.out, "png error") + countLines(r.out, "MemoryTexture.");
+    EXPECT_GE(decoderLines, 2) << r.out;
+    EXPECT_EQ(countLines(r.out, "(file 'art/ship.png')"), decoderLines) << r.out;
+}
+
 const std::string kAtlasNamingAMissingPicture =
     "<resources><atlas><image file=\"art/gone.png\"/></atlas></resources>";
 

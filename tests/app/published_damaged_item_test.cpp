@@ -1,10 +1,13 @@
-// A published game one of whose item files is damaged, run in the terminal:
-// that item alone is refused, with a line naming its file; the game starts
-// once, the loader is ready with every other file, the intact sound plays,
+// A published game some of whose item files are damaged, run in the
+// terminal: those items alone are refused, each with one line naming its
+// file, and count as done; the game starts once, its load callback (every
+// file loaded) runs with every other file there, the intact sound plays,
 // and the process ends as the script asks, with nothing restarted.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "bundle/res_collector_prop.h"
 #include "tests/app/process_runner.h"
@@ -16,7 +19,8 @@ namespace {
 using namespace process_test;
 
 // A picture, its mask, a bitmap font with its page and a sound; the loader's
-// figures and the sound's play are logged once the loader is ready.
+// figures and the sound's play are logged once every file is loaded, as a
+// game's load callback waits for them.
 void writeGame(const fs::path& game) {
     const fs::path examples = sourceDir() / "examples" / "first_game";
     writeText(game / "config.html", "main1 = \"000000000000b0b0\"\nbuild = \"\"\n");
@@ -33,9 +37,10 @@ void writeGame(const fs::path& game) {
     local done = false
     oxy.getAppEvents():addOnUpdate(function()
         local progress = oxy.loader.getProgress()
-        if done or not progress.loaderReady then return end
+        if done or progress.loadedFiles < progress.totalFiles then return end
         done = true
-        oxy.log("loader ready at ", progress.loadedFiles, " of ", progress.totalFiles)
+        oxy.log("loaded ", progress.loadedFiles, " of ", progress.totalFiles, ", ready ",
+                tostring(progress.loaderReady), ", progress ", progress.progress)
         oxy.getSoundPlayer():play(sound)
         oxy.log("the sound plays")
         oxy.Run("_exit")()
@@ -52,7 +57,7 @@ std::string cacheName(const std::string& itemName) {
 
 struct DamageCase {
     const char* name;
-    std::string item;  // the item's lookup name
+    std::vector<std::string> items;  // the lookup names of the items damaged
     std::function<void(std::string&)> damage;
 };
 
@@ -63,6 +68,8 @@ const std::string kPicture = "art/ship.png" + bundle::ResCollectorProp().key();
 const std::string kMask = "art/ship.png.mask";
 const std::string kFont = "fonts/letters.fnt";
 const std::string kFontPage = "fonts/letters_0.png" + bundle::ResCollectorProp::pageOptions().key();
+const std::string kOtherPicture = "art/bet.png" + bundle::ResCollectorProp().key();
+const std::string kOtherSound = "sounds/bet.ogg";
 
 class PublishedDamagedItem : public ::testing::TestWithParam<DamageCase> {};
 
@@ -77,30 +84,36 @@ TEST_P(PublishedDamagedItem, IsRefusedAloneAndTheGameGetsEveryOtherItem) {
 
     WorkFolder terminal;
     terminal.copyFrom(work.path() / "published");
-    const std::string damaged = cacheName(GetParam().item);
-    ASSERT_TRUE(terminal.exists(damaged)) << GetParam().item;
-    std::string bytes = readText(terminal.path() / damaged);
-    GetParam().damage(bytes);
-    writeText(terminal.path() / damaged, bytes);
+    std::vector<std::string> damaged;
+    for (const std::string& item : GetParam().items) {
+        damaged.push_back(cacheName(item));
+        ASSERT_TRUE(terminal.exists(damaged.back())) << item;
+        std::string bytes = readText(terminal.path() / damaged.back());
+        GetParam().damage(bytes);
+        writeText(terminal.path() / damaged.back(), bytes);
+    }
 
     const ProcessResult r = run(terminal, {}, std::chrono::seconds(120));
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(countLines(r.out, "resource file './" + damaged + "' is missing or damaged; that item is left out"), 1)
-        << r.out;
-    EXPECT_EQ(countLines(r.out, "loader ready at " + std::to_string(files - 1) + " of " + std::to_string(files)), 1)
-        << r.out;
+    for (const std::string& file : damaged)
+        EXPECT_EQ(countLines(r.out, "resource file './" + file + "' is missing or damaged; that item is left out"), 1)
+            << r.out;
+    // Every file counts, the damaged ones as done, failed.
+    const std::string total = std::to_string(files);
+    EXPECT_EQ(countLines(r.out, "loaded " + total + " of " + total + ", ready true, progress 100"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "the sound plays"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, PublishedDamagedItem,
-    ::testing::Values(DamageCase{"MaskWithAFlippedByte", kMask, flipMiddleByte},
-                      DamageCase{"MaskCutInHalf", kMask, cutInHalf},
-                      DamageCase{"PictureWithAFlippedByte", kPicture, flipMiddleByte},
-                      DamageCase{"PictureCutInHalf", kPicture, cutInHalf},
-                      DamageCase{"FontPageWithAFlippedByte", kFontPage, flipMiddleByte},
-                      DamageCase{"FontCutInHalf", kFont, cutInHalf}),
+    ::testing::Values(DamageCase{"MaskWithAFlippedByte", {kMask}, flipMiddleByte},
+                      DamageCase{"MaskCutInHalf", {kMask}, cutInHalf},
+                      DamageCase{"PictureWithAFlippedByte", {kPicture}, flipMiddleByte},
+                      DamageCase{"PictureCutInHalf", {kPicture}, cutInHalf},
+                      DamageCase{"FontPageWithAFlippedByte", {kFontPage}, flipMiddleByte},
+                      DamageCase{"FontCutInHalf", {kFont}, cutInHalf},
+                      DamageCase{"TwoPicturesAndASound", {kPicture, kOtherPicture, kOtherSound}, flipMiddleByte}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

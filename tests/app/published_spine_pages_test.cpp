@@ -28,9 +28,9 @@ const char* const kSkeleton = R"({
 })";
 
 // The skeleton, four times its size, around the stage point 100,100 once
-// the loader is ready.
+// the loader is ready; ATLAS and SKELETON stand for the files' names.
 const char* const kMain = R"(return function()
-    local data = spine.SkeletonData(spine.Atlas("/anim/hero.atlas"), "/anim/hero.json")
+    local data = spine.SkeletonData(spine.Atlas("/ATLAS"), "/SKELETON")
     oxy.loader.start()
     local shown = false
     oxy.getAppEvents():addOnUpdate(function()
@@ -48,7 +48,15 @@ end
 struct PageForm {
     const char* name;
     const char* page;  // as the atlas names it, beside the atlas in anim/
+    const char* atlas = "anim/hero.atlas";
+    const char* skeleton = "anim/hero.json";
 };
+
+std::string withNames(std::string text, const PageForm& form) {
+    for (const auto& [mark, name] : {std::pair{std::string("ATLAS"), form.atlas}, {"SKELETON", form.skeleton}})
+        text.replace(text.find(mark), mark.size(), name);
+    return text;
+}
 
 class PublishedSpinePage : public ::testing::TestWithParam<PageForm> {};
 
@@ -57,10 +65,10 @@ TEST_P(PublishedSpinePage, IsFoundByTheTerminalAndTheSkeletonIsDrawnInItsColour)
     const fs::path game = work.path() / "game";
     writeText(game / "config.html", "main1 = \"000000000000b0b0\"\nbuild = \"\"\n");
     writeText(game / "system/init.lua", "oxy.setClearColor(0x000000FF)\n");
-    writeText(game / "system/main.lua", kMain);
-    writeText(game / "anim/hero.atlas", atlasWithPage(GetParam().page));
-    writeText(game / "anim/hero.json", kSkeleton);
-    writeText(game / "anim/hero.png", bundle_writer::tgaSolid(8, 8, 0xFF0000FF));
+    writeText(game / "system/main.lua", withNames(kMain, GetParam()));
+    writeText(game / GetParam().atlas, atlasWithPage(GetParam().page));
+    writeText(game / GetParam().skeleton, kSkeleton);
+    writeText(game / "anim" / fs::path(GetParam().page).filename(), bundle_writer::tgaSolid(8, 8, 0xFF0000FF));
     const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
     ASSERT_EQ(published.exitCode, 0) << published.err;
 
@@ -82,7 +90,9 @@ TEST_P(PublishedSpinePage, IsFoundByTheTerminalAndTheSkeletonIsDrawnInItsColour)
 INSTANTIATE_TEST_SUITE_P(Forms, PublishedSpinePage,
                          ::testing::Values(PageForm{"Plain", "hero.png"}, PageForm{"FromHere", "./hero.png"},
                                            PageForm{"UpAndBack", "../anim/hero.png"},
-                                           PageForm{"DoubledSlashAndUp", "sub//../hero.png"}),
+                                           PageForm{"DoubledSlashAndUp", "sub//../hero.png"},
+                                           // Extensions in capitals, as for pictures and sounds.
+                                           PageForm{"CapitalExtensions", "HERO.PNG", "anim/HERO.ATLAS", "anim/HERO.JSON"}),
                          [](const ::testing::TestParamInfo<PageForm>& info) { return std::string(info.param.name); });
 
 }  // namespace

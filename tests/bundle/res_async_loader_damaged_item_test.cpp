@@ -100,7 +100,7 @@ TEST_P(DamagedItem, IsRefusedAloneAndEveryIntactItemArrives) {
     ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(files, size, loadedFiles, loadedSize, start, ready));
     EXPECT_TRUE(ready);
     EXPECT_EQ(files, int32_t(kinds.items.size()));
-    EXPECT_EQ(loadedFiles, files - 1);
+    EXPECT_EQ(loadedFiles, files);  // the refused one counted as done, failed
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
     // One line names the file, and no other file is named.
     const std::string log = capture.text();

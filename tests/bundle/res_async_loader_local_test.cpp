@@ -119,7 +119,7 @@ TEST_F(LocalLoaderTest, AMissingFileIsReportedAndThatItemAloneIsLeftOut) {
     test_support::StdoutCapture capture;
     bundle::ResAsyncLoader::start([&] { ++done; });
     ASSERT_TRUE(pumpUntil([&] { return done.load() == 1 && bundle::ResAsyncLoader::isBlockLoaded(-1); }));
-    EXPECT_EQ(bundle::ResCollector::instance().loader->loadedFiles, 2);
+    EXPECT_EQ(bundle::ResCollector::instance().loader->loadedFiles, 3);
     EXPECT_EQ(bundle::ResCollector::instance().loader->refusedFiles, 1);
     bundle::ResAsyncLoader::releaseAll();
     EXPECT_FALSE(vek::RunState::instance().hasWarning());

@@ -34,7 +34,17 @@ protected:
     }
     static int bundleRequests() { return server->count(std::string("/files/") + kBundleName); }
     static int bundleRetries() { return server->count(std::string("/files/") + kBundleName + "?"); }
+    // Loads the bundle and frames until its completion ran, and a little
+    // after it; how many times it ran (0 when it never did).
+    static int loadAndSettle() {
+        int completed = 0;
+        bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
+        if (frameUntil([&] { return completed > 0; }))
+            pump->runFor(std::chrono::milliseconds(30));
+        return completed;
+    }
     void TearDown() override {
+        bundle::ResCollector::instance().setWorldFromWorkingFolder(false);
         RemoteSuite::TearDown();
         base::ScriptSource::setCurrent(nullptr);
     }
@@ -83,12 +93,8 @@ TEST_F(RemoteBundleTest, FiveFailuresRaiseTheWarningAndCompleteOnce) {
         server->reset();
         scriptBundle().writeFiles(tree->bundles, kBundleName, kBundleKey);
         server->fault(kBundleName, c.kind, -1);
-        int completed = 0;
         test_support::StdoutCapture capture;
-        bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
-        ASSERT_TRUE(frameUntil([&] { return completed > 0; })) << c.kind;
-        pump->runFor(std::chrono::milliseconds(30));
-        EXPECT_EQ(completed, 1) << c.kind;
+        EXPECT_EQ(loadAndSettle(), 1) << c.kind;
         EXPECT_EQ(bundleRequests(), 5) << c.kind;
         EXPECT_EQ(bundleRetries(), 4) << c.kind;
         EXPECT_EQ(warning(), c.warning) << c.kind;
@@ -150,6 +156,59 @@ TEST_F(RemoteBundleTest, HttpsWorksWithTheRightAuthorityOnly) {
             << c.authority;
     }
     engine::HttpRequestTask::setCertificateAuthority(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundle of a configuration read from the working folder (the message
+// page): the working folder's when it is there, else the data folder's copy
+// first and the base location's after it, as for any bundle; one line says
+// which was used.
+TEST_F(RemoteBundleTest, AWorkingFolderConfigurationTakesItsBundleFromThereElseAsAnyOther) {
+    const std::string inWorkingFolder = tree->root + "/work/" + kBundleName;
+    struct Case {
+        const char* name;
+        bool inWorkingFolder, inDataFolder, onServer;
+        const char* line;
+        int requests;
+    } cases[] = {
+        {"working folder", true, true, true, "read from the working folder, beside its configuration", 0},
+        {"data folder's copy", false, true, true, "is not in the working folder: read from the data folder's copy", 0},
+        {"download", false, false, true, "is not in the working folder: downloaded from ", 1},
+    };
+    for (const Case& c : cases) {
+        resetLoaderState();
+        tree->clear();
+        server->reset();
+        std::filesystem::remove(inWorkingFolder);
+        TestBundle bundle = scriptBundle();
+        if (c.onServer)
+            bundle.writeFiles(tree->bundles, kBundleName, kBundleKey);
+        if (c.inDataFolder)
+            writeHostFile(tree->dataFolder + "/" + kBundleName, bundle.enciphered(kBundleKey));
+        if (c.inWorkingFolder) {
+            bundle.mainScript = "games/here/main";
+            writeHostFile(inWorkingFolder, bundle.enciphered(kBundleKey));
+        }
+        bundle::ResCollector::instance().setWorldFromWorkingFolder(true);
+        test_support::StdoutCapture capture;
+        ASSERT_EQ(loadAndSettle(), 1) << c.name;
+        EXPECT_FALSE(vek::RunState::instance().hasWarning()) << c.name;
+        EXPECT_EQ(bundle::ResCollector::instance().getMainScriptName(),
+                  c.inWorkingFolder ? "games/here/main" : "games/remote/main")
+            << c.name;
+        EXPECT_EQ(bundleRequests(), c.requests) << c.name;
+        const std::string said = std::string("bundle '") + kBundleName + "' " + c.line;
+        const std::string log = capture.text();
+        EXPECT_NE(log.find(said), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find("bundle '" + std::string(kBundleName) + "'"), log.rfind("bundle '" + std::string(kBundleName) + "'"))
+            << c.name << ": " << log;
+        // The items come from where the bundle came from.
+        EXPECT_EQ(bundle::ResCollector::instance().isLocalMode(), c.inWorkingFolder) << c.name;
+    }
+    std::filesystem::remove(inWorkingFolder);
 }
 
 }  // namespace

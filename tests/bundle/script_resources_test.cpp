@@ -245,6 +245,35 @@ TEST_F(ScriptResources, AnImageDeliveredBeforeIsReadAgainAndMustPassItsCheck) {
     EXPECT_TRUE(fourth->getNameMap().empty());
 }
 
+TEST_F(ScriptResources, APictureAskedForAgainAThousandTimesLeavesNoThreadUnjoined) {
+    install(resourceBundle());
+    deliverAll();
+    engine::spResources first(new engine::Resources());
+    bundle::obtainImage(*first, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+    const std::shared_ptr<bundle::ResAsyncLoader> loader = bundle::ResCollector::instance().loader;
+    ASSERT_TRUE(loader);
+    // Each world after the first has the picture fetched again, on a
+    // thread started for it.
+    size_t mostHeld = 0;
+    for (int i = 0; i < 1000; ++i) {
+        engine::spResources world(new engine::Resources());
+        const engine::spResAnim again = bundle::obtainImage(*world, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+        handOverAgain();
+        ASSERT_EQ(again->getFramesCount(), 1) << i;
+        mostHeld = std::max(mostHeld, loader->threadsHeld());
+    }
+    EXPECT_LE(mostHeld, 2u);
+    // Once the last has ended, the next frame joins it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!loader->threadsEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int frame = 0; frame < 100 && loader->threadsHeld() > 0; ++frame) {
+        bundle::ResAsyncLoader::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(loader->threadsHeld(), 0u);
+}
+
 TEST_F(ScriptResources, AtlasesAreNamedByTheirDescriptionAndStartEmpty) {
     install(resourceBundle());
     const bundle::OxyAtlasDesc empty;

@@ -56,6 +56,8 @@ bool looksLikeTga(const std::string& path, const std::string& bytes) {
 // The decoded pixels, as the loader makes them from the item.
 engine::intrusive_ptr<engine::MemoryTexture> decode(const std::string& path, const std::string& bytes,
                                                     bool premultiplied) {
+    // Every line of the decoder names the picture as the game's author wrote it.
+    const engine::DecodingFileScope naming(path);
     engine::ImageType type = engine::ImageType::unknown;
     int width = 0, height = 0;
     const bool known = engine::readImageSize(bytes.data(), bytes.size(), type, width, height) &&
@@ -75,6 +77,7 @@ engine::intrusive_ptr<engine::MemoryTexture> decode(const std::string& path, con
                                  std::to_string(engine::kLargestPictureSide) +
                                  " pixels a side, the largest texture its GPU takes");
     engine::intrusive_ptr<engine::MemoryTexture> image(new engine::MemoryTexture());
+    image->setName(path);
     std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     if (!image->initFromBuffer(copy, premultiplied, engine::TextureFormat::R8G8B8A8) ||
         image->getWidth() != width || image->getHeight() != height)

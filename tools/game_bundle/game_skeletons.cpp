@@ -50,6 +50,19 @@ std::unique_ptr<spine::Atlas> readAtlas(const GameFolder& folder, const std::str
     }
 }
 
+// The atlas beside a skeleton: the same name with the extension ".atlas" in
+// any case ("HERO.ATLAS" beside "HERO.JSON"), the lower-case one first;
+// "" when there is none.
+std::string atlasBeside(const GameFolder& folder, const std::string& stem) {
+    if (folder.has(stem + ".atlas"))
+        return stem + ".atlas";
+    for (const std::string& path : folder.files())
+        if (path.size() == stem.size() + 6 && path.compare(0, stem.size(), stem) == 0 &&
+            extensionOf(path) == ".atlas")
+            return path;
+    return std::string();
+}
+
 }  // namespace
 
 void addSpineAtlas(GameFolder& folder, const std::string& path) {
@@ -66,16 +79,16 @@ void addSpineAtlas(GameFolder& folder, const std::string& path) {
 
 void addSkeleton(GameFolder& folder, const std::string& path) {
     const std::string stem = path.substr(0, path.rfind('.'));
-    const std::string atlasPath = stem + ".atlas";
-    if (!folder.has(atlasPath))
-        throw std::runtime_error("a skeleton is read with its atlas beside it, " + quotedName(atlasPath) +
+    const std::string atlasPath = atlasBeside(folder, stem);
+    if (atlasPath.empty())
+        throw std::runtime_error("a skeleton is read with its atlas beside it, " + quotedName(stem + ".atlas") +
                                  ", which is missing");
     PageSizes pages(folder);
     const std::unique_ptr<spine::Atlas> atlas = readAtlas(folder, atlasPath, pages);
     const std::string bytes = folder.read(path);
     std::unique_ptr<spine::SkeletonData> data;
     std::string error;
-    if (path.size() > 5 && path.substr(path.size() - 5) == ".json") {
+    if (extensionOf(path) == ".json") {
         spine::SkeletonJson reader(atlas.get());
         reader.setScale(1);
         data = reader.readSkeletonData(bytes);

@@ -289,8 +289,10 @@ TEST(PngDecoding, DamagedFilesFailCleanly) {
          "png error"},
         // Far more pixels than its few bytes could inflate to: refused before
         // memory for them is set aside.
-        {"size beyond its data", pngFile(header(100000, 100000, 8, 6), {chunk("IDAT", goodIdat)}),
+        {"size beyond its data", pngFile(header(16000, 16000, 8, 6), {chunk("IDAT", goodIdat)}),
          "cannot come from"},
+        {"sides beyond the largest picture", pngFile(header(100000, 100000, 8, 6), {chunk("IDAT", goodIdat)}),
+         "exceed the largest texture of 16384 x 16384 pixels"},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -329,9 +331,9 @@ Bytes zeroRows(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool inte
 }
 
 // Each file claims more pixels than its image data could inflate to, or
-// more memory than a decode may take: it fails at once, saying why, and no
+// sides larger than any picture drawn: it fails at once, saying why, and no
 // large block is ever set aside for it.
-TEST(PngDecoding, ImagesBeyondTheirDataOrTheMemoryBoundFailBeforeAnyPixelMemory) {
+TEST(PngDecoding, ImagesBeyondTheirDataOrTheLargestPictureFailBeforeAnyPixelMemory) {
     const Bytes emptyBlock = chunk("IDAT", deflate({}));
     struct Case {
         const char* what;
@@ -343,8 +345,8 @@ TEST(PngDecoding, ImagesBeyondTheirDataOrTheMemoryBoundFailBeforeAnyPixelMemory)
          pngFile(header(8000, 8000, 1, 0), {textChunk(8300), emptyBlock}), "cannot come from 8 bytes of image data"},
         {"the same interlaced", pngFile(interlacedHeader(8000, 8000, 1, 0), {textChunk(8300), emptyBlock}),
          "cannot come from 8 bytes of image data"},
-        {"30000 x 30000 at 1 bit, padded to 110 KB",
-         pngFile(header(30000, 30000, 1, 0), {textChunk(110000), emptyBlock}), "cannot come from"},
+        {"16000 x 16000 at 1 bit, padded to 110 KB",
+         pngFile(header(16000, 16000, 1, 0), {textChunk(110000), emptyBlock}), "cannot come from"},
         {"palette of 8000 x 8000 at 1 bit, padded",
          pngFile(header(8000, 8000, 1, 3), {chunk("PLTE", {0, 0, 0, 255, 255, 255}), textChunk(8300), emptyBlock}),
          "cannot come from"},
@@ -354,10 +356,11 @@ TEST(PngDecoding, ImagesBeyondTheirDataOrTheMemoryBoundFailBeforeAnyPixelMemory)
              return b;
          }(),
          "cannot come from"},
-        // Enough image data for every row, but 4 bytes per pixel and a
-        // conversion buffer come to more than a decode may take.
-        {"16384 x 16384 at 1 bit with data for all its rows",
-         pngFile(header(16384, 16384, 1, 0), {chunk("IDAT", Bytes(40000, 0))}), "bytes to decode, more than"},
+        // Enough image data for every row, but a side over the largest
+        // picture a GPU takes.
+        {"16385 x 16384 at 1 bit with data for all its rows",
+         pngFile(header(16385, 16384, 1, 0), {chunk("IDAT", Bytes(40000, 0))}),
+         "exceed the largest texture of 16384 x 16384 pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,7 +418,8 @@ TEST(PngDecoding, TheMostCompressibleImagesStillDecode) {
 }
 
 // No GL driver takes a texture beyond its largest side, so while one exists
-// such images are refused before decoding; without one they decode.
+// such images are refused before decoding; without one the largest side of
+// a picture any terminal draws is the bound.
 TEST(PngDecoding, ImagesBeyondTheDriversLargestTextureAreRefusedWhileItExists) {
     GLint largest = 0;
     const auto zeroImage = [](uint32_t width, uint32_t height) {
@@ -441,7 +445,24 @@ TEST(PngDecoding, ImagesBeyondTheDriversLargestTextureAreRefusedWhileItExists) {
     }
     EXPECT_EQ(largestTextureSide(), 0);
     MemoryTexture texture;
-    EXPECT_TRUE(decode(zeroImage(uint32_t(largest) + 1, 1), texture));
+    EXPECT_TRUE(decode(zeroImage(uint32_t(kLargestPictureSide), 1), texture));
+    EXPECT_FALSE(decode(zeroImage(uint32_t(kLargestPictureSide) + 1, 1), texture));
+}
+
+// A picture the GPU holds is decoded whatever memory its decode takes: a
+// palette picture of 16,384 x 7,300 pixels sets aside 9 bytes a pixel (the
+// texture, the indices and the expanded colours), over 1 GiB.
+TEST(PngDecoding, APictureWithinTheLargestTextureIsDecodedWhateverItsDecodeTakes) {
+    const uint32_t width = uint32_t(kLargestPictureSide), height = 7300;
+    const Bytes file = pngFile(header(width, height, 8, 3),
+                               {chunk("PLTE", {10, 20, 30}), chunk("IDAT", deflateBest(zeroRows(width, height, 8, false)))});
+    LogCapture log;
+    MemoryTexture texture;
+    ASSERT_TRUE(decode(file, texture)) << log.text();
+    EXPECT_EQ(texture.getWidth(), int(width));
+    EXPECT_EQ(texture.getHeight(), int(height));
+    const Bytes& pixels = texture.getBuffer();
+    EXPECT_EQ(Bytes(pixels.end() - 4, pixels.end()), (Bytes{10, 20, 30, 255}));
 }
 
 TEST(PngDecoding, FlippingAnyByteNeverGivesAWrongSizedImage) {

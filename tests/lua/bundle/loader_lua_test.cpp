@@ -72,8 +72,8 @@ TEST_F(LoaderLuaTest, ProgressIsCappedAndSizeZeroCountsAsDone) {
         {20, 10, 1000, 500, "p.progress == 50"},
         {20, 10, 0, 0, "p.progress == 100 and math.type(p.progress) == 'integer'"},
         {20, 20, 1000, 1000, "p.progress == 100 and math.type(p.progress) == 'integer'"},
-        // An item refused for its damaged file is settled: the load is done without it.
-        {20, 19, 1000, 950, "p.progress == 100 and p.loadedFiles == 19", 1},
+        // An item refused for its damaged file counts as loaded, failed: the load is done without it.
+        {20, 20, 1000, 1000, "p.progress == 100 and p.loadedFiles == 20", 1},
         {20, 18, 1000, 900, "p.progress == 90", 1},
     };
     for (const Case& c : cases) {

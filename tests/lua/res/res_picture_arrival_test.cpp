@@ -180,14 +180,17 @@ TEST_F(PictureArrival, APictureOverTheGpusLargestTextureIsRefusedByItsFile) {
     run(R"(early = oxy.ResAnim("img/banner.png"))");
     deliverAll();
     EXPECT_EQ(framesOf("early"), 0);
-    const std::string refusal = "picture file 'bundles/" + file +
-                                "' of 40 x 2 pixels cannot be drawn: the largest texture this machine's GPU takes "
-                                "is 32 pixels a side";
-    EXPECT_TRUE(log.contains(refusal + "; that item is left out")) << log.text();
+    // Named as the script asked for it, the source path of the game's
+    // author, and by its item's file where the loader says it leaves it out.
+    const std::string refusal =
+        "picture file 'img/banner.png' of 40 x 2 pixels cannot be drawn: the largest texture this machine's GPU "
+        "takes is 32 pixels a side";
+    EXPECT_TRUE(log.contains(refusal + " (item file 'bundles/" + file + "'); that item is left out")) << log.text();
     EXPECT_TRUE(log.contains("'img/banner.png' stays empty: " + refusal)) << log.text();
-    EXPECT_TRUE(log.contains("tga error: 40 x 2 pixels exceed the largest texture of 32 x 32 pixels (file 'bundles/" +
-                             file + "')"))
+    EXPECT_TRUE(log.contains("tga error: 40 x 2 pixels exceed the largest texture of 32 x 32 pixels "
+                             "(file 'img/banner.png')"))
         << log.text();
+    EXPECT_FALSE(log.contains("(file 'bundles/" + file + "')")) << log.text();
 
     // Asked for in a world that has not asked before.
     makeWorld();

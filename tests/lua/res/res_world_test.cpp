@@ -79,7 +79,7 @@ TEST_F(ResWorlds, AnItemWhoseFileIsDamagedIsRefusedAloneAndAskingForItSaysWhichF
     makeWorld();
     run("picture = oxy.ResAnim('img/a.png') letters = oxy.ResFontBM('fonts/f.fnt') deliver() "
         "local p = oxy.loader.getProgress() "
-        "assert(p.loaderReady and p.loadedFiles == p.totalFiles - 1, p.loadedFiles .. ' of ' .. p.totalFiles) "
+        "assert(p.loaderReady and p.loadedFiles == p.totalFiles, p.loadedFiles .. ' of ' .. p.totalFiles) "
         "assert(p.progress == 100, p.progress) "
         "assert(picture:getW() == 8 and picture:getH() == 4) "
         "assert(oxy.TextField():setFont(letters):setText('A'):getTextRect():getW() > 0) "
