@@ -348,6 +348,16 @@ void endScript(lua_State* L) {
     raiseStop(L, requested() ? stopMessage(cause()) : kExitMessage);
 }
 
+void endScriptIfStopping(lua_State* L) {
+    const int word = state.load(std::memory_order_relaxed);
+    const bool operatorStop = phaseOf(word) == kRequested && watchedOf(L) != nullptr;
+    if (!operatorStop && !ownStopArmedAndAsked(L))
+        return;
+    // As the check does: from now on at every instruction.
+    lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
+    raiseStop(L, operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
+}
+
 bool isStopError(lua_State* L, int index) {
     index = lua_absindex(L, index);
     if (!lua_checkstack(L, 1))

@@ -125,6 +125,12 @@ CarriedHook pushCarriedHook(lua_State* L, lua_State* target);
 // the state's own stop holds). Called from a C function; does not return.
 [[noreturn]] void endScript(lua_State* L);
 
+// For a native call that may run long without returning to Lua (a pattern
+// matcher's search): ends the calling script as the check would, when a
+// stop ends L's scripts now (the operator's, os.exit's or the state's own);
+// else returns at once. Cheap enough to call every few thousand steps.
+void endScriptIfStopping(lua_State* L);
+
 // True when the value at `index` of L's stack is the error with which the
 // stop (the check, endScript) ended a script of this state: the mark that a
 // failure is the stop's and not the script's, also when a script caught the

@@ -46,19 +46,33 @@ void decipherBlocks(std::string& area, CookieChain chain, const CookieSettings& 
 
 size_t paddingFor(size_t payloadSize) { return (kBlock - (payloadSize + kTrailerBase) % kBlock) % kBlock; }
 
+// The zero bytes that make room for a save count in their last four.
+constexpr size_t kCountBytes = 4;
+size_t countedPaddingFor(size_t payloadSize) {
+    const size_t padding = paddingFor(payloadSize);
+    return padding < kCountBytes ? padding + kBlock : padding;
+}
+
 }  // namespace
 
 size_t sealedCookieSize(size_t payloadSize) {
     return payloadSize + paddingFor(payloadSize) + kTrailerBase + kCheckBytes;
 }
 
-std::string sealCookie(std::string_view payload, CookieChain chain, const CookieSettings& settings) {
+size_t countedCookieSize(size_t payloadSize) {
+    return payloadSize + countedPaddingFor(payloadSize) + kTrailerBase + kCheckBytes;
+}
+
+std::string sealCookie(std::string_view payload, CookieChain chain, const CookieSettings& settings,
+                       uint32_t saveCount) {
     // The checks take a signed 32-bit length; the whole file must fit it.
-    if (payload.size() > static_cast<size_t>(INT_MAX) - 2 * kBlock - kCheckBytes)
+    if (payload.size() > static_cast<size_t>(INT_MAX) - 3 * kBlock - kCheckBytes)
         throw std::length_error("cookie payload too large");
-    const size_t padding = paddingFor(payload.size());
+    const size_t padding = saveCount > 0 ? countedPaddingFor(payload.size()) : paddingFor(payload.size());
     std::string file(payload);
     file.append(padding, '\0');
+    if (saveCount > 0)
+        writeLe32(file.data() + file.size() - kCountBytes, saveCount);
     char trailer[kTrailerBase];
     writeLe32(trailer, hash32(payload, settings.innerSeed));
     trailer[kCheckBytes] = static_cast<char>(padding + kCheckBytes);
@@ -70,7 +84,8 @@ std::string sealCookie(std::string_view payload, CookieChain chain, const Cookie
     return file;
 }
 
-std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain, const CookieSettings& settings) {
+std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain, const CookieSettings& settings,
+                                        uint32_t* saveCount) {
     const size_t n = file.size();
     if (n <= kCheckBytes || (n - kCheckBytes) % kBlock != 0 || n > static_cast<size_t>(INT_MAX))
         return std::nullopt;
@@ -83,9 +98,13 @@ std::optional<std::string> unsealCookie(std::string_view file, CookieChain chain
     if (trailer < kMinTrailer || trailer > kMaxTrailer || trailer >= m)
         return std::nullopt;
     const uint32_t storedInner = readLe32(plain.data() + m - kTrailerBase);
+    const size_t padding = trailer - kCheckBytes;
+    const uint32_t count = padding >= kCountBytes ? readLe32(plain.data() + m - kTrailerBase - kCountBytes) : 0;
     plain.resize(m - trailer - 1);
     if (hash32(plain, settings.innerSeed) != storedInner)
         return std::nullopt;
+    if (saveCount)
+        *saveCount = count;
     return plain;
 }
 

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -62,6 +66,36 @@ std::shared_ptr<VekCookie>& instanceSlot() {
     return store;
 }
 
+// The data folder's save sequence: the highest save count that a store of
+// the folder sealed. The stores of one installation kept under two
+// identities (an update's build run from the staging folder before it was
+// told its installation, and the installation's own) never read each
+// other's counts; through the sequence each save still seals a count above
+// every save the folder saw before it, so that the two are ordered too.
+constexpr const char* kSaveSequenceName = "cookie-saves.seq";
+constexpr size_t kSaveSequenceBytes = 16;
+
+uint32_t readSaveSequence(const std::string& folder) {
+    const std::string path = folder + kSaveSequenceName;
+    std::string text;
+    if (!engine::file::dataFolderHoldRefusal(path).empty() ||
+        private_file::readBounded(path, kSaveSequenceBytes, text) != private_file::ReadStatus::Ok)
+        return 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    return end != text.c_str() && value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
+}
+
+// Best effort: a sequence that could not be written leaves this store's own
+// count, which its next save reads again, in the right order.
+void recordSaveSequence(const std::string& folder, uint32_t count, mode_t mode) {
+    if (count == 0 || readSaveSequence(folder) >= count ||
+        !engine::file::dataFolderHoldRefusal(folder + kSaveSequenceName).empty())
+        return;
+    std::string error;
+    private_file::writeAtomically(folder, kSaveSequenceName, std::to_string(count) + "\n", mode, &error);
+}
+
 }  // namespace
 
 struct VekCookie::Impl {
@@ -85,6 +119,15 @@ struct VekCookie::Impl {
     std::string earlierFileName;
     CookieChain earlierChain;
     bool earlierSaid = false;  // its line is written once
+    // The highest save count seen in this store's files; the next save seals
+    // one more, so that the newer of two stores is told by what is in them,
+    // not by their times, which a clock step or a copied folder changes.
+    uint32_t saveCount = 0;
+    bool saveCountKnown = false;
+    void noteSaveCount(uint32_t count) {
+        saveCount = std::max(saveCount, count);
+        saveCountKnown = true;
+    }
 
     // A lock that could not be taken for a reason of its own: logged,
     // kept for lockOrThrow, and the instance name let go.
@@ -236,7 +279,8 @@ std::string unsealFailure(const std::string& bytes) {
 }
 
 // Whether the file at `path` is there and was written after the one at
-// `than` (or that one is missing).
+// `than` (or that one is missing): what tells two stores of older builds,
+// which seal no save count, apart.
 bool writtenLater(const std::string& path, const std::string& than) {
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
@@ -260,7 +304,15 @@ std::optional<std::string> VekCookie::read(std::string* why) {
     // the next save moves it to the installation's own file.
     if (!d.earlierFileName.empty()) {
         const std::string earlier = folder + d.earlierFileName;
-        if (engine::file::dataFolderHoldRefusal(earlier).empty() && writtenLater(earlier, folder + d.fileName)) {
+        const std::string own = folder + d.fileName;
+        bool earlierIsNewer = false;
+        if (engine::file::dataFolderHoldRefusal(earlier).empty()) {
+            const uint32_t earlierCount = saveCountOf(earlier, d.earlierChain);
+            const uint32_t ownCount = saveCountOf(own, d.chain);
+            d.noteSaveCount(std::max(earlierCount, ownCount));
+            earlierIsNewer = earlierCount != ownCount ? earlierCount > ownCount : writtenLater(earlier, own);
+        }
+        if (earlierIsNewer) {
             if (!std::exchange(d.earlierSaid, true))
                 engine::log::messageLine("store: " + earlier + ", written by an earlier build run from " +
                                          ownProgramFolder() + ", is newer than the installation's " + folder +
@@ -271,9 +323,31 @@ std::optional<std::string> VekCookie::read(std::string* why) {
     return readSealed(folder + d.fileName, d.chain, why);
 }
 
+uint32_t VekCookie::saveCountOf(const std::string& path, const CookieChain& chain) const {
+    std::string bytes;
+    if (private_file::readBounded(path, _impl->settings.maxFileBytes, bytes) != private_file::ReadStatus::Ok)
+        return 0;
+    uint32_t count = 0;
+    return unsealCookie(bytes, chain, _impl->settings, &count) ? count : 0;
+}
+
+uint32_t VekCookie::nextSaveCount() {
+    Impl& d = *_impl;
+    if (!d.saveCountKnown) {
+        const std::string folder = dataFolder();
+        uint32_t seen = saveCountOf(folder + d.fileName, d.chain);
+        if (!d.earlierFileName.empty() && engine::file::dataFolderHoldRefusal(folder + d.earlierFileName).empty())
+            seen = std::max(seen, saveCountOf(folder + d.earlierFileName, d.earlierChain));
+        d.noteSaveCount(seen);
+    }
+    d.noteSaveCount(readSaveSequence(dataFolder()));
+    // At the top of the range the count stays: the files' times tell them apart then.
+    return d.saveCount == UINT32_MAX ? d.saveCount : d.saveCount + 1;
+}
+
 std::optional<std::string> VekCookie::readSealed(const std::string& path, const CookieChain& chain,
-                                                 std::string* why) const {
-    const Impl& d = *_impl;
+                                                 std::string* why) {
+    Impl& d = *_impl;
     auto unread = [&](std::string reason) -> std::optional<std::string> {
         engine::log::error("can't read file " + path + ": " + reason);
         if (why)
@@ -292,16 +366,18 @@ std::optional<std::string> VekCookie::readSealed(const std::string& path, const 
         return unread("the file is larger than the cookie size limit (" + std::to_string(d.settings.maxFileBytes) +
                       " bytes)");
     }
-    std::optional<std::string> payload = unsealCookie(bytes, chain, d.settings);
+    uint32_t count = 0;
+    std::optional<std::string> payload = unsealCookie(bytes, chain, d.settings, &count);
     if (!payload)
         return unread(unsealFailure(bytes));
+    d.noteSaveCount(count);
     return payload;
 }
 
 std::string VekCookie::load() { return read().value_or(std::string()); }
 
 bool VekCookie::save(const std::string& payload, std::string* why) {
-    const Impl& d = *_impl;
+    Impl& d = *_impl;
     const std::string folder = dataFolder();
     auto refuse = [&](const std::string& reason) {
         engine::log::error(reason);
@@ -319,11 +395,21 @@ bool VekCookie::save(const std::string& payload, std::string* why) {
     const bool there = !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     if (!there && !private_file::ensureFolder(folder, d.settings.folderMode, &error))
         return refuse(error);
-    switch (private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings),
+    // A payload at the size limit is sealed without its count (its eight
+    // more bytes would pass the limit).
+    const uint32_t count = countedCookieSize(payload.size()) <= d.settings.maxFileBytes ? nextSaveCount() : 0;
+    switch (private_file::writeAtomically(folder, d.fileName, sealCookie(payload, d.chain, d.settings, count),
                                           d.settings.fileMode, &error)) {
-    case private_file::WriteResult::Replaced: return true;
+    case private_file::WriteResult::Replaced:
+        d.noteSaveCount(count);
+        recordSaveSequence(folder, count, d.settings.fileMode);
+        return true;
     // The new store is what every later read finds: saved, with a warning.
-    case private_file::WriteResult::ReplacedNotFlushed: engine::log::warning("%s", error.c_str()); return true;
+    case private_file::WriteResult::ReplacedNotFlushed:
+        d.noteSaveCount(count);
+        recordSaveSequence(folder, count, d.settings.fileMode);
+        engine::log::warning("%s", error.c_str());
+        return true;
     case private_file::WriteResult::Failed: break;
     }
     return refuse(error);

@@ -11,6 +11,7 @@
 // publishes it with setCurrent; start-up calls lockOrThrow once the writable
 // folder is mounted. Main thread only.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -92,7 +93,9 @@ public:
     // The stored payload, or the empty string when there is no file (for a
     // build run from another folder than its installation's, the store that
     // earlier builds kept under that folder's identity while it is the
-    // newer file);
+    // newer file: the one with the higher save count, which every save seals
+    // one above the last; between two files of older builds, which seal no
+    // count, the one written later);
     // nothing when the file is there but could not be read (a disk fault)
     // or holds no sealed payload (torn, emptied, zeroed, larger than the
     // limit, sealed elsewhere), so that the caller does not take the store
@@ -124,8 +127,13 @@ public:
     static void setInstance(std::shared_ptr<VekCookie> store);
 
 private:
-    // read() of one sealed file.
-    std::optional<std::string> readSealed(const std::string& path, const CookieChain& chain, std::string* why) const;
+    // read() of one sealed file; its save count goes to the store's.
+    std::optional<std::string> readSealed(const std::string& path, const CookieChain& chain, std::string* why);
+    // The save count sealed in the file, 0 when it has none or is no sealed
+    // file at all; reads quietly.
+    uint32_t saveCountOf(const std::string& path, const CookieChain& chain) const;
+    // The count the next save seals: one above every count seen.
+    uint32_t nextSaveCount();
 
     struct Impl;
     std::unique_ptr<Impl> _impl;

@@ -13,6 +13,29 @@
 #include "engine/fs/temporary_files.h"
 
 namespace flat_memory {
+
+namespace {
+
+thread_local std::optional<std::chrono::milliseconds> imageWaitBound;
+
+}  // namespace
+
+void setImageWait(std::optional<std::chrono::milliseconds> bound) { imageWaitBound = bound; }
+
+std::optional<std::chrono::milliseconds> imageWait() { return imageWaitBound; }
+
+ImageBusy::ImageBusy(const std::string& name, std::chrono::milliseconds bound)
+    : std::runtime_error("flat memory: another thread has held the image '" + name + "' for more than " +
+                         std::to_string(bound.count()) + " ms (oxy.flat_memory.setLockWait sets how long to wait)") {}
+
+ImageLock::ImageLock(StorageItem& item) : _item(item) {
+    if (!imageWaitBound)
+        _item._mutex.lock();
+    else if (!_item._mutex.lockWithin(*imageWaitBound))
+        throw ImageBusy(_item.name(), *imageWaitBound);
+    _item._lockDepth.fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace {
 
 struct Registry {

@@ -16,12 +16,20 @@
 // (a LOCK inside another image's LOCK) must nest them in the same order on
 // every thread. Nothing here takes any other lock while it holds an image
 // lock, and the registry lock is held only to find an image.
+//
+// A thread may bound its wait for an image lock (the main world's thread
+// does, so that a script thread looping under LOCK cannot stop its frames):
+// past the bound its access fails with ImageBusy and changes nothing. Other
+// threads wait as long as it takes.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,13 +132,22 @@ private:
     std::string _unreadMend;  // what would let a load read it, for the refused save's text
 };
 
-// The scoped hold on an image's bytes; one thread may nest holds.
+// The calling thread's bound on its wait for an image lock; none (the
+// default): it waits as long as it takes.
+void setImageWait(std::optional<std::chrono::milliseconds> bound);
+std::optional<std::chrono::milliseconds> imageWait();
+
+// The failure of an access whose thread waited its bound for the image.
+class ImageBusy : public std::runtime_error {
+public:
+    ImageBusy(const std::string& name, std::chrono::milliseconds bound);
+};
+
+// The scoped hold on an image's bytes; one thread may nest holds. Throws
+// ImageBusy when the thread's bound passes first.
 class ImageLock {
 public:
-    explicit ImageLock(StorageItem& item) : _item(item) {
-        _item._mutex.lock();
-        _item._lockDepth.fetch_add(1, std::memory_order_relaxed);
-    }
+    explicit ImageLock(StorageItem& item);
     ~ImageLock() {
         _item._lockDepth.fetch_sub(1, std::memory_order_relaxed);
         _item._mutex.unlock();

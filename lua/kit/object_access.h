@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "lua/kit/class_key.h"
+#include "lua/kit/closing_state.h"
 #include "lua/kit/cpp_object.h"
 
 namespace LuaIntf {
@@ -410,12 +412,21 @@ inline void pushDowncastMetatable(lua_State* L, void* object, void* start, const
 // Creates the userdata of a wrapper W(args...); `pushMetatable` pushes its
 // metatable. The memory is made first and the wrapper constructed only once
 // the metatable is found, so that a failed look-up leaves nothing to release.
+// While the state closes, the wrapper is held by its ClosingState and the
+// userdata borrows its object.
 template <class W, class PushMetatable, class... A>
 void pushWrapperWith(lua_State* L, PushMetatable pushMetatable, A&&... args) {
     static_assert(alignof(W) <= kUserdataAlignment, "wrapper too strictly aligned for a Lua userdata");
+    static_assert(sizeof(CppObjectPtr) <= sizeof(W));
     void* memory = lua_newuserdatauv(L, sizeof(W), 0);
     pushMetatable();
-    new (memory) W(std::forward<A>(args)...);
+    if (ClosingState* closing = ClosingState::of(L)) {
+        auto wrapper = std::make_unique<W>(std::forward<A>(args)...);
+        new (memory) CppObjectPtr(wrapper->objectPtr());
+        closing->keep(std::move(wrapper));
+    } else {
+        new (memory) W(std::forward<A>(args)...);
+    }
     lua_setmetatable(L, -2);
 }
 

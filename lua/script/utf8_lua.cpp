@@ -5,6 +5,7 @@
 #include "script/unicode_tables.h"
 #include "script/utf8_text.h"
 
+#include <cstdint>
 #include <string>
 
 using script::utf8_text::Decoding;
@@ -26,6 +27,12 @@ Text checkText(lua_State* L, int index) {
 }
 
 int32_t checkInt32(lua_State* L, int index) { return static_cast<int32_t>(luaL_checkinteger(L, index)); }
+// A 32-bit argument whose size matters more than its bits: one beyond the
+// range is taken at the nearest end of it (2^40 is as far as 2^31 - 1).
+int32_t checkClampedInt32(lua_State* L, int index) {
+    const lua_Integer value = luaL_checkinteger(L, index);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
 int32_t optInt32(lua_State* L, int index, int32_t fallback) {
     return static_cast<int32_t>(luaL_optinteger(L, index, fallback));
 }
@@ -364,9 +371,10 @@ int utf8Width(lua_State* L) {
 
 int utf8Widthindex(lua_State* L) {
     Text t = checkText(L, 1);
-    // Taken as 32 bits, then counted down in 64, so that a location or a
-    // default width near the 32-bit limits cannot wrap around.
-    int64_t location = checkInt32(L, 2);
+    // Taken as 32 bits (a location beyond them as far as they reach), then
+    // counted down in 64, so that a location or a default width near the
+    // 32-bit limits cannot wrap around.
+    int64_t location = checkClampedInt32(L, 2);
     bool ambiwide = lua_toboolean(L, 3);
     int32_t fallback = optInt32(L, 4, 0);
     lua_Integer index = 1;

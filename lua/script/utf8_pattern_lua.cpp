@@ -1,5 +1,6 @@
 #include "lua/script/utf8_pattern_lua.h"
 
+#include "base/script_stop.h"
 #include "script/unicode_tables.h"
 #include "script/utf8_text.h"
 
@@ -15,6 +16,11 @@ constexpr ptrdiff_t kCapUnfinished = -1;
 constexpr ptrdiff_t kCapPosition = -2;
 constexpr char kEscape = '%';
 const char kSpecials[] = "^$*+?.([%-";
+// A search can take time of the square of its subject's length ("(.-)x"
+// over a long text without an x) and runs no Lua meanwhile, so the Lua
+// stop's check never comes: the matcher looks at the stop itself, once
+// every so many steps.
+constexpr int kStepsBetweenStopChecks = 4096;
 
 struct MatchState {
     int depth;
@@ -23,6 +29,7 @@ struct MatchState {
     const char* patEnd;
     lua_State* L;
     int level;
+    int stepsToStopCheck;
     struct {
         const char* init;
         ptrdiff_t len;
@@ -278,7 +285,16 @@ uint32_t characterAt(MatchState* ms, const char* s) {
     return s < ms->srcEnd ? script::utf8_text::decodeLenient(s, ms->srcEnd) : 0;
 }
 
+// One step of a search: now and then, the stop's turn.
+void countStep(MatchState* ms) {
+    if (--ms->stepsToStopCheck > 0)
+        return;
+    ms->stepsToStopCheck = kStepsBetweenStopChecks;
+    base::script_stop::endScriptIfStopping(ms->L);
+}
+
 const char* doMatch(MatchState* ms, const char* s, const char* p) {
+    countStep(ms);
     if (ms->depth-- == 0)
         fail(ms, "pattern too complex");
     while (p != ms->patEnd) {
@@ -407,6 +423,7 @@ void prepareState(MatchState* ms, lua_State* L, const char* s, size_t ls, const 
     ms->srcEnd = s + ls;
     ms->patEnd = p + lp;
     ms->level = 0;
+    ms->stepsToStopCheck = kStepsBetweenStopChecks;
 }
 
 void resetState(MatchState* ms) {
@@ -421,14 +438,17 @@ bool hasNoSpecials(const char* p, size_t lp) {
     return true;
 }
 
-const char* findBytes(const char* s, size_t ls, const char* p, size_t lp) {
+// A long text found in a longer one costs up to the product of their lengths.
+const char* findBytes(MatchState* ms, const char* s, size_t ls, const char* p, size_t lp) {
     if (lp == 0)
         return s;
     if (lp > ls)
         return nullptr;
-    for (const char* limit = s + (ls - lp); s <= limit; ++s)
+    for (const char* limit = s + (ls - lp); s <= limit; ++s) {
+        countStep(ms);
         if (std::memcmp(s, p, lp) == 0)
             return s;
+    }
     return nullptr;
 }
 
@@ -453,7 +473,7 @@ int findOrMatch(lua_State* L, bool find) {
     MatchState ms;
     prepareState(&ms, L, s, ls, p, lp);
     if (find && (lua_toboolean(L, 4) || hasNoSpecials(p, lp))) {
-        const char* hit = findBytes(s + start, ls - start, p, lp);
+        const char* hit = findBytes(&ms, s + start, ls - start, p, lp);
         if (!hit) {
             lua_pushnil(L);
             return 1;

@@ -17,6 +17,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/share/share_item_lua.h"
 #include "lua/share/share_iterator_lua.h"
+#include "lua/world/lock_wait.h"
 
 namespace lua::share {
 namespace {
@@ -155,7 +156,14 @@ void ShareStructItemClass::init() {
     LuaIntf::LuaBinding binding(state);
     LuaIntf::Module oxy = binding.beginModule("oxy");
     LuaIntf::Module share = oxy.beginModule("share");
+    // The world's thread starts with its kind's bound on waits for the store.
+    vek::setShareStoreWait(luaUnit::startingLockWait(mask));
     share.addFunction("lock", &lock)
+        .addFunction("setLockWait",
+                     [](lua_State* L) -> int {
+                         vek::setShareStoreWait(luaUnit::lockWaitArgument(L, 1));
+                         return 0;
+                     })
         .addFunction("get", [](const std::string& name) { return vek::ShareStructRegistry::instance().get(name); })
         .addFunction("clear", [](ShareStructMap& map) { map.clear(); });
 

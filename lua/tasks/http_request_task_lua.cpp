@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,8 +57,11 @@ void pushResponseStrings(lua_State* L) {
 
 // The string of the response kept with the request when nothing arrived
 // since it was made (same generation, same size: the same bytes); else a
-// string made straight from the request's bytes, under the response lock
-// (the one copy of a read), and kept for the next call.
+// string made from a copy of the request's bytes, and kept for the next
+// call. Nothing of Lua's runs under the response lock: a Lua string's
+// allocation may run a collection, and a finaliser it calls may read the
+// same request again (or start it, which empties the response under that
+// lock), which would wait for the lock its own thread holds.
 int getResponse(lua_State* L) {
     HttpRequestTask* request = requestArgument(L);
     const auto generation = static_cast<lua_Integer>(request->responseGeneration());
@@ -78,12 +82,10 @@ int getResponse(lua_State* L) {
     lua_pop(L, 1);
     lua_createtable(L, 3, 0);
     const int kept = lua_gettop(L);
-    // A string that finds no memory raises from inside the reader; the
-    // lock is let go on the way out.
-    request->readResponse([L](std::string_view bytes) {
-        lua_pushinteger(L, static_cast<lua_Integer>(bytes.size()));
-        lua_pushlstring(L, bytes.data(), bytes.size());
-    });
+    std::string bytes;
+    request->readResponse([&bytes](std::string_view response) { bytes.assign(response); });
+    lua_pushinteger(L, static_cast<lua_Integer>(bytes.size()));
+    lua_pushlstring(L, bytes.data(), bytes.size());
     lua_rawseti(L, kept, 3);
     lua_rawseti(L, kept, 2);
     lua_pushinteger(L, generation);

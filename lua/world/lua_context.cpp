@@ -77,8 +77,10 @@ LuaContext::~LuaContext() {
     }
     // Closing the state frees the chosen coroutine with everything else.
     _chosenCoroutine = nullptr;
-    // Finalisers may still require modules or call the sleep hook.
+    // Finalisers may still require modules or call the sleep hook, and
+    // reach the bindings torn down above.
     closeState();
+    _tornDown.clear();
     sleepHook = nullptr;
     pause = nullptr;
     moduleLoader = nullptr;
@@ -180,6 +182,7 @@ void LuaContext::clearClasses() {
     while (!_classes.empty()) {
         std::shared_ptr<BaseLuaClass> binding = _classes.back().first;
         _classes.pop_back();
+        _tornDown.push_back(binding);
         binding->teardown();
     }
 }

@@ -101,7 +101,12 @@ public:
         return dynamic_cast<T*>(findClass(name));
     }
 
-    // teardown on every binding object, last created first, then drops them.
+    // teardown on every binding object, last created first; findClass finds
+    // none of them from then on. The objects themselves are kept until the
+    // state has closed: the finalisers that closing runs may still call the
+    // functions of a binding, which reach its object (a listener owner that
+    // has been torn down refuses a new listener, where a freed one was
+    // written over).
     void clearClasses();
 
     const std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>>& classes() const { return _classes; }
@@ -139,6 +144,7 @@ public:
 
 private:
     std::vector<std::pair<std::shared_ptr<BaseLuaClass>, std::string>> _classes;
+    std::vector<std::shared_ptr<BaseLuaClass>> _tornDown;  // last created first
     lua_State* _chosenCoroutine = nullptr;
     int _chosenCoroutineRef = LUA_NOREF;
 };

@@ -787,6 +787,15 @@ const RowCall kRowCalls[] = {
      "assert(require('table') == table and require('utf8') ~= utf8)\n"
      "package.preload.pl = function(name) return 'preloaded ' .. name end\n"
      "assert(require('pl') == 'preloaded pl')"},
+    {"utf8.widthindex", "`utf8.widthindex(s, 2^40)` is past the end",
+     "assert(utf8.widthindex('xy', 2^40) == 3 and utf8.widthindex('xy', 2^31) == 3)"},
+    // The store keeps its value in the compact encoding (the cookie scripts'
+    // own test loads the same numbers back from the store).
+    {"oxy.Cookie.load", "151 saved comes back as 151.0, `math.type` \"float\"",
+     "local function across(v) return oxy.utils.serialFromStr(oxy.utils.serialToStr(v)) end\n"
+     "assert(math.type(across(150)) == 'integer' and math.type(across(151)) == 'float')\n"
+     "assert(math.type(across(-25)) == 'integer' and math.type(across(-26)) == 'float')\n"
+     "assert(tostring(across(151)) == '151.0' and math.tointeger(across(151)) == 151)"},
     {"utf8.width", "`utf8.width(\"e\\u{301}\")` is 2",
      "assert(utf8.width('e\\u{301}') == 2)\n"
      "assert(utf8.width('e\\u{301}', true) == 3)"},

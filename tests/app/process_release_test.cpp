@@ -44,6 +44,48 @@ TEST(ProcessRelease, OnlyTheMainThreadIsLeftAtExit) {
     }
 }
 
+// Finalisers of a script's tables that each add a listener of the three
+// kinds (a tween's done callback, a dispatcher's event, an actor's click)
+// while the world closes, at each of the three ends of a world: the
+// terminal's end, the new world after an uncaught error, a configuration's
+// switch. The closing world takes none of them and the process ends in
+// order (it crashed in the listeners' owner, freed before the finalisers ran).
+TEST(ProcessRelease, FinalisersThatAddListenersAsTheWorldClosesEndNothing) {
+    const std::string finalisers =
+        "local function add() "
+        "local f = function() end "
+        "local t = oxy.Tween() pcall(t.addDoneCallback, t, f) "
+        "local d = oxy.EventDispatcher() pcall(d.addEvent, d, 1, f) "
+        "local a = oxy.Actor() pcall(a.addOnClick, a, f) "
+        "print('closing finaliser ran') end\n"
+        "kept = {} for i = 1, 3 do kept[i] = setmetatable({}, {__gc = add}) end\n";
+    struct Case {
+        const char* name;
+        std::string mainBody;
+        int worldsClosed;
+    };
+    const std::vector<Case> cases = {
+        {"the terminal's end", finalisers + "oxy.Run('_exit')()", 1},
+        {"the new world after an uncaught error",
+         finalisers + "oxy.memory.n = (oxy.memory.n or 0) + 1\n"
+                      "if oxy.memory.n == 1 then error('once') end\n"
+                      "oxy.Run('_exit')()",
+         2},
+        {"a configuration's switch",
+         finalisers + "if not oxy.memory.switched then oxy.memory.switched = true oxy.Run('config')() "
+                      "else oxy.Run('_exit')() end",
+         2},
+    };
+    for (const Case& c : cases) {
+        WorkFolder folder;
+        writeScriptTree(folder, c.mainBody);
+        const ProcessResult r = run(folder, {}, std::chrono::seconds(60));
+        EXPECT_EQ(r.signal, 0) << c.name << ": ended by " << strsignal(r.signal) << "\n" << r.out << r.err;
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "closing finaliser ran"), 3 * c.worldsClosed) << c.name << "\n" << r.out;
+    }
+}
+
 // A back-office server on loopback that takes the connection and never
 // answers: the kiosk credit's query stays under way until the process ends.
 class SilentServer {

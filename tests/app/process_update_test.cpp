@@ -8,10 +8,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
@@ -316,11 +318,26 @@ TEST(ProcessUpdate, TheInstallationFolderPassedOnIsTheBuildsIdentityAndNotItsChi
 
 namespace {
 
+// Sets the time of the store written last an hour before the others': a
+// clock stepped back, or a folder copied, which gives files times of its own.
+void turnTheNewestStoreBack(const fs::path& top) {
+    std::vector<fs::path> stores;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top))
+        if (entry.is_regular_file() && entry.path().extension() == ".dat")
+            stores.push_back(entry.path());
+    ASSERT_GE(stores.size(), 2u);
+    auto byTime = [](const fs::path& a, const fs::path& b) { return fs::last_write_time(a) < fs::last_write_time(b); };
+    std::sort(stores.begin(), stores.end(), byTime);
+    fs::last_write_time(stores.back(), fs::last_write_time(stores.front()) - std::chrono::hours(1));
+}
+
 // Builds run from the staging folder before they were told their
 // installation kept the game's value under that folder's identity: a build
 // that is now told reads that value while its file is the newer one, and
 // its next save goes to the installation's own file, which every later
-// start, the installed program's too, reads.
+// start, the installed program's too, reads. Which file is the newer is
+// sealed in them (a count each save raises), so the times of the files,
+// turned back after each of the two saves that decide, change nothing.
 TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarriedOver) {
     WorkFolder folder;
     const fs::path installed = installProgram(folder, "installed");
@@ -338,13 +355,14 @@ TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarr
         bool toldItsInstallation;
         const char* value;   // saved after the load, when set
         const char* loaded;
+        bool turnBack;       // the newest store's time turned back after the step
     } steps[] = {
-        {"the installed program saves", installed, false, "installed", "nil"},
-        {"an earlier update's build, from the staging folder, saves", staged, false, "staged", "nil"},
-        {"a build told its installation reads the newer", staged, true, nullptr, "staged"},
-        {"and saves to the installation's", staged, true, "carried", "staged"},
-        {"which the installed program reads", installed, false, nullptr, "carried"},
-        {"as every later update's build does", staged, true, nullptr, "carried"},
+        {"the installed program saves", installed, false, "installed", "nil", false},
+        {"an earlier update's build, from the staging folder, saves", staged, false, "staged", "nil", true},
+        {"a build told its installation reads the newer", staged, true, nullptr, "staged", false},
+        {"and saves to the installation's", staged, true, "carried", "staged", true},
+        {"which the installed program reads", installed, false, nullptr, "carried", false},
+        {"as every later update's build does", staged, true, nullptr, "carried", false},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -357,6 +375,8 @@ TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarr
         EXPECT_EQ(countLines(r.out, std::string("store: ") + step.loaded), 1) << r.out;
         if (step.value)
             EXPECT_EQ(countLines(r.out, "saved: true"), 1) << r.out;
+        if (step.turnBack)
+            turnTheNewestStoreBack(folder.path());
     }
 }
 

@@ -52,6 +52,28 @@ TEST(CookieSeal, FileSizeFollowsThePadding) {
     }
 }
 
+// A save count rides in the zero bytes, made four or more; the trailer count
+// stays within the 15 that readers which know no save count accept, so such
+// a reader (the one below without a count) still finds the payload. A file
+// sealed without a count, the older layout, reads as count 0.
+TEST(CookieSeal, ASaveCountRidesInTheZeroBytesAndOlderLayoutsReadAsNone) {
+    for (size_t size = 0; size <= 24; ++size) {
+        const std::string payload = payloadOf(size);
+        const std::string counted = script::sealCookie(payload, kChain, kSettings, 0xA1B2C3D4u);
+        EXPECT_EQ(counted.size(), script::countedCookieSize(size)) << size;
+        EXPECT_LE(counted.size(), script::sealedCookieSize(size) + 8) << size;
+        uint32_t count = 0;
+        EXPECT_EQ(script::unsealCookie(counted, kChain, kSettings, &count), payload) << size;
+        EXPECT_EQ(count, 0xA1B2C3D4u) << size;
+        EXPECT_EQ(script::unsealCookie(counted, kChain, kSettings), payload) << size;
+        count = 7;
+        EXPECT_EQ(script::unsealCookie(script::sealCookie(payload, kChain, kSettings), kChain, kSettings, &count),
+                  payload)
+            << size;
+        EXPECT_EQ(count, 0u) << size;
+    }
+}
+
 TEST(CookieSeal, RoundTripsEveryLengthAroundTheBlockSize) {
     for (size_t size = 0; size <= 40; ++size) {
         const std::string payload = payloadOf(size);

@@ -101,13 +101,15 @@ TEST_F(CookieStore, FilesArePrivateAndNoTemporaryRemains) {
         (void)entry;
         ++entries;
     }
-    EXPECT_EQ(entries, 2);  // the data file and the lock file
+    EXPECT_EQ(entries, 3);  // the data file, the lock file and the folder's save sequence
 }
 
-TEST_F(CookieStore, OneBytePayloadMakesATwelveByteFile) {
+// Twelve bytes of the payload's seal and one more block, whose zero bytes
+// make room for the save count.
+TEST_F(CookieStore, OneBytePayloadMakesATwentyByteFile) {
     VekCookie cookie;
     ASSERT_TRUE(cookie.save("a"));
-    EXPECT_EQ(readBytes(dataPath(cookie)).size(), 12u);
+    EXPECT_EQ(readBytes(dataPath(cookie)).size(), 20u);
 }
 
 TEST_F(CookieStore, EveryFlippedByteLoadsEmpty) {

@@ -99,6 +99,29 @@ TEST(WorldRelease, TweensStillInAQueueKeepTheirListeners) {
     EXPECT_EQ(eval(*world, "return passes"), "3");
 }
 
+// Finalisers that run as the world closes, each making a tween and adding
+// listeners of the three kinds (a tween's, a dispatcher's, an actor's): the
+// closing world takes none of them, and what the finalisers made is freed
+// with it.
+TEST(WorldRelease, FinalisersThatAddListenersAsTheWorldClosesAreRefusedAndWhatTheyMadeIsFreed) {
+    engine::intrusive_ptr<engine::EventDispatcher> lasting(new engine::EventDispatcher());
+    const int tweens = engine::Tween::getLiveCount();
+    {
+        auto world = events_test::makeWorld();
+        setGlobal(*world, "lasting", lasting.get());
+        ASSERT_EQ(eval(*world, "keep = {} "
+                               "for i = 1, 3 do keep[i] = setmetatable({}, {__gc = function() "
+                               "local f = function() end "
+                               "pcall(lasting.addEvent, lasting, 5, f) "
+                               "local t = oxy.Tween() pcall(t.addDoneCallback, t, f) "
+                               "local a = test.Actor() pcall(a.addOnClick, a, f) "
+                               "end}) end return #keep"),
+                  "3");
+    }
+    EXPECT_EQ(lasting->getListenersCount(), 0);
+    EXPECT_EQ(engine::Tween::getLiveCount(), tweens);
+}
+
 TEST(HostWindowEvents, ReachTheWorldsListenersThroughTheInstance) {
     luaUnit::testing::useTestWorldBindings();
     LuaInstance instance(luaUnit::kMainWorldMask, base::ScriptSource::current());

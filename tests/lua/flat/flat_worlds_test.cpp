@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lua/world/lua_class_registry.h"
+#include "tests/support/holding_thread.h"
 #include "tests/support/lua_script_test.h"
 
 namespace {
@@ -86,6 +87,28 @@ TEST(FlatWorlds, WorldsOnTheirOwnThreadsCountExactlyUnderLock) {
     auto reader = world(luaUnit::kMainWorldMask);
     EXPECT_EQ(run(*reader, onCounterTree("worlds_threads", "assert(tree.count == " +
                                                                std::to_string(kThreads * kRounds) + ")")),
+              "");
+}
+
+// A script thread that loops inside Storage:LOCK holds the image: the main
+// world's next access to it is refused with a Lua error after its bound
+// (which a script sets) instead of waiting with the frame; once the thread
+// lets go, the same accesses work again.
+TEST(FlatWorlds, TheMainWorldIsRefusedAnImageAThreadHoldsAfterItsBound) {
+    auto main = world(luaUnit::kMainWorldMask);
+    ASSERT_EQ(run(*main, onCounterTree("worlds_held", "tree.count = 1")), "");
+    luaUnit::testing::HoldingThread holder(
+        onCounterTree("worlds_held", "storage:LOCK(function() tree.count = 2 holding() while not released() do end end)"));
+    holder.waitUntilHolding();
+    const std::string held = "another thread has held the image 'worlds_held' for more than ";
+    luaUnit::testing::expectEachRefused(
+        *main, {{"a value", "return tree.count", held + "100 ms"},
+                {"LOCK", "storage:LOCK(function() end)", held + "100 ms"},
+                {"a new value", "storage:create('uint8')", held + "100 ms"},
+                {"a bound the script set", "oxy.flat_memory.setLockWait(5) tree.name = 'x'", held + "5 ms"}});
+    EXPECT_EQ(holder.failure(), "");
+    EXPECT_EQ(run(*main, "oxy.flat_memory.setLockWait(false) assert(tree.count == 2) "
+                         "oxy.flat_memory.setLockWait(100) storage:LOCK(function() tree.count = 3 end)"),
               "");
 }
 

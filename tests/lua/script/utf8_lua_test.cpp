@@ -175,6 +175,9 @@ TEST_F(Utf8Module, DisplayWidths) {
         {"return utf8.widthindex('', 1)", "1"},
         {"return utf8.widthindex('中x', 2)", "1|2|2"},
         {"return utf8.widthindex('x中', 0)", "1|0|1"},
+        // Beyond 32 bits: as far as they reach, never wrapped round to the start.
+        {"return utf8.widthindex('xy', 2^40), utf8.widthindex('xy', 2^32 + 1)", "3|3"},
+        {"return utf8.widthindex('xy', -2^40)", "1|-2147483648|1"},
     };
     expectAll(cases);
 }

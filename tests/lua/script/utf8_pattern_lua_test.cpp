@@ -1,5 +1,6 @@
 #include "lua/script/utf8_lua.h"
 
+#include "base/script_stop.h"
 #include "tests/script/lua_harness.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,54 @@ TEST_F(Utf8Pattern, GmatchAndGsubAgreeWithLuaWhenMatchesAreNeverEmpty) {
         }
     }
     EXPECT_GT(compared, 300);
+}
+
+// A search whose cost grows with the square of its subject (a MiB of "a"
+// and no "x") runs no Lua instruction, so the stop's check at the
+// instructions never comes: the matcher takes the stop itself. The stop is
+// asked before the call, which is made from C, so that nothing but the
+// matcher can see it (the old matcher searched on for hours).
+TEST(Utf8PatternStop, ALongSearchEndsAtTheStop) {
+    struct Case {
+        const char* label;
+        const char* maker;  // the chunk that gives the function and its arguments
+    };
+    const Case cases[] = {
+        {"find", "return utf8.find, s, '(.-)x'"},
+        {"match", "return utf8.match, s, '.-x'"},
+        {"gsub", "return utf8.gsub, s, 'a*x', ''"},
+        {"gmatch", "return utf8.gmatch(s, '.-x')"},
+        {"plain find", "return utf8.find, s, s:sub(1, 1 << 19) .. 'x', 1, true"},
+    };
+    for (const Case& c : cases) {
+        test_lua::State lua;
+        lua_State* L = lua.get();
+        openUtf8Module(L);
+        lua_setglobal(L, "utf8");
+        base::script_stop::watch(L);
+        ASSERT_EQ(lua.run("s = string.rep('a', 1 << 20)"), "");
+        ASSERT_EQ(luaL_loadstring(L, c.maker), LUA_OK);
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), LUA_OK) << c.label;
+        base::script_stop::request();
+        const int status = lua_pcall(L, lua_gettop(L) - 1, 0, 0);
+        const std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        const bool stopError = base::script_stop::isStopError(L, -1);
+        base::script_stop::clear();
+        EXPECT_EQ(status, LUA_ERRRUN) << c.label;
+        EXPECT_TRUE(stopError) << c.label << ": " << error;
+        EXPECT_NE(error.find(base::script_stop::kStopMessage), std::string::npos) << c.label << ": " << error;
+    }
+}
+
+// Without a stop the same kind of search, on a shorter subject, runs to its
+// end as before.
+TEST(Utf8PatternStop, AWatchedSearchWithNoStopFindsWhatItLooksFor) {
+    test_lua::State lua;
+    openUtf8Module(lua.get());
+    lua_setglobal(lua.get(), "utf8");
+    base::script_stop::watch(lua.get());
+    EXPECT_EQ(lua.run("local s = string.rep('a', 20000) .. 'x' return #utf8.match(s, '(.-)x'), utf8.find(s, 'ax', 1, true)"),
+              "20000|20000|20001");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "data/share/share_store_lock.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
+#include "tests/support/holding_thread.h"
 #include "tests/support/test_world_bindings.h"
 
 namespace {
@@ -114,6 +115,29 @@ TEST(ShareWorlds, EveryFailureLeavesTheStoreLockFree) {
         EXPECT_TRUE(storeLockIsFree()) << chunk;
     }
     world->runString("assert(oxy.share.get('free').t == nil)");
+}
+
+// A script thread that loops under oxy.share.lock holds the store: the
+// main world's next access to any map, this one or another, is refused with
+// a Lua error after its bound (which a script sets) instead of waiting with
+// the frame; once the thread lets go, the same accesses work again.
+TEST(ShareWorlds, TheMainWorldIsRefusedAStoreAThreadHoldsAfterItsBound) {
+    auto main = createWorld(true, luaUnit::kMainWorldMask);
+    main->runString("oxy.share.get('held.map').n = 1");
+    luaUnit::testing::HoldingThread holder(
+        "oxy.share.lock(function() local m = oxy.share.get('held.map') m.n = 2 holding() "
+        "while not released() do end end)");
+    holder.waitUntilHolding();
+    const std::string held = "another thread has held the shared store for more than ";
+    luaUnit::testing::expectEachRefused(
+        *main, {{"the held map", "return oxy.share.get('held.map').n", held + "100 ms"},
+                {"another map", "oxy.share.get('held.other').x = 1", held + "100 ms"},
+                {"a new container", "local v = oxy.share.Vector() v:push_back(1)", held + "100 ms"},
+                {"a bound the script set", "oxy.share.setLockWait(5) return #oxy.share.get('held.map')", held + "5 ms"},
+                {"oxy.share.lock itself", "oxy.share.lock(function() end)", held + "5 ms"}});
+    EXPECT_EQ(holder.failure(), "");
+    main->runString("oxy.share.setLockWait(nil) assert(oxy.share.get('held.map').n == 2) "
+                    "oxy.share.setLockWait(100)");
 }
 
 }  // namespace

@@ -17,3 +17,9 @@ assert(math.type(oxy.Cookie.load()) == "integer")
 oxy.Cookie.save(1000)
 local thousand = oxy.Cookie.load()
 assert(math.type(thousand) == "float" and thousand == 1000.0)
+-- As the page says: whole numbers from -25 to 150 come back as integers,
+-- every other one as a float.
+assert(oxy.Cookie.save({150, 151, -25, -26}) == true)
+local edges = oxy.Cookie.load()
+assert(math.type(edges[1]) == "integer" and math.type(edges[2]) == "float" and edges[2] == 151)
+assert(math.type(edges[3]) == "integer" and math.type(edges[4]) == "float" and edges[4] == -26)
