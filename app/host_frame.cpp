@@ -114,6 +114,7 @@ bool takeCommand(bool showsWarning) {
         run.setWarning(vek::WT_NONE, "");
     }
     if (command == "_exitLoader") {
+        outageWorldStarts();
         startMainScript();
         HostState::instance().appState = AppState::Running;
         return false;

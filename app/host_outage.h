@@ -22,6 +22,9 @@ constexpr const char* kMessagePage = "local_message.html";
 // download's, of a terminal that takes its configuration from a server, an
 // outage begins (or goes on) for the configuration the failed load was of.
 void beginOutageIfAny();
+// Called as a main world starts its main script: a world of the
+// configuration switched back to ends the outage that its bundle was.
+void outageWorldStarts();
 // True during an outage whose message page is missing: the switch to it is
 // left out and the stage stays empty.
 bool outageWithoutMessagePage();
