@@ -240,6 +240,7 @@ int appFrame() {
     slowPcDelay();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (wasLoading || !params || params->isLoading()) {
+        loadingFrameStep();
         draw();
         return 0;
     }

@@ -44,6 +44,20 @@ Outage& outage() {
 
 bool startAgainAsked = false;
 
+// How long the start waits for its configuration's first answer before the
+// outage shows; the try goes on behind it, to its configured time-out.
+constexpr uint32_t kAnswerPatienceMs = 2000;
+
+struct StartWait {
+    bool waiting = false;
+    uint32_t since = 0;
+};
+
+StartWait& startWait() {
+    static StartWait wait;
+    return wait;
+}
+
 uint32_t pauseMs(base::VekParams& live) {
     const int seconds = live.getInt(base::kConfigRetryParameter, base::kConfigRetryDefaultSeconds);
     return uint32_t(std::max(seconds, 1)) * 1000u;
@@ -105,6 +119,23 @@ void beginOutageIfAny() {
     state.nextTry = SDL_GetTicks() + pause;
     if (!wasActive)
         sayOutage(state, cause, pause);
+}
+
+void loadingFrameStep() {
+    StartWait& wait = startWait();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    if (!live || !live->isLoading()) {
+        wait.waiting = false;
+        return;
+    }
+    if (!wait.waiting) {
+        wait = {true, SDL_GetTicks()};
+        return;
+    }
+    if (SDL_GetTicks() - wait.since >= kAnswerPatienceMs &&
+        live->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) +
+                                       " s; its tries go on"))
+        wait.waiting = false;
 }
 
 void outageWorldStarts() {

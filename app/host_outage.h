@@ -22,6 +22,10 @@ constexpr const char* kMessagePage = "local_message.html";
 // download's, of a terminal that takes its configuration from a server, an
 // outage begins (or goes on) for the configuration the failed load was of.
 void beginOutageIfAny();
+// Once per frame while the parameter store loads: a start whose server has
+// not answered its configuration's first try within 2 s shows the outage,
+// the tries going on behind it.
+void loadingFrameStep();
 // Called as a main world starts its main script: a world of the
 // configuration switched back to ends the outage that its bundle was.
 void outageWorldStarts();

@@ -222,6 +222,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     std::string url = getHiddenLocation(false, nullptr, 0) + name;
     if (hooks.noCacheQuery)
         url += hooks.noCacheQuery();
+    _state->tryUrl = url;
     const std::weak_ptr<int> alive = _state->alive;
     hooks.fetch(url, [this, alive, number, name, attempt, url](ConfigFetchResult result) {
         Lock lock(mutex());
@@ -235,6 +236,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
 void VekParams::onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result) {
     const ConfigDownloadHooks hooks = downloadHooks();
     State& state = *_state;
+    state.tryUrl.clear();
     // An answer of status 200 that is no configuration (none at all, a
     // proxy's page) is the server away as a failed transfer is: tried again,
     // never run.
@@ -284,6 +286,22 @@ void VekParams::onDownloaded(const std::string& name, int attempt, const std::st
         throw;
     }
     finishRemoteLoad();
+}
+
+bool VekParams::endLoadWhileItsTriesGoOn(const std::string& cause) {
+    Lock lock(mutex());
+    State& state = *_state;
+    if (!_endsAtFirstFailure || !state.loading || state.triesBehind || state.tryUrl.empty())
+        return false;
+    ConfigFetchResult waiting;
+    waiting.cause = cause;
+    state.downloadFailure = configFailureLine(state.tryUrl, waiting);
+    LOG_ERROR << state.downloadFailure;
+    if (const ConfigDownloadHooks hooks = downloadHooks(); hooks.setWarning)
+        hooks.setWarning(kWarningInternet, state.downloadFailure);
+    state.triesBehind = true;
+    finishRemoteLoad();
+    return true;
 }
 
 bool VekParams::triesGoOnBehind() const {

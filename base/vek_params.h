@@ -144,6 +144,11 @@ public:
     // other tries go on behind it. One of them that is answered is not run:
     // it is told by answeredBehind, and the configuration is loaded again.
     void endLoadAtFirstFailure() { _endsAtFirstFailure = true; }
+    // Ends such a load whose try is still under way, as a failed try would,
+    // with `cause` as what failed, the try and the round's others going on
+    // behind it: the host's patience with a server that does not answer.
+    // False when there is no such load to end.
+    bool endLoadWhileItsTriesGoOn(const std::string& cause);
     // True while tries of a load that has ended go on.
     bool triesGoOnBehind() const;
     // True once (then false) when a try behind an ended load was answered

@@ -33,6 +33,8 @@ struct VekParams::State {
     // of them was answered.
     bool triesBehind = false;
     bool answeredBehind = false;
+    // The URL of the try under way; empty while none is.
+    std::string tryUrl;
     // Lives as long as the record: completions that arrive later see it expired.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

@@ -323,33 +323,51 @@ TEST(ProcessOutage, APageServedInPlaceOfTheConfigurationIsTheServerAway) {
     EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
-// A server that takes the request and never answers: each try ends after
-// the configured time-out, the first one begins the outage, and the
-// round's other tries go on behind it.
-TEST(ProcessOutage, ASilentServerShowsTheOutageAtTheFirstTrysEnd) {
+// A server that takes the request and never answers: the outage shows 2 s
+// after the start's first try began, or as it ends when the configured
+// time-out is shorter, and the round's tries go on behind it, each ended
+// by the configured time-out.
+TEST(ProcessOutage, ASilentServerShowsTheOutageAtOnceAndItsTriesGoOnBehind) {
     SilentServer silent;
     ASSERT_NE(silent.port(), 0);
-    WorkFolder terminal;
-    writeGame(terminal);
     const std::string base = serverUrl(uint16_t(silent.port()), "/files/");
-    Child child(terminal, {"data_location = '" + base + "' allow_plain_http = true config_timeout_seconds = 1"});
-    const std::string line = outageLine(base + "config.html", "time-out: the server did not answer in time");
-    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
-    ASSERT_TRUE(waitForLines(terminal, "http rx error=28", 4)) << terminal.read("run.out");
-    child.signal(SIGTERM);
-    const ProcessResult r = child.wait();
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    // The outage is said after the first try, before the other three.
-    const size_t said = r.out.find(line);
-    ASSERT_NE(said, std::string::npos) << r.out;
-    EXPECT_EQ(countLines(r.out.substr(0, said), "http rx error=28"), 1) << r.out;
-    EXPECT_EQ(countLines(r.out.substr(said), "http rx error=28"), 3) << r.out;
-    // The configured time-out, not the transfer's fixed limits.
-    const std::regex afterMs(R"(Operation timed out after (\d+) milliseconds)");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(r.out, match, afterMs)) << r.out;
-    EXPECT_LT(std::stoi(match[1]), 10000) << r.out;
-    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+    struct Case {
+        std::string what;
+        int timeout;
+        std::string cause;
+        int triesBefore;
+    };
+    const Case cases[] = {
+        {"a time-out of 1 s", 1, "time-out: the server did not answer in time", 1},
+        {"a time-out of 30 s", 30, "the server has not answered in 2 s; its tries go on", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder terminal;
+        writeGame(terminal);
+        Child child(terminal, {"data_location = '" + base + "' allow_plain_http = true config_timeout_seconds = " +
+                               std::to_string(c.timeout)});
+        const std::string line = outageLine(base + "config.html", c.cause);
+        ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+        if (c.timeout == 1)
+            ASSERT_TRUE(waitForLines(terminal, "http rx error=28", 4)) << terminal.read("run.out");
+        child.signal(SIGTERM);
+        const ProcessResult r = child.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        const size_t said = r.out.find(line);
+        ASSERT_NE(said, std::string::npos) << r.out;
+        EXPECT_EQ(countLines(r.out.substr(0, said), "http rx error="), c.triesBefore) << r.out;
+        if (c.timeout != 1)
+            continue;
+        // The round's other tries, behind the outage; each ends at the
+        // configured time-out, not at the transfer's fixed limits.
+        EXPECT_EQ(countLines(r.out.substr(said), "http rx error=28"), 3) << r.out;
+        const std::regex afterMs(R"(Operation timed out after (\d+) milliseconds)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(r.out, match, afterMs)) << r.out;
+        EXPECT_LT(std::stoi(match[1]), 10000) << r.out;
+    }
 }
 
 // Each cause in the words of the operator's page, on standard error and in
@@ -362,8 +380,10 @@ TEST(ProcessOutage, TheLineNamesWhatFailed) {
     http_test::LoopbackServer notFound(empty.path().string());
     http_test::LoopbackServer stall(stalling.path().string());
     ASSERT_TRUE(notFound.started() && stall.started());
-    // Headers, then nothing: the transfer's low-speed limit ends each try.
+    // Headers, then nothing: the configured time-out ends each try.
     stall.fault("config.html", "stall", -1);
+    // Closed at once, before any answer.
+    notFound.fault("closing/config.html", "reset", -1);
     const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/";
     struct Case {
         std::string what;
@@ -378,8 +398,11 @@ TEST(ProcessOutage, TheLineNamesWhatFailed) {
          notFound.url("/files/config.html"), "HTTP status 404"},
         {"the https rule", "data_location = '" + refused + "'", refused + "config.html",
          "plain http is refused: configurations come over https unless allow_plain_http = true"},
-        {"time-out", "data_location = '" + stall.url("/files/") + "' allow_plain_http = true",
+        {"time-out", "data_location = '" + stall.url("/files/") + "' allow_plain_http = true config_timeout_seconds = 1",
          stall.url("/files/config.html"), "time-out: the server did not answer in time"},
+        {"closed without a reply", "data_location = '" + notFound.url("/files/closing/") + "' allow_plain_http = true",
+         notFound.url("/files/closing/config.html"),
+         "the server closed the connection without a reply"},
     };
     std::vector<std::unique_ptr<WorkFolder>> folders;
     std::vector<std::unique_ptr<Child>> children;

@@ -712,6 +712,23 @@ TEST_F(RemoteConfig, TheStartsLoadEndsAtItsFirstFailedTry) {
     EXPECT_FALSE(again.takeAnswerBehind());
     EXPECT_EQ(warnings.size(), 2u);
     EXPECT_TRUE(pending.empty());
+
+    // A try still under way when the host's patience ends: the load ends
+    // with the host's cause, and the try goes on behind it.
+    base::VekParams waiting{remoteSettings()};
+    EXPECT_FALSE(waiting.endLoadWhileItsTriesGoOn("no answer yet"));
+    waiting.endLoadAtFirstFailure();
+    waiting.loadConfig("", [] {});
+    warningTexts.clear();
+    EXPECT_TRUE(waiting.endLoadWhileItsTriesGoOn("no answer yet"));
+    EXPECT_FALSE(waiting.endLoadWhileItsTriesGoOn("no answer yet"));
+    EXPECT_FALSE(waiting.isLoading());
+    EXPECT_EQ(warningTexts,
+              std::vector<std::string>{"the configuration https://cfg.example/base/config.html is not downloaded: "
+                                       "no answer yet"});
+    ASSERT_EQ(pending.size(), 1u);
+    deliver(success("main1 = 'late'"));
+    EXPECT_TRUE(waiting.takeAnswerBehind());
 }
 
 TEST(UrlForLog, DropsUserInformationQueryAndFragment) {
