@@ -249,6 +249,7 @@ int appFrame() {
         // The terminal is never its own local server: written before the
         // services start, so that the kiosk credit's service reads it so.
         params->setBool("localServer", false);
+        fitWindowToDownloadedConfiguration(*params);
         startHostServices(*params);
         prepareMainWorld();
         host.appClose = params->getBool("app_close", true);
