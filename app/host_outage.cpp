@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -48,9 +49,16 @@ bool startAgainAsked = false;
 // outage shows; the try goes on behind it, to its configured time-out.
 constexpr uint32_t kAnswerPatienceMs = 2000;
 
+// The mark a start again in place leaves in its new image's environment.
+constexpr const char* kStartAgainMark = "QUVA_STARTED_AGAIN_IN_PLACE";
+
 struct StartWait {
     bool waiting = false;
     uint32_t since = 0;
+    // This start follows its server's answer: its first try is waited for
+    // to its time-out, so that a server slower than the patience does not
+    // send the terminal round again and again.
+    bool wholeTimeOut = false;
 };
 
 StartWait& startWait() {
@@ -128,8 +136,11 @@ void loadingFrameStep() {
         wait.waiting = false;
         return;
     }
+    if (wait.wholeTimeOut)
+        return;
     if (!wait.waiting) {
-        wait = {true, SDL_GetTicks()};
+        wait.waiting = true;
+        wait.since = SDL_GetTicks();
         return;
     }
     if (SDL_GetTicks() - wait.since >= kAnswerPatienceMs &&
@@ -205,6 +216,17 @@ bool outageFrameStep() {
     return false;
 }
 
-bool startsAgainInPlace() { return startAgainAsked; }
+bool startsAgainInPlace() {
+    // Asked once the process has ended in order, its threads gone: the
+    // environment is the new image's.
+    if (startAgainAsked)
+        ::setenv(kStartAgainMark, "1", 1);
+    return startAgainAsked;
+}
+
+void readStartAgainMark() {
+    startWait().wholeTimeOut = std::getenv(kStartAgainMark) != nullptr;
+    ::unsetenv(kStartAgainMark);
+}
 
 }  // namespace host

@@ -36,7 +36,12 @@ bool outageWithoutMessagePage();
 // server answered for the configuration the process started with: the
 // frame loop ends in order and the terminal starts again in place.
 bool outageFrameStep();
-// Whether the process is to start again in place once it has ended in order.
+// Whether the process is to start again in place once it has ended in
+// order. When it is, the new image's environment is marked: its start
+// waits for its configuration's first try to the configured time-out, the
+// server having just answered.
 bool startsAgainInPlace();
+// Reads and removes that mark, before any thread reads the environment.
+void readStartAgainMark();
 
 }  // namespace host

@@ -68,6 +68,8 @@ void finalRelease() {
 }
 
 void createParameterStore(int argc, char** argv) {
+    // Before the HTTP worker, the first thread that reads the environment.
+    readStartAgainMark();
     auto params = std::make_shared<base::VekParams>();
     base::VekParams::setCurrent(params);
     // Before the configuration is read: its download needs the HTTP worker.

@@ -370,6 +370,27 @@ TEST(ProcessOutage, ASilentServerShowsTheOutageAtOnceAndItsTriesGoOnBehind) {
     }
 }
 
+// A server slower than the start's patience: the outage shows while its
+// first try goes on, the answer behind the page starts the terminal again
+// in place, and that start waits for its answer: the game runs, and the
+// terminal does not go round again.
+TEST(ProcessOutage, ASlowServerStartsTheTerminalAgainOnce) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeGame(terminal);
+    writeServedConfiguration(served);
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    server.fault("config.html", "late", -1);
+    const ProcessResult r =
+        run(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true"},
+            std::chrono::seconds(120));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+    EXPECT_LE(countLines(r.out, "the terminal starts again in place"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
 // Each cause in the words of the operator's page, on standard error and in
 // the log, with the URL as the log writes it; the terminal keeps running.
 TEST(ProcessOutage, TheLineNamesWhatFailed) {
