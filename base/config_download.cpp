@@ -59,7 +59,8 @@ std::string configurationAnswerProblem(std::string_view body) {
         wrong = !isTextByte(static_cast<unsigned char>(text[i]));
     if (!wrong)
         return std::string();
-    return "the answer is not a configuration: it starts with '" + quotedStart(text.substr(first == std::string_view::npos ? 0 : first)) + "'";
+    const std::string_view start = text.substr(first == std::string_view::npos ? 0 : first);
+    return "the answer is not a configuration: it starts with '" + quotedStart(start) + "'";
 }
 
 bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp) {
