@@ -267,15 +267,27 @@ TEST(ProcessOutage, ABundleThatComesLaterEndsTheOutage) {
 
 // A configuration a script switches to is found where the run's own was,
 // whether the base location was given on the command line (as a
-// supervisor's command= line gives it) or in config.local.
+// supervisor's command= line gives it, or as an update hands its new build
+// the old one's arguments) or in config.local.
 TEST(ProcessOutage, EverySwitchFindsItsConfigurationWhereTheRunStarted) {
     WorkFolder served;
     writeServedConfiguration(served);
     served.write("lobby.html", "main1 = '/lobby/main'\n");
     http_test::LoopbackServer server(served.path().string());
     ASSERT_TRUE(server.started());
-    for (const bool commandLine : {true, false}) {
-        SCOPED_TRACE(commandLine ? "the command line" : "config.local");
+    const std::string settings = "data_location = '" + server.url("/files/") + "' allow_plain_http = true";
+    struct Way {
+        std::string what;
+        std::vector<std::string> args;
+        std::string local;
+    };
+    const Way ways[] = {
+        {"the command line", {settings}, ""},
+        {"an update's new build", {".", settings + " "}, ""},
+        {"config.local", {}, settings + "\n"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
         WorkFolder terminal;
         writeGame(terminal,
                   "return function(name)\n"
@@ -283,19 +295,16 @@ TEST(ProcessOutage, EverySwitchFindsItsConfigurationWhereTheRunStarted) {
                   "    oxy.log('world of ', config, ': ', name)\n"
                   "    oxy.Run(config == 'lobby' and '_exit' or 'lobby')()\n"
                   "end\n");
-        const std::string settings = "data_location = '" + server.url("/files/") + "' allow_plain_http = true";
-        std::vector<std::string> args;
-        if (commandLine)
-            args = {settings};
-        else
-            terminal.write("config.local", settings + "\n");
+        if (!way.local.empty())
+            terminal.write("config.local", way.local);
+        const std::vector<std::string>& args = way.args;
         const ProcessResult r = run(terminal, args, std::chrono::seconds(60));
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_EQ(countLines(r.out, "world of config: /game/main"), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "world of lobby: /lobby/main"), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
     }
-    EXPECT_EQ(server.count("/files/lobby.html"), 2);
+    EXPECT_EQ(server.count("/files/lobby.html"), 3);
 }
 
 // What a proxy serves in its own outage (a page, with status 200) is the
