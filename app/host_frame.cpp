@@ -114,6 +114,7 @@ bool takeCommand(bool showsWarning) {
         run.setWarning(vek::WT_NONE, "");
     }
     if (command == "_exitLoader") {
+        outageWorldStarts();
         startMainScript();
         HostState::instance().appState = AppState::Running;
         return false;
@@ -239,6 +240,7 @@ int appFrame() {
     slowPcDelay();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
     if (wasLoading || !params || params->isLoading()) {
+        loadingFrameStep();
         draw();
         return 0;
     }
@@ -247,6 +249,7 @@ int appFrame() {
         // The terminal is never its own local server: written before the
         // services start, so that the kiosk credit's service reads it so.
         params->setBool("localServer", false);
+        fitWindowToDownloadedConfiguration(*params);
         startHostServices(*params);
         prepareMainWorld();
         host.appClose = params->getBool("app_close", true);

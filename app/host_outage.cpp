@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,9 @@ struct Outage {
     // the process started with.
     std::string configuration;
     bool startConfiguration = false;
+    // The configuration came but its bundle did not: the outage ends when a
+    // world of it runs, not when the configuration answers.
+    bool bundle = false;
     bool pageMissing = false;
     uint32_t nextTry = 0;
     // The download under way, and whether it is still under way; the store
@@ -29,10 +33,8 @@ struct Outage {
     std::shared_ptr<base::VekParams> probe;
     bool probing = false;
     bool answered = false;
-    // The line said last, kept while a switch back has not yet given a
-    // running world: a bundle still away after its configuration came is
-    // the same outage, not said again.
-    std::string said;
+    // A switch back has not yet given a running world: a bundle still away
+    // after its configuration came is the same outage, not said again.
     bool switchedBack = false;
 };
 
@@ -43,6 +45,27 @@ Outage& outage() {
 
 bool startAgainAsked = false;
 
+// How long the start waits for its configuration's first answer before the
+// outage shows; the try goes on behind it, to its configured time-out.
+constexpr uint32_t kAnswerPatienceMs = 2000;
+
+// The mark a start again in place leaves in its new image's environment.
+constexpr const char* kStartAgainMark = "QUVA_STARTED_AGAIN_IN_PLACE";
+
+struct StartWait {
+    bool waiting = false;
+    uint32_t since = 0;
+    // This start follows its server's answer: its first try is waited for
+    // to its time-out, so that a server slower than the patience does not
+    // send the terminal round again and again.
+    bool wholeTimeOut = false;
+};
+
+StartWait& startWait() {
+    static StartWait wait;
+    return wait;
+}
+
 uint32_t pauseMs(base::VekParams& live) {
     const int seconds = live.getInt(base::kConfigRetryParameter, base::kConfigRetryDefaultSeconds);
     return uint32_t(std::max(seconds, 1)) * 1000u;
@@ -51,15 +74,15 @@ uint32_t pauseMs(base::VekParams& live) {
 bool isDownloadWarning(uint8_t type) { return type == vek::WT_INTERNET || type == vek::WT_RX_DATA; }
 
 void sayOutage(Outage& state, const std::string& cause, uint32_t pause) {
+    // An outage that goes on after a switch back is the same outage.
+    if (state.switchedBack)
+        return;
     std::string line = "the configuration's server is away: " + (cause.empty() ? std::string("a download failed") : cause);
     line += state.pageMissing ? std::string("; there is no message page to show it (") + kMessagePage +
                                     " is not in the working folder), so the screen stays empty"
                               : std::string("; ") + kMessagePage + " shows it";
     line += "; the configuration '" + state.configuration + "' is downloaded again every " +
             std::to_string(pause / 1000) + " s";
-    if (state.switchedBack && line == state.said)
-        return;
-    state.said = line;
     LOG_ERROR << line;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -93,6 +116,7 @@ void beginOutageIfAny() {
     if (!wasActive)
         state.answered = false;
     state.startConfiguration = !live->downloadFailure().empty();
+    state.bundle = !state.startConfiguration && cause.starts_with("the bundle ");
     // The message page's own world downloads nothing: the name is that of
     // the configuration whose load raised the warning.
     const std::string current = live->getString("current_config", "");
@@ -105,16 +129,44 @@ void beginOutageIfAny() {
         sayOutage(state, cause, pause);
 }
 
+void loadingFrameStep() {
+    StartWait& wait = startWait();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    if (!live || !live->isLoading()) {
+        wait.waiting = false;
+        return;
+    }
+    if (wait.wholeTimeOut)
+        return;
+    if (!wait.waiting) {
+        wait.waiting = true;
+        wait.since = SDL_GetTicks();
+        return;
+    }
+    if (SDL_GetTicks() - wait.since >= kAnswerPatienceMs &&
+        live->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) +
+                                       " s; its tries go on"))
+        wait.waiting = false;
+}
+
+void outageWorldStarts() {
+    Outage& state = outage();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    if (!state.switchedBack || state.active || !live || live->isLocalConfigName(live->getString("current_config", "")))
+        return;
+    state.switchedBack = false;
+    if (state.bundle)
+        LOG_INFO << "the configuration's server answers again: the bundle of '" << state.configuration
+                 << "' is downloaded";
+}
+
 bool outageWithoutMessagePage() { return outage().active && outage().pageMissing; }
 
 bool outageFrameStep() {
     Outage& state = outage();
     vek::RunState& run = vek::RunState::instance();
-    if (!state.active) {
-        if (state.switchedBack && HostState::instance().appState == AppState::Running && !run.hasWarning())
-            state.switchedBack = false;
+    if (!state.active)
         return false;
-    }
     if (!run.hasWarning() || !run.isWarningShown()) {
         // Another request took the warning away: the outage is over.
         if (!state.probing)
@@ -128,6 +180,14 @@ bool outageFrameStep() {
     const std::shared_ptr<base::VekParams> live = base::VekParams::current();
     if (!live)
         return false;
+    // The start's own round of tries, going on behind the page: its answer
+    // is the server's, and the pause runs from its end.
+    if (state.startConfiguration && live->takeAnswerBehind()) {
+        state.answered = true;
+    } else if (state.startConfiguration && live->triesGoOnBehind()) {
+        state.nextTry = SDL_GetTicks() + pauseMs(*live);
+        return false;
+    }
     if (state.answered) {
         state.answered = false;
         state.active = false;
@@ -137,7 +197,9 @@ bool outageFrameStep() {
             startAgainAsked = true;
             return true;
         }
-        LOG_INFO << "the configuration's server answers again: switching to '" << state.configuration << "'";
+        // A bundle's outage ends when its world runs: the switch downloads it again.
+        if (!state.bundle)
+            LOG_INFO << "the configuration's server answers again: switching to '" << state.configuration << "'";
         state.switchedBack = true;
         run.runData.clear();
         run.setMainScriptName(state.configuration);
@@ -154,6 +216,17 @@ bool outageFrameStep() {
     return false;
 }
 
-bool startsAgainInPlace() { return startAgainAsked; }
+bool startsAgainInPlace() {
+    // Asked once the process has ended in order, its threads gone: the
+    // environment is the new image's.
+    if (startAgainAsked)
+        ::setenv(kStartAgainMark, "1", 1);
+    return startAgainAsked;
+}
+
+void readStartAgainMark() {
+    startWait().wholeTimeOut = std::getenv(kStartAgainMark) != nullptr;
+    ::unsetenv(kStartAgainMark);
+}
 
 }  // namespace host

@@ -22,6 +22,13 @@ constexpr const char* kMessagePage = "local_message.html";
 // download's, of a terminal that takes its configuration from a server, an
 // outage begins (or goes on) for the configuration the failed load was of.
 void beginOutageIfAny();
+// Once per frame while the parameter store loads: a start whose server has
+// not answered its configuration's first try within 2 s shows the outage,
+// the tries going on behind it.
+void loadingFrameStep();
+// Called as a main world starts its main script: a world of the
+// configuration switched back to ends the outage that its bundle was.
+void outageWorldStarts();
 // True during an outage whose message page is missing: the switch to it is
 // left out and the stage stays empty.
 bool outageWithoutMessagePage();
@@ -29,7 +36,12 @@ bool outageWithoutMessagePage();
 // server answered for the configuration the process started with: the
 // frame loop ends in order and the terminal starts again in place.
 bool outageFrameStep();
-// Whether the process is to start again in place once it has ended in order.
+// Whether the process is to start again in place once it has ended in
+// order. When it is, the new image's environment is marked: its start
+// waits for its configuration's first try to the configured time-out, the
+// server having just answered.
 bool startsAgainInPlace();
+// Reads and removes that mark, before any thread reads the environment.
+void readStartAgainMark();
 
 }  // namespace host

@@ -68,11 +68,16 @@ void finalRelease() {
 }
 
 void createParameterStore(int argc, char** argv) {
+    // Before the HTTP worker, the first thread that reads the environment.
+    readStartAgainMark();
     auto params = std::make_shared<base::VekParams>();
     base::VekParams::setCurrent(params);
     // Before the configuration is read: its download needs the HTTP worker.
     startProcessBase(*params);
     bundle::installConfigDownload();
+    // A server that fails the first try shows the outage at once; the
+    // round's other tries go on behind it.
+    params->endLoadAtFirstFailure();
     params->parse(argc, argv, [] {});
     // Again for every transfer of start-up: the configuration download has
     // applied them only for its own.

@@ -33,6 +33,9 @@ constexpr const char* kApplication = "EEFBF3BC3CC0";
 
 constexpr int kFallbackWidth = 1920;
 constexpr int kFallbackHeight = 1200;
+// The window of screenW = -1 and screenH = -1.
+constexpr int kSmallWindowWidth = 960;
+constexpr int kSmallWindowHeight = 640;
 
 const char* glText(GLenum name) {
     const GLubyte* text = glGetString(name);
@@ -114,6 +117,26 @@ std::string versionTitle(int verType) {
     char number[32];
     std::snprintf(number, sizeof number, "%d-%d", base::kBuildNumber, verType);
     return std::string(base::kBannerPrefix) + " " + number;
+}
+
+void fitWindowToDownloadedConfiguration(base::VekParams& params) {
+    SDL_Window* window = engine::platform::getWindow();
+    if (!window || params.isLocalMode() || params.isFullScreen() || (!params.has("screenW") && !params.has("screenH")))
+        return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int wanted = params.getInt("screenW", width);
+    int wantedHeight = params.getInt("screenH", height);
+    if (wanted == -1 && wantedHeight == -1) {
+        wanted = kSmallWindowWidth;
+        wantedHeight = kSmallWindowHeight;
+    }
+    if (wanted <= 0 || wantedHeight <= 0 || (wanted == width && wantedHeight == height))
+        return;
+    LOG_INFO << "window " << wanted << " x " << wantedHeight << " as the downloaded configuration gives it";
+    SDL_SetWindowSize(window, wanted, wantedHeight);
+    engine::platform::refreshDrawableSize();
 }
 
 void appRun() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/update_service.h"
+#include "base/vek_params.h"
 
 namespace host {
 
@@ -41,6 +42,13 @@ std::string versionTitle(int verType);
 // Decodes 8-bit RGB or RGBA PNG bytes into a new surface; null for anything
 // else, a damaged file included.
 SDL_Surface* decodeIconPng(const void* bytes, size_t size);
+
+// The window as a start configuration that was downloaded sizes it
+// (`screenW`, `screenH`), by the rule of one read from the working folder:
+// the window is made before the download's answer comes, and takes the
+// size once it has. Nothing for a configuration read from a folder, or a
+// full-screen window.
+void fitWindowToDownloadedConfiguration(base::VekParams& params);
 
 // The whole start-up; every failure is an exception (std::runtime_error,
 // NoDataFolder for the data folder).

@@ -19,7 +19,49 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+bool isTextByte(unsigned char c) {
+    return c >= 0x20 ? c != 0x7F : c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The answer's start as the line quotes it.
+std::string quotedStart(std::string_view body) {
+    constexpr size_t kMaxQuoted = 16;
+    std::string quoted;
+    for (size_t i = 0; i < body.size() && i < kMaxQuoted; ++i) {
+        const unsigned char c = static_cast<unsigned char>(body[i]);
+        if (c == '\n' || c == '\r')
+            break;
+        if (c >= 0x20 && c < 0x7F) {
+            quoted += static_cast<char>(c);
+        } else {
+            static const char* const kDigits = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kDigits[c >> 4];
+            quoted += kDigits[c & 15];
+        }
+        if (c == '>' && body.front() == '<')
+            break;
+    }
+    return quoted;
+}
+
 }  // namespace
+
+std::string configurationAnswerProblem(std::string_view body) {
+    if (body.empty())
+        return "an empty answer";
+    std::string_view text = body;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    bool wrong = first != std::string_view::npos && text[first] == '<';
+    for (size_t i = 0; i < text.size() && !wrong; ++i)
+        wrong = !isTextByte(static_cast<unsigned char>(text[i]));
+    if (!wrong)
+        return std::string();
+    const std::string_view start = text.substr(first == std::string_view::npos ? 0 : first);
+    return "the answer is not a configuration: it starts with '" + quotedStart(start) + "'";
+}
 
 bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp) {
     if (startsWithNoCase(url, "https://"))
@@ -53,7 +95,7 @@ std::string describeFetchFailure(const ConfigFetchResult& result) {
         return result.cause;
     if (result.ok)
         return "an empty answer";
-    std::string cause = "transfer error " + std::to_string(result.transferCode);
+    std::string cause = "another transfer fault, transfer error " + std::to_string(result.transferCode);
     return result.transferError.empty() ? cause : cause + " (" + result.transferError + ")";
 }
 

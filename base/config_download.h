@@ -32,6 +32,17 @@ struct ConfigFetchResult {
 // without bytes. Never a key: the URL is not part of it.
 std::string describeFetchFailure(const ConfigFetchResult& result);
 
+// What is wrong with a configuration server's answer of status 200 that
+// cannot be a configuration, which is a text of Lua: "an empty answer", or
+// "the answer is not a configuration: it starts with '<html>'" for an
+// answer that begins with "<" (a proxy's or a server's HTML page) or holds
+// a byte no text holds (a zero byte, a control byte other than the blanks,
+// a precompiled chunk), quoted from its first character that is not blank
+// to the line's end (at most 16 characters, through the first ">" of a
+// page, other bytes as \xNN). Empty for an answer that may be one: whether
+// it runs is the script's own error.
+std::string configurationAnswerProblem(std::string_view body);
+
 // The line of a main configuration that could not be downloaded: "the
 // configuration <url> is not downloaded: <cause>", the URL as urlForLog
 // writes it.
@@ -41,6 +52,12 @@ std::string configFailureLine(const std::string& url, const ConfigFetchResult& r
 // while its server is away (an integer parameter, at least 1).
 constexpr const char* kConfigRetryParameter = "config_retry_seconds";
 constexpr int kConfigRetryDefaultSeconds = 10;
+
+// The time, in seconds, a try of the main configuration waits for its whole
+// answer, connection included, before it ends as a time-out (an integer
+// parameter, at least 1).
+constexpr const char* kConfigTimeoutParameter = "config_timeout_seconds";
+constexpr int kConfigTimeoutDefaultSeconds = 10;
 
 struct ConfigDownloadHooks {
     // Starts one GET of the URL; `done` is called exactly once, on the main thread.

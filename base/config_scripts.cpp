@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "base/block_decipher.h"
 #include "base/logging.h"
@@ -208,6 +209,10 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     Lock lock(mutex());
     const ConfigDownloadHooks hooks = downloadHooks();
     const unsigned number = ++_state->downloadNumber;
+    if (attempt == 0) {
+        _state->triesBehind = false;
+        _state->answeredBehind = false;
+    }
     if (!hooks.fetch) {
         engine::log::error("configuration '" + name +
                            "' is on a remote server, but downloading configurations is not available in this build");
@@ -217,6 +222,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     std::string url = getHiddenLocation(false, nullptr, 0) + name;
     if (hooks.noCacheQuery)
         url += hooks.noCacheQuery();
+    _state->tryUrl = url;
     const std::weak_ptr<int> alive = _state->alive;
     hooks.fetch(url, [this, alive, number, name, attempt, url](ConfigFetchResult result) {
         Lock lock(mutex());
@@ -229,23 +235,46 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
 
 void VekParams::onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result) {
     const ConfigDownloadHooks hooks = downloadHooks();
-    if (!result.ok || result.body.empty()) {
-        if (!result.ok && result.refusal.empty()) {
-            LOG_ERROR << httpRxErrorLine(result.transferCode, result.httpStatus, urlForLog(url), result.transferError);
-            if (attempt < kLastDownloadAttempt) {
-                loadScripts(name, attempt + 1);
-                return;
-            }
+    State& state = *_state;
+    state.tryUrl.clear();
+    // An answer of status 200 that is no configuration (none at all, a
+    // proxy's page) is the server away as a failed transfer is: tried again,
+    // never run.
+    if (result.ok && result.cause.empty())
+        result.cause = configurationAnswerProblem(result.body);
+    const bool failed = !result.ok || !result.cause.empty();
+    if (!failed && state.triesBehind) {
+        // The load has ended without it: the host loads it again.
+        state.triesBehind = false;
+        state.answeredBehind = true;
+        return;
+    }
+    if (failed) {
+        const std::string line = configFailureLine(url, result);
+        // A refusal before any transfer is the same at every try.
+        const bool triesLeft = result.refusal.empty() && attempt < kLastDownloadAttempt;
+        if (result.refusal.empty())
+            LOG_ERROR << httpRxErrorLine(result.transferCode, result.httpStatus, urlForLog(url),
+                                         result.cause.empty() ? result.transferError : result.cause);
+        if (triesLeft && (state.triesBehind || !_endsAtFirstFailure)) {
+            loadScripts(name, attempt + 1);
+            return;
         }
         // One line that names the cause; the warning carries it to the
         // message page, and the host to standard error.
-        _state->downloadFailure = configFailureLine(url, result);
-        LOG_ERROR << _state->downloadFailure;
+        state.downloadFailure = line;
+        LOG_ERROR << line;
         if (hooks.setWarning)
-            hooks.setWarning(result.ok ? kWarningRxData : kWarningInternet, _state->downloadFailure);
+            hooks.setWarning(result.ok ? kWarningRxData : kWarningInternet, line);
+        state.triesBehind = triesLeft;
+        const unsigned download = state.downloadNumber;
         finishRemoteLoad();
+        // The round's other tries, unless the callback has started a load of its own.
+        if (triesLeft && state.downloadNumber == download)
+            loadScripts(name, attempt + 1);
         return;
     }
+    state.downloadFailure.clear();
     _scripts[name] = std::move(result.body);
     try {
         runScript(name);
@@ -257,6 +286,32 @@ void VekParams::onDownloaded(const std::string& name, int attempt, const std::st
         throw;
     }
     finishRemoteLoad();
+}
+
+bool VekParams::endLoadWhileItsTriesGoOn(const std::string& cause) {
+    Lock lock(mutex());
+    State& state = *_state;
+    if (!_endsAtFirstFailure || !state.loading || state.triesBehind || state.tryUrl.empty())
+        return false;
+    ConfigFetchResult waiting;
+    waiting.cause = cause;
+    state.downloadFailure = configFailureLine(state.tryUrl, waiting);
+    LOG_ERROR << state.downloadFailure;
+    if (const ConfigDownloadHooks hooks = downloadHooks(); hooks.setWarning)
+        hooks.setWarning(kWarningInternet, state.downloadFailure);
+    state.triesBehind = true;
+    finishRemoteLoad();
+    return true;
+}
+
+bool VekParams::triesGoOnBehind() const {
+    Lock lock(mutex());
+    return _state->triesBehind;
+}
+
+bool VekParams::takeAnswerBehind() {
+    Lock lock(mutex());
+    return std::exchange(_state->answeredBehind, false);
 }
 
 void VekParams::resolveMain() {
@@ -280,11 +335,14 @@ void VekParams::resolveMain() {
 
 std::shared_ptr<VekParams> VekParams::loadSwitchedConfig(
     const std::string& name, const std::string& data,
-    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const {
+    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) {
     if (!isAcceptableConfigName(name))
         throw std::invalid_argument("bad configuration name '" + name + "'");
     Lock lock(mutex());
-    auto store = std::make_shared<VekParams>(_settings);
+    const std::shared_ptr<VekParams> store = madeFromThis();
+    // The settings the start was given on its command line are the run's,
+    // as they are of the configuration the process started with.
+    store->_state->lua.runText(store->_state->args, "=command line");
     store->setString("scriptPar", data);
     // A string value, never Lua text made from the name: a quote in the name
     // must not become code.
@@ -297,12 +355,10 @@ std::shared_ptr<VekParams> VekParams::loadSwitchedConfig(
 }
 
 std::shared_ptr<VekParams> VekParams::loadAgain(
-    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const {
+    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) {
     Lock lock(mutex());
-    auto store = std::make_shared<VekParams>(_settings);
-    store->_state->args = _state->args;
-    store->_state->argsStored = true;
-    store->loadConfig(_state->args, [store, onLoaded = std::move(onLoaded)] {
+    const std::shared_ptr<VekParams> store = madeFromThis();
+    store->loadConfig(store->_state->args, [store, onLoaded = std::move(onLoaded)] {
         if (onLoaded)
             onLoaded(store);
     });

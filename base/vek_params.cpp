@@ -332,10 +332,10 @@ std::string VekParams::getHiddenString(unsigned index) {
 
 std::string VekParams::getHiddenLocation(bool withSlash, bool* isLocal, unsigned index) {
     Lock lock(mutex());
-    if (_state->locations.empty()) {
+    if (!_run && _state->locations.empty()) {
         // Built aside and kept only when complete, so that a bad entry does not
         // leave a list that silently ends early.
-        std::vector<std::pair<std::string, bool>> locations;
+        std::vector<BaseLocation> locations;
         for (unsigned i = 0;; ++i) {
             const std::string name = hiddenName(_settings.locationName, i);
             if (i > 0 && !has(name))
@@ -350,16 +350,35 @@ std::string VekParams::getHiddenLocation(bool withSlash, bool* isLocal, unsigned
                 location.pop_back();
             if (location.empty())
                 throw std::out_of_range("base location " + std::to_string(i) + " is empty");
-            locations.emplace_back(std::move(location), local);
+            locations.push_back({std::move(location), local});
         }
         _state->locations = std::move(locations);
     }
-    if (index >= _state->locations.size())
+    // A store made from another reads the run's list, never its own globals.
+    const std::vector<BaseLocation>& list = _run ? _run->locations : _state->locations;
+    if (index >= list.size())
         return std::string();
-    const auto& [location, local] = _state->locations[index];
+    const BaseLocation& entry = list[index];
     if (isLocal)
-        *isLocal = local;
-    return withSlash ? location + "/" : location;
+        *isLocal = entry.local;
+    return withSlash ? entry.location + "/" : entry.location;
+}
+
+RunSettings VekParams::runSettings() {
+    Lock lock(mutex());
+    if (_run)
+        return *_run;
+    getHiddenLocation(false, nullptr, 0);
+    return RunSettings{_state->args, _state->locations};
+}
+
+std::shared_ptr<VekParams> VekParams::madeFromThis() {
+    Lock lock(mutex());
+    auto store = std::make_shared<VekParams>(_settings);
+    store->_run = std::make_shared<const RunSettings>(runSettings());
+    store->_state->args = store->_run->commandLine;
+    store->_state->argsStored = true;
+    return store;
 }
 
 std::string VekParams::getServerUrlTemplate(unsigned index) {

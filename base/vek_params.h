@@ -22,6 +22,7 @@
 
 #include "base/config_download.h"
 #include "base/params_settings.h"
+#include "base/run_settings.h"
 
 namespace base {
 
@@ -117,6 +118,10 @@ public:
     std::string getServerUrlTemplate(unsigned index);
     // True when the first base location is a local folder rather than a server.
     bool isLocalMode();
+    // The run's record (base/run_settings.h): the one this store was made
+    // with when another store made it, else this store's command line and
+    // base locations as they are now.
+    RunSettings runSettings();
 
     // --- command line and configuration scripts (config_scripts.cpp).
 
@@ -134,6 +139,21 @@ public:
     std::string downloadFailure() const;
     // Starts one download of the named main configuration (attempt 0 to 3).
     void loadScripts(const std::string& name, int attempt);
+    // From now on a remote load ends at its first try that fails, as after
+    // its last, so that the host shows the outage at once; the round's
+    // other tries go on behind it. One of them that is answered is not run:
+    // it is told by answeredBehind, and the configuration is loaded again.
+    void endLoadAtFirstFailure() { _endsAtFirstFailure = true; }
+    // Ends such a load whose try is still under way, as a failed try would,
+    // with `cause` as what failed, the try and the round's others going on
+    // behind it: the host's patience with a server that does not answer.
+    // False when there is no such load to end.
+    bool endLoadWhileItsTriesGoOn(const std::string& cause);
+    // True while tries of a load that has ended go on.
+    bool triesGoOnBehind() const;
+    // True once (then false) when a try behind an ended load was answered
+    // with a configuration.
+    bool takeAnswerBehind();
     // Sets `main` from `main1` or its variant for the screen scale.
     void resolveMain();
     // The store's script reader: the source of a script by its "/" name.
@@ -145,16 +165,19 @@ public:
 
     // The short-lived store of a configuration switch: `cfg` is set to the
     // name as a string value and `scriptPar` to the data, and the named
-    // configuration is loaded with this store's settings. Throws
-    // std::invalid_argument for a name that contains "/", "\", ".." or a zero
-    // byte. The callback receives the new store when its load has completed.
+    // configuration is loaded with this store's settings and the run's
+    // record: the start's command line runs first, as it did at the start,
+    // and the base locations are the run's. Throws std::invalid_argument for
+    // a name that contains "/", "\", ".." or a zero byte. The callback
+    // receives the new store when its load has completed.
     std::shared_ptr<VekParams> loadSwitchedConfig(const std::string& name, const std::string& data,
-                                                  std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const;
+                                                  std::function<void(const std::shared_ptr<VekParams>&)> onLoaded);
     static bool isAcceptableConfigName(std::string_view name);
     // A new store of the same settings that loads as this one did at its
     // start: the command line of the first parse, then the configuration
-    // scripts. The callback receives it when its load has completed.
-    std::shared_ptr<VekParams> loadAgain(std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) const;
+    // scripts, at the run's base locations. The callback receives it when
+    // its load has completed.
+    std::shared_ptr<VekParams> loadAgain(std::function<void(const std::shared_ptr<VekParams>&)> onLoaded);
     // A configuration of this name is read from the working folder, never
     // downloaded ("config.local...", "local_..."): the message page is one.
     bool isLocalConfigName(std::string_view name) const;
@@ -186,6 +209,12 @@ private:
     std::string hiddenName(const std::string& base, unsigned index) const;
     void finishRemoteLoad();
     void onDownloaded(const std::string& name, int attempt, const std::string& url, ConfigFetchResult result);
+
+    // A store made from another of the run: the run's record it reads its
+    // base locations from. Empty for the start's store.
+    std::shared_ptr<VekParams> madeFromThis();
+    std::shared_ptr<const RunSettings> _run;
+    bool _endsAtFirstFailure = false;
 
     ParamsSettings _settings;
     bool _fullScreen = false;

@@ -19,8 +19,8 @@ struct VekParams::State {
     // The command-line text of the first parse.
     bool argsStored = false;
     std::string args;
-    // Caches of the hidden-name lists: (location, local flag) and URL templates.
-    std::vector<std::pair<std::string, bool>> locations;
+    // Caches of the hidden-name lists: the base locations and URL templates.
+    std::vector<BaseLocation> locations;
     std::vector<std::string> urlTemplates;
     // Paths already warned about, so that a getter called every frame warns once.
     std::unordered_set<std::string> warnedPaths;
@@ -29,6 +29,12 @@ struct VekParams::State {
     // The line of the main configuration's download that failed; empty
     // while none did.
     std::string downloadFailure;
+    // The load has ended at a failed try and the round's tries go on; one
+    // of them was answered.
+    bool triesBehind = false;
+    bool answeredBehind = false;
+    // The URL of the try under way; empty while none is.
+    std::string tryUrl;
     // Lives as long as the record: completions that arrive later see it expired.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

@@ -1,5 +1,6 @@
 #include "bundle/config_download_fetcher.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,14 @@ bool allowPlainHttp() {
     return store && store->getBool(base::kAllowPlainHttpParameter, false);
 }
 
+long timeLimitSeconds() {
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    const int seconds =
+        store ? store->getInt(base::kConfigTimeoutParameter, base::kConfigTimeoutDefaultSeconds)
+              : base::kConfigTimeoutDefaultSeconds;
+    return std::max(seconds, 1);
+}
+
 void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> done) {
     const bool plainAllowed = allowPlainHttp();
     if (!base::isCodeUrlAllowed(url, plainAllowed)) {
@@ -41,6 +50,7 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
     // transfer and its redirects to https by itself as well.
     task->setHttpsOnly(!plainAllowed);
     task->setMaxBodyBytes(kMaxConfigurationBytes);
+    task->setTimeLimitSeconds(timeLimitSeconds());
     auto shared = std::make_shared<std::function<void(base::ConfigFetchResult)>>(std::move(done));
     // The listeners hold the task; the first to run removes both.
     auto finish = [task, shared](bool ok) {

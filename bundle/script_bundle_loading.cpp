@@ -186,16 +186,15 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     auto onError = [this, tries, bare, task](engine::Event*) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
         self->removeAllEventListeners();
+        const std::string cause =
+            engine::transferFailureCause(self->getTransferResult(), self->getHttpStatus(), self->getTransferError());
         LOG_ERROR << base::httpRxErrorLine(self->getTransferResult(), self->getHttpStatus(),
-                                           base::urlForLog(self->getUrl()), self->getTransferError());
+                                           base::urlForLog(self->getUrl()), cause);
         if (tries <= kLastRetry) {
             loadScriptsAttempt(bare, tries + 1);
             return;
         }
-        warnAndFinish(*this, vek::WT_INTERNET,
-                      failureLine(self->getUrl(), engine::transferFailureCause(self->getTransferResult(),
-                                                                               self->getHttpStatus(),
-                                                                               self->getTransferError())));
+        warnAndFinish(*this, vek::WT_INTERNET, failureLine(self->getUrl(), cause));
     };
     task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::fromFunction(std::move(onComplete)));
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));

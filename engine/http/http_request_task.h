@@ -85,6 +85,12 @@ public:
     // file is deleted). Taken at each start.
     void setMaxBodyBytes(uint64_t bytes) { _maxBodyBytes = bytes; }
     uint64_t getMaxBodyBytes() const { return _maxBodyBytes; }
+    // The whole run's time, connection and answer, in seconds: a run that
+    // has not its whole answer by then ends as a time-out. 0 (the default)
+    // leaves only the fixed limits of http_transfer_settings.h, for answers
+    // of any size. Taken at each start.
+    void setTimeLimitSeconds(long seconds) { _timeLimitSeconds = seconds; }
+    long getTimeLimitSeconds() const { return _timeLimitSeconds; }
     // The transfer result of a run stopped by that bound (libcurl's
     // "maximum file size exceeded").
     static constexpr int kBodyTooLarge = 63;
@@ -157,6 +163,7 @@ private:
     int _progressLoaded = 0;
     bool _successBodyOnly = false;
     uint64_t _maxBodyBytes = 0;
+    long _timeLimitSeconds = 0;
     BodySink _bodySink;
     std::string _url;
     std::string _targetFile;

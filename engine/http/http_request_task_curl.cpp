@@ -134,6 +134,10 @@ CURLcode HttpRequestTaskCURL::configureTransfer() {
     options.set(CURLOPT_CONNECTTIMEOUT, http_settings::kConnectTimeoutSeconds);
     options.set(CURLOPT_LOW_SPEED_LIMIT, http_settings::kLowSpeedBytesPerSecond);
     options.set(CURLOPT_LOW_SPEED_TIME, http_settings::kLowSpeedSeconds);
+    if (_sentTimeLimitSeconds > 0) {
+        options.set(CURLOPT_CONNECTTIMEOUT, std::min(_sentTimeLimitSeconds, http_settings::kConnectTimeoutSeconds));
+        options.set(CURLOPT_TIMEOUT, _sentTimeLimitSeconds);
+    }
     // An announced length past the bound fails before any byte is read; the
     // write callback holds an unannounced body to it.
     if (_sentMaxBodyBytes > 0)
@@ -169,6 +173,7 @@ void HttpRequestTaskCURL::startTransfer() {
     _sentBodySink = getBodySink();
     _sentHttpsOnly = isHttpsOnly();
     _sentMaxBodyBytes = getMaxBodyBytes();
+    _sentTimeLimitSeconds = getTimeLimitSeconds();
     _bodyBytes = 0;
     _stoppedTooLarge = false;
     _refusedErrorPage = false;

@@ -85,6 +85,7 @@ private:
     BodySink _sentBodySink;
     bool _sentHttpsOnly = false;
     uint64_t _sentMaxBodyBytes = 0;
+    long _sentTimeLimitSeconds = 0;
 
     // Worker thread while the transfer runs.
     file::fileHandle* _targetHandle = nullptr;

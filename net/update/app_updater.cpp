@@ -16,6 +16,7 @@
 #include "base/logging.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/replaced_file.h"
+#include "engine/http/transfer_failure_cause.h"
 #include "net/update/staged_program.h"
 #include "net/update/update_crypto.h"
 #include "script/crypto.h"
@@ -116,8 +117,10 @@ AppUpdater::TransferEnd AppUpdater::transfer(const std::string& url, uint64_t ma
         return end;
     }
     end.tooLarge = task->getTransferResult() == engine::HttpRequestTask::kBodyTooLarge;
+    // The reason in an operator's words, the transfer library's in brackets.
     failure = base::httpRxErrorLine(task->getTransferResult(), task->getHttpStatus(), base::urlForLog(url),
-                                    task->getTransferError());
+                                    engine::transferFailureCause(task->getTransferResult(), task->getHttpStatus(),
+                                                                 task->getTransferError()));
     return end;
 }
 

@@ -149,12 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"game/config.html\": main1 '00f125' is no bundle name (16 hexadecimal digits", "."},
         RefusedCase{"AMain1WithMoreThanDigits", [](const WorkFolder& w) { setMain1(w, "000000000000f125.x"); },
                     "published", "\"game/config.html\": main1 '000000000000f125.x' is no bundle name", "."},
-        RefusedCase{"ASecondConfigurationOfAnotherBundle",
-                    [](const WorkFolder& w) { w.write("game/bonus.html", "main1 = \"000000000000b0b1\"\n"); },
-                    "published",
-                    "\"game/bonus.html\": main1 '000000000000b0b1' is not the bundle this folder publishes "
-                    "('000000000000b0b0', config.html's)",
-                    "."},
         RefusedCase{"ASecondConfigurationNamingNoBundle",
                     [](const WorkFolder& w) { w.write("game/bonus.html", "screenW = 800\n"); }, "published",
                     "\"game/bonus.html\": it sets no main1, the bundle's name", "."},
@@ -477,6 +471,46 @@ TEST(GameBundlePublication, TheManualsSwitchToASecondConfigurationAndBackRuns) {
     EXPECT_TRUE(back) << r.out << r.err;
     EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
     EXPECT_EQ(countLines(r.out, "bonus round for a win of 10"), 1) << r.out;
+}
+
+// A second configuration may name a bundle of its own, published from its
+// own game folder: the publication says so, and the switch runs that
+// bundle's world, its files served beside the first game's.
+TEST(GameBundlePublication, ASecondConfigurationOfItsOwnBundleSwitchesToIt) {
+    WorkFolder work;
+    const std::pair<const char*, const char*> files[] = {
+        {"game/config.html", "main1 = \"000000000000b0b0\"\nbuild = \"\"\n"},
+        {"game/bonus.html", "main1 = \"000000000000b0b1\"\nbuild = \"\"\n"},
+        {"game/system/init.lua", "\n"},
+        {"game/system/main.lua", "return function() oxy.log('base game') oxy.Run('bonus')({ win = 10 }) end\n"},
+        {"bonus/config.html", "main1 = \"000000000000b0b1\"\nbuild = \"\"\n"},
+        {"bonus/system/init.lua", "\n"},
+        {"bonus/system/main.lua",
+         "return function()\n"
+         "    local data = oxy.utils.serialFromStr(oxy.getParameter('scriptPar'))\n"
+         "    oxy.log('bonus bundle of ', oxy.getParameter('current_config'), ' for a win of ', data.win)\n"
+         "    oxy.Run('_exit')()\n"
+         "end\n"},
+    };
+    for (const auto& [path, text] : files)
+        writeText(work.path() / path, text);
+    const ProcessResult game = publish(work, "game", "published");
+    ASSERT_EQ(game.exitCode, 0) << game.err;
+    EXPECT_EQ(countLines(game.err, "/bonus.html\" names the bundle 000000000000b0b1, not this folder's "
+                                   "(000000000000b0b0): publish that bundle from its own game folder"),
+              1)
+        << game.err;
+    const ProcessResult bonus = publish(work, "bonus", "bonus_published");
+    ASSERT_EQ(bonus.exitCode, 0) << bonus.err;
+
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    fs::copy_file(work.path() / "bonus_published/000000000000b0b1", terminal.path() / "000000000000b0b1");
+    const ProcessResult r = run(terminal, {}, std::chrono::seconds(60));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "base game"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "bonus bundle of bonus for a win of 10"), 1) << r.out;
+    EXPECT_FALSE(hasErrorLine(r.out)) << r.out;
 }
 
 }  // namespace game_bundle_publication_test

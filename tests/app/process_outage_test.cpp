@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/app/process_runner.h"
+#include "tests/app/silent_server.h"
 #include "tests/support/http/loopback_server.h"
 #include "tests/support/manual_blocks.h"
 
@@ -213,8 +214,9 @@ TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
 }
 
 // A bundle that does not come while its configuration does is the same
-// outage: said once, the configuration asked for again after each pause,
-// and the game runs once the bundle is there.
+// outage, however the base location was given: said once as it begins and
+// once as it ends, the configuration and its bundle asked for again after
+// each pause, and the game runs once the bundle is there.
 TEST(ProcessOutage, ABundleThatComesLaterEndsTheOutage) {
     WorkFolder work;
     work.write("game/config.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
@@ -222,25 +224,179 @@ TEST(ProcessOutage, ABundleThatComesLaterEndsTheOutage) {
     work.write("game/system/main.lua", "return function(name) oxy.log('game world up: ', name) oxy.Run('_exit')() end\n");
     const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
     ASSERT_EQ(published.exitCode, 0) << published.err;
+    for (const bool commandLine : {true, false}) {
+        SCOPED_TRACE(commandLine ? "given on the command line, with the message page" : "given in config.local");
+        WorkFolder served;
+        served.write("config.html", work.read("published/config.html"));
+        http_test::LoopbackServer server(served.path().string());
+        ASSERT_TRUE(server.started());
+        WorkFolder terminal;
+        const std::string settings = "data_location = '" + server.url("/files/") +
+                                     "' allow_plain_http = true config_retry_seconds = 1";
+        std::vector<std::string> args;
+        if (commandLine) {
+            args = {settings};
+            writeMessagePage(terminal);
+        } else {
+            terminal.write("config.local", settings + "\n");
+        }
+        Child child(terminal, args);
+        const std::string line = "the configuration's server is away: the bundle " +
+                                 server.url("/files/00000000000b0b1e") + " is not downloaded: HTTP status 404";
+        ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+        // Two rounds after the first (five tries each), each after its configuration.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (server.count("/files/00000000000b0b1e") < 15 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(server.count("/files/00000000000b0b1e"), 15) << terminal.read("run.out");
+        EXPECT_GE(server.count("/files/config.html"), 3) << terminal.read("run.out");
+        fs::copy_file(work.path() / "published/00000000000b0b1e", served.path() / "00000000000b0b1e");
+        const ProcessResult r = child.wait(std::chrono::seconds(120));
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "game world up: system/main"), 1) << r.out;
+        EXPECT_EQ(countLines(r.err, "the configuration's server is away"), 1) << r.err;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        EXPECT_EQ(countLines(r.out, "the configuration's server answers again"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "the configuration's server answers again: the bundle of 'config' is downloaded"), 1)
+            << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "load error"), 0) << r.out;
+    }
+}
+
+// A configuration a script switches to is found where the run's own was,
+// whether the base location was given on the command line (as a
+// supervisor's command= line gives it, or as an update hands its new build
+// the old one's arguments) or in config.local.
+TEST(ProcessOutage, EverySwitchFindsItsConfigurationWhereTheRunStarted) {
     WorkFolder served;
-    served.write("config.html", work.read("published/config.html"));
+    writeServedConfiguration(served);
+    served.write("lobby.html", "main1 = '/lobby/main'\n");
     http_test::LoopbackServer server(served.path().string());
     ASSERT_TRUE(server.started());
+    const std::string settings = "data_location = '" + server.url("/files/") + "' allow_plain_http = true";
+    struct Way {
+        std::string what;
+        std::vector<std::string> args;
+        std::string local;
+    };
+    const Way ways[] = {
+        {"the command line", {settings}, ""},
+        {"an update's new build", {".", settings + " "}, ""},
+        {"config.local", {}, settings + "\n"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        WorkFolder terminal;
+        writeGame(terminal,
+                  "return function(name)\n"
+                  "    local config = oxy.getParameter('current_config')\n"
+                  "    oxy.log('world of ', config, ': ', name)\n"
+                  "    oxy.Run(config == 'lobby' and '_exit' or 'lobby')()\n"
+                  "end\n");
+        if (!way.local.empty())
+            terminal.write("config.local", way.local);
+        const std::vector<std::string>& args = way.args;
+        const ProcessResult r = run(terminal, args, std::chrono::seconds(60));
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "world of config: /game/main"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "world of lobby: /lobby/main"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    }
+    EXPECT_EQ(server.count("/files/lobby.html"), 3);
+}
+
+// What a proxy serves in its own outage (a page, with status 200) is the
+// server away, not a configuration that fails: the terminal says so, tries
+// again and runs the game once the real configuration is served.
+TEST(ProcessOutage, APageServedInPlaceOfTheConfigurationIsTheServerAway) {
     WorkFolder terminal;
-    terminal.write("config.local", "data_location = '" + server.url("/files/") +
-                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 1\n");
-    Child child(terminal, {});
-    const std::string line = "the configuration's server is away: the bundle " + server.url("/files/00000000000b0b1e") +
-                             " is not downloaded: HTTP status 404";
+    WorkFolder served;
+    writeGame(terminal);
+    served.write("config.html", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html>\n");
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true config_retry_seconds = 1"});
+    const std::string line = outageLine(server.url("/files/config.html"),
+                                        "the answer is not a configuration: it starts with '<html>'");
     ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
-    ASSERT_TRUE(waitForLines(terminal, "the configuration's server answers again: switching to 'config'", 2))
+    ASSERT_TRUE(waitForLines(terminal, "reason=the answer is not a configuration: it starts with '<html>'", 5))
         << terminal.read("run.out");
-    fs::copy_file(work.path() / "published/00000000000b0b1e", served.path() / "00000000000b0b1e");
+    writeServedConfiguration(served);
     const ProcessResult r = child.wait(std::chrono::seconds(120));
     ASSERT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(countLines(r.out, "game world up: system/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
     EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
+// A server that takes the request and never answers: the outage shows 2 s
+// after the start's first try began, or as it ends when the configured
+// time-out is shorter, and the round's tries go on behind it, each ended
+// by the configured time-out.
+TEST(ProcessOutage, ASilentServerShowsTheOutageAtOnceAndItsTriesGoOnBehind) {
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    const std::string base = serverUrl(uint16_t(silent.port()), "/files/");
+    struct Case {
+        std::string what;
+        int timeout;
+        std::string cause;
+        int triesBefore;
+    };
+    const Case cases[] = {
+        {"a time-out of 1 s", 1, "time-out: the server did not answer in time", 1},
+        {"a time-out of 30 s", 30, "the server has not answered in 2 s; its tries go on", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder terminal;
+        writeGame(terminal);
+        Child child(terminal, {"data_location = '" + base + "' allow_plain_http = true config_timeout_seconds = " +
+                               std::to_string(c.timeout)});
+        const std::string line = outageLine(base + "config.html", c.cause);
+        ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
+        if (c.timeout == 1)
+            ASSERT_TRUE(waitForLines(terminal, "http rx error=28", 4)) << terminal.read("run.out");
+        child.signal(SIGTERM);
+        const ProcessResult r = child.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        const size_t said = r.out.find(line);
+        ASSERT_NE(said, std::string::npos) << r.out;
+        EXPECT_EQ(countLines(r.out.substr(0, said), "http rx error="), c.triesBefore) << r.out;
+        if (c.timeout != 1)
+            continue;
+        // The round's other tries, behind the outage; each ends at the
+        // configured time-out, not at the transfer's fixed limits.
+        EXPECT_EQ(countLines(r.out.substr(said), "http rx error=28"), 3) << r.out;
+        const std::regex afterMs(R"(Operation timed out after (\d+) milliseconds)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(r.out, match, afterMs)) << r.out;
+        EXPECT_LT(std::stoi(match[1]), 10000) << r.out;
+    }
+}
+
+// A server slower than the start's patience: the outage shows while its
+// first try goes on, the answer behind the page starts the terminal again
+// in place, and that start waits for its answer: the game runs, and the
+// terminal does not go round again.
+TEST(ProcessOutage, ASlowServerStartsTheTerminalAgainOnce) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeGame(terminal);
+    writeServedConfiguration(served);
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    server.fault("config.html", "late", -1);
+    const ProcessResult r =
+        run(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true"},
+            std::chrono::seconds(120));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+    EXPECT_LE(countLines(r.out, "the terminal starts again in place"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
@@ -254,8 +410,10 @@ TEST(ProcessOutage, TheLineNamesWhatFailed) {
     http_test::LoopbackServer notFound(empty.path().string());
     http_test::LoopbackServer stall(stalling.path().string());
     ASSERT_TRUE(notFound.started() && stall.started());
-    // Headers, then nothing: the transfer's low-speed limit ends each try.
+    // Headers, then nothing: the configured time-out ends each try.
     stall.fault("config.html", "stall", -1);
+    // Closed at once, before any answer.
+    notFound.fault("closing/config.html", "reset", -1);
     const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/";
     struct Case {
         std::string what;
@@ -270,8 +428,11 @@ TEST(ProcessOutage, TheLineNamesWhatFailed) {
          notFound.url("/files/config.html"), "HTTP status 404"},
         {"the https rule", "data_location = '" + refused + "'", refused + "config.html",
          "plain http is refused: configurations come over https unless allow_plain_http = true"},
-        {"time-out", "data_location = '" + stall.url("/files/") + "' allow_plain_http = true",
+        {"time-out", "data_location = '" + stall.url("/files/") + "' allow_plain_http = true config_timeout_seconds = 1",
          stall.url("/files/config.html"), "time-out: the server did not answer in time"},
+        {"closed without a reply", "data_location = '" + notFound.url("/files/closing/") + "' allow_plain_http = true",
+         notFound.url("/files/closing/config.html"),
+         "the server closed the connection without a reply"},
     };
     std::vector<std::unique_ptr<WorkFolder>> folders;
     std::vector<std::unique_ptr<Child>> children;

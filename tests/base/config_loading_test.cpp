@@ -426,7 +426,9 @@ TEST_F(RemoteConfig, FourFailuresGiveOneWarningAndOneCallback) {
     parse(remote, {"main = 'before'"});
     EXPECT_EQ(urls.size(), 4u);
     EXPECT_EQ(urls[0], "https://user:secret@cfg.example/base/config.html?nc=42&token=t0p");
-    EXPECT_EQ(countOf(out.text(), ";ERROR;http rx error=7 code=404 url=https://cfg.example/base/config.html\n"), 4u)
+    EXPECT_EQ(countOf(out.text(), ";ERROR;http rx error=7 code=404 url=https://cfg.example/base/config.html "
+                                  "reason=connection refused\n"),
+              4u)
         << out.text();
     EXPECT_EQ(out.text().find("secret"), std::string::npos);
     EXPECT_EQ(out.text().find("t0p"), std::string::npos);
@@ -584,6 +586,149 @@ TEST_F(RemoteConfig, SwitchedStoreLivesUntilItsDownloadEnds) {
     EXPECT_EQ(loaded->getString("scriptPar"), "data");
     loaded.reset();
     EXPECT_TRUE(watched.expired());
+}
+
+// Every store the run makes after its start (a switch, a load of the start
+// configuration again) finds its configuration where the start did, and
+// with the settings of the start's command line, however the base location
+// was given; a config.local changed since does not move it.
+TEST_F(RemoteConfig, LaterStoresTakeTheRunsLocationAndCommandLine) {
+    struct Case {
+        std::string way;
+        std::vector<const char*> args;
+        std::string local;
+    };
+    const Case cases[] = {
+        {"the command line", {"t_location = 'https://given.example/run/'", "scale = 1.5"}, ""},
+        {"config.local", {"scale = 1.5"}, "t_location = 'https://given.example/run/'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        urls.clear();
+        folder.write("config.local", c.local);
+        answer = [] { return success("main1 = 'game' main1_150 = 'game at 1.5'"); };
+        base::VekParams start{remoteSettings()};
+        parse(start, c.args);
+        ASSERT_EQ(urls.size(), 1u);
+        EXPECT_EQ(urls[0], "https://given.example/run/config.html?nc=42&token=t0p");
+        // Edited after the start: the run keeps the place it started with.
+        folder.write("config.local", "t_location = 'https://elsewhere.example/'\n");
+        std::vector<std::shared_ptr<base::VekParams>> loaded;
+        const auto keep = [&loaded](const std::shared_ptr<base::VekParams>& s) { loaded.push_back(s); };
+        start.loadSwitchedConfig("lobby", "", keep);
+        start.loadAgain(keep);
+        ASSERT_EQ(urls.size(), 3u);
+        EXPECT_EQ(urls[1], "https://given.example/run/lobby.html?nc=42&token=t0p");
+        EXPECT_EQ(urls[2], "https://given.example/run/config.html?nc=42&token=t0p");
+        ASSERT_EQ(loaded.size(), 2u);
+        // The screen scale of the command line chooses the main script in each.
+        EXPECT_EQ(start.getString("main"), "game at 1.5");
+        for (const auto& store : loaded) {
+            EXPECT_EQ(store->getString("main"), "game at 1.5");
+            EXPECT_EQ(store->runSettings().locations.front().location, "https://given.example/run");
+        }
+        EXPECT_EQ(loaded[0]->getString("cfg"), "lobby");
+    }
+}
+
+// An answer that is no configuration is the server away: each one a failed
+// try of the four, none run, the last one's cause the line and the warning.
+TEST_F(RemoteConfig, AnAnswerThatIsNoConfigurationIsAFailedTry) {
+    struct Case {
+        std::string what;
+        std::string body;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"empty", "", "an empty answer"},
+        {"a proxy's page", "<html>\n<head><title>502 Bad Gateway</title></head>\n",
+         "the answer is not a configuration: it starts with '<html>'"},
+        {"a page after blanks", "\n  <!DOCTYPE html><html>", "the answer is not a configuration: it starts with '<!DOCTYPE html>'"},
+        {"random bytes", std::string("ab\x00\x9c\x01zz", 7), "the answer is not a configuration: it starts with 'ab\\x00\\x9c\\x01zz'"},
+        {"a precompiled chunk", binaryChunk("x = 1"), "the answer is not a configuration: it starts with '\\x1bLua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        urls.clear();
+        warnings.clear();
+        warningTexts.clear();
+        answer = [&c] { return success(c.body); };
+        StdoutCapture out;
+        base::VekParams store{remoteSettings()};
+        int done = 0;
+        store.loadConfig("main = 'before'", [&done] { ++done; });
+        EXPECT_EQ(urls.size(), 4u);
+        EXPECT_EQ(countOf(out.text(), ";ERROR;http rx error=0 code=200 url=https://cfg.example/base/config.html reason=" +
+                                          c.cause),
+                  4u)
+            << out.text();
+        const std::string line = "the configuration https://cfg.example/base/config.html is not downloaded: " + c.cause;
+        EXPECT_EQ(countOf(out.text(), ";ERROR;" + line), 1u) << out.text();
+        ASSERT_EQ(warningTexts.size(), 1u);
+        EXPECT_EQ(warningTexts[0].substr(0, line.size()), line);
+        EXPECT_EQ(warnings, std::vector<int>{base::kWarningRxData});
+        EXPECT_EQ(store.getString("main"), "before");
+        EXPECT_EQ(done, 1);
+    }
+    // A text that is a script and wrong as one stays the script's error.
+    answer = [] { return success("main1 = = 'x'"); };
+    urls.clear();
+    StdoutCapture quiet;
+    base::VekParams store{remoteSettings()};
+    EXPECT_THROW(store.loadConfig("", [] {}), std::runtime_error);
+    EXPECT_EQ(urls.size(), 1u);
+}
+
+// The start's load ends at its first failed try, so that the outage shows
+// at once; the round's other tries go on behind it, and one that is
+// answered is told, not run.
+TEST_F(RemoteConfig, TheStartsLoadEndsAtItsFirstFailedTry) {
+    StdoutCapture out;
+    remote.endLoadAtFirstFailure();
+    parse(remote, {"main = 'before'"});
+    deliver(failure());
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(warnings, std::vector<int>{base::kWarningInternet});
+    EXPECT_TRUE(remote.triesGoOnBehind());
+    ASSERT_EQ(pending.size(), 1u);
+    deliver(failure());
+    deliver(success("main1 = 'late'"));
+    EXPECT_FALSE(remote.triesGoOnBehind());
+    EXPECT_TRUE(remote.takeAnswerBehind());
+    EXPECT_FALSE(remote.takeAnswerBehind());
+    EXPECT_EQ(remote.getString("main"), "before");
+    EXPECT_EQ(urls.size(), 3u);
+    EXPECT_EQ(callbacks, 1);
+
+    // A round that fails to its end says so again, in the warning too.
+    base::VekParams again{remoteSettings()};
+    again.endLoadAtFirstFailure();
+    warnings.clear();
+    again.loadConfig("", [] {});
+    for (int i = 0; i < 4; ++i)
+        deliver(failure());
+    EXPECT_FALSE(again.triesGoOnBehind());
+    EXPECT_FALSE(again.takeAnswerBehind());
+    EXPECT_EQ(warnings.size(), 2u);
+    EXPECT_TRUE(pending.empty());
+
+    // A try still under way when the host's patience ends: the load ends
+    // with the host's cause, and the try goes on behind it.
+    base::VekParams waiting{remoteSettings()};
+    EXPECT_FALSE(waiting.endLoadWhileItsTriesGoOn("no answer yet"));
+    waiting.endLoadAtFirstFailure();
+    waiting.loadConfig("", [] {});
+    warningTexts.clear();
+    EXPECT_TRUE(waiting.endLoadWhileItsTriesGoOn("no answer yet"));
+    EXPECT_FALSE(waiting.endLoadWhileItsTriesGoOn("no answer yet"));
+    EXPECT_FALSE(waiting.isLoading());
+    EXPECT_EQ(warningTexts,
+              std::vector<std::string>{"the configuration https://cfg.example/base/config.html is not downloaded: "
+                                       "no answer yet"});
+    ASSERT_EQ(pending.size(), 1u);
+    deliver(success("main1 = 'late'"));
+    EXPECT_TRUE(waiting.takeAnswerBehind());
 }
 
 TEST(UrlForLog, DropsUserInformationQueryAndFragment) {

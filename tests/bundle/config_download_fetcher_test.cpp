@@ -129,7 +129,8 @@ TEST_F(ConfigDownloadTest, HttpsNeedsATrustedCertificate) {
         } else {
             // The line names the TLS library's reason, not only its code.
             EXPECT_NE(capture.text().find(
-                          " reason=SSL certificate problem: unable to get local issuer certificate\n"),
+                          " reason=the https connection is refused (SSL certificate problem: unable to get local "
+                          "issuer certificate)\n"),
                       std::string::npos)
                 << capture.text();
         }

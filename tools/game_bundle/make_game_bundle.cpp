@@ -27,8 +27,8 @@
 // bundle takes the name that the configuration's `main1` gives (16
 // hexadecimal digits), and with it its key: the number they spell. The other
 // configurations at the folder's top ("bonus.html", which `oxy.Run("bonus")`
-// switches to) are published beside "config.html", each naming the same
-// bundle.
+// switches to) are published beside "config.html", each naming this bundle
+// or one of its own that another game folder publishes (said in a line).
 //
 // Names that begin with a dot (".git", ".gitignore", an editor's files) are
 // left out, with one line that counts them and names the first few. The
@@ -52,6 +52,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/vek_params.h"
@@ -95,15 +96,14 @@ bool isConfiguration(const std::string& path) {
 }
 
 // A configuration beside "config.html" that a script switches to with
-// oxy.Run(<its name>): a name oxy.Run reaches, and the one bundle.
-void checkConfiguration(const GameFolder& folder, const std::string& path, const std::string& mainName) {
+// oxy.Run(<its name>): a name oxy.Run reaches, and a bundle's name, which
+// it gives back. The switch loads the bundle it names: this folder's, or
+// one of its own that another game folder publishes.
+std::string checkConfiguration(const GameFolder& folder, const std::string& path) {
     const std::string name = fs::path(path).stem().string();
     if (!base::VekParams::isAcceptableConfigName(name) || name == "_exit" || name == "_exitLoader")
         throw std::runtime_error("'" + name + "' is no configuration name oxy.Run can switch to");
-    const std::string named = bundleName(folder.read(path));
-    if (!mainName.empty() && named != mainName)
-        throw std::runtime_error("main1 '" + named + "' is not the bundle this folder publishes ('" + mainName +
-                                 "', config.html's)");
+    return bundleName(folder.read(path));
 }
 
 using Publisher = std::function<void(GameFolder&, const std::string&)>;
@@ -135,8 +135,10 @@ std::string kindsText() {
 
 // Fills the bundle from every file the walk took; the errors, one a file,
 // in `errors`. The configurations are published as they are, beside the
-// bundle.
-void collect(GameFolder& folder, const std::string& mainName, std::vector<game_bundle::Refusal>& errors) {
+// bundle; `others` receives each one that names another bundle than
+// config.html's, with that bundle's name.
+void collect(GameFolder& folder, const std::string& mainName, std::vector<game_bundle::Refusal>& errors,
+             std::vector<std::pair<std::string, std::string>>& others) {
     for (const std::string& path : folder.files()) {
         const std::string extension = game_bundle::extensionOf(path);
         const auto publisher = publishers().find(extension);
@@ -144,7 +146,9 @@ void collect(GameFolder& folder, const std::string& mainName, std::vector<game_b
             if (path == "config.html")
                 continue;
             if (isConfiguration(path)) {
-                checkConfiguration(folder, path, mainName);
+                const std::string named = checkConfiguration(folder, path);
+                if (!mainName.empty() && named != mainName)
+                    others.emplace_back(path, named);
                 continue;
             }
             if (extension == ".html" && path.find('/') == std::string::npos)
@@ -233,11 +237,18 @@ int publish(const fs::path& source, const fs::path& output) {
         std::fprintf(stderr, "make_game_bundle: %s: %s\n",
                      game_bundle::quotedName((output / bundle_writer::kProcessedCacheFile).string()).c_str(),
                      cacheProblem.c_str());
-    collect(folder, name, errors);
+    std::vector<std::pair<std::string, std::string>> others;
+    collect(folder, name, errors, others);
     checkRequiredScripts(folder, errors);
     if (errors.empty() && folder.processed.taken() != 0)
         std::fprintf(stderr, "make_game_bundle: %zu of %zu pictures and font pages taken from the publication in "
                      "place, their files unchanged\n", folder.processed.taken(), folder.processed.noted());
+    if (errors.empty())
+        for (const auto& [path, named] : others)
+            std::fprintf(stderr,
+                         "make_game_bundle: %s names the bundle %s, not this folder's (%s): publish that bundle from "
+                         "its own game folder and serve its files beside these\n",
+                         game_bundle::quotedName((source / path).string()).c_str(), named.c_str(), name.c_str());
     if (!errors.empty()) {
         // A file may have more than one line (a configuration that is a
         // link, and so none); the summary counts files.

@@ -124,6 +124,8 @@ TEST_F(UpdateDownload, ACutDownloadStagesNeitherListNorProgram) {
     EXPECT_FALSE(updater.updateReady());
     EXPECT_TRUE(updater.findStagedUpdate().empty());
     EXPECT_TRUE(log.output.contains("update: build 139 not downloaded: http rx error=18")) << log.output.text();
+    // The fault in words in the line itself, the transfer library's in brackets.
+    EXPECT_TRUE(log.output.contains(" reason=the answer ended before all of it came (")) << log.output.text();
 }
 
 TEST_F(UpdateDownload, AGenuineProgramIsWrittenToTheStagingFolderAsItArrivesAndStagedByteIdentical) {

@@ -11,7 +11,8 @@ read from standard input, one per line:
                      <kind>: 404, 500, stall (headers, then nothing), short (the
                      connection closes mid-body), wrong (one byte too many), bad
                      (one byte changed), reset (closed before any answer), empty
-                     (status 200 without a body); answers "ok"
+                     (status 200 without a body), late (the file after 4 s);
+                     answers "ok"
 
 Paths:
   /status/<code>      that status, with a short body (none for 204 and 304)
@@ -175,6 +176,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault == "stall":
             self.hold(0, 1000000, 0)
             return
+        if fault == "late":
+            time.sleep(4)
         try:
             with open(root + "/" + name, "rb") as f:
                 data = f.read()
