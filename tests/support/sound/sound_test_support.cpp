@@ -11,8 +11,11 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <thread>
+#include <chrono>
 
 #include "engine/core/engine_time.h"
+#include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system.h"
 
 namespace sound_test {
@@ -179,6 +182,15 @@ bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& cond
         SDL_Delay(1);
     }
     return false;
+}
+
+bool waitDecoded(const engine::Sound* sound) {
+    const auto* decoded = dynamic_cast<const engine::SoundSDL*>(sound);
+    if (!decoded)
+        return false;
+    for (int i = 0; i < 20000 && !decoded->isDecoded(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return decoded->isDecoded();
 }
 
 int64_t playShortSoundToItsEnd(engine::SoundSystemSDL& system, const TempDir& dir) {
