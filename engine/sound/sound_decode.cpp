@@ -7,11 +7,11 @@
 
 namespace engine {
 
-SoundDecode::SoundDecode(std::vector<uint8_t> encoded, const SoundOutputFormat& target, const DecodeLimits& limits,
-                         std::shared_ptr<DecodedSamples> samples)
-    : _owned(std::move(encoded)),
-      _data(_owned.data()),
-      _size(_owned.size()),
+SoundDecode::SoundDecode(std::shared_ptr<const std::vector<uint8_t>> encoded, const SoundOutputFormat& target,
+                         const DecodeLimits& limits, std::shared_ptr<DecodedSamples> samples)
+    : _shared(std::move(encoded)),
+      _data(_shared->data()),
+      _size(_shared->size()),
       _target(target),
       _limits(limits),
       _samples(std::move(samples)) {}

@@ -18,9 +18,9 @@ class VorbisDecoder;
 
 class SoundDecode {
 public:
-    // Over bytes that it keeps.
-    SoundDecode(std::vector<uint8_t> encoded, const SoundOutputFormat& target, const DecodeLimits& limits,
-                std::shared_ptr<DecodedSamples> samples);
+    // Over bytes that it shares.
+    SoundDecode(std::shared_ptr<const std::vector<uint8_t>> encoded, const SoundOutputFormat& target,
+                const DecodeLimits& limits, std::shared_ptr<DecodedSamples> samples);
     // Over the caller's bytes, which must outlive it.
     SoundDecode(const uint8_t* data, size_t size, const SoundOutputFormat& target, const DecodeLimits& limits,
                 std::shared_ptr<DecodedSamples> samples);
@@ -37,7 +37,7 @@ public:
 private:
     bool open();
 
-    std::vector<uint8_t> _owned;
+    std::shared_ptr<const std::vector<uint8_t>> _shared;
     const uint8_t* _data;
     size_t _size;
     SoundOutputFormat _target;

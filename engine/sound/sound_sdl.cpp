@@ -47,18 +47,20 @@ void SoundSDL::initFromBytes(const uint8_t* data, size_t size, const SoundOutput
     SoundDecode(data, size, target, limits, _samples).runToEnd();
 }
 
-void SoundSDL::decodeOn(SoundDecodeWorker& worker, std::vector<uint8_t> encoded, const SoundOutputFormat& target,
-                        const DecodeLimits& limits) {
+void SoundSDL::decodeOn(SoundDecodeWorker& worker, std::shared_ptr<const std::vector<uint8_t>> encoded,
+                        const SoundOutputFormat& target, const DecodeLimits& limits) {
     worker.add(prepareDecode(std::move(encoded), target, limits));
 }
 
-std::unique_ptr<SoundDecode> SoundSDL::prepareDecode(std::vector<uint8_t> encoded, const SoundOutputFormat& target,
-                                                     const DecodeLimits& limits) {
+std::unique_ptr<SoundDecode> SoundSDL::prepareDecode(std::shared_ptr<const std::vector<uint8_t>> encoded,
+                                                     const SoundOutputFormat& target, const DecodeLimits& limits) {
+    if (!encoded)
+        encoded = std::make_shared<const std::vector<uint8_t>>();
     // The decoder's own look at the headers finds the end of an ordinary
     // file in a few reads, whatever its length: instances that play at once
     // place their fades by it.
     OggStream probe;
-    if (probe.openMemory(encoded.data(), encoded.size())) {
+    if (probe.openMemory(encoded->data(), encoded->size())) {
         const int64_t ms = probe.getInfo().durationMs;
         if (ms >= 0)
             _samples->announce(int32_t(std::min<int64_t>(ms, INT32_MAX)));

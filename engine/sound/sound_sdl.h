@@ -35,14 +35,14 @@ public:
     // The same into a given format and within given limits.
     void initFromBytes(const uint8_t* data, size_t size, const SoundOutputFormat& target,
                        const DecodeLimits& limits = {});
-    // The same on the decode thread; the bytes go with it.
-    void decodeOn(SoundDecodeWorker& worker, std::vector<uint8_t> encoded, const SoundOutputFormat& target,
-                  const DecodeLimits& limits = {});
+    // The same on the decode thread, which shares the bytes.
+    void decodeOn(SoundDecodeWorker& worker, std::shared_ptr<const std::vector<uint8_t>> encoded,
+                  const SoundOutputFormat& target, const DecodeLimits& limits = {});
     // The decode that decodeOn hands to the thread, for a caller that runs
     // its steps itself. The length is known from here on where the file's
     // headers tell it at a glance.
-    std::unique_ptr<SoundDecode> prepareDecode(std::vector<uint8_t> encoded, const SoundOutputFormat& target,
-                                               const DecodeLimits& limits = {});
+    std::unique_ptr<SoundDecode> prepareDecode(std::shared_ptr<const std::vector<uint8_t>> encoded,
+                                               const SoundOutputFormat& target, const DecodeLimits& limits = {});
 
     // The length that the file's headers announce; 0 until they have been
     // read, and for a file that does not decode.

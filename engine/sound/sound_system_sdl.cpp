@@ -180,14 +180,16 @@ void SoundSystemSDL::stop() {
         channel->stop();
 }
 
-std::unique_ptr<Sound> SoundSystemSDL::createSound(const std::vector<uint8_t>& encoded, bool flag) {
+std::unique_ptr<Sound> SoundSystemSDL::createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool flag) {
     if (!_available)
         return nullptr;
     auto sound = std::make_unique<SoundSDL>();
+    if (!encoded)
+        encoded = std::make_shared<const std::vector<uint8_t>>();
     if (!makeSoundOutputFormatReady())
-        sound->initFromBytes(encoded);  // says why it stays empty
+        sound->initFromBytes(*encoded);  // says why it stays empty
     else
-        sound->decodeOn(_decodeWorker, encoded, soundOutputFormat());
+        sound->decodeOn(_decodeWorker, std::move(encoded), soundOutputFormat());
     return sound;
 }
 

@@ -44,7 +44,8 @@ public:
     void pause() override;
     void resume() override;
     void stop() override;
-    std::unique_ptr<Sound> createSound(const std::vector<uint8_t>& encoded, bool flag) override;
+    using SoundSystem::createSound;
+    std::unique_ptr<Sound> createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool flag) override;
     std::unique_ptr<Sound> createStreamSound(const std::string& name, SoundInstance* instance = nullptr) override;
     std::shared_ptr<Channel> getFreeChannel() override;
     float getVolume() const override { return _volume.load(std::memory_order_relaxed); }

@@ -23,16 +23,16 @@ protected:
         ASSERT_TRUE(haveTool("sox") && haveTool("oggenc")) << "the sound tests need sox and vorbis-tools";
         offerDeviceFormat();
     }
-    std::vector<uint8_t> sineFile(const std::string& name, double seconds) {
+    std::shared_ptr<const std::vector<uint8_t>> sineFile(const std::string& name, double seconds) {
         const std::string path = makeSineOgg(dir, name, 44100, 2, seconds, 440);
         EXPECT_FALSE(path.empty());
-        return readFile(path);
+        return std::make_shared<const std::vector<uint8_t>>(readFile(path));
     }
     TempDir dir;
 };
 
 TEST_F(DecodeThread, TheCallReturnsWithTheLengthAndTheThreadDecodesTheSamples) {
-    const std::vector<uint8_t> file = sineFile("long.ogg", 3.0);
+    const auto file = sineFile("long.ogg", 3.0);
     engine::SoundDecodeWorker worker;  // not started yet: nothing decodes
     engine::SoundSDL sound;
     sound.decodeOn(worker, file, deviceFormat());
@@ -44,13 +44,13 @@ TEST_F(DecodeThread, TheCallReturnsWithTheLengthAndTheThreadDecodesTheSamples) {
 
     worker.start();
     ASSERT_TRUE(waitDecoded(&sound));
-    const engine::DecodedAudio whole = engine::decodeVorbis(file.data(), file.size(), deviceFormat());
+    const engine::DecodedAudio whole = engine::decodeVorbis(file->data(), file->size(), deviceFormat());
     EXPECT_TRUE(sound.getData() == whole.data);
     EXPECT_EQ(sound.getDuration(), whole.durationMs);
 }
 
 TEST_F(DecodeThread, ASoundFreedMidDecodeLeavesItsDecodeToEndThere) {
-    const std::vector<uint8_t> file = sineFile("long.ogg", 4.0);
+    const auto file = sineFile("long.ogg", 4.0);
     engine::SoundDecodeWorker worker;
     auto freed = std::make_unique<engine::SoundSDL>();
     freed->decodeOn(worker, file, deviceFormat());
@@ -66,7 +66,7 @@ TEST_F(DecodeThread, ASoundFreedMidDecodeLeavesItsDecodeToEndThere) {
 }
 
 TEST_F(DecodeThread, ADecodeLeftAtTheCloseKeepsWhatItDecodedAndEnds) {
-    const std::vector<uint8_t> file = sineFile("long.ogg", 3.0);
+    const auto file = sineFile("long.ogg", 3.0);
     engine::SoundSDL sound;
     {
         engine::SoundDecodeWorker worker;
@@ -89,7 +89,7 @@ TEST_F(DecodeEdge, APlayWaitsSilentWhereItCatchesUpWithTheDecodeAndGoesOnFromThe
     ASSERT_TRUE(engine::makeSoundOutputFormatReady());
     const std::string path = makeSineOgg(dir, "tone.ogg", 44100, 2, 1.0, 440);
     engine::SoundSDL sound;
-    std::unique_ptr<engine::SoundDecode> decode = sound.prepareDecode(readFile(path), engine::soundOutputFormat());
+    std::unique_ptr<engine::SoundDecode> decode = sound.prepareDecode(std::make_shared<const std::vector<uint8_t>>(readFile(path)), engine::soundOutputFormat());
     ASSERT_TRUE(decode->step());
     const size_t first = sound.samples().readyBytes();
     ASSERT_GT(first, 0u);
