@@ -200,7 +200,8 @@ size_t VorbisDecoder::emit(const int16_t* samples, size_t frames, uint8_t* out) 
         length = size_t(std::max(converted, 0));
     }
     length = std::min(length, room);
-    std::memcpy(out, result, length);
+    if (length != 0)
+        std::memcpy(out, result, length);
     _written += length;
     return length;
 }
