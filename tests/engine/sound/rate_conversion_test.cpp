@@ -8,6 +8,7 @@
 
 #include "engine/sound/rate_converter.h"
 #include "engine/sound/vorbis_decoding.h"
+#include "mixing_fixture.h"
 #include "tests/support/sound/sound_test_support.h"
 
 namespace rate_conversion {
@@ -23,19 +24,29 @@ double rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
     return std::sqrt(sum / double(to - from)) / 32768.0;
 }
 
+// A 96 kHz file whose tone, 30 kHz, lies within its band and above 44.1
+// kHz's (22.05 kHz): folded, it would sound at 14.1 kHz. The encoder is told
+// to keep it (it would cut above 17 kHz by itself). Its path, and the tone's
+// level in the reference decode.
+std::string topToneFile(const TempDir& dir, double& level) {
+    const std::string wav = dir.path("top.wav");
+    const std::string path = dir.path("top.ogg");
+    if (!run("sox -q -r 96000 -n -c 1 -b 16 '" + wav + "' synth 1 sine 30000 gain -1 && oggenc -Q "
+             "--advanced-encode-option lowpass_frequency=45 -o '" + path + "' '" + wav + "' 2>/dev/null"))
+        return {};
+    const std::vector<int16_t> reference = referenceDecode(dir, path);
+    if (reference.size() < 90000)
+        return {};
+    level = rms(reference, 10000, reference.size() - 10000);
+    return path;
+}
+
 TEST(RateConversion, ATopAboveTheDeviceBandFoldsNothingBack) {
     ASSERT_TRUE(haveTool("sox") && haveTool("oggenc") && haveTool("oggdec")) << "the sound tests need sox and vorbis-tools";
     TempDir dir;
-    // 30 kHz, within a 96 kHz file's band and above 44.1 kHz's (22.05 kHz):
-    // folded, it would sound at 14.1 kHz. The encoder is told to keep it
-    // (it would cut above 17 kHz by itself).
-    const std::string wav = dir.path("top.wav");
-    const std::string path = dir.path("top.ogg");
-    ASSERT_TRUE(run("sox -q -r 96000 -n -c 1 -b 16 '" + wav + "' synth 1 sine 30000 gain -1 && oggenc -Q "
-                    "--advanced-encode-option lowpass_frequency=45 -o '" + path + "' '" + wav + "' 2>/dev/null"));
-    const std::vector<int16_t> reference = referenceDecode(dir, path);
-    ASSERT_GT(reference.size(), 90000u);
-    const double level = rms(reference, 10000, reference.size() - 10000);
+    double level = 0;
+    const std::string path = topToneFile(dir, level);
+    ASSERT_FALSE(path.empty());
     ASSERT_GT(level, 0.5) << "the encoder kept the tone";
 
     const std::vector<uint8_t> file = readFile(path);
@@ -46,6 +57,30 @@ TEST(RateConversion, ATopAboveTheDeviceBandFoldsNothingBack) {
     // Nothing of it is left anywhere in the band, in either channel.
     const double left = rms(ours, 5000, ours.size() - 5000);
     EXPECT_LT(20 * std::log10(left / level), -60.0) << "level " << left << " of " << level;
+}
+
+class RateConversionOnDevice : public MixingTest {};
+
+TEST_F(RateConversionOnDevice, ThePlayedTopOfA96kHzFileLeavesTheOutputSilent) {
+    double level = 0;
+    const std::string path = topToneFile(dir, level);
+    ASSERT_FALSE(path.empty());
+    ASSERT_GT(level, 0.5);
+    // A tone in the band beside it, so that the output shows where the play is.
+    const std::unique_ptr<engine::SoundSDL> marker = sine(0.2, 1000);
+    ASSERT_NE(marker, nullptr);
+    std::unique_ptr<engine::Sound> top = system.createSound(readFile(path), true);
+    ASSERT_TRUE(waitDecoded(top.get()));
+    // A second of samples, which the device plays.
+    EXPECT_NEAR(double(dynamic_cast<engine::SoundSDL*>(top.get())->getData().size()), 44100.0 * 4, 16.0);
+    playTogether({{0, describe(marker.get(), "marker")}, {1, describe(top.get(), "top")}});
+    ASSERT_TRUE(waitFinished("top") && waitFinished("marker"));
+    const std::vector<int16_t> output = fromFirstSound(finish());
+    // After the marker's 0.2 s, only the top plays, for 0.8 s more.
+    const size_t from = size_t(0.25 * 44100) * 2;
+    const size_t to = size_t(0.95 * 44100) * 2;
+    ASSERT_GT(output.size(), to);
+    EXPECT_LT(20 * std::log10(std::max(rms(output, from, to), 1e-9) / level), -60.0);
 }
 
 TEST(RateConversion, PiecesOfAnySizeComeOutAsTheWhole) {
