@@ -1,6 +1,7 @@
 #pragma once
-// The rate conversion of a decoded sound: libsoxr's high-quality resampler,
-// 16-bit interleaved frames in and out. Its filter follows the lower of the
+// The rate conversion of a decoded sound: libsoxr's high-quality resampler
+// (opened at the first conversion, soxr_library.h), 16-bit interleaved
+// frames in and out. Its filter follows the lower of the
 // two rates, so that a file of a higher rate than the device's loses its top
 // octave rather than folding it back down into the band that is heard.
 // The conversion carries its state from block to block: a file converted in
@@ -21,7 +22,8 @@ public:
     RateConverter(const RateConverter&) = delete;
     RateConverter& operator=(const RateConverter&) = delete;
 
-    // Empty when the converter was made; else the library's reason.
+    // Empty when the converter was made; else the reason (the library's own,
+    // or that it could not be loaded).
     const std::string& error() const { return _error; }
 
     // Appends what `count` frames make at the output rate.

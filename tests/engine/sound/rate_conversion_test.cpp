@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/sound/rate_converter.h"
+#include "engine/sound/soxr_library.h"
 #include "engine/sound/vorbis_decoding.h"
 #include "mixing_fixture.h"
 #include "tests/support/sound/sound_test_support.h"
@@ -115,3 +116,34 @@ TEST(RateConversion, PiecesOfAnySizeComeOutAsTheWhole) {
 }
 
 }  // namespace rate_conversion
+
+namespace soxr_library {
+
+// libsoxr (and the OpenMP run-time it brings) is opened by the first
+// conversion, not at program start; a library that cannot be had is named,
+// and the decode of a file that needs it is refused with that reason.
+TEST(SoxrLibrary, IsNotLoadedAtProgramStart) {
+    const std::vector<std::string> needed = sound_test::librariesNeededAtStart();
+    ASSERT_FALSE(needed.empty()) << "the dynamic section could not be read";
+    for (const std::string& name : needed) {
+        EXPECT_NE(name.rfind("libsoxr", 0), 0u) << name;
+        EXPECT_NE(name.rfind("libgomp", 0), 0u) << name;
+    }
+}
+
+TEST(SoxrLibrary, OpensTheLibraryItWasBuiltAgainstAndNamesAMissingOne) {
+    const engine::SoxrLibrary& library = engine::SoxrLibrary::instance();
+    ASSERT_TRUE(library.ready()) << library.error();
+    EXPECT_NE(library.soxr_create, nullptr);
+    const struct {
+        const char* soname;
+        const char* named;
+    } cases[] = {{"libsoxr-missing.so.0", "libsoxr-missing.so.0"}, {"libz.so.1", "lacks soxr_create"}};
+    for (const auto& c : cases) {
+        const engine::SoxrLibrary other(c.soname);
+        EXPECT_FALSE(other.ready()) << c.soname;
+        EXPECT_NE(other.error().find(c.named), std::string::npos) << other.error();
+    }
+}
+
+}  // namespace soxr_library

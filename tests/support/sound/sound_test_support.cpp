@@ -1,6 +1,8 @@
 #include "tests/support/sound/sound_test_support.h"
 
 #include <SDL2/SDL.h>
+#include <elf.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +184,18 @@ bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& cond
         SDL_Delay(1);
     }
     return false;
+}
+
+std::vector<std::string> librariesNeededAtStart() {
+    const char* strings = nullptr;
+    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_STRTAB)
+            strings = reinterpret_cast<const char*>(entry->d_un.d_ptr);
+    std::vector<std::string> names;
+    for (const ElfW(Dyn)* entry = _DYNAMIC; strings && entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_NEEDED)
+            names.emplace_back(strings + entry->d_un.d_val);
+    return names;
 }
 
 bool waitDecoded(const engine::Sound* sound) {

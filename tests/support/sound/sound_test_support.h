@@ -109,6 +109,10 @@ int64_t playShortSoundToItsEnd(engine::SoundSystemSDL& system, const TempDir& di
 // silent; the output length when all is silent.
 size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples);
 
+// The libraries this program's own dynamic section asks the loader for
+// before main (the audio libraries opened later are not among them).
+std::vector<std::string> librariesNeededAtStart();
+
 using test_support::StdoutCapture;
 
 }  // namespace sound_test
