@@ -43,6 +43,20 @@ std::shared_ptr<CachedFileInfoBase> readRecord(BinaryReader& reader, uint8_t kin
 
 }  // namespace
 
+void CachedFileInfoSound::takeData(std::vector<uint8_t>& bytes) {
+    data.swap(bytes);
+    // New bytes are shared anew; decodes under way keep the former ones.
+    _shared.reset();
+}
+
+std::shared_ptr<const std::vector<uint8_t>> CachedFileInfoSound::sharedData() {
+    if (!data.empty()) {
+        _shared = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+        data.clear();
+    }
+    return _shared;
+}
+
 uint32_t compiledNameKey(std::string_view name) {
     uint32_t key = 0;
     base::MurmurHash3_x86_32(name.data(), static_cast<int>(name.size()), 0, &key);

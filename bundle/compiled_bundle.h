@@ -71,7 +71,17 @@ public:
 
 class CachedFileInfoSound : public CachedFileInfoBytes {
 public:
+    void takeData(std::vector<uint8_t>& bytes) override;
+    // The bytes, shared with the decodes that read them on the sound
+    // system's thread: moved out of `data` (which is then empty) the first
+    // time, so that a long file is never copied on the main thread. Null
+    // while no bytes have come.
+    std::shared_ptr<const std::vector<uint8_t>> sharedData();
+
     uint32_t duration = 0;  // milliseconds
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> _shared;
 };
 class CachedFileInfoHitTest : public CachedFileInfoBytes {};
 class CachedFileInfoFont : public CachedFileInfoBytes {};

@@ -76,18 +76,21 @@ engine::Sound* VekResSound::getSound() {
     if (!_item)
         return nullptr;
     CachedFileInfoSound* record = soundRecord(*_item);
-    if (!record || record->data.empty())
+    if (!record)
         return nullptr;
     engine::SoundSystem* system = engine::SoundSystem::instance;
     if (!system)
         return nullptr;
-    std::unique_ptr<engine::Sound> made = system->createSound(record->data, true);
+    std::shared_ptr<const std::vector<uint8_t>> bytes = record->sharedData();
+    if (!bytes || bytes->empty())
+        return nullptr;
+    std::unique_ptr<engine::Sound> made = system->createSound(std::move(bytes), true);
     if (!made)
         return nullptr;
     _sound = std::move(made);
     if (auto* decoded = dynamic_cast<engine::SoundSDL*>(_sound.get()))
         decoded->setOwner(this);
-    // The bytes stay in the record for the script worlds that come later.
+    // The bytes stay in the record (shared) for the script worlds that come later.
     _item.reset();
     return _sound.get();
 }

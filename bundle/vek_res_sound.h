@@ -1,8 +1,9 @@
 #pragma once
 // A sound whose encoded Ogg Vorbis file is an item of the compiled bundle,
 // delivered by the asynchronous loader. The sound is decoded whole, once,
-// when the bytes arrive or at the first play after they have arrived; the
-// bytes stay in the item's record, so that a later script world decodes
+// on the sound system's decode thread, from when the bytes arrive or from
+// the first play after they have arrived; the bytes stay in the item's
+// record, shared with the decode, so that a later script world decodes
 // again without loading anything.
 //
 // Within one resource collection there is one such resource per item, kept

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/sound/decoded_samples.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/stream_sound_sdl.h"
@@ -46,7 +47,6 @@ void ChannelSDL::play(const ChannelPlayDesc& desc) {
     ++_playSerial;
     _decoded = dynamic_cast<const SoundSDL*>(desc.sound);
     _stream = dynamic_cast<StreamSoundSDL*>(desc.sound);
-    _remaining = (_decoded && !_stream) ? _decoded->getData().size() : 0;
     _offset = 0;
     _streamed = 0;
     _finished = false;
@@ -165,8 +165,12 @@ void ChannelSDL::mix(uint8_t* buffer, size_t length, const ChannelMixContext& co
     }
 
     const int volume = mixVolumeByte(_desc.volume, context.commonVolume, false);
-    const std::vector<uint8_t>& data = _decoded->getData();
-    if (data.empty()) {
+    // Complete is read before the count, so that a complete sound's count is final.
+    const DecodedSamples& samples = _decoded->samples();
+    const bool complete = samples.isComplete();
+    const size_t ready = samples.readyBytes();
+    const uint8_t* data = samples.bytes();
+    if (complete && ready == 0) {
         // Nothing to play, looped or not: the play ends at once rather than
         // spinning here with the lock held.
         raiseFinished();
@@ -175,24 +179,25 @@ void ChannelSDL::mix(uint8_t* buffer, size_t length, const ChannelMixContext& co
     size_t need = length;
     uint8_t* out = buffer;
     while (true) {
-        if (need < _remaining) {
-            mixBytes(out, data.data() + _offset, need, volume, context);
-            _remaining -= need;
+        const size_t available = ready - std::min(_offset, ready);
+        if (need < available) {
+            mixBytes(out, data + _offset, need, volume, context);
             _offset += need;
             return;
         }
-        const size_t count = _remaining;
-        need -= count;
-        mixBytes(out, data.data() + _offset, count, volume, context);
-        out += count;
+        mixBytes(out, data + _offset, available, volume, context);
+        need -= available;
+        out += available;
+        _offset += available;
+        // At the edge of a decode under way the play waits, silent, for
+        // the rest; it goes on from here at the next callback that has more.
+        if (!complete)
+            return;
         if (!_desc.looped) {
-            _offset += count;
-            _remaining = 0;
             raiseFinished();
             return;
         }
         _offset = 0;
-        _remaining = data.size();
         if (need == 0)
             return;
     }

@@ -75,7 +75,6 @@ private:
     ChannelPlayDesc _desc;
     const SoundSDL* _decoded = nullptr;  // the sound as the SDL system made it
     StreamSoundSDL* _stream = nullptr;   // set when it is a streamed sound
-    size_t _remaining = 0;  // decoded bytes not yet mixed
     size_t _offset = 0;     // next decoded byte to mix
     uint64_t _streamed = 0; // bytes pulled from a stream so far
     uint32_t _playSerial = 0;  // counts plays, so that delivery can tell a new play from the ended one

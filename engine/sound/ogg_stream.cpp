@@ -29,6 +29,9 @@ void OggStream::reset() {
 bool OggStream::openMemory(const uint8_t* data, size_t size) {
     close();
     _section = 0;
+    _decodedSection = -1;
+    _holes = 0;
+    _ended = false;
     _source = OggMemorySource{data, data ? size : 0, 0};
     std::memset(&_file, 0, sizeof(_file));
     const int result = ov_open_callbacks(&_source, &_file, nullptr, 0, ogg_memory::callbacks());
@@ -62,44 +65,50 @@ OggStream::Info OggStream::getInfo() {
 
 OggStream::DecodeOutcome OggStream::decodeAll(uint8_t* buffer, size_t length) {
     DecodeOutcome outcome;
-    if (!_open || !_info)
-        return outcome;
-    const int channels = _info->channels;
-    const long rate = _info->rate;
-    int currentSection = -1;
-    int holes = 0;
-    while (length > 0) {
-        const int request = int(std::min<size_t>(length, INT_MAX));
+    while (length > outcome.bytes && decodeSome(buffer + outcome.bytes, length - outcome.bytes, outcome)) {
+    }
+    return outcome;
+}
+
+bool OggStream::decodeSome(uint8_t* buffer, size_t length, DecodeOutcome& outcome) {
+    if (!_open || !_info || _ended || length == 0)
+        return false;
+    const int request = int(std::min<size_t>(length, INT_MAX));
+    for (;;) {
         const long got = ov_read(&_file, reinterpret_cast<char*>(buffer), request, &_section);
-        if (got == 0)
-            break;
+        if (got == 0) {
+            _ended = true;
+            return false;
+        }
         if (got == OV_HOLE) {
             outcome.damaged = true;
-            if (++holes > kMaxHoles)
-                break;
+            if (++_holes > kMaxHoles) {
+                _ended = true;
+                return false;
+            }
             continue;
         }
         if (got < 0 || got > request) {
             _lastError = got < 0 ? int(got) : OV_EFAULT;
             outcome.damaged = true;
-            break;
+            _ended = true;
+            return false;
         }
-        if (_section != currentSection) {
+        if (_section != _decodedSection) {
             // Samples of a logical stream with another layout cannot be
             // placed in this buffer; they are wiped and the decode ends.
             const vorbis_info* info = ov_info(&_file, _section);
-            if (!info || info->channels != channels || info->rate != rate) {
+            if (!info || info->channels != _info->channels || info->rate != _info->rate) {
                 std::memset(buffer, 0, size_t(got));
                 outcome.layoutChanged = true;
-                break;
+                _ended = true;
+                return false;
             }
-            currentSection = _section;
+            _decodedSection = _section;
         }
-        buffer += got;
-        length -= size_t(got);
         outcome.bytes += size_t(got);
+        return true;
     }
-    return outcome;
 }
 
 void OggStream::close() {

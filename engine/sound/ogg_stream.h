@@ -42,6 +42,10 @@ public:
     // repair. Holes (lost pages) are skipped; any other decoder error stops,
     // so that what was decoded stays and nothing is written out of place.
     DecodeOutcome decodeAll(uint8_t* buffer, size_t length);
+    // One step of the same: at least one decoder read into the buffer (up to
+    // length bytes), adding to the outcome. False once the stream has ended
+    // or stopped, after which every call writes nothing.
+    bool decodeSome(uint8_t* buffer, size_t length, DecodeOutcome& outcome);
     void close();
     // Play position in ms as the decoder sees it.
     int64_t getTimePosition();
@@ -57,6 +61,10 @@ private:
     int _section = 0;
     bool _open = false;
     int _lastError = 0;
+    // Of the decode under way.
+    int _decodedSection = -1;
+    int _holes = 0;
+    bool _ended = false;
 };
 
 // The decoder's name of an error code, for log lines.

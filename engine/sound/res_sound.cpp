@@ -38,7 +38,7 @@ Sound* ResSound::getSound() {
         file::ByteBuffer bytes;
         file::readFile(_path, bytes, ReportError);
         if (!bytes.empty())
-            _sound = system->createSound(bytes, true);
+            _sound = system->createSound(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), true);
     }
     if (auto* made = dynamic_cast<SoundSDL*>(_sound.get()))
         made->setOwner(this);

@@ -16,6 +16,9 @@ public:
 
     // Length in ms; 0 for a streamed sound, whose length is not known.
     virtual int getDuration() const = 0;
+    // False while the length is still being found (a file whose decode has
+    // not read its headers yet); getDuration() says 0 until then.
+    virtual bool isDurationKnown() const { return true; }
     // Adds a block of interleaved samples (an SDL audio format, the channel
     // count, the rate in Hz) to a streamed sound; a decoded sound ignores it.
     // The block is converted in place, so it may come back changed.

@@ -85,6 +85,9 @@ intrusive_ptr<SoundInstance> SoundInstance::build(SoundPlayer* player, ResSound*
 
     const int duration = desc.sound ? desc.sound->getDuration() : 0;
     instance->_fadeOutStart = options.looped ? 0 : duration - fadeOut;
+    // A sound whose decode has not read its length yet gets its automatic
+    // fade-out placed by the first update that knows the length.
+    instance->_fadeOutPlaced = options.looped || fadeOut == 0 || !desc.sound || desc.sound->isDurationKnown();
     instance->_volume = volume;
     instance->_fadeOutDuration = fadeOut;
     instance->_state = fadeIn != 0 ? FadingIn : Playing;
@@ -228,6 +231,12 @@ void SoundInstance::update() {
             break;
         }
         case Playing:
+            if (!_fadeOutPlaced) {
+                if (!_desc.sound->isDurationKnown())
+                    break;
+                _fadeOutPlaced = true;
+                _fadeOutStart = duration - _fadeOutDuration;
+            }
             if (!_desc.looped && duration != _fadeOutStart && t >= _fadeOutStart) {
                 _state = FadingOut;
                 if (_doneCallback) {

@@ -132,6 +132,7 @@ private:
     int32_t _fadeOutStart = 0;
     int32_t _fadeInDuration = 0;
     int32_t _fadeOutDuration = 0;
+    bool _fadeOutPlaced = true;  // false while the sound's length is not known
     // A fade to pause has its own start and length: were it to take the
     // fade-out's, the automatic fade-out (and the choice of the done event)
     // would act on it after the next resume.

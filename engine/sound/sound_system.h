@@ -39,9 +39,14 @@ public:
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual void stop() = 0;
-    // A sound decoded from the bytes of an Ogg Vorbis file; null without a
-    // device. The flag is kept for callers and has no effect here.
-    virtual std::unique_ptr<Sound> createSound(const std::vector<uint8_t>& encoded, bool flag) = 0;
+    // A sound decoded from the bytes of an Ogg Vorbis file, which its decode
+    // shares rather than copies; null without a device. The flag is kept for
+    // callers and has no effect here.
+    virtual std::unique_ptr<Sound> createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool flag) = 0;
+    // The same over a copy of the bytes.
+    std::unique_ptr<Sound> createSound(const std::vector<uint8_t>& encoded, bool flag) {
+        return createSound(std::make_shared<const std::vector<uint8_t>>(encoded), flag);
+    }
     // A new, empty streamed sound; null without a device.
     virtual std::unique_ptr<Sound> createStreamSound(const std::string& name, SoundInstance* instance = nullptr) = 0;
     // The first free channel, or empty when every channel is busy.

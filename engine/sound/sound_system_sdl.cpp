@@ -123,6 +123,7 @@ void SoundSystemSDL::init(int channels, int bufferSamples) {
 
     if (_available) {
         offerSoundOutputFormat(_obtained);
+        _decodeWorker.start();
         SDL_PauseAudioDevice(_deviceId, 0);
     }
 }
@@ -136,6 +137,8 @@ void SoundSystemSDL::logDeviceLine(const SDL_AudioSpec& obtained) const {
 
 void SoundSystemSDL::release() {
     stop();
+    _decodeWorker.stop();
+    _decodeWorker.join();
     if (_deviceId != 0)
         SDL_CloseAudioDevice(_deviceId);  // the callback no longer runs after this
     {
@@ -148,6 +151,8 @@ void SoundSystemSDL::release() {
 
 void SoundSystemSDL::beginClose() {
     stop();
+    // Ends after its step; release() finds it ended.
+    _decodeWorker.stop();
     if (_deviceId == 0)
         return;
     // Paused under the device's lock: once this returns the callback is not
@@ -175,11 +180,16 @@ void SoundSystemSDL::stop() {
         channel->stop();
 }
 
-std::unique_ptr<Sound> SoundSystemSDL::createSound(const std::vector<uint8_t>& encoded, bool flag) {
+std::unique_ptr<Sound> SoundSystemSDL::createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool flag) {
     if (!_available)
         return nullptr;
     auto sound = std::make_unique<SoundSDL>();
-    sound->initFromBytes(encoded);
+    if (!encoded)
+        encoded = std::make_shared<const std::vector<uint8_t>>();
+    if (!makeSoundOutputFormatReady())
+        sound->initFromBytes(*encoded);  // says why it stays empty
+    else
+        sound->decodeOn(_decodeWorker, std::move(encoded), soundOutputFormat());
     return sound;
 }
 

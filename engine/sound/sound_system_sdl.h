@@ -3,7 +3,8 @@
 // pool of channels, and the audio callback that mixes the busy channels with
 // a volume-scaled, saturating add. Sounds arrive already in the device's
 // format, so the callback neither decodes, converts nor (for decoded sounds)
-// allocates.
+// allocates; the files are decoded on the system's decode thread, which
+// runs from init to release.
 #include <SDL2/SDL_audio.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/sound/channel_sdl.h"
+#include "engine/sound/sound_decode_worker.h"
 #include "engine/sound/sound_system.h"
 
 namespace engine {
@@ -42,7 +44,8 @@ public:
     void pause() override;
     void resume() override;
     void stop() override;
-    std::unique_ptr<Sound> createSound(const std::vector<uint8_t>& encoded, bool flag) override;
+    using SoundSystem::createSound;
+    std::unique_ptr<Sound> createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool flag) override;
     std::unique_ptr<Sound> createStreamSound(const std::string& name, SoundInstance* instance = nullptr) override;
     std::shared_ptr<Channel> getFreeChannel() override;
     float getVolume() const override { return _volume.load(std::memory_order_relaxed); }
@@ -54,6 +57,8 @@ public:
     bool isMuted() const { return _muted.load(std::memory_order_relaxed); }
 
     bool isAvailable() const { return _available; }
+    // The thread that decodes the sounds this system makes.
+    SoundDecodeWorker& decodeWorker() { return _decodeWorker; }
     uint32_t getDeviceId() const { return _deviceId; }
     const SDL_AudioSpec& getObtained() const { return _obtained; }
     int getChannelCount() const { return int(_channels.size()); }
@@ -74,6 +79,7 @@ private:
     SDL_AudioSpec _obtained{};
     bool _available = false;
     std::vector<uint8_t> _scratch;
+    SoundDecodeWorker _decodeWorker;
 };
 
 }  // namespace engine

@@ -1,11 +1,8 @@
 #pragma once
 // Decodes a whole Ogg Vorbis file held in memory into interleaved samples of
-// a given output format. Pure: it logs nothing and touches no device, so the
-// caller decides how to report a refusal.
-//
-// A chained file (links joined one after another) plays every link in
-// order, when all keep the first link's rate and channel count; 3 to 8
-// channels are mixed to stereo in Vorbis's channel order (vorbis_downmix.h).
+// a given output format, at once (vorbis_decoder.h says what it plays). Pure:
+// it logs nothing and touches no device, so the caller decides how to report
+// a refusal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,9 +13,9 @@
 namespace engine {
 
 struct DecodeLimits {
-    // The converted sound may take at most this many bytes (and so does the
-    // buffer it is converted in). The announced length of a damaged file can
-    // be anything; this keeps a few bytes from claiming gigabytes.
+    // The converted sound may take at most this many bytes. The announced
+    // length of a damaged file can be anything; this keeps a few bytes from
+    // claiming gigabytes.
     size_t maxOutputBytes = size_t(512) << 20;
 };
 
@@ -29,7 +26,6 @@ enum class DecodeStatus {
     ChainChangesLayout,  // a later link of a chain has another rate or channel count
     Unconvertible,  // the converter to the output format cannot be built
     TooLong,        // the decoded sound would exceed the limits
-    ConvertFailed,  // the converter failed on the decoded samples
 };
 
 struct DecodedAudio {

@@ -112,7 +112,9 @@ TEST_F(BundleSoundTest, DeliveryDecodesOnceAndReleasesTheItem) {
     EXPECT_EQ(sound->getPath(), sound->getName());
     auto* record = dynamic_cast<bundle::CachedFileInfoSound*>(item("sfx/click.ogg")->info.get());
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(std::string(record->data.begin(), record->data.end()), "ogg bytes");
+    const auto bytes = record->sharedData();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "ogg bytes");
     EXPECT_EQ(sound->getDuration(), int32_t(kBundleDuration));
 }
 

@@ -42,10 +42,11 @@ void FakeSoundSystem::stop() {
         channel->stop();
 }
 
-std::unique_ptr<engine::Sound> FakeSoundSystem::createSound(const std::vector<uint8_t>& encoded, bool) {
+std::unique_ptr<engine::Sound> FakeSoundSystem::createSound(std::shared_ptr<const std::vector<uint8_t>> encoded,
+                                                            bool) {
     if (!hasDevice)
         return nullptr;
-    return std::make_unique<FakeSound>(int(encoded.size()));
+    return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
 }
 
 std::unique_ptr<engine::Sound> FakeSoundSystem::createStreamSound(const std::string& name,

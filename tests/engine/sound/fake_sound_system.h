@@ -17,10 +17,13 @@ namespace sound_test {
 class FakeSound : public engine::Sound {
 public:
     explicit FakeSound(int durationMs) : _duration(durationMs) {}
-    int getDuration() const override { return _duration; }
+    // 0 until the length is known, as a decode under way reports it.
+    int getDuration() const override { return durationKnown ? _duration : 0; }
+    bool isDurationKnown() const override { return durationKnown; }
     void pushData(std::vector<uint8_t>& bytes, uint16_t, int, int) override { pushedBytes += bytes.size(); }
 
     size_t pushedBytes = 0;
+    bool durationKnown = true;
 
 private:
     int _duration;
@@ -66,7 +69,8 @@ public:
     void pause() override {}
     void resume() override {}
     void stop() override;
-    std::unique_ptr<engine::Sound> createSound(const std::vector<uint8_t>& encoded, bool) override;
+    using engine::SoundSystem::createSound;
+    std::unique_ptr<engine::Sound> createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool) override;
     std::unique_ptr<engine::Sound> createStreamSound(const std::string& name,
                                                      engine::SoundInstance* instance = nullptr) override;
     std::shared_ptr<engine::Channel> getFreeChannel() override;

@@ -36,7 +36,7 @@ std::unique_ptr<engine::SoundSDL> MixingTest::sine(double seconds, int frequency
         makeSineOgg(dir, "s" + std::to_string(++soundCount) + ".ogg", 44100, 2, seconds, frequency, gainDb);
     std::unique_ptr<engine::Sound> made = system.createSound(readFile(path), true);
     auto* decoded = dynamic_cast<engine::SoundSDL*>(made.get());
-    if (!decoded || decoded->getData().empty())
+    if (!decoded || !waitDecoded(decoded) || decoded->getData().empty())
         return nullptr;
     made.release();
     return std::unique_ptr<engine::SoundSDL>(decoded);

@@ -170,6 +170,7 @@ TEST_F(SoundOnDevice, TheFirstGetSoundDecodesTheFileOnceAndKeepsIt) {
     auto* decoded = dynamic_cast<engine::SoundSDL*>(sound);
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->getOwner(), beep);
+    ASSERT_TRUE(waitDecoded(decoded));
     EXPECT_FALSE(decoded->getData().empty());
     EXPECT_NEAR(sound->getDuration(), referenceDurationMs(dir.path("beep.ogg")), 1);
     // Loading and unloading leave the decoded sound alone.

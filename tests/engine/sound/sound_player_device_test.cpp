@@ -169,6 +169,7 @@ TEST_F(FastPlayerOnDevice, TheOutputIsTheSoundAtTheInstancesVolume) {
     auto* tone = dynamic_cast<engine::SoundSDL*>(res("tone")->getSound());
     auto* quiet = dynamic_cast<engine::SoundSDL*>(res("quiet")->getSound());
     ASSERT_TRUE(tone && quiet);
+    ASSERT_TRUE(waitDecoded(tone) && waitDecoded(quiet));
     // Both start in the same device buffer.
     SDL_LockAudioDevice(system.getDeviceId());
     player->setVolume(0.75f);

@@ -234,6 +234,22 @@ TEST_F(SoundPlayerTest, AFadeOutLongerThanTheSoundStartsAtTheFirstUpdate) {
     EXPECT_EQ(instance->getState(), SoundInstance::FadingOut);
 }
 
+TEST_F(SoundPlayerTest, TheAutomaticFadeOutOfASoundOfNoKnownLengthYetIsPlacedOnceItIsKnown) {
+    // A decode that has not read the file's headers yet.
+    tone->sound.durationKnown = false;
+    auto instance = player.play(tone.get(), PlayOptions().fade(0, 1000));
+    listen(*instance);
+    step(500);
+    EXPECT_TRUE(received.empty()) << "no fade-out for a length of 0";
+    EXPECT_EQ(instance->getState(), SoundInstance::Playing);
+    tone->sound.durationKnown = true;
+    step(1499);  // t = 1999
+    EXPECT_TRUE(received.empty());
+    step(1);  // t = 2000: 3000 ms less the fade's 1000
+    EXPECT_EQ(types(), std::vector<int>{kComplete});
+    EXPECT_EQ(instance->getState(), SoundInstance::FadingOut);
+}
+
 TEST_F(SoundPlayerTest, ALoopedSoundNeverFadesOutByItself) {
     auto instance = player.play(loop.get(), PlayOptions().loop().fade(0, 500));
     listen(*instance);

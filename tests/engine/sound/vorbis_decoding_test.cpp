@@ -82,29 +82,26 @@ TEST_F(VorbisDecoding, DurationsMatchOgginfo) {
     }
 }
 
-TEST_F(VorbisDecoding, ConvertsToTheDeviceFormatLikeSdlConvertsTheReference) {
+TEST_F(VorbisDecoding, ConvertsToTheDeviceFormatKeepingTheToneAndItsLength) {
     const std::string path = makeSineOgg(dir, "mono.ogg", 22050, 1, 0.5, 300);
     ASSERT_FALSE(path.empty());
-    std::vector<uint8_t> reference = toBytes(referenceDecode(dir, path));
+    const std::vector<int16_t> reference = referenceDecode(dir, path);
     ASSERT_FALSE(reference.empty());
-    SDL_AudioCVT cvt;
-    ASSERT_EQ(SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 1, 22050, AUDIO_S16LSB, 2, 44100), 1);
-    const int length = int(reference.size());
-    reference.resize(reference.size() * size_t(cvt.len_mult));
-    cvt.buf = reference.data();
-    cvt.len = length;
-    ASSERT_EQ(SDL_ConvertAudio(&cvt), 0);
-    reference.resize(size_t(cvt.len_cvt));
 
     const DecodedAudio decoded = decode(readFile(path), deviceFormat());
     ASSERT_EQ(decoded.status, DecodeStatus::Decoded);
     const std::vector<int16_t> ours = toSamples(decoded.data);
-    const std::vector<int16_t> expected = toSamples(reference);
-    ASSERT_EQ(ours.size(), expected.size());
-    int worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        worst = std::max(worst, std::abs(int(ours[i]) - int(expected[i])));
-    EXPECT_LE(worst, 4);
+    // Twice the frames, in two channels.
+    ASSERT_EQ(ours.size(), reference.size() * 4);
+    const double level = toneAmplitude(reference, 1, 0, 22050, 300, 1000, reference.size() - 1000);
+    ASSERT_GT(level, 0.5);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR(toneAmplitude(ours, 2, channel, 44100, 300, 2000, ours.size() / 2 - 2000), level, 0.01)
+            << "channel " << channel;
+    // In time with the file: the same sample half-way through, give or take
+    // what the filter's rounding makes of it.
+    const size_t middle = reference.size() / 2;
+    EXPECT_NEAR(ours[middle * 4], reference[middle], 200);
 }
 
 TEST_F(VorbisDecoding, BytesThatAreNotVorbisGiveNothing) {

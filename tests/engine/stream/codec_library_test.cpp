@@ -3,28 +3,15 @@
 // headers belong to give every function.
 #include <gtest/gtest.h>
 
-#include <elf.h>
-#include <link.h>
-
 #include <string>
 #include <vector>
 
 #include "engine/stream/codec_library.h"
+#include "tests/support/sound/sound_test_support.h"
 
 namespace {
 
-// The libraries this program's own dynamic section asks the loader for.
-std::vector<std::string> librariesNeededAtStart() {
-    const char* strings = nullptr;
-    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
-        if (entry->d_tag == DT_STRTAB)
-            strings = reinterpret_cast<const char*>(entry->d_un.d_ptr);
-    std::vector<std::string> names;
-    for (const ElfW(Dyn)* entry = _DYNAMIC; strings && entry->d_tag != DT_NULL; ++entry)
-        if (entry->d_tag == DT_NEEDED)
-            names.emplace_back(strings + entry->d_un.d_val);
-    return names;
-}
+using sound_test::librariesNeededAtStart;
 
 TEST(CodecLibrary, IsNotLoadedAtProgramStart) {
     const std::vector<std::string> needed = librariesNeededAtStart();

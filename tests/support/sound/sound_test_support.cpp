@@ -1,6 +1,8 @@
 #include "tests/support/sound/sound_test_support.h"
 
 #include <SDL2/SDL.h>
+#include <elf.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +13,11 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <thread>
+#include <chrono>
 
 #include "engine/core/engine_time.h"
+#include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system.h"
 
 namespace sound_test {
@@ -179,6 +184,27 @@ bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& cond
         SDL_Delay(1);
     }
     return false;
+}
+
+std::vector<std::string> librariesNeededAtStart() {
+    const char* strings = nullptr;
+    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_STRTAB)
+            strings = reinterpret_cast<const char*>(entry->d_un.d_ptr);
+    std::vector<std::string> names;
+    for (const ElfW(Dyn)* entry = _DYNAMIC; strings && entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_NEEDED)
+            names.emplace_back(strings + entry->d_un.d_val);
+    return names;
+}
+
+bool waitDecoded(const engine::Sound* sound) {
+    const auto* decoded = dynamic_cast<const engine::SoundSDL*>(sound);
+    if (!decoded)
+        return false;
+    for (int i = 0; i < 20000 && !decoded->isDecoded(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return decoded->isDecoded();
 }
 
 int64_t playShortSoundToItsEnd(engine::SoundSystemSDL& system, const TempDir& dir) {

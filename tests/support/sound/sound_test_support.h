@@ -95,6 +95,10 @@ bool startSoundSystem(engine::SoundSystemSDL& system);
 // returns whether it held. A bound for hung tests, not a timing check.
 bool pumpUntil(engine::SoundSystemSDL& system, const std::function<bool()>& condition);
 
+// Waits (about 20 s at most) until the decode thread has decoded the whole
+// sound; false when it did not, or when it is no decoded sound.
+bool waitDecoded(const engine::Sound* sound);
+
 // Plays a 50 ms sine (made in the folder) on a free channel of the system
 // and updates it until the play's finished hook has run: the milliseconds
 // from the play to the hook, or -1 when the sound was not made or did not
@@ -104,6 +108,10 @@ int64_t playShortSoundToItsEnd(engine::SoundSystemSDL& system, const TempDir& di
 // The index of the first sample of the first device buffer that is not
 // silent; the output length when all is silent.
 size_t firstSoundingBuffer(const std::vector<int16_t>& output, size_t bufferSamples);
+
+// The libraries this program's own dynamic section asks the loader for
+// before main (the audio libraries opened later are not among them).
+std::vector<std::string> librariesNeededAtStart();
 
 using test_support::StdoutCapture;
 
