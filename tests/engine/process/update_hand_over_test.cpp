@@ -18,11 +18,8 @@ using namespace engine::process;
 // The new build's side of `pipe`, as its environment gives it: a copy of
 // the read end, as the new build inherits one.
 HandOverFrom taken(const HandOverPipe& pipe) {
-    const std::string entry = pipe.environmentEntry(false);
-    const size_t colon = entry.find(':');
-    const std::string pid = entry.substr(entry.find('=') + 1, colon - entry.find('=') - 1);
-    const int copy = dup(std::stoi(entry.substr(colon + 1)));
-    setenv(kUpdateHandOverVariable, (pid + ":" + std::to_string(copy)).c_str(), 1);
+    const int copy = dup(pipe.readEnd());
+    setenv(kUpdateHandOverVariable, (std::to_string(getpid()) + ":" + std::to_string(copy)).c_str(), 1);
     std::string why;
     std::optional<HandOverFrom> from = takeHandOverFromEnvironment(&why);
     EXPECT_TRUE(from) << why;
