@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <linux/close_range.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -428,6 +429,9 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
     }
     if (stopCame() || anyStopPending())
         return givenUp();
+    // The image starts as a fresh start does, with standard input, output
+    // and error alone, whatever a library opened without close-on-exec.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     // A stop from here on stays pending across the exec.
     ::execv("/proc/self/exe", argv);
     const int error = errno;
