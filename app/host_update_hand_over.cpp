@@ -74,6 +74,9 @@ void awaitUpdateHandOver() {
         LOG_WARN << "update: " << why;
     if (!from)
         return;
+    // Started again in place: the hand-over was done by the image before.
+    if (from->inPlace)
+        return;
     byUpdate() = true;
     if (from->fd < 0)
         return;

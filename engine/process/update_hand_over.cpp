@@ -31,12 +31,31 @@ namespace {
 constexpr int kStopLookMs = 100;
 constexpr std::string_view kFollowedMark = "followed";
 constexpr std::string_view kProgramMark = "program=";
+constexpr std::string_view kBuildMark = "build=";
+// In place of the descriptor: a build started again in place, which keeps
+// what its start by an update told it and waits for nothing.
+constexpr std::string_view kInPlaceMark = "in-place";
 // Widens the restart's held window for a test that stops the terminal in it.
 constexpr const char* kRestartHoldVariable = "QUVA_TEST_HOLD_RESTART_MS";
 
-bool& followedBuild() {
-    static bool followed = false;
-    return followed;
+// What this build's start by an update told it.
+struct Told {
+    pid_t by = 0;
+    bool followed = false;
+    int32_t build = 0;
+};
+
+Told& told() {
+    static Told kept;
+    return kept;
+}
+
+// The number after `mark` in the text, or -1 when it is not that mark.
+long numberAfter(std::string_view text, std::string_view mark) {
+    if (text.substr(0, mark.size()) != mark || text.size() == mark.size() || text.size() > mark.size() + 9 ||
+        text.find_first_not_of("0123456789", mark.size()) != std::string_view::npos)
+        return -1;
+    return std::strtol(std::string(text.substr(mark.size())).c_str(), nullptr, 10);
 }
 
 // Set while execInPlace holds the stops: the thread that execs.
@@ -161,14 +180,14 @@ HandOverPipe::~HandOverPipe() {
     closeFd(_write);
 }
 
-std::string handOverEntry(bool followed) {
+std::string handOverEntry(bool followed, int32_t build) {
     return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" +
-           std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) +
-           (followed ? ":" + std::string(kFollowedMark) : std::string());
+           std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) + ":" +
+           std::string(kBuildMark) + std::to_string(build) + (followed ? ":" + std::string(kFollowedMark) : std::string());
 }
 
 std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::string>& argv,
-                                          const std::vector<std::string>& told, bool followed,
+                                          const std::vector<std::string>& told, bool followed, int32_t build,
                                           EndWhileWaiting ended, std::string* why) {
     auto pipe = std::make_unique<HandOverPipe>();
     if (!pipe->open(why))
@@ -181,7 +200,7 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
     int copies[2] = {-1, -1};
     const int configured = configure(settings, pipe->readEnd(), programFd, copies);
     std::vector<std::string> toldAll = told;
-    toldAll.push_back(handOverEntry(followed));
+    toldAll.push_back(handOverEntry(followed, build));
     std::vector<char*> environment = environmentFor(toldAll);
     std::vector<std::string> arguments = argv;
     std::vector<char*> pointers;
@@ -312,7 +331,7 @@ std::string supervisorName() {
     return std::string();
 }
 
-bool followsItsUpdate(bool waitUpdate) { return waitUpdate || followedBuild() || !supervisorName().empty(); }
+bool followsItsUpdate(bool waitUpdate) { return waitUpdate || told().followed || !supervisorName().empty(); }
 
 std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     const char* text = std::getenv(kUpdateHandOverVariable);
@@ -329,23 +348,32 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     }
     if (*end != ':')
         return from;
-    const long fd = std::strtol(end + 1, &end, 10);
+    std::string_view rest = end + 1;
+    const bool inPlace = rest.substr(0, kInPlaceMark.size()) == kInPlaceMark;
+    const long fd = inPlace ? -1 : std::strtol(rest.data(), &end, 10);
+    rest = inPlace ? rest.substr(kInPlaceMark.size()) : std::string_view(end);
     // The marks after the descriptor, each after a colon.
     long program = -1;
+    long build = 0;
     bool marksRead = true;
-    for (std::string_view rest = end; !rest.empty() && marksRead;) {
+    while (!rest.empty() && marksRead) {
         marksRead = rest.front() == ':';
         rest.remove_prefix(marksRead ? 1 : 0);
         const std::string_view mark = rest.substr(0, rest.find(':'));
         rest.remove_prefix(mark.size());
-        if (mark == kFollowedMark) {
+        if (mark == kFollowedMark)
             from.followed = true;
-        } else if (mark.substr(0, kProgramMark.size()) == kProgramMark && mark.size() > kProgramMark.size() &&
-                   mark.find_first_not_of("0123456789", kProgramMark.size()) == std::string_view::npos) {
-            program = std::strtol(std::string(mark.substr(kProgramMark.size())).c_str(), nullptr, 10);
-        } else {
+        else if (numberAfter(mark, kProgramMark) >= 0)
+            program = numberAfter(mark, kProgramMark);
+        else if (numberAfter(mark, kBuildMark) >= 0)
+            build = numberAfter(mark, kBuildMark);
+        else
             marksRead = false;
-        }
+    }
+    if (inPlace && marksRead) {
+        from.inPlace = true;
+        told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
+        return from;
     }
     struct stat info {};
     const int flags = fd >= 0 && fd <= 1 << 20 && marksRead ? ::fcntl(static_cast<int>(fd), F_GETFL) : -1;
@@ -357,15 +385,17 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     }
     // The program's descriptor was for the interpreter of a script: this
     // build holds what a fresh start holds.
-    if (program > 2 && program != fd && program <= 1 << 20)
+    if (program > 2 && program != fd)
         ::close(static_cast<int>(program));
     from.fd = static_cast<int>(fd);
     ::fcntl(from.fd, F_SETFD, FD_CLOEXEC);
-    followedBuild() = from.followed;
+    told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
     return from;
 }
 
-bool thisBuildIsFollowed() { return followedBuild(); }
+bool thisBuildIsFollowed() { return told().followed; }
+
+int32_t buildStartedAs() { return told().build; }
 
 bool endWithFollower(const HandOverFrom& from) {
     if (!from.followed)
@@ -430,8 +460,15 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
     if (stopCame() || anyStopPending())
         return givenUp();
     // The image starts as a fresh start does, with standard input, output
-    // and error alone, whatever a library opened without close-on-exec.
+    // and error alone, whatever a library opened without close-on-exec;
+    // an update's new build stays what its start told it.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (told().by > 0) {
+        const std::string kept = std::to_string(told().by) + ":" + std::string(kInPlaceMark) + ":" +
+                                 std::string(kBuildMark) + std::to_string(told().build) +
+                                 (told().followed ? ":" + std::string(kFollowedMark) : std::string());
+        ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
+    }
     // A stop from here on stays pending across the exec.
     ::execv("/proc/self/exe", argv);
     const int error = errno;

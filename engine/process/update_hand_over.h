@@ -8,7 +8,9 @@
 //    its checks were made on. The new build holds standard input, output and
 //    error, the hand-over pipe's read end as descriptor 3 and the program as
 //    descriptor 4 (an interpreter reads a script through it), nothing else,
-//    and learns both from "QUVA_UPDATE_OF=<old pid>:3:program=4[:followed]".
+//    and learns both, and its build number, from the variable
+//    "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>[:followed]". A build
+//    never starts a staged build of its own number or older.
 // 2. The new build, first of its start, closes the program's descriptor and
 //    waits for the pipe's end of file (waitForHandOver): the old build closes
 //    the only write end once its release has let go of the installation, or
@@ -28,6 +30,7 @@
 // 6. The restart in place (execInPlace) holds the stop signals across its
 //    exec: a stop that came before gives the restart up; one that comes
 //    during it stays pending for the new image, which takes it as its stop.
+//    The image is the same build: "<old pid>:in-place:build=<n>[:followed]".
 //
 // A build started by an older build finds the pid alone in the variable and
 // waits for the data folder a bounded time instead (kLegacyHandOverWait).
@@ -35,6 +38,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,9 +79,9 @@ private:
     int _write = -1;
 };
 
-// "QUVA_UPDATE_OF=<this process's pid>:3:program=4[:followed]": what a new
-// build started by NewBuild::start finds.
-std::string handOverEntry(bool followed);
+// "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]":
+// what a new build started by NewBuild::start finds.
+std::string handOverEntry(bool followed, int32_t build);
 
 // An update's new build, started by this process, which reaps it.
 class NewBuild {
@@ -88,12 +92,13 @@ public:
 
     // Starts `programFd` (checked by the caller, kept open by it) with
     // `argv`, and in its environment this process's with `told` ("NAME=value"
-    // each, in place of any entry of that name) and the hand-over entry.
+    // each, in place of any entry of that name) and the hand-over entry
+    // for build number `build`.
     // Never waits for it: a thread watches it until the hand-over, and
     // reaps it and calls `ended` when it ends first. Null, with `why`, when
     // it was not started.
     static std::unique_ptr<NewBuild> start(int programFd, const std::vector<std::string>& argv,
-                                           const std::vector<std::string>& told, bool followed,
+                                           const std::vector<std::string>& told, bool followed, int32_t build,
                                            EndWhileWaiting ended, std::string* why);
 
     NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended);
@@ -149,6 +154,8 @@ struct HandOverFrom {
     pid_t pid = 0;
     int fd = -1;  // -1: a build of the older kind started this one
     bool followed = false;
+    // Started again in place: nothing to wait for, nothing to take.
+    bool inPlace = false;
 };
 
 // Reads and removes the variable (so that no process this build starts
@@ -160,6 +167,8 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why);
 
 // Whether this build is an update's new build that its old build follows.
 bool thisBuildIsFollowed();
+// The build number this build was started as by an update, or 0.
+int32_t buildStartedAs();
 
 // A followed new build, before it waits: ends with its follower from now on.
 // False when the follower is gone already: the new build must not start.

@@ -384,7 +384,8 @@ bool AppUpdater::tryStartUpdate() {
     };
     std::string why;
     std::unique_ptr<engine::process::NewBuild> process = startVerifiedProgram(
-        programPath(*list), list->size, list->digest, kProgramMode, arguments, followed, endedWaiting, &why);
+        programPath(*list), list->size, list->digest, kProgramMode, arguments, followed, build, endedWaiting,
+        &why);
     if (!process) {
         LOG_ERROR << "update: build " << build << " not started: " << why;
         return false;

@@ -118,7 +118,7 @@ std::string fileDigest(const std::string& path, int64_t& size) {
 std::unique_ptr<engine::process::NewBuild> startVerifiedProgram(const std::string& path, int64_t size,
                                                                 const std::string& digest, mode_t mode,
                                                                 const std::vector<std::string>& arguments,
-                                                                bool followed,
+                                                                bool followed, int32_t build,
                                                                 engine::process::NewBuild::EndWhileWaiting ended,
                                                                 std::string* why) {
     // The new build is given this descriptor by name (an interpreted
@@ -147,8 +147,8 @@ std::unique_ptr<engine::process::NewBuild> startVerifiedProgram(const std::strin
     argv.reserve(arguments.size() + 1);
     argv.push_back(path);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return engine::process::NewBuild::start(fd.get(), argv, installationVariables(), followed, std::move(ended),
-                                             why);
+    return engine::process::NewBuild::start(fd.get(), argv, installationVariables(), followed, build,
+                                             std::move(ended), why);
 }
 
 }  // namespace vek

@@ -34,12 +34,12 @@ std::string fileDigest(const std::string& path, int64_t& size);
 // that file `mode` (a copy or a restore may have taken its execute bits),
 // then starts it from that very descriptor as an update's new build
 // (engine::process::NewBuild::start) with `arguments` after the program
-// path as argv[0], told the installation it is. Never waits for the new
+// path as argv[0], told the installation it is and that it is `build`. Never waits for the new
 // process; `ended` is told of its end while it waits. Null, with `why`, when given, saying why it was not started.
 std::unique_ptr<engine::process::NewBuild> startVerifiedProgram(const std::string& path, int64_t size,
                                                                 const std::string& digest, mode_t mode,
                                                                 const std::vector<std::string>& arguments,
-                                                                bool followed,
+                                                                bool followed, int32_t build,
                                                                 engine::process::NewBuild::EndWhileWaiting ended,
                                                                 std::string* why = nullptr);
 

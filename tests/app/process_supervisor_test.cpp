@@ -237,7 +237,7 @@ TEST(ProcessSupervisor, TwoUpdatesInARowStayInsideTheSupervisedProcess) {
     EXPECT_TRUE(processGone(second) && processGone(third));
     // The last build's stop and both followers' ends, in supervisord's file.
     EXPECT_EQ(countLines(output(), "stopped by the operator (SIGTERM): ending in order"), 1) << output();
-    EXPECT_EQ(countLines(output(), "update: build 139 (pid " + std::to_string(third) +
+    EXPECT_EQ(countLines(output(), "update: build 140 (pid " + std::to_string(third) +
                                        ") ended with exit code 0; this process ends with it"),
               1)
         << output();

@@ -44,9 +44,9 @@ std::string shown(const std::multiset<std::string>& held) {
     return text;
 }
 
-// Builds 1 → 2 → 3: build 1 (`waitUpdate`) starts build 2 at its start,
-// build 2 (started with "." only, as the updater starts a followed build)
-// starts build 3, whose game runs. Only builds 1 and 2 are given the key.
+// Builds 1 → 2 → 3 (138, 139, 140): build 1 (`waitUpdate`) starts build 2
+// at its start, build 2 (started with "." only, as the updater starts a
+// followed build) starts build 3, whose game runs. Only builds 1 and 2 are given the key.
 std::unique_ptr<Child> startChain(const WorkFolder& folder, const update_test::UpdateKeys& keys,
                                   const fs::path& program) {
     writeScriptTree(folder, kGame);
@@ -85,7 +85,11 @@ TEST(ProcessUpdateChain, AChainOfThreeBuildsIsFollowedFromItsFirstBuildToItsLast
         const ProcessResult ended = first->wait();
         EXPECT_EQ(ended.exitCode, c.endsWith) << ended.out << ended.err;
         if (!c.crash) {
-            EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build 139 (pid "), 2) << ended.out;
+            for (const auto& [build, pid] : {std::pair{139, second}, std::pair{140, third}})
+                EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build " + std::to_string(build) +
+                                                    " (pid " + std::to_string(pid) + ")"),
+                          1)
+                    << ended.out;
             EXPECT_EQ(countLines(ended.out, "stopped by the operator (SIGTERM): ending in order"), 1) << ended.out;
         } else {
             EXPECT_EQ(countLines(ended.out, "was ended by signal 9 (SIGKILL); this process ends with exit code 137"), 1)
@@ -121,6 +125,26 @@ TEST(ProcessUpdateChain, ANewBuildHoldsTheDescriptorsAFreshStartHolds) {
     EXPECT_EQ(shown(last), shown(fresh));
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait().exitCode, 0);
+}
+
+// A new build started as build 139 finds that same build staged (its
+// program was made with an older number): it runs, and starts it no
+// second time, so no chain of copies of itself grows at its start.
+TEST(ProcessUpdateChain, ANewBuildNeverStartsItsOwnBuildAgain) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    writeScriptTree(folder, kGame);
+    const fs::path program = installProgram(folder, "terminal");
+    const std::string key = "update_public_key='" + keys.publicDerFile().string() + "'";
+    const std::string script = "#!/bin/sh\nexec " + program.string() + " . \"" + key + "\"\n";
+    stageBuild(folder, keys, script, script);
+    Child first(folder, {"waitUpdate=true", key}, program.string());
+    ASSERT_TRUE(first.waitForOutput("the game runs")) << folder.read("run.out");
+    first.signal(SIGTERM);
+    const ProcessResult ended = first.wait();
+    EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+    EXPECT_EQ(countLines(ended.out, "update: build 139 started from "), 1) << ended.out;
 }
 
 // A followed build whose follower was killed before the new build looked:

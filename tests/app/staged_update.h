@@ -16,13 +16,15 @@ inline fs::path stagingFolder(const WorkFolder& folder, int variant = 1) {
            ("linux-x64-" + std::to_string(variant));
 }
 
-// `program` staged for `variant`, with a list signed for `signedProgram`.
+// `program` staged as build `build` for `variant`, with a list signed for
+// `signedProgram`.
 inline void stageBuild(const WorkFolder& folder, const update_test::UpdateKeys& keys, const std::string& program,
-                       const std::string& signedProgram, fs::perms mode = fs::perms::owner_all, int variant = 1) {
+                       const std::string& signedProgram, fs::perms mode = fs::perms::owner_all, int variant = 1,
+                       int32_t build = 139) {
     const std::string name = "next build";
     const fs::path staging = stagingFolder(folder, variant);
     update_test::writeFileBytes(staging / "sign.html",
-                                update_test::signedList(keys, name, signedProgram, 139,
+                                update_test::signedList(keys, name, signedProgram, build,
                                                         [&](vek::SignInfo& info) { info.systemType = variant; }));
     update_test::writeFileBytes(staging / name, program);
     fs::permissions(staging / name, mode);
@@ -37,15 +39,16 @@ inline void stageBuildOf(const WorkFolder& folder, const update_test::UpdateKeys
     stageBuild(folder, keys, script, script);
 }
 
-// Build `variant`'s staged build, signed for that variant: a wrapper that
-// writes its pid to "build<next>.pid" and runs `program` as variant `next`
-// with `arguments`: one step of a chain of updates.
+// Build 138 + `next` - 1 staged for `variant`, signed for that variant: a
+// wrapper that writes its pid to "build<next>.pid" and runs `program` as
+// variant `next` with `arguments`: one step of a chain of updates, each
+// build newer than the one before.
 inline void stageChainStep(const WorkFolder& folder, const update_test::UpdateKeys& keys, const fs::path& program,
                            int variant, int next, const std::string& arguments) {
     const std::string file = "build" + std::to_string(next) + ".pid";
     const std::string script = "#!/bin/sh\necho $$ > " + file + ".part && mv " + file + ".part " + file + "\nexec " +
                                program.string() + " . ver_type=" + std::to_string(next) + " " + arguments + "\n";
-    stageBuild(folder, keys, script, script, fs::perms::owner_all, variant);
+    stageBuild(folder, keys, script, script, fs::perms::owner_all, variant, 137 + next);
 }
 
 // The pid a wrapper wrote to `name` ($$, which its exec keeps), or 0.
