@@ -127,6 +127,31 @@ TEST(ProcessUpdateChain, ANewBuildHoldsTheDescriptorsAFreshStartHolds) {
     EXPECT_EQ(first->wait().exitCode, 0);
 }
 
+// Started by supervisord or systemd, as each tells its programs, the
+// terminal follows its update without `waitUpdate`: the stop reaches the
+// new build and the supervised process ends with its end.
+TEST(ProcessUpdateChain, UnderASupervisorAnUpdateIsFollowedWithoutWaitUpdate) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const auto& [name, value] : {std::pair{"SUPERVISOR_ENABLED", "1"}, std::pair{"INVOCATION_ID", "9f1c"}}) {
+        SCOPED_TRACE(name);
+        WorkFolder folder;
+        writeScriptTree(folder, kGame);
+        const fs::path program = installProgram(folder, "terminal");
+        stageChainStep(folder, keys, program, 1, 2, "");
+        Child first(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"}, program.string(),
+                    {{name, value}});
+        ASSERT_TRUE(first.waitForOutput("the game runs")) << folder.read("run.out");
+        first.signal(SIGTERM);
+        const ProcessResult ended = first.wait();
+        EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build 139 (pid " +
+                                            std::to_string(pidIn(folder, "build2.pid")) + ")"),
+                  1)
+            << ended.out;
+    }
+}
+
 // A new build started as build 139 finds that same build staged (its
 // program was made with an older number): it runs, and starts it no
 // second time, so no chain of copies of itself grows at its start.
