@@ -34,6 +34,7 @@
 #include "engine/core/restorable.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
+#include "engine/process/update_hand_over.h"
 #include "engine/platform/core.h"
 #include "lua/world/lua_class_registry.h"
 #include "lua/world/lua_context.h"
@@ -192,6 +193,10 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
     } catch (const ExceptionUpdateStarted&) {
         finalRelease();
         return 1;
+    } catch (const FollowerGone& e) {
+        // Nothing of the installation was taken yet.
+        LOG_ERROR << e.what();
+        return -1;
     } catch (const NoDataFolder& e) {
         LOG_ERROR << e.what();
         std::fprintf(stderr, "%s\n", e.what());
@@ -221,19 +226,27 @@ int ownExitCode(int result, const BuildRun& build) {
     return result;
 }
 
-// Only returns when the program cannot be started again; the process then
-// ends with -1, where a supervisor starts it again.
-void startAgainInPlace(char** argv) {
+// Returns when the restart is given up: a stop came before its exec (the
+// process then ends with the stop's exit code) or the exec failed (it ends
+// with -1, where a supervisor starts it again).
+int startAgainInPlace(char** argv, int ended) {
     std::fflush(nullptr);
     // An update's new build was told its installation's folder, which the
     // start took out of the environment: the same process is the same
     // installation again (its store, its single-instance lock).
     if (script::installationFolder() != script::ownProgramFolder())
         ::setenv(script::kInstallationFolderVariable, script::installationFolder().c_str(), 1);
-    ::execv("/proc/self/exe", argv);
+    if (engine::process::execInPlace(argv, [] { return base::script_stop::requested(); })) {
+        std::fprintf(stderr, "the terminal does not start again in place: a stop came first\n");
+        std::fflush(stderr);
+        return base::script_stop::requested() &&
+                       base::script_stop::cause() == base::script_stop::Cause::ScriptExit
+                   ? base::script_stop::exitCode()
+                   : ended;
+    }
     std::fprintf(stderr, "the terminal cannot start again in place: %s\n", std::strerror(errno));
     std::fflush(stderr);
-    std::_Exit(255);
+    return 255;
 }
 
 }  // namespace
@@ -257,7 +270,7 @@ int runProcess(int argc, char** argv) {
     // build has taken the terminal over.
     if (startsAgainInPlace() && result == 0 && !takeStop() && !base::script_stop::requested() &&
         !updateWasStarted())
-        startAgainInPlace(argv);
+        return startAgainInPlace(argv, ended);
     return ended;
 }
 

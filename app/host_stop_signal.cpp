@@ -19,6 +19,7 @@
 #include "board/memory/x_memory.h"
 #include "engine/core/log.h"
 #include "engine/fs/save_under_way.h"
+#include "engine/process/update_hand_over.h"
 
 namespace host {
 namespace {
@@ -184,7 +185,7 @@ const char* signalName(int signal) {
 
 void logSentOn() {
     const unsigned sent = sentOn.exchange(0);
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signal : engine::process::kStopSignals) {
         if (sent & (1u << signal)) {
             LOG_INFO << "update: " << signalName(signal) << " passed on to " << passWhom;
         }
@@ -229,6 +230,10 @@ bool sendOn() noexcept {
 // SIGTERM does: it has no output of its own to reopen.
 void onStop(int signal) {
     const int savedErrno = errno;
+    if (engine::process::heldForExec(signal)) {
+        errno = savedErrno;
+        return;
+    }
     unsentSignal.store(signal);
     if (!sendOn())
         stop::request(signal == SIGHUP ? stop::Cause::HangUp : stop::Cause::Terminate);
@@ -237,6 +242,10 @@ void onStop(int signal) {
 
 void onInterrupt(int signal) {
     const int savedErrno = errno;
+    if (engine::process::heldForExec(signal)) {
+        errno = savedErrno;
+        return;
+    }
     unsentSignal.store(signal);
     if (!sendOn()) {
         interruptPending.store(true);
@@ -281,6 +290,8 @@ void installStopSignal() {
     if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
         handle(SIGHUP, &onStop);
     handle(SIGINT, &onInterrupt);
+    // A stop that came during the restart in place that started this image.
+    engine::process::releaseHeldStops();
 }
 
 void endStopWatch() {

@@ -1,17 +1,18 @@
 #pragma once
-// The terminal handed over between an update's two builds.
-//
-// The old build, once its release is done, lets go of what keeps the
-// installation (the data folder's hold, the single-instance lock) and then
-// tells the new build, which waited for that since its start, however long
-// the old build ran on (engine/process/update_hand_over.h). With
-// `waitUpdate` the old build does not end there: it stays the process that
-// a supervisor started and follows the new build to its end, sending the
-// operator's SIGTERM, SIGHUP and SIGINT on to it, and ends with the new
-// build's exit code, or 128 + N when signal N ended it (as a shell reports
-// it: 137 after SIGKILL), so that the supervisor sees the new build's stop,
-// crash or clean end as its own program's.
+// The host's two ends of an update's hand-over, whose protocol is
+// engine/process/update_hand_over.h: the old build, once its release is
+// done, lets go of what keeps the installation (the data folder's hold, the
+// single-instance lock), tells the new build, and follows it when the
+// protocol says so; the new build waits for that first of its start.
+#include <stdexcept>
+
 namespace host {
+
+// A followed new build whose follower is gone before it began: it does not
+// start (the line is the text).
+struct FollowerGone : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // At the end of the process, after the release; `exitCode` is the one the
 // process earned. Without a started update that code; otherwise the code

@@ -1,10 +1,11 @@
 #include "engine/process/spawn_in_group.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "engine/process/spawn_settings.h"
 
 extern char** environ;
 
@@ -24,32 +25,6 @@ std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
     pointers.push_back(nullptr);
     return pointers;
 }
-
-// Frees what posix_spawn's attributes and actions hold, however the start ends.
-class SpawnSettings {
-public:
-    SpawnSettings() {
-        _attributesReady = posix_spawnattr_init(&attributes) == 0;
-        _actionsReady = posix_spawn_file_actions_init(&actions) == 0;
-    }
-    ~SpawnSettings() {
-        if (_actionsReady)
-            posix_spawn_file_actions_destroy(&actions);
-        if (_attributesReady)
-            posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-    bool ready() const { return _attributesReady && _actionsReady; }
-
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-
-private:
-    bool _attributesReady = false;
-    bool _actionsReady = false;
-};
 
 int configure(SpawnSettings& settings) {
     sigset_t none;

@@ -2,19 +2,65 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <linux/close_range.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "engine/process/spawn_settings.h"
+
+extern char** environ;
 
 namespace engine::process {
 namespace {
 
 // How often a wait looks at its stop.
 constexpr int kStopLookMs = 100;
-constexpr const char* kFollowedMark = ":followed";
+constexpr std::string_view kFollowedMark = "followed";
+constexpr std::string_view kProgramMark = "program=";
+constexpr std::string_view kBuildMark = "build=";
+// In place of the descriptor: a build started again in place, which keeps
+// what its start by an update told it and waits for nothing.
+constexpr std::string_view kInPlaceMark = "in-place";
+// Widens the restart's held window for a test that stops the terminal in it.
+constexpr const char* kRestartHoldVariable = "QUVA_TEST_HOLD_RESTART_MS";
+
+// What this build's start by an update told it.
+struct Told {
+    pid_t by = 0;
+    bool followed = false;
+    int32_t build = 0;
+};
+
+Told& told() {
+    static Told kept;
+    return kept;
+}
+
+// The number after `mark` in the text, or -1 when it is not that mark.
+long numberAfter(std::string_view text, std::string_view mark) {
+    if (text.substr(0, mark.size()) != mark || text.size() == mark.size() || text.size() > mark.size() + 9 ||
+        text.find_first_not_of("0123456789", mark.size()) != std::string_view::npos)
+        return -1;
+    return std::strtol(std::string(text.substr(mark.size())).c_str(), nullptr, 10);
+}
+
+// Set while execInPlace holds the stops: the thread that execs.
+std::atomic<bool> holding{false};
+pthread_t execThread;
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -22,16 +68,102 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+void setWhy(std::string* why, std::string text) {
+    if (why)
+        *why = std::move(text);
+}
+
+sigset_t stopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+bool anyStopPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0)
+        return false;
+    for (const int signal : kStopSignals)
+        if (sigismember(&pending, signal) == 1)
+            return true;
+    return false;
+}
+
+// The entry's name, "NAME" of "NAME=value".
+std::string_view nameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// This process's environment without the entries the new build is told anew.
+std::vector<char*> environmentFor(const std::vector<std::string>& told) {
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view name = nameOf(*entry);
+        bool replaced = name == kUpdateHandOverVariable;
+        for (const std::string& variable : told)
+            replaced = replaced || nameOf(variable) == name;
+        if (!replaced)
+            environment.push_back(*entry);
+    }
+    for (const std::string& variable : told)
+        environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    return environment;
+}
+
+// The child's descriptors: the pipe's read end and the program at their
+// places, and none of this process's others, whichever thread opened them
+// and whether or not it asked for close-on-exec. The two are first copied
+// above both places, so that putting one in place never closes the other.
+// Its signal mask is empty, whatever the starting thread blocks.
+int configure(SpawnSettings& settings, int pipeRead, int program, int (&copies)[2]) {
+    copies[0] = ::fcntl(pipeRead, F_DUPFD_CLOEXEC, kProgramFd + 1);
+    copies[1] = ::fcntl(program, F_DUPFD_CLOEXEC, kProgramFd + 1);
+    if (copies[0] < 0 || copies[1] < 0)
+        return errno;
+    sigset_t none;
+    sigemptyset(&none);
+    int error = posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSIGMASK);
+    if (error == 0)
+        error = posix_spawnattr_setsigmask(&settings.attributes, &none);
+    if (error == 0)
+        error = posix_spawn_file_actions_adddup2(&settings.actions, copies[0], kHandOverPipeFd);
+    if (error == 0)
+        error = posix_spawn_file_actions_adddup2(&settings.actions, copies[1], kProgramFd);
+    if (error == 0)
+        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions, kProgramFd + 1);
+    return error;
+}
+
+// Whether the process runs: it is there and not only its exit status.
+bool followerRuns(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* stat = std::fopen(path, "re");
+    if (!stat)
+        return false;
+    char text[512] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    // "pid (name) S ...": the state follows the last parenthesis.
+    const char* close = std::strrchr(text, ')');
+    if (got == 0 || !close || close[1] != ' ')
+        return true;
+    return close[2] != 'Z' && close[2] != 'X';
+}
+
 }  // namespace
 
 bool HandOverPipe::open(std::string* why) {
     int ends[2];
-    // Both ends close on exec at first: a process another thread starts
-    // meanwhile never gets the write end, which would keep the new build
-    // waiting for that process too. Only the read end is then inherited.
-    if (::pipe2(ends, O_CLOEXEC) != 0 || ::fcntl(ends[0], F_SETFD, 0) != 0) {
-        if (why)
-            *why = std::string("the system gives no pipe: ") + std::strerror(errno);
+    // Both ends close on exec: a process another thread starts meanwhile
+    // never gets the write end, which would keep the new build waiting for
+    // that process too. The new build is given the read end by name.
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        setWhy(why, std::string("the system gives no pipe: ") + std::strerror(errno));
         return false;
     }
     _read = ends[0];
@@ -48,10 +180,158 @@ HandOverPipe::~HandOverPipe() {
     closeFd(_write);
 }
 
-std::string HandOverPipe::environmentEntry(bool followed) const {
-    return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" + std::to_string(_read) +
-           (followed ? kFollowedMark : "");
+std::string handOverEntry(bool followed, int32_t build) {
+    return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" +
+           std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) + ":" +
+           std::string(kBuildMark) + std::to_string(build) + (followed ? ":" + std::string(kFollowedMark) : std::string());
 }
+
+std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::string>& argv,
+                                          const std::vector<std::string>& told, bool followed, int32_t build,
+                                          EndWhileWaiting ended, std::string* why) {
+    auto pipe = std::make_unique<HandOverPipe>();
+    if (!pipe->open(why))
+        return nullptr;
+    SpawnSettings settings;
+    if (!settings.ready()) {
+        setWhy(why, "the system starts no process: out of memory");
+        return nullptr;
+    }
+    int copies[2] = {-1, -1};
+    const int configured = configure(settings, pipe->readEnd(), programFd, copies);
+    std::vector<std::string> toldAll = told;
+    toldAll.push_back(handOverEntry(followed, build));
+    std::vector<char*> environment = environmentFor(toldAll);
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    // The path names the descriptor as the child holds it.
+    const std::string self = "/proc/self/fd/" + std::to_string(kProgramFd);
+    pid_t child = -1;
+    const int failed = configured != 0 ? configured
+                                       : ::posix_spawn(&child, self.c_str(), &settings.actions, &settings.attributes,
+                                                       pointers.data(), environment.data());
+    for (int& copy : copies)
+        closeFd(copy);
+    pipe->closeReadEnd();
+    if (failed != 0 || child <= 0) {
+        setWhy(why, std::string("the system starts no process: ") + std::strerror(failed != 0 ? failed : EAGAIN));
+        return nullptr;
+    }
+    // Without a pidfd (an old kernel) nothing watches it: its end is then
+    // met at the hand-over.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    return std::make_unique<NewBuild>(child, pidfd, std::move(pipe), followed, std::move(ended));
+}
+
+NewBuild::NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended)
+    : _pid(pid), _pidfd(pidfd), _pipe(std::move(pipe)), _followed(followed), _ended(std::move(ended)) {
+    if (_pidfd >= 0)
+        _wakeFd = ::eventfd(0, EFD_CLOEXEC);
+    if (_wakeFd >= 0)
+        _watch = std::thread([this] { watch(); });
+}
+
+NewBuild::~NewBuild() {
+    endWatch();
+    if (_pidfd >= 0)
+        ::close(_pidfd);
+}
+
+void NewBuild::watch() {
+    ::pthread_setname_np(::pthread_self(), "new build");
+    for (;;) {
+        pollfd entries[2] = {{_pidfd, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+        const int ready = ::poll(entries, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (entries[1].revents & POLLIN))
+            return;
+        if (!(entries[0].revents & (POLLIN | POLLHUP)))
+            continue;
+        siginfo_t info{};
+        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(_pidfd), &info, WEXITED | WNOHANG) != 0 ||
+            info.si_pid == 0)
+            return;
+        const int status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8
+                                                      : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+        {
+            std::lock_guard lock(_mutex);
+            _status = status;
+        }
+        if (_ended)
+            _ended(_pid, status);
+        return;
+    }
+}
+
+void NewBuild::endWatch() {
+    if (!_watch.joinable())
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(_wakeFd, &one, sizeof one);
+    _watch.join();
+    closeFd(_wakeFd);
+}
+
+bool NewBuild::handOver() {
+    endWatch();
+    if (endedStatus())
+        return false;
+    _pipe->handOver();
+    return true;
+}
+
+bool NewBuild::waitForEnd(int& status) {
+    // The wait is this caller's from here on.
+    endWatch();
+    if (const std::optional<int> ended = endedStatus()) {
+        status = *ended;
+        return true;
+    }
+    for (;;) {
+        if (::waitpid(_pid, &status, 0) == _pid) {
+            std::lock_guard lock(_mutex);
+            _status = status;
+            return true;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+std::optional<int> NewBuild::endedStatus() const {
+    std::lock_guard lock(_mutex);
+    return _status;
+}
+
+int exitCodeOf(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::string endOf(int status) {
+    if (WIFEXITED(status))
+        return "ended with exit code " + std::to_string(WEXITSTATUS(status));
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const char* abbreviation = sigabbrev_np(signal);
+    return "was ended by signal " + std::to_string(signal) + " (SIG" + (abbreviation ? abbreviation : "?") + ")";
+}
+
+std::string supervisorName() {
+    const char* supervisord = std::getenv("SUPERVISOR_ENABLED");
+    if (supervisord && *supervisord)
+        return "supervisord";
+    const char* systemd = std::getenv("INVOCATION_ID");
+    if (systemd && *systemd)
+        return "systemd";
+    return std::string();
+}
+
+bool followsItsUpdate(bool waitUpdate) { return waitUpdate || told().followed || !supervisorName().empty(); }
 
 std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     const char* text = std::getenv(kUpdateHandOverVariable);
@@ -63,25 +343,71 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     char* end = nullptr;
     from.pid = static_cast<pid_t>(std::strtol(value.c_str(), &end, 10));
     if (from.pid <= 0) {
-        if (why)
-            *why = std::string(kUpdateHandOverVariable) + " names no process: \"" + value + "\"";
+        setWhy(why, std::string(kUpdateHandOverVariable) + " names no process: \"" + value + "\"");
         return std::nullopt;
     }
     if (*end != ':')
         return from;
-    const long fd = std::strtol(end + 1, &end, 10);
-    from.followed = std::string(end) == kFollowedMark;
+    std::string_view rest = end + 1;
+    const bool inPlace = rest.substr(0, kInPlaceMark.size()) == kInPlaceMark;
+    const long fd = inPlace ? -1 : std::strtol(rest.data(), &end, 10);
+    rest = inPlace ? rest.substr(kInPlaceMark.size()) : std::string_view(end);
+    // The marks after the descriptor, each after a colon.
+    long program = -1;
+    long build = 0;
+    bool marksRead = true;
+    while (!rest.empty() && marksRead) {
+        marksRead = rest.front() == ':';
+        rest.remove_prefix(marksRead ? 1 : 0);
+        const std::string_view mark = rest.substr(0, rest.find(':'));
+        rest.remove_prefix(mark.size());
+        if (mark == kFollowedMark)
+            from.followed = true;
+        else if (numberAfter(mark, kProgramMark) >= 0)
+            program = numberAfter(mark, kProgramMark);
+        else if (numberAfter(mark, kBuildMark) >= 0)
+            build = numberAfter(mark, kBuildMark);
+        else
+            marksRead = false;
+    }
+    if (inPlace && marksRead) {
+        from.inPlace = true;
+        told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
+        return from;
+    }
     struct stat info {};
-    const int flags = fd >= 0 && fd <= 1 << 20 && (!*end || from.followed) ? ::fcntl(static_cast<int>(fd), F_GETFL) : -1;
+    const int flags = fd >= 0 && fd <= 1 << 20 && marksRead ? ::fcntl(static_cast<int>(fd), F_GETFL) : -1;
     if (flags < 0 || (flags & O_ACCMODE) != O_RDONLY || ::fstat(static_cast<int>(fd), &info) != 0 ||
         !S_ISFIFO(info.st_mode)) {
-        if (why)
-            *why = std::string(kUpdateHandOverVariable) + " names no hand-over pipe: \"" + value + "\"";
+        from.followed = false;
+        setWhy(why, std::string(kUpdateHandOverVariable) + " names no hand-over pipe: \"" + value + "\"");
         return std::nullopt;
     }
+    // The program's descriptor was for the interpreter of a script: this
+    // build holds what a fresh start holds.
+    if (program > 2 && program != fd)
+        ::close(static_cast<int>(program));
     from.fd = static_cast<int>(fd);
     ::fcntl(from.fd, F_SETFD, FD_CLOEXEC);
+    told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
     return from;
+}
+
+bool thisBuildIsFollowed() { return told().followed; }
+
+int32_t buildStartedAs() { return told().build; }
+
+bool endWithFollower(const HandOverFrom& from) {
+    if (!from.followed)
+        return true;
+    if (::getppid() == from.pid) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Gone between the look and the setting: no signal comes for it.
+        return ::getppid() == from.pid;
+    }
+    // The follower is no parent (gone already, or a wrapper forked): known
+    // gone when it is no longer there or only its exit is left (a zombie).
+    return followerRuns(from.pid);
 }
 
 bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped) {
@@ -108,6 +434,60 @@ bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped) {
     }
     closeFd(from.fd);
     return letGo;
+}
+
+bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
+    const sigset_t stops = stopSet();
+    sigset_t before;
+    execThread = ::pthread_self();
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    // Only once this thread blocks them: a handler that ran here meanwhile
+    // took its stop as any other.
+    holding.store(true);
+    const auto givenUp = [&] {
+        holding.store(false);
+        // A stop held pending is taken by its handler now.
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return true;
+    };
+    if (stopCame() || anyStopPending())
+        return givenUp();
+    if (const char* hold = std::getenv(kRestartHoldVariable); hold && *hold) {
+        std::fprintf(stderr, "the restart in place holds the stops for %s ms\n", hold);
+        std::fflush(stderr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(hold)));
+    }
+    if (stopCame() || anyStopPending())
+        return givenUp();
+    // The image starts as a fresh start does, with standard input, output
+    // and error alone, whatever a library opened without close-on-exec;
+    // an update's new build stays what its start told it.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (told().by > 0) {
+        const std::string kept = std::to_string(told().by) + ":" + std::string(kInPlaceMark) + ":" +
+                                 std::string(kBuildMark) + std::to_string(told().build) +
+                                 (told().followed ? ":" + std::string(kFollowedMark) : std::string());
+        ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
+    }
+    // A stop from here on stays pending across the exec.
+    ::execv("/proc/self/exe", argv);
+    const int error = errno;
+    holding.store(false);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return false;
+}
+
+bool heldForExec(int signal) {
+    if (!holding.load() || ::pthread_equal(::pthread_self(), execThread))
+        return false;
+    ::pthread_kill(execThread, signal);
+    return true;
+}
+
+void releaseHeldStops() {
+    const sigset_t stops = stopSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 }  // namespace engine::process

@@ -1,36 +1,67 @@
 #pragma once
-// How an update's new build takes the terminal over from the build that
-// started it. The new build starts while the old one still keeps the
-// installation (its single-instance lock, its data folder and accounting
-// memory), and the old one may run on for as long as its script wants. The
-// old build keeps the only write end of a pipe whose read end the new build
-// gets; it closes it once it has let go of the installation (or the system
-// does when it ends, however it ends). The new build waits for that end of
-// file before it takes anything, however long it takes: no build ever runs
-// beside the other without its memory.
+// The update's hand-over, whole: how one build of the terminal gives the
+// installation (its single-instance lock, data folder and accounting memory)
+// to the next, and who waits for whom. Every step of it is here; the updater,
+// the host and the stop watch only call it.
 //
-// The new build finds the pipe in one environment variable,
-// "QUVA_UPDATE_OF=<old build's pid>:<read descriptor>", with ":followed"
-// after it when the old build follows the new one to its end instead of
-// ending (`waitUpdate`). A build started by an older build finds the pid
-// alone and waits for the data folder a bounded time instead
-// (kLegacyHandOverWait).
+// 1. The old build starts the new one (NewBuild::start) from the descriptor
+//    its checks were made on. The new build holds standard input, output and
+//    error, the hand-over pipe's read end as descriptor 3 and the program as
+//    descriptor 4 (an interpreter reads a script through it), nothing else,
+//    and learns both, and its build number, from the variable
+//    "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>[:followed]". A build
+//    never starts a staged build of its own number or older.
+// 2. The new build, first of its start, closes the program's descriptor and
+//    waits for the pipe's end of file (waitForHandOver): the old build closes
+//    the only write end once its release has let go of the installation, or
+//    the system does when the old build dies, however it dies.
+// 3. The old build follows the new one when it was started with `waitUpdate`,
+//    was followed itself (a chain of updates stays one supervised process) or
+//    runs under a supervisor (followsItsUpdate). A follower passes SIGTERM,
+//    SIGHUP and SIGINT on (kStopSignals) and ends with the new build's exit
+//    code, or 128 + N when signal N ended it (exitCodeOf). A new build that
+//    is not followed is on its own once the old build has ended.
+// 4. A followed build ends with its follower: killed, the follower sends it
+//    SIGTERM through the system (PR_SET_PDEATHSIG); gone before the new build
+//    looked, the new build does not start (endWithFollower).
+// 5. Whoever starts a build reaps it: one that dies while it waits for the
+//    hand-over is reaped at once by the old build's watch and said, and the
+//    old build keeps the terminal.
+// 6. The restart in place (execInPlace) holds the stop signals across its
+//    exec: a stop that came before gives the restart up; one that comes
+//    during it stays pending for the new image, which takes it as its stop.
+//    The image is the same build: "<old pid>:in-place:build=<n>[:followed]".
+//
+// A build started by an older build finds the pid alone in the variable and
+// waits for the data folder a bounded time instead (kLegacyHandOverWait).
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace engine::process {
 
 inline constexpr const char* kUpdateHandOverVariable = "QUVA_UPDATE_OF";
 inline constexpr std::chrono::milliseconds kLegacyHandOverWait{15000};
+// The only descriptors above 2 that a new build is given.
+inline constexpr int kHandOverPipeFd = 3;
+inline constexpr int kProgramFd = 4;
+// The operator's stops: passed on by a follower, held across the restart.
+inline constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The old build's end of the pipe.
 class HandOverPipe {
 public:
-    // Makes the pipe; false (with `why`) when the system gives none.
+    // Makes the pipe, both ends close-on-exec; false (with `why`) when the
+    // system gives none.
     bool open(std::string* why);
     // Closes the write end: the new build may take the installation now.
     void handOver();
@@ -39,10 +70,7 @@ public:
     HandOverPipe(const HandOverPipe&) = delete;
     HandOverPipe& operator=(const HandOverPipe&) = delete;
 
-    // "QUVA_UPDATE_OF=<this process's pid>:<read descriptor>[:followed]",
-    // for the new build's environment; the read end is inherited across
-    // exec, the write end never.
-    std::string environmentEntry(bool followed) const;
+    int readEnd() const { return _read; }
     // This process's copy of the read end goes once the new build has its own.
     void closeReadEnd();
 
@@ -51,22 +79,117 @@ private:
     int _write = -1;
 };
 
+// "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]":
+// what a new build started by NewBuild::start finds.
+std::string handOverEntry(bool followed, int32_t build);
+
+// An update's new build, started by this process, which reaps it.
+class NewBuild {
+public:
+    // Called on the watch's thread with the pid and the wait status of a
+    // new build that ended before the hand-over.
+    using EndWhileWaiting = std::function<void(pid_t pid, int status)>;
+
+    // Starts `programFd` (checked by the caller, kept open by it) with
+    // `argv`, and in its environment this process's with `told` ("NAME=value"
+    // each, in place of any entry of that name) and the hand-over entry
+    // for build number `build`.
+    // Never waits for it: a thread watches it until the hand-over, and
+    // reaps it and calls `ended` when it ends first. Null, with `why`, when
+    // it was not started.
+    static std::unique_ptr<NewBuild> start(int programFd, const std::vector<std::string>& argv,
+                                           const std::vector<std::string>& told, bool followed, int32_t build,
+                                           EndWhileWaiting ended, std::string* why);
+
+    NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended);
+    ~NewBuild();
+    NewBuild(const NewBuild&) = delete;
+    NewBuild& operator=(const NewBuild&) = delete;
+
+    pid_t pid() const { return _pid; }
+    bool followed() const { return _followed; }
+
+    // The new build may take the terminal now: call once this process has
+    // let go of all it kept. False, with nothing handed over, when it has
+    // ended already (it was reaped and `ended` called).
+    bool handOver();
+
+    // Waits until the new build has ended and gives its wait status (the
+    // watch ends first: an end from now on is no end while waiting); false
+    // when it is no child of this process to wait for.
+    bool waitForEnd(int& status);
+    // Its wait status once it has ended while it waited, else nothing.
+    std::optional<int> endedStatus() const;
+
+private:
+    void watch();
+    // Ends the watch (at the hand-over, at the end).
+    void endWatch();
+
+    const pid_t _pid;
+    const int _pidfd;
+    std::unique_ptr<HandOverPipe> _pipe;
+    const bool _followed;
+    EndWhileWaiting _ended;
+    int _wakeFd = -1;
+    std::thread _watch;
+    mutable std::mutex _mutex;
+    std::optional<int> _status;
+};
+
+// How a build's end reads, as a shell reports it: its exit code, or 128 + N
+// after signal N.
+int exitCodeOf(int status);
+// "ended with exit code 3", "was ended by signal 9 (SIGKILL)".
+std::string endOf(int status);
+
+// Whether this process follows the update it starts (step 3).
+bool followsItsUpdate(bool waitUpdate);
+// A supervisor that started this process, as it tells its children
+// (supervisord's SUPERVISOR_ENABLED, systemd's INVOCATION_ID), or "".
+std::string supervisorName();
+
 // What the new build found in its environment.
 struct HandOverFrom {
     pid_t pid = 0;
     int fd = -1;  // -1: a build of the older kind started this one
     bool followed = false;
+    // Started again in place: nothing to wait for, nothing to take.
+    bool inPlace = false;
 };
 
 // Reads and removes the variable (so that no process this build starts
-// inherits it) and keeps the read end out of those processes; nothing when
-// this start is no update's. A descriptor that is no pipe's read end (the
-// variable set by hand) counts as none: `why` says so.
+// inherits it), closes the program's descriptor it names and keeps the read
+// end out of the processes this build starts; nothing when this start is no
+// update's. A descriptor that is no pipe's read end (the variable set by
+// hand) counts as none: `why` says so.
 std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why);
+
+// Whether this build is an update's new build that its old build follows.
+bool thisBuildIsFollowed();
+// The build number this build was started as by an update, or 0.
+int32_t buildStartedAs();
+
+// A followed new build, before it waits: ends with its follower from now on.
+// False when the follower is gone already: the new build must not start.
+bool endWithFollower(const HandOverFrom& from);
 
 // Waits for the old build's end of file, however long it runs; false when
 // `stopped` turned true first (looked at every tenth of a second). The
 // descriptor is closed either way. True at once without a pipe.
 bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped);
+
+// Starts this program again in place (/proc/self/exe, `argv`) with the stop
+// signals blocked from before `stopCame` is asked to the exec. Returns only
+// when the restart is given up: a stop came (true, the signal taken by its
+// handler), or the exec failed (false, errno set).
+bool execInPlace(char** argv, const std::function<bool()>& stopCame);
+// From a stop signal's handler: while execInPlace holds the stops, a signal
+// that reached another thread is sent to the thread that execs, where it
+// stays pending. True when so sent. Async-signal-safe.
+bool heldForExec(int signal);
+// At the start of the process, once the stop handlers are in place: a stop
+// held pending across a restart in place is taken now.
+void releaseHeldStops();
 
 }  // namespace engine::process

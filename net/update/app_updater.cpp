@@ -364,8 +364,8 @@ std::string AppUpdater::findStagedUpdate() {
 
 bool AppUpdater::tryStartUpdate() {
     // One start per process: a script that asks again (every few frames)
-    // starts no second copy.
-    if (_started)
+    // starts no second copy, unless the one it started has died waiting.
+    if (_started && !_started->process().endedStatus())
         return true;
     if (!stagingRefusal(false).empty())
         return false;
@@ -375,18 +375,27 @@ bool AppUpdater::tryStartUpdate() {
     std::vector<std::string> arguments{"."};
     if (!_settings.waitUpdate)
         arguments.push_back(_settings.argumentText);
+    // Who follows whom is the hand-over's rule: with `waitUpdate`, as a
+    // followed build, or under a supervisor.
+    const bool followed = engine::process::followsItsUpdate(_settings.waitUpdate);
+    const int32_t build = list->build;
+    // On the watch's thread, as the new build ends while it waits.
+    const auto endedWaiting = [build](pid_t pid, int status) {
+        LOG_WARN << "update: build " << build << " (pid " << pid
+                 << "), which waited for this process to let go of the terminal, " << engine::process::endOf(status)
+                 << "; this process keeps the terminal and ends with its own exit code";
+    };
     std::string why;
-    auto pipe = std::make_unique<engine::process::HandOverPipe>();
-    const pid_t pid = pipe->open(&why) ? startVerifiedProgram(programPath(*list), list->size, list->digest,
-                                                              kProgramMode, arguments, pipe->environmentEntry(_settings.waitUpdate), &why)
-                                       : -1;
-    pipe->closeReadEnd();
-    if (pid <= 0) {
-        LOG_ERROR << "update: build " << list->build << " not started: " << why;
+    std::unique_ptr<engine::process::NewBuild> process = startVerifiedProgram(
+        programPath(*list), list->size, list->digest, kProgramMode, arguments, followed, build, endedWaiting,
+        &why);
+    if (!process) {
+        LOG_ERROR << "update: build " << build << " not started: " << why;
         return false;
     }
-    _started = std::make_shared<StartedBuild>(list->build, pid, std::move(pipe), _settings.waitUpdate);
-    LOG_INFO << "update: build " << list->build << " started from " << programPath(*list) << " (pid " << pid
+    const pid_t pid = process->pid();
+    _started = std::make_shared<StartedBuild>(build, std::move(process));
+    LOG_INFO << "update: build " << build << " started from " << programPath(*list) << " (pid " << pid
              << "): it waits for this process to let go of the terminal";
     return true;
 }

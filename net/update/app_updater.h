@@ -52,8 +52,9 @@ public:
         // DER public key of the update server's signatures.
         std::string publicKey;
         // This process ends with a started update instead of before it
-        // (StartedBuild::followed); without, the update also receives the
-        // running process's argument text.
+        // (engine::process::followsItsUpdate, which also follows without
+        // it under a supervisor or as a followed build); without, the
+        // update also receives the running process's argument text.
         bool waitUpdate = false;
         std::string argumentText;
         // Pause after each check, in ms.
@@ -77,7 +78,9 @@ public:
     bool updateReady() override { return _ready.load(); }
     // Starts a verified staged build (see startVerifiedProgram); false when
     // there is none or it cannot be started. Once one was started, every
-    // later call is true and starts nothing. Main thread.
+    // later call is true and starts nothing, unless it died while it
+    // waited (said when it died): then the next call starts it again. Main
+    // thread.
     bool tryStartUpdate() override;
     // The build that tryStartUpdate started, or null.
     const std::shared_ptr<StartedBuild>& startedBuild() const { return _started; }

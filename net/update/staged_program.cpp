@@ -1,7 +1,6 @@
 #include "net/update/staged_program.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,6 @@
 #include "script/crypto.h"
 #include "script/installation_folder.h"
 #include "script/private_file.h"
-
-extern char** environ;
 
 namespace vek {
 namespace {
@@ -75,26 +72,14 @@ std::string digestOf(int fd, int64_t& size) {
     }
 }
 
-// Everything the started build is told in its environment ("NAME=value"),
-// in this one place: how it takes the terminal over from this build
-// (`handOver`, engine/process/update_hand_over.h); and the installation's
+// What the started build is told beside the hand-over: the installation's
 // program folder, which makes the new build, started from the staging
 // folder, the installation this one is.
-std::vector<std::string> handOverVariables(const std::string& handOver) {
+std::vector<std::string> installationVariables() {
     std::vector<std::string> told;
-    if (!handOver.empty())
-        told.push_back(handOver);
     if (!script::installationFolder().empty())
         told.push_back(std::string(script::kInstallationFolderVariable) + "=" + script::installationFolder());
     return told;
-}
-
-// A variable of this process's own environment that the list above replaces.
-bool isHandOverVariable(std::string_view entry) {
-    for (const char* name : {engine::process::kUpdateHandOverVariable, script::kInstallationFolderVariable})
-        if (entry.size() > std::strlen(name) && entry.rfind(name, 0) == 0 && entry[std::strlen(name)] == '=')
-            return true;
-    return false;
 }
 
 void setWhy(std::string* why, std::string text) {
@@ -130,57 +115,40 @@ std::string fileDigest(const std::string& path, int64_t& size) {
     return fd ? digestOf(fd.get(), size) : std::string();
 }
 
-pid_t startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
-                           const std::vector<std::string>& arguments, const std::string& handOver,
-                           std::string* why) {
-    // Without O_CLOEXEC: the new process is started from this descriptor
-    // (/proc/self/fd/N), so what was checked is what runs, and an
-    // interpreted program can still open its own file through it.
-    Descriptor fd(::open(path.c_str(), O_RDONLY));
+std::unique_ptr<engine::process::NewBuild> startVerifiedProgram(const std::string& path, int64_t size,
+                                                                const std::string& digest, mode_t mode,
+                                                                const std::vector<std::string>& arguments,
+                                                                bool followed, int32_t build,
+                                                                engine::process::NewBuild::EndWhileWaiting ended,
+                                                                std::string* why) {
+    // The new build is given this descriptor by name (an interpreted
+    // program opens its own file through it); no other child gets it.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         setWhy(why, "can't open " + path + ": " + std::strerror(errno));
-        return -1;
+        return nullptr;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) {
         setWhy(why, path + " is no regular file of the listed " + std::to_string(size) + " bytes");
-        return -1;
+        return nullptr;
     }
     int64_t read = -1;
     if (digestOf(fd.get(), read) != digest || read != size) {
         setWhy(why, "the SHA-256 of " + path + " is not the listed one");
-        return -1;
+        return nullptr;
     }
     // Without an execute bit the start is refused, whoever the caller is.
     if ((info.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0) {
         setWhy(why, "can't make " + path + " executable: " + std::strerror(errno));
-        return -1;
+        return nullptr;
     }
-
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     std::vector<std::string> argv;
     argv.reserve(arguments.size() + 1);
     argv.push_back(path);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    const std::vector<std::string> told = handOverVariables(handOver);
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (!isHandOverVariable(*entry))
-            environment.push_back(*entry);
-    for (const std::string& variable : told)
-        environment.push_back(const_cast<char*>(variable.c_str()));
-    environment.push_back(nullptr);
-    pid_t child = -1;
-    if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, pointers.data(), environment.data());
-        failed != 0 || child <= 0) {
-        setWhy(why, std::string("the system starts no process: ") + std::strerror(failed != 0 ? failed : EAGAIN));
-        return -1;
-    }
-    return child;
+    return engine::process::NewBuild::start(fd.get(), argv, installationVariables(), followed, build,
+                                             std::move(ended), why);
 }
 
 }  // namespace vek

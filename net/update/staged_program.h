@@ -7,9 +7,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/process/update_hand_over.h"
 
 namespace vek {
 
@@ -29,12 +32,15 @@ std::string fileDigest(const std::string& path, int64_t& size);
 // Opens `path`, checks on the open descriptor that it is a regular file of
 // `size` bytes whose SHA-256 (upper-case hexadecimal) is `digest`, gives
 // that file `mode` (a copy or a restore may have taken its execute bits),
-// then starts it from that very descriptor with `arguments` after the
-// program path as argv[0], and `handOver` ("NAME=value") in its environment
-// in place of any entry of that name. Never waits for the new process. Its
-// process id, or -1 with `why`, when given, saying why it was not started.
-pid_t startVerifiedProgram(const std::string& path, int64_t size, const std::string& digest, mode_t mode,
-                           const std::vector<std::string>& arguments, const std::string& handOver,
-                           std::string* why = nullptr);
+// then starts it from that very descriptor as an update's new build
+// (engine::process::NewBuild::start) with `arguments` after the program
+// path as argv[0], told the installation it is and that it is `build`. Never waits for the new
+// process; `ended` is told of its end while it waits. Null, with `why`, when given, saying why it was not started.
+std::unique_ptr<engine::process::NewBuild> startVerifiedProgram(const std::string& path, int64_t size,
+                                                                const std::string& digest, mode_t mode,
+                                                                const std::vector<std::string>& arguments,
+                                                                bool followed, int32_t build,
+                                                                engine::process::NewBuild::EndWhileWaiting ended,
+                                                                std::string* why = nullptr);
 
 }  // namespace vek

@@ -1,5 +1,6 @@
 #include "net/update/updater_service.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "engine/fs/std_file_system.h"
+#include "engine/process/update_hand_over.h"
 #include "net/update/no_cache_query.h"
 #include "net/update/update_crypto.h"
 
@@ -50,6 +52,9 @@ UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params)
         s.remoteFolder = base + "app/" + platformTag() + "/";
     s.stagingFolder = engine::file::getWritableFileSystem().getFullPath(stagingFolderName().c_str());
     s.publicKey = updatePublicKey(params);
+    // An update's new build is the build it was started as, whatever
+    // number it was made with: it never starts that build again.
+    s.programBuild = std::max(s.programBuild, engine::process::buildStartedAs());
     s.waitUpdate = params.getBool("waitUpdate", false);
     s.argumentText = params.getArgs();
     s.noCacheQuery = &makeNoCacheQuery;

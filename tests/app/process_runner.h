@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -132,6 +133,10 @@ public:
             // Leaks of the child are the child's own tests' business; its
             // exit code must stay the one the program chose.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            // Not under the supervisor that may run the tests themselves:
+            // whether an update is followed is each test's own choice.
+            unsetenv("SUPERVISOR_ENABLED");
+            unsetenv("INVOCATION_ID");
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv;
@@ -319,6 +324,17 @@ inline fs::path installProgram(const WorkFolder& folder, const std::string& name
     if (linkError)
         fs::copy_file(programPath(), target);
     return target;
+}
+
+// Waits until `done` holds; false when the limit passes first.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Waits until the file exists; false when the limit passes first.

@@ -37,16 +37,6 @@ const char* const kBooker =
     "oxy.log('end credit=', sram.getCredit())\n"
     "oxy.Run('_exit')()";
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // The number after the last `key` in the text, or -1.
 long lastNumberAfter(const std::string& text, const std::string& key) {
     long number = -1;
@@ -198,6 +188,68 @@ TEST(ProcessSupervisor, AnUpdateIsFollowedFromTheOldBuildsEndToTheNewBuildsAndNo
     // What the supervised terminal booked is what the next start finds.
     const ProcessResult next = run(folder, {}, std::chrono::seconds(60), program.string());
     EXPECT_EQ(lastNumberAfter(next.out, "start credit="), atEnd) << next.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The pid that `supervisorctl status` gives the program, or 0.
+pid_t supervisedPid(const Supervisor& supervisor, const std::string& program) {
+    const std::string status = supervisor.control({"status", program}).out;
+    const size_t at = status.find(" pid ");
+    return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(status.substr(at + 5)));
+}
+
+// Two updates in a row, under a section without `waitUpdate`: each build
+// follows the next because supervisord started the first, so the build
+// that books is the third, a grandchild of the process supervisord shows
+// RUNNING, and its lines, its stop's too, reach supervisord's log file.
+TEST(ProcessSupervisor, TwoUpdatesInARowStayInsideTheSupervisedProcess) {
+    ASSERT_TRUE(fs::exists(kSupervisord)) << "Debian's supervisor is not installed (scripts/packages.txt)";
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    writeScriptTree(folder, kBooker);
+    const fs::path program = installProgram(folder, "terminal");
+    const std::string key = "update_public_key=\"'" + keys.publicDerFile().string() + "'\"";
+    stageChainStep(folder, keys, program, 1, 2, key);
+    stageChainStep(folder, keys, program, 2, 3, "");
+    const std::string command = program.string() + " " + key;
+    const Supervisor supervisor(folder, programSection("terminal", command, folder, ""));
+    const auto output = [&] { return folder.read("terminal.log"); };
+    const auto booked = [&] { return lastNumberAfter(output(), "booked credit="); };
+
+    ASSERT_TRUE(supervisor.waitForLog("success: terminal entered RUNNING state")) << supervisor.log() << output();
+    ASSERT_TRUE(waitUntil([&] { return booked() >= 3; })) << output();
+    const pid_t first = supervisedPid(supervisor, "terminal");
+    const pid_t second = pidIn(folder, "build2.pid");
+    const pid_t third = pidIn(folder, "build3.pid");
+    ASSERT_GT(first, 0) << supervisor.control({"status"}).out;
+    EXPECT_EQ(parentOf(second), first);
+    EXPECT_EQ(parentOf(third), second);
+    EXPECT_EQ(countLines(output(), "runs in place of this one, which ends when it ends, with its exit code"), 2)
+        << output();
+
+    ASSERT_EQ(supervisor.control({"stop", "terminal"}).exitCode, 0) << supervisor.log();
+    EXPECT_TRUE(supervisor.waitForState("terminal", "STOPPED")) << supervisor.log();
+    EXPECT_EQ(countLines(supervisor.log(), "stopped: terminal (exit status 0)"), 1) << supervisor.log();
+    EXPECT_TRUE(processGone(second) && processGone(third));
+    // The last build's stop and both followers' ends, in supervisord's file.
+    EXPECT_EQ(countLines(output(), "stopped by the operator (SIGTERM): ending in order"), 1) << output();
+    EXPECT_EQ(countLines(output(), "update: build 140 (pid " + std::to_string(third) +
+                                       ") ended with exit code 0; this process ends with it"),
+              1)
+        << output();
+    EXPECT_EQ(countLines(output(), "update: build 139 (pid " + std::to_string(second) +
+                                       ") ended with exit code 0; this process ends with it"),
+              1)
+        << output();
+    const long told = booked();
+    folder.write("end", "");
+    const ProcessResult next = run(folder, {".", "ver_type=3"}, std::chrono::seconds(60), program.string());
+    const long found = lastNumberAfter(next.out, "start credit=");
+    EXPECT_TRUE(found == told || found == told + 1) << "told " << told << ", found " << found << "\n" << next.out;
 }
 
 }  // namespace

@@ -18,11 +18,8 @@ using namespace engine::process;
 // The new build's side of `pipe`, as its environment gives it: a copy of
 // the read end, as the new build inherits one.
 HandOverFrom taken(const HandOverPipe& pipe) {
-    const std::string entry = pipe.environmentEntry(false);
-    const size_t colon = entry.find(':');
-    const std::string pid = entry.substr(entry.find('=') + 1, colon - entry.find('=') - 1);
-    const int copy = dup(std::stoi(entry.substr(colon + 1)));
-    setenv(kUpdateHandOverVariable, (pid + ":" + std::to_string(copy)).c_str(), 1);
+    const int copy = dup(pipe.readEnd());
+    setenv(kUpdateHandOverVariable, (std::to_string(getpid()) + ":" + std::to_string(copy)).c_str(), 1);
     std::string why;
     std::optional<HandOverFrom> from = takeHandOverFromEnvironment(&why);
     EXPECT_TRUE(from) << why;
@@ -47,6 +44,24 @@ TEST(UpdateHandOver, TheWaitEndsAtTheHandOverAndAStopEndsItBefore) {
     EXPECT_TRUE(waitForHandOver(again, [] { return false; }));
 }
 
+// The new build closes its program's descriptor, which was only for the
+// interpreter of a script, and keeps the build number it was started as.
+TEST(UpdateHandOver, TheNewBuildClosesItsProgramAndKnowsItsBuild) {
+    HandOverPipe pipe;
+    ASSERT_TRUE(pipe.open(nullptr));
+    const int program = open("/proc/self/exe", O_RDONLY);
+    ASSERT_GE(program, 0);
+    const std::string value = std::to_string(getpid()) + ":" + std::to_string(dup(pipe.readEnd())) +
+                              ":program=" + std::to_string(program) + ":build=141";
+    setenv(kUpdateHandOverVariable, value.c_str(), 1);
+    std::optional<HandOverFrom> from = takeHandOverFromEnvironment(nullptr);
+    ASSERT_TRUE(from);
+    EXPECT_EQ(fcntl(program, F_GETFD), -1) << "the program's descriptor is still open";
+    EXPECT_EQ(buildStartedAs(), 141);
+    pipe.handOver();
+    EXPECT_TRUE(waitForHandOver(*from, nullptr));
+}
+
 TEST(UpdateHandOver, AVariableThatNamesNoPipeIsNoHandOverToWaitFor) {
     const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(file, 0);
@@ -64,6 +79,10 @@ TEST(UpdateHandOver, AVariableThatNamesNoPipeIsNoHandOverToWaitFor) {
         {"4242:" + pipeRead, true, ends[0], false, false},
         {"4242:" + pipeRead + ":followed", true, ends[0], true, false},
         {"4242", true, -1, false, false},  // from a build that passes its pid alone
+        {"4242:" + pipeRead + ":program=999:build=140:followed", true, ends[0], true, false},
+        {"4242:in-place:build=140:followed", true, -1, true, false},  // started again in place
+        {"4242:in-place:other", false, -1, false, true},
+        {"4242:" + pipeRead + ":build=x", false, -1, false, true},
         {"4242:" + pipeRead + ":other", false, -1, false, true},
         {"4242:" + std::to_string(ends[1]), false, -1, false, true},  // the write end
         {"4242:" + std::to_string(file), false, -1, false, true},

@@ -121,7 +121,7 @@ TEST_F(ProcessWorld, AStagedBuildIsStartedOnceHoweverOftenAScriptAsks) {
     // The call never waits for the build it started, whatever `waitUpdate`:
     // the build is still there to be waited for.
     int status = 0;
-    ASSERT_TRUE(updater->startedBuild() && updater->startedBuild()->waitForEnd(status));
+    ASSERT_TRUE(updater->startedBuild() && updater->startedBuild()->process().waitForEnd(status));
     EXPECT_EQ(log.output.count("update: build 139 started from "), 1u) << log.text();
     EXPECT_EQ(update_test::readFileBytes(report), "started\n");
     fs::remove_all(folder);

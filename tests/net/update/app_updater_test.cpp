@@ -111,7 +111,7 @@ protected:
     // The updater never waits for the build it started: the test does.
     static void awaitStarted(const vek::AppUpdater& updater) {
         int status = 0;
-        ASSERT_TRUE(updater.startedBuild() && updater.startedBuild()->waitForEnd(status));
+        ASSERT_TRUE(updater.startedBuild() && updater.startedBuild()->process().waitForEnd(status));
     }
     int listRequests() const { return server->count("/files/sign.html"); }
     int programRequests() const { return server->count("/files/") - server->count("/files/sign.html") -
@@ -174,7 +174,7 @@ TEST_F(UpdaterSuite, TheNewBuildIsHandedTheTerminalThroughThePipeItsEnvironmentN
     publish("139", signedList("prog", waiter, 139), "prog", waiter);
     updater.checkForUpdate();
     ASSERT_TRUE(updater.tryStartUpdate());
-    updater.startedBuild()->handOver();
+    updater.startedBuild()->process().handOver();
     awaitStarted(updater);
     EXPECT_EQ(readFileBytes(report), "handed over by " + std::to_string(::getpid()) + "\n");
 }
