@@ -98,6 +98,8 @@ struct VekCookie::Impl {
 };
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
+    if (!installationFolderFault().empty())
+        throw std::runtime_error(installationFolderFault());
     Impl& d = *_impl;
     d.settings = settings;
     d.identity = cookieIdentity(readIdentityParts(installationFolder()));

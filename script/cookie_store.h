@@ -48,7 +48,10 @@ public:
     // Reads `ver_type`, `top_screen_server` and `login_code` from the
     // current parameter store (defaults when there is none) and, with the
     // installation's program folder (installation_folder.h), derives the
-    // file names and the chaining value. Opens no file.
+    // file names and the chaining value. Opens no file. Throws
+    // std::runtime_error(installationFolderFault()) when the installation's
+    // folder was passed on wrong: the store and the lock of an installation
+    // the process is not would be taken.
     explicit VekCookie(CookieSettings settings = CookieSettings::builtIn());
     // Closes the lock file. The file itself stays: removing it while another
     // process waits on it would let a third process lock a new file of the

@@ -148,11 +148,10 @@ std::string AppUpdater::remoteRefusal() {
         return std::string();
     std::string refusal = "plain http is refused: builds come over https unless " +
                           std::string(base::kAllowPlainHttpParameter) + " = true";
-    if (!_remoteRefusalSaid) {
-        _remoteRefusalSaid = true;
-        LOG_ERROR << "update: no update is checked for at " << base::urlForLog(_settings.remoteFolder) << ": "
-                  << refusal;
-    }
+    if (_remoteRefusalSaid)
+        return refusal;
+    _remoteRefusalSaid = true;
+    LOG_ERROR << "update: no update is checked for at " << base::urlForLog(_settings.remoteFolder) << ": " << refusal;
     return refusal;
 }
 
