@@ -87,9 +87,13 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         Child second(folder, {}, "quva", {}, "second");
         const ProcessResult refused = second.wait();
         EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
-        // The refusal names the process that holds the lock, with its program.
-        EXPECT_EQ(refused.err, "The application is already running. Its process: pid " + std::to_string(first.pid()) +
-                                   ", " + programPath().string() + ".\n");
+        // The refusal names the process that holds the lock, with its
+        // program, and what it holds: the name, since the file went.
+        const std::string refusal = "The application is already running. Its process: pid " +
+                                  std::to_string(first.pid()) + ", " + programPath().string() +
+                                  "; it holds the installation's name quva-instance-";
+        EXPECT_EQ(refused.err.substr(0, refusal.size()), refusal) << refused.err;
+        EXPECT_EQ(refused.err.size(), refusal.size() + 16 + 2) << refused.err;  // the hash's digits, ".\n"
         EXPECT_EQ(countLines(refused.out, "second booked"), 0) << refused.out;
         EXPECT_EQ(countLines(refused.out, "GL Vendor"), 0) << "the refused process opened a window";
 

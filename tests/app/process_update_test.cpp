@@ -301,7 +301,9 @@ TEST(ProcessUpdate, TheInstallationFolderPassedOnIsTheBuildsIdentityAndNotItsChi
                     "oxy.log('store: ', tostring(oxy.Cookie.load().kept), ' variable: ',"
                     "        tostring(os.getenv('QUVA_INSTALLATION_FOLDER')))\n"
                     "oxy.Run('_exit')()");
-    const std::map<std::string, std::string> passedOn = {{"QUVA_INSTALLATION_FOLDER", "/opt/replaced-program/"}};
+    fs::create_directories(folder.path() / "replaced-program");
+    const std::map<std::string, std::string> passedOn = {
+        {"QUVA_INSTALLATION_FOLDER", (folder.path() / "replaced-program/").string()}};
     folder.write("save", "");
     const ProcessResult saved = run(folder, {}, std::chrono::seconds(60), "quva", passedOn);
     EXPECT_EQ(countLines(saved.out, "store: passed on variable: nil"), 1) << saved.out << saved.err;
