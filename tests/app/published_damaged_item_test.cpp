@@ -44,10 +44,16 @@ end
 )");
 }
 
-std::string cacheName(const std::string& itemName) {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bundle_writer::itemNameHash(itemName)));
-    return std::string(hex) + ".1";
+// The content file of the item in the publication: the one named from its
+// name's hash (and its content's).
+std::string cacheName(const fs::path& publication, const std::string& itemName) {
+    const std::string prefix = bundle_writer::itemFilePrefix(itemName);
+    for (const auto& entry : fs::directory_iterator(publication)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 18 && name.rfind(prefix, 0) == 0 && name.ends_with(".1"))
+            return name;
+    }
+    return "(no content file of " + itemName + ")";
 }
 
 struct DamageCase {
@@ -77,7 +83,7 @@ TEST_P(PublishedDamagedItem, IsRefusedAloneAndTheGameGetsEveryOtherItem) {
 
     WorkFolder terminal;
     terminal.copyFrom(work.path() / "published");
-    const std::string damaged = cacheName(GetParam().item);
+    const std::string damaged = cacheName(terminal.path(), GetParam().item);
     ASSERT_TRUE(terminal.exists(damaged)) << GetParam().item;
     std::string bytes = readText(terminal.path() / damaged);
     GetParam().damage(bytes);
