@@ -16,6 +16,7 @@
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 #include "tests/app/staged_update.h"
+#include "tests/support/manual_blocks.h"
 
 namespace {
 
@@ -359,6 +360,44 @@ TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarr
         EXPECT_EQ(countLines(r.out, std::string("store: ") + step.loaded), 1) << r.out;
         if (step.value)
             EXPECT_EQ(countLines(r.out, "saved: true"), 1) << r.out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The page's module that starts a staged build between two games, as
+// written: without a staged build the game goes on and nothing restarts;
+// with one staged while the game ran, the new build takes the terminal
+// over and the old one ends.
+TEST(ProcessUpdate, ThePagesBetweenGamesModuleStartsOnlyANewBuild) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "a build staged" : "none staged");
+        WorkFolder folder;
+        folder.write("system/between_games.lua",
+                     test_support::manualBlock("operator.md", "operator-update-between-games"));
+        writeScriptTree(folder,
+                        "io.open('game-ready', 'w'):close()\n"
+                        "local start = os.time()\n"
+                        "while not io.open('go') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "oxy.log('a game ends')\n"
+                        "if not require('between_games')() then oxy.log('the game goes on') end\n"
+                        "oxy.Run('_exit')()");
+        Child game(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"});
+        ASSERT_TRUE(waitForFile(folder.path() / "game-ready")) << folder.read("run.out") << folder.read("run.err");
+        if (staged)
+            stageBuild(folder, keys, kProgram, kProgram);
+        folder.write("go", "");
+        const ProcessResult ended = game.wait(std::chrono::seconds(120));
+        EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, "the game goes on"), staged ? 0 : 1) << ended.out;
+        EXPECT_EQ(countLines(ended.out, "update: a new build takes the terminal over after this game"), staged ? 1 : 0)
+            << ended.out;
+        EXPECT_EQ(waitForFile(folder.path() / "started.txt", std::chrono::seconds(staged ? 60 : 1)), staged)
+            << ended.out;
     }
 }
 
