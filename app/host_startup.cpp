@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/host_data_folder.h"
+#include "app/host_display_choice.h"
 #include "app/host_display_loss.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
@@ -64,36 +65,6 @@ void readDescriptor(base::VekParams& params, engine::platform::InitOptions& o) {
     flag = true;
     if (params.getBoolOpt("useTouchAPI", flag))
         o.useTouchAPI = flag ? 1 : 0;
-}
-
-// The display that holds the chosen position gives the size; without one,
-// the first display whose mode can be read.
-int chooseDisplay(int x, int y, int& width, int& height) {
-    int chosen = 0;
-    width = -1;
-    height = -1;
-    const int count = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < count; ++i) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(i, &bounds) != 0)
-            continue;
-        SDL_DisplayMode mode;
-        const bool inside = x >= bounds.x && x < bounds.x + bounds.w && y >= bounds.y && y < bounds.y + bounds.h;
-        if (inside) {
-            if (SDL_GetCurrentDisplayMode(i, &mode) == 0) {
-                width = mode.w;
-                height = mode.h;
-                return i;
-            }
-            continue;
-        }
-        if ((width == -1 || height == -1) && SDL_GetCurrentDisplayMode(i, &mode) == 0) {
-            width = mode.w;
-            height = mode.h;
-            chosen = i;
-        }
-    }
-    return chosen;
 }
 
 void applyCursorMode(const std::string& cursor) {
@@ -166,9 +137,16 @@ void appRun() {
     endOnDisplayLoss();
     HostState::instance().audioStart.begin();
 
-    int width = -1;
-    int height = -1;
-    const int display = chooseDisplay(o.windowX, o.windowY, width, height);
+    const DisplayChoice choice =
+        chooseDisplay(systemDisplays(), params->getInt("screenDisplay", -1), o.windowX, o.windowY,
+                      engine::platform::InitOptions::kUndefinedPosition);
+    if (!choice.warning.empty())
+        LOG_WARN << choice.warning;
+    const int display = choice.display;
+    int width = choice.width;
+    int height = choice.height;
+    o.windowX = choice.windowX;
+    o.windowY = choice.windowY;
     o.fullScreen = params->getBool("fullScreen", o.fullScreen);
     if (width == -1 || height == -1) {
         width = kFallbackWidth;

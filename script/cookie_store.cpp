@@ -141,6 +141,8 @@ struct VekCookie::Impl {
 };
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
+    if (!installationFolderFault().empty())
+        throw std::runtime_error(installationFolderFault());
     Impl& d = *_impl;
     d.settings = settings;
     d.identity = cookieIdentity(readIdentityParts(installationFolder()));
@@ -171,7 +173,7 @@ bool VekCookie::lock(bool makeLockFile) {
     d.refusedBy = Impl::RefusedBy::Nothing;
     // The name first: it holds whatever becomes of the folder, so that a
     // real second instance is told so even when the folder is unusable.
-    const std::string name = instanceName(d.identity, folder);
+    const std::string name = script::instanceName(d.identity, folder);
     std::string nameError;
     switch (d.instance.take(name, nameError)) {
         case InstanceName::Take::Taken: break;
@@ -227,13 +229,27 @@ bool VekCookie::heldByAnotherProcess(const std::string& folder, std::string_view
 
 void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::string endingHolder;  // the one waited for, as the line names it
     while (!lock(makeLockFile) && _impl->lockFailure.empty()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error(alreadyRunningText(lockHolder()));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            // A holder that is ending frees the lock in a moment (a process
+            // being killed ends its threads first): the start waits for it.
+            const long holder = lockHolder();
+            const bool ending = holder <= 0 || engine::file::processEnding(holder);
+            if (!ending || now >= deadline + kEndingHolderWait)
+                throw std::runtime_error(alreadyRunningText(holder, refusedBy()));
+            if (holder > 0 || endingHolder.empty())
+                endingHolder = (holder > 0 ? "pid " + std::to_string(holder) : std::string("not found")) +
+                               ", which held " + refusedBy();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!_impl->lockFailure.empty())
         throw LockUnavailable(_impl->lockFailure, _impl->lockFailedInFolder);
+    if (!endingHolder.empty())
+        engine::log::warning("single-instance lock: its holder was ending (%s); taken over once it had ended",
+                             endingHolder.c_str());
 }
 
 void VekCookie::letGoOfLock() {
@@ -247,20 +263,44 @@ void VekCookie::letGoOfLock() {
 
 long VekCookie::lockHolder() const {
     const Impl& d = *_impl;
+    struct stat locked {};
+    const bool lockFile = ::stat(d.lockPath.c_str(), &locked) == 0;
     switch (d.refusedBy) {
     case Impl::RefusedBy::Nothing: return 0;
-    case Impl::RefusedBy::Name: return instanceNameHolder(instanceName(d.identity, dataFolder()));
+    case Impl::RefusedBy::Name:
+        // The name's socket is found among the descriptors of the user's
+        // processes; one of another user is found by the lock file it
+        // holds beside it, which the system lists with its holder.
+        if (const long holder = instanceNameHolder(instanceName()); holder > 0)
+            return holder;
+        return lockFile ? engine::file::flockHolderOf(locked) : 0;
     case Impl::RefusedBy::File: break;
     }
-    struct stat locked {};
-    return ::stat(d.lockPath.c_str(), &locked) == 0 ? engine::file::flockHolderOf(locked) : 0;
+    return lockFile ? engine::file::flockHolderOf(locked) : 0;
 }
 
-std::string alreadyRunningText(long holder) {
+std::string VekCookie::refusedBy() const {
+    const Impl& d = *_impl;
+    switch (d.refusedBy) {
+    case Impl::RefusedBy::Nothing: return std::string();
+    case Impl::RefusedBy::Name: return "the installation's name " + instanceName();
+    case Impl::RefusedBy::File: break;
+    }
+    return "the lock file " + d.lockPath;
+}
+
+std::string VekCookie::instanceName() const { return script::instanceName(_impl->identity, dataFolder()); }
+
+std::string alreadyRunningText(long holder, const std::string& held) {
     std::string text = kAlreadyRunningMessage;
     if (holder > 0)
-        text += " Its process: " + engine::file::processText(holder) + ".";
-    return text;
+        text += " Its process: " + engine::file::processText(holder) +
+                (engine::file::processEnding(holder) ? " (ending)" : "");
+    else
+        text += " Its process cannot be found (it is another user's, or it is ending)";
+    if (!held.empty())
+        text += "; it holds " + held;
+    return text + ".";
 }
 
 const std::string& VekCookie::lockFailure() const { return _impl->lockFailure; }

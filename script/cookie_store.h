@@ -25,10 +25,19 @@ namespace script {
 struct CookieChain;
 
 // The start-up error when another process holds the lock; the refusal
-// goes on with the holder when the system shows it: " Its process: pid
-// 4242, /opt/term/quva." (alreadyRunningText).
+// goes on with the holder and what it holds (alreadyRunningText): " Its
+// process: pid 4242, /opt/term/quva; it holds the installation's name
+// quva-instance-0123456789abcdef."
 inline constexpr const char* kAlreadyRunningMessage = "The application is already running.";
-std::string alreadyRunningText(long holder);
+// `held` is what refused the start ("the lock file /x/1a2b.dat.lock");
+// `holder` 0 when no process of it can be found (one of another user, or
+// one that is ending).
+std::string alreadyRunningText(long holder, const std::string& held);
+
+// How long a start waits for a holder of the lock that is ending (killed,
+// its threads being ended): a start a moment after a kill takes the lock
+// over once the system has freed it, instead of being refused.
+inline constexpr std::chrono::milliseconds kEndingHolderWait{3000};
 
 // The start-up error when the lock could not be taken for a reason of its
 // own: its text is that reason, never kAlreadyRunningMessage. A fault of
@@ -49,7 +58,10 @@ public:
     // Reads `ver_type`, `top_screen_server` and `login_code` from the
     // current parameter store (defaults when there is none) and, with the
     // installation's program folder (installation_folder.h), derives the
-    // file names and the chaining value. Opens no file.
+    // file names and the chaining value. Opens no file. Throws
+    // std::runtime_error(installationFolderFault()) when the installation's
+    // folder was passed on wrong: the store and the lock of an installation
+    // the process is not would be taken.
     explicit VekCookie(CookieSettings settings = CookieSettings::builtIn());
     // Closes the lock file. The file itself stays: removing it while another
     // process waits on it would let a third process lock a new file of the
@@ -72,8 +84,10 @@ public:
     // others.
     bool lock(bool makeLockFile = true);
     // lock(), tried again for up to `wait` while another process holds it
-    // (an update's new build waits so for the build it replaces); then
-    // std::runtime_error(alreadyRunningText(holder)) when another process
+    // (an update's new build waits so for the build it replaces), and for
+    // up to kEndingHolderWait more while its holder is ending or cannot be
+    // found (a lock taken so is said in a line); then
+    // std::runtime_error(alreadyRunningText(...)) when another process
     // still holds it, LockUnavailable with the reason otherwise.
     void lockOrThrow(bool makeLockFile = true, std::chrono::milliseconds wait = {});
     // Frees the lock for the build this process starts and then waits for,
@@ -84,6 +98,9 @@ public:
     // The process that holds the lock that refused the last lock(), looked
     // for now; 0 when none was refused or it cannot be found (it has ended).
     long lockHolder() const;
+    // What refused the last lock(): "the installation's name
+    // quva-instance-..." or "the lock file <path>"; "" when nothing did.
+    std::string refusedBy() const;
     // Why the last lock() failed when no other process held the lock; ""
     // after a success or that refusal. lockFailedInFolder() tells whether
     // that was the data folder's fault.
@@ -111,6 +128,9 @@ public:
 
     const std::string& fileName() const;
     const std::string& lockName() const;
+    // The installation's name in the abstract socket namespace
+    // (instance_name.h), with the data folder mounted now.
+    std::string instanceName() const;
     // The lock file's path, set by the first lock() call.
     const std::string& lockPath() const;
     bool lockHeld() const;

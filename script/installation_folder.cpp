@@ -2,19 +2,49 @@
 
 #include <SDL2/SDL_filesystem.h>
 #include <SDL2/SDL_stdinc.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
-
-#include "engine/core/log.h"
+#include <cstring>
 
 namespace script {
+namespace {
 
-std::string chooseInstallationFolder(const char* passedOn, std::string_view ownFolder, bool* ignored) {
-    const std::string_view value = passedOn ? std::string_view(passedOn) : std::string_view();
-    const bool usable = value.size() >= 1 && value.front() == '/' && value.back() == '/';
-    if (ignored)
-        *ignored = passedOn && !usable;
-    return std::string(usable ? value : ownFolder);
+// What keeps `value` from naming a folder by its absolute path; "" when it does.
+std::string folderFault(const std::string& value) {
+    if (value.empty())
+        return "it is empty";
+    if (value.front() != '/')
+        return "a relative path, where the folder is named by its absolute path (\"/\" first)";
+    struct stat info {};
+    if (::stat(value.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return "no such folder";
+        return std::string("it cannot be looked at: ") + std::strerror(error);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return "a file, not a folder (the folder that holds the program is meant)";
+    return std::string();
+}
+
+}  // namespace
+
+std::string chooseInstallationFolder(const char* passedOn, std::string_view ownFolder, std::string* fault) {
+    if (fault)
+        fault->clear();
+    if (!passedOn)
+        return std::string(ownFolder);
+    std::string value(passedOn);
+    if (const std::string wrong = folderFault(value); !wrong.empty()) {
+        if (fault)
+            *fault = wrong;
+        return std::string(ownFolder);
+    }
+    if (value.back() != '/')
+        value.push_back('/');
+    return value;
 }
 
 const std::string& ownProgramFolder() {
@@ -29,20 +59,33 @@ const std::string& ownProgramFolder() {
     return folder;
 }
 
-const std::string& installationFolder() {
-    static const std::string folder = [] {
-        const std::string& own = ownProgramFolder();
+namespace {
+
+struct Chosen {
+    std::string folder;
+    std::string fault;
+};
+
+const Chosen& chosen() {
+    static const Chosen choice = [] {
+        Chosen made;
         const char* passedOn = std::getenv(kInstallationFolderVariable);
-        bool ignored = false;
-        std::string chosen = chooseInstallationFolder(passedOn, own, &ignored);
-        if (ignored)
-            engine::log::warning("%s='%s' is no absolute folder path (\"/\" first and last): this process is the "
-                                 "installation of its own folder %s",
-                                 kInstallationFolderVariable, passedOn, own.c_str());
-        return chosen;
+        std::string wrong;
+        made.folder = chooseInstallationFolder(passedOn, ownProgramFolder(), &wrong);
+        if (!wrong.empty())
+            made.fault = std::string(kInstallationFolderVariable) + "='" + passedOn +
+                         "' names no installation's program folder: " + wrong +
+                         ". An update's new build is told it by the build that starts it; a normal start has it unset";
+        return made;
     }();
-    return folder;
+    return choice;
 }
+
+}  // namespace
+
+const std::string& installationFolder() { return chosen().folder; }
+
+const std::string& installationFolderFault() { return chosen().fault; }
 
 void takeInstallationFolder() {
     installationFolder();

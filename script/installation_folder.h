@@ -18,11 +18,16 @@ namespace script {
 inline constexpr const char* kInstallationFolderVariable = "QUVA_INSTALLATION_FOLDER";
 
 // The installation's program folder, with its trailing separator: the
-// variable's value when it is an absolute folder path ("/" first and last),
-// else the program's own folder as SDL reports it ("" when SDL has none). A
-// value of another shape is ignored with a warning line. Read once; the same
-// text on every later call.
+// variable's value when it names a folder by its absolute path, else the
+// program's own folder as SDL reports it ("" when SDL has none). Read once;
+// the same text on every later call.
 const std::string& installationFolder();
+
+// What is wrong with the variable's value when it was set to something
+// that names no folder (relative, empty, missing, a file): the start's
+// refusal, naming the variable and the value; "" when it was unset or holds.
+// Read with installationFolder().
+const std::string& installationFolderFault();
 
 // The program's own folder as SDL reports it ("" when SDL has none): the
 // installation folder of every start that was passed none. Read once.
@@ -36,8 +41,11 @@ const std::string& ownProgramFolder();
 void takeInstallationFolder();
 
 // The choice above, without the process: `passedOn` is the variable's value
-// (null when unset), `ownFolder` the program's own folder; `ignored`, when
-// given, is set to whether a value was there and ignored.
-std::string chooseInstallationFolder(const char* passedOn, std::string_view ownFolder, bool* ignored = nullptr);
+// (null when unset), `ownFolder` the program's own folder; `fault`, when
+// given, is set to what is wrong with a value that was set and names no
+// folder ("a relative path", "no such file or folder", "a file, not a
+// folder"), "" otherwise. The folder is looked at on the disk: a value is
+// taken with or without its last "/", and given back with it.
+std::string chooseInstallationFolder(const char* passedOn, std::string_view ownFolder, std::string* fault = nullptr);
 
 }  // namespace script

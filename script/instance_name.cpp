@@ -1,6 +1,5 @@
 #include "script/instance_name.h"
 
-#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <sstream>
 
 #include "base/murmur_hash.h"
+#include "engine/fs/lock_holder.h"
 
 namespace script {
 
@@ -73,25 +73,6 @@ std::string socketInode(const std::string& name) {
     return {};
 }
 
-bool holdsSocket(const std::string& process, const std::string& target) {
-    const std::string folder = "/proc/" + process + "/fd";
-    DIR* descriptors = ::opendir(folder.c_str());
-    if (!descriptors)
-        return false;
-    bool found = false;
-    char link[64];
-    while (const dirent* entry = ::readdir(descriptors)) {
-        const std::string path = folder + "/" + entry->d_name;
-        const ssize_t length = ::readlink(path.c_str(), link, sizeof link - 1);
-        if (length > 0 && target.compare(0, std::string::npos, link, static_cast<size_t>(length)) == 0) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(descriptors);
-    return found;
-}
-
 }  // namespace
 
 long instanceNameHolder(const std::string& name) {
@@ -99,20 +80,11 @@ long instanceNameHolder(const std::string& name) {
     if (inode.empty())
         return 0;
     const std::string target = "socket:[" + inode + "]";
-    DIR* processes = ::opendir("/proc");
-    if (!processes)
-        return 0;
-    long holder = 0;
-    while (const dirent* entry = ::readdir(processes)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid > 0 && *end == '\0' && holdsSocket(entry->d_name, target)) {
-            holder = pid;
-            break;
-        }
-    }
-    ::closedir(processes);
-    return holder;
+    return engine::file::processWithDescriptor([&](const std::string& descriptor) {
+        char link[64];
+        const ssize_t length = ::readlink(descriptor.c_str(), link, sizeof link - 1);
+        return length > 0 && target.compare(0, std::string::npos, link, static_cast<size_t>(length)) == 0;
+    });
 }
 
 std::string instanceName(std::string_view identity, std::string_view dataFolder) {

@@ -91,6 +91,7 @@ AppUpdater::TransferEnd AppUpdater::transfer(const std::string& url, uint64_t ma
     // This thread polls the status; the task's end steps run where it ends.
     task->setEventsOnMainThread(false);
     task->setUrl(url);
+    task->setHttpsOnly(!_settings.allowPlainHttp);
     // An error page is no file of the update folder: its bytes are never taken.
     task->setSuccessBodyOnly(true);
     task->setMaxBodyBytes(maxBodyBytes);
@@ -142,6 +143,18 @@ std::string AppUpdater::stagingRefusal(bool say) {
     std::string refusal = engine::file::dataFolderHoldRefusal(folder);
     if (say && !refusal.empty() && !_refusalSaid.exchange(true))
         LOG_WARN << "update: no update is checked for, staged or started here: " << refusal;
+    return refusal;
+}
+
+std::string AppUpdater::remoteRefusal() {
+    if (base::isCodeUrlAllowed(_settings.remoteFolder, _settings.allowPlainHttp))
+        return std::string();
+    std::string refusal = "plain http is refused: builds come over https unless " +
+                          std::string(base::kAllowPlainHttpParameter) + " = true";
+    if (_remoteRefusalSaid)
+        return refusal;
+    _remoteRefusalSaid = true;
+    LOG_ERROR << "update: no update is checked for at " << base::urlForLog(_settings.remoteFolder) << ": " << refusal;
     return refusal;
 }
 
@@ -210,7 +223,7 @@ bool AppUpdater::verifyFiles(const SignInfo& info, bool deleteOnMismatch) {
 }
 
 void AppUpdater::checkForUpdate() {
-    if (_settings.remoteFolder.empty() || !stagingRefusal(true).empty())
+    if (_settings.remoteFolder.empty() || !remoteRefusal().empty() || !stagingRefusal(true).empty())
         return;
     const std::string noCache = _settings.noCacheQuery ? _settings.noCacheQuery() : std::string();
     std::string failure;

@@ -44,6 +44,10 @@ public:
     struct Settings {
         // The remote folder, a URL ending in "/"; empty: no checks at all.
         std::string remoteFolder;
+        // A build is code, as configurations and bundles are: it comes only
+        // over verified https unless plain http is allowed (the
+        // `allow_plain_http` setting), which holds for redirects too.
+        bool allowPlainHttp = false;
         // The staging folder's host path (no "/" at the end).
         std::string stagingFolder;
         int32_t platformId = 3;
@@ -123,6 +127,9 @@ private:
     // another process's to keep, or was handed on); "" when it may. With
     // `say`, a check that has a server to ask logs it, once.
     std::string stagingRefusal(bool say);
+    // Why the remote folder is not asked (its scheme: plain http while it is
+    // not allowed, or none at all); "" when it may be. Logged once.
+    std::string remoteRefusal();
     std::string listPath() const;
     std::string programPath(const SignInfo& info) const;
 
@@ -135,6 +142,7 @@ private:
     int32_t _announced = -1;
     std::shared_ptr<StartedBuild> _started;
     std::atomic<bool> _refusalSaid{false};
+    bool _remoteRefusalSaid = false;  // the updater thread's
     std::thread _worker;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/config_download.h"
 #include "base/logging.h"
 #include "base/platform_values.h"
 #include "base/vek_params.h"
@@ -50,6 +51,7 @@ UpdaterService::Setup UpdaterService::Setup::fromParams(base::VekParams& params)
     }
     if (!local && !base.empty())
         s.remoteFolder = base + "app/" + platformTag() + "/";
+    s.allowPlainHttp = params.getBool(base::kAllowPlainHttpParameter, false);
     s.stagingFolder = engine::file::getWritableFileSystem().getFullPath(stagingFolderName().c_str());
     s.publicKey = updatePublicKey(params);
     // An update's new build is the build it was started as, whatever

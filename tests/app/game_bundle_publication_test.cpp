@@ -13,12 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
+#include "bundle/res_collector_prop.h"
 #include "tests/app/process_runner.h"
 #include "tests/app/published_game.h"
 #include "tests/support/manual_blocks.h"
 #include "tools/bundle_writer/bundle_content.h"
+#include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
 
 // Named, since the test programs are built as unity builds: the folder's
@@ -71,9 +74,13 @@ void writeGame(const fs::path& game, const std::string& version, uint32_t colour
     }
 }
 
+// These tests are of the publication's steps, which publish a changed game
+// into the same folder, for a terminal that reads it itself (--local); the
+// rule for a changed game under the name of the publication in place has
+// its own test.
 ProcessResult publish(const WorkFolder& work, const std::string& game, const std::string& output,
                       const std::map<std::string, std::string>& env = {}) {
-    return run(work, {game, output}, std::chrono::seconds(120), kGameBundleTool, env);
+    return run(work, {"--local", game, output}, std::chrono::seconds(120), kGameBundleTool, env);
 }
 
 // The refusals: the folder and the output as a row sets them up, the line,
@@ -108,6 +115,15 @@ TEST_P(GameBundlePublicationRefuses, WithALineAndNothingWritten) {
 
 void nothing(const WorkFolder&) {}
 
+// The game published, then a file put beside it by someone else (the
+// name of a publication's file, some of them).
+std::function<void(const WorkFolder&)> publishedWith(const std::string& path) {
+    return [path](const WorkFolder& work) {
+        ASSERT_EQ(publish(work, "game", "published").exitCode, 0);
+        work.write("published/" + path, "put beside the publication");
+    };
+}
+
 void setMain1(const WorkFolder& work, const std::string& name) {
     work.write("game/config.html", "main1 = \"" + name + "\"\n");
 }
@@ -134,6 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "published", "the output folder 'published' is a symbolic link", "."},
         RefusedCase{"AFolderOfOtherFiles", [](const WorkFolder& work) { work.write("mine/notes.txt", "mine"); },
                     "mine", "the output folder 'mine' holds 'notes.txt', which no publication writes", "mine"},
+        // Beside the publication in place, what it did not make is refused
+        // by name, though a publication could have made it: the
+        // republication would have removed it with the folder.
+        RefusedCase{"AnUpdateFolderBesideThePublication", publishedWith("app/linux-x64-1/ver.html"), "published",
+                    "the output folder 'published' holds 'app', which the publication in place did not make (its "
+                    "publication.files does not name it): a publication replaces the whole folder, so move it out "
+                    "of the folder or publish into another one",
+                    "published"},
+        RefusedCase{"AnotherGamesConfigurationBesideThePublication", publishedWith("local_message.html"),
+                    "published", "the output folder 'published' holds 'local_message.html', which the publication in "
+                    "place did not make", "published"},
+        RefusedCase{"AnotherBundleBesideThePublication", publishedWith("00000000000a5e55"), "published",
+                    "the output folder 'published' holds '00000000000a5e55', which the publication in place did not "
+                    "make", "published"},
         RefusedCase{"AFile", [](const WorkFolder& work) { work.write("afile", "a file"); }, "afile",
                     "the output 'afile' is no folder", "."},
         RefusedCase{"BelowAFile", [](const WorkFolder& work) { work.write("afile", "a file"); }, "afile/published",
@@ -185,7 +215,7 @@ TEST(GameBundlePublication, AFailedWriteLeavesThePreviousPublication) {
     work.write("game/data/noise.bin", noise);
     // The shell ignores SIGXFSZ for the tool, so that the write fails with
     // EFBIG instead of ending the process; the limit is 200 blocks.
-    const ProcessResult r = run(work, {"-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" game published",
+    const ProcessResult r = run(work, {"-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" --local game published",
                                        programPath("../tools/make_game_bundle").string()},
                                 std::chrono::seconds(120), "/bin/sh");
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -211,9 +241,9 @@ TEST(GameBundlePublication, AFullDiskLeavesThePreviousPublication) {
     fs::create_directories(work.path() / "disk");
     const std::string script =
         "mount -t tmpfs -o size=64k tmpfs disk || exit 77\n"
-        "\"$0\" game disk/out || exit 78\n"
+        "\"$0\" --local game disk/out || exit 78\n"
         "cp -r disk/out before\n"
-        "\"$0\" larger disk/out 2> full.err; echo $? > full.rc\n"
+        "\"$0\" --local larger disk/out 2> full.err; echo $? > full.rc\n"
         "cp -r disk/out after\n"
         "ls -a disk > disk.list\n";
     const ProcessResult r = run(work, {"-m", "/bin/sh", "-c", script, programPath("../tools/make_game_bundle").string()},
@@ -241,7 +271,7 @@ TEST(GameBundlePublication, AnOutputFolderInAFolderTheToolMayNotWriteIsLeftWithT
     fs::permissions(work.path() / "shut", fs::perms(0555));
     const std::string tool = programPath("../tools/make_game_bundle").string();
     const ProcessResult r =
-        geteuid() == 0 ? run(work, {"--reuid=65534", "--regid=65534", "--clear-groups", tool, "game", "shut/published"},
+        geteuid() == 0 ? run(work, {"--reuid=65534", "--regid=65534", "--clear-groups", tool, "--local", "game", "shut/published"},
                              std::chrono::seconds(120), "/usr/bin/setpriv")
                        : publish(work, "game", "shut/published");
     fs::permissions(work.path() / "shut", fs::perms(0755));
@@ -273,16 +303,25 @@ TEST(GameBundlePublication, TheWritersHostFileThrowsNamingThePath) {
 
 // Republished with fewer files, the output holds what a fresh publication
 // of the folder holds, and nothing of the one before.
+// A republication holds what a fresh one holds, over a publication in place
+// with its record and over one of a tool that kept none (taken by the names
+// a publication writes).
 TEST(GameBundlePublication, ARepublicationHoldsOnlyItsOwnFiles) {
-    WorkFolder work;
-    writeGame(work.path() / "game", "A", 0xFF0000FF, true);
-    ASSERT_EQ(publish(work, "game", "published").exitCode, 0);
-    fs::remove_all(work.path() / "game");
-    writeGame(work.path() / "game", "B", 0x00FF00FF, false);
-    ASSERT_EQ(publish(work, "game", "fresh").exitCode, 0);
-    const ProcessResult r = publish(work, "game", "published");
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(listing(work.path() / "published"), listing(work.path() / "fresh"));
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "with its record" : "without a record");
+        WorkFolder work;
+        writeGame(work.path() / "game", "A", 0xFF0000FF, true);
+        ASSERT_EQ(publish(work, "game", "published").exitCode, 0);
+        ASSERT_TRUE(work.exists("published/publication.files"));
+        if (!recorded)
+            fs::remove(work.path() / "published/publication.files");
+        fs::remove_all(work.path() / "game");
+        writeGame(work.path() / "game", "B", 0x00FF00FF, false);
+        ASSERT_EQ(publish(work, "game", "fresh").exitCode, 0);
+        const ProcessResult r = publish(work, "game", "published");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(listing(work.path() / "published"), listing(work.path() / "fresh"));
+    }
 }
 
 // Republished after an edit of one script, the files whose bytes did not
@@ -329,6 +368,69 @@ TEST(GameBundlePublication, ARepublicationLinksTheFilesThatDidNotChange) {
         const bool written = name == "000000000000b0b0" || name == changedByHand;
         EXPECT_EQ(file != before.at(name), written) << name;
     }
+}
+
+// A terminal that downloaded a bundle keeps it under its name for good: a
+// changed game under the name of the publication in place is refused,
+// saying what to change, and the folder stays as it was; the same game
+// again, a new name, or --local (a terminal that reads the folder itself)
+// publish. Each item's content file is named from its content too: a
+// picture changed under its name, its size kept, goes into another file,
+// which a terminal that kept the earlier one fetches; an unchanged one
+// keeps its file.
+TEST(GameBundlePublication, AChangedGameUnderThePublishedNameIsRefusedWithWhatToChange) {
+    WorkFolder work;
+    const auto publishFor = [&](const std::vector<std::string>& args) {
+        return run(work, args, std::chrono::seconds(120), kGameBundleTool);
+    };
+    const auto contentFiles = [&] {
+        std::set<std::string> found;
+        for (const auto& [name, bytes] : listing(work.path() / "published"))
+            if (name.ends_with(".1"))
+                found.insert(name);
+        return found;
+    };
+    writeGame(work.path() / "game", "A", 0xFF0000FF, true);
+    ASSERT_EQ(publishFor({"game", "published"}).exitCode, 0);
+    const Listing first = listing(work.path() / "published");
+    const std::set<std::string> firstFiles = contentFiles();
+    EXPECT_EQ(publishFor({"game", "published"}).exitCode, 0) << "the same game again";
+
+    writeGame(work.path() / "game", "B", 0xFF0000FF, true);
+    const ProcessResult refused = publishFor({"game", "published"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.ends_with(
+              "make_game_bundle: main1 \"000000000000b0b0\" names the bundle published in place, and this game's "
+              "differs from it: a terminal that downloaded that one keeps its copy and never fetches this one. "
+              "Give this version a main1 of its own in config.html (and in every configuration beside it), or "
+              "publish with --local for a terminal that reads this folder itself\n"
+              "make_game_bundle: nothing published: the output folder published is as it was\n"))
+        << refused.err;
+    EXPECT_EQ(listing(work.path() / "published"), first);
+
+    // A new name; the picture "a" changed (its size kept), "b" not.
+    writeGame(work.path() / "game", "B", 0xFF0000FF, true);
+    writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b1\"\nbuild = \"\"\n");
+    writeText(work.path() / "game/art/a.tga", bundle_writer::tgaSolid(8, 4, 0x00FF00FF));
+    const ProcessResult renamed = publishFor({"game", "published"});
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
+    const std::set<std::string> secondFiles = contentFiles();
+    const std::string a = bundle_writer::itemFilePrefix("art/a.tga" + bundle::ResCollectorProp().key());
+    const std::string b = bundle_writer::itemFilePrefix("art/b.tga" + bundle::ResCollectorProp().key());
+    const auto fileOf = [](const std::set<std::string>& files, const std::string& prefix) {
+        for (const std::string& name : files)
+            if (name.rfind(prefix, 0) == 0)
+                return name;
+        return std::string("(none)");
+    };
+    EXPECT_NE(fileOf(secondFiles, a), fileOf(firstFiles, a)) << "a changed picture keeps its file";
+    EXPECT_EQ(fileOf(secondFiles, b), fileOf(firstFiles, b));
+    EXPECT_NE(fileOf(secondFiles, b), "(none)");
+
+    writeGame(work.path() / "game", "C", 0xFF0000FF, true);
+    writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b1\"\nbuild = \"\"\n");
+    const ProcessResult local = publishFor({"--local", "game", "published"});
+    EXPECT_EQ(local.exitCode, 0) << local.err;
 }
 
 // A picture or font page whose file did not change since the publication in

@@ -87,9 +87,13 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         Child second(folder, {}, "quva", {}, "second");
         const ProcessResult refused = second.wait();
         EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
-        // The refusal names the process that holds the lock, with its program.
-        EXPECT_EQ(refused.err, "The application is already running. Its process: pid " + std::to_string(first.pid()) +
-                                   ", " + programPath().string() + ".\n");
+        // The refusal names the process that holds the lock, with its
+        // program, and what it holds: the name, since the file went.
+        const std::string refusal = "The application is already running. Its process: pid " +
+                                  std::to_string(first.pid()) + ", " + programPath().string() +
+                                  "; it holds the installation's name quva-instance-";
+        EXPECT_EQ(refused.err.substr(0, refusal.size()), refusal) << refused.err;
+        EXPECT_EQ(refused.err.size(), refusal.size() + 16 + 2) << refused.err;  // the hash's digits, ".\n"
         EXPECT_EQ(countLines(refused.out, "second booked"), 0) << refused.out;
         EXPECT_EQ(countLines(refused.out, "GL Vendor"), 0) << "the refused process opened a window";
 
@@ -115,6 +119,42 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
         EXPECT_EQ(countLines(after.out, "second booked: true"), 1) << after.out;
     }
+}
+
+// The installation's folder an update's new build is told: a value that
+// names no folder ends the start before anything of an installation is
+// taken, with a line that names the variable, the value and what is
+// wrong, and the exit code of a start-up error.
+TEST(ProcessInstance, AnInstallationFolderPassedOnWrongEndsTheStartNamingIt) {
+    WorkFolder folder;
+    writeScriptTree(folder, "oxy.log('the game ran')\noxy.Run('_exit')()");
+    folder.write("a-file", "");
+    const struct {
+        std::string value;
+        std::string wrong;
+    } rows[] = {
+        {"opt/quva/", "a relative path, where the folder is named by its absolute path (\"/\" first)"},
+        {"", "it is empty"},
+        {(folder.path() / "gone/").string(), "no such folder"},
+        {(folder.path() / "a-file").string(), "a file, not a folder (the folder that holds the program is meant)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        Child start(folder, {}, "quva", {{"QUVA_INSTALLATION_FOLDER", row.value}}, "start");
+        const ProcessResult refused = start.wait();
+        EXPECT_EQ(refused.exitCode, kExitMinusOne) << refused.out << refused.err;
+        EXPECT_EQ(refused.err, "QUVA_INSTALLATION_FOLDER='" + row.value +
+                                   "' names no installation's program folder: " + row.wrong +
+                                   ". An update's new build is told it by the build that starts it; a normal "
+                                   "start has it unset\n");
+        EXPECT_EQ(countLines(refused.out, "the game ran"), 0) << refused.out;
+        EXPECT_FALSE(fs::exists(folder.path() / "xdg")) << "the refused start made its data folder";
+    }
+    // A folder named without its last "/" is that folder.
+    Child start(folder, {}, "quva", {{"QUVA_INSTALLATION_FOLDER", folder.path().string()}}, "start");
+    const ProcessResult ran = start.wait();
+    EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+    EXPECT_EQ(countLines(ran.out, "the game ran"), 1) << ran.out;
 }
 
 }  // namespace

@@ -153,7 +153,10 @@ TEST(ProcessStockLua, EachRowGivesWhatTheStockInterpreterGivesInEveryWorldButWha
         if (std::string(world.configExtra) != "" || std::string(world.mainBody).find("dofile") != std::string::npos)
             continue;
         writeText(work.path() / "game/system/main.lua", "return function()\n" + std::string(world.mainBody) + "\nend\n");
-        const ProcessResult published = run(work, {"game", "published"}, std::chrono::seconds(60), kGameBundleTool);
+        // Each world published over the last under one name: a terminal
+        // that reads the folder itself (--local) takes each.
+        const ProcessResult published =
+            run(work, {"--local", "game", "published"}, std::chrono::seconds(60), kGameBundleTool);
         ASSERT_EQ(published.exitCode, 0) << published.out << published.err;
         WorkFolder terminal;
         terminal.copyFrom(work.path() / "published");

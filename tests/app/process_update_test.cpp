@@ -18,6 +18,7 @@
 #include "tests/app/page_quotes.h"
 #include "tests/app/process_runner.h"
 #include "tests/app/staged_update.h"
+#include "tests/support/manual_blocks.h"
 
 namespace {
 
@@ -303,7 +304,9 @@ TEST(ProcessUpdate, TheInstallationFolderPassedOnIsTheBuildsIdentityAndNotItsChi
                     "oxy.log('store: ', tostring(oxy.Cookie.load().kept), ' variable: ',"
                     "        tostring(os.getenv('QUVA_INSTALLATION_FOLDER')))\n"
                     "oxy.Run('_exit')()");
-    const std::map<std::string, std::string> passedOn = {{"QUVA_INSTALLATION_FOLDER", "/opt/replaced-program/"}};
+    fs::create_directories(folder.path() / "replaced-program");
+    const std::map<std::string, std::string> passedOn = {
+        {"QUVA_INSTALLATION_FOLDER", (folder.path() / "replaced-program/").string()}};
     folder.write("save", "");
     const ProcessResult saved = run(folder, {}, std::chrono::seconds(60), "quva", passedOn);
     EXPECT_EQ(countLines(saved.out, "store: passed on variable: nil"), 1) << saved.out << saved.err;
@@ -377,6 +380,44 @@ TEST(ProcessUpdate, AValueAnEarlierBuildKeptUnderTheStagingFoldersIdentityIsCarr
             EXPECT_EQ(countLines(r.out, "saved: true"), 1) << r.out;
         if (step.turnBack)
             turnTheNewestStoreBack(folder.path());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The page's module that starts a staged build between two games, as
+// written: without a staged build the game goes on and nothing restarts;
+// with one staged while the game ran, the new build takes the terminal
+// over and the old one ends.
+TEST(ProcessUpdate, ThePagesBetweenGamesModuleStartsOnlyANewBuild) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "a build staged" : "none staged");
+        WorkFolder folder;
+        folder.write("system/between_games.lua",
+                     test_support::manualBlock("operator.md", "operator-update-between-games"));
+        writeScriptTree(folder,
+                        "io.open('game-ready', 'w'):close()\n"
+                        "local start = os.time()\n"
+                        "while not io.open('go') and os.time() - start < 60 do oxy.sleep(20) end\n"
+                        "oxy.log('a game ends')\n"
+                        "if not require('between_games')() then oxy.log('the game goes on') end\n"
+                        "oxy.Run('_exit')()");
+        Child game(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"});
+        ASSERT_TRUE(waitForFile(folder.path() / "game-ready")) << folder.read("run.out") << folder.read("run.err");
+        if (staged)
+            stageBuild(folder, keys, kProgram, kProgram);
+        folder.write("go", "");
+        const ProcessResult ended = game.wait(std::chrono::seconds(120));
+        EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+        EXPECT_EQ(countLines(ended.out, "the game goes on"), staged ? 0 : 1) << ended.out;
+        EXPECT_EQ(countLines(ended.out, "update: a new build takes the terminal over after this game"), staged ? 1 : 0)
+            << ended.out;
+        EXPECT_EQ(waitForFile(folder.path() / "started.txt", std::chrono::seconds(staged ? 60 : 1)), staged)
+            << ended.out;
     }
 }
 

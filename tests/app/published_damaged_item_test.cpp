@@ -49,10 +49,16 @@ end
 )");
 }
 
-std::string cacheName(const std::string& itemName) {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bundle_writer::itemNameHash(itemName)));
-    return std::string(hex) + ".1";
+// The content file of the item in the publication: the one named from its
+// name's hash (and its content's).
+std::string cacheName(const fs::path& publication, const std::string& itemName) {
+    const std::string prefix = bundle_writer::itemFilePrefix(itemName);
+    for (const auto& entry : fs::directory_iterator(publication)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 18 && name.rfind(prefix, 0) == 0 && name.ends_with(".1"))
+            return name;
+    }
+    return "(no content file of " + itemName + ")";
 }
 
 struct DamageCase {
@@ -86,7 +92,7 @@ TEST_P(PublishedDamagedItem, IsRefusedAloneAndTheGameGetsEveryOtherItem) {
     terminal.copyFrom(work.path() / "published");
     std::vector<std::string> damaged;
     for (const std::string& item : GetParam().items) {
-        damaged.push_back(cacheName(item));
+        damaged.push_back(cacheName(terminal.path(), item));
         ASSERT_TRUE(terminal.exists(damaged.back())) << item;
         std::string bytes = readText(terminal.path() / damaged.back());
         GetParam().damage(bytes);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/murmur_hash.h"
@@ -167,27 +171,39 @@ TEST(CookieIdentity, PiecesInTheirOrder) {
 }
 
 // An update's new build is told the folder of the program it replaces; a
-// value of no folder's shape leaves it the installation of its own folder,
-// and a normal start (nothing told) keeps the name its store always had.
-TEST(CookieIdentity, TheInstallationFolderIsTheOnePassedOnWhenItIsAFolderPath) {
+// value that names no folder leaves it the installation of its own folder
+// with the fault said, and a normal start (nothing told) keeps the name its
+// store always had.
+TEST(CookieIdentity, TheInstallationFolderIsTheOnePassedOnWhenItIsAFolder) {
+    char pattern[] = "/tmp/quva-installation-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string file = folder + "/quva";
+    std::ofstream(file).put('x');
     const struct {
-        const char* passedOn;
-        const char* chosen;
-        bool ignored;
+        std::string passedOn;
+        bool unset;
+        std::string chosen;
+        std::string fault;
     } cases[] = {
-        {nullptr, "/srv/staging/", false},
-        {"/opt/term/", "/opt/term/", false},
-        {"/", "/", false},
-        {"", "/srv/staging/", true},
-        {"opt/term/", "/srv/staging/", true},
-        {"/opt/term", "/srv/staging/", true},
+        {"", true, "/srv/staging/", ""},
+        {folder + "/", false, folder + "/", ""},
+        {folder, false, folder + "/", ""},
+        {"/", false, "/", ""},
+        {"", false, "/srv/staging/", "it is empty"},
+        {"opt/term/", false, "/srv/staging/", "a relative path, where the folder is named by its absolute path (\"/\" first)"},
+        {folder + "/gone/", false, "/srv/staging/", "no such folder"},
+        {file, false, "/srv/staging/", "a file, not a folder (the folder that holds the program is meant)"},
+        {file + "/", false, "/srv/staging/", "no such folder"},
     };
     for (const auto& c : cases) {
-        bool ignored = !c.ignored;
-        EXPECT_EQ(script::chooseInstallationFolder(c.passedOn, "/srv/staging/", &ignored), c.chosen)
-            << (c.passedOn ? c.passedOn : "(unset)");
-        EXPECT_EQ(ignored, c.ignored) << (c.passedOn ? c.passedOn : "(unset)");
+        SCOPED_TRACE(c.unset ? "(unset)" : c.passedOn);
+        std::string fault = "not set";
+        EXPECT_EQ(script::chooseInstallationFolder(c.unset ? nullptr : c.passedOn.c_str(), "/srv/staging/", &fault),
+                  c.chosen);
+        EXPECT_EQ(fault, c.fault);
     }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CookieIdentity, FileNameIsTheHashInShortHex) {

@@ -50,10 +50,11 @@ int openDescriptors() {
 using test_support::inChildProcess;
 
 // The refusal of a start while this test process holds the lock: it names
-// this process with its program.
-std::string refusalNamingThisProcess() {
+// this process with its program, and the installation's name it holds.
+std::string refusalNamingThisProcess(const VekCookie& refused) {
     return "The application is already running. Its process: pid " + std::to_string(::getpid()) + ", " +
-           std::filesystem::read_symlink("/proc/self/exe").string() + ".";
+           std::filesystem::read_symlink("/proc/self/exe").string() + "; it holds the installation's name " +
+           refused.instanceName() + ".";
 }
 
 // The start-up as main runs it: the lock or the message and exit code -1.
@@ -293,7 +294,7 @@ TEST_F(CookieStore, SecondProcessIsRefused) {
     ASSERT_TRUE(first.lock());
     const test_support::ChildEnd refused = inChildProcess(startUp);
     EXPECT_EQ(refused.exitCode, 255);  // exit code -1
-    EXPECT_EQ(refused.said, refusalNamingThisProcess());
+    EXPECT_EQ(refused.said, refusalNamingThisProcess(first));
     EXPECT_TRUE(first.lockHeld());
     // A second object in the same process is refused too (the lock belongs
     // to the open file, not to the process).
@@ -407,7 +408,7 @@ TEST_F(CookieStore, TheLockHoldsWhenTheDataFolderGoesAway) {
         change(home.dataFolder());
         const test_support::ChildEnd refused = inChildProcess(startUp);
         EXPECT_EQ(refused.exitCode, 255);
-        EXPECT_EQ(refused.said, refusalNamingThisProcess());
+        EXPECT_EQ(refused.said, refusalNamingThisProcess(first));
         VekCookie second;
         EXPECT_FALSE(second.lock());
         EXPECT_EQ(second.lockFailure(), "");

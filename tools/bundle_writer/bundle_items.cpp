@@ -1,9 +1,12 @@
 #include "tools/bundle_writer/bundle_items.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "base/murmur_hash.h"
 #include "bundle/compiled_bundle.h"
 #include "tools/bundle_writer/publication.h"
 
@@ -50,14 +53,27 @@ void publishFolder(const BundleFile& bundle, const std::filesystem::path& source
     publishFiles(source, output, publicationFiles(bundle, source, bundleName, key, besideTheBundle));
 }
 
-uint64_t itemNameHash(const std::string& name) {
-    return uint64_t(bundle::compiledNameKey(name)) << 32 | bundle::compiledNameKey(name + "#");
+uint64_t itemIdentity(const std::string& name, const std::string& content) {
+    // The content is hashed in runs that an int counts (an item holds at
+    // most 50,000,000 bytes, but the hash takes any length).
+    uint64_t contentHash = bundle::compiledNameKey(name + "#");
+    for (size_t at = 0; at < content.size() || at == 0; at += size_t(1) << 30) {
+        const size_t run = std::min(content.size() - at, size_t(1) << 30);
+        contentHash = base::MurmurHash64B(content.data() + at, int(run), contentHash);
+    }
+    return uint64_t(bundle::compiledNameKey(name)) << 32 | (contentHash & 0xFFFFFFFFu);
+}
+
+std::string itemFilePrefix(const std::string& name) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(bundle::compiledNameKey(name)));
+    return hex;
 }
 
 BundleItem publishedItem(const std::string& name, uint8_t kind, std::string content) {
     BundleItem i;
     i.name = name;
-    i.nameHash = itemNameHash(name);
+    i.nameHash = itemIdentity(name, content);
     i.content = std::move(content);
     // The loader reports block 0 as ready once all of it has arrived: a game
     // builds its scene then.

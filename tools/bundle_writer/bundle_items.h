@@ -36,8 +36,15 @@ void publishFolder(const BundleFile& bundle, const std::filesystem::path& source
                    const std::string& bundleName, uint64_t key,
                    const std::vector<std::string>& besideTheBundle = {"config.html"});
 
-// A content's identity: two halves of the name's hash, the second salted.
-uint64_t itemNameHash(const std::string& name);
+// An item's identity, which names its content file: the hash of its name
+// (the item's lookup key, unique in a bundle) and a hash of its content.
+// An item whose content changes under the same name so gets another
+// content file, which a terminal that keeps the earlier one's in its data
+// folder fetches anew (it takes a kept file by its name and size).
+uint64_t itemIdentity(const std::string& name, const std::string& content);
+// The first 8 hexadecimal digits of the content file of every item of the
+// name: its name's hash.
+std::string itemFilePrefix(const std::string& name);
 
 // An item of block 0, deflated.
 BundleItem publishedItem(const std::string& name, uint8_t kind, std::string content);

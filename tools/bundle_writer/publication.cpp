@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -55,7 +57,7 @@ bool within(const fs::path& inner, const fs::path& outer) {
 // What a publication writes: configurations, the bundle, content files, the
 // service screen's font, the cache of what it processed.
 bool isPublicationName(const std::string& name) {
-    if (name == engine::imgui::kServiceFontFile || name == kProcessedCacheFile)
+    if (name == engine::imgui::kServiceFontFile || name == kProcessedCacheFile || name == kPublicationRecordFile)
         return true;
     const bool configuration = name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0;
     const bool contentFile = name.size() == 18 && name.compare(16, 2, ".1") == 0 && isBundleName(name.substr(0, 16));
@@ -221,6 +223,30 @@ void checkFileNames(const std::vector<PublishedFile>& files) {
     }
 }
 
+// The names the record of the publication in `folder` gives; nothing when
+// there is no record (a publication of a tool that kept none, or no
+// publication at all) or it cannot be read.
+std::optional<std::set<std::string>> recordedFiles(const fs::path& folder) {
+    std::ifstream record(folder / kPublicationRecordFile, std::ios::binary);
+    if (!record)
+        return std::nullopt;
+    std::set<std::string> names;
+    for (std::string line; std::getline(record, line);)
+        if (!line.empty())
+            names.insert(line);
+    names.insert(kPublicationRecordFile);
+    return names;
+}
+
+// The record of a publication of `files`: their names, one a line, itself last.
+PublishedFile recordOf(const std::vector<PublishedFile>& files) {
+    std::string text;
+    for (const PublishedFile& file : files)
+        text += file.name + "\n";
+    text += std::string(kPublicationRecordFile) + "\n";
+    return {kPublicationRecordFile, std::vector<uint8_t>(text.begin(), text.end())};
+}
+
 }  // namespace
 
 bool isBundleName(const std::string& name) {
@@ -256,10 +282,17 @@ void checkOutputFolder(const fs::path& source, const fs::path& output) {
                                  " is a symbolic link: a publication replaces a folder, so give the folder itself");
     if (!fs::is_directory(status))
         throw std::runtime_error("the output " + quoted(output) + " is no folder");
+    const std::optional<std::set<std::string>> made = recordedFiles(path);
     fs::directory_iterator entries(path, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
-        if (!isPublicationName(name) || fs::is_directory(entries->symlink_status()))
+        const bool file = !fs::is_directory(entries->symlink_status());
+        if (made && (!file || !made->contains(name)))
+            throw std::runtime_error("the output folder " + quoted(output) + " holds '" + name +
+                                     "', which the publication in place did not make (its " +
+                                     kPublicationRecordFile + " does not name it): a publication replaces the "
+                                     "whole folder, so move it out of the folder or publish into another one");
+        if (!made && (!isPublicationName(name) || !file))
             throw std::runtime_error("the output folder " + quoted(output) + " holds '" + name +
                                      "', which no publication writes: a publication replaces the whole folder, "
                                      "so give an empty or a new one");
@@ -268,8 +301,10 @@ void checkOutputFolder(const fs::path& source, const fs::path& output) {
         throw systemError("cannot read the output folder " + quoted(output), error.value());
 }
 
-void publishFiles(const fs::path& source, const fs::path& output, const std::vector<PublishedFile>& files) {
+void publishFiles(const fs::path& source, const fs::path& output, const std::vector<PublishedFile>& published) {
     checkOutputFolder(source, output);
+    std::vector<PublishedFile> files = published;
+    files.push_back(recordOf(published));
     checkFileNames(files);
     const fs::path path = outputPath(output);
     const fs::path parent = parentOf(path);

@@ -33,6 +33,10 @@ namespace bundle_writer {
 // The file of a publication that says what it made of the game folder's
 // files (tools/game_bundle/processed_cache.h).
 inline constexpr const char* kProcessedCacheFile = "publication.cache";
+// The file of a publication that names, one a line, every file it made
+// (itself too): the next publication into the folder replaces those and
+// refuses, by name, anything else it finds there.
+inline constexpr const char* kPublicationRecordFile = "publication.files";
 
 // A bundle's name: 16 hexadecimal digits, also its file name in a
 // publication (and, with ".1", the name of an item's content file).
@@ -42,15 +46,19 @@ bool isBundleName(const std::string& name);
 // cannot replace: one that is the game folder `source`, lies inside it or
 // holds it; a path without a folder name of its own ("." or "/"); a
 // symbolic link, a file or anything else that is not a folder; and a
-// folder that holds anything but what a publication writes (configurations
-// "*.html", bundles and content files named by 16 hexadecimal digits, the
-// latter with ".1", the service screen's font "tahoma.ttf", the cache of
-// processed files), since the whole folder is replaced. A missing output
-// folder is fine (its parent folder is made).
+// folder that holds anything the publication in place did not make, since
+// the whole folder is replaced: what its record names (kPublicationRecordFile)
+// is replaced, and anything else is refused by name. A publication of a
+// tool that kept no record is taken by the names a publication writes
+// (configurations "*.html", bundles and content files named by 16
+// hexadecimal digits, the latter with ".1", the service screen's font
+// "tahoma.ttf", the cache of processed files). A missing output folder is
+// fine (its parent folder is made).
 void checkOutputFolder(const std::filesystem::path& source, const std::filesystem::path& output);
 
 // Publishes `files` (plain names, none twice) as the whole content of
-// `output`, as described above; checkOutputFolder first.
+// `output`, with the record that names them, as described above;
+// checkOutputFolder first.
 void publishFiles(const std::filesystem::path& source, const std::filesystem::path& output,
                   const std::vector<PublishedFile>& files);
 

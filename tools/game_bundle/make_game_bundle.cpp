@@ -42,11 +42,20 @@
 // in place is not processed again: its items are taken from there
 // (tools/game_bundle/processed_cache.h).
 //
-//   make_game_bundle <game folder> <output folder>
+// A terminal that downloaded a bundle keeps it under its name for good: a
+// changed game under the name of the publication in place is refused (a
+// new version takes a main1 of its own), but with --local, for a terminal
+// that reads the output folder itself. Every item's content file is named
+// from its name and its content, so a changed picture or sound is fetched
+// anew by a terminal that kept the earlier one.
+//
+//   make_game_bundle [--local] <game folder> <output folder>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -211,7 +220,30 @@ std::string namedFew(const std::vector<std::string>& paths) {
     return text;
 }
 
-int publish(const fs::path& source, const fs::path& output) {
+// Why the bundle `files` hold may not replace the publication in place: a
+// terminal that downloaded that publication's bundle keeps its copy under
+// the bundle's name and never fetches it again, so a changed game under the
+// same name would never reach it. "" when nothing is in the way: no
+// publication there, another name, the same bytes, or `local` (a terminal
+// that reads the output folder itself, as scripts/run runs it).
+std::string renamingNeeded(const fs::path& output, const std::string& name,
+                           const std::vector<bundle_writer::PublishedFile>& files, bool local) {
+    if (local)
+        return std::string();
+    std::ifstream placed(output / name, std::ios::binary);
+    if (!placed)
+        return std::string();
+    const std::string before((std::istreambuf_iterator<char>(placed)), std::istreambuf_iterator<char>());
+    for (const bundle_writer::PublishedFile& file : files)
+        if (file.name == name && std::string(file.bytes.begin(), file.bytes.end()) == before)
+            return std::string();
+    return "main1 \"" + name + "\" names the bundle published in place, and this game's differs from it: a "
+           "terminal that downloaded that one keeps its copy and never fetches this one. Give this version a "
+           "main1 of its own in config.html (and in every configuration beside it), or publish with --local "
+           "for a terminal that reads this folder itself";
+}
+
+int publish(const fs::path& source, const fs::path& output, bool local) {
     bundle_writer::checkOutputFolder(source, output);
     GameFolder folder(source);
     const std::vector<std::string>& hidden = folder.hiddenLeftOut();
@@ -267,6 +299,8 @@ int publish(const fs::path& source, const fs::path& output) {
         std::vector<bundle_writer::PublishedFile> files =
             bundle_writer::publicationFiles(folder.bundle, source, name, key, besideTheBundle(folder));
         files.push_back(folder.processed.file(folder.bundle, files));
+        if (const std::string why = renamingNeeded(output, name, files, local); !why.empty())
+            throw std::runtime_error(why);
         bundle_writer::publishFiles(source, output, files);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
@@ -280,12 +314,13 @@ int publish(const fs::path& source, const fs::path& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <game folder> <output folder>\n", argv[0]);
+    const bool local = argc == 4 && std::string(argv[1]) == "--local";
+    if (argc != 3 && !local) {
+        std::fprintf(stderr, "usage: %s [--local] <game folder> <output folder>\n", argv[0]);
         return 2;
     }
     try {
-        return publish(argv[1], argv[2]);
+        return publish(argv[argc - 2], argv[argc - 1], local);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
         return 1;

@@ -23,7 +23,7 @@ namespace {
 // The first bytes of the file. A new version of the processing (another
 // grey for a page, another mask) takes another number: a cache of an
 // older one is then not used.
-const std::string kMagic = "processed files of a game folder, version 1\n";
+const std::string kMagic = "processed files of a game folder, version 2\n";
 constexpr size_t kSumSize = 32;
 
 // A whole regular file, or nothing when it cannot be read (a cache that
@@ -142,7 +142,7 @@ bool ProcessedCache::find(const std::string& how, const std::string& path, const
         std::string file;
         // The item's content file as the publication holds it, with the
         // bytes the cache says; anything else is processed anew.
-        if (i.nameHash != bundle_writer::itemNameHash(i.name) || !readFile(_output / i.cacheName(), file) ||
+        if (!readFile(_output / i.cacheName(), file) ||
             file.empty() || sha256(file.data(), file.size()) != item.fileSum)
             return false;
         i.built.assign(file.begin(), file.end());

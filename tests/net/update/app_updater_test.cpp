@@ -81,6 +81,7 @@ protected:
     vek::AppUpdater::Settings settings() const {
         vek::AppUpdater::Settings s;
         s.remoteFolder = server->url("/files/");
+        s.allowPlainHttp = true;  // the loopback folder is plain http
         s.stagingFolder = staging.string();
         s.publicKey = keys->publicDer();
         s.waitUpdate = true;
@@ -208,6 +209,42 @@ TEST_F(UpdaterSuite, AnOldOrUnreadableVersionAsksForNothingMore) {
         EXPECT_EQ(listRequests(), 0);
         EXPECT_FALSE(updater.updateReady());
         EXPECT_TRUE(fs::is_empty(staging));
+    }
+}
+
+// A build is code, as a configuration is: the same rule keeps both to
+// https unless allow_plain_http is set. Refused, the server is not asked at
+// all, and one line (not one per check) names the setting.
+TEST_F(UpdaterSuite, APlainHttpFolderIsAskedOnlyWhenPlainHttpIsAllowed) {
+    struct Row {
+        const char* what;
+        bool allowed;
+        std::string folder;
+        int askedPerCheck;
+    };
+    const Row rows[] = {
+        {"plain http, not allowed", false, server->url("/files/"), 0},
+        {"plain http, allowed", true, server->url("/files/"), 1},
+    };
+    const std::string line = "plain http is refused: builds come over https unless allow_plain_http = true";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        server->reset();
+        vek::AppUpdater::Settings s = settings();
+        s.allowPlainHttp = row.allowed;
+        s.remoteFolder = row.folder;
+        vek::AppUpdater updater(s);
+        publish("139", signedList("prog", recorder(), 139), "prog", recorder());
+        LogCapture log;
+        updater.checkForUpdate();
+        updater.checkForUpdate();
+        EXPECT_EQ(server->count("/files/ver.html"), 2 * row.askedPerCheck);
+        EXPECT_EQ(updater.updateReady(), row.askedPerCheck > 0);
+        const size_t told = row.askedPerCheck > 0 ? 0u : 1u;
+        EXPECT_EQ(log.output.count("update: no update is checked for at " + row.folder + ": " + line), told)
+            << log.output.text();
+        for (const auto& entry : fs::directory_iterator(staging))
+            fs::remove_all(entry.path());
     }
 }
 

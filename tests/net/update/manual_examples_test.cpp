@@ -70,6 +70,7 @@ std::string fetchAndStage(const fs::path& remote, const fs::path& staging, const
         EXPECT_TRUE(server.started());
         vek::AppUpdater::Settings settings;
         settings.remoteFolder = server.url("/files/");
+        settings.allowPlainHttp = true;  // the loopback folder is plain http
         settings.stagingFolder = staging.string();
         settings.publicKey = publicKey;
         settings.programBuild = 138;

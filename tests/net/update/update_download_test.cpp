@@ -60,6 +60,7 @@ protected:
     vek::AppUpdater::Settings settings() const {
         vek::AppUpdater::Settings s;
         s.remoteFolder = peer.url("/app/");
+        s.allowPlainHttp = true;  // the loopback peer is plain http
         s.stagingFolder = staging.string();
         s.publicKey = keys->publicDer();
         return s;
