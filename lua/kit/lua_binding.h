@@ -517,6 +517,15 @@ private:
     std::string _typeText;
 };
 
+// Makes the table under `key` extend the one under `parent`. A class has
+// one parent in every state: a second, different one is refused.
+inline void extendKey(void* key, void* parent) {
+    const TableKey* expected = nullptr;
+    auto& link = static_cast<TableKey*>(key)->parent;
+    if (!link.compare_exchange_strong(expected, tableKey(parent), std::memory_order_relaxed) && expected != parent)
+        throw LuaException("a class extends one class only");
+}
+
 template <class T>
 void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStaticKey, bool registerCast,
                     DowncastTest classTest, DowncastTest constTest) {
@@ -547,6 +556,10 @@ void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStat
             }
             lua_pop(L, 1);
         }
+        // What an object's class check walks: the parents, kept where no
+        // script reaches, the same for every state.
+        extendKey(classKeyOf<T>(), parentClassKey);
+        extendKey(constKeyOf<T>(), parentConstKey);
     }
 
     const std::pair<void*, std::string> tables[] = {
@@ -561,15 +574,6 @@ void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStat
             lua_pushliteral(L, "___super");
             lua_rawgetp(L, LUA_REGISTRYINDEX, parents[i]);
             lua_rawset(L, -3);
-        }
-        if (i > 0) {
-            // Type marks: its own key and every key above it.
-            markTable(L, -1, tables[i].first);
-            if (parents[i]) {
-                lua_rawgetp(L, LUA_REGISTRYINDEX, parents[i]);
-                copyMarks(L, -1, -2);
-                lua_pop(L, 1);
-            }
         }
         lua_rawsetp(L, LUA_REGISTRYINDEX, tables[i].first);
     }
