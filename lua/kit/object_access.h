@@ -4,6 +4,7 @@
 // most derived registered class, and the creation of object userdata.
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -222,23 +223,6 @@ inline bool keyIsOf(const void* key, const void* classKey, const void* constKey)
     return key == classKey || isOrExtends(key, classKey) || (constKey && isOrExtends(key, constKey));
 }
 
-// Removes the down-cast cache entries (light-userdata keys) of the table
-// at `index`.
-inline void clearDowncastCache(lua_State* L, int index) {
-    index = lua_absindex(L, index);
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0) {
-        const bool cached = lua_type(L, -2) == LUA_TLIGHTUSERDATA;
-        lua_pop(L, 1);
-        if (cached) {
-            // Clearing a present field during a traversal is allowed.
-            lua_pushvalue(L, -1);
-            lua_pushnil(L);
-            lua_rawset(L, index);
-        }
-    }
-}
-
 // The wrapper of the object at `index` made as an object of the class under
 // `classKey` or below it, or (when `constKey` is not null) as a read-only
 // one; an object whose finaliser already ran is refused. With `exact`
@@ -323,14 +307,26 @@ struct DowncastEntry {
     DowncastTest test;
 };
 
-// What the down-cast walk found for objects of one dynamic type pushed from
-// one table, kept in that table under the type; checked against both before
-// it is used, so that a script that moves entries around moves nothing.
+// What the down-cast walk found for objects of one dynamic type, for each
+// of the tables (up to kStarts) they were pushed from: the key of the class
+// found, with its table as the user value of the same number. Kept in the
+// registry under the dynamic type and made again once any state's lists
+// grew (the process's down-cast generation), so that a push of an object
+// whose type was seen is two look-ups.
 struct DowncastMemo {
-    const void* start;
-    const void* dynamicType;
-    void* found;
+    static constexpr int kStarts = 4;
+    const void* dynamicType = nullptr;
+    std::uint64_t generation = 0;
+    int count = 0;
+    int next = 0;
+    const void* start[kStarts] = {};
+    void* found[kStarts] = {};
 };
+
+inline std::atomic<std::uint64_t>& downcastGeneration() {
+    static std::atomic<std::uint64_t> generation{1};
+    return generation;
+}
 
 }  // namespace detail
 
@@ -340,16 +336,7 @@ inline void registerDowncast(lua_State* L, void* parentClassKey, void* parentCon
                              DowncastTest constTest) {
     // New lists make earlier results stale for the parent and every class
     // above it, whose walks pass through the parent.
-    for (void* key : {parentClassKey, parentConstKey}) {
-        pushClassTable(L, key);
-        for (int depth = 0; depth < 256 && lua_istable(L, -1); ++depth) {
-            clearDowncastCache(L, -1);
-            lua_pushliteral(L, "___super");
-            lua_rawget(L, -2);
-            lua_remove(L, -2);
-        }
-        lua_pop(L, 1);
-    }
+    detail::downcastGeneration().fetch_add(1, std::memory_order_relaxed);
     const std::pair<void*, DowncastTest> lists[] = {{parentClassKey, classTest}, {parentConstKey, constTest}};
     for (const auto& [key, test] : lists) {
         pushClassTable(L, key);
@@ -421,25 +408,45 @@ void* downcastTest(void* object, int) {
 }
 
 // Pushes the metatable for an object of `dynamicType` pushed from the class
-// under `start` and returns its key: findDowncastClass, remembered in the
-// start table per dynamic type, since the walk's result depends only on that
-// type and the lists of this state.
+// under `start` and returns its key: findDowncastClass, remembered per
+// dynamic type and start (DowncastMemo), since the walk's result depends
+// only on them and the lists of this state.
 inline void* pushDowncastMetatable(lua_State* L, void* object, void* start, const void* dynamicType) {
-    pushClassTable(L, start);
-    lua_rawgetp(L, -1, dynamicType);
-    const auto* memo = toSealed<detail::DowncastMemo>(L, -1);
-    void* found = nullptr;
-    if (memo && memo->start == start && memo->dynamicType == dynamicType) {
-        found = memo->found;
+    using detail::DowncastMemo;
+    const std::uint64_t generation = detail::downcastGeneration().load(std::memory_order_relaxed);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, dynamicType);
+    DowncastMemo* memo = toSealed<DowncastMemo>(L, -1);
+    if (!memo || memo->dynamicType != dynamicType || memo->generation != generation) {
         lua_pop(L, 1);
-    } else {
-        lua_pop(L, 1);
-        found = findDowncastClass(L, object, start);
-        pushSealed<detail::DowncastMemo>(L, detail::DowncastMemo{start, dynamicType, found});
-        lua_rawsetp(L, -2, dynamicType);
+        DowncastMemo fresh;
+        fresh.dynamicType = dynamicType;
+        fresh.generation = generation;
+        memo = pushSealedWith<DowncastMemo>(L, DowncastMemo::kStarts, fresh);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, dynamicType);
     }
-    lua_pop(L, 1);
+    int slot = 0;
+    while (slot < memo->count && memo->start[slot] != start)
+        ++slot;
+    if (slot < memo->count) {
+        if (lua_getiuservalue(L, -1, slot + 1) == LUA_TTABLE) {
+            lua_remove(L, -2);
+            return memo->found[slot];
+        }
+        lua_pop(L, 1);
+    } else if (memo->count < DowncastMemo::kStarts) {
+        slot = memo->count++;
+    } else {
+        slot = memo->next;
+        memo->next = (memo->next + 1) % DowncastMemo::kStarts;
+    }
+    void* found = findDowncastClass(L, object, start);
+    memo->start[slot] = start;
+    memo->found[slot] = found;
     pushClassTable(L, found);
+    lua_pushvalue(L, -1);
+    lua_setiuservalue(L, -3, slot + 1);
+    lua_remove(L, -2);
     return found;
 }
 

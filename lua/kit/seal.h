@@ -43,16 +43,21 @@ struct SealKind {
     static inline char kind = 0;
 };
 
-// A new full userdata holding a T made of `args`, sealed as T's; the value
-// is returned, the userdata is on top.
+// A new full userdata holding a T made of `args`, sealed as T's, with
+// `userValues` user values; the value is returned, the userdata is on top.
 template <class T, class... A>
-T* pushSealed(lua_State* L, A&&... args) {
+T* pushSealedWith(lua_State* L, int userValues, A&&... args) {
     static_assert(alignof(Sealed<T>) <= alignof(double) || alignof(Sealed<T>) <= alignof(void*),
                   "too strictly aligned for a Lua userdata");
-    auto* block = static_cast<Sealed<T>*>(lua_newuserdatauv(L, sizeof(Sealed<T>), 0));
+    auto* block = static_cast<Sealed<T>*>(lua_newuserdatauv(L, sizeof(Sealed<T>), userValues));
     new (&block->value) T(std::forward<A>(args)...);
     block->seal = sealOf(&SealKind<T>::kind);
     return &block->value;
+}
+
+template <class T, class... A>
+T* pushSealed(lua_State* L, A&&... args) {
+    return pushSealedWith<T>(L, 0, std::forward<A>(args)...);
 }
 
 // The T of the userdata at `index` when the kit sealed it as a T; null for

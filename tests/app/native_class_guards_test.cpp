@@ -81,25 +81,23 @@ const Case kCases[] = {
      "local parent, child = oxy.Sprite(), oxy.Actor() child:setParent(parent)"
      " local list = rawget(rawget(oxy.Actor, '___class'), '__downcast')"
      " for i = 1, #list do list[i] = oxy.Color() end"
-     " for key in next, rawget(oxy.Actor, '___class') do"
-     "   if type(key) == 'userdata' then rawset(rawget(oxy.Actor, '___class'), key, nil) end end"
      " return refused(child.getParent, child)",
      "down-cast list of class<oxy.Actor> was changed"},
     {"down-cast entries moved between lists are refused",
      "local parent, child = oxy.Sprite(), oxy.Actor() child:setParent(parent)"
      " local actor, sprite = rawget(oxy.Actor, '___class'), rawget(oxy.Sprite, '___class')"
      " actor.__downcast[1] = rawget(sprite, '__downcast')[1]"
-     " for key in next, actor do if type(key) == 'userdata' then rawset(actor, key, nil) end end"
      " return refused(child.getParent, child)",
      "down-cast list of class<oxy.Actor> was changed"},
-    {"down-cast results a script swapped are walked again",
+    {"down-cast results stay where no script writes them",
      "local sprite, box = oxy.Sprite(), oxy.Box9Sprite() oxy.Actor():setParent(sprite) oxy.Actor():setParent(box)"
-     " local start = rawget(oxy.Actor, '___class') local found = {}"
-     " for key, value in next, start do if type(key) == 'userdata' then found[#found + 1] = {key, value} end end"
-     " for i, entry in ipairs(found) do rawset(start, entry[1], found[#found + 1 - i][2]) end"
-     " return getmetatable(sprite:getFirstChild():getParent()).___type .. ' ' .."
+     " local before = getmetatable(sprite:getFirstChild():getParent()).___type"
+     " local registry, found = debug.getregistry(), {}"
+     " for key, value in next, registry do if type(key) == 'userdata' then found[#found + 1] = {key, value} end end"
+     " for i, entry in ipairs(found) do registry[entry[1]] = found[#found + 1 - i][2] end"
+     " return before .. ' ' .. getmetatable(sprite:getFirstChild():getParent()).___type .. ' ' .."
      "   getmetatable(box:getFirstChild():getParent()).___type",
-     "class<oxy.Sprite> class<oxy.Box9Sprite>"},
+     "class<oxy.Sprite> class<oxy.Sprite> class<oxy.Box9Sprite>"},
     // With the debug library.
     {"a file is not given the Actor's metatable",
      "return refused(debug.setmetatable, io.stdout, classTable(oxy.Actor()))",
