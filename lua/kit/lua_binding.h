@@ -448,10 +448,12 @@ private:
         }();
         using Mode = std::conditional_t<member, CallMode<2, false, Chain>, CallMode<1, true, Chain>>;
         const bool objectFirst = !detail::isOperandPairMetamethod(name);
+        // A const member is one function in both tables.
+        pushMember<T, Mode>(_state, std::move(fn), objectFirst);
         pushTable(constKeyOf<T>());
         lua_pushstring(_state, name);
         if constexpr (isConst)
-            pushMember<T, Mode>(_state, fn, objectFirst);
+            lua_pushvalue(_state, -3);
         else
             detail::pushNamedStub(_state, &detail::constAccessError, _typeText + "." + name);
         lua_rawset(_state, -3);
@@ -459,9 +461,9 @@ private:
 
         pushTable(classKeyOf<T>());
         lua_pushstring(_state, name);
-        pushMember<T, Mode>(_state, std::move(fn), objectFirst);
+        lua_pushvalue(_state, -3);
         lua_rawset(_state, -3);
-        lua_pop(_state, 1);
+        lua_pop(_state, 2);
         return *this;
     }
 
@@ -477,14 +479,17 @@ private:
         }
     }
 
+    // One function in the getter lists of both tables.
     template <class Mode, class F>
     void addGetterFunction(const char* name, F fn) {
+        pushMember<T, Mode>(_state, std::move(fn));
         for (void* key : {classKeyOf<T>(), constKeyOf<T>()}) {
             pushTable(key);
-            pushMember<T, Mode>(_state, fn);
+            lua_pushvalue(_state, -2);
             detail::setListEntry(_state, -2, "___getters", name);
             lua_pop(_state, 1);
         }
+        lua_pop(_state, 1);
     }
 
     template <class S>
