@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <string_view>
+
 #include "lua/core/coroutine_argument.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
@@ -67,11 +69,28 @@ int setLocal(lua_State* L) {
     return 1;
 }
 
+// The registry's entry that no script is given: Lua's handles of the C
+// libraries it loaded, whose finaliser unloads whatever a table it is
+// handed holds.
+constexpr const char* kLoadedLibraries = "_CLIBS";
+
+bool isLoadedLibraries(lua_State* L, int key) {
+    if (lua_type(L, key) != LUA_TSTRING)
+        return false;
+    size_t length = 0;
+    const char* text = lua_tolstring(L, key, &length);
+    return std::string_view(text, length) == kLoadedLibraries;
+}
+
 // debug.getregistry(): a new table with the registry's entries.
 int getRegistry(lua_State* L) {
     lua_newtable(L);
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (isLoadedLibraries(L, -2)) {
+            lua_pop(L, 1);
+            continue;
+        }
         lua_pushvalue(L, -2);
         lua_insert(L, -2);
         lua_rawset(L, -4);

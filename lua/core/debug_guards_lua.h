@@ -8,7 +8,8 @@
 // debug.setuservalue on a native object (every full userdata is one: a
 // script makes none), debug.setlocal in a native function's frame; and
 // debug.getregistry gives a copy of the registry, whose entries a script
-// reads as before but cannot replace.
+// reads as before but cannot replace (without "_CLIBS", Lua's handles of
+// the C libraries it loaded, whose finaliser trusts its table).
 namespace luaUnit {
 class LuaContext;
 }

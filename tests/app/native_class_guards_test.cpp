@@ -145,6 +145,22 @@ const Case kCases[] = {
      " local gc = debug.getmetatable(box).__gc gc(io.stdout) gc(oxy.Actor()) gc(oxy.Color())"
      " return type(f)",
      "function"},
+    {"every finaliser the registry's values have takes only its own object",
+     "local registry, foreign = debug.getregistry(), {io.stdout, oxy.Color(), oxy.Actor(), {io.stdout}, {}}"
+     " local called = 0"
+     " for _, value in next, registry do"
+     "  local meta = debug.getmetatable(value)"
+     "  local gc = type(meta) == 'table' and rawget(meta, '__gc')"
+     "  if type(gc) == 'function' then"
+     "   for _, object in ipairs(foreign) do"
+     "    if not rawequal(debug.getmetatable(object), meta) and not rawequal(object, value) then"
+     "     pcall(gc, object) called = called + 1"
+     "    end"
+     "   end"
+     "  end"
+     " end"
+     " return called > 0 and io.stdout:write('') == io.stdout and 'survived'",
+     "survived"},
     {"a native function's frame keeps its locals",
      "local child = oxy.Actor() child:addEvent(77, function()"
      "  local level = 2 while debug.getinfo(level, 'S') and debug.getinfo(level, 'S').what ~= 'C' do"
