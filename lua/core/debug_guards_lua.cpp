@@ -101,14 +101,14 @@ int getRegistry(lua_State* L) {
 }  // namespace
 
 void installDebugGuards(luaUnit::LuaContext& context) {
-    lua_State* L = context.state();
-    if (lua_getglobal(L, LUA_DBLIBNAME) == LUA_TTABLE) {
-        const luaL_Reg guarded[] = {{"setupvalue", &setUpvalue},   {"setmetatable", &setMetatable},
-                                    {"setuservalue", &setUservalue}, {"setlocal", &setLocal},
-                                    {"getregistry", &getRegistry},   {nullptr, nullptr}};
-        luaL_setfuncs(L, guarded, 0);
-    }
-    lua_pop(L, 1);
+    const LuaIntf::LuaRef debug = LuaIntf::LuaRef::globals(context.state()).rawget(LUA_DBLIBNAME);
+    if (!debug.isTable())
+        return;
+    debug.rawsetFunction("setupvalue", &setUpvalue);
+    debug.rawsetFunction("setmetatable", &setMetatable);
+    debug.rawsetFunction("setuservalue", &setUservalue);
+    debug.rawsetFunction("setlocal", &setLocal);
+    debug.rawsetFunction("getregistry", &getRegistry);
 }
 
 }  // namespace lua::core

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
 
 namespace lua::core {
@@ -87,11 +88,10 @@ int doFile(lua_State* L) {
 }  // namespace
 
 void installTextChunks(luaUnit::LuaContext& context) {
-    lua_State* L = context.state();
-    lua_pushglobaltable(L);
-    const luaL_Reg calls[] = {{"load", &load}, {"loadfile", &loadFile}, {"dofile", &doFile}, {nullptr, nullptr}};
-    luaL_setfuncs(L, calls, 0);
-    lua_pop(L, 1);
+    const LuaIntf::LuaRef globals = LuaIntf::LuaRef::globals(context.state());
+    globals.rawsetFunction("load", &load);
+    globals.rawsetFunction("loadfile", &loadFile);
+    globals.rawsetFunction("dofile", &doFile);
 }
 
 }  // namespace lua::core
