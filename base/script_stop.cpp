@@ -181,7 +181,12 @@ struct EntryBox {
 };
 
 int releaseOnClose(lua_State* L) {
-    auto* box = static_cast<EntryBox*>(lua_touserdata(L, 1));
+    // Only the state's own box, which the registry keeps until the state
+    // closes: a script can reach this finaliser and hand it anything.
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &watchedKey);
+    const bool own = lua_type(L, 1) == LUA_TUSERDATA && lua_rawequal(L, 1, -1);
+    lua_pop(L, 1);
+    auto* box = own ? static_cast<EntryBox*>(lua_touserdata(L, 1)) : nullptr;
     if (box && box->entry) {
         Watched* entry = box->entry;
         box->entry = nullptr;

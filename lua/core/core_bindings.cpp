@@ -1,12 +1,14 @@
 // The host's core Lua API entering every script world through the core API
 // steps: oxy with oxy.clipboard, oxy.sdl and oxy.utils, then the additions
 // to string and math, the operator's stop check and os.exit as the host's
-// stop, print and io's standard output in the log's order; and the main world's oxy.thread and
-// oxy.DebugVar.
+// stop, print and io's standard output in the log's order, load of text
+// only and the debug library without its writes into native state; and the
+// main world's oxy.thread and oxy.DebugVar.
 #include "lua/core/core_bindings.h"
 
 #include <lua.hpp>
 
+#include "lua/core/debug_guards_lua.h"
 #include "lua/core/debug_var_lua.h"
 #include "lua/core/main_thread_only.h"
 #include "lua/core/oxy_lua.h"
@@ -15,6 +17,7 @@
 #include "lua/core/script_stop_lua.h"
 #include "lua/core/sdl_lua.h"
 #include "lua/core/string_math_lua.h"
+#include "lua/core/text_chunks_lua.h"
 #include "lua/core/thread_lua.h"
 #include "lua/core/utils_lua.h"
 #include "lua/kit/lua_ref.h"
@@ -45,6 +48,8 @@ void registerCoreBindings(luaUnit::LuaClassRegistry& registry) {
     registry.addCoreApi(CoreApiStep::StopCheck, "stop check", &installStopCheck);
     registry.addCoreApi(CoreApiStep::StopCheck, "os.exit", &installScriptExit);
     registry.addCoreApi(CoreApiStep::Print, "print", &installPrint);
+    registry.addCoreApi(CoreApiStep::Guards, "text chunks", &installTextChunks);
+    registry.addCoreApi(CoreApiStep::Guards, "debug guards", &installDebugGuards);
     registry.addClass<LuaThreadModuleClass>("LuaThreadModule", "", luaUnit::kMainWorldMask);
     registry.addClass<LuaDebugVarClass>("DebugVar", "", luaUnit::kMainWorldMask);
 }

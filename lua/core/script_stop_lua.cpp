@@ -5,22 +5,12 @@
 #include <cstring>
 
 #include "base/script_stop.h"
+#include "lua/core/coroutine_argument.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
 
 namespace lua::core {
 namespace {
-
-// The coroutine a debug call is about: its first argument when that is a
-// coroutine (the others follow it), else the calling one.
-lua_State* coroutineArgument(lua_State* L, int& shift) {
-    if (lua_isthread(L, 1)) {
-        shift = 1;
-        return lua_tothread(L, 1);
-    }
-    shift = 0;
-    return L;
-}
 
 // Calls the running coroutine's hook function (kept with the carried hook)
 // with the event's name and line, nil where there is none, as the library's

@@ -1,11 +1,11 @@
 #pragma once
 // Native callables as Lua functions: a C closure holding a copy of the
-// callable. A small callable of plain bytes (a function or member function
-// pointer, a lambda capturing pointers or numbers) lies in the closure's own
-// upvalues as integers, so that the function is one object for the
-// collector to mark and sweep; any other in a full userdata, the closure's
-// one upvalue (with a "__gc" that destroys it when the callable needs
-// destruction). Arguments are read by the callable's
+// callable in a sealed full userdata, its one upvalue (with a "__gc" that
+// destroys it when the callable needs destruction); a callable without
+// state is a light C function. A native pointer never lies in a Lua value
+// that a script can rewrite (debug.setupvalue): a closure whose upvalue is
+// not the box the kit made for its callable's type refuses the call.
+// Arguments are read by the callable's
 // parameter types, the result is pushed by its return type, and a
 // std::exception leaving the callable becomes a Lua error carrying exactly
 // its text (a std::invalid_argument with the caller's place first); one that
@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "lua/kit/raw_api.h"
+#include "lua/kit/seal.h"
 #include "lua/kit/stack_value.h"
 
 namespace LuaIntf {
@@ -200,9 +201,11 @@ struct CallableGcKey {
     static inline char key = 0;
 };
 
+// The box is sealed: whatever upvalue or argument a script puts in its
+// place, only a box the kit made for this callable's type is used.
 template <class F>
 int destroyCallable(lua_State* L) {
-    auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, 1));
+    auto* box = toSealed<CallableBox<F>>(L, 1);
     if (box && box->alive) {
         box->alive = false;
         box->fn.~F();
@@ -212,7 +215,9 @@ int destroyCallable(lua_State* L) {
 
 template <class F, class Mode>
 int closureEntry(lua_State* L) {
-    auto* box = static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    auto* box = toSealed<CallableBox<F>>(L, lua_upvalueindex(1));
+    if (!box)
+        return luaL_error(L, "function was changed");
     if (!box->alive)
         return luaL_error(L, "function was released");
     // A plain message, never a format; no position prefix but for a
@@ -220,57 +225,22 @@ int closureEntry(lua_State* L) {
     return guardedCall(L, ErrorAt::Text, [box](lua_State* S) { return Mode::call(S, box->fn); });
 }
 
-// Whether calling the callable leaves it as it was: not so for a mutable
-// lambda, whose captures each call may change for the next.
-template <class Op>
-struct ConstCallOperator : std::false_type {};
-template <class R, class C, class... A>
-struct ConstCallOperator<R (C::*)(A...) const> : std::true_type {};
-template <class R, class C, class... A>
-struct ConstCallOperator<R (C::*)(A...) const noexcept> : std::true_type {};
-
-template <class F>
-constexpr bool callLeavesItAsItWas() {
-    if constexpr (std::is_class_v<F>)
-        return ConstCallOperator<decltype(&F::operator())>::value;
-    else
-        return true;
-}
-
-// A callable kept in the closure's upvalues, a Lua integer for each eight
-// of its bytes: each call reads a copy of it from there, so only one that
-// a call leaves as it was.
-template <class F>
-constexpr bool kCallableInUpvalues = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
-                                     sizeof(F) <= 4 * sizeof(lua_Integer) && callLeavesItAsItWas<F>();
-
-// None for a callable without state (a lambda capturing nothing): then the
-// function is a light C function, no object at all.
-template <class F>
-constexpr int kUpvalueWords =
-    std::is_empty_v<F> ? 0 : static_cast<int>((sizeof(F) + sizeof(lua_Integer) - 1) / sizeof(lua_Integer));
-
-template <class F>
-using UpvalueWords = std::array<lua_Integer, kUpvalueWords<F> == 0 ? 1 : kUpvalueWords<F>>;
-
+// A callable without state (a lambda capturing nothing) needs no upvalue:
+// the function is a light C function, no object at all.
 template <class F, class Mode>
-int inlineClosureEntry(lua_State* L) {
-    UpvalueWords<F> words{};
-    for (int i = 0; i < kUpvalueWords<F>; ++i)
-        words[static_cast<size_t>(i)] = lua_tointegerx(L, lua_upvalueindex(i + 1), nullptr);
-    alignas(F) unsigned char bytes[sizeof(F)];
-    std::memcpy(bytes, words.data(), sizeof(F));
-    F* fn = std::launder(reinterpret_cast<F*>(bytes));
-    return guardedCall(L, ErrorAt::Text, [fn](lua_State* S) { return Mode::call(S, *fn); });
+int statelessEntry(lua_State* L) {
+    static_assert(std::is_empty_v<F> && std::is_default_constructible_v<F>);
+    F fn{};
+    return guardedCall(L, ErrorAt::Text, [&fn](lua_State* S) { return Mode::call(S, fn); });
 }
 
-// The closure over a userdata holding the callable.
+// The closure over a userdata holding the callable: its one upvalue, with
+// a "__gc" that destroys the callable when it needs destruction.
 template <class Mode, class Stored>
 void pushBoxedFunction(lua_State* L, Stored fn) {
     using Box = CallableBox<Stored>;
-    static_assert(alignof(Box) <= kUserdataAlignment, "callable too strictly aligned for a Lua userdata");
-    void* memory = lua_newuserdatauv(L, sizeof(Box), 0);
-    new (memory) Box{std::move(fn)};
+    static_assert(alignof(Sealed<Box>) <= kUserdataAlignment, "callable too strictly aligned for a Lua userdata");
+    pushSealed<Box>(L, Box{std::move(fn)});
     if constexpr (!std::is_trivially_destructible_v<Stored>) {
         if (lua_rawgetp(L, LUA_REGISTRYINDEX, &CallableGcKey<Stored>::key) != LUA_TTABLE) {
             lua_pop(L, 1);
@@ -291,12 +261,9 @@ void pushBoxedFunction(lua_State* L, Stored fn) {
 template <class Mode = CallMode<1>, class F>
 void pushFunction(lua_State* L, F fn) {
     using Stored = std::decay_t<F>;
-    if constexpr (detail::kCallableInUpvalues<Stored>) {
-        detail::UpvalueWords<Stored> words{};
-        std::memcpy(words.data(), &fn, sizeof(Stored));
-        for (int i = 0; i < detail::kUpvalueWords<Stored>; ++i)
-            lua_pushinteger(L, words[static_cast<size_t>(i)]);
-        lua_pushcclosure(L, &detail::inlineClosureEntry<Stored, Mode>, detail::kUpvalueWords<Stored>);
+    if constexpr (std::is_empty_v<Stored> && std::is_default_constructible_v<Stored> &&
+                  std::is_trivially_copyable_v<Stored>) {
+        lua_pushcfunction(L, (&detail::statelessEntry<Stored, Mode>));
     } else {
         detail::pushBoxedFunction<Mode>(L, std::move(fn));
     }

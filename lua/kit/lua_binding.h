@@ -448,10 +448,12 @@ private:
         }();
         using Mode = std::conditional_t<member, CallMode<2, false, Chain>, CallMode<1, true, Chain>>;
         const bool objectFirst = !detail::isOperandPairMetamethod(name);
+        // A const member is one function in both tables.
+        pushMember<T, Mode>(_state, std::move(fn), objectFirst);
         pushTable(constKeyOf<T>());
         lua_pushstring(_state, name);
         if constexpr (isConst)
-            pushMember<T, Mode>(_state, fn, objectFirst);
+            lua_pushvalue(_state, -3);
         else
             detail::pushNamedStub(_state, &detail::constAccessError, _typeText + "." + name);
         lua_rawset(_state, -3);
@@ -459,9 +461,9 @@ private:
 
         pushTable(classKeyOf<T>());
         lua_pushstring(_state, name);
-        pushMember<T, Mode>(_state, std::move(fn), objectFirst);
+        lua_pushvalue(_state, -3);
         lua_rawset(_state, -3);
-        lua_pop(_state, 1);
+        lua_pop(_state, 2);
         return *this;
     }
 
@@ -477,14 +479,17 @@ private:
         }
     }
 
+    // One function in the getter lists of both tables.
     template <class Mode, class F>
     void addGetterFunction(const char* name, F fn) {
+        pushMember<T, Mode>(_state, std::move(fn));
         for (void* key : {classKeyOf<T>(), constKeyOf<T>()}) {
             pushTable(key);
-            pushMember<T, Mode>(_state, fn);
+            lua_pushvalue(_state, -2);
             detail::setListEntry(_state, -2, "___getters", name);
             lua_pop(_state, 1);
         }
+        lua_pop(_state, 1);
     }
 
     template <class S>
@@ -517,6 +522,15 @@ private:
     std::string _typeText;
 };
 
+// Makes the table under `key` extend the one under `parent`. A class has
+// one parent in every state: a second, different one is refused.
+inline void extendKey(void* key, void* parent) {
+    const TableKey* expected = nullptr;
+    auto& link = static_cast<TableKey*>(key)->parent;
+    if (!link.compare_exchange_strong(expected, tableKey(parent), std::memory_order_relaxed) && expected != parent)
+        throw LuaException("a class extends one class only");
+}
+
 template <class T>
 void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStaticKey, bool registerCast,
                     DowncastTest classTest, DowncastTest constTest) {
@@ -547,6 +561,10 @@ void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStat
             }
             lua_pop(L, 1);
         }
+        // What an object's class check walks: the parents, kept where no
+        // script reaches, the same for every state.
+        extendKey(classKeyOf<T>(), parentClassKey);
+        extendKey(constKeyOf<T>(), parentConstKey);
     }
 
     const std::pair<void*, std::string> tables[] = {
@@ -561,15 +579,6 @@ void Class<T>::open(void* parentClassKey, void* parentConstKey, void* parentStat
             lua_pushliteral(L, "___super");
             lua_rawgetp(L, LUA_REGISTRYINDEX, parents[i]);
             lua_rawset(L, -3);
-        }
-        if (i > 0) {
-            // Type marks: its own key and every key above it.
-            markTable(L, -1, tables[i].first);
-            if (parents[i]) {
-                lua_rawgetp(L, LUA_REGISTRYINDEX, parents[i]);
-                copyMarks(L, -1, -2);
-                lua_pop(L, 1);
-            }
         }
         lua_rawsetp(L, LUA_REGISTRYINDEX, tables[i].first);
     }

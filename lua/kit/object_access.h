@@ -4,7 +4,11 @@
 // most derived registered class, and the creation of object userdata.
 #include <lua.hpp>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +19,7 @@
 #include "lua/kit/class_key.h"
 #include "lua/kit/closing_state.h"
 #include "lua/kit/cpp_object.h"
+#include "lua/kit/seal.h"
 
 namespace LuaIntf {
 
@@ -37,6 +42,12 @@ inline const char* typeTextOf(lua_State* L, int index) {
     const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
     lua_pop(L, 1);  // the string stays alive: the table still refers to it
     return text;
+}
+
+// The "___type" text of the table at `index`, or "?".
+inline const char* tableTypeName(lua_State* L, int index) {
+    const char* text = typeTextOf(L, index);
+    return text ? text : "?";
 }
 
 // Raises a refused fetch of the value at the absolute slot `index` with the
@@ -179,111 +190,80 @@ inline std::string runningMemberName(lua_State* L, const void* classKey, const v
 
 }  // namespace detail
 
-// Each class and const table carries marks under light-userdata keys: its
-// own key (value 2) and the key of every table above it along "___super"
-// (value 1), so that a type check is one raw read of the metatable. The
-// down-cast cache of a table lives beside them, keyed by dynamic type.
-inline constexpr lua_Integer kOwnMark = 2;
-inline constexpr lua_Integer kAncestorMark = 1;
+// What the kit writes after the wrapper in an object's userdata when the
+// object reaches Lua: the key of the class or const table it was made as,
+// sealed. Every check of an object's class reads it, never the object's
+// metatable or any other Lua value a script can reach and change.
+struct ObjectStamp {
+    const void* tableKey;
+    std::uintptr_t seal;
+};
 
-inline void markTable(lua_State* L, int table, const void* key) {
-    table = lua_absindex(L, table);
-    lua_pushinteger(L, kOwnMark);
-    lua_rawsetp(L, table, key);
+// The size of the userdata of a wrapper W, its stamp after it.
+template <class W>
+constexpr std::size_t stampedSize() {
+    static_assert(sizeof(W) % alignof(ObjectStamp) == 0, "the stamp follows the wrapper aligned");
+    return sizeof(W) + sizeof(ObjectStamp);
 }
 
-// Gives the table at `to` the marks of the table at `from` as ancestor marks.
-inline void copyMarks(lua_State* L, int from, int to) {
-    from = lua_absindex(L, from);
-    to = lua_absindex(L, to);
-    lua_pushnil(L);
-    while (lua_next(L, from) != 0) {
-        if (lua_type(L, -2) == LUA_TLIGHTUSERDATA && lua_type(L, -1) == LUA_TNUMBER) {
-            lua_pushvalue(L, -2);
-            lua_pushinteger(L, kAncestorMark);
-            lua_rawset(L, to);
-        }
-        lua_pop(L, 1);
-    }
+// The key the kit's object at `index` was made as, or null for any other
+// value; read as bytes, so that any userdata may be asked.
+inline const void* stampedKeyAt(lua_State* L, int index) {
+    const auto* block = static_cast<const unsigned char*>(lua_touserdata(L, index));
+    // A light userdata's length is 0.
+    const std::size_t length = block ? lua_rawlen(L, index) : 0;
+    if (length < sizeof(CppObject) + sizeof(ObjectStamp))
+        return nullptr;
+    ObjectStamp stamp;
+    std::memcpy(&stamp, block + length - sizeof stamp, sizeof stamp);
+    return stamp.seal == sealOf(stamp.tableKey) ? stamp.tableKey : nullptr;
 }
 
-// Removes the down-cast cache entries (tables under light-userdata keys)
-// of the table at `index`.
-inline void clearDowncastCache(lua_State* L, int index) {
-    index = lua_absindex(L, index);
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0) {
-        const bool cached = lua_type(L, -2) == LUA_TLIGHTUSERDATA && lua_type(L, -1) == LUA_TTABLE;
-        lua_pop(L, 1);
-        if (cached) {
-            // Clearing a present field during a traversal is allowed.
-            lua_pushvalue(L, -1);
-            lua_pushnil(L);
-            lua_rawset(L, index);
-        }
-    }
+// Whether the table under `key` is the one under `classKey` or below it,
+// or (when `constKey` is not null) the const one or below that.
+inline bool keyIsOf(const void* key, const void* classKey, const void* constKey) {
+    return key == classKey || isOrExtends(key, classKey) || (constKey && isOrExtends(key, constKey));
 }
 
-// The wrapper of the object at `index` whose metatable is the table under
-// `classKey`, a table below it along "___super", or (when `constKey` is not
-// null) the const table or a table below that; an object whose finaliser
-// already ran is refused. With `exact` (finalisers) only the table itself is
-// accepted and a released wrapper is returned too, and anything else raises
-// the error of a member's wrong object. Raises the kit's errors: "expect
-// userdata, got %s" and "%s expected, got %s", as the argument error of a
-// slot counted from the bottom (raiseFetchError).
+// The wrapper of the object at `index` made as an object of the class under
+// `classKey` or below it, or (when `constKey` is not null) as a read-only
+// one; an object whose finaliser already ran is refused. With `exact`
+// (finalisers) only an object made as exactly that table's is accepted and
+// a released wrapper is returned too, and anything else raises the error of
+// a member's wrong object. Raises the kit's errors: "expect userdata, got
+// %s" and "%s expected, got %s", as the argument error of a slot counted
+// from the bottom (raiseFetchError).
 inline CppObject* fetchWrapper(lua_State* L, int index, const void* classKey, const void* constKey, bool exact = false) {
     const bool argument = detail::isArgumentSlot(index);
     index = lua_absindex(L, index);
-    if (lua_type(L, index) != LUA_TUSERDATA && !exact) {
+    const void* key = stampedKeyAt(L, index);
+    if (exact) {
+        // A finaliser is a member too: called by hand on anything else, it
+        // names itself as every member does.
+        if (key && key == classKey)
+            return static_cast<CppObject*>(lua_touserdata(L, index));
+        detail::raiseWrongSelf(L, index, classKey, nullptr);
+    }
+    if (key && keyIsOf(key, classKey, constKey)) {
+        auto* wrapper = static_cast<CppObject*>(lua_touserdata(L, index));
+        if (!wrapper->objectPtr())
+            luaL_error(L, "%s", kReleasedObjectText);
+        return wrapper;
+    }
+    if (lua_type(L, index) != LUA_TUSERDATA) {
         lua_pushfstring(L, "expect userdata, got %s", luaL_typename(L, index));
         detail::raiseFetchError(L, index, argument);
     }
-    if (!exact) {
-        if (lua_getmetatable(L, index)) {
-            bool accepted = lua_rawgetp(L, -1, classKey) != LUA_TNIL;
-            lua_pop(L, 1);
-            if (!accepted && constKey) {
-                accepted = lua_rawgetp(L, -1, constKey) != LUA_TNIL;
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 1);
-            if (accepted) {
-                auto* wrapper = static_cast<CppObject*>(lua_touserdata(L, index));
-                if (!wrapper->objectPtr())
-                    luaL_error(L, "%s", kReleasedObjectText);
-                return wrapper;
-            }
-        }
-        pushClassTable(L, classKey);
-        detail::raiseClassMismatch(L, index, argument);
-    }
-    // A finaliser is a member too: called by hand on anything else, it
-    // names itself as every member does.
-    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
-        lua_rawgetp(L, -1, classKey);
-        const bool own = lua_tointeger(L, -1) == kOwnMark;
-        lua_pop(L, 2);
-        if (own)
-            return static_cast<CppObject*>(lua_touserdata(L, index));
-    }
-    detail::raiseWrongSelf(L, index, classKey, nullptr);
+    pushClassTable(L, classKey);
+    detail::raiseClassMismatch(L, index, argument);
 }
 
 // Whether the value at `index` is an object of the class under `classKey`
 // or below it, or (with `constKey`) a read-only one; never raises, so that
 // an argument can be told apart from others before it is fetched.
 inline bool isObjectOf(lua_State* L, int index, const void* classKey, const void* constKey = nullptr) {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return false;
-    bool found = lua_rawgetp(L, -1, classKey) != LUA_TNIL;
-    lua_pop(L, 1);
-    if (!found && constKey) {
-        found = lua_rawgetp(L, -1, constKey) != LUA_TNIL;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return found;
+    const void* key = stampedKeyAt(L, index);
+    return key && keyIsOf(key, classKey, constKey);
 }
 
 // The wrapper of the object a member is called on (at `index`, the first
@@ -291,7 +271,8 @@ inline bool isObjectOf(lua_State* L, int index, const void* classKey, const void
 // `constKey`) a read-only one, not released. Anything else raises the
 // argument error of raiseWrongSelf, naming the member and the class.
 inline CppObject* fetchSelfWrapper(lua_State* L, int index, const void* classKey, const void* constKey) {
-    if (!isObjectOf(L, index, classKey, constKey))
+    const void* key = stampedKeyAt(L, index);
+    if (!key || !keyIsOf(key, classKey, constKey))
         detail::raiseWrongSelf(L, index, classKey, constKey);
     auto* wrapper = static_cast<CppObject*>(lua_touserdata(L, index));
     if (!wrapper->objectPtr())
@@ -318,22 +299,46 @@ inline void CppObject::typeError(lua_State* L, int index, const void* expectedCl
     detail::raiseClassMismatch(L, index, argument);
 }
 
+namespace detail {
+
+// One entry of a down-cast list: the test of one subclass, and the table
+// whose list it was made for, so that an entry a script moved into another
+// list is passed over.
+struct DowncastEntry {
+    const void* parent;
+    DowncastTest test;
+};
+
+// What the down-cast walk found for objects of one dynamic type, for each
+// of the tables (up to kStarts) they were pushed from: the key of the class
+// found, with its table as the user value of the same number. Kept in the
+// registry under the dynamic type and made again once any state's lists
+// grew (the process's down-cast generation), so that a push of an object
+// whose type was seen is two look-ups.
+struct DowncastMemo {
+    static constexpr int kStarts = 4;
+    const void* dynamicType = nullptr;
+    std::uint64_t generation = 0;
+    int count = 0;
+    int next = 0;
+    const void* start[kStarts] = {};
+    void* found[kStarts] = {};
+};
+
+inline std::atomic<std::uint64_t>& downcastGeneration() {
+    static std::atomic<std::uint64_t> generation{1};
+    return generation;
+}
+
+}  // namespace detail
+
 // Appends a subclass's tests to its parent's class and const down-cast lists
 // in this state and sets the parent's flags.
 inline void registerDowncast(lua_State* L, void* parentClassKey, void* parentConstKey, DowncastTest classTest,
                              DowncastTest constTest) {
     // New lists make earlier results stale for the parent and every class
     // above it, whose walks pass through the parent.
-    for (void* key : {parentClassKey, parentConstKey}) {
-        pushClassTable(L, key);
-        for (int depth = 0; depth < 256 && lua_istable(L, -1); ++depth) {
-            clearDowncastCache(L, -1);
-            lua_pushliteral(L, "___super");
-            lua_rawget(L, -2);
-            lua_remove(L, -2);
-        }
-        lua_pop(L, 1);
-    }
+    detail::downcastGeneration().fetch_add(1, std::memory_order_relaxed);
     const std::pair<void*, DowncastTest> lists[] = {{parentClassKey, classTest}, {parentConstKey, constTest}};
     for (const auto& [key, test] : lists) {
         pushClassTable(L, key);
@@ -346,8 +351,7 @@ inline void registerDowncast(lua_State* L, void* parentClassKey, void* parentCon
             lua_pushvalue(L, -2);
             lua_rawset(L, -4);
         }
-        auto* slot = static_cast<DowncastTest*>(lua_newuserdatauv(L, sizeof(DowncastTest), 0));
-        *slot = test;
+        pushSealed<detail::DowncastEntry>(L, detail::DowncastEntry{key, test});
         lua_rawseti(L, -2, static_cast<lua_Integer>(lua_rawlen(L, -2)) + 1);
         lua_pop(L, 2);
         markDowncasts(key);
@@ -355,28 +359,39 @@ inline void registerDowncast(lua_State* L, void* parentClassKey, void* parentCon
 }
 
 // The key of the most derived registered class of `object`, starting at the
-// table under `key` (the class of its static type).
+// table under `key` (the class of its static type). Only the tests the kit
+// made for each table are asked: a list holding anything else raises "down-
+// cast list of class<oxy.Actor> was changed". A key the state has no table
+// for ends the walk.
 inline void* findDowncastClass(lua_State* L, void* object, void* key) {
     while (hasDowncasts(key)) {
         lua_rawgetp(L, LUA_REGISTRYINDEX, key);
         luaL_checktype(L, -1, LUA_TTABLE);
         lua_pushliteral(L, "__downcast");
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
+        // None: this state has no subclass of it.
+        const int list = lua_rawget(L, -2);
+        if (list == LUA_TNIL) {
             lua_pop(L, 2);
             break;
         }
+        if (list != LUA_TTABLE)
+            luaL_error(L, "down-cast list of %s was changed", detail::tableTypeName(L, -2));
         void* found = nullptr;
         const lua_Integer count = static_cast<lua_Integer>(lua_rawlen(L, -1));
         for (lua_Integer i = 1; i <= count && !found; ++i) {
             lua_rawgeti(L, -1, i);
-            auto* test = static_cast<DowncastTest*>(lua_touserdata(L, -1));
-            if (test && *test)
-                found = (*test)(object, -1);
+            const auto* entry = toSealed<detail::DowncastEntry>(L, -1);
+            if (!entry || entry->parent != key)
+                luaL_error(L, "down-cast list of %s was changed", detail::tableTypeName(L, -3));
+            found = entry->test(object, -1);
             lua_pop(L, 1);
         }
         lua_pop(L, 2);
         if (!found)
+            break;
+        const bool known = lua_rawgetp(L, LUA_REGISTRYINDEX, found) == LUA_TTABLE;
+        lua_pop(L, 1);
+        if (!known)
             break;
         key = found;
     }
@@ -395,31 +410,60 @@ void* downcastTest(void* object, int) {
 }
 
 // Pushes the metatable for an object of `dynamicType` pushed from the class
-// under `start`: findDowncastClass, remembered in the start table per
-// dynamic type, since the walk's result depends only on that type and the
-// lists of this state.
-inline void pushDowncastMetatable(lua_State* L, void* object, void* start, const void* dynamicType) {
-    pushClassTable(L, start);
-    if (lua_rawgetp(L, -1, dynamicType) != LUA_TTABLE) {
+// under `start` and returns its key: findDowncastClass, remembered per
+// dynamic type and start (DowncastMemo), since the walk's result depends
+// only on them and the lists of this state.
+inline void* pushDowncastMetatable(lua_State* L, void* object, void* start, const void* dynamicType) {
+    using detail::DowncastMemo;
+    const std::uint64_t generation = detail::downcastGeneration().load(std::memory_order_relaxed);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, dynamicType);
+    DowncastMemo* memo = toSealed<DowncastMemo>(L, -1);
+    if (!memo || memo->dynamicType != dynamicType || memo->generation != generation) {
         lua_pop(L, 1);
-        pushClassTable(L, findDowncastClass(L, object, start));
+        DowncastMemo fresh;
+        fresh.dynamicType = dynamicType;
+        fresh.generation = generation;
+        memo = pushSealedWith<DowncastMemo>(L, DowncastMemo::kStarts, fresh);
         lua_pushvalue(L, -1);
-        lua_rawsetp(L, -3, dynamicType);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, dynamicType);
     }
+    int slot = 0;
+    while (slot < memo->count && memo->start[slot] != start)
+        ++slot;
+    if (slot < memo->count) {
+        if (lua_getiuservalue(L, -1, slot + 1) == LUA_TTABLE) {
+            lua_remove(L, -2);
+            return memo->found[slot];
+        }
+        lua_pop(L, 1);
+    } else if (memo->count < DowncastMemo::kStarts) {
+        slot = memo->count++;
+    } else {
+        slot = memo->next;
+        memo->next = (memo->next + 1) % DowncastMemo::kStarts;
+    }
+    void* found = findDowncastClass(L, object, start);
+    memo->start[slot] = start;
+    memo->found[slot] = found;
+    pushClassTable(L, found);
+    lua_pushvalue(L, -1);
+    lua_setiuservalue(L, -3, slot + 1);
     lua_remove(L, -2);
+    return found;
 }
 
-// Creates the userdata of a wrapper W(args...); `pushMetatable` pushes its
-// metatable. The memory is made first and the wrapper constructed only once
-// the metatable is found, so that a failed look-up leaves nothing to release.
-// While the state closes, the wrapper is held by its ClosingState and the
-// userdata borrows its object.
+// Creates the userdata of a wrapper W(args...) made as an object of the
+// table under the key that `pushMetatable` pushes and returns. The memory is
+// made first and the wrapper constructed only once the metatable is found,
+// so that a failed look-up leaves nothing to release. While the state
+// closes, the wrapper is held by its ClosingState and the userdata borrows
+// its object; the stamp stays at the userdata's end either way.
 template <class W, class PushMetatable, class... A>
 void pushWrapperWith(lua_State* L, PushMetatable pushMetatable, A&&... args) {
     static_assert(alignof(W) <= kUserdataAlignment, "wrapper too strictly aligned for a Lua userdata");
     static_assert(sizeof(CppObjectPtr) <= sizeof(W));
-    void* memory = lua_newuserdatauv(L, sizeof(W), 0);
-    pushMetatable();
+    auto* memory = static_cast<unsigned char*>(lua_newuserdatauv(L, stampedSize<W>(), 0));
+    const void* key = pushMetatable();
     if (ClosingState* closing = ClosingState::of(L)) {
         auto wrapper = std::make_unique<W>(std::forward<A>(args)...);
         new (memory) CppObjectPtr(wrapper->objectPtr());
@@ -427,13 +471,21 @@ void pushWrapperWith(lua_State* L, PushMetatable pushMetatable, A&&... args) {
     } else {
         new (memory) W(std::forward<A>(args)...);
     }
+    const ObjectStamp stamp{key, sealOf(key)};
+    std::memcpy(memory + sizeof(W), &stamp, sizeof stamp);
     lua_setmetatable(L, -2);
 }
 
 // Creates the userdata of a wrapper W(args...) with the metatable under `key`.
 template <class W, class... A>
 void pushWrapper(lua_State* L, void* key, A&&... args) {
-    pushWrapperWith<W>(L, [L, key] { pushClassTable(L, key); }, std::forward<A>(args)...);
+    pushWrapperWith<W>(
+        L,
+        [L, key] {
+            pushClassTable(L, key);
+            return key;
+        },
+        std::forward<A>(args)...);
 }
 
 // Pushes a class-typed pointer in a holder W, classified by the down-cast walk.
@@ -445,7 +497,7 @@ void pushClassified(lua_State* L, T* object, bool asConst, A&&... args) {
         if (hasDowncasts(start)) {
             U* plain = const_cast<U*>(object);
             pushWrapperWith<W>(
-                L, [L, plain, start] { pushDowncastMetatable(L, plain, start, &typeid(*plain)); },
+                L, [L, plain, start] { return pushDowncastMetatable(L, plain, start, &typeid(*plain)); },
                 std::forward<A>(args)...);
             return;
         }

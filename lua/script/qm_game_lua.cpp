@@ -19,23 +19,38 @@ const char kRusCombClass[] = "qm_game.poker_rus_comb_t";
 // A card argument keeps only the low 8 bits of its integer.
 Card checkCard(lua_State* L, int index) { return static_cast<Card>(luaL_checkinteger(L, index) & 0xFF); }
 
+// An object and whether its finaliser has run: a script can call "__gc"
+// by hand, on any value and more than once.
+template <class T>
+struct Held {
+    T object;
+    bool alive = true;
+};
+
 template <class T>
 T* checkObject(lua_State* L, const char* className) {
-    return static_cast<T*>(luaL_checkudata(L, 1, className));
+    auto* held = static_cast<Held<T>*>(luaL_checkudata(L, 1, className));
+    if (!held->alive)
+        luaL_error(L, "object was released");
+    return &held->object;
 }
 
 template <class T, class... Args>
 T* newObject(lua_State* L, const char* className, Args&&... args) {
-    void* block = lua_newuserdatauv(L, sizeof(T), 0);
-    T* object = new (block) T(std::forward<Args>(args)...);
+    void* block = lua_newuserdatauv(L, sizeof(Held<T>), 0);
+    auto* held = new (block) Held<T>{T(std::forward<Args>(args)...)};
     luaL_setmetatable(L, className);
-    return object;
+    return &held->object;
 }
 
-template <class T>
+// Only a userdata with exactly this class's metatable is destroyed, once.
+template <class T, const char* ClassName>
 int destroyObject(lua_State* L) {
-    // Only a userdata with exactly this class's metatable is destroyed.
-    static_cast<T*>(lua_touserdata(L, 1))->~T();
+    auto* held = static_cast<Held<T>*>(luaL_testudata(L, 1, ClassName));
+    if (held && held->alive) {
+        held->alive = false;
+        held->object.~T();
+    }
     return 0;
 }
 
@@ -261,9 +276,9 @@ void fillLuaPackage(lua_State* L, int table) {
     luaL_setfuncs(L, kLuaFunctions, 0);
     lua_pop(L, 1);
     const ClassDescription classes[] = {
-        {"deck_t", kDeckClass, kDeckMethods, luaDeckNew, destroyObject<lua_deck_t>, nullptr, 0},
-        {"poker_comb_t", kCombClass, kCombMethods, luaCombNew, destroyObject<lua_poker_comb_t>, nullptr, 0},
-        {"poker_rus_comb_t", kRusCombClass, kRusCombMethods, luaRusCombNew, destroyObject<lua_poker_rus_comb_t>,
+        {"deck_t", kDeckClass, kDeckMethods, luaDeckNew, destroyObject<lua_deck_t, kDeckClass>, nullptr, 0},
+        {"poker_comb_t", kCombClass, kCombMethods, luaCombNew, destroyObject<lua_poker_comb_t, kCombClass>, nullptr, 0},
+        {"poker_rus_comb_t", kRusCombClass, kRusCombMethods, luaRusCombNew, destroyObject<lua_poker_rus_comb_t, kRusCombClass>,
          kCombCodes, sizeof kCombCodes / sizeof kCombCodes[0]},
     };
     for (const ClassDescription& description : classes)

@@ -23,6 +23,7 @@ enum class CoreApiStep : int {
     Utf8 = 6,           // the global utf8
     StopCheck = 7,      // the operator's stop: the watch, debug.sethook beside it, os.exit
     Print = 8,          // print and io's standard output in the engine log's order
+    Guards = 9,         // load of text only; the debug library's writes into native state refused
 };
 
 using CoreApiInstaller = std::function<void(LuaContext&)>;

@@ -41,20 +41,15 @@ function kitClasses()
     return classes
 end
 
--- The key a class or const table marks itself with (objects of it or below
--- carry it in their metatable).
-function ownMark(t)
-    for key, value in next, t do
-        if type(key) == "userdata" and value == 2 then return key end
-    end
-end
-
 -- The first of the objects that the class refuses: of no class below it.
 function foreignObject(class, objects)
-    local marks = {ownMark(class.class), ownMark(class.const)}
     for _, object in ipairs(objects) do
-        local metatable = getmetatable(object)
-        if rawget(metatable, marks[1]) == nil and rawget(metatable, marks[2]) == nil then return object end
+        local t, below = getmetatable(object), false
+        while type(t) == "table" and not below do
+            below = t == class.class or t == class.const
+            t = rawget(t, "___super")
+        end
+        if not below then return object end
     end
 end
 )lua";

@@ -43,6 +43,11 @@ const std::vector<LeftOut> kLeftOut = {
     {"oxy.osExecute", "starts the desktop's opener, a host process, on the text given"},
     {"oxy.sdl.showMessageBox", "a modal message box waits for a person to press a button"},
     {"oxy.sdl.showSimpleMessageBox", "a modal message box waits for a person to press a button"},
+    {"debug.setmetatable", "changes the metatable of a whole type, the strings' the sweep itself reads with"},
+    {"debug.setlocal", "changes the locals of the sweep's own frames"},
+    {"debug.setupvalue", "changes the upvalues of the sweep's own functions"},
+    {"loadfile", "without a file name reads the terminal's standard input, which waits"},
+    {"dofile", "without a file name reads the terminal's standard input, which waits"},
 };
 
 // Calls made after all others, with the reason: their effect is global and

@@ -51,14 +51,16 @@ TEST(DowncastWalk, ListsHoldOneTestPerDirectSubclassInInitOrder) {
         ASSERT_TRUE(lua_istable(L, -1));
         EXPECT_EQ(lua_rawlen(L, -1), 2u);  // Circle, then Square
         lua_rawgeti(L, -1, 1);
-        auto* test = static_cast<LuaIntf::DowncastTest*>(lua_touserdata(L, -1));
-        ASSERT_NE(test, nullptr);
+        const auto* entry = LuaIntf::toSealed<LuaIntf::detail::DowncastEntry>(L, -1);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->parent, key);
+        const LuaIntf::DowncastTest test = entry->test;
         kit_test::Ring ring;
         kit_test::Square square;
         const bool isConst = key == LuaIntf::constKeyOf<kit_test::Shape>();
-        EXPECT_EQ((*test)(static_cast<kit_test::Shape*>(&ring), -1),
+        EXPECT_EQ(test(static_cast<kit_test::Shape*>(&ring), -1),
                   isConst ? LuaIntf::constKeyOf<kit_test::Circle>() : LuaIntf::classKeyOf<kit_test::Circle>());
-        EXPECT_EQ((*test)(static_cast<kit_test::Shape*>(&square), -1), nullptr);
+        EXPECT_EQ(test(static_cast<kit_test::Shape*>(&square), -1), nullptr);
         lua_pop(L, 3);
     }
 }

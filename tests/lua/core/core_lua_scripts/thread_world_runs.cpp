@@ -22,7 +22,7 @@ TEST_P(ThreadWorldScript, Runs) {
     EXPECT_EQ(failure, "") << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(LuaScripts, ThreadWorldScript, testing::Values("utils_json_edges.lua"),
+INSTANTIATE_TEST_SUITE_P(LuaScripts, ThreadWorldScript, testing::Values("utils_json_edges.lua", "text_chunks.lua"),
                          luaUnit::testing::scriptCaseName);
 
 }  // namespace
