@@ -17,6 +17,7 @@
 
 #include "app/all_bindings.h"
 #include "app/host_frame.h"
+#include "app/host_heap.h"
 #include "app/host_lua_links.h"
 #include "app/host_outage.h"
 #include "app/host_services.h"
@@ -235,6 +236,7 @@ void startAgainInPlace(char** argv) {
 
 int runProcess(int argc, char** argv) {
     // While no other thread runs.
+    keepFreedHeap();
     script::takeInstallationFolder();
     installStopSignal();
     base::logging::setUp();
