@@ -1,5 +1,7 @@
 #include "engine/core/rng.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -164,10 +166,25 @@ inline uint32_t sharedBelow(uint32_t range) {
 
 }  // namespace
 
+namespace {
+
+// One value of the system's random source: the kernel's, read directly (a
+// standard random device costs some 20 us to set up, and the first draw's
+// self-test asks for 30 values, on the terminal's first frame); the
+// standard device where the call is refused.
+uint32_t systemRandomValue() {
+    uint32_t value = 0;
+    if (getrandom(&value, sizeof value, 0) == ssize_t(sizeof value))
+        return value;
+    std::random_device device("default");
+    return device();
+}
+
+}  // namespace
+
 uint32_t deviceSeed() {
     for (;;) {
-        std::random_device device("default");
-        uint32_t value = device();
+        const uint32_t value = systemRandomValue();
         if (value != 0)
             return value;
     }

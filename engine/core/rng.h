@@ -51,7 +51,7 @@ int32_t uniformInt(rng_data_t_* generator, int32_t a, int32_t b);
 // Uniform in [0, 1) with 53 random bits from two consecutive outputs.
 double uniformReal(rng_data_t_* generator);
 
-// A non-zero 32-bit value from a fresh random device.
+// A non-zero 32-bit value from the system's random source, read afresh each time.
 uint32_t deviceSeed();
 // True when the random device varies and a seeded generator reproduces the reference outputs.
 bool selfTest();
