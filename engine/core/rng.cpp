@@ -164,10 +164,6 @@ inline uint32_t sharedBelow(uint32_t range) {
     return q;
 }
 
-}  // namespace
-
-namespace {
-
 // One value of the system's random source: the kernel's, read directly (a
 // standard random device costs some 20 us to set up, and the first draw's
 // self-test asks for 30 values, on the terminal's first frame); the
