@@ -25,18 +25,23 @@ void seedState(rng_data_t_* g, uint32_t seed) {
     g->index = kStateWords;
 }
 
-// Regenerates all 624 words in place (the MT19937 twist).
+// Regenerates all 624 words in place (the MT19937 twist), word after word:
+// the words from 227 on are made from words already regenerated, as the
+// algorithm's modular indices give them, here without a division each.
 void twist(rng_data_t_* g) {
     constexpr int kShift = 397;
     constexpr uint32_t kMatrix = 0x9908B0DFu;
     uint32_t* s = g->state;
-    for (int i = 0; i < kStateWords; ++i) {
-        uint32_t y = (s[i] & 0x80000000u) | (s[(i + 1) % kStateWords] & 0x7FFFFFFFu);
-        uint32_t next = s[(i + kShift) % kStateWords] ^ (y >> 1);
-        if (y & 1u)
-            next ^= kMatrix;
-        s[i] = next;
-    }
+    const auto next = [](uint32_t word, uint32_t following, uint32_t far) {
+        const uint32_t y = (word & 0x80000000u) | (following & 0x7FFFFFFFu);
+        return far ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+    };
+    int i = 0;
+    for (; i < kStateWords - kShift; ++i)
+        s[i] = next(s[i], s[i + 1], s[i + kShift]);
+    for (; i < kStateWords - 1; ++i)
+        s[i] = next(s[i], s[i + 1], s[i + kShift - kStateWords]);
+    s[kStateWords - 1] = next(s[kStateWords - 1], s[0], s[kShift - 1]);
 }
 
 uint32_t temper(uint32_t y) {
@@ -141,9 +146,21 @@ void refill(ThreadBlock& block) {
     Shared& s = ensureShared();
     std::lock_guard<std::mutex> global(s.globalMutex);
     std::lock_guard<std::mutex> lock(s.generator->mutex);
-    catchUp(s.generator);
-    for (uint32_t& word : block.words)
-        word = drawLocked(s.generator);
+    rng_data_t_* g = s.generator;
+    catchUp(g);
+    // The state's words in runs, each run tempered in one loop.
+    int taken = 0;
+    while (taken < kThreadBlockWords) {
+        if (g->index >= kStateWords) {
+            twist(g);
+            g->index = 0;
+        }
+        const int run = std::min(kThreadBlockWords - taken, kStateWords - g->index);
+        for (int i = 0; i < run; ++i)
+            block.words[taken + i] = temper(g->state[g->index + i]);
+        g->index += run;
+        taken += run;
+    }
     block.next = 0;
 }
 

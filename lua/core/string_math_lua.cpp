@@ -118,7 +118,10 @@ constexpr lua_Integer kHighestBound = UINT32_MAX;
 constexpr lua_Integer kWidestSpan = UINT32_MAX;  // upper - lower
 
 lua_Integer checkBound(lua_State* L, int index) {
-    const lua_Integer bound = luaL_checkinteger(L, index);
+    int isInteger = 0;
+    lua_Integer bound = lua_tointegerx(L, index, &isInteger);
+    if (!isInteger)
+        bound = luaL_checkinteger(L, index);  // Lua's own error for the argument
     luaL_argcheck(L, bound >= kLowestBound && bound <= kHighestBound, index, "bound beyond 32 bits");
     return bound;
 }
