@@ -17,6 +17,7 @@
 
 #include "app/all_bindings.h"
 #include "app/host_frame.h"
+#include "app/host_heap.h"
 #include "app/host_lua_links.h"
 #include "app/host_outage.h"
 #include "app/host_services.h"
@@ -253,6 +254,7 @@ int startAgainInPlace(char** argv, int ended) {
 
 int runProcess(int argc, char** argv) {
     // While no other thread runs.
+    keepFreedHeap();
     script::takeInstallationFolder();
     installStopSignal();
     base::logging::setUp();

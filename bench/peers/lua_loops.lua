@@ -290,6 +290,75 @@ local function jsonRoundTrip()
     return #text
 end
 
+-- A slot game's draws: math.random(1, 6) five million times (the terminal's
+-- generator in its worlds, Lua's own in the stock interpreter).
+local function randomNumbers()
+    local random = math.random
+    local sum = 0
+    for _ = 1, 5000000 do sum = sum + random(1, 6) end
+    assert(sum > 17400000 and sum < 17600000, "random numbers summed " .. sum)
+    return sum
+end
+
+-- A value serialiser of the kind games use to save their state, written as
+-- the published ones are: keys sorted by a padded text of each (numbers
+-- before strings, digits padded so that 10 sorts after 9), strings as %q,
+-- numbers at full precision, nested tables indented, the text made of
+-- parts joined with table.concat; over 2,000 records, 20 times.
+local function serialiserOf()
+    local order = {number = "a", string = "b"}
+    local function padded(digits) return ("%012d"):format(tonumber(digits)) end
+    local function sortText(key) return (order[type(key)] or "z") .. tostring(key):gsub("%d+", padded) end
+    local function write(value, indent, out)
+        local kind = type(value)
+        if kind == "string" then
+            out[#out + 1] = ("%q"):format(value)
+        elseif kind == "number" then
+            out[#out + 1] = math.type(value) == "integer" and tostring(value) or ("%.17g"):format(value)
+        elseif kind ~= "table" then
+            out[#out + 1] = tostring(value)
+        else
+            local keys = {}
+            for key in pairs(value) do keys[#keys + 1] = key end
+            table.sort(keys, function(a, b) return sortText(a) < sortText(b) end)
+            local inner = indent .. "  "
+            out[#out + 1] = "{\n"
+            for _, key in ipairs(keys) do
+                out[#out + 1] = inner
+                if type(key) == "string" and key:match("^[%a_][%w_]*$") then
+                    out[#out + 1] = key
+                else
+                    out[#out + 1] = "["
+                    write(key, inner, out)
+                    out[#out + 1] = "]"
+                end
+                out[#out + 1] = " = "
+                write(value[key], inner, out)
+                out[#out + 1] = ",\n"
+            end
+            out[#out + 1] = indent .. "}"
+        end
+    end
+    return function(value)
+        local out = {}
+        write(value, "", out)
+        return table.concat(out)
+    end
+end
+
+local function serialiser()
+    local serialise = serialiserOf()
+    local records = {}
+    for i = 1, 2000 do
+        records[i] = {id = i, name = "player " .. i, credit = i * 0.25, wins = {i % 7, i % 11, i % 13},
+                      active = i % 2 == 0, last = {reel = i % 5 + 1, stop = i % 32, [10] = "ten"}}
+    end
+    local length = 0
+    for _ = 1, 20 do length = #serialise(records) end
+    assert(length > 400000, "serialised " .. length)
+    return length
+end
+
 -- A frame's collector step, `collectgarbage("step")`, beside 20,000 live
 -- tables; then full collections beside them.
 local function stepsBesideLiveTables(steps)
@@ -324,6 +393,8 @@ local loops = {
     {"distinct strings", distinctStrings},
     {"coroutine switches", coroutineSwitches},
     {"errors raised", errorsRaised},
+    {"random numbers", randomNumbers},
+    {"serialiser", serialiser},
     {"sieve", sieve},
     {"graph search", graphSearch},
     {"binary trees", binaryTrees},

@@ -1,6 +1,10 @@
 #include "engine/core/rng.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <random>
 #include <stdexcept>
 
@@ -21,18 +25,23 @@ void seedState(rng_data_t_* g, uint32_t seed) {
     g->index = kStateWords;
 }
 
-// Regenerates all 624 words in place (the MT19937 twist).
+// Regenerates all 624 words in place (the MT19937 twist), word after word:
+// the words from 227 on are made from words already regenerated, as the
+// algorithm's modular indices give them, here without a division each.
 void twist(rng_data_t_* g) {
     constexpr int kShift = 397;
     constexpr uint32_t kMatrix = 0x9908B0DFu;
     uint32_t* s = g->state;
-    for (int i = 0; i < kStateWords; ++i) {
-        uint32_t y = (s[i] & 0x80000000u) | (s[(i + 1) % kStateWords] & 0x7FFFFFFFu);
-        uint32_t next = s[(i + kShift) % kStateWords] ^ (y >> 1);
-        if (y & 1u)
-            next ^= kMatrix;
-        s[i] = next;
-    }
+    const auto next = [](uint32_t word, uint32_t following, uint32_t far) {
+        const uint32_t y = (word & 0x80000000u) | (following & 0x7FFFFFFFu);
+        return far ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+    };
+    int i = 0;
+    for (; i < kStateWords - kShift; ++i)
+        s[i] = next(s[i], s[i + 1], s[i + kShift]);
+    for (; i < kStateWords - 1; ++i)
+        s[i] = next(s[i], s[i + 1], s[i + kShift - kStateWords]);
+    s[kStateWords - 1] = next(s[kStateWords - 1], s[0], s[kShift - 1]);
 }
 
 uint32_t temper(uint32_t y) {
@@ -52,18 +61,26 @@ uint32_t drawLocked(rng_data_t_* g) {
     return temper(g->state[g->index++]);
 }
 
-// The pause waits on the generator's mutex, which it gives up meanwhile, so
-// that destroy() ends it at once instead of waiting it out.
-void cycleThread(rng_data_t_* g, std::chrono::milliseconds cyclePause) {
-    std::unique_lock<std::mutex> lock(g->mutex);
-    while (!g->stop) {
-        if (g->index < kStateWords) {
-            ++g->index;  // skipped untempered
-        } else {
+// Moves the sequence on by the pauses passed since it last moved, as a
+// thread skipping one position per pause would have; the caller holds the
+// generator's mutex.
+void catchUp(rng_data_t_* g) {
+    if (!g->movesWithTime)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t passed = (now - g->moved) / g->cyclePause;
+    if (passed <= 0)
+        return;
+    g->moved += passed * g->cyclePause;
+    int64_t skip = std::min(passed, kLargestCatchUp);
+    while (skip > 0) {
+        if (g->index >= kStateWords) {
             twist(g);
-            g->index = 1;
+            g->index = 0;  // the skip below counts word 0 as consumed
         }
-        g->stopped.wait_for(lock, cyclePause, [g] { return g->stop; });
+        const int64_t step = std::min<int64_t>(skip, kStateWords - g->index);
+        g->index += static_cast<int32_t>(step);
+        skip -= step;
     }
 }
 
@@ -113,45 +130,98 @@ Shared& ensureShared() {
     return h.shared;
 }
 
+double composeReal(uint32_t x1, uint32_t x2) {
+    return ((x1 >> 5) * 67108864.0 + (x2 >> 6)) * (1.0 / 9007199254740992.0);
+}
+
+// The outputs a thread took from the shared generator and has not used yet.
+struct ThreadBlock {
+    uint32_t words[kThreadBlockWords];
+    int next = kThreadBlockWords;
+};
+thread_local ThreadBlock threadBlock;
+
+// Takes the next block of the shared sequence, moved on with time first.
+void refill(ThreadBlock& block) {
+    Shared& s = ensureShared();
+    std::lock_guard<std::mutex> global(s.globalMutex);
+    std::lock_guard<std::mutex> lock(s.generator->mutex);
+    rng_data_t_* g = s.generator;
+    catchUp(g);
+    // The state's words in runs, each run tempered in one loop.
+    int taken = 0;
+    while (taken < kThreadBlockWords) {
+        if (g->index >= kStateWords) {
+            twist(g);
+            g->index = 0;
+        }
+        const int run = std::min(kThreadBlockWords - taken, kStateWords - g->index);
+        for (int i = 0; i < run; ++i)
+            block.words[taken + i] = temper(g->state[g->index + i]);
+        g->index += run;
+        taken += run;
+    }
+    block.next = 0;
+}
+
+inline uint32_t sharedDraw() {
+    ThreadBlock& block = threadBlock;
+    if (block.next == kThreadBlockWords)
+        refill(block);
+    return block.words[block.next++];
+}
+
+// Uniform in [0, range) by down-scaling and rejection, as uniformInt draws.
+inline uint32_t sharedBelow(uint32_t range) {
+    const uint32_t scale = 4294967295u / range;
+    uint32_t q;
+    do {
+        q = sharedDraw() / scale;
+    } while (q >= range);
+    return q;
+}
+
+// One value of the system's random source: the kernel's, read directly (a
+// standard random device costs some 20 us to set up, and the first draw's
+// self-test asks for 30 values, on the terminal's first frame); the
+// standard device where the call is refused.
+uint32_t systemRandomValue() {
+    uint32_t value = 0;
+    if (getrandom(&value, sizeof value, 0) == ssize_t(sizeof value))
+        return value;
+    std::random_device device("default");
+    return device();
+}
+
 }  // namespace
 
 uint32_t deviceSeed() {
     for (;;) {
-        std::random_device device("default");
-        uint32_t value = device();
+        const uint32_t value = systemRandomValue();
         if (value != 0)
             return value;
     }
 }
 
-rng_data_t_* create(uint32_t seed, bool withThread, std::chrono::milliseconds cyclePause) {
+rng_data_t_* create(uint32_t seed, bool movesWithTime, std::chrono::milliseconds cyclePause) {
     auto* g = new rng_data_t_;
     try {
         seedState(g, seed != 0 ? seed : deviceSeed());
-        if (withThread)
-            g->cycler = std::thread(cycleThread, g, cyclePause);
     } catch (...) {
         delete g;
         throw;
     }
+    g->movesWithTime = movesWithTime;
+    g->cyclePause = std::max<std::chrono::steady_clock::duration>(cyclePause, std::chrono::milliseconds(1));
+    g->moved = std::chrono::steady_clock::now();
     return g;
 }
 
-void destroy(rng_data_t_* generator) {
-    if (!generator)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(generator->mutex);
-        generator->stop = true;
-    }
-    generator->stopped.notify_all();
-    if (generator->cycler.joinable())
-        generator->cycler.join();
-    delete generator;
-}
+void destroy(rng_data_t_* generator) { delete generator; }
 
 uint32_t nextUInt32(rng_data_t_* generator) {
     std::lock_guard<std::mutex> lock(generator->mutex);
+    catchUp(generator);
     return drawLocked(generator);
 }
 
@@ -160,6 +230,7 @@ int32_t uniformInt(rng_data_t_* generator, int32_t a, int32_t b) {
         return b;
     uint32_t range = static_cast<uint32_t>(b) - static_cast<uint32_t>(a) + 1u;
     std::lock_guard<std::mutex> lock(generator->mutex);
+    catchUp(generator);
     if (range == 0)  // all 2^32 values: every raw output is already uniform
         return static_cast<int32_t>(drawLocked(generator));
     uint32_t scale = 4294967295u / range;
@@ -174,10 +245,11 @@ double uniformReal(rng_data_t_* generator) {
     uint32_t x1, x2;
     {
         std::lock_guard<std::mutex> lock(generator->mutex);
+        catchUp(generator);
         x1 = drawLocked(generator);
         x2 = drawLocked(generator);
     }
-    return ((x1 >> 5) * 67108864.0 + (x2 >> 6)) * (1.0 / 9007199254740992.0);
+    return composeReal(x1, x2);
 }
 
 bool selfTest() {
@@ -203,28 +275,41 @@ Shared& instance() { return ensureShared(); }
 void init() { ensureShared(); }
 
 int32_t randomInt(int32_t a, int32_t b) {
-    Shared& s = ensureShared();
-    std::lock_guard<std::mutex> lock(s.globalMutex);
     if (a > b)
         throw std::invalid_argument("rng arg: b < a");
-    return uniformInt(s.generator, a, b);
+    if (a == b)
+        return b;
+    const uint32_t range = static_cast<uint32_t>(b) - static_cast<uint32_t>(a) + 1u;
+    if (range == 0)  // all 2^32 values: every raw output is already uniform
+        return static_cast<int32_t>(sharedDraw());
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + sharedBelow(range));
+}
+
+int64_t randomSpan(int64_t a, int64_t b) {
+    if (a > b)
+        throw std::invalid_argument("rng arg: b < a");
+    if (static_cast<uint64_t>(b) - static_cast<uint64_t>(a) > UINT32_MAX)
+        throw std::invalid_argument("rng arg: range");
+    if (a == b)
+        return b;
+    const auto range = static_cast<uint32_t>(static_cast<uint64_t>(b) - static_cast<uint64_t>(a) + 1u);
+    return a + (range == 0 ? sharedDraw() : sharedBelow(range));
 }
 
 double randomReal() {
-    Shared& s = ensureShared();
-    std::lock_guard<std::mutex> lock(s.globalMutex);
-    return uniformReal(s.generator);
+    ThreadBlock& block = threadBlock;
+    // Both halves from one block, so that they are consecutive outputs.
+    if (block.next > kThreadBlockWords - 2)
+        refill(block);
+    const uint32_t x1 = block.words[block.next++];
+    const uint32_t x2 = block.words[block.next++];
+    return composeReal(x1, x2);
 }
 
 uint64_t random64() {
-    Shared& s = instance();
-    auto draw = [&s](int32_t top) {
-        std::lock_guard<std::mutex> lock(s.globalMutex);
-        return static_cast<uint64_t>(uniformInt(s.generator, 0, top));
-    };
-    uint64_t h = draw(16777215);
-    uint64_t m = draw(16777215);
-    uint64_t l = draw(65535);
+    const auto h = static_cast<uint64_t>(randomInt(0, 16777215));
+    const auto m = static_cast<uint64_t>(randomInt(0, 16777215));
+    const auto l = static_cast<uint64_t>(randomInt(0, 65535));
     return (h << 40) + (m << 16) + l;
 }
 

@@ -2,6 +2,7 @@
 // GPU object around a loss of the GL context.
 #include <pthread.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -94,6 +95,20 @@ void setGlAttributes(const InitOptions& o) {
     setAttributeIfSet(SDL_GL_DOUBLEBUFFER, o.doubleBuffer);
 }
 
+// Frames held to the display's rate where the swap holds none of them.
+void startSwapRateLimit(int askedInterval) {
+    PlatformState& state = PlatformState::instance();
+    state.swapLimit.stop();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!SwapRateLimit::needed(driver ? driver : "", askedInterval, SDL_GL_GetSwapInterval()))
+        return;
+    SDL_DisplayMode mode{};
+    const int rate = SDL_GetWindowDisplayMode(state.window, &mode) == 0 ? mode.refresh_rate : 0;
+    state.swapLimit.start(rate);
+    logFormattedLine("frames held to %d a second (display rate %d): the swap gives no vertical sync",
+                     int(std::chrono::seconds(1) / state.swapLimit.period()), rate);
+}
+
 bool fail(std::string& error, const char* what) {
     error = std::string(what) + SDL_GetError();
     log::error(error);
@@ -172,6 +187,7 @@ bool init(const InitOptions* options, std::string& error) {
     if (o.swapInterval >= -1)
         SDL_GL_SetSwapInterval(o.swapInterval);
     PlatformState::instance().pacer.start(o.framesInFlight, FramePacer::loadCurrentContextCalls());
+    startSwapRateLimit(o.swapInterval);
     if (o.fullScreen)
         toggleFullscreen(-1);
 
@@ -232,6 +248,7 @@ void release() {
 
     if (PlatformState::instance().context) {
         PlatformState::instance().pacer.stop();
+        PlatformState::instance().swapLimit.stop();
         SDL_GL_DeleteContext(PlatformState::instance().context);
         PlatformState::instance().context = nullptr;
     }

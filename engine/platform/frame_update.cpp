@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -211,8 +212,13 @@ void swapDisplayBuffers(SDL_Window* window) {
         throw std::runtime_error("SDL_GL_MakeCurrent");
     }
     SDL_GL_SwapWindow(window);
-    detail::PlatformState::instance().pacer.afterSwap();
+    detail::PlatformState& state = detail::PlatformState::instance();
+    state.pacer.afterSwap();
     IVideoDriver::_stats.duration = getTimeMS() - IVideoDriver::_stats.start;
+    // Where the swap itself waits for no vertical sync, the frame's turn.
+    const SwapRateLimit::Clock::duration wait = state.swapLimit.afterSwap(SwapRateLimit::Clock::now());
+    if (wait > SwapRateLimit::Clock::duration::zero())
+        std::this_thread::sleep_for(wait);
 }
 
 }  // namespace engine::platform

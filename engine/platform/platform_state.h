@@ -8,6 +8,7 @@
 #include "engine/core/rect.h"
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/init_options.h"
+#include "engine/platform/swap_rate_limit.h"
 #include "engine/scene/event_dispatcher.h"
 
 namespace engine::platform::detail {
@@ -21,6 +22,7 @@ struct PlatformState {
     intrusive_ptr<EventDispatcher> dispatcher;
     InitOptions options;
     FramePacer pacer;
+    SwapRateLimit swapLimit;
     bool mouseApi = true;
     bool touchApi = false;
     bool active = true;

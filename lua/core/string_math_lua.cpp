@@ -111,32 +111,40 @@ int replaceLua(lua_State* L) {
     return 1;
 }
 
-// A bound as the generator takes it; a wider value is refused with the
-// argument's error rather than cut to its low bits.
-bool fitsInt32(lua_Integer value) { return value >= INT32_MIN && value <= INT32_MAX; }
+// Bounds the generator takes: signed or unsigned 32-bit values, at most
+// 2^32 values from the lower to the upper.
+constexpr lua_Integer kLowestBound = INT32_MIN;
+constexpr lua_Integer kHighestBound = UINT32_MAX;
+constexpr lua_Integer kWidestSpan = UINT32_MAX;  // upper - lower
 
-int randomLua(lua_State* L) {
+lua_Integer checkBound(lua_State* L, int index) {
+    int isInteger = 0;
+    lua_Integer bound = lua_tointegerx(L, index, &isInteger);
+    if (!isInteger)
+        bound = luaL_checkinteger(L, index);  // Lua's own error for the argument
+    luaL_argcheck(L, bound >= kLowestBound && bound <= kHighestBound, index, "bound beyond 32 bits");
+    return bound;
+}
+
+int drawRandom(lua_State* L) {
     // As Lua's own: a third bound is a mistake, not ignored.
     if (lua_gettop(L) > 2)
-        throw std::runtime_error("wrong number of arguments");
-    if (lua_isnoneornil(L, 1) && lua_isnoneornil(L, 2)) {
-        lua_pushnumber(L, rng::randomReal());
-        return 1;
-    }
+        return luaL_error(L, "wrong number of arguments");
     if (lua_isnoneornil(L, 2)) {
-        const lua_Integer upper = luaL_checkinteger(L, 1);
-        if (upper <= 0 || !fitsInt32(upper))
-            throw std::runtime_error("arg 1");
-        lua_pushinteger(L, rng::randomInt(1, int32_t(upper)));
+        if (lua_isnoneornil(L, 1)) {
+            lua_pushnumber(L, rng::randomReal());
+            return 1;
+        }
+        const lua_Integer upper = checkBound(L, 1);
+        luaL_argcheck(L, upper > 0, 1, "interval is empty");
+        lua_pushinteger(L, rng::randomSpan(1, upper));
         return 1;
     }
-    const lua_Integer lower = luaL_checkinteger(L, 1);
-    const lua_Integer upper = luaL_checkinteger(L, 2);
-    if (!fitsInt32(lower))
-        throw std::runtime_error("arg 1");
-    if (upper < lower || !fitsInt32(upper))
-        throw std::runtime_error("arg 2");
-    lua_pushinteger(L, rng::randomInt(int32_t(lower), int32_t(upper)));
+    const lua_Integer lower = checkBound(L, 1);
+    const lua_Integer upper = checkBound(L, 2);
+    luaL_argcheck(L, upper >= lower, 2, "interval is empty");
+    luaL_argcheck(L, upper - lower <= kWidestSpan, 2, "interval beyond 2^32 values");
+    lua_pushinteger(L, rng::randomSpan(lower, upper));
     return 1;
 }
 
@@ -154,7 +162,10 @@ void installStringAndMath(luaUnit::LuaContext& context) {
     }
     const LuaIntf::LuaRef math = globals.rawget("math");
     if (math.isTable())
-        math.rawsetFunction("random", &randomLua);
+        // A lambda capturing nothing is bound as a light C function: the call
+        // reads no upvalue. The generator's own failure (its self-test at the
+        // first draw) leaves through the kit's guard as a Lua error.
+        math.rawsetFunction("random", [](lua_State* L) { return drawRandom(L); });
 }
 
 }  // namespace lua::core

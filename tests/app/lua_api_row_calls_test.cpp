@@ -780,6 +780,14 @@ const RowCall kRowCalls[] = {
      "local first = draws()\n"
      "math.randomseed(42)\n"
      "assert(draws() ~= first)"},
+    {"math.random", "n < m raises \"bad argument #2 to 'random' (interval is empty)\"",
+     "local ok, message = pcall(function() return math.random(6, 5) end)\n"
+     "assert(not ok and message:find(\"^%[string \\\"[^\\\"]*\\\"%]:%d+: bad argument #2 to 'random' %(interval is empty%)$\"), message)"},
+    {"math.random", "bounds are signed or unsigned 32-bit integers (−2147483648 … 4294967295)",
+     "assert(math.random(4294967295, 4294967295) == 4294967295 and math.random(-2147483648, -2147483648) == -2147483648)\n"
+     "local v = math.random(0, 4294967295)\n"
+     "assert(v >= 0 and v <= 4294967295)\n"
+     "assert(not pcall(math.random, 4294967296) and not pcall(math.random, -2147483649, 0))"},
     {"math.random", "a third argument raises \"wrong number of arguments\"",
      "local ok, message = pcall(math.random, 1, 2, 3)\n"
      "assert(not ok and message == 'wrong number of arguments', message)"},

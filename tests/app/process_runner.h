@@ -143,6 +143,11 @@ public:
             std::string exeText = exe.string();
             argv.push_back(exeText.data());
             std::vector<std::string> copies = args;
+            // The terminal's frames unpaced, as a benchmark asks for them: the
+            // off-screen driver gives no vertical sync, and the tests wait for
+            // frames, not for a display's rate (the probe's build asks so itself).
+            if (program == "quva")
+                copies.push_back("gl_swap_interval=0");
             for (std::string& a : copies)
                 argv.push_back(a.data());
             argv.push_back(nullptr);

@@ -46,7 +46,9 @@ TEST(ProcessUpdate, AStagedBuildIsStartedAndTheTerminalEndsWithOne) {
         EXPECT_EQ(countLines(r.out, "update: build 139 runs in place of this one, which ends with exit code 1"), 1)
             << r.out;
         ASSERT_TRUE(waitForFile(folder.path() / "started.txt")) << r.out;
-        EXPECT_EQ(folder.read("started.txt"), ".\nscreenW=640 \n");
+        // The old build's argument text as it was given: the test's own and
+        // the runner's (frames unpaced).
+        EXPECT_EQ(folder.read("started.txt"), ".\nscreenW=640 gl_swap_interval=0 \n");
     }
 }
 

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/host_frame.h"
@@ -791,5 +792,14 @@ void* realloc(void* block, size_t size) {
 
 int main(int argc, char** argv) {
     installProbe();
-    return host::runProcess(argc, argv);
+    // Frames unpaced, as the tests and benchmarks count them: the off-screen
+    // driver gives no vertical sync, and the terminal would hold its frames
+    // to a display's rate. Before the caller's own arguments, which may ask
+    // otherwise (an update's "." mark stays first).
+    std::vector<char*> args(argv, argv + argc);
+    static char unpaced[] = "gl_swap_interval=0";
+    const auto at = args.begin() + (argc > 1 && std::string_view(argv[1]) == "." ? 2 : 1);
+    args.insert(at, unpaced);
+    args.push_back(nullptr);
+    return host::runProcess(int(args.size()) - 1, args.data());
 }

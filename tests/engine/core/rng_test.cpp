@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -61,31 +65,56 @@ TEST(Mt19937, DeviceSeedIsNeverZeroAndVaries) {
     EXPECT_GT(seen.size(), 1u);
 }
 
-TEST(Mt19937, CyclingThreadMovesTheSequence) {
-    Generator g(rng::create(5489u, true));
-    // Wait (generously) for the thread to consume at least one position.
-    bool moved = false;
-    for (int i = 0; i < 1000 && !moved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard<std::mutex> lock(g->mutex);
-        moved = g->index != rng::kStateWords;
-    }
-    ASSERT_TRUE(moved);
-    EXPECT_NE(rng::nextUInt32(g.get()), 3499211612u);
+// The generator's spell since it last moved, set back by `pauses` pauses;
+// its pause is ten minutes, so no more pass while the test runs.
+Generator generatorIdleFor(int64_t pauses) {
+    Generator g(rng::create(5489u, true, std::chrono::minutes(10)));
+    std::lock_guard<std::mutex> lock(g->mutex);
+    g->moved -= pauses * g->cyclePause;
+    return g;
 }
 
-// Destroying a generator ends its thread's pause at once: with a pause of
-// ten minutes between moves, the destroy returns instead of waiting it out.
-TEST(Mt19937, DestroyEndsTheCyclingThreadsPause) {
-    rng::rng_data_t_* g = rng::create(5489u, true, std::chrono::minutes(10));
-    bool moved = false;
-    for (int i = 0; i < 1000 && !moved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard<std::mutex> lock(g->mutex);
-        moved = g->index != rng::kStateWords;
+// Each pause that passed moves the sequence by one position, counted at the
+// next draw: as a thread skipping one word per pause would have, without
+// one. A long idle spell moves it by kLargestCatchUp positions at most.
+TEST(Mt19937, MovesOnePositionForEachPausePassed) {
+    const int64_t cases[] = {0, 1, 3, 623, 624, 625, 5000, rng::kLargestCatchUp, 100 * rng::kLargestCatchUp};
+    for (int64_t pauses : cases) {
+        Generator g = generatorIdleFor(pauses);
+        std::mt19937 reference(5489u);
+        reference.discard(static_cast<unsigned long long>(std::min(pauses, rng::kLargestCatchUp)));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(rng::nextUInt32(g.get()), reference()) << pauses << " pauses, output " << i;
     }
-    ASSERT_TRUE(moved) << "the thread moves the sequence once before its first pause";
-    rng::destroy(g);
+}
+
+TEST(Mt19937, AGeneratorWithoutTimeStaysWhereItWas) {
+    Generator g = makeGenerator(5489u);
+    {
+        std::lock_guard<std::mutex> lock(g->mutex);
+        g->moved -= std::chrono::hours(1);
+    }
+    EXPECT_EQ(rng::nextUInt32(g.get()), 3499211612u);
+}
+
+size_t threadsOfProcess() {
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Moving with time takes no thread that wakes to move it: an idle terminal
+// spends nothing on its generator.
+TEST(Mt19937, MovingWithTimeStartsNoThread) {
+    const size_t before = threadsOfProcess();
+    Generator g(rng::create(0, true));
+    rng::randomInt(1, 6);
+    rng::randomReal();
+    EXPECT_EQ(threadsOfProcess(), before);
 }
 
 TEST(UniformInt, EqualBoundsReturnTheBoundWithoutDrawing) {
@@ -186,6 +215,43 @@ TEST(SharedGenerator, DrawsInRangeFromSeveralThreads) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(rng::randomInt(5, 5), 5);
     EXPECT_NO_THROW(rng::randomInt(INT32_MIN, INT32_MAX));
+}
+
+// The span of an unsigned 32-bit range, and the edges where a range of more
+// than 2^32 values is refused.
+TEST(SharedGenerator, SpanTakesTheUnsignedRangeToo) {
+    const std::pair<int64_t, int64_t> spans[] = {{0, 4294967295}, {1, 4294967295}, {0, 2147483648},
+                                                 {INT32_MIN, INT32_MAX}, {4294967294, 4294967295}, {-1, 4294967294}};
+    for (auto [a, b] : spans) {
+        bool upperHalf = false;
+        for (int i = 0; i < 200; ++i) {
+            const int64_t v = rng::randomSpan(a, b);
+            ASSERT_GE(v, a);
+            ASSERT_LE(v, b);
+            upperHalf = upperHalf || v > a + (b - a) / 2;
+        }
+        EXPECT_TRUE(upperHalf) << a << ".." << b;
+    }
+    EXPECT_EQ(rng::randomSpan(4294967295, 4294967295), 4294967295);
+    EXPECT_THROW(rng::randomSpan(-1, 4294967295), std::invalid_argument);
+    EXPECT_THROW(rng::randomSpan(INT64_MIN, INT64_MAX), std::invalid_argument);
+    EXPECT_THROW(rng::randomSpan(3, 2), std::invalid_argument);
+}
+
+// Threads draw from blocks of the shared sequence that each takes whole:
+// drawing at once, every thread's draws are still uniform.
+TEST(SharedGenerator, DieIsUniformFromSeveralThreadsAtOnce) {
+    std::vector<std::vector<long>> counts(4, std::vector<long>(6, 0));
+    std::vector<std::thread> threads;
+    for (auto& mine : counts)
+        threads.emplace_back([&mine] {
+            for (int i = 0; i < 120000; ++i)
+                ++mine[static_cast<size_t>(rng::randomInt(1, 6) - 1)];
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& mine : counts)
+        EXPECT_LT(chiSquare(mine), 20.515);  // 5 degrees of freedom, p = 0.001
 }
 
 TEST(SharedGenerator, Random64UsesAllThreeParts) {

@@ -19,9 +19,10 @@ sweep_integers{name = "crc8", call = function(initial) return u.crc8("data", ini
 sweep_integers{name = "crc16_CCITTFALSE", call = function(initial) return u.crc16_CCITTFALSE("data", initial) end,
                check = function(initial, _, crc) assert(crc == u.crc16_CCITTFALSE("data", initial & 0xFFFF), initial) end}
 
-sweep_integers{name = "math.random", call = math.random, errors = {"arg 1"},
+local randomErrors = {"(interval is empty)", "(bound beyond 32 bits)", "(interval beyond 2^32 values)"}
+sweep_integers{name = "math.random", call = math.random, errors = randomErrors,
                check = function(upper, _, r) assert(r >= 1 and r <= upper) end}
-sweep_integers{name = "math.random", arity = 2, call = math.random, errors = {"arg 1", "arg 2"},
+sweep_integers{name = "math.random", arity = 2, call = math.random, errors = randomErrors,
                check = function(lower, upper, r) assert(r >= lower and r <= upper) end}
 
 -- No wait at all for a time of 0 or less.
