@@ -109,6 +109,12 @@ public:
         const fs::path exe = fs::path(program).is_absolute() ? fs::path(program) : programPath(program);
         if (!fs::exists(exe))
             throw std::runtime_error("program not built: " + exe.string());
+        // Emptied before the fork, not only in the child: a test that starts
+        // a second process in the same folder must not find the first one's
+        // lines while the child has yet to open its files.
+        for (const fs::path& file : {_out, _err})
+            if (const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); fd >= 0)
+                close(fd);
         _pid = fork();
         if (_pid < 0)
             throw std::runtime_error("fork failed");
