@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lua/script/json_lua.h"
+#include "lua/script/lua_call_guards.h"
 #include "script/json_scanner.h"
 #include "script/value_encoding.h"
 
@@ -47,8 +48,8 @@ constexpr size_t kMostSlots = 4096;
 // terminal's reader builds them.
 class StepRecorder {
 public:
-    StepRecorder(const char* text, std::vector<Step>& steps, std::vector<std::string_view>& slots)
-        : _text(text), _steps(steps), _slots(slots) {}
+    StepRecorder(std::string_view text, std::vector<Step>& steps, std::vector<std::string_view>& slots)
+        : _text(text.data()), _length(text.size()), _steps(steps), _slots(slots) {}
 
     bool failed = false;
 
@@ -58,12 +59,16 @@ public:
     bool Double(double d) { return number(d); }
     bool RawNumber(const char*, size_t) { return fail(); }
     bool String(const char* s, size_t n) {
+        if (!inText(s))
+            return fail();
         Step& step = add(Step::Text);
         step.text = {static_cast<uint32_t>(s - _text), static_cast<uint32_t>(n)};
         _texts[std::string_view(s, n)].push_back(_steps.size() - 1);
         return true;
     }
     bool Name(const char* s, size_t n) {
+        if (!inText(s))
+            return fail();
         Open& open = _open.back();
         // A name of the run 1, 2, 3 ... goes to the array part, as the
         // terminal's reader stores it; other whole-number names it keeps as
@@ -118,6 +123,10 @@ private:
         uint32_t hashPart = 0;
         bool array = false;
     };
+
+    // A string with escapes is decoded outside the text, where it does not
+    // stay: the floor takes none.
+    bool inText(const char* s) const { return s >= _text && s < _text + _length; }
 
     bool fail() {
         failed = true;
@@ -182,6 +191,7 @@ private:
     }
 
     const char* _text;
+    size_t _length;
     std::vector<Step>& _steps;
     std::vector<std::string_view>& _slots;
     std::vector<Open> _open;
@@ -190,11 +200,10 @@ private:
     std::unordered_map<std::string_view, std::vector<size_t>> _texts;
 };
 
-// What the floor keeps from its first toJSON: the text, its copy as the
-// scanner left it (the source of the steps' texts), the steps and slots.
+// What the floor keeps from its first toJSON: the text (where the steps'
+// texts are), the steps and the slots' texts.
 struct Kept {
     std::string text;
-    std::string scanned;
     std::vector<Step> steps;
     std::vector<std::string_view> slots;
 };
@@ -243,9 +252,9 @@ int floorToJSON(lua_State* L) {
     Kept& k = kept();
     if (k.text.empty()) {
         k.text = qm2::toJSON(L, 1, false);
-        k.scanned = k.text;
-        StepRecorder recorder(k.scanned.data(), k.steps, k.slots);
-        if (!qm2::scanJson<qm2::encoding::kMaxNestingDepth>(k.scanned.data(), recorder) || recorder.failed)
+        StepRecorder recorder(k.text, k.steps, k.slots);
+        if (!qm2::scanJson<qm2::encoding::kMaxNestingDepth>(k.text.data(), k.text.size(), recorder) ||
+            recorder.failed)
             return luaL_error(L, "floor: the text holds what the floor does not build");
         recorder.slotRepeatedTexts();
     }
@@ -261,10 +270,12 @@ int floorFromJSON(lua_State* L) {
     const int slots = static_cast<int>(k.slots.size());
     if (!lua_checkstack(L, slots + qm2::encoding::kMaxNestingDepth * 2 + 8))
         return luaL_error(L, "floor: stack");
+    // As the terminal's reader: a collection inside could free nothing it made.
+    qm2::CollectorPause pause(L);
     const int base = lua_gettop(L) + 1;
     for (const std::string_view text : k.slots)
         lua_pushlstring(L, text.data(), text.size());
-    const char* const texts = k.scanned.data();
+    const char* const texts = k.text.data();
     for (const Step& step : k.steps) {
         if (step.what == Step::Null)
             continue;  // nothing is stored for a null

@@ -9,8 +9,8 @@
 // builds the tables that text decodes to, exactly as the terminal's reader
 // builds them (each at its final size, the same keys, values and number
 // subtypes), from the events kept: no scanning, no number reading, every
-// name and every repeated short text pushed from a stack slot made before
-// the build.
+// name and every repeated text pushed from a stack slot made before the
+// build, the collector held off as the terminal's reader holds it.
 #include <lua.hpp>
 
 namespace bench_json {

@@ -103,10 +103,13 @@ bool alike(lua_State* L, int a, int b, std::string& where) {
     }
 }
 
-// Decodes the text both ways and checks that they agree.
+// Decodes the text both ways and checks that they agree, and that the direct
+// way, which reads the text where it lies, leaves it as it was.
 void expectSameDecoding(lua_State* L, const std::string& text) {
     const Outcome tree = outcome(L, [&] { return qm2::fromJSONThroughTree(L, text.c_str()); });
-    const Outcome direct = outcome(L, [&] { return qm2::fromJSON(L, text.c_str()); });
+    std::string read = text;
+    const Outcome direct = outcome(L, [&] { return qm2::fromJSON(L, read.c_str()); });
+    ASSERT_EQ(read, text) << "the text was changed";
     ASSERT_EQ(direct.error, tree.error) << text;
     ASSERT_EQ(direct.results, tree.results) << text;
     const int n = tree.results;
