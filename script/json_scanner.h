@@ -162,20 +162,10 @@ inline char* decodeEscaped(const char*& in, char* out) {
     }
 }
 
-// Reads the string whose opening quote is just before p: its text and
-// length, with p past the closing quote. False when it cannot.
-inline bool readString(const char*& p, const char*& text, size_t& length, DecodedTexts& decoded) {
-    const char* q = p;
-    while (kPlain.plain[static_cast<unsigned char>(*q)])
-        ++q;
-    if (*q == '"') {
-        text = p;
-        length = static_cast<size_t>(q - p);
-        p = q + 1;
-        return true;
-    }
-    if (*q != '\\')
-        return false;
+// The rest of readString for a string with an escape at q (out of line: few
+// strings have one, and the plain way is read inline).
+[[gnu::noinline]] inline bool readEscapedString(const char*& p, const char* q, const char*& text, size_t& length,
+                                                DecodedTexts& decoded) {
     char* const start = decoded.next();
     const size_t plain = static_cast<size_t>(q - p);
     std::memcpy(start, p, plain);
@@ -187,6 +177,23 @@ inline bool readString(const char*& p, const char*& text, size_t& length, Decode
     text = start;
     length = static_cast<size_t>(end - start);
     return true;
+}
+
+// Reads the string whose opening quote is just before p: its text and
+// length, with p past the closing quote. False when it cannot.
+inline bool readString(const char*& p, const char*& text, size_t& length, DecodedTexts& decoded) {
+    const char* q = p;
+    while (kPlain.plain[static_cast<unsigned char>(*q)])
+        ++q;
+    if (*q == '"') [[likely]] {
+        text = p;
+        length = static_cast<size_t>(q - p);
+        p = q + 1;
+        return true;
+    }
+    if (*q != '\\')
+        return false;
+    return readEscapedString(p, q, text, length, decoded);
 }
 
 // Exact powers of ten: a double holds each of them exactly.
@@ -339,6 +346,14 @@ bool scanJson(const char* text, size_t length, Handler& handler) {
                 if (!readWord(p, "null", 4) || !handler.Null())
                     return false;
                 break;
+            case ' ':
+            case '\n':
+            case '\r':
+            case '\t':
+                // Space before a value is passed here, where it is met, so
+                // that compact text never looks for it.
+                skipSpace(p);
+                continue;
             default:
                 if (!readNumber(p, handler))
                     return false;
@@ -351,7 +366,6 @@ bool scanJson(const char* text, size_t length, Handler& handler) {
                 return *p == '\0';
             if (*p == ',') {
                 ++p;
-                skipSpace(p);
                 if (inObject[depth - 1])
                     goto key;
                 goto value;
@@ -364,8 +378,11 @@ bool scanJson(const char* text, size_t length, Handler& handler) {
                 return false;
         }
     key:
-        if (*p != '"')
-            return false;
+        if (*p != '"') {
+            skipSpace(p);
+            if (*p != '"')
+                return false;
+        }
         {
             ++p;
             const char* s = nullptr;
@@ -373,11 +390,12 @@ bool scanJson(const char* text, size_t length, Handler& handler) {
             if (!readString(p, s, n, decoded) || !handler.Name(s, n))
                 return false;
         }
-        skipSpace(p);
-        if (*p != ':')
-            return false;
+        if (*p != ':') {
+            skipSpace(p);
+            if (*p != ':')
+                return false;
+        }
         ++p;
-        skipSpace(p);
     value:;
     }
 }

@@ -158,6 +158,9 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
         " \"c\": 0, \"d\": 0, \"e\": 0}, {\"s1\": 0, \"1\": 0, \"s0\": 0, \"s3\": 0, \"2\": 0, \"s3\": 0, \"3\": null,"
         " \"s0\": 0, \"4\": 0}]",
         "[[1], [1, 2, 3, 4, 5, 6]]", "[{\"a\": 1}, {\"a\": 1, \"b\": 2, \"c\": 3}]",
+        // Space of every kind wherever the grammar lets it stand, and where it does not.
+        " \t\r\n{ \"a\" : [ 1 , \"x\" ,\n{ } ] ,\t\"b\"\r:\n\"y\" , \"c\":[ ]\n}\n ", "[ [ ] , { } ]",
+        "{\"a\" : }", "[1 , ]", "{ , }", "{\"a\" 1}", "{\"a\": 1 ,}", "[ , 1]", "- 1", "tr ue", "\"a\" \"b\"",
         // Texts that do not parse.
         "", " ", "[", "]", "{", "{\"a\"}", "{\"a\": }", "[1,]", "[1 2]", "nul", "tru", "01", "1.", ".5", "+1", "-",
         "1e", "\"\\x\"", "\"abc", "[1] x", "NaN", "Infinity", "-Infinity", "{1: 2}", "'a'", "[\"\\u12\"]",
