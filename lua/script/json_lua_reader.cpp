@@ -6,6 +6,7 @@
 // that cannot be converted exactly takes the path through the tree itself.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -376,10 +377,26 @@ private:
         Shape shape;
     };
 
+    // Short texts are compared as two words (of 8 or 4 bytes, from the start
+    // and to the end, overlapping), which a call to memcmp or a loop over
+    // the bytes costs several times over; none is read past its end.
+    template <class Word>
+    static bool sameEnds(const char* a, const char* b, size_t length) {
+        Word a0, b0, a1, b1;
+        std::memcpy(&a0, a, sizeof(Word));
+        std::memcpy(&b0, b, sizeof(Word));
+        std::memcpy(&a1, a + length - sizeof(Word), sizeof(Word));
+        std::memcpy(&b1, b + length - sizeof(Word), sizeof(Word));
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
     static bool sameText(const char* kept, size_t keptLength, const char* s, size_t length) {
         if (keptLength != length || !kept)
             return false;
-        for (size_t i = 0; i < length; ++i)  // short texts: a loop beats a call
+        if (length >= 8)
+            return length <= 16 ? sameEnds<uint64_t>(kept, s, length) : std::memcmp(kept, s, length) == 0;
+        if (length >= 4)
+            return sameEnds<uint32_t>(kept, s, length);
+        for (size_t i = 0; i < length; ++i)
             if (kept[i] != s[i])
                 return false;
         return true;
