@@ -1,19 +1,28 @@
 // The terminal's side of the JSON comparison (bench/compare_json): runs a Lua
 // script on a state with a script world's block arena and generational
 // collector, as a game's script runs, with the script API's JSON functions as oxy.utils.toJSON and
-// oxy.utils.fromJSON, the very C functions the bindings register.
+// oxy.utils.fromJSON, the very C functions the bindings register; or, with
+// "floor" first, the same state with the floor's two functions in their
+// place (bench/json_floor.h).
 //
-//   json_peer_side <script.lua> [arguments...]
+//   json_peer_side [floor] <script.lua> [arguments...]
 #include <cstdio>
+#include <cstring>
 
 #include <lua.hpp>
 
+#include "bench/json_floor.h"
 #include "lua/script/json_lua.h"
 #include "lua/world/lua_block_arena.h"
 
 int main(int argc, char** argv) {
+    const bool floor = argc > 1 && std::strcmp(argv[1], "floor") == 0;
+    if (floor) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <script.lua> [arguments...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [floor] <script.lua> [arguments...]\n", argv[0]);
         return 2;
     }
     lua_State* L = luaUnit::newPooledLuaState();
@@ -24,10 +33,14 @@ int main(int argc, char** argv) {
     luaL_openlibs(L);
     lua_newtable(L);
     lua_newtable(L);
-    lua_pushcfunction(L, &qm2::luaToJSON);
-    lua_setfield(L, -2, "toJSON");
-    lua_pushcfunction(L, &qm2::luaFromJSON);
-    lua_setfield(L, -2, "fromJSON");
+    if (floor) {
+        bench_json::setFloorFunctions(L);
+    } else {
+        lua_pushcfunction(L, &qm2::luaToJSON);
+        lua_setfield(L, -2, "toJSON");
+        lua_pushcfunction(L, &qm2::luaFromJSON);
+        lua_setfield(L, -2, "fromJSON");
+    }
     lua_setfield(L, -2, "utils");
     lua_setglobal(L, "oxy");
     lua_newtable(L);

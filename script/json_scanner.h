@@ -15,10 +15,14 @@
 // fraction or an exponent, read to its nearest double, and RawNumber(s, n)
 // with the text of every other number. Any of them may return false to stop the scan. The
 // text of a string or name stays in place through the scan and is followed
-// by a quote or a NUL, so that C number conversions stop at its end.
+// by a quote or a NUL, so that C number conversions stop at its end: one
+// without escapes is a view into the text, which the scan leaves as it is;
+// one with escapes is decoded into room of the scan's own.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace qm2 {
@@ -38,7 +42,7 @@ inline constexpr PlainBytes kPlain;
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-inline void skipSpace(char*& p) {
+inline void skipSpace(const char*& p) {
     // Compact text has none: one comparison passes every other byte.
     while (static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
         ++p;
@@ -82,12 +86,33 @@ inline char* putUtf8(char* out, uint32_t code) {
     return out;
 }
 
-// Decodes the rest of a string whose first escape is at p, in place (the
-// decoded text is shorter than the escaped one). Returns the end of the
-// decoded text and sets p past the closing quote, or returns null.
-inline char* decodeEscaped(char*& p) {
-    char* out = p;
-    const char* in = p;
+// Where the strings with escapes go, decoded: room for the whole text's
+// length, taken when the first is met. A decoded string (and the NUL after
+// it) is never longer than its text with the quotes, so every one keeps its
+// place until the scan ends.
+class DecodedTexts {
+public:
+    explicit DecodedTexts(size_t textLength) : _most(textLength + 1) {}
+    char* next() {
+        if (!_room) {
+            _room = std::make_unique_for_overwrite<char[]>(_most);
+            _end = _room.get();
+        }
+        return _end;
+    }
+    void used(char* end) { _end = end; }
+
+private:
+    size_t _most;
+    std::unique_ptr<char[]> _room;
+    char* _end = nullptr;
+};
+
+// Decodes the rest of a string whose first escape is at in, into out.
+// Returns the end of the decoded text, which it follows with a NUL (the
+// number readers of names stop there), and sets in past the closing quote;
+// null when it cannot.
+inline char* decodeEscaped(const char*& in, char* out) {
     for (;;) {
         const char c = *in;
         if (kPlain.plain[static_cast<unsigned char>(c)]) {
@@ -96,11 +121,8 @@ inline char* decodeEscaped(char*& p) {
             continue;
         }
         if (c == '"') {
-            // Escapes shrink as they are decoded, so there is room to end the
-            // text with a NUL, as RapidJSON's in-place parse does: the number
-            // readers of names stop there.
             *out = '\0';
-            p = const_cast<char*>(in + 1);
+            ++in;
             return out;
         }
         if (c != '\\')
@@ -140,29 +162,38 @@ inline char* decodeEscaped(char*& p) {
     }
 }
 
+// The rest of readString for a string with an escape at q (out of line: few
+// strings have one, and the plain way is read inline).
+[[gnu::noinline]] inline bool readEscapedString(const char*& p, const char* q, const char*& text, size_t& length,
+                                                DecodedTexts& decoded) {
+    char* const start = decoded.next();
+    const size_t plain = static_cast<size_t>(q - p);
+    std::memcpy(start, p, plain);
+    p = q;
+    char* end = decodeEscaped(p, start + plain);
+    if (!end)
+        return false;
+    decoded.used(end + 1);
+    text = start;
+    length = static_cast<size_t>(end - start);
+    return true;
+}
+
 // Reads the string whose opening quote is just before p: its text and
-// length, whether it had escapes, with p past the closing quote. False when
-// it cannot.
-inline bool readString(char*& p, char*& text, size_t& length, bool& escaped) {
-    text = p;
-    char* q = p;
+// length, with p past the closing quote. False when it cannot.
+inline bool readString(const char*& p, const char*& text, size_t& length, DecodedTexts& decoded) {
+    const char* q = p;
     while (kPlain.plain[static_cast<unsigned char>(*q)])
         ++q;
-    if (*q == '"') {
-        length = static_cast<size_t>(q - text);
+    if (*q == '"') [[likely]] {
+        text = p;
+        length = static_cast<size_t>(q - p);
         p = q + 1;
-        escaped = false;
         return true;
     }
     if (*q != '\\')
         return false;
-    escaped = true;
-    p = q;
-    char* end = decodeEscaped(p);
-    if (!end)
-        return false;
-    length = static_cast<size_t>(end - text);
-    return true;
+    return readEscapedString(p, q, text, length, decoded);
 }
 
 // Exact powers of ten: a double holds each of them exactly.
@@ -174,8 +205,8 @@ inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // digits and more, and positive exponents above 308), or when the handler
 // stops.
 template <class Handler>
-bool readNumber(char*& p, Handler& handler) {
-    char* const start = p;
+bool readNumber(const char*& p, Handler& handler) {
+    const char* const start = p;
     const bool negative = *p == '-';
     if (negative)
         ++p;
@@ -243,7 +274,7 @@ bool readNumber(char*& p, Handler& handler) {
     return handler.RawNumber(start, static_cast<size_t>(p - start));
 }
 
-inline bool readWord(char*& p, const char* word, size_t length) {
+inline bool readWord(const char*& p, const char* word, size_t length) {
     for (size_t i = 0; i < length; ++i)
         if (p[i] != word[i])
             return false;  // stops at the terminating NUL, which matches no letter
@@ -253,16 +284,16 @@ inline bool readWord(char*& p, const char* word, size_t length) {
 
 }  // namespace json_scan
 
-// Scans the NUL-terminated text, which it changes (strings with escapes are
-// decoded where they stand, as RapidJSON's in-place parse does). True when
-// the whole text was one well-formed value and every event was taken; false
-// when the scan stopped, with the handler's events up to there.
+// Scans the NUL-terminated text of the length given, which it leaves as it
+// is. True when the whole text was one well-formed value and every event was
+// taken; false when the scan stopped, with the handler's events up to there.
 template <int MaxDepth, class Handler>
-bool scanJson(char* text, Handler& handler) {
+bool scanJson(const char* text, size_t length, Handler& handler) {
     using namespace json_scan;
+    DecodedTexts decoded(length);
     bool inObject[MaxDepth];
     int depth = 0;
-    char* p = text;
+    const char* p = text;
     skipSpace(p);
     for (;;) {
         // A value at p.
@@ -297,10 +328,9 @@ bool scanJson(char* text, Handler& handler) {
                 continue;
             case '"': {
                 ++p;
-                char* s = nullptr;
+                const char* s = nullptr;
                 size_t n = 0;
-                bool escaped = false;
-                if (!readString(p, s, n, escaped) || !handler.String(s, n))
+                if (!readString(p, s, n, decoded) || !handler.String(s, n))
                     return false;
                 break;
             }
@@ -316,6 +346,14 @@ bool scanJson(char* text, Handler& handler) {
                 if (!readWord(p, "null", 4) || !handler.Null())
                     return false;
                 break;
+            case ' ':
+            case '\n':
+            case '\r':
+            case '\t':
+                // Space before a value is passed here, where it is met, so
+                // that compact text never looks for it.
+                skipSpace(p);
+                continue;
             default:
                 if (!readNumber(p, handler))
                     return false;
@@ -328,7 +366,6 @@ bool scanJson(char* text, Handler& handler) {
                 return *p == '\0';
             if (*p == ',') {
                 ++p;
-                skipSpace(p);
                 if (inObject[depth - 1])
                     goto key;
                 goto value;
@@ -341,21 +378,24 @@ bool scanJson(char* text, Handler& handler) {
                 return false;
         }
     key:
-        if (*p != '"')
-            return false;
-        {
-            ++p;
-            char* s = nullptr;
-            size_t n = 0;
-            bool escaped = false;
-            if (!readString(p, s, n, escaped) || !handler.Name(s, n))
+        if (*p != '"') {
+            skipSpace(p);
+            if (*p != '"')
                 return false;
         }
-        skipSpace(p);
-        if (*p != ':')
-            return false;
+        {
+            ++p;
+            const char* s = nullptr;
+            size_t n = 0;
+            if (!readString(p, s, n, decoded) || !handler.Name(s, n))
+                return false;
+        }
+        if (*p != ':') {
+            skipSpace(p);
+            if (*p != ':')
+                return false;
+        }
         ++p;
-        skipSpace(p);
     value:;
     }
 }

@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    void grow(size_t count) {
+    [[gnu::noinline]] void grow(size_t count) {
         const size_t size = std::max(_size * 2, _used + count + 256);
         void* grown = std::realloc(_text, size);
         if (!grown)

@@ -6,6 +6,7 @@
 // that cannot be converted exactly takes the path through the tree itself.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -376,10 +377,26 @@ private:
         Shape shape;
     };
 
+    // Short texts are compared as two words (of 8 or 4 bytes, from the start
+    // and to the end, overlapping), which a call to memcmp or a loop over
+    // the bytes costs several times over; none is read past its end.
+    template <class Word>
+    static bool sameEnds(const char* a, const char* b, size_t length) {
+        Word a0, b0, a1, b1;
+        std::memcpy(&a0, a, sizeof(Word));
+        std::memcpy(&b0, b, sizeof(Word));
+        std::memcpy(&a1, a + length - sizeof(Word), sizeof(Word));
+        std::memcpy(&b1, b + length - sizeof(Word), sizeof(Word));
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
     static bool sameText(const char* kept, size_t keptLength, const char* s, size_t length) {
         if (keptLength != length || !kept)
             return false;
-        for (size_t i = 0; i < length; ++i)  // short texts: a loop beats a call
+        if (length >= 8)
+            return length <= 16 ? sameEnds<uint64_t>(kept, s, length) : std::memcmp(kept, s, length) == 0;
+        if (length >= 4)
+            return sameEnds<uint32_t>(kept, s, length);
+        for (size_t i = 0; i < length; ++i)
             if (kept[i] != s[i])
                 return false;
         return true;
@@ -480,9 +497,11 @@ bool LuaJsonBuilder::Name(const char* s, size_t length) {
 // One parse of a text: by the scanner, or by RapidJSON when the scanner
 // could not finish.
 struct ParseCall {
-    char* text;  // a private copy, which the parse decodes strings into
+    const char* text;  // as the script gave it: the scanner reads it as it is
+    size_t length;
     LuaJsonBuilder& builder;
     rapidjson::Reader* reader;  // null: by the scanner
+    char* copy = nullptr;  // the reader's private copy, which it decodes strings into
     bool scanned = false;  // the scanner read the whole text
     rapidjson::ParseResult result{};
     std::exception_ptr failure{};
@@ -502,14 +521,14 @@ int parseProtected(lua_State* L) {
     call->builder.keepValuesAt(2 + LuaJsonBuilder::kNameSlots);
     try {
         if (!call->reader) {
-            call->scanned = scanJson<encoding::kMaxNestingDepth>(call->text, call->builder);
+            call->scanned = scanJson<encoding::kMaxNestingDepth>(call->text, call->length, call->builder);
             return call->scanned ? 1 : 0;
         }
         // In place: strings are decoded where they stand instead of being
         // copied out first. Offsets count in the text as before, every name
         // comes with its length (a NUL from an escape stays in it) and is
         // followed by a NUL, and numbers are left as they are written.
-        rapidjson::InsituStringStream stream(call->text);
+        rapidjson::InsituStringStream stream(call->copy);
         call->result = call->reader->Parse<kJsonParseFlags | rapidjson::kParseInsituFlag>(stream, call->builder);
     } catch (const std::exception&) {
         call->failure = std::current_exception();
@@ -537,13 +556,13 @@ int fromJSON(lua_State* L, const char* text) {
     // built so far each time the heap doubled. The collector takes up its
     // work after the call (an allocation that fails still collects).
     CollectorPause pause(L);
-    std::string copy(text);
+    const size_t length = std::strlen(text);
     {
         // Well-formed text, nearly all of it, is read by the scanner. Where it
         // stops, whatever it built is dropped and RapidJSON reads the text
         // again, giving the exact error or the value.
         LuaJsonBuilder builder(L);
-        ParseCall call{copy.data(), builder, nullptr};
+        ParseCall call{text, length, builder, nullptr};
         parseOnce(L, call);
         if (call.scanned) {
             if (builder.failure) {
@@ -556,10 +575,10 @@ int fromJSON(lua_State* L, const char* text) {
         if (call.failure)
             std::rethrow_exception(call.failure);
     }
-    copy.assign(text);  // the scanner decoded strings in place
+    std::string copy(text, length);
     rapidjson::Reader reader;
     LuaJsonBuilder builder(L);
-    ParseCall call{copy.data(), builder, &reader};
+    ParseCall call{text, length, builder, &reader, copy.data()};
     parseOnce(L, call);
     if (call.failure || builder.stopped) {
         lua_pop(L, 1);

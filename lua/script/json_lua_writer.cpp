@@ -59,8 +59,8 @@ class CompactJsonWriter {
 public:
     explicit CompactJsonWriter(detail::Json_OutputStringStream& out) : _out(out) {}
 
-    void Null() { _out.Append("null", 4); }
-    void Bool(bool b) { b ? _out.Append("true", 4) : _out.Append("false", 5); }
+    void Null() { fixed("null"); }
+    void Bool(bool b) { b ? fixed("true") : fixed("false"); }
     void Int64(int64_t i) {
         char* at = _out.Claim(24);
         _out.Commit(size_t(std::to_chars(at, at + 24, i).ptr - at));
@@ -117,15 +117,23 @@ public:
         pieces.resize(static_cast<size_t>(at - pieces.data()));
     }
     void StartObject() {
-        _out.Append("{", 1);
+        fixed("{");
         _first = true;
     }
     void EndObject() {
-        _out.Append("}", 1);
+        fixed("}");
         _first = false;
     }
 
 private:
+    // A piece of a length known here, copied as one block (a call for a
+    // copy of one to five bytes cost more than the copy).
+    template <size_t N>
+    void fixed(const char (&piece)[N]) {
+        std::memcpy(_out.Claim(N - 1), piece, N - 1);
+        _out.Commit(N - 1);
+    }
+
     static constexpr int kMaxDecimalPlaces = 324;  // RapidJSON's default: every digit
 
     // Texts up to this long (names, most values) are written in one room

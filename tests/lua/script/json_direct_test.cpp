@@ -103,10 +103,13 @@ bool alike(lua_State* L, int a, int b, std::string& where) {
     }
 }
 
-// Decodes the text both ways and checks that they agree.
+// Decodes the text both ways and checks that they agree, and that the direct
+// way, which reads the text where it lies, leaves it as it was.
 void expectSameDecoding(lua_State* L, const std::string& text) {
     const Outcome tree = outcome(L, [&] { return qm2::fromJSONThroughTree(L, text.c_str()); });
-    const Outcome direct = outcome(L, [&] { return qm2::fromJSON(L, text.c_str()); });
+    std::string read = text;
+    const Outcome direct = outcome(L, [&] { return qm2::fromJSON(L, read.c_str()); });
+    ASSERT_EQ(read, text) << "the text was changed";
     ASSERT_EQ(direct.error, tree.error) << text;
     ASSERT_EQ(direct.results, tree.results) << text;
     const int n = tree.results;
@@ -155,6 +158,15 @@ TEST(JsonDirectDecode, AgreesWithTheTreeOnChosenDocuments) {
         " \"c\": 0, \"d\": 0, \"e\": 0}, {\"s1\": 0, \"1\": 0, \"s0\": 0, \"s3\": 0, \"2\": 0, \"s3\": 0, \"3\": null,"
         " \"s0\": 0, \"4\": 0}]",
         "[[1], [1, 2, 3, 4, 5, 6]]", "[{\"a\": 1}, {\"a\": 1, \"b\": 2, \"c\": 3}]",
+        // Names of one length that differ in one byte away from the ones a
+        // kept name is placed by (the first, the middle, the last).
+        "[{\"aXcde\": 1}, {\"aYcde\": 2}, {\"aXcde\": 3}]", "[{\"abXdefg\": 1}, {\"abYdefg\": 2}]",
+        "[{\"abXdefghi\": 1}, {\"abYdefghi\": 2}]", "[{\"abcdefXhijkl\": 1}, {\"abcdefYhijkl\": 2}]",
+        "[{\"abcdefghijkXmnop\": 1}, {\"abcdefghijkYmnop\": 2}]", "[{\"aXcdefghijklmnopq\": 1}, {\"aYcdefghijklmnopq\": 2}]",
+        "[\"abXdefghi\", \"abYdefghi\", \"aXcd\", \"aYcd\", \"abcdefghijkXmnop\", \"abcdefghijkYmnop\"]",
+        // Space of every kind wherever the grammar lets it stand, and where it does not.
+        " \t\r\n{ \"a\" : [ 1 , \"x\" ,\n{ } ] ,\t\"b\"\r:\n\"y\" , \"c\":[ ]\n}\n ", "[ [ ] , { } ]",
+        "{\"a\" : }", "[1 , ]", "{ , }", "{\"a\" 1}", "{\"a\": 1 ,}", "[ , 1]", "- 1", "tr ue", "\"a\" \"b\"",
         // Texts that do not parse.
         "", " ", "[", "]", "{", "{\"a\"}", "{\"a\": }", "[1,]", "[1 2]", "nul", "tru", "01", "1.", ".5", "+1", "-",
         "1e", "\"\\x\"", "\"abc", "[1] x", "NaN", "Infinity", "-Infinity", "{1: 2}", "'a'", "[\"\\u12\"]",
