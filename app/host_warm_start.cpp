@@ -25,11 +25,8 @@ constexpr size_t kWarmHeapBytes = 16u * 1024u * 1024u;
 // Page tables for the program's own read-only segments (code, constants),
 // whose pages are in the page cache but not yet mapped into this process.
 // A kernel without MADV_POPULATE_READ refuses it, and nothing is lost.
-int populateOwnSegments(dl_phdr_info* info, size_t, void* done) {
-    // The program itself is the first object and has no name.
-    if (*static_cast<bool*>(done))
-        return 1;
-    *static_cast<bool*>(done) = true;
+// The program itself is the first object: the walk ends after it.
+int populateOwnSegments(dl_phdr_info* info, size_t, void*) {
     const long page = ::sysconf(_SC_PAGESIZE);
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
@@ -43,14 +40,14 @@ int populateOwnSegments(dl_phdr_info* info, size_t, void* done) {
 }
 
 void warm(void* heap) {
-    bool done = false;
-    dl_iterate_phdr(&populateOwnSegments, &done);
+    dl_iterate_phdr(&populateOwnSegments, nullptr);
     if (heap) {
         // Written, not only read: a read maps the shared zero page, which
         // the first real write must replace again.
         std::memset(heap, 0, kWarmHeapBytes);
         // Freed on the heap of the thread that allocated it (the C library
-        // returns a block to its own arena), where it stays mapped.
+        // returns a block to its own arena), where it stays mapped: the
+        // heap keeps freed memory (host_heap.h).
         std::free(heap);
     }
 }
