@@ -18,6 +18,7 @@
 #include "app/host_display_loss.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
+#include "app/host_warm_start.h"
 #include "base/logging.h"
 #include "base/version.h"
 #include "base/vek_params.h"
@@ -160,6 +161,7 @@ void appRun() {
     o.windowHeight = params->getInt("screenH", height);
 
     std::string error;
+    warmStartWhileDriverLoads();
     if (!engine::platform::init(&o, error))
         throwFormattedError("%s", error.c_str());
 

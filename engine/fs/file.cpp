@@ -24,13 +24,20 @@ std::atomic<bool> preferenceFolderGiven{true};
 // SDL makes the folders of the two names when they are missing, and says
 // nothing of it: the parents of the innermost `levels` folders of `folder`
 // are flushed, so that a power cut cannot take a folder (and every file
-// then kept in it) that a start made. Cheap when nothing was made.
+// then kept in it) that a start made. A folder that was there before the
+// start was flushed by the start that made it: a flush then costs a
+// journal commit on a busy disk (milliseconds) and keeps nothing more.
 void keepMadeFolders(std::string folder, int levels) {
     for (; levels > 0 && !folder.empty(); --levels) {
         folder = parentFolder(folder);
         if (const std::string error = flushFolder(folder); !error.empty())
             log::errorFormatted("the data folder may not survive a power cut: %s", error.c_str());
     }
+}
+
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -53,11 +60,13 @@ bool init(const char* organisation, const char* application) {
     if (organisation && *organisation && application && *application) {
         // SDL creates the folder; without one the writable folder stays the
         // current directory.
+        const bool existed = isFolder(preferenceFolderFor(organisation, application));
         char* preferences = SDL_GetPrefPath(organisation, application);
         if (preferences) {
             writable.setPath(preferences);
             SDL_free(preferences);
-            keepMadeFolders(writable.getPath(), 2);
+            if (!existed)
+                keepMadeFolders(writable.getPath(), 2);
         } else {
             writable.setPath("");
             preferenceFolderGiven = false;

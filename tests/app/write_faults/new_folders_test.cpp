@@ -161,4 +161,36 @@ TEST(FirstStartFolders, AreFlushedIntoTheirParentBeforeAnythingInsideIsKept) {
     EXPECT_EQ(foldersNotKept(calls, data.string(), {""}), std::vector<std::string>{}) << testing::PrintToString(shown);
 }
 
+// A start after the first finds the data folder there: it made none of the
+// folders above it, and flushes none of their parents (on a busy disk a
+// flush is a journal commit, milliseconds of every start). What the start
+// writes inside the data folder is flushed as before.
+TEST(LaterStartFolders, FlushNoParentOfTheDataFolder) {
+    VEK_SKIP_WITHOUT_FILE_FAULTS();
+    using namespace process_test;
+    WorkFolder folder;
+    writeScriptTree(folder, "oxy.log('booked ', tostring(sram.incCredit(5, sram.CreditFrom.key)))\noxy.Run('_exit')()");
+    const fs::path data = folder.path() / "xdg";
+    fs::create_directories(data);
+    const ProcessResult first = run(folder, {});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    ProcessResult result;
+    const std::vector<FileCall> calls = FileCallFaults(data.string()).run([&] { result = run(folder, {}); });
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(countLines(result.out, "booked true"), 1) << result.out;
+    std::vector<std::string> flushed;
+    size_t inside = 0;
+    for (const FileCall& call : calls) {
+        if (call.call != "fsync")
+            continue;
+        const std::string path = withoutSeparator(call.path);
+        if (path.find('/') == std::string::npos)
+            flushed.push_back(call.describe());
+        else
+            ++inside;
+    }
+    EXPECT_EQ(flushed, std::vector<std::string>{});
+    EXPECT_GE(inside, 1u) << "the accounting memory's record of the start, flushed in saves/";
+}
+
 }  // namespace
