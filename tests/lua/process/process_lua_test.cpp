@@ -104,7 +104,9 @@ TEST_F(ProcessWorld, AStagedBuildIsStartedOnceHoweverOftenAScriptAsks) {
     std::string folder = (fs::temp_directory_path() / "quva-lua-update-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(folder.data()));
     const fs::path report = fs::path(folder) / "report";
-    const std::string program = "#!/bin/sh\necho started >> '" + report.string() + "'\n";
+    // The build stays a moment, as a real one waits for the hand-over: one
+    // that dies while it waits may be started again by the next call.
+    const std::string program = "#!/bin/sh\necho started >> '" + report.string() + "'\nsleep 1\n";
     update_test::writeFileBytes(fs::path(folder) / "prog", program);
     fs::permissions(fs::path(folder) / "prog", fs::perms(0755));
     update_test::writeFileBytes(fs::path(folder) / "sign.html", update_test::signedList(keys, "prog", program, 139));

@@ -376,7 +376,9 @@ TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) 
 TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
     vek::AppUpdater updater(settings());
     stage(updater, 139);
-    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\n";
+    // The build stays a moment, as a real one waits for the hand-over: one
+    // that dies while it waits may be started again by the next call.
+    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\nsleep 1\n";
     publish("139", signedList("prog", counter, 139), "prog", counter);
     fs::remove_all(staging);
     updater.checkForUpdate();
@@ -387,6 +389,23 @@ TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
     awaitStarted(updater);
     EXPECT_EQ(log.output.count("update: build 139 started from "), 1u) << log.text();
     EXPECT_EQ(readFileBytes(report), "started\n");
+}
+
+// A started build that died while it waited for the hand-over holds
+// nothing: the next call starts the staged build again.
+TEST_F(UpdaterSuite, AStagedBuildThatDiedWaitingIsStartedAgainByTheNextCall) {
+    vek::AppUpdater updater(settings());
+    stage(updater, 139);
+    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\n";
+    publish("139", signedList("prog", counter, 139), "prog", counter);
+    fs::remove_all(staging);
+    updater.checkForUpdate();
+    ASSERT_TRUE(updater.updateReady());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(updater.tryStartUpdate()) << i;
+        awaitStarted(updater);
+    }
+    EXPECT_EQ(readFileBytes(report), "started\nstarted\n");
 }
 
 // A process that does not keep the data folder (another terminal process
