@@ -109,6 +109,16 @@ protected:
         publish(std::to_string(build), signedList(name, recorder(), build), name, recorder());
         updater.checkForUpdate();
     }
+    // Build 139 staged and ready: a program that adds a line to the report,
+    // then runs `tail` (its wait, if any).
+    void stageCounter(vek::AppUpdater& updater, const std::string& tail) {
+        stage(updater, 139);
+        const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\n" + tail;
+        publish("139", signedList("prog", counter, 139), "prog", counter);
+        fs::remove_all(staging);
+        updater.checkForUpdate();
+        ASSERT_TRUE(updater.updateReady());
+    }
     // The updater never waits for the build it started: the test does.
     static void awaitStarted(const vek::AppUpdater& updater) {
         int status = 0;
@@ -372,17 +382,12 @@ TEST_F(UpdaterSuite, EveryStepAndEveryRefusalIsOneLineWithTheBuildAndTheReason) 
         << log.output.text();
 }
 
-// A script that asks again and again starts the staged build once.
+// A script that asks again and again starts the staged build once: the
+// build stays a moment, as a real one waits for the hand-over (one that
+// dies while it waits may be started again by the next call).
 TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
     vek::AppUpdater updater(settings());
-    stage(updater, 139);
-    // The build stays a moment, as a real one waits for the hand-over: one
-    // that dies while it waits may be started again by the next call.
-    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\nsleep 1\n";
-    publish("139", signedList("prog", counter, 139), "prog", counter);
-    fs::remove_all(staging);
-    updater.checkForUpdate();
-    ASSERT_TRUE(updater.updateReady());
+    stageCounter(updater, "sleep 1\n");
     LogCapture log;
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(updater.tryStartUpdate()) << i;
@@ -395,12 +400,7 @@ TEST_F(UpdaterSuite, AStagedBuildIsStartedOncePerProcess) {
 // nothing: the next call starts the staged build again.
 TEST_F(UpdaterSuite, AStagedBuildThatDiedWaitingIsStartedAgainByTheNextCall) {
     vek::AppUpdater updater(settings());
-    stage(updater, 139);
-    const std::string counter = "#!/bin/sh\necho started >> \"$QUVA_UPDATE_REPORT\"\n";
-    publish("139", signedList("prog", counter, 139), "prog", counter);
-    fs::remove_all(staging);
-    updater.checkForUpdate();
-    ASSERT_TRUE(updater.updateReady());
+    stageCounter(updater, "");
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(updater.tryStartUpdate()) << i;
         awaitStarted(updater);
