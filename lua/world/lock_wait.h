@@ -19,7 +19,8 @@ inline constexpr std::chrono::milliseconds kMainWorldLockWait{100};
 std::optional<std::chrono::milliseconds> startingLockWait(unsigned mask);
 
 // The argument of setLockWait at `index`: whole milliseconds, 0 or more; nil,
-// false or nothing: no bound. Anything else raises Lua's argument error.
+// false, nothing or a wait longer than the clock can add up: no bound.
+// Anything else raises Lua's argument error.
 std::optional<std::chrono::milliseconds> lockWaitArgument(lua_State* L, int index);
 
 }  // namespace luaUnit

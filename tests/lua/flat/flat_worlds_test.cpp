@@ -110,6 +110,11 @@ TEST(FlatWorlds, TheMainWorldIsRefusedAnImageAThreadHoldsAfterItsBound) {
     EXPECT_EQ(run(*main, "oxy.flat_memory.setLockWait(false) assert(tree.count == 2) "
                          "oxy.flat_memory.setLockWait(100) storage:LOCK(function() tree.count = 3 end)"),
               "");
+    // The longest bound a script can give waits as long as it takes, as false
+    // does, instead of adding up past what the clock holds.
+    EXPECT_EQ(run(*main, "oxy.flat_memory.setLockWait(math.maxinteger) assert(tree.count == 3) "
+                         "storage:LOCK(function() tree.count = 4 end) oxy.flat_memory.setLockWait(100)"),
+              "");
 }
 
 }  // namespace

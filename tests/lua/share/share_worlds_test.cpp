@@ -138,6 +138,10 @@ TEST(ShareWorlds, TheMainWorldIsRefusedAStoreAThreadHoldsAfterItsBound) {
     EXPECT_EQ(holder.failure(), "");
     main->runString("oxy.share.setLockWait(nil) assert(oxy.share.get('held.map').n == 2) "
                     "oxy.share.setLockWait(100)");
+    // The longest bound a script can give waits as long as it takes, as nil
+    // does, instead of adding up past what the clock holds.
+    main->runString("oxy.share.setLockWait(math.maxinteger) assert(oxy.share.get('held.map').n == 2) "
+                    "oxy.share.setLockWait(100)");
 }
 
 }  // namespace
