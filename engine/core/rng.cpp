@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/random.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -84,11 +85,21 @@ uint32_t drawLocked(rng_data_t_* g) {
     return temper(g->state[g->index++]);
 }
 
-// The next state of the stream, its words tempered in one loop.
+// The next state of the stream, its words tempered eight at a time.
 void regenerate(Stream& s) {
     twist(s.state);
-    for (int i = 0; i < kStateWords; ++i)
-        s.tempered[i] = temper(s.state[i]);
+    using Words = uint32_t __attribute__((vector_size(32)));
+    constexpr int kLanes = sizeof(Words) / sizeof(uint32_t);
+    static_assert(kStateWords % kLanes == 0, "the state is whole lanes");
+    for (int i = 0; i < kStateWords; i += kLanes) {
+        Words y;
+        std::memcpy(&y, s.state + i, sizeof y);
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        std::memcpy(s.tempered + i, &y, sizeof y);
+    }
     s.index = 0;
 }
 
@@ -128,6 +139,15 @@ int64_t clockPauses() {
 // while the process ends still reads it.
 constinit std::atomic<int64_t> pauseCount{0};
 
+// Plain data, zero at the thread's start (not seeded): no constructor,
+// destructor or guard on the way to it.
+thread_local Stream threadStreamOf;
+
+// A process made by fork without exec begins with a copy of the forking
+// thread's stream: it would draw the very numbers its parent draws next.
+// Its first draw seeds a stream of its own instead.
+void forgetStreamInChild() { threadStreamOf.seeded = false; }
+
 // The thread that keeps the pause count: every pause it stores the clock's
 // count, so that no draw reads a clock (some 7 ns a read, more than the
 // rest of a draw). Named "rng cycle"; stopped and joined at process exit.
@@ -135,17 +155,24 @@ class Cycler {
 public:
     void start() {
         pauseCount.store(clockPauses(), std::memory_order_relaxed);
-        thread_ = std::thread([this] { run(); });
+        pthread_atfork(nullptr, nullptr, &forgetStreamInChild);
+        owner_ = getpid();
+        thread_ = std::make_unique<std::thread>([this] { run(); });
     }
     ~Cycler() {
-        if (!thread_.joinable())
+        if (!thread_)
             return;
+        if (owner_ != getpid()) {
+            // A child made by fork: the thread is its parent's, not here to join.
+            (void)thread_.release();
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         woken_.notify_one();
-        thread_.join();
+        thread_->join();
     }
 
 private:
@@ -159,7 +186,8 @@ private:
     std::mutex mutex_;
     std::condition_variable woken_;
     bool stop_ = false;
-    std::thread thread_;
+    pid_t owner_ = 0;
+    std::unique_ptr<std::thread> thread_;
 };
 
 // Runs the self-test once and then starts the cycling thread; a failure
@@ -193,10 +221,6 @@ double composeReal(uint32_t x1, uint32_t x2) {
     const uint64_t bits = (static_cast<uint64_t>(x1 >> 5) << 26) | (x2 >> 6);
     return static_cast<double>(static_cast<int64_t>(bits)) * (1.0 / 9007199254740992.0);
 }
-
-// Plain data, zero at the thread's start (not seeded): no constructor,
-// destructor or guard on the way to it.
-thread_local Stream threadStreamOf;
 
 // Seeds the calling thread's stream at its first draw, after the self-test.
 [[gnu::noinline]] Stream& seedThreadStream() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -171,6 +174,37 @@ TEST(SharedGenerator, EachDrawMovesWithThePausesCounted) {
             EXPECT_GE(movedSoFar, (wait + 1) * 3);
         }
     });
+}
+
+// A process made by fork without exec draws numbers of its own, not the
+// ones its parent draws next from the stream it copied.
+TEST(SharedGenerator, AForkedChildDrawsFromAStreamOfItsOwn) {
+    rng::randomInt(1, 6);  // the stream seeded before the fork
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint32_t words[16];
+        for (uint32_t& word : words)
+            word = static_cast<uint32_t>(rng::randomInt(INT32_MIN, INT32_MAX));
+        const bool written = ::write(pipe[1], words, sizeof words) == ssize_t(sizeof words);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::vector<uint32_t> fromChild(16), fromParent(4000);
+    const ssize_t got = ::read(pipe[0], fromChild.data(), 16 * sizeof(uint32_t));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, ssize_t(16 * sizeof(uint32_t)));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (uint32_t& word : fromParent)
+        word = static_cast<uint32_t>(rng::randomInt(INT32_MIN, INT32_MAX));
+    // The parent's stream has moved on by the pauses of the child's run
+    // meanwhile: the child's numbers anywhere in the parent's next ones are the fault.
+    EXPECT_EQ(std::search(fromParent.begin(), fromParent.end(), fromChild.begin(), fromChild.end()), fromParent.end())
+        << "the child drew its parent's numbers";
 }
 
 // Each thread draws from a stream of its own, seeded apart.
