@@ -134,19 +134,12 @@ int64_t clockPauses() {
     return (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec) / kPauseNs;
 }
 
-// The pause count the draws read: one load of a word that changes 200 times
-// a second. Constant-initialised and never destroyed, so that a draw made
-// while the process ends still reads it.
-constinit std::atomic<int64_t> pauseCount{0};
 
-// Plain data, zero at the thread's start (not seeded): no constructor,
-// destructor or guard on the way to it.
-thread_local Stream threadStreamOf;
 
 // A process made by fork without exec begins with a copy of the forking
 // thread's stream: it would draw the very numbers its parent draws next.
 // Its first draw seeds a stream of its own instead.
-void forgetStreamInChild() { threadStreamOf.seeded = false; }
+void forgetStreamInChild() { detail::drawingStream.seeded = false; }
 
 // The thread that keeps the pause count: every pause it stores the clock's
 // count, so that no draw reads a clock (some 7 ns a read, more than the
@@ -154,7 +147,7 @@ void forgetStreamInChild() { threadStreamOf.seeded = false; }
 class Cycler {
 public:
     void start() {
-        pauseCount.store(clockPauses(), std::memory_order_relaxed);
+        detail::pauseCount.store(clockPauses(), std::memory_order_relaxed);
         pthread_atfork(nullptr, nullptr, &forgetStreamInChild);
         owner_ = getpid();
         thread_ = std::make_unique<std::thread>([this] { run(); });
@@ -180,7 +173,7 @@ private:
         pthread_setname_np(pthread_self(), "rng cycle");
         std::unique_lock<std::mutex> lock(mutex_);
         while (!woken_.wait_for(lock, kCyclePause, [this] { return stop_; }))
-            pauseCount.store(clockPauses(), std::memory_order_relaxed);
+            detail::pauseCount.store(clockPauses(), std::memory_order_relaxed);
     }
 
     std::mutex mutex_;
@@ -216,21 +209,17 @@ void ensureTested() {
     record.done.store(true, std::memory_order_release);
 }
 
-// (x1 >> 5) * 2^26 + (x2 >> 6) as one 53-bit integer, exact, then scaled.
-double composeReal(uint32_t x1, uint32_t x2) {
-    const uint64_t bits = (static_cast<uint64_t>(x1 >> 5) << 26) | (x2 >> 6);
-    return static_cast<double>(static_cast<int64_t>(bits)) * (1.0 / 9007199254740992.0);
-}
+using detail::composeReal;
 
 // Seeds the calling thread's stream at its first draw, after the self-test.
 [[gnu::noinline]] Stream& seedThreadStream() {
     ensureTested();
-    seed(threadStreamOf, deviceSeed(), pausesPassed());
-    return threadStreamOf;
+    seed(detail::drawingStream, deviceSeed(), pausesPassed());
+    return detail::drawingStream;
 }
 
 inline Stream& drawingStream() {
-    Stream& s = threadStreamOf;
+    Stream& s = detail::drawingStream;
     return s.seeded ? s : seedThreadStream();
 }
 
@@ -352,7 +341,7 @@ uint32_t draw(Stream& stream, int64_t pauses) {
     return nextWord(stream);
 }
 
-int64_t pausesPassed() { return pauseCount.load(std::memory_order_relaxed); }
+int64_t pausesPassed() { return detail::pauseCount.load(std::memory_order_relaxed); }
 
 Stream& threadStream() { return drawingStream(); }
 
@@ -387,7 +376,7 @@ int32_t randomInt(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + below(s, range));
 }
 
-int64_t randomSpan(int64_t a, int64_t b) {
+int64_t detail::spanAfterRefill(int64_t a, int64_t b) {
     if (a > b)
         throw std::invalid_argument("rng arg: b < a");
     if (static_cast<uint64_t>(b) - static_cast<uint64_t>(a) > UINT32_MAX)
@@ -399,18 +388,22 @@ int64_t randomSpan(int64_t a, int64_t b) {
     return a + (range == 0 ? nextWord(s) : below(s, range));
 }
 
-double randomReal() {
+namespace detail {
+
+// Constant-initialised and never destroyed, so that a draw made while the
+// process ends still reads it.
+constinit std::atomic<int64_t> pauseCount{0};
+constinit thread_local Stream drawingStream{};
+
+double realAfterRefill() {
     // Both halves at the same time: consecutive outputs of the stream.
     Stream& s = streamNow();
-    const int32_t at = s.index;
-    if (at <= kStateWords - 2) {
-        s.index = at + 2;
-        return composeReal(s.tempered[at], s.tempered[at + 1]);
-    }
     const uint32_t x1 = nextWord(s);
     const uint32_t x2 = nextWord(s);
     return composeReal(x1, x2);
 }
+
+}  // namespace detail
 
 uint64_t random64() {
     const auto h = static_cast<uint64_t>(randomInt(0, 16777215));

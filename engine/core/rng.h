@@ -11,8 +11,10 @@
 // the first draw ("rng cycle") counts the pauses; at each draw the stream
 // is moved on by the pauses counted since its last one, however many, so
 // that the words a draw takes are the ones the time puts it at.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace rng {
@@ -56,6 +58,24 @@ struct Stream {
     uint64_t lastReciprocal;
 };
 
+namespace detail {
+// The calling thread's stream (zero, unseeded, at the thread's start) and
+// the pause count the cycling thread keeps: a real number's draw, the
+// commonest form of math.random, is inline in its callers.
+extern constinit thread_local Stream drawingStream;
+extern constinit std::atomic<int64_t> pauseCount;
+// A real number's draw that seeds, moves or regenerates the stream first.
+double realAfterRefill();
+// randomSpan's whole draw: its checks, a new range, a rejection, seeding,
+// moving or regenerating the stream.
+int64_t spanAfterRefill(int64_t a, int64_t b);
+// (x1 >> 5) * 2^26 + (x2 >> 6) as one 53-bit integer, exact, then scaled.
+inline double composeReal(uint32_t x1, uint32_t x2) {
+    const uint64_t bits = (static_cast<uint64_t>(x1 >> 5) << 26) | (x2 >> 6);
+    return static_cast<double>(static_cast<int64_t>(bits)) * (1.0 / 9007199254740992.0);
+}
+}  // namespace detail
+
 // Seeds the stream by the standard single-seed initialisation; it stands at
 // the pause count given.
 void seed(Stream& stream, uint32_t seed, int64_t pauses);
@@ -88,9 +108,34 @@ int32_t randomInt(int32_t a, int32_t b);
 // a + q with q drawn by down-scaling and rejection, and the raw draw added
 // to a for all 2^32. Throws std::invalid_argument "rng arg: b < a" when
 // a > b and "rng arg: range" when the bounds are more than 2^32 values apart.
-int64_t randomSpan(int64_t a, int64_t b);
-// Uniform in [0, 1).
-double randomReal();
+inline int64_t randomSpan(int64_t a, int64_t b) {
+    Stream& s = detail::drawingStream;
+    const uint64_t span = static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+    // The same range as the last draw, a word left and the time unchanged:
+    // the word by the kept reciprocal, unless the word is one to reject.
+    if (a < b && span < UINT32_MAX && static_cast<uint32_t>(span + 1) == s.lastRange && s.lastReciprocal != 0 &&
+        s.seeded && s.index < kStateWords && s.movedTo == detail::pauseCount.load(std::memory_order_relaxed)) {
+        const uint32_t x = s.tempered[s.index];
+        const auto q = static_cast<uint32_t>((static_cast<unsigned __int128>(s.lastReciprocal) * x) >> 64);
+        if (q < s.lastRange) {
+            ++s.index;
+            return a + q;
+        }
+    }
+    return detail::spanAfterRefill(a, b);
+}
+// Uniform in [0, 1): two consecutive outputs of the stream, taken together.
+inline double randomReal() {
+    Stream& s = detail::drawingStream;
+    const int32_t at = s.index;
+    if (s.seeded && at <= kStateWords - 2 && s.movedTo == detail::pauseCount.load(std::memory_order_relaxed)) {
+        s.index = at + 2;
+        uint64_t pair;  // the two words in one load, the first in the low half
+        std::memcpy(&pair, s.tempered + at, sizeof pair);
+        return detail::composeReal(static_cast<uint32_t>(pair), static_cast<uint32_t>(pair >> 32));
+    }
+    return detail::realAfterRefill();
+}
 // 64 bits made of three uniform draws (24 + 24 + 16 bits).
 uint64_t random64();
 

@@ -152,24 +152,43 @@ TEST(SharedGenerator, EachDrawMovesWithThePausesCounted) {
             word = reference();
         int64_t draws = 0;
         int64_t movedSoFar = 0;
-        for (int wait = 0; wait < 4; ++wait) {
+        for (int wait = 0; wait < 6; ++wait) {
             // Until the count has gone on by three pauses, however loaded the machine.
             const int64_t from = rng::pausesPassed();
             for (int tries = 0; rng::pausesPassed() < from + 3 && tries < 2000; ++tries)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ASSERT_GE(rng::pausesPassed(), from + 3) << "the pause count stood still";
+            // After each wait a run of one form of draw, the three in turn:
+            // a real number (two words), a power-of-two range (the word
+            // halved, the range drawn from before) and a raw word.
             for (int i = 0; i < 70; ++i) {
+                const int form = (wait + 2) % 3;
                 const int64_t before = rng::pausesPassed() - seededAt;
-                const auto word = static_cast<uint32_t>(rng::randomInt(INT32_MIN, INT32_MAX));
+                uint64_t value = 0;
+                double real = 0;
+                if (form == 0)
+                    value = static_cast<uint32_t>(rng::randomInt(INT32_MIN, INT32_MAX));
+                else if (form == 1)
+                    value = static_cast<uint64_t>(rng::randomSpan(0, 2147483647));
+                else
+                    real = rng::randomReal();
                 const int64_t after = rng::pausesPassed() - seededAt;
-                ASSERT_LT(draws + after, static_cast<int64_t>(words.size()));
+                ASSERT_LT(draws + after + 1, static_cast<int64_t>(words.size()));
+                const auto matches = [&](size_t at) {
+                    if (form == 0)
+                        return words[at] == value;
+                    if (form == 1)
+                        return words[at] >> 1 == value;
+                    return (static_cast<double>(words[at] >> 5) * 67108864.0 + (words[at + 1] >> 6)) /
+                               9007199254740992.0 == real;
+                };
                 int64_t moved = -1;
                 for (int64_t at = std::max(before, movedSoFar); at <= after && moved < 0; ++at)
-                    if (words[static_cast<size_t>(draws + at)] == word)
+                    if (matches(static_cast<size_t>(draws + at)))
                         moved = at;
                 ASSERT_GE(moved, 0) << "draw " << i << " after wait " << wait << " is not at the time's position";
                 movedSoFar = moved;
-                ++draws;
+                draws += form == 2 ? 2 : 1;
             }
             EXPECT_GE(movedSoFar, (wait + 1) * 3);
         }
