@@ -134,8 +134,6 @@ int64_t clockPauses() {
     return (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec) / kPauseNs;
 }
 
-
-
 // A process made by fork without exec begins with a copy of the forking
 // thread's stream: it would draw the very numbers its parent draws next.
 // Its first draw seeds a stream of its own instead.
