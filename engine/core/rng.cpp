@@ -45,15 +45,14 @@ void twist(uint32_t* s) {
     };
     using Words = uint32_t __attribute__((vector_size(32)));
     constexpr int kLanes = sizeof(Words) / sizeof(uint32_t);
-    const auto load = [](const uint32_t* at) {
-        Words v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    };
-    const auto nextLanes = [&](int i, int far) {
-        const Words y = (load(s + i) & 0x80000000u) | (load(s + i + 1) & 0x7FFFFFFFu);
+    const auto nextLanes = [s](int i, int far) {
+        Words word, following, farWord;
+        std::memcpy(&word, s + i, sizeof word);
+        std::memcpy(&following, s + i + 1, sizeof following);
+        std::memcpy(&farWord, s + far, sizeof farWord);
+        const Words y = (word & 0x80000000u) | (following & 0x7FFFFFFFu);
         const Words odd = -(y & 1u);  // all ones where the low bit is set
-        const Words words = load(s + far) ^ (y >> 1) ^ (odd & kMatrix);
+        const Words words = farWord ^ (y >> 1) ^ (odd & kMatrix);
         std::memcpy(s + i, &words, sizeof words);
     };
     int i = 0;
