@@ -23,7 +23,7 @@ void BM_SharedRandomReal(benchmark::State& state) {
 BENCHMARK(BM_SharedRandomReal)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_PrivateGeneratorUniformInt(benchmark::State& state) {
-    rng::rng_data_t_* g = rng::create(5489u, false);
+    rng::rng_data_t_* g = rng::create(5489u);
     for (auto _ : state)
         benchmark::DoNotOptimize(rng::uniformInt(g, 0, 999999));
     rng::destroy(g);

@@ -300,6 +300,35 @@ local function randomNumbers()
     return sum
 end
 
+-- The other forms of math.random, five million draws each: a real number
+-- in [0, 1), an upper bound alone, and a range of 2^31 values (a power of
+-- two, which a reduction by division may reject half the draws of).
+local function randomReals()
+    local random = math.random
+    local sum = 0
+    for _ = 1, 5000000 do sum = sum + random() end
+    assert(sum > 2490000 and sum < 2510000, "random reals summed " .. sum)
+    return sum
+end
+
+local function randomBelow()
+    local random = math.random
+    local sum = 0
+    for _ = 1, 5000000 do sum = sum + random(100) end
+    assert(sum > 252000000 and sum < 253000000, "random bounds summed " .. sum)
+    return sum
+end
+
+local function randomWide()
+    local random = math.random
+    local high = 0
+    for _ = 1, 5000000 do
+        if random(1, 2^31) > 1 << 30 then high = high + 1 end
+    end
+    assert(high > 2490000 and high < 2510000, "upper halves drawn " .. high)
+    return high
+end
+
 -- A value serialiser of the kind games use to save their state, written as
 -- the published ones are: keys sorted by a padded text of each (numbers
 -- before strings, digits padded so that 10 sorts after 9), strings as %q,
@@ -394,6 +423,9 @@ local loops = {
     {"coroutine switches", coroutineSwitches},
     {"errors raised", errorsRaised},
     {"random numbers", randomNumbers},
+    {"random reals", randomReals},
+    {"random bound", randomBelow},
+    {"random wide range", randomWide},
     {"serialiser", serialiser},
     {"sieve", sieve},
     {"graph search", graphSearch},

@@ -127,14 +127,18 @@ lua_Integer checkBound(lua_State* L, int index) {
 }
 
 int drawRandom(lua_State* L) {
-    // As Lua's own: a third bound is a mistake, not ignored.
-    if (lua_gettop(L) > 2)
+    // The arguments given decide the form, as Lua's own: a nil bound is the
+    // argument error, not a bound left out (a bound that is nil by mistake
+    // would otherwise stop every reel on its first symbol). No argument, or
+    // two nils, draws a real number.
+    const int given = lua_gettop(L);
+    if (given > 2)
         return luaL_error(L, "wrong number of arguments");
-    if (lua_isnoneornil(L, 2)) {
-        if (lua_isnoneornil(L, 1)) {
-            lua_pushnumber(L, rng::randomReal());
-            return 1;
-        }
+    if (given == 0 || (given == 2 && lua_isnil(L, 1) && lua_isnil(L, 2))) {
+        lua_pushnumber(L, rng::randomReal());
+        return 1;
+    }
+    if (given == 1) {
         const lua_Integer upper = checkBound(L, 1);
         luaL_argcheck(L, upper > 0, 1, "interval is empty");
         lua_pushinteger(L, rng::randomSpan(1, upper));

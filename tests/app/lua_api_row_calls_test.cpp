@@ -788,6 +788,10 @@ const RowCall kRowCalls[] = {
      "local v = math.random(0, 4294967295)\n"
      "assert(v >= 0 and v <= 4294967295)\n"
      "assert(not pcall(math.random, 4294967296) and not pcall(math.random, -2147483649, 0))"},
+    {"math.random", "`(1, nil)` raises \"bad argument #2 to 'random' (number expected, got nil)\"",
+     "local ok, message = pcall(function() return math.random(1, nil) end)\n"
+     "assert(not ok and message:find(\"bad argument #2 to 'random' %(number expected, got nil%)$\"), message)\n"
+     "assert(not pcall(math.random, nil) and math.random(nil, nil) < 1)"},
     {"math.random", "a third argument raises \"wrong number of arguments\"",
      "local ok, message = pcall(math.random, 1, 2, 3)\n"
      "assert(not ok and message == 'wrong number of arguments', message)"},

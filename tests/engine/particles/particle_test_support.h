@@ -53,7 +53,7 @@ private:
 // MT19937 from a fixed seed, without the cycling thread.
 class SeededRandom final : public engine::ParticleRandom {
 public:
-    explicit SeededRandom(uint32_t seed) : _generator(rng::create(seed, false)) {}
+    explicit SeededRandom(uint32_t seed) : _generator(rng::create(seed)) {}
     ~SeededRandom() override { rng::destroy(_generator); }
     SeededRandom(const SeededRandom&) = delete;
     SeededRandom& operator=(const SeededRandom&) = delete;

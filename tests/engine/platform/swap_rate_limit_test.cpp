@@ -10,6 +10,7 @@
 
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
+#include "engine/platform/platform_state.h"
 #include "engine_session.h"
 
 namespace engine::platform {
@@ -18,26 +19,18 @@ namespace {
 using Clock = SwapRateLimit::Clock;
 using std::chrono::milliseconds;
 
-TEST(SwapRateLimit, AppliesWhereTheSwapGivesNoSync) {
-    struct Case {
-        const char* driver;
-        int asked, reported;
-        bool needed;
-    };
-    const Case cases[] = {
-        {"offscreen", 1, 1, true},   // the driver's swap returns at once whatever it says
-        {"dummy", 1, 0, true},
-        {"x11", 1, 0, true},         // the driver refused the interval
-        {"x11", -1, 0, true},
-        {"offscreen", -2, 0, true},  // SDL's default kept
-        {"x11", 1, 1, false},        // the swap waits for the vertical sync
-        {"wayland", -1, -1, false},
-        {"offscreen", 0, 0, false},  // frames asked unpaced
-        {"x11", 0, 0, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SwapRateLimit::needed(c.driver, c.asked, c.reported), c.needed)
-            << c.driver << " asked " << c.asked << " reported " << c.reported;
+// The engine's start decides whether the limit applies, from the driver it
+// runs on and the interval asked: under the off-screen driver, whose swap
+// returns at once whatever interval it reports, any interval but 0 holds
+// the frames, and 0 (a benchmark's) asks for them unpaced.
+TEST(SwapRateLimit, TheEnginesStartHoldsTheOffscreenSwapsUnlessAskedUnpaced) {
+    for (const int asked : {1, -1, 2, 0}) {
+        platform::InitOptions options = test::EngineSession::defaultOptions();
+        options.swapInterval = asked;
+        test::EngineSession session(options);
+        ASSERT_TRUE(session.ok()) << session.error();
+        EXPECT_EQ(detail::PlatformState::instance().swapLimit.active(), asked != 0) << "interval asked " << asked;
+    }
 }
 
 // At 50 frames a second (20 ms): each frame waits for its turn, one period

@@ -49,11 +49,17 @@ local errorCases = {
     {{-1, 4294967295}, "bad argument #2 to 'random' (interval beyond 2^32 values)"},
     {{-2147483648, 4294967295}, "bad argument #2 to 'random' (interval beyond 2^32 values)"},
     {{1, 2, 3}, "wrong number of arguments"},
+    -- A nil bound is Lua's argument error, not a bound left out.
+    {{1, nil, n = 2}, "bad argument #2 to 'random' (number expected, got nil)"},
+    {{5, nil, n = 2}, "bad argument #2 to 'random' (number expected, got nil)"},
+    {{nil, n = 1}, "bad argument #1 to 'random' (number expected, got nil)"},
+    {{nil, 3, n = 2}, "bad argument #1 to 'random' (number expected, got nil)"},
+    {{1, nil, nil, n = 3}, "wrong number of arguments"},
 }
 for _, case in ipairs(errorCases) do
     local line
     local ok, message = pcall(function()
-        line = debug.getinfo(1, "l").currentline; return math.random(table.unpack(case[1]))
+        line = debug.getinfo(1, "l").currentline; return math.random(table.unpack(case[1], 1, case[1].n))
     end)
     local expected = "^%[string \"[^\"]*\"%]:" .. line .. ": "
     assert(not ok and tostring(message):find(expected) and message:sub(-#case[2]) == case[2],
@@ -62,4 +68,3 @@ end
 
 expect_error(function() math.random(1.5) end, "number has no integer representation")
 expect_error(function() math.random("x") end, "bad argument #1")
-expect_error(function() math.random(nil, 3) end, "bad argument #1")
