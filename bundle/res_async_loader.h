@@ -191,8 +191,8 @@ private:
     void take(const std::shared_ptr<ResAsyncLoaderItem>& ready);
     // A deferred picture asked for since the start goes back to a thread to
     // be read and decoded; one still not asked for settles without pixels,
-    // and is fetched again by its first consumer. False when it went back.
-    bool settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready);
+    // and is fetched again by its first consumer.
+    void settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready);
     void settle(ResAsyncLoaderItem& ready);
     void advanceUploads();
     // The decoded pixels of a picture now on the GPU go back to a loader

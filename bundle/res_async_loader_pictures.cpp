@@ -137,11 +137,11 @@ void ResAsyncLoader::freeGivenBack(bool untilAllBack) {
     }
 }
 
-bool ResAsyncLoader::settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
+void ResAsyncLoader::settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
     CompiledResInfoItem& item = *ready->item;
     if (item.onLoaded.empty()) {
         settle(*ready);
-        return true;
+        return;
     }
     // Still counted as on its way: the same item, now read whole.
     {
@@ -152,7 +152,6 @@ bool ResAsyncLoader::settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& r
         startFileThread();
     else
         startNetworkThread();
-    return false;
 }
 
 void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
