@@ -70,7 +70,7 @@ CachedFileInfoImage::~CachedFileInfoImage() {
 
 void CachedFileInfoImage::takeData(std::vector<uint8_t>& bytes) {
     engine::intrusive_ptr<engine::MemoryTexture> decoded(new engine::MemoryTexture());
-    decoded->initFromBuffer(bytes, true, engine::TextureFormat::undefined);
+    damaged = !decoded->initFromBuffer(bytes, true, engine::TextureFormat::undefined);
     image = decoded;
 }
 

@@ -60,6 +60,9 @@ public:
     uint16_t displayHeight = 0;
     engine::intrusive_ptr<engine::MemoryTexture> image;
     engine::intrusive_ptr<engine::NativeTexture> texture;
+    // Its file could not be decoded: `image` (or `texture`) is the empty,
+    // transparent picture a failed decode leaves, drawn at the sizes above.
+    bool damaged = false;
 };
 
 // The records that only keep the bytes.

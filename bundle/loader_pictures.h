@@ -5,6 +5,7 @@
 // by its file, and its decoder's lines name that file too.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bundle/compiled_bundle.h"
@@ -12,16 +13,29 @@
 
 namespace bundle {
 
-// The picture of a checked file, premultiplied in its own format; null
-// with the reason in `refusal` ("picture file '<path>' …") when it cannot
-// be drawn. `path` names it in the decoder's lines too: the source path
-// as the game's author wrote it where known.
-engine::intrusive_ptr<engine::MemoryTexture> decodeLoadedPicture(std::vector<uint8_t>& bytes, const std::string& path,
-                                                                 std::string& refusal);
+// What the decode of a checked file gave.
+struct LoadedPicture {
+    // Premultiplied in its file's own format; null when the picture cannot
+    // be drawn on this machine (a side over the GPU's largest texture).
+    engine::intrusive_ptr<engine::MemoryTexture> pixels;
+    // The file could not be decoded (damaged, cut short, of a kind not
+    // read): `pixels` is the empty, transparent picture of a failed decode,
+    // which its consumers draw at the sizes of the item's record.
+    bool damaged = false;
+    std::string problem;  // why it is refused or damaged: "picture file '<path>' …"
+};
+
+// The picture of a checked file. `path` names it in the decoder's lines
+// too: the source path as the game's author wrote it where known.
+LoadedPicture decodeLoadedPicture(std::vector<uint8_t>& bytes, const std::string& path);
 
 // Image items whose record takes a picture (main thread: the record may
 // still be made).
 bool holdsPicture(const CompiledResInfoItem& item);
+
+// The image items that a font or a skeleton of the bundle names as its
+// pages (under the options pages are listed by).
+std::unordered_set<const CompiledResInfoItem*> pageItems(const CompiledScripts& bundle);
 
 // The bytes a decoded picture holds.
 uint64_t pictureBytes(const engine::MemoryTexture& picture);

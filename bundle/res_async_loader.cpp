@@ -4,6 +4,8 @@
 #include <chrono>
 #include <exception>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unordered_set>
 
 #include "bundle/cache_writer.h"
 #include "bundle/loader_pictures.h"
@@ -29,6 +31,14 @@ constexpr milliseconds kBudgetPoll(5);
 // of loading (a cancel wakes it at once).
 constexpr milliseconds kTransferPoll(100);
 constexpr milliseconds kRetryPause(10);
+
+// Whether a content file is there at its size, without reading it: the
+// check of its bytes waits for the read of a consumer.
+bool foundWhole(const std::string& path, const CompiledResInfoItem& item, bool& wasThere) {
+    struct stat status {};
+    wasThere = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return wasThere && uint64_t(status.st_size) == item.size && item.size != 0;
+}
 
 // Reads and checks a content file; the bytes are the plain content on success.
 bool readChecked(const std::string& path, const CompiledResInfoItem& item, std::vector<uint8_t>& bytes, bool& wasRead) {
@@ -163,6 +173,7 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
     collector.loader = loader;
     loader->_limits = limits();
 
+    const std::unordered_set<const CompiledResInfoItem*> pages = pageItems(*bundle);
     for (const auto& [key, item] : bundle->items) {
         // Delivered by an earlier loader: its content is already with its
         // consumer; refused by one: its file cannot be used.
@@ -171,7 +182,13 @@ void ResAsyncLoader::start(std::function<void()> onDone) {
         if (item->markBlock == 2 && item->onLoaded.empty())
             continue;
         item->tries = 0;
-        loader->_pending.push_back(Work{item, 0, holdsPicture(*item), item->shownName});
+        const bool picture = holdsPicture(*item);
+        // A picture that no script has asked for yet is only found: a world
+        // reads the pictures it asks for, not every picture of the bundle.
+        // The pages of fonts and skeletons are read with them, whose
+        // consumers take them from their records as they are built.
+        const bool deferred = picture && item->onLoaded.empty() && item->shownName.empty() && !pages.contains(item.get());
+        loader->_pending.push_back(Work{item, 0, picture, item->shownName, deferred});
         ++loader->totalFiles;
         loader->totalSize += static_cast<int32_t>(item->size);
     }
@@ -306,6 +323,10 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
     if (work.tries == 0) {
         std::vector<uint8_t> bytes;
         bool wasRead = false;
+        if (work.deferred && foundWhole(path, item, wasRead)) {
+            handOver(work, std::move(bytes), path, true);
+            return Outcome::Delivered;
+        }
         if (readChecked(path, item, bytes, wasRead)) {
             handOver(work, std::move(bytes), path, true);
             return Outcome::Delivered;
@@ -397,7 +418,8 @@ void ResAsyncLoader::runFileThread() {
             const std::string path = _baseLocation + ResCollector::instance().getCacheFileName(*work.item);
             std::vector<uint8_t> bytes;
             bool wasRead = false;
-            const bool good = readChecked(path, *work.item, bytes, wasRead);
+            const bool good = work.deferred ? foundWhole(path, *work.item, wasRead)
+                                            : readChecked(path, *work.item, bytes, wasRead);
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 --_inFlight;
@@ -406,7 +428,7 @@ void ResAsyncLoader::runFileThread() {
                 handOver(work, std::move(bytes), path, false);
                 continue;
             }
-            if (wasRead && bytes.size() != work.item->size)
+            if (wasRead && (work.deferred || bytes.size() != work.item->size))
                 engine::log::messageLine("item load error 2");
             else
                 logPrint("item load error");

@@ -37,6 +37,10 @@ struct ResAsyncLoaderItem {
     // it for the record or the GPU before the item is settled.
     engine::intrusive_ptr<engine::MemoryTexture> picture;
     bool decoded = false;  // a picture: its bytes were decoded, nothing is left to take
+    bool damaged = false;  // a picture whose file could not be decoded: `picture` is the empty one
+    // A picture no consumer had asked for when the loader started: its file
+    // was found (and, from a server, cached) but not read for its pixels.
+    bool deferred = false;
     uint64_t heldBytes = 0;  // what it holds in memory, as bytesWaiting counts it
     std::shared_ptr<CompiledResInfoItem> item;
     bool counted = false;  // its bytes were taken out of bytesWaiting
@@ -153,6 +157,9 @@ private:
         // The name a script asked for it by, its source path as the game's
         // author wrote it, when one had asked: the decoder's lines name it.
         std::string source;
+        // A picture no one had asked for at the start: only found, not read
+        // (a large picture of another world costs no frame, no memory).
+        bool deferred = false;
     };
     struct Upload {
         std::shared_ptr<ResAsyncLoaderItem> ready;
@@ -182,6 +189,10 @@ private:
     // Main thread: an item ready for its consumers, or a picture on its way
     // to the GPU; the next bands of the pictures under way.
     void take(const std::shared_ptr<ResAsyncLoaderItem>& ready);
+    // A deferred picture asked for since the start goes back to a thread to
+    // be read and decoded; one still not asked for settles without pixels,
+    // and is fetched again by its first consumer.
+    void settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready);
     void settle(ResAsyncLoaderItem& ready);
     void advanceUploads();
     // The decoded pixels of a picture now on the GPU go back to a loader

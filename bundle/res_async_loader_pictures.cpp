@@ -76,18 +76,26 @@ void ResAsyncLoader::handOver(const Work& work, std::vector<uint8_t>&& bytes, co
                               bool simpleFirst) {
     auto finished = std::make_shared<ResAsyncLoaderItem>();
     finished->item = work.item;
-    if (work.picture) {
-        std::string refusal;
+    if (work.deferred) {
+        finished->deferred = true;
+        finished->decoded = true;
+    } else if (work.picture) {
         // Its lines name the picture as the game's author wrote it, and the
         // item's file where that is not known.
         const std::string& shown = work.source.empty() ? path : work.source;
-        finished->picture = decodeLoadedPicture(bytes, shown, refusal);
-        if (!finished->picture) {
-            engine::log::error(refusal + (shown == path ? "" : " (item file '" + path + "')") +
-                               "; that item is left out");
-            refuse(work.item, refusal);
+        LoadedPicture loaded = decodeLoadedPicture(bytes, shown);
+        const std::string itemFile = shown == path ? "" : " (item file '" + path + "')";
+        if (!loaded.pixels) {
+            engine::log::error(loaded.problem + itemFile + "; that item is left out");
+            refuse(work.item, loaded.problem);
             return;
         }
+        // Delivered all the same, as the empty picture: its consumers get
+        // the frame its record describes, and this is the one line of it.
+        if (loaded.damaged)
+            engine::log::error(loaded.problem + itemFile + "; it is shown empty, at its published size");
+        finished->picture = std::move(loaded.pixels);
+        finished->damaged = loaded.damaged;
         finished->heldBytes = pictureBytes(*finished->picture);
         finished->decoded = true;
     } else {
@@ -129,13 +137,36 @@ void ResAsyncLoader::freeGivenBack(bool untilAllBack) {
     }
 }
 
+void ResAsyncLoader::settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
+    CompiledResInfoItem& item = *ready->item;
+    if (item.onLoaded.empty()) {
+        settle(*ready);
+        return;
+    }
+    // Still counted as on its way: the same item, now read whole.
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _pending.push_back(Work{ready->item, 0, holdsPicture(item), item.shownName, false});
+    }
+    if (_local)
+        startFileThread();
+    else
+        startNetworkThread();
+}
+
 void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
     CompiledResInfoItem& item = *ready->item;
+    if (ready->deferred) {
+        settleDeferred(ready);
+        return;
+    }
     auto* record = dynamic_cast<CachedFileInfoImage*>(item.info.get());
     if (!ready->picture || !record || !engine::IVideoDriver::instance()) {
         if (ready->picture) {
-            if (record)
+            if (record) {
                 record->image = std::move(ready->picture);
+                record->damaged = ready->damaged;
+            }
             giveBack(std::move(ready->picture));
         }
         settle(*ready);
@@ -164,6 +195,7 @@ void ResAsyncLoader::advanceUploads() {
         auto* record = dynamic_cast<CachedFileInfoImage*>(ready->item->info.get());
         record->texture = upload.bands.target();
         record->image = nullptr;
+        record->damaged = ready->damaged;
         _uploads.pop_front();
         giveBack(std::move(ready->picture));
         settle(*ready);

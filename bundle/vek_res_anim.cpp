@@ -73,6 +73,12 @@ void VekResAnim::initFromItem(const std::shared_ptr<CompiledResInfoItem>& item) 
         src.size.y = float(storedHeight) / float(textureHeight);
         dest.size.y = float(storedHeight) * sy;
     }
+    // The empty picture of a file that could not be decoded fills the whole
+    // frame the record gives, showing nothing there.
+    if (record->damaged) {
+        src = engine::RectF(0, 0, 1, 1);
+        dest.size = engine::Vector2(float(storedWidth) * sx, float(storedHeight) * sy);
+    }
     frame.setSrcRect(src);
     frame.setDestRect(dest);
     frame.setSize(float(storedWidth) * sx, float(storedHeight) * sy);

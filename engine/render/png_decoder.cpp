@@ -43,6 +43,7 @@ struct PngLayout {
     png_uint_32 height;
     int colorType;
     size_t rowBytes;
+    bool interlaced;
     // Bytes the image data chunks must inflate to: the file's own filtered
     // rows, at the stored bit depth, pass by pass when interlaced.
     uint64_t filteredBytes;
@@ -149,12 +150,35 @@ void readLayout(png_structp png, png_infop info, PngLayout* layout) {
     layout->height = png_get_image_height(png, info);
     layout->colorType = png_get_color_type(png, info);
     layout->rowBytes = png_get_rowbytes(png, info);
+    layout->interlaced = interlace == PNG_INTERLACE_ADAM7;
 }
 
 bool readLayoutGuarded(png_structp png, png_infop info, PngLayout* layout) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     readLayout(png, info, layout);
+    return true;
+}
+
+// One decoded row on its way into the texture: converted from `row` into
+// row `y` of the destination.
+struct RowSink {
+    void (*take)(RowSink& sink, int y);
+    png_bytep row;
+};
+
+// The rows one at a time into one row's buffer, each handed to the sink
+// before the next is read: a non-interlaced picture needs no buffer of the
+// whole image beside its texture. May long-jump out of png_read_row, never
+// out of the sink.
+bool readRowByRowGuarded(png_structp png, int height, RowSink* sink) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, sink->row, nullptr);
+        sink->take(*sink, y);
+    }
+    png_read_end(png, nullptr);
     return true;
 }
 
@@ -186,11 +210,9 @@ TextureFormat destinationFormat(TextureFormat requested) {
     }
 }
 
-// Palette indices (one a byte, rows `pitch` apart) to tight RGBA rows, with
-// the transparency chunk's alpha for the first entries and opaque for the
-// rest. An index beyond the palette is drawn opaque black, and said.
-void expandPalette(png_structp png, png_infop info, const uint8_t* indices, size_t pitch, int width, int height,
-                   uint8_t* rgba) {
+// The palette's colours with their alpha, 256 entries whatever its size;
+// returns how many colours it has.
+int paletteTable(png_structp png, png_infop info, uint8_t table[256][4]) {
     png_colorp palette = nullptr;
     int colours = 0;
     png_get_PLTE(png, info, &palette, &colours);
@@ -198,8 +220,8 @@ void expandPalette(png_structp png, png_infop info, const uint8_t* indices, size
     int alphas = 0;
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_get_tRNS(png, info, &alpha, &alphas, nullptr);
-    uint8_t table[256][4] = {};
     for (int i = 0; i < 256; ++i) {
+        table[i][0] = table[i][1] = table[i][2] = 0;
         if (i < colours && palette) {
             table[i][0] = palette[i].red;
             table[i][1] = palette[i].green;
@@ -207,15 +229,30 @@ void expandPalette(png_structp png, png_infop info, const uint8_t* indices, size
         }
         table[i][3] = i < alphas && alpha ? alpha[i] : 255;
     }
+    return colours;
+}
+
+// One row of indices to RGBA; returns how many were beyond the palette.
+uint64_t expandRow(const uint8_t table[256][4], int colours, const uint8_t* row, int width, uint8_t* rgba) {
     uint64_t beyond = 0;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = indices + size_t(y) * pitch;
-        for (int x = 0; x < width; ++x) {
-            beyond += row[x] >= colours;
-            std::memcpy(rgba, table[row[x]], 4);
-            rgba += 4;
-        }
+    for (int x = 0; x < width; ++x) {
+        beyond += row[x] >= colours;
+        std::memcpy(rgba, table[row[x]], 4);
+        rgba += 4;
     }
+    return beyond;
+}
+
+// Palette indices (one a byte, rows `pitch` apart) to tight RGBA rows, with
+// the transparency chunk's alpha for the first entries and opaque for the
+// rest. An index beyond the palette is drawn opaque black, and said.
+void expandPalette(png_structp png, png_infop info, const uint8_t* indices, size_t pitch, int width, int height,
+                   uint8_t* rgba) {
+    uint8_t table[256][4];
+    const int colours = paletteTable(png, info, table);
+    uint64_t beyond = 0;
+    for (int y = 0; y < height; ++y)
+        beyond += expandRow(table, colours, indices + size_t(y) * pitch, width, rgba + size_t(y) * size_t(width) * 4);
     if (beyond)
         log::warning("png: %llu pixels have a palette index beyond the palette of %d colours and are drawn black%s",
                      static_cast<unsigned long long>(beyond), colours, image_file::fileNote());
@@ -282,6 +319,58 @@ bool decodePng(MemoryTexture& texture, const uint8_t* data, size_t size, bool pr
     if (!texture.init(width, height, target))
         return false;
     ImageData destination = texture.lock();
+    if (!direct && !layout.interlaced) {
+        // Row by row: the peak of a decode is its texture and one row.
+        struct Rows : RowSink {
+            png_structp png;
+            png_infop info;
+            int width;
+            TextureFormat decoded;
+            bool palette;
+            bool premultiplied;
+            uint64_t beyond;  // palette indices beyond the palette
+            int colours;
+            uint8_t table[256][4];
+            uint8_t* expanded;
+            const ImageData* destination;
+        };
+        std::vector<uint8_t> row(layout.rowBytes);
+        std::vector<uint8_t> expanded(palette ? size_t(width) * 4 : 0);
+        Rows rows{};
+        rows.row = row.data();
+        rows.png = reader.png;
+        rows.info = reader.info;
+        rows.width = width;
+        rows.decoded = decoded;
+        rows.palette = palette;
+        rows.premultiplied = premultiplied;
+        rows.expanded = expanded.data();
+        rows.destination = &destination;
+        if (palette)
+            rows.colours = paletteTable(reader.png, reader.info, rows.table);
+        rows.take = [](RowSink& sink, int y) {
+            Rows& r = static_cast<Rows&>(sink);
+            uint8_t* pixels = r.row;
+            if (r.palette) {
+                r.beyond += expandRow(r.table, r.colours, r.row, r.width, r.expanded);
+                pixels = r.expanded;
+            }
+            const int pitch = r.width * getBytesPerPixel(r.decoded);
+            const ImageData source(r.width, 1, pitch, r.decoded, pixels);
+            const ImageData target = r.destination->getRect(Rect(0, y, r.width, 1));
+            if (r.premultiplied)
+                convertImagePremultiplied(source, target);
+            else
+                convertImage(source, target);
+        };
+        const bool read = readRowByRowGuarded(reader.png, height, &rows);
+        if (rows.beyond)
+            log::warning("png: %llu pixels have a palette index beyond the palette of %d colours and are drawn "
+                         "black%s",
+                         static_cast<unsigned long long>(rows.beyond), rows.colours, image_file::fileNote());
+        texture.unlock();
+        return read;
+    }
     std::vector<uint8_t> decodedPixels;
     if (!direct)
         decodedPixels.resize(layout.rowBytes * size_t(height));

@@ -489,6 +489,74 @@ TEST(GameBundlePublication, AFileThatDidNotChangeIsNotProcessedAgain) {
     EXPECT_EQ(countLines(damaged, "taken from the publication in place"), 0) << damaged;
 }
 
+// A file of the publication in place that is now something else (a link
+// to a device whose reads never end, a regular file larger than the new
+// bundle) is read no further than a file of a publication could be: the
+// tool ends with a line naming it (or, for its cache, says so and goes on)
+// and never runs out of memory over it.
+struct PlacedCase {
+    const char* name;
+    const char* file;          // of the publication in place, replaced
+    const char* by;            // "" for a regular file of `mebibytes` (of holes), else a link to this
+    int exitCode;
+    const char* line;          // after "make_game_bundle: "
+    uintmax_t mebibytes = 64;
+};
+
+void PrintTo(const PlacedCase& placed, std::ostream* out) { *out << placed.name; }
+
+class GameBundlePublicationReadsThePlacedFilesBounded : public ::testing::TestWithParam<PlacedCase> {};
+
+TEST_P(GameBundlePublicationReadsThePlacedFilesBounded, AndNamesTheFile) {
+    WorkFolder work;
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    const auto publishHere = [&] { return run(work, {"game", "published"}, std::chrono::seconds(120), kGameBundleTool); };
+    ASSERT_EQ(publishHere().exitCode, 0);
+    const fs::path placed = work.path() / "published" / GetParam().file;
+    ASSERT_TRUE(fs::exists(placed));
+    fs::remove(placed);
+    if (*GetParam().by)
+        fs::create_symlink(GetParam().by, placed);
+    else {
+        writeText(placed, "");
+        fs::resize_file(placed, GetParam().mebibytes << 20);
+    }
+    const ProcessResult r = publishHere();
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(countLines(r.err, "bad_alloc"), 0) << r.err;
+    EXPECT_EQ(countLines(r.err, std::string("make_game_bundle: ") + GetParam().line), 1) << r.err;
+    if (GetParam().exitCode != 0)
+        EXPECT_EQ(fs::symlink_status(placed).type(), *GetParam().by ? fs::file_type::symlink : fs::file_type::regular)
+            << "the publication in place is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Earlier, GameBundlePublicationReadsThePlacedFilesBounded,
+    ::testing::Values(
+        PlacedCase{"TheBundleALinkToDevFull", "000000000000b0b0", "/dev/full", 1,
+                   "\"published/000000000000b0b0\", the bundle of the publication in place, cannot be read (a "
+                   "symbolic link), so it cannot be compared with this game's: move it out of the folder or publish "
+                   "into another one"},
+        PlacedCase{"TheBundleALinkToDevZero", "000000000000b0b0", "/dev/zero", 1,
+                   "\"published/000000000000b0b0\", the bundle of the publication in place, cannot be read (a "
+                   "symbolic link)"},
+        // Longer than the new bundle: it differs, and is not read.
+        PlacedCase{"TheBundleALargerFile", "000000000000b0b0", "", 1,
+                   "main1 \"000000000000b0b0\" names the bundle published in place, and this game's differs from it"},
+        PlacedCase{"TheRecordALinkToDevFull", "publication.files", "/dev/full", 1,
+                   "the record of the publication in place 'published/publication.files' cannot be read (a symbolic "
+                   "link): move it out of the folder or publish into another one"},
+        PlacedCase{"TheRecordALargerFile", "publication.files", "", 1,
+                   "the record of the publication in place 'published/publication.files' is of 67108864 bytes, more "
+                   "than a publication writes (at most 16777216)"},
+        PlacedCase{"TheCacheALinkToDevFull", "publication.cache", "/dev/full", 0,
+                   "\"published/publication.cache\": cannot be read (a symbolic link): every file is processed anew"},
+        PlacedCase{"TheCacheALargerFile", "publication.cache", "", 0,
+                   "\"published/publication.cache\": of 270532608 bytes, larger than a cache a publication writes: "
+                   "every file is processed anew", 258}),
+    [](const ::testing::TestParamInfo<PlacedCase>& info) { return std::string(info.param.name); });
+
 // How the earlier publication came to be: by this tool (twice, so that the
 // one before it is kept beside), or copied as a plain folder, as the tool
 // wrote it before it replaced folders whole.

@@ -8,10 +8,12 @@
 
 #include "bundle/cache_writer.h"
 #include "bundle/res_collector.h"
+#include "bundle/res_collector_prop.h"
 #include "bundle/run_state.h"
 #include "engine/http/http_worker.h"
 #include "remote_suite.h"
 #include "tests/support/stdout_capture.h"
+#include "tools/bundle_writer/bundle_content.h"
 
 using namespace loader_test;
 
@@ -59,6 +61,53 @@ TEST_F(RemoteLoaderTest, DownloadsEachItemOnceAndLaterStartsReadTheCache) {
     auto* record = dynamic_cast<bundle::CachedFileInfoBinary*>(item(bundle.items[3])->info.get());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(std::string(record->data.begin(), record->data.end()), bundle.items[3].content);
+}
+
+// A picture no consumer has asked for at the start is downloaded and
+// cached, counted, and not decoded; asked for later, it is read from the
+// cache and decoded on a loader thread, with no second download. One asked
+// for before the start is decoded as it arrives.
+TEST_F(RemoteLoaderTest, APictureNotAskedForIsCachedAndDecodedOnlyOnceAskedFor) {
+    TestBundle pictures;
+    for (const auto& [name, hash] : {std::pair{"art/asked.tga", 0x801}, std::pair{"art/later.tga", 0x802}}) {
+        TestItem item{.name = std::string(name) + "?1010?1?0?", .nameHash = uint64_t(hash),
+                      .content = bundle_writer::tgaSolid(6, 3, 0x204080FF), .kind = bundle::kResKindImage};
+        item.width = 6;
+        item.height = 3;
+        pictures.items.push_back(item);
+    }
+    provide(pictures);
+    const auto recordOf = [](const TestItem& source) {
+        const auto found = bundle::ResCollector::instance().findImage(
+            source.name.substr(0, source.name.find('?')), bundle::ResCollectorProp());
+        return std::make_pair(found, std::dynamic_pointer_cast<bundle::CachedFileInfoImage>(found->info));
+    };
+    const auto [asked, askedRecord] = recordOf(pictures.items[0]);
+    int arrived = 0;
+    bundle::ResAsyncLoader::requestItem(asked, [&](std::shared_ptr<bundle::CompiledResInfoItem>) { ++arrived; });
+    bundle::ResAsyncLoader::start([] {});
+    ASSERT_TRUE(frameUntil(allDelivered));
+    EXPECT_EQ(arrived, 1);
+    ASSERT_TRUE(askedRecord && askedRecord->image);
+    EXPECT_EQ(askedRecord->image->getWidth(), 6);
+
+    // Found by its file, without a script's name: the start never decoded it.
+    const std::shared_ptr<bundle::CompiledResInfoItem> later =
+        bundle::CompiledScripts::findRes(bundle::ResCollector::instance().bundle().get(), pictures.items[1].name);
+    const auto laterRecord = std::dynamic_pointer_cast<bundle::CachedFileInfoImage>(later->info);
+    ASSERT_TRUE(laterRecord);
+    EXPECT_TRUE(later->loaded);
+    EXPECT_FALSE(laterRecord->image);
+    bundle::ThreadFileWrite::instance().flush();
+    EXPECT_EQ(readHostFile(tree->dataFolder + "/" + pictures.items[1].cacheName()), pictures.items[1].cacheFile());
+    EXPECT_EQ(requestsOf(pictures.items[1]), 1);
+
+    // Asked for now, as a script's picture asks: read from the cache.
+    ASSERT_TRUE(bundle::ResAsyncLoader::fetchAgain({later}));
+    ASSERT_TRUE(frameUntil(allDelivered));
+    ASSERT_TRUE(laterRecord->image);
+    EXPECT_EQ(laterRecord->image->getWidth(), 6);
+    EXPECT_EQ(requestsOf(pictures.items[1]), 1);
 }
 
 TEST_F(RemoteLoaderTest, ABadCacheFileIsDeletedAndDownloaded) {

@@ -213,9 +213,12 @@ TEST_F(ScriptResources, AnImageDeliveredBeforeIsReadAgainAndMustPassItsCheck) {
     const TestBundle bundle = resourceBundle();
     install(bundle);
     deliverAll();
-    // Delivered, and its texture taken by a first world's animation.
+    // Not asked for at the start, so only found there: read and decoded
+    // for the first world that asks, and its texture taken by its animation.
     engine::spResources first(new engine::Resources());
-    EXPECT_EQ(bundle::obtainImage(*first, "img/a.png", bundle::ResCollectorProp(), 1.0f)->getFramesCount(), 1);
+    const engine::spResAnim firstAnim = bundle::obtainImage(*first, "img/a.png", bundle::ResCollectorProp(), 1.0f);
+    handOverAgain();
+    EXPECT_EQ(firstAnim->getFramesCount(), 1);
     // A second world's is read again from the content file and decoded on
     // the loader's thread, never on this one: it has its frame once delivered.
     const engine::spResAnim second = bundle::obtainImage(*collection, "img/a.png", bundle::ResCollectorProp(), 1.0f);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 
 #include "engine/fs/temporary_files.h"
 #include "engine/imgui/imgui_service_font.h"
+#include "tools/bundle_writer/placed_file.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +30,11 @@ std::runtime_error systemError(const std::string& what, int error) {
 }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// A record names every file of a publication, one a line: a bundle's
+// items (at most 65,535 of 18-letter names), its configurations and its
+// own few files fit many times over.
+constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
 
 // The output as a folder name in its parent: "out/" and "out/." are "out".
 fs::path outputPath(const fs::path& output) {
@@ -225,15 +230,32 @@ void checkFileNames(const std::vector<PublishedFile>& files) {
 
 // The names the record of the publication in `folder` gives; nothing when
 // there is no record (a publication of a tool that kept none, or no
-// publication at all) or it cannot be read.
+// publication at all). A record that is no regular file, that cannot be
+// read or is larger than any record a publication writes is refused by
+// name: it cannot say what the folder's files are.
 std::optional<std::set<std::string>> recordedFiles(const fs::path& folder) {
-    std::ifstream record(folder / kPublicationRecordFile, std::ios::binary);
-    if (!record)
+    const fs::path path = folder / kPublicationRecordFile;
+    const PlacedFile record = readPlacedFile(path, kLargestRecord);
+    if (record.status == PlacedRead::Missing)
         return std::nullopt;
+    if (record.status == PlacedRead::TooLarge)
+        throw std::runtime_error("the record of the publication in place " + quoted(path) + " is of " +
+                                 std::to_string(record.size) + " bytes, more than a publication writes (at most " +
+                                 std::to_string(kLargestRecord) + "): move it out of the folder or publish into "
+                                 "another one");
+    if (record.status == PlacedRead::Refused)
+        throw std::runtime_error("the record of the publication in place " + quoted(path) + " cannot be read (" +
+                                 record.reason + "): move it out of the folder or publish into another one");
     std::set<std::string> names;
-    for (std::string line; std::getline(record, line);)
-        if (!line.empty())
-            names.insert(line);
+    size_t begin = 0;
+    while (begin < record.bytes.size()) {
+        size_t end = record.bytes.find('\n', begin);
+        if (end == std::string::npos)
+            end = record.bytes.size();
+        if (end > begin)
+            names.insert(record.bytes.substr(begin, end - begin));
+        begin = end + 1;
+    }
     names.insert(kPublicationRecordFile);
     return names;
 }

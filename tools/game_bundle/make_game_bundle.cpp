@@ -54,8 +54,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -69,6 +67,7 @@
 #include "engine/imgui/imgui_service_font.h"
 #include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
+#include "tools/bundle_writer/placed_file.h"
 #include "tools/bundle_writer/publication.h"
 #include "tools/game_bundle/game_atlases.h"
 #include "tools/game_bundle/game_folder.h"
@@ -225,18 +224,28 @@ std::string namedFew(const std::vector<std::string>& paths) {
 // the bundle's name and never fetches it again, so a changed game under the
 // same name would never reach it. "" when nothing is in the way: no
 // publication there, another name, the same bytes, or `local` (a terminal
-// that reads the output folder itself, as scripts/run runs it).
+// that reads the output folder itself, as scripts/run runs it). The bundle
+// in place is read no further than the new one's size: a longer one
+// differs. One that is no regular file (a link, a device) cannot be
+// compared, and is refused by name.
 std::string renamingNeeded(const fs::path& output, const std::string& name,
                            const std::vector<bundle_writer::PublishedFile>& files, bool local) {
     if (local)
         return std::string();
-    std::ifstream placed(output / name, std::ios::binary);
-    if (!placed)
+    const auto published = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+    const uint64_t size = published == files.end() ? 0 : published->bytes.size();
+    const fs::path path = output / name;
+    const bundle_writer::PlacedFile placed = bundle_writer::readPlacedFile(path, size);
+    if (placed.status == bundle_writer::PlacedRead::Missing)
         return std::string();
-    const std::string before((std::istreambuf_iterator<char>(placed)), std::istreambuf_iterator<char>());
-    for (const bundle_writer::PublishedFile& file : files)
-        if (file.name == name && std::string(file.bytes.begin(), file.bytes.end()) == before)
-            return std::string();
+    if (placed.status == bundle_writer::PlacedRead::Refused)
+        return game_bundle::quotedName(path.string()) + ", the bundle of the publication in place, cannot be read (" +
+               placed.reason + "), so it cannot be compared with this game's: move it out of the folder or publish "
+               "into another one";
+    if (placed.status == bundle_writer::PlacedRead::Read && published != files.end() &&
+        std::equal(placed.bytes.begin(), placed.bytes.end(), published->bytes.begin(), published->bytes.end(),
+                   [](char a, uint8_t b) { return uint8_t(a) == b; }))
+        return std::string();
     return "main1 \"" + name + "\" names the bundle published in place, and this game's differs from it: a "
            "terminal that downloaded that one keeps its copy and never fetches this one. Give this version a "
            "main1 of its own in config.html (and in every configuration beside it), or publish with --local "

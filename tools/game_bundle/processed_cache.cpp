@@ -1,18 +1,14 @@
 #include "tools/game_bundle/processed_cache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <climits>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
-#include <system_error>
 
 #include "bundle/compiled_bundle.h"
 #include "script/crypto.h"
 #include "tools/bundle_writer/bundle_items.h"
+#include "tools/bundle_writer/placed_file.h"
 #include "tools/bundle_writer/publication.h"
 
 namespace fs = std::filesystem;
@@ -26,30 +22,12 @@ namespace {
 const std::string kMagic = "processed files of a game folder, version 2\n";
 constexpr size_t kSumSize = 32;
 
-// A whole regular file, or nothing when it cannot be read (a cache that
-// cannot be read counts as none). Opened without waiting, so that a named
-// pipe under the name is refused instead of holding the tool forever.
-bool readFile(const fs::path& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        bytes.append(chunk, size_t(n));
-    }
-}
+// The cache names every picture and font page of a folder with its items'
+// records and sums, some hundred bytes each: no cache a publication writes
+// comes near this.
+constexpr uint64_t kLargestCache = uint64_t(256) << 20;
+// A content file is at most what a bundle lists as an item's size.
+constexpr uint64_t kLargestContentFile = UINT32_MAX;
 
 void writeItem(bundle_writer::ByteWriter& w, const bundle_writer::BundleItem& i) {
     w.str(i.name).u64(i.nameHash).u8(uint8_t(i.block)).u8(i.kind).u8(i.deflate ? 1 : 0).u32(i.duration);
@@ -93,9 +71,22 @@ void ProcessedCache::load(const fs::path& output, std::string& problem) {
     _output = output;
     _entries.clear();
     problem.clear();
-    std::string bytes;
-    if (!readFile(output / bundle_writer::kProcessedCacheFile, bytes))
+    // Read no further than a cache can be, and never through a link: a
+    // publication in place whose cache is a link to a device is told.
+    const bundle_writer::PlacedFile placed =
+        bundle_writer::readPlacedFile(output / bundle_writer::kProcessedCacheFile, kLargestCache);
+    if (placed.status == bundle_writer::PlacedRead::Missing)
         return;
+    if (placed.status == bundle_writer::PlacedRead::Refused) {
+        problem = "cannot be read (" + placed.reason + "): every file is processed anew";
+        return;
+    }
+    if (placed.status == bundle_writer::PlacedRead::TooLarge) {
+        problem = "of " + std::to_string(placed.size) + " bytes, larger than a cache a publication writes: every "
+                  "file is processed anew";
+        return;
+    }
+    const std::string& bytes = placed.bytes;
     const size_t body = bytes.size() >= kMagic.size() + kSumSize ? bytes.size() - kSumSize : 0;
     if (body == 0 || bytes.compare(0, kMagic.size(), kMagic) != 0) {
         problem = "of another version: every file is processed anew";
@@ -139,11 +130,13 @@ bool ProcessedCache::find(const std::string& how, const std::string& path, const
     std::vector<bundle_writer::BundleItem> found;
     for (const Item& item : entry->second.items) {
         bundle_writer::BundleItem i = item.record;
-        std::string file;
         // The item's content file as the publication holds it, with the
         // bytes the cache says; anything else is processed anew.
-        if (!readFile(_output / i.cacheName(), file) ||
-            file.empty() || sha256(file.data(), file.size()) != item.fileSum)
+        const bundle_writer::PlacedFile placed =
+            bundle_writer::readPlacedFile(_output / i.cacheName(), kLargestContentFile);
+        const std::string& file = placed.bytes;
+        if (placed.status != bundle_writer::PlacedRead::Read || file.empty() ||
+            sha256(file.data(), file.size()) != item.fileSum)
             return false;
         i.built.assign(file.begin(), file.end());
         found.push_back(std::move(i));

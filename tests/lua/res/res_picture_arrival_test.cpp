@@ -10,6 +10,7 @@
 
 #include "bundle/res_async_loader.h"
 #include "bundle/res_collector.h"
+#include "bundle/res_collector_prop.h"
 #include "bundle/vek_res_font_bm.h"
 #include "engine/render/image_decoding.h"
 #include "engine/scene/actor.h"
@@ -43,12 +44,66 @@ loader_test::TestItem picture(const std::string& name, uint64_t hash, int w, int
     return item;
 }
 
+// The signature and the header of a PNG of 4096 x 4096 pixels, RGBA of 8
+// bits a channel, with nothing after it.
+std::string overclaimingPng() {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const unsigned char header[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 16, 0, 0, 0, 16, 0, 8, 6, 0, 0, 0};
+    png.append(reinterpret_cast<const char*>(header), sizeof header);
+    png.append("\x00\x00\x00\x00", 4);  // its check sum, wrong as the rest of the file is missing
+    return png;
+}
+
+std::string randomBytes() {
+    std::string bytes(4096, '\0');
+    uint32_t noise = 77;
+    for (char& c : bytes) {
+        noise = noise * 1664525u + 1013904223u;
+        c = char(noise >> 24);
+    }
+    return bytes;
+}
+
+// A PNG that promises a header's worth more than its data holds, one of
+// only noise, and the same noise after a PNG's signature.
+struct DamagedPicture {
+    const char* path;
+    uint64_t hash;
+    std::string (*bytes)();
+};
+const DamagedPicture kDamagedPictures[] = {
+    {"img/promises.png", 0x403, overclaimingPng},
+    {"img/noise.png", 0x404, randomBytes},
+    {"img/signed_noise.png", 0x405, [] { return std::string("\x89PNG\r\n\x1a\n") + randomBytes(); }},
+};
+
+// The lines of `text` that hold `part` and name `path` in quotes.
+int linesNaming(const std::string& text, const std::string& path, const std::string& part) {
+    int lines = 0;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(begin, end - begin);
+        lines += line.find("'" + path + "'") != std::string::npos && line.find(part) != std::string::npos;
+        begin = end + 1;
+    }
+    return lines;
+}
+
 class PictureArrival : public res_test::ResWorld {
 protected:
     loader_test::TestBundle bundle() const override {
         loader_test::TestBundle bundle = res_test::fixtureBundle();
         bundle.items.push_back(picture("img/sea.png", 0x401, kSide, kSide));
         bundle.items.push_back(picture("img/banner.png", 0x402, 40, 2));
+        for (const DamagedPicture& damaged : kDamagedPictures) {
+            loader_test::TestItem item{.name = std::string(damaged.path) + "?1010?1?0?", .nameHash = damaged.hash,
+                                       .content = damaged.bytes(), .kind = bundle::kResKindImage};
+            item.width = 24;
+            item.height = 12;
+            bundle.items.push_back(item);
+        }
         return bundle;
     }
     void SetUp() override {
@@ -121,7 +176,7 @@ TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact
     }
     EXPECT_GE(framesUnderWay, kSide / 8 - 1);
     ASSERT_EQ(framesOf("image"), 1);
-    // Every picture of the bundle was decoded once, on the loader's thread.
+    // Only the picture asked for was decoded, on the loader's thread.
     EXPECT_FALSE(log.contains("can't unpack")) << log.text();
 
     drawImage();
@@ -199,6 +254,76 @@ TEST_F(PictureArrival, APictureOverTheGpusLargestTextureIsRefusedByItsFile) {
     const std::string error = lua_tostring(L(), -1) ? lua_tostring(L(), -1) : "";
     EXPECT_NE(error.find("img/banner.png"), std::string::npos) << error;
     EXPECT_NE(error.find(refusal), std::string::npos) << error;
+}
+
+// The record of a picture of the bundle, found without asking for it.
+std::shared_ptr<bundle::CachedFileInfoImage> recordOf(const std::string& path) {
+    const auto item = bundle::CompiledScripts::findRes(bundle::ResCollector::instance().bundle().get(),
+                                                       path + bundle::ResCollectorProp().key());
+    return std::dynamic_pointer_cast<bundle::CachedFileInfoImage>(item->info);
+}
+
+// A world reads the pictures it asks for: the loader's start finds the
+// others' files and counts them, but reads none of them (no decode, no
+// pixels, no texture), so that a large picture of another world costs this
+// one nothing. One asked for afterwards, or between the start and its turn,
+// arrives through the loader as any picture does.
+TEST_F(PictureArrival, OnlyThePicturesAWorldAsksForAreRead) {
+    test_support::LogCapture log;
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    bundle::ResAsyncLoader::start([] {});
+    // Asked for while the loader runs, before its turn or after it.
+    run(R"(banner = oxy.ResAnim("img/banner.png"))");
+    deliverAll();
+    EXPECT_EQ(framesOf("image"), 1);
+    EXPECT_EQ(framesOf("banner"), 1);
+    int32_t total = 0, size = 0, loaded = 0, loadedSize = 0, start = 0;
+    bool ready = false;
+    ASSERT_TRUE(bundle::ResAsyncLoader::getProgress(total, size, loaded, loadedSize, start, ready));
+    EXPECT_EQ(loaded, total);
+    EXPECT_EQ(bundle::ResCollector::instance().loader->refusedFiles, 0);
+    // The damaged pictures no one asked for were never decoded.
+    EXPECT_FALSE(log.contains("cannot be decoded")) << log.text();
+    for (const DamagedPicture& damaged : kDamagedPictures) {
+        const auto record = recordOf(damaged.path);
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->image || record->texture) << damaged.path;
+    }
+    run(std::string("late = oxy.ResAnim(\"") + kDamagedPictures[0].path + "\")");
+    EXPECT_EQ(framesOf("late"), 0);
+    deliverAll();
+    EXPECT_EQ(framesOf("late"), 1);
+}
+
+// A picture whose file cannot be decoded, however it is damaged, gives its
+// script the frame its bundle record describes, with an empty texture, and
+// one line naming the picture as the script asked for it: a game sizes and
+// places it as it would the picture, instead of failing on "no frames".
+TEST_F(PictureArrival, ADamagedPictureGivesItsRecordsFrameWithAnEmptyTextureAndOneLine) {
+    for (const DamagedPicture& damaged : kDamagedPictures) {
+        SCOPED_TRACE(damaged.path);
+        makeWorld();
+        test_support::LogCapture log;
+        run(std::string("image = oxy.ResAnim(\"") + damaged.path + "\")");
+        deliverAll();
+        ASSERT_EQ(framesOf("image"), 1) << log.text();
+        run(R"(
+            assert(image:getW() == 24, image:getW())
+            assert(image:getH() == 12, image:getH())
+        )");
+        // Drawn, it shows nothing: inside its frame the scene is as beside it.
+        drawImage();
+        EXPECT_EQ(scene->pixel(3, 3), scene->pixel(60, 28));
+        EXPECT_EQ(scene->pixel(22, 10), scene->pixel(60, 28));
+        EXPECT_EQ(linesNaming(log.text(), damaged.path, "cannot be decoded"), 1) << log.text();
+        EXPECT_FALSE(log.contains("stays empty")) << log.text();
+        EXPECT_FALSE(log.contains("left out")) << log.text();
+        // Asked for again by another world: the same.
+        makeWorld();
+        run(std::string("again = oxy.ResAnim(\"") + damaged.path + "\")");
+        deliverAll();
+        EXPECT_EQ(framesOf("again"), 1);
+    }
 }
 
 }  // namespace
