@@ -27,6 +27,8 @@ Watched& takeWatched(lua_State* main) {
         if (entry->taken.compare_exchange_strong(taken, true)) {
             // An arm of the state before may have marked its own stop late.
             entry->ownStopArmed.store(false);
+            entry->whereAsked.store(0);
+            entry->whereTold.store(0);
             entry->main.store(main);
             return *entry;
         }
@@ -76,6 +78,19 @@ void armOwnStopWatched(const void* ownStop) {
         entry->arming.fetch_add(1);
         if (entry->ownStop.load() == ownStop) {
             entry->ownStopArmed.store(true);
+            armWatched(*entry);
+        }
+        entry->arming.fetch_sub(1);
+    }
+}
+
+void askWhereWatched(lua_State* main, const char* reason, unsigned mark) {
+    for (Watched* entry = entries.load(); entry; entry = entry->next) {
+        // Looked at inside the arm, so that the state cannot close between.
+        entry->arming.fetch_add(1);
+        if (main && entry->main.load() == main) {
+            entry->whereReason.store(reason);
+            entry->whereAsked.store(mark);
             armWatched(*entry);
         }
         entry->arming.fetch_sub(1);

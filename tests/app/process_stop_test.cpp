@@ -84,6 +84,32 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
     }
 }
 
+// A frame that does not return is said once, past its bound, with the
+// traceback of the game's script where it stands; the operator's stop that
+// ends it says where too, and still ends in order.
+TEST(ProcessStop, AFrameThatDoesNotReturnIsNamedWithTheScriptsPlaceAndSoIsTheStopThatEndsIt) {
+    WorkFolder folder;
+    writeScriptTree(folder,
+                    "local function spin()\n"
+                    "  while true do end\n"
+                    "end\n"
+                    "oxy.getAppEvents():addOnUpdate(function() oxy.log('looping') spin() end)");
+    Child child(folder, {});
+    const std::string stalled = "the frame has not returned for 3 s; the script stands here:";
+    ASSERT_TRUE(child.waitForOutput(stalled));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, stalled), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "script stopped: the process is ending (SIGTERM), where the frame stood:"), 1) << r.out;
+    // Both tracebacks stand in the loop, called from the handler.
+    EXPECT_EQ(countLines(r.out, "/system/main.lua\"]:3: in upvalue 'spin'"), 2) << r.out;
+    EXPECT_EQ(countLines(r.out, "/system/main.lua\"]:5: in function"), 2) << r.out;
+    EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM): ending in order"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
 // A SIGHUP its starter chose to ignore (`nohup quva &`) stays ignored: the
 // session's end leaves the terminal running, and SIGTERM still stops it.
 TEST(ProcessStop, AHangUpIgnoredByTheStarterStaysIgnored) {
