@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/all_bindings.h"
+#include "app/host_error_screen.h"
 #include "app/host_frame.h"
 #include "app/host_frame_watch.h"
 #include "app/host_heap.h"
@@ -198,6 +199,16 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 if (takeStop())
                     break;
                 base::logging::logFormattedError("rl error: %s", e.what());
+                if (showsErrors()) {
+                    // A developer's run: the error stays on the screen
+                    // until the game is published again, which no count of
+                    // failures ends.
+                    const std::string error = e.what();
+                    appRelease(true);
+                    if (showErrorUntilPublished(error))
+                        continue;
+                    break;
+                }
                 if (appRelease(true))
                     throw;
                 if (lastFrameEnded)
