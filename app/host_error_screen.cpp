@@ -12,6 +12,7 @@
 #include "app/host_state.h"
 #include "app/host_stop_signal.h"
 #include "app/host_window.h"
+#include "base/build_mode.h"
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "engine/imgui/imgui_actor.h"
@@ -101,7 +102,8 @@ void drawError(const std::string& error) {
 
 bool showsErrors() {
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    return params && params->getBool("show_errors", false);
+    // The terminal's debug mode is a developer's own run too.
+    return params && params->getBool("show_errors", base::buildMode(params) == base::BuildMode::Debug);
 }
 
 bool showErrorUntilPublished(const std::string& error) {

@@ -1,5 +1,6 @@
 #pragma once
-// A developer's run (`show_errors`, which scripts/run sets) shows an error
+// A developer's run (`show_errors`, which scripts/run sets and `build`
+// "debug" implies) shows an error
 // that no script caught in the window, instead of building the world again
 // as a cabinet does: the error's message with its file and line, and the
 // traceback, on a screen of its own over the emptied stage, until the game
@@ -12,7 +13,8 @@ namespace host {
 
 constexpr const char* kErrorScreenTitle = "The game stopped with an error";
 
-// Whether the run shows its errors: the setting `show_errors`.
+// Whether the run shows its errors: the setting `show_errors`, by default
+// true in the debug mode (`build` "debug") alone.
 bool showsErrors();
 
 // Shows the error until the game is published again (true: the world is

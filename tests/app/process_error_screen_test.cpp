@@ -3,7 +3,6 @@
 // builds no world again until the game is published again; a cabinet's run
 // keeps building the world again (process_restart_test.cpp).
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -17,50 +16,54 @@ namespace {
 using namespace process_test;
 
 TEST(ProcessErrorScreen, ADevelopersRunShowsTheErrorInTheWindowUntilTheGameIsPublishedAgain) {
-    WorkFolder folder;
-    // The first world fails in an update handler (line 5 of main.lua, below
-    // the tree's first line); oxy.memory outlives the world, so the next one
-    // knows it is the next.
-    writeScriptTree(folder,
-                    "oxy.memory.runs = (oxy.memory.runs or 0) + 1\n"
-                    "if oxy.memory.runs == 1 then\n"
-                    "  local reels = {}\n"
-                    "  oxy.getAppEvents():addOnUpdate(function() local symbol = reels[1].name end)\n"
-                    "else\n"
-                    "  oxy.log('world ', oxy.memory.runs, ' running')\n"
-                    "end",
-                    "", "show_errors = true\n");
-    Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "error_screen"}});
-    const bool shown = child.waitForOutput("probe: error screen pixel = ");
-    // The screen stays: no world is built again meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::string before = readText(folder.path() / "run.out");
-    folder.write("publication.files", "published again\n");
-    const bool again = child.waitForOutput("world 2 running");
-    child.signal(SIGTERM);
-    const ProcessResult r = child.wait();
-    ASSERT_TRUE(shown) << r.out << r.err;
-    ASSERT_FALSE(r.timedOut) << r.out;
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    // The message with its file and line, and the traceback, as the screen shows them.
-    EXPECT_EQ(countLines(r.out, "probe: error screen: [string \"/system/main.lua\"]:5: attempt to index a nil value"),
-              1)
-        << r.out;
-    EXPECT_EQ(countLines(r.out, "probe: error screen: stack traceback:"), 1) << r.out;
-    EXPECT_EQ(countLines(r.out, "probe: error screen: \t[string \"/system/main.lua\"]:5: in function"), 1) << r.out;
-    // Drawn: the screen's dark red, not the stage's clear colour.
-    const std::string key = "probe: error screen pixel = ";
-    int red = 0, green = 0, blue = 0;
-    std::istringstream(r.out.substr(r.out.find(key) + key.size())) >> red >> green >> blue;
-    EXPECT_GT(red, 60) << r.out;
-    EXPECT_LT(green, 30) << r.out;
-    EXPECT_LT(blue, 30) << r.out;
-    EXPECT_EQ(countLines(before, "world 2 running"), 0) << before;
-    EXPECT_EQ(countLines(before, "error: rl error: "), 1) << before;
-    // Published again, the game runs again.
-    EXPECT_TRUE(again) << r.out;
-    EXPECT_EQ(countLines(r.out, "the game was published again: its world is built again"), 1) << r.out;
-    EXPECT_EQ(countLines(r.out, "error: rl error: "), 1) << r.out;
+    // show_errors as scripts/run sets it, or absent in the debug mode.
+    for (const char* setting : {"show_errors = true\n", "show_errors = nil\n"}) {
+        SCOPED_TRACE(setting);
+        WorkFolder folder;
+        // The first world fails in an update handler (line 5 of main.lua, below
+        // the tree's first line); oxy.memory outlives the world, so the next one
+        // knows it is the next.
+        writeScriptTree(folder,
+                        "oxy.memory.runs = (oxy.memory.runs or 0) + 1\n"
+                        "if oxy.memory.runs == 1 then\n"
+                        "  local reels = {}\n"
+                        "  oxy.getAppEvents():addOnUpdate(function() local symbol = reels[1].name end)\n"
+                        "else\n"
+                        "  oxy.log('world ', oxy.memory.runs, ' running')\n"
+                        "end",
+                        "", setting);
+        Child child(folder, {}, "quva_probe", {{"QUVA_PROBE", "error_screen"}});
+        const bool shown = child.waitForOutput("probe: error screen pixel = ");
+        // The screen stays: no world is built again meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const std::string before = readText(folder.path() / "run.out");
+        folder.write("publication.files", "published again\n");
+        const bool again = child.waitForOutput("world 2 running");
+        child.signal(SIGTERM);
+        const ProcessResult r = child.wait();
+        ASSERT_TRUE(shown) << r.out << r.err;
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        // The message with its file and line, and the traceback, as the screen shows them.
+        const std::string place = "probe: error screen: [string \"/system/main.lua\"]:5: ";
+        EXPECT_EQ(countLines(r.out, place + "attempt to index a nil value"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "probe: error screen: stack traceback:"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "probe: error screen: \t[string \"/system/main.lua\"]:5: in function"), 1)
+            << r.out;
+        // Drawn: the screen's dark red, not the stage's clear colour.
+        const std::string key = "probe: error screen pixel = ";
+        int red = 0, green = 0, blue = 0;
+        std::istringstream(r.out.substr(r.out.find(key) + key.size())) >> red >> green >> blue;
+        EXPECT_GT(red, 60) << r.out;
+        EXPECT_LT(green, 30) << r.out;
+        EXPECT_LT(blue, 30) << r.out;
+        EXPECT_EQ(countLines(before, "world 2 running"), 0) << before;
+        EXPECT_EQ(countLines(before, "error: rl error: "), 1) << before;
+        // Published again, the game runs again.
+        EXPECT_TRUE(again) << r.out;
+        EXPECT_EQ(countLines(r.out, "the game was published again: its world is built again"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "error: rl error: "), 1) << r.out;
+    }
 }
 
 }  // namespace
