@@ -1,7 +1,8 @@
-// A developer's run (show_errors, which scripts/run sets) shows an error no
-// script caught in the window, with its file, line and traceback, and
-// builds no world again until the game is published again; a cabinet's run
-// keeps building the world again (process_restart_test.cpp).
+// A developer's run (show_errors, which scripts/run sets and the debug mode
+// implies) shows an error no script caught in the window, with its file,
+// line and traceback, and builds no world again until the game is published
+// again or the terminal is ended; a cabinet's run keeps building the world
+// again (process_restart_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,9 +16,13 @@ namespace {
 
 using namespace process_test;
 
-TEST(ProcessErrorScreen, ADevelopersRunShowsTheErrorInTheWindowUntilTheGameIsPublishedAgain) {
-    // show_errors as scripts/run sets it, or absent in the debug mode.
-    for (const char* setting : {"show_errors = true\n", "show_errors = nil\n"}) {
+TEST(ProcessErrorScreen, ADevelopersRunShowsTheErrorInTheWindowUntilTheGameIsPublishedAgainOrTheTerminalEnds) {
+    const struct {
+        const char* setting;  // show_errors as scripts/run sets it, or absent in the debug mode
+        bool publishAgain;    // else the operator's stop ends the terminal while the screen shows
+    } cases[] = {{"show_errors = true\n", true}, {"show_errors = nil\n", false}};
+    for (const auto& c : cases) {
+        const char* setting = c.setting;
         SCOPED_TRACE(setting);
         WorkFolder folder;
         // The first world fails in an update handler (line 5 of main.lua, below
@@ -37,8 +42,11 @@ TEST(ProcessErrorScreen, ADevelopersRunShowsTheErrorInTheWindowUntilTheGameIsPub
         // The screen stays: no world is built again meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const std::string before = readText(folder.path() / "run.out");
-        folder.write("publication.files", "published again\n");
-        const bool again = child.waitForOutput("world 2 running");
+        bool again = false;
+        if (c.publishAgain) {
+            folder.write("publication.files", "published again\n");
+            again = child.waitForOutput("world 2 running");
+        }
         child.signal(SIGTERM);
         const ProcessResult r = child.wait();
         ASSERT_TRUE(shown) << r.out << r.err;
@@ -59,10 +67,17 @@ TEST(ProcessErrorScreen, ADevelopersRunShowsTheErrorInTheWindowUntilTheGameIsPub
         EXPECT_LT(blue, 30) << r.out;
         EXPECT_EQ(countLines(before, "world 2 running"), 0) << before;
         EXPECT_EQ(countLines(before, "error: rl error: "), 1) << before;
-        // Published again, the game runs again.
-        EXPECT_TRUE(again) << r.out;
-        EXPECT_EQ(countLines(r.out, "the game was published again: its world is built again"), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "error: rl error: "), 1) << r.out;
+        if (c.publishAgain) {
+            // Published again, the game runs again.
+            EXPECT_TRUE(again) << r.out;
+            EXPECT_EQ(countLines(r.out, "the game was published again: its world is built again"), 1) << r.out;
+        } else {
+            // The stop ends the terminal in order from the screen.
+            EXPECT_EQ(countLines(r.out, "the error screen ends with the terminal"), 1) << r.out;
+            EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM): ending in order"), 1) << r.out;
+            EXPECT_EQ(countLines(r.out, "world 2 running"), 0) << r.out;
+        }
     }
 }
 
