@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/logging.h"
 #include "base/script_stop.h"
 
 namespace host {
@@ -16,6 +17,8 @@ static_assert(kFrameStallSeconds == 3, "kFrameStallReason names the bound");
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLookEvery{100};
+// What a script asked where it stands takes at most to answer while it runs.
+constexpr std::chrono::milliseconds kNoScriptWait{2000};
 
 // When the frame under way began, in ms of the steady clock, or 0 between
 // frames; and the frames begun so far, so that one frame is said once.
@@ -34,18 +37,31 @@ int64_t nowMs() {
 }
 
 void watch() {
-    uint64_t said = 0;
+    uint64_t asked = 0;     // the frame the script was asked about
+    uint64_t saidHere = 0;  // the frame the watch itself said no script runs in
+    int64_t askedAt = 0;
     std::unique_lock hold(watchMutex);
     while (!watchWake.wait_for(hold, kLookEvery, [] { return watchEnds; })) {
         const uint64_t frame = framesBegun.load();
         const int64_t begun = frameBegunAt.load();
-        if (begun == 0 || frame == said || nowMs() - begun < int64_t(kFrameStallSeconds) * 1000)
+        const int64_t now = nowMs();
+        if (begun == 0 || now - begun < int64_t(kFrameStallSeconds) * 1000)
             continue;
-        // The frame may have ended since it was read: the script then has
-        // no request left to answer (frameEnded).
-        said = frame;
-        if (lua_State* world = frameWorld.load())
-            base::script_stop::askWhere(world, kFrameStallReason);
+        lua_State* world = frameWorld.load();
+        if (frame != asked) {
+            // The frame may have ended since it was read: the script then
+            // has no request left to answer (frameEnded).
+            asked = frame;
+            askedAt = now;
+            if (world)
+                base::script_stop::askWhere(world, kFrameStallReason);
+        } else if (saidHere != frame && now - askedAt >= kNoScriptWait.count() && frameBegunAt.load() == begun &&
+                   !(world && base::script_stop::toldWhere(world))) {
+            // No instruction of a script since: the main thread is inside
+            // one native call (or waits in one), which no traceback shows.
+            saidHere = frame;
+            LOG_WARN << kFrameStallReason << "; no script of it has run since: the main thread is inside a native call";
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // never comes) is said once, with the traceback of the main world's script
 // where it stands, as soon as that script runs its next instruction; the
 // operator's stop that then ends it says where it ends it too
-// (base/script_stop.h, askWhere).
+// (base/script_stop.h, askWhere). A frame in which no script runs a further
+// 2 s after that (the main thread inside one native call) is said once by
+// the watch itself.
 //
 // The watch runs on a thread of its own, which only reads the clock and
 // the marks below and sets the script's hook: the main thread's side of a

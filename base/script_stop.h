@@ -162,6 +162,10 @@ void askWhere(lua_State* main, const char* reason);
 // The frame has returned (the main thread, once a frame): a report asked
 // for it and not yet given is given no more.
 void frameEnded() noexcept;
+// Whether the state of `main` has given the report asked in the frame that
+// runs now (false while it runs no Lua code: a native call that does not
+// return). Any thread, lock-free.
+bool toldWhere(lua_State* main);
 
 // Back to the state of process start (for tests).
 void clear() noexcept;

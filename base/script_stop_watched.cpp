@@ -97,4 +97,14 @@ void askWhereWatched(lua_State* main, const char* reason, unsigned mark) {
     }
 }
 
+bool toldWhereWatched(lua_State* main, unsigned mark) {
+    bool told = false;
+    for (Watched* entry = entries.load(); entry && !told; entry = entry->next) {
+        entry->arming.fetch_add(1);
+        told = main && entry->main.load() == main && entry->whereTold.load() == mark;
+        entry->arming.fetch_sub(1);
+    }
+    return told;
+}
+
 }  // namespace base::script_stop

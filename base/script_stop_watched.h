@@ -55,6 +55,8 @@ void armOwnStopWatched(const void* ownStop);
 // Asks the entry that names `main` for a report of where it stands, in the
 // frame of `mark`, and arms it. Lock-free.
 void askWhereWatched(lua_State* main, const char* reason, unsigned mark);
+// Whether the entry that names `main` told where it stood in the frame of `mark`.
+bool toldWhereWatched(lua_State* main, unsigned mark);
 
 // Sets the check at every instruction on the coroutine, unless a hook that
 // is not the check's stands there (the parameter store's debug.sethook).

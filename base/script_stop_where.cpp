@@ -29,6 +29,8 @@ std::string tracebackOf(lua_State* L) {
 
 void askWhere(lua_State* main, const char* reason) { askWhereWatched(main, reason, frameMark.load()); }
 
+bool toldWhere(lua_State* main) { return toldWhereWatched(main, frameMark.load()); }
+
 void frameEnded() noexcept {
     unsigned next = frameMark.load(std::memory_order_relaxed) + 1;
     if (next == 0)

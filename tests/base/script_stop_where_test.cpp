@@ -104,6 +104,7 @@ TEST_F(ScriptWhere, ALoopIsToldOnceWithItsTracebackAndTheStopSaysWhereItEndsIt) 
             stop::askWhere(script.L, kReason);
             const std::string told = std::string(kReason) + "; the script stands here:\nstack traceback:\n";
             ASSERT_TRUE(waitFor([&] { return log.contains(told); })) << c.label << "\n" << log.text();
+            EXPECT_TRUE(waitFor([&] { return stop::toldWhere(script.L); })) << c.label;
             EXPECT_TRUE(log.contains(c.place)) << c.label << "\n" << log.text();
             // Once for one request, while the loop goes on.
             std::this_thread::sleep_for(50ms);
@@ -120,8 +121,9 @@ TEST_F(ScriptWhere, ALoopIsToldOnceWithItsTracebackAndTheStopSaysWhereItEndsIt) 
 }
 
 // What the frame that returned in time asked is not told later, when the
-// state runs again; the state of another main is not asked; and a stop in
-// a frame nobody asked about says nothing of where.
+// state runs again; the state of another main is not asked (and is not
+// taken to have told); and a stop in a frame nobody asked about says
+// nothing of where.
 TEST_F(ScriptWhere, OnlyTheFrameStillRunningAndTheStateAskedAreTold) {
     test_support::LogCapture log;
     lua_State* idle = luaL_newstate();
@@ -139,6 +141,7 @@ TEST_F(ScriptWhere, OnlyTheFrameStillRunningAndTheStateAskedAreTold) {
         stop::askWhere(other, kReason);
         lua_close(other);
         std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(stop::toldWhere(script.L));
         ASSERT_TRUE(stop::request());
         EXPECT_NE(script.join().find(stop::kStopMessage), std::string::npos);
     }
