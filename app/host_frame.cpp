@@ -196,6 +196,10 @@ void prepareMainWorld() {
 
 void setFrameProbe(std::function<void()> step) { frameProbe() = std::move(step); }
 
+void runFrameProbeStep() { runFrameProbe(); }
+
+void drawStageFrame() { draw(); }
+
 bool appUpdate() {
     engine::core::nextUpdateId();
     HostState& host = HostState::instance();

@@ -17,5 +17,9 @@ bool appUpdate();
 // tests' probe (tests/app/process_probe/), set by its main before the
 // process runs. None in the terminal.
 void setFrameProbe(std::function<void()> step);
+// Runs that step, and draws the stage into the window as a frame does, for
+// a frame loop of the host's own (the error screen's).
+void runFrameProbeStep();
+void drawStageFrame();
 
 }  // namespace host

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "app/all_bindings.h"
+#include "app/host_error_screen.h"
 #include "app/host_frame.h"
+#include "app/host_frame_watch.h"
 #include "app/host_heap.h"
 #include "app/host_lua_links.h"
 #include "app/host_outage.h"
@@ -38,6 +40,7 @@
 #include "engine/process/update_hand_over.h"
 #include "engine/platform/core.h"
 #include "lua/world/lua_class_registry.h"
+#include "lua/world/lua_instance.h"
 #include "lua/world/lua_context.h"
 #include "script/cookie_store.h"
 #include "script/crypto_library.h"
@@ -102,6 +105,19 @@ bool checkServerFile(base::VekParams& params) {
     return false;
 }
 
+// One frame under the frame watch, also when it fails.
+int watchedFrame() {
+    struct Watched {
+        Watched() {
+            const HostState& host = HostState::instance();
+            setFrameWorld(host.luaInstances.empty() ? nullptr : host.luaInstances.back()->state());
+            frameBegins();
+        }
+        ~Watched() { frameEnds(); }
+    } watched;
+    return appFrame();
+}
+
 // The frames of the protected run; true when the loop was left by a frame
 // asking to end (or by the build step).
 void runFrames(BuildRun& build, bool& lastFrameEnded) {
@@ -111,7 +127,7 @@ void runFrames(BuildRun& build, bool& lastFrameEnded) {
     int frameCount = 0;
     for (;;) {
         lastFrameEnded = false;
-        const int result = appFrame();
+        const int result = watchedFrame();
         lastFrameEnded = result != 0;
         if (build.buildMode && isMainStarted()) {
             if (frameCount == kBuildFrame) {
@@ -183,6 +199,16 @@ int runUnderHandlers(int argc, char** argv, BuildRun& build) {
                 if (takeStop())
                     break;
                 base::logging::logFormattedError("rl error: %s", e.what());
+                if (showsErrors()) {
+                    // A developer's run: the error stays on the screen
+                    // until the game is published again, which no count of
+                    // failures ends.
+                    const std::string error = e.what();
+                    appRelease(true);
+                    if (showErrorUntilPublished(error))
+                        continue;
+                    break;
+                }
                 if (appRelease(true))
                     throw;
                 if (lastFrameEnded)
@@ -257,6 +283,7 @@ int runProcess(int argc, char** argv) {
     keepFreedHeap();
     script::takeInstallationFolder();
     installStopSignal();
+    startFrameWatch();
     base::logging::setUp();
     // Before the first world: every world the process makes receives these.
     registerAllBindings(luaUnit::LuaClassRegistry::instance());
@@ -265,6 +292,7 @@ int runProcess(int argc, char** argv) {
     crypto::library::cleanUp();
     // While the stop watch runs: a followed update's stops pass through it.
     const int ended = handOverToUpdate(ownExitCode(result, build));
+    endFrameWatch();
     endStopWatch();
     // The server of the configuration the process started with is back: the
     // terminal starts again in place, as the same process, after its

@@ -17,6 +17,7 @@
 #include "app/host_display_choice.h"
 #include "app/host_display_loss.h"
 #include "app/host_services.h"
+#include "app/stage_fit.h"
 #include "app/host_state.h"
 #include "app/host_warm_start.h"
 #include "base/logging.h"
@@ -91,6 +92,22 @@ std::string versionTitle(int verType) {
     return std::string(base::kBannerPrefix) + " " + number;
 }
 
+namespace {
+
+// The display's size, to the window's shape: a window of another shape
+// than its display's shows the stage whole, without bars.
+void sizeStageToWindow() {
+    engine::Stage* stage = engine::Stage::instance().get();
+    const engine::VectorT2<int> display = engine::platform::getDisplaySize();
+    const engine::VectorT2<int> drawable = engine::platform::refreshDrawableSize();
+    if (stage) {
+        const StageSize size = stageSizeForWindow(drawable.x, drawable.y, display.x, display.y);
+        stage->setSize(size.width, size.height);
+    }
+}
+
+}  // namespace
+
 void fitWindowToDownloadedConfiguration(base::VekParams& params) {
     SDL_Window* window = engine::platform::getWindow();
     if (!window || params.isLocalMode() || params.isFullScreen() || (!params.has("screenW") && !params.has("screenH")))
@@ -108,7 +125,8 @@ void fitWindowToDownloadedConfiguration(base::VekParams& params) {
         return;
     LOG_INFO << "window " << wanted << " x " << wantedHeight << " as the downloaded configuration gives it";
     SDL_SetWindowSize(window, wanted, wantedHeight);
-    engine::platform::refreshDrawableSize();
+    // Before the world builds its scene on the stage.
+    sizeStageToWindow();
 }
 
 void appRun() {
@@ -195,8 +213,7 @@ void appRun() {
     LOG_INFO << "GL Version    : " << glText(GL_VERSION);
 
     engine::Stage::setInstance(new engine::Stage(true));
-    const engine::VectorT2<int> size = engine::platform::getDisplaySize();
-    engine::Stage::instance()->setSize(float(size.x), float(size.y));
+    sizeStageToWindow();
 
     float ddpi = 96.0f;
     float hdpi = 96.0f;

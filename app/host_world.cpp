@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/host_frame_watch.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "app/host_window.h"
@@ -73,6 +74,8 @@ void createScriptWorld() {
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
     HostState::instance().luaInstances.push_back(world);
     lua_State* L = world->state();
+    // Its first scripts run in this frame: the frame watch asks them.
+    setFrameWorld(L);
     lua_pushboolean(L, base::runsBundle(build));
     lua_setglobal(L, "REAL_MODE");
     std::string kept;

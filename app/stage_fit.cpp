@@ -1,6 +1,7 @@
 #include "app/stage_fit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host {
 
@@ -23,6 +24,22 @@ StageFit computeStageFit(int drawableWidth, int drawableHeight, float stageWidth
         fit.y += stageHeight * s;
     }
     return fit;
+}
+
+StageSize stageSizeForWindow(int drawableWidth, int drawableHeight, int displayWidth, int displayHeight) {
+    StageSize size{float(displayWidth), float(displayHeight)};
+    if (drawableWidth <= 0 || drawableHeight <= 0 || displayWidth <= 0 || displayHeight <= 0)
+        return size;
+    const float s = std::min(float(drawableWidth) / float(displayWidth), float(drawableHeight) / float(displayHeight));
+    // The axis with room to spare grows, in whole points, by the bars it
+    // would have had; the other keeps the display's size exactly. Bars of
+    // less than a pixel (a window of the display's shape, its size rounded)
+    // are none.
+    if (float(drawableWidth) - float(displayWidth) * s >= 1.0f)
+        size.width = std::round(float(drawableWidth) / s);
+    else if (float(drawableHeight) - float(displayHeight) * s >= 1.0f)
+        size.height = std::round(float(drawableHeight) / s);
+    return size;
 }
 
 }  // namespace host

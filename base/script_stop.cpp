@@ -150,12 +150,17 @@ void checkStop(lua_State* L, lua_Debug* event) {
             settle(L, nullptr);
         return;
     }
+    Watched* entry = watchedOf(L);
+    if (entry)
+        tellWhereIfAsked(L, *entry);
     const int word = state.load(std::memory_order_relaxed);
     const bool operatorStop = phaseOf(word) == kRequested;
     if (operatorStop || ownStopAsked(L)) {
         // From now on at every instruction: a loop that catches errors
         // (while true do pcall(f) end) meets the error outside its pcall.
         lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
+        if (operatorStop && entry)
+            tellWhereStopped(L, *entry, stopMessage(causeOf(word)));
         raiseStop(L, operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
     }
     // An arm whose stop has been taken since, or the carried hook's count.
@@ -354,12 +359,17 @@ void endScript(lua_State* L) {
 }
 
 void endScriptIfStopping(lua_State* L) {
+    Watched* entry = watchedOf(L);
+    if (entry)
+        tellWhereIfAsked(L, *entry);
     const int word = state.load(std::memory_order_relaxed);
-    const bool operatorStop = phaseOf(word) == kRequested && watchedOf(L) != nullptr;
+    const bool operatorStop = phaseOf(word) == kRequested && entry != nullptr;
     if (!operatorStop && !ownStopArmedAndAsked(L))
         return;
     // As the check does: from now on at every instruction.
     lua_sethook(L, &checkStop, LUA_MASKCOUNT, 1);
+    if (operatorStop)
+        tellWhereStopped(L, *entry, stopMessage(causeOf(word)));
     raiseStop(L, operatorStop ? stopMessage(causeOf(word)) : kOwnStopMessage);
 }
 

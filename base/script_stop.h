@@ -148,6 +148,25 @@ bool hasEndedAScript(lua_State* L);
 // "... ended by the script's os.exit" when os.exit asked for the stop).
 std::string endedLine(const std::string& what, const std::string& name);
 
+// Where the scripts of a state stand while a frame does not return. The
+// host's frame watch, on a thread of its own, calls askWhere once a frame
+// has run past its bound: the state's next instruction, on the state's own
+// thread, writes one warning line, "<reason>; the script stands here:" and
+// the traceback of the coroutine that runs; nothing once the frame has
+// ended first (frameEnded), nor while no Lua code of the state runs. When
+// the operator's stop then ends a script of that state within the same
+// frame, it says where it ends it: "<the stop's message>, where the frame
+// stood:" and the traceback. Lock-free and cheap: the frame's own thread
+// is never held. `reason` lives as long as the process.
+void askWhere(lua_State* main, const char* reason);
+// The frame has returned (the main thread, once a frame): a report asked
+// for it and not yet given is given no more.
+void frameEnded() noexcept;
+// Whether the state of `main` has given the report asked in the frame that
+// runs now (false while it runs no Lua code: a native call that does not
+// return). Any thread, lock-free.
+bool toldWhere(lua_State* main);
+
 // Back to the state of process start (for tests).
 void clear() noexcept;
 

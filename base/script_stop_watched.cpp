@@ -27,6 +27,8 @@ Watched& takeWatched(lua_State* main) {
         if (entry->taken.compare_exchange_strong(taken, true)) {
             // An arm of the state before may have marked its own stop late.
             entry->ownStopArmed.store(false);
+            entry->whereAsked.store(0);
+            entry->whereTold.store(0);
             entry->main.store(main);
             return *entry;
         }
@@ -80,6 +82,29 @@ void armOwnStopWatched(const void* ownStop) {
         }
         entry->arming.fetch_sub(1);
     }
+}
+
+void askWhereWatched(lua_State* main, const char* reason, unsigned mark) {
+    for (Watched* entry = entries.load(); entry; entry = entry->next) {
+        // Looked at inside the arm, so that the state cannot close between.
+        entry->arming.fetch_add(1);
+        if (main && entry->main.load() == main) {
+            entry->whereReason.store(reason);
+            entry->whereAsked.store(mark);
+            armWatched(*entry);
+        }
+        entry->arming.fetch_sub(1);
+    }
+}
+
+bool toldWhereWatched(lua_State* main, unsigned mark) {
+    bool told = false;
+    for (Watched* entry = entries.load(); entry && !told; entry = entry->next) {
+        entry->arming.fetch_add(1);
+        told = main && entry->main.load() == main && entry->whereTold.load() == mark;
+        entry->arming.fetch_sub(1);
+    }
+    return told;
 }
 
 }  // namespace base::script_stop

@@ -30,6 +30,12 @@ struct Watched {
     // The state's own stop (watchOwnStop), and whether it has been armed.
     std::atomic<const void*> ownStop{nullptr};
     std::atomic<bool> ownStopArmed{false};
+    // A report of where the state's scripts stand (askWhere), not yet
+    // given: its reason and the frame mark it was asked in (0: none); and
+    // the mark of the last one given.
+    std::atomic<const char*> whereReason{nullptr};
+    std::atomic<unsigned> whereAsked{0};
+    std::atomic<unsigned> whereTold{0};
     // The arms under way that may still use what the entry names.
     std::atomic<int> arming{0};
     Watched* next = nullptr;  // set before the entry is in the list
@@ -46,6 +52,11 @@ void replaceWatched(Watched& entry, std::atomic<lua_State*>& slot, lua_State* wi
 void armWatched(Watched& entry);
 void armAllWatched();
 void armOwnStopWatched(const void* ownStop);
+// Asks the entry that names `main` for a report of where it stands, in the
+// frame of `mark`, and arms it. Lock-free.
+void askWhereWatched(lua_State* main, const char* reason, unsigned mark);
+// Whether the entry that names `main` told where it stood in the frame of `mark`.
+bool toldWhereWatched(lua_State* main, unsigned mark);
 
 // Sets the check at every instruction on the coroutine, unless a hook that
 // is not the check's stands there (the parameter store's debug.sethook).
@@ -57,5 +68,14 @@ void armState(lua_State* L);
 bool armsFor(const Watched& entry);
 // The state's entry, null when it is not watched (script_stop.cpp).
 Watched* watchedOf(lua_State* L);
+
+// On the state's thread, inside the check (script_stop_where.cpp): gives
+// the report the entry was asked for, if it was asked in the frame still
+// running, as one warning line with the traceback of the coroutine L.
+void tellWhereIfAsked(lua_State* L, Watched& entry);
+// The operator's stop first ends a script of the state: when the state
+// told where it stood in the frame still running (a frame past its bound),
+// the stop says where it ends it too.
+void tellWhereStopped(lua_State* L, Watched& entry, const char* message);
 
 }  // namespace base::script_stop

@@ -37,6 +37,10 @@ void OxyAppEvents::init() {
                          return owner->removeTouchEvent(events, L, LuaRef::fromStack(L, 2), LuaRef::fromStack(L, 3));
                      })
         .endClass()
+        .beginExtendClass<UpdateEvent, engine::Event>("UpdateEvent")
+        .addFunction("getDt", [](const UpdateEvent* e) { return static_cast<double>(e->step) / 1000.0; })
+        .addFunction("getStepMS", [](const UpdateEvent* e) { return e->step; })
+        .endClass()
         .beginExtendClass<WindowMoveEvent, engine::Event>("WindowMoveEvent")
         .addFunction("getWindowPosition", [](const WindowMoveEvent* e) { return std::make_tuple(e->x, e->y); })
         .endClass()
@@ -67,7 +71,8 @@ void OxyAppEvents::fire(engine::Event& event) {
 }
 
 void OxyAppEvents::onUpdate() {
-    engine::Event event(AppEvents::UPDATE);
+    UpdateEvent event(_sinceUpdate.delta());
+    _sinceUpdate.start();
     fire(event);
     // Once a frame, the world's listeners on ended tweens are let go.
     if (!_listenerOwner && context)

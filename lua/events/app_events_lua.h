@@ -5,6 +5,7 @@
 // one application-events dispatcher.
 #include <string>
 
+#include "engine/core/timer.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_dispatcher.h"
 #include "lua/events/event_listeners.h"
@@ -21,6 +22,14 @@ public:
     static constexpr int RESTORE = 0x4541554E;
     static constexpr int RESIZE = 0x4541554F;
     static constexpr int MOVE = 0x45415550;
+};
+
+// The frame's update: its time step, the engine time since the world's
+// previous update (0 at its first), in ms.
+class UpdateEvent : public engine::Event {
+public:
+    explicit UpdateEvent(int32_t stepMS) : engine::Event(AppEvents::UPDATE), step(stepMS) {}
+    int32_t step;
 };
 
 class WindowMoveEvent : public engine::Event {
@@ -57,6 +66,8 @@ private:
     void fire(engine::Event& event);
 
     engine::intrusive_ptr<AppEvents> _appEvents;
+    // Runs from the world's previous update: the next one's time step.
+    engine::LuaTimer _sinceUpdate;
     OxyEventDispatcher* _listenerOwner = nullptr;
 };
 

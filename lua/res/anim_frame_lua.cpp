@@ -6,6 +6,7 @@
 #include "lua/kit/lua_kit.h"
 #include "lua/scene/anim_frame_value.h"
 #include "lua/scene/rect_lua.h"
+#include "lua/scene/sprite_lua.h"
 
 namespace lua::res {
 namespace {
@@ -46,6 +47,7 @@ TexelScale texelScaleOf(const AnimationFrame& frame, const ResAnim* anim, const 
 
 int construct(lua_State* L) {
     // Slot 1 is the class table.
+    lua::scene::warnNilPicture(L, 2, "oxy.AnimFrame");
     if (lua_isnoneornil(L, 2)) {
         lua::scene::pushAnimFrame(L, AnimationFrame());
         return 1;

@@ -26,6 +26,7 @@ void stretchUnknownModes(engine::Box9Sprite& sprite) {
 namespace {
 
 int makeBox9Sprite(lua_State* L) {
+    warnNilPicture(L, 2, "oxy.Box9Sprite");
     const FrameSource source = frameSourceArgument(L, 2);
     engine::spBox9Sprite sprite(new engine::Box9Sprite());
     // A nine-slice sprite keeps its size through frame changes, so the size

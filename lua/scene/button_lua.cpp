@@ -6,6 +6,8 @@
 
 namespace lua::scene {
 
+constexpr char kButtonCall[] = "oxy.Button";
+
 // oxy.Button([source]): a ResAnim takes the place of the default frames; a
 // frame value is shown as it is (the button then has no states to show).
 void ButtonClass::init() {
@@ -13,7 +15,7 @@ void ButtonClass::init() {
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<Button, engine::Sprite>("Button")
-        .addConstructor(&constructSpriteOf<engine::Button>)
+        .addConstructor(&constructSpriteOf<engine::Button, kButtonCall>)
         .addConstant("NORMAL", static_cast<lua_Integer>(Button::kStateNormal))
         .addConstant("OVER", static_cast<lua_Integer>(Button::kStateOver))
         .addConstant("PRESSED", static_cast<lua_Integer>(Button::kStatePressed))

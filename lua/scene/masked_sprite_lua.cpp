@@ -28,12 +28,14 @@ int getMask(lua_State* L) {
 
 }  // namespace
 
+constexpr char kMaskedSpriteCall[] = "oxy.MaskedSprite";
+
 void MaskedSpriteClass::init() {
     using namespace engine;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<MaskedSprite, Sprite>("MaskedSprite")
-        .addConstructor(&constructSpriteOf<MaskedSprite>)
+        .addConstructor(&constructSpriteOf<MaskedSprite, kMaskedSpriteCall>)
         .addFunction("setMask", &setMask)
         .addFunction("getMask", &getMask)
         .addFunction("getUseRChannel", [](MaskedSprite* s) { return s->getUseRChannel(); })

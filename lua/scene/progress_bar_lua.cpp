@@ -7,12 +7,14 @@
 
 namespace lua::scene {
 
+constexpr char kProgressBarCall[] = "oxy.ProgressBar";
+
 void ProgressBarClass::init() {
     using engine::ProgressBar;
     LuaIntf::LuaBinding(state)
         .beginModule("oxy")
         .beginExtendClass<ProgressBar, engine::Sprite>("ProgressBar")
-        .addConstructor(&constructSpriteOf<engine::ProgressBar>)
+        .addConstructor(&constructSpriteOf<engine::ProgressBar, kProgressBarCall>)
         .addConstant("DIR_0", static_cast<lua_Integer>(ProgressBar::dir_0))
         .addConstant("DIR_90", static_cast<lua_Integer>(ProgressBar::dir_90))
         .addConstant("DIR_180", static_cast<lua_Integer>(ProgressBar::dir_180))

@@ -1,5 +1,6 @@
 #include "lua/scene/sprite_lua.h"
 
+#include "engine/core/log.h"
 #include "engine/res/res_anim.h"
 #include "engine/scene/actors/box9_sprite.h"
 #include "lua/kit/lua_kit.h"
@@ -24,6 +25,14 @@ FrameSource frameSourceArgument(lua_State* L, int index) {
     source.kind = FrameSource::frameValue;
     source.frame = LuaIntf::CppObject::fetch<const engine::AnimationFrame>(L, index, true);
     return source;
+}
+
+void warnNilPicture(lua_State* L, int index, const char* call) {
+    if (lua_gettop(L) < index || !lua_isnil(L, index))
+        return;
+    luaL_where(L, 1);
+    engine::log::warning("%s%s was given nil for its picture: it shows nothing", lua_tostring(L, -1), call);
+    lua_pop(L, 1);
 }
 
 void showFrameSource(engine::Sprite& sprite, const FrameSource& source, bool emptyWhenNone) {
@@ -54,6 +63,7 @@ namespace {
 int makeSprite(lua_State* L) {
     // Slot 1 is the static table. The source is checked before the sprite
     // exists, so a failing call leaves nothing behind.
+    warnNilPicture(L, 2, "oxy.Sprite");
     const FrameSource source = frameSourceArgument(L, 2);
     engine::spSprite sprite(new engine::Sprite());
     showFrameSource(*sprite, source, false);

@@ -24,6 +24,13 @@ struct FrameSource {
 // kit's fetch errors ("expect userdata, got %s", "%s expected, got %s").
 FrameSource frameSourceArgument(lua_State* L, int index);
 
+// A constructor's picture given as nil (a table index out of range, a name
+// looked up wrong) makes the same empty object as no argument at all, which
+// would hide the mistake: one warning line says so at the script's place,
+// "<file>:<line>: <call> was given nil for its picture: it shows nothing".
+// No argument at all says nothing.
+void warnNilPicture(lua_State* L, int index, const char* call);
+
 // Shows the source on the sprite: a resource's frame at column 0, row 0, or
 // a copy of the frame. With kind none, `emptyWhenNone` shows the empty
 // frame (setAnimFrame) and otherwise nothing changes (constructors).
@@ -35,8 +42,9 @@ engine::Sprite* spriteArgument(lua_State* L, int index);
 // The constructor of a sprite class T whose only argument is a frame
 // source (argument 2, after the class table): the source is read before the
 // sprite exists, then shown on the new sprite, which is pushed.
-template <class T>
+template <class T, const char* Call>
 int constructSpriteOf(lua_State* L) {
+    warnNilPicture(L, 2, Call);
     const FrameSource source = frameSourceArgument(L, 2);
     engine::intrusive_ptr<T> sprite(new T());
     showFrameSource(*sprite, source, false);

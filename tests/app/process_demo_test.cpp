@@ -59,9 +59,10 @@ TEST(ProcessDemo, ButtonReactsToATouch) {
     copyPublishedDemo(folder);
     // The button's centre in stage coordinates: the panel's origin (40, 10)
     // plus the button's place (panel width - 200, 90) plus half of 180 x 60
-    // (demo/demo/layout.lua); the stage is the offscreen display's 1024 x 768.
+    // (demo/demo/layout.lua); the stage is the offscreen display's 1024 x 768
+    // made to the 800 x 480 window's shape, 1280 x 768.
     const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
-                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,130"}});
+                                {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "1130,130"}});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     expectTheWholeDemo(r.out);
     EXPECT_EQ(countLines(r.out, "demo: button touched, 1 touches"), 1) << r.out;
@@ -78,7 +79,7 @@ TEST(ProcessDemo, TouchesOfAllRunsAreKeptAcrossProcesses) {
     copyPublishedDemo(folder);
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         const ProcessResult r = run(folder, {"demo_exit_after_frames=60"}, std::chrono::seconds(120), "quva_probe",
-                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "874,130"}});
+                                    {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", "1130,130"}});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         expectTheWholeDemo(r.out);
         EXPECT_EQ(countLines(r.out, "demo: " + std::to_string(runNumber) + " touches over all runs"), 1) << r.out;
@@ -100,9 +101,9 @@ TEST(ProcessDemo, CreditAndMetersComeBackAfterARestartAndAKill) {
         const char* before;
         const char* after;
     } steps[] = {
-        {"874,202", false, "credit 0, played 0, won 0", "booked insert: credit 100, played 0, won 0"},
-        {"874,266", true, "credit 100, played 0, won 0", "booked bet: credit 90, played 10, won 0"},
-        {"874,330", false, "credit 90, played 10, won 0", "booked win: credit 110, played 10, won 20"},
+        {"1130,202", false, "credit 0, played 0, won 0", "booked insert: credit 100, played 0, won 0"},
+        {"1130,266", true, "credit 100, played 0, won 0", "booked bet: credit 90, played 10, won 0"},
+        {"1130,330", false, "credit 90, played 10, won 0", "booked win: credit 110, played 10, won 20"},
     };
     for (const Step& step : steps) {
         const std::map<std::string, std::string> env = {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_CLICK", step.click}};
@@ -156,8 +157,8 @@ TEST(ProcessDemo, EveryTextIsReadableAt800By480) {
 
 // On a stage larger than the window the overlay covers more of the stage:
 // still no text, the services page's first line and heading and the title
-// included, lies under it. The offscreen display's own 1024 x 768 is shown
-// at 0.625 in the 800 x 480 window; a desktop display's 1920 x 1080 at 0.42,
+// included, lies under it. The offscreen display's own 1024 x 768, made to
+// the window's shape (1280 x 768), is shown at 0.625 in the 800 x 480 window; a desktop display's 1920 x 1080 at 0.42,
 // where the title's place on the cabinet (250 stage units) would be 104
 // pixels of the window, under the overlay's 230; a 1280 x 1024 display's at
 // 0.47 and not moved down, where the first line's place (88) would be 41
@@ -173,7 +174,7 @@ TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
             run(folder, {"demo_exit_after_frames=160"}, std::chrono::seconds(120), "quva_probe", probe);
         ASSERT_EQ(r.exitCode, 0) << stage << "\n" << r.out << r.err;
         expectTheWholeDemo(r.out);
-        const std::string size = stage.empty() ? "1024 x 768" : std::regex_replace(stage, std::regex("x"), " x ");
+        const std::string size = stage.empty() ? "1280 x 768" : std::regex_replace(stage, std::regex("x"), " x ");
         EXPECT_EQ(countLines(r.out, " on a stage of " + size), 1) << r.out;
         EXPECT_EQ(countLines(r.out, "probe: layout: statistics overlay at "), 1) << r.out;
         EXPECT_EQ(countLines(r.out, " under the statistics overlay"), 0) << size << "\n" << r.out;
@@ -183,7 +184,7 @@ TEST(ProcessDemo, NoTextIsUnderTheStatisticsOverlayOnALargerStage) {
 // The service screen (F3) is an ImGui window, laid out in the window's
 // pixels whatever the stage's scale: it lies wholly inside the display ImGui
 // draws on, so that its right side and the slider's label are seen. The
-// offscreen display's stage is 1024 x 768, shown in the 800 x 480 window.
+// offscreen display's stage is 1280 x 768, shown in the 800 x 480 window.
 TEST(ProcessDemo, TheServiceScreenFitsTheWindow) {
     WorkFolder folder;
     copyPublishedDemo(folder);
@@ -256,12 +257,12 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
     // Stage coordinates (the panel is at 40, 10): the middle of each stone
     // of the row (panel 150 + 76 i, 230, 64 x 64: demo/demo/layout.lua's
     // strip under five lines) and the gap after the first; in the title
-    // (panel 210, 10, right of the statistics overlay that covers the
+    // (panel 338, 10, right of the statistics overlay that covers the
     // window's top-left corner; the font at its own size, each letter 5 x 7
     // cells of 6 pixels 36 apart, a space 24, whose first row lies 42 above
     // the baseline at 48) the middle of the E's top cell and the gap between
     // E and R.
-    const std::string points = "222,272;298,272;374,272;450,272;260,272;457,29;487,41";
+    const std::string points = "222,272;298,272;374,272;450,272;260,272;585,29;615,41";
     const ProcessResult r =
         run(folder, {"demo_exit_after_frames=130"}, std::chrono::seconds(120), "quva_probe",
             {{"QUVA_PROBE", "readback"}, {"QUVA_PROBE_FRAME", "120"}, {"QUVA_PROBE_POINTS", points}});
@@ -273,8 +274,8 @@ TEST(ProcessDemo, FrameShowsTheAtlasPicturesAndTheTitlesGlyphs) {
         std::vector<int> colour;
     } expected[] = {
         {"222,272", {0xD6, 0x30, 0x4A}}, {"298,272", {0x2E, 0xBD, 0x6B}}, {"374,272", {0x3A, 0x6F, 0xE0}},
-        {"450,272", {0x9B, 0x4F, 0xD6}}, {"260,272", panel},             {"457,29", {0xFF, 0xFF, 0xFF}},
-        {"487,41", panel},
+        {"450,272", {0x9B, 0x4F, 0xD6}}, {"260,272", panel},             {"585,29", {0xFF, 0xFF, 0xFF}},
+        {"615,41", panel},
     };
     for (const Expected& e : expected) {
         const std::vector<int> drawn = pixelAt(r.out, e.point);

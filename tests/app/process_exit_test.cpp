@@ -136,7 +136,8 @@ TEST(ProcessExit, NoMainScriptRaisesTheWarningInsteadOfAWorld) {
 
 TEST(ProcessExit, MissingMainScriptIsAnErrorLineEvenWithoutMessageConfiguration) {
     WorkFolder folder;
-    folder.write("config.html", "build = 'debug'\n");
+    // A cabinet's rule for the failing switch, not the debug mode's error screen.
+    folder.write("config.html", "build = 'debug'\nshow_errors = false\n");
     folder.write("system/init.lua", "\n");
     folder.write("system/init_debug.lua", "\n");
     folder.write("system/main.lua", "return function(name) end\n");

@@ -15,6 +15,7 @@
 
 #include "tests/app/process_runner.h"
 #include "tests/support/manual_blocks.h"
+#include "tests/support/virtual_x.h"
 
 namespace {
 
@@ -291,6 +292,36 @@ TEST(ProcessFirstGame, TheManualsLayoutFitsTheDesignIntoTheStageAndPlacesItsWind
     const float aboveY = std::stof(fit[3]) + (top + 200 * design) * scale;
     EXPECT_NEAR(std::stof(window[1]) + std::stof(window[3]) / 2, aboveX, 1.5) << window[0] << "\n" << fit[0];
     EXPECT_NEAR(std::stof(window[2]) + std::stof(window[4]), aboveY, 1.5) << window[0] << "\n" << fit[0];
+}
+
+// A window-sized game: the page's design of 800 x 480 in its 800 x 480
+// window on an X screen of 1280 x 720 is drawn at scale 1, filling the
+// window: the stage takes the screen's size to the window's shape (1280 x
+// 768, shown at 0.625), so the design's scale over it (1.6) undoes the
+// stage's, and the design's corner pixels are the window's corner pixels.
+TEST(ProcessFirstGame, TheManualsLayoutDrawsAWindowSizedDesignAtScaleOneOnALargerScreen) {
+    test_support::VirtualX x("1280x720x24");
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    WorkFolder work;
+    ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "layout", {"system/main.lua"}));
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    // The design points (1, 1) and (798, 478) as stage points at 1.6.
+    Child child(terminal, {}, "quva_probe",
+                {{"SDL_VIDEODRIVER", "x11"},
+                 {"DISPLAY", x.display()},
+                 {"QUVA_PROBE", "readback"},
+                 {"QUVA_PROBE_FRAME", "100"},
+                 {"QUVA_PROBE_POINTS", "1.6,1.6;1276.8,764.8"}});
+    const bool shown = child.waitForOutput("probe: pixel 1276.8,764.8", std::chrono::seconds(120));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_TRUE(shown) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "probe: stage scale=0.6250 x=0.00 y=0.00 w=1280.0 h=768.0 drawable=800 480"), 1)
+        << r.out;
+    EXPECT_EQ(pixelAt(r.out, "1.6,1.6"), (std::vector<int>{0x24, 0x40, 0x6E})) << r.out;
+    EXPECT_EQ(pixelAt(r.out, "1276.8,764.8"), (std::vector<int>{0x24, 0x40, 0x6E})) << r.out;
 }
 
 // The page's service screen in a font of its own: a TrueType font put at the

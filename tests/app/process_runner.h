@@ -281,7 +281,10 @@ constexpr int kExitMinusOne = 255;
 // of the entry function, called with the main script's name as `name`).
 inline void writeScriptTree(const WorkFolder& folder, const std::string& mainBody, const std::string& initText = "",
                             const std::string& configExtra = "") {
-    folder.write("config.html", "main1 = '/game/main'\nbuild = build or 'debug'\n" + configExtra);
+    // The debug mode's scripts, with a cabinet's rule for a failing frame
+    // (the world built again) unless the test asks for the error screen.
+    folder.write("config.html",
+                 "main1 = '/game/main'\nbuild = build or 'debug'\nshow_errors = show_errors or false\n" + configExtra);
     folder.write("system/init.lua", initText + "\n");
     folder.write("system/init_debug.lua", "-- the debug build's first script\n");
     folder.write("system/main.lua", "return function(name)\n" + mainBody + "\nend\n");

@@ -84,6 +84,54 @@ TEST(ProcessStop, TerminateEndsTheProcessInOrderEvenWhileAScriptLoops) {
     }
 }
 
+// A pattern whose backtracking outlasts any test: no Lua instruction runs
+// inside it, so only the grace period ends it.
+constexpr const char* kNativeCallThatNeverReturns = "string.rep('a', 60):find(string.rep('a-', 25) .. 'b')";
+
+// A frame that does not return is said once, past its bound, with the
+// traceback of the game's script where it stands; the operator's stop that
+// ends it says where too, and still ends in order. A frame inside one
+// native call, where no script runs, is said by the watch itself.
+TEST(ProcessStop, AFrameThatDoesNotReturnIsNamedWithTheScriptsPlaceAndSoIsTheStopThatEndsIt) {
+    const std::string stalled = "the frame has not returned for 3 s; the script stands here:";
+    const std::string native =
+        "the frame has not returned for 3 s; no script of it has run since: the main thread is inside a native call";
+    {
+        WorkFolder folder;
+        writeScriptTree(folder,
+                        "local function spin()\n"
+                        "  while true do end\n"
+                        "end\n"
+                        "oxy.getAppEvents():addOnUpdate(function() oxy.log('looping') spin() end)");
+        Child child(folder, {});
+        ASSERT_TRUE(child.waitForOutput(stalled));
+        child.signal(SIGTERM);
+        const ProcessResult r = child.wait();
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, stalled), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "script stopped: the process is ending (SIGTERM), where the frame stood:"), 1)
+            << r.out;
+        // Both tracebacks stand in the loop, called from the handler.
+        EXPECT_EQ(countLines(r.out, "/system/main.lua\"]:3: in upvalue 'spin'"), 2) << r.out;
+        EXPECT_EQ(countLines(r.out, "/system/main.lua\"]:5: in function"), 2) << r.out;
+        EXPECT_EQ(countLines(r.out, native), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "stopped by the operator (SIGTERM): ending in order"), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    }
+    {
+        WorkFolder folder;
+        writeScriptTree(folder, std::string("oxy.log('calling')\n") + kNativeCallThatNeverReturns);
+        Child child(folder, {});
+        const bool said = child.waitForOutput(native);
+        child.signal(SIGKILL);
+        const ProcessResult r = child.wait();
+        ASSERT_TRUE(said) << r.out;
+        EXPECT_EQ(countLines(r.out, native), 1) << r.out;
+        EXPECT_EQ(countLines(r.out, stalled), 0) << r.out;
+    }
+}
+
 // A SIGHUP its starter chose to ignore (`nohup quva &`) stays ignored: the
 // session's end leaves the terminal running, and SIGTERM still stops it.
 TEST(ProcessStop, AHangUpIgnoredByTheStarterStaysIgnored) {
@@ -139,9 +187,6 @@ TEST(ProcessStop, AStandardOutputWhoseReaderIsGoneEndsNothing) {
     EXPECT_EQ(countLines(next.out, "credit kept every booking"), 1) << next.out;
 }
 
-// A pattern whose backtracking outlasts any test: no Lua instruction runs
-// inside it, so only the grace period ends it.
-constexpr const char* kNativeCallThatNeverReturns = "string.rep('a', 60):find(string.rep('a-', 25) .. 'b')";
 
 // Whatever asked for the stop, a main thread inside one native call is ended
 // within the bound without the release, and the accounting memory is closed

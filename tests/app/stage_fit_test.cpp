@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -54,6 +55,44 @@ TEST(StageFit, FlippedStageStaysOnTheWindowAtAnyScale) {
         EXPECT_FLOAT_EQ(fit.y + c.h * fit.scale, plain.y) << c.name;
         EXPECT_LE(fit.x, float(c.dw) + 0.01f) << c.name;
         EXPECT_LE(fit.y, float(c.dh) + 0.01f) << c.name;
+    }
+}
+
+// The stage takes the display's size to the window's shape: the axis with
+// room to spare grows, and the stage then fills the window at the scale the
+// display is shown at, so a design of the window's size laid out across the
+// stage (the smaller of the stage's sides over the design's) lands at scale 1.
+TEST(StageFit, TheStageTakesTheWindowsShapeAndAWindowSizedDesignIsDrawnAtScaleOne) {
+    const struct {
+        const char* name;
+        int dw, dh, displayW, displayH;
+        float w, h;
+    } cases[] = {
+        {"800 x 480 on 1280 x 720: wider", 800, 480, 1280, 720, 1280, 768},
+        {"800 x 480 on 1024 x 768: taller", 800, 480, 1024, 768, 1280, 768},
+        {"the display's shape, its size rounded: the display's size", 819, 614, 1024, 768, 1024, 768},
+        {"a bar of a few pixels is filled too", 806, 480, 800, 480, 806, 480},
+        {"full screen", 1920, 1080, 1920, 1080, 1920, 1080},
+        {"a window larger than its display", 1600, 600, 800, 600, 1600, 600},
+        {"no window yet: the display's size", 0, 0, 1280, 720, 1280, 720},
+    };
+    for (const auto& c : cases) {
+        const host::StageSize size = host::stageSizeForWindow(c.dw, c.dh, c.displayW, c.displayH);
+        EXPECT_FLOAT_EQ(size.width, c.w) << c.name;
+        EXPECT_FLOAT_EQ(size.height, c.h) << c.name;
+        if (c.dw <= 0)
+            continue;
+        // The whole window, no bars.
+        const StageFit fit = computeStageFit(c.dw, c.dh, size.width, size.height, false);
+        // The whole window, but for less than a pixel.
+        EXPECT_LT(fit.x, 0.5f) << c.name;
+        EXPECT_LT(fit.y, 0.5f) << c.name;
+        EXPECT_NEAR(size.width * fit.scale, float(c.dw), 1.0f) << c.name;
+        EXPECT_NEAR(size.height * fit.scale, float(c.dh), 1.0f) << c.name;
+        // The page's design actor of the window's size, scaled by the
+        // smaller of the stage's sides over its own.
+        const float design = std::min(size.width / float(c.dw), size.height / float(c.dh));
+        EXPECT_NEAR(design * fit.scale, 1.0f, 0.002f) << c.name;
     }
 }
 

@@ -12,7 +12,8 @@ namespace test_support {
 
 class VirtualX {
 public:
-    VirtualX() {
+    // `screen` is Xvfb's "<width>x<height>x<depth>".
+    explicit VirtualX(const char* screen = "640x480x24") {
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -20,7 +21,7 @@ public:
         _pid = fork();
         if (_pid == 0) {
             close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }

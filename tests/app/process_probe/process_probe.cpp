@@ -5,7 +5,8 @@
 // scene, or give the game board a long wait between its searches for a
 // board. The probe's main installs them as the host's frame probe before
 // the process runs; the variable QUVA_PROBE chooses them ("keys",
-// "service_keys", "readback", "frames", "threads", "layout", "board_search" or "exit").
+// "service_keys", "readback", "frames", "threads", "layout", "board_search",
+// "exit" or "error_screen").
 #include "engine/core/address_sanitizer.h"
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/host_error_screen.h"
 #include "app/host_frame.h"
 #include "app/host_process.h"
 #include "app/host_state.h"
@@ -376,6 +378,35 @@ void readbackStep() {
         }
         start = end + 1;
     }
+}
+
+// The error screen of a developer's run, once it shows: its text, each of
+// its lines as "probe: error screen: <line>", and the colour of a pixel
+// below the text, read back from the drawn frame.
+void errorScreenStep() {
+    static bool told = false;
+    const std::string& error = host::shownError();
+    if (error.empty()) {
+        told = false;
+        return;
+    }
+    engine::Stage* stage = engine::Stage::instance().get();
+    if (told || !stage || !engine::platform::beginRendering())
+        return;
+    told = true;
+    for (size_t start = 0; start < error.size();) {
+        const size_t end = std::min(error.find('\n', start), error.size());
+        say("error screen: " + error.substr(start, end - start));
+        start = end + 1;
+    }
+    const engine::VectorT2<int> size = engine::core::getDrawableSize();
+    const engine::Color clear = engine::core::getClearColor();
+    stage->render(&clear, engine::Rect(0, 0, size.x, size.y));
+    unsigned char p[4] = {};
+    glReadPixels(size.x / 2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    char line[96];
+    std::snprintf(line, sizeof line, "error screen pixel = %d %d %d", p[0], p[1], p[2]);
+    say(line);
 }
 
 // Heap allocations, counted while a steady frame runs. Under AddressSanitizer
@@ -762,6 +793,8 @@ void installProbe() {
             boardSearchStep();
         else if (probe == "exit")
             exitStep();
+        else if (probe == "error_screen")
+            errorScreenStep();
     });
 }
 
