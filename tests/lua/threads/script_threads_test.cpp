@@ -226,7 +226,9 @@ TEST_F(ScriptThreads, AScriptWhoseReturnHookRaisesFailsAtEveryRunUntilStopped) {
         test_support::StdoutCapture capture;
         world->runString(R"(
             oxy.os.Thread("hook_raises")
-            require("wait")(function() return oxy.share.get("hook_raises").runs_here == 3 end, "a third run")
+            -- The fourth run's start: the third has failed by then, while a
+            -- stop that came during the third could end it before its hook raises.
+            require("wait")(function() return oxy.share.get("hook_raises").runs_here == 4 end, "a fourth run")
         )");
         release();
         output = capture.text();
