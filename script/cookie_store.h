@@ -23,6 +23,7 @@
 namespace script {
 
 struct CookieChain;
+struct StoreSave;
 
 // The start-up error when another process holds the lock; the refusal
 // goes on with the holder and what it holds (alreadyRunningText): " Its
@@ -109,10 +110,8 @@ public:
 
     // The stored payload, or the empty string when there is no file (for a
     // build run from another folder than its installation's, the store that
-    // earlier builds kept under that folder's identity while it is the
-    // newer file: the one with the higher save count, which every save seals
-    // one above the last; between two files of older builds, which seal no
-    // count, the one written later);
+    // earlier builds kept under that folder's identity while it holds the
+    // later save, as cookie_save_order.h tells it);
     // nothing when the file is there but could not be read (a disk fault)
     // or holds no sealed payload (torn, emptied, zeroed, larger than the
     // limit, sealed elsewhere), so that the caller does not take the store
@@ -149,6 +148,8 @@ public:
 private:
     // read() of one sealed file; its save count goes to the store's.
     std::optional<std::string> readSealed(const std::string& path, const CookieChain& chain, std::string* why);
+    // The file's save as cookie_save_order.h orders two of them.
+    StoreSave saveOf(const std::string& path, const CookieChain& chain) const;
     // The save count sealed in the file, 0 when it has none or is no sealed
     // file at all; reads quietly.
     uint32_t saveCountOf(const std::string& path, const CookieChain& chain) const;

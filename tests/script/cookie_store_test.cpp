@@ -105,6 +105,39 @@ TEST_F(CookieStore, FilesArePrivateAndNoTemporaryRemains) {
     EXPECT_EQ(entries, 3);  // the data file, the lock file and the folder's save sequence
 }
 
+// The folder's save sequence is a block of counts reserved at a time: a
+// save is one flushed write of the store's own file, and a sequence that
+// another store moved on meanwhile is still passed by the next save.
+TEST_F(CookieStore, SavesReserveTheirCountsABlockAtATime) {
+    const std::string sequence = home.dataFolder() + "cookie-saves.seq";
+    auto sequenceFile = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(sequence.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    auto sequenceValue = [&] { return std::stoul(readBytes(sequence)); };
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.save("first"));
+    const ino_t reserved = sequenceFile();
+    const unsigned long block = sequenceValue();
+    EXPECT_GE(block, 20u);
+    for (int save = 0; save < 19; ++save)
+        ASSERT_TRUE(cookie.save("save " + std::to_string(save)));
+    EXPECT_EQ(sequenceFile(), reserved) << "the sequence was replaced by a save within its block";
+    EXPECT_EQ(sequenceValue(), block);
+    EXPECT_EQ(VekCookie().load(), "save 18");
+
+    writeBytes(sequence, std::to_string(block + 5000) + "\n");
+    ASSERT_TRUE(cookie.save("after another store"));
+    EXPECT_GT(sequenceValue(), block + 5000) << "the save sealed no count above the folder's sequence";
+    // A new store of the identity goes on above the block this one reserved.
+    const unsigned long second = sequenceValue();
+    VekCookie restarted;
+    ASSERT_TRUE(restarted.save("restarted"));
+    EXPECT_GT(sequenceValue(), second);
+    EXPECT_EQ(VekCookie().load(), "restarted");
+}
+
 // Twelve bytes of the payload's seal and one more block, whose zero bytes
 // make room for the save count.
 TEST_F(CookieStore, OneBytePayloadMakesATwentyByteFile) {
