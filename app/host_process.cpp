@@ -61,6 +61,8 @@ struct BuildRun {
 // taken first, so that the release's own scripts are not ended.
 void finalRelease() {
     takeStop();
+    // A stop from here on is no script's to take: the restart in place asks for it.
+    engine::process::markRunEnding();
     base::script_stop::beginEnding();
     try {
         appRelease(false);
@@ -253,7 +255,8 @@ int startAgainInPlace(char** argv, int ended) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
-    // While no other thread runs.
+    // While no other thread runs (each takes the name of the thread that makes it).
+    engine::process::nameAfterProgram();
     keepFreedHeap();
     script::takeInstallationFolder();
     installStopSignal();

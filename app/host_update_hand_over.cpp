@@ -50,9 +50,11 @@ int handOverToUpdate(int exitCode) {
     }
     LOG_INFO << "update: this process has let go of the terminal for " << named(*build)
              << " and ends when it ends, with its exit code; SIGTERM, SIGHUP and SIGINT are passed on to it";
-    passStopsOn(build->pid(), named(*build));
+    passStopsOn(process, named(*build));
     int status = 0;
-    if (!process.waitForEnd(status)) {
+    const bool reaped = process.waitForEnd(status);
+    engine::process::endFollowingStops();
+    if (!reaped) {
         const int error = errno;
         LOG_ERROR << "update: " << named(*build) << " cannot be followed: " << strerror(error);
         return 255;

@@ -35,8 +35,6 @@ constexpr std::string_view kBuildMark = "build=";
 // In place of the descriptor: a build started again in place, which keeps
 // what its start by an update told it and waits for nothing.
 constexpr std::string_view kInPlaceMark = "in-place";
-// Widens the restart's held window for a test that stops the terminal in it.
-constexpr const char* kRestartHoldVariable = "QUVA_TEST_HOLD_RESTART_MS";
 
 // What this build's start by an update told it.
 struct Told {
@@ -61,6 +59,49 @@ long numberAfter(std::string_view text, std::string_view mark) {
 // Set while execInPlace holds the stops: the thread that execs.
 std::atomic<bool> holding{false};
 pthread_t execThread;
+
+// The follower's half, read by the stop handlers: lock-free atomics only.
+// A handler stores its stop before it looks where to send it, and
+// followStops sets the target before it looks for a stop: each is sent on
+// once and none is missed, whichever comes first.
+std::atomic<bool> newBuildStarted{false};
+std::atomic<int> keptStop{0};
+std::atomic<pid_t> followedPid{0};
+std::atomic<int> followedPidfd{-1};
+std::atomic<unsigned> stopsSentOn{0};
+std::atomic<void (*)() noexcept> sentNotice{nullptr};
+// A stop that came once the run began to end, which the scripts' stop no
+// longer takes: it gives the restart in place up.
+std::atomic<bool> runEnding{false};
+std::atomic<bool> stopWhileEnding{false};
+
+// Async-signal-safe: sends the kept stop to the followed build; false while
+// none is followed.
+bool sendKeptStop() noexcept {
+    const pid_t pid = followedPid.load();
+    if (pid <= 0)
+        return false;
+    if (const int signal = keptStop.exchange(0); signal != 0) {
+        const int pidfd = followedPidfd.load();
+        // Through the pidfd a build reaped already is no process to signal,
+        // whatever has taken its pid since.
+        if (pidfd >= 0)
+            ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+        else
+            ::kill(pid, signal);
+        stopsSentOn.fetch_or(1u << signal);
+        if (void (*notice)() noexcept = sentNotice.load())
+            notice();
+    }
+    return true;
+}
+
+bool heldForExec(int signal) {
+    if (!holding.load() || ::pthread_equal(::pthread_self(), execThread))
+        return false;
+    ::pthread_kill(execThread, signal);
+    return true;
+}
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -223,6 +264,8 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
     // Without a pidfd (an old kernel) nothing watches it: its end is then
     // met at the hand-over.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    // Stops from now on are the new build's too, once it is followed.
+    newBuildStarted.store(true);
     return std::make_unique<NewBuild>(child, pidfd, std::move(pipe), followed, std::move(ended));
 }
 
@@ -450,14 +493,7 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return true;
     };
-    if (stopCame() || anyStopPending())
-        return givenUp();
-    if (const char* hold = std::getenv(kRestartHoldVariable); hold && *hold) {
-        std::fprintf(stderr, "the restart in place holds the stops for %s ms\n", hold);
-        std::fflush(stderr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(hold)));
-    }
-    if (stopCame() || anyStopPending())
+    if (stopCame() || stopWhileEnding.load() || anyStopPending())
         return givenUp();
     // The image starts as a fresh start does, with standard input, output
     // and error alone, whatever a library opened without close-on-exec;
@@ -478,16 +514,57 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
     return false;
 }
 
-bool heldForExec(int signal) {
-    if (!holding.load() || ::pthread_equal(::pthread_self(), execThread))
-        return false;
-    ::pthread_kill(execThread, signal);
-    return true;
+StopRoute routeStop(int signal, bool ends) {
+    if (heldForExec(signal))
+        return StopRoute::HeldForExec;
+    if (ends && runEnding.load())
+        stopWhileEnding.store(true);
+    // Once followed, every stop is the new build's to decide on.
+    if (newBuildStarted.load() && (ends || followedPid.load() > 0))
+        keptStop.store(signal);
+    return sendKeptStop() ? StopRoute::SentOn : StopRoute::Own;
 }
+
+void followStops(const NewBuild& build) {
+    followedPidfd.store(build.pidfd());
+    followedPid.store(build.pid());
+    sendKeptStop();
+}
+
+void endFollowingStops() {
+    followedPid.store(0);
+    followedPidfd.store(-1);
+}
+
+unsigned takeStopsSentOn() { return stopsSentOn.exchange(0); }
+
+void setStopSentNotice(void (*notice)() noexcept) { sentNotice.store(notice); }
+
+void markRunEnding() { runEnding.store(true); }
+
+bool stopCameForRestart() { return stopWhileEnding.load(); }
 
 void releaseHeldStops() {
     const sigset_t stops = stopSet();
     ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+void nameAfterProgram() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    std::string_view program(path, static_cast<size_t>(length));
+    // A program replaced on disk while it runs reads so.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (program.ends_with(kDeleted))
+        program.remove_suffix(kDeleted.size());
+    program = program.substr(program.rfind('/') + 1);
+    if (program.empty())
+        return;
+    // The system keeps 15 bytes of it, as for any program it starts.
+    const std::string name(program.substr(0, 15));
+    ::prctl(PR_SET_NAME, name.c_str());
 }
 
 }  // namespace engine::process

@@ -18,9 +18,13 @@
 // 3. The old build follows the new one when it was started with `waitUpdate`,
 //    was followed itself (a chain of updates stays one supervised process) or
 //    runs under a supervisor (followsItsUpdate). A follower passes SIGTERM,
-//    SIGHUP and SIGINT on (kStopSignals) and ends with the new build's exit
-//    code, or 128 + N when signal N ended it (exitCodeOf). A new build that
-//    is not followed is on its own once the old build has ended.
+//    SIGHUP and SIGINT on (kStopSignals) through the new build's pidfd, so
+//    that no other process that took its pid is ever signalled; a stop that
+//    came between the new build's start and the follow is passed on once it
+//    begins, none from before the start (routeStop, followStops). It ends
+//    with the new build's exit code, or 128 + N when signal N ended it
+//    (exitCodeOf). A new build that is not followed is on its own once the
+//    old build has ended.
 // 4. A followed build ends with its follower: killed, the follower sends it
 //    SIGTERM through the system (PR_SET_PDEATHSIG); gone before the new build
 //    looked, the new build does not start (endWithFollower).
@@ -28,8 +32,10 @@
 //    hand-over is reaped at once by the old build's watch and said, and the
 //    old build keeps the terminal.
 // 6. The restart in place (execInPlace) holds the stop signals across its
-//    exec: a stop that came before gives the restart up; one that comes
-//    during it stays pending for the new image, which takes it as its stop.
+//    exec: a stop that came before gives the restart up, also one that came
+//    after the run's end, when the scripts' stop takes none any more; one
+//    that comes during it stays pending for the new image, which takes it as
+//    its stop.
 //    The image is the same build: "<old pid>:in-place:build=<n>[:followed]".
 //
 // A build started by an older build finds the pid alone in the variable and
@@ -107,6 +113,8 @@ public:
     NewBuild& operator=(const NewBuild&) = delete;
 
     pid_t pid() const { return _pid; }
+    // -1 without one (an old kernel): stops then go by its pid.
+    int pidfd() const { return _pidfd; }
     bool followed() const { return _followed; }
 
     // The new build may take the terminal now: call once this process has
@@ -184,12 +192,38 @@ bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped);
 // when the restart is given up: a stop came (true, the signal taken by its
 // handler), or the exec failed (false, errno set).
 bool execInPlace(char** argv, const std::function<bool()>& stopCame);
-// From a stop signal's handler: while execInPlace holds the stops, a signal
-// that reached another thread is sent to the thread that execs, where it
-// stays pending. True when so sent. Async-signal-safe.
-bool heldForExec(int signal);
+// Where an operator's stop goes, asked first by each stop signal's handler.
+// Async-signal-safe.
+enum class StopRoute {
+    Own,          // this process's stop
+    HeldForExec,  // sent to the thread that restarts in place, pending there
+    SentOn,       // sent on to the followed new build
+};
+// `ends` is whether the stop ends this process (false for a SIGINT while
+// quits end nothing): only such a stop is kept for the new build started
+// and not yet followed, and for the restart in place (stopCameForRestart).
+StopRoute routeStop(int signal, bool ends);
+// Step 3: from now on the stops go to `build`, the kept one at once. Called
+// once the hand-over is done.
+void followStops(const NewBuild& build);
+// The followed build has been reaped: stops are this process's own again.
+void endFollowingStops();
+// The stops sent on since the last call, one bit (1 << signal) each; the
+// notice (async-signal-safe) is called as each is sent.
+unsigned takeStopsSentOn();
+void setStopSentNotice(void (*notice)() noexcept);
+// Whether a stop that ends this process has come since the run began to
+// end (markRunEnding): the restart in place is then given up.
+void markRunEnding();
+bool stopCameForRestart();
 // At the start of the process, once the stop handlers are in place: a stop
 // held pending across a restart in place is taken now.
 void releaseHeldStops();
+
+// First thing in the process: its name (what `ps -C`, `pgrep -x` and
+// `killall` match) becomes its program's file name. A build started from
+// its checked descriptor would be named "4", one started again in place
+// "exe".
+void nameAfterProgram();
 
 }  // namespace engine::process

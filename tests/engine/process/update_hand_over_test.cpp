@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/process/update_hand_over.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -107,6 +111,49 @@ TEST(UpdateHandOver, AVariableThatNamesNoPipeIsNoHandOverToWaitFor) {
     close(ends[0]);
     close(ends[1]);
     unsetenv(kUpdateHandOverVariable);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the operator's stops go, in a process of its own (the routing is
+// the process's): its own until a new build is started; from then on kept
+// for the follow and sent on through the new build's pidfd once it begins,
+// each once; its own again once the followed build is reaped. A stop that
+// ends nothing here (a SIGINT that quits ignore) is never kept.
+TEST(UpdateHandOverStops, AStopGoesOnOnlyOnceTheNewBuildIsStartedAndOnlyOnce) {
+    const test_support::ChildEnd end = test_support::inChildProcess([](std::string& said) {
+        auto fail = [&](const std::string& what) {
+            said = what;
+            return 1;
+        };
+        if (routeStop(SIGINT, true) != StopRoute::Own || routeStop(SIGTERM, true) != StopRoute::Own)
+            return fail("a stop before any new build was not this process's own");
+        const int program = open("/bin/sleep", O_RDONLY | O_CLOEXEC);
+        std::string why;
+        std::unique_ptr<NewBuild> build = NewBuild::start(program, {"sleep", "30"}, {}, true, 141, nullptr, &why);
+        if (!build)
+            return fail("not started: " + why);
+        if (routeStop(SIGINT, false) != StopRoute::Own || routeStop(SIGHUP, true) != StopRoute::Own)
+            return fail("a stop before the follow was not this process's own as well");
+        if (!build->handOver())
+            return fail("the new build ended before the hand-over");
+        followStops(*build);
+        int status = 0;
+        if (!build->waitForEnd(status) || !WIFSIGNALED(status) || WTERMSIG(status) != SIGHUP)
+            return fail("the new build did not end by the kept SIGHUP: " + endOf(status));
+        if (takeStopsSentOn() != (1u << SIGHUP))
+            return fail("the stops said as sent on are not the SIGHUP alone");
+        // Reaped, not yet let go of: no process is signalled through its pidfd.
+        if (routeStop(SIGTERM, true) != StopRoute::SentOn)
+            return fail("a stop while following was not sent on");
+        endFollowingStops();
+        if (routeStop(SIGTERM, true) != StopRoute::Own)
+            return fail("a stop after the follow was not this process's own");
+        return 0;
+    });
+    EXPECT_EQ(end.exitCode, 0) << end.said;
 }
 
 }  // namespace
