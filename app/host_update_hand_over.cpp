@@ -18,6 +18,9 @@
 namespace host {
 namespace {
 
+// -1, as after an error: a supervisor starts the terminal again.
+constexpr int kNewBuildLostExitCode = 255;
+
 bool& byUpdate() {
     static bool started = false;
     return started;
@@ -41,9 +44,19 @@ int handOverToUpdate(int exitCode) {
     engine::file::letGoOfDataFolder();
     script::VekCookie::setInstance(nullptr);
     // Died while it waited: reaped and said by the watch, and this process
-    // ends as its own.
-    if (!process.handOver())
-        return exitCode;
+    // ends as its own. An end that would say "stopped on purpose" (0: the
+    // game's own end, made for the hand-over) is no such end: the cabinet
+    // would stay dark, so it ends as a fault that a supervisor restarts.
+    if (!process.handOver()) {
+        namespace stop = base::script_stop;
+        const bool operatorsStop = stop::requested() && stop::cause() != stop::Cause::ScriptExit;
+        if (exitCode != 0 || operatorsStop)
+            return exitCode;
+        LOG_ERROR << "update: " << named(*build) << " ended while it waited for the hand-over: this process ends "
+                  << "with exit code " << kNewBuildLostExitCode << " in place of 0, so that the terminal is started "
+                  << "again";
+        return kNewBuildLostExitCode;
+    }
     if (!build->followed()) {
         LOG_INFO << "update: this process has let go of the terminal for " << named(*build);
         return exitCode;

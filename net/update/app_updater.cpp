@@ -401,7 +401,7 @@ bool AppUpdater::tryStartUpdate() {
     const auto endedWaiting = [build](pid_t pid, int status) {
         LOG_WARN << "update: build " << build << " (pid " << pid
                  << "), which waited for this process to let go of the terminal, " << engine::process::endOf(status)
-                 << "; this process keeps the terminal and ends with its own exit code";
+                 << "; this process keeps the terminal and ends with its own exit code (255 in place of 0)";
     };
     std::string why;
     std::unique_ptr<engine::process::NewBuild> process = startVerifiedProgram(
