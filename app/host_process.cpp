@@ -64,6 +64,7 @@ void finalRelease() {
     // A stop from here on is no script's to take: the restart in place asks for it.
     engine::process::markRunEnding();
     base::script_stop::beginEnding();
+    sayEnding();
     try {
         appRelease(false);
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "engine/core/log.h"
 #include "engine/fs/save_under_way.h"
 #include "engine/process/update_hand_over.h"
+#include "script/cookie_store.h"
 
 namespace host {
 namespace {
@@ -200,8 +202,12 @@ void watch() {
         const auto woken = std::chrono::steady_clock::now();
         if (interruptPending.load() && !stop::requested())
             escalateInterrupt();
-        if (stop::requested() && !stopTaken.load())
+        if (stop::requested() && !stopTaken.load()) {
+            // A start of the installation meanwhile (a supervisor's, once the
+            // process that followed this build was killed) waits for its end.
+            sayEnding();
             holdGrace(woken);
+        }
     }
 }
 
@@ -311,6 +317,11 @@ bool takeInterrupt() {
 }
 
 void setQuitEnds(bool ends) { quitEnds.store(ends); }
+
+void sayEnding() {
+    if (const std::shared_ptr<script::VekCookie> store = script::VekCookie::instance())
+        store->sayEnding();
+}
 
 void passStopsOn(const engine::process::NewBuild& build, const std::string& whom) {
     passWhom = whom;

@@ -52,6 +52,11 @@ bool takeStop();
 // Main thread, once a frame: true once for each SIGINT not yet taken.
 bool takeInterrupt();
 
+// Tells a start of the installation that this process is ending, so that
+// it waits for the lock instead of being refused (VekCookie::sayEnding):
+// when a stop is requested, and at the release.
+void sayEnding();
+
 // Whether a quit ends the terminal (`app_close`); true until the host has
 // read it. An interrupt the frame loop cannot take then ends nothing either.
 void setQuitEnds(bool ends);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -114,12 +115,17 @@ struct VekCookie::Impl {
     std::string lockName;
     std::string lockPath;
     int lockFd = -1;
-    bool lockHeld = false;
+    std::atomic<bool> lockHeld{false};
     std::string lockFailure;
     bool lockFailedInFolder = false;
     // What refused the last lock(): the holder is looked for only when asked.
     enum class RefusedBy { Nothing, Name, File } refusedBy = RefusedBy::Nothing;
     InstanceName instance;
+    // Held beside the instance's name once this process says it is ending;
+    // guarded: the stop watch says it, the main thread lets go.
+    std::mutex endingMutex;
+    InstanceName ending;
+    std::string endingName;  // set with the lock
     CookieChain chain;
     // A build run from another folder than its installation's (an update's,
     // from the staging folder): the store that builds before this one kept
@@ -152,6 +158,20 @@ struct VekCookie::Impl {
         return false;
     }
 };
+
+namespace {
+
+// The name a process of the installation holds while it ends in order.
+std::string endingName(const std::string& instance) { return instance + "-ending"; }
+
+// Whether a process holds the installation's ending name.
+bool saidEnding(const std::string& instance) {
+    InstanceName probe;
+    std::string error;
+    return probe.take(endingName(instance), error) == InstanceName::Take::HeldElsewhere;
+}
+
+}  // namespace
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
     if (!installationFolderFault().empty())
@@ -189,7 +209,11 @@ bool VekCookie::lock(bool makeLockFile) {
     const std::string name = script::instanceName(d.identity, folder);
     std::string nameError;
     switch (d.instance.take(name, nameError)) {
-        case InstanceName::Take::Taken: break;
+        case InstanceName::Take::Taken: {
+            std::lock_guard guard(d.endingMutex);
+            d.endingName = endingName(name);
+            break;
+        }
         case InstanceName::Take::HeldElsewhere: d.refusedBy = Impl::RefusedBy::Name; return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
@@ -240,6 +264,18 @@ bool VekCookie::heldByAnotherProcess(const std::string& folder, std::string_view
     return holder > 0 && holder != ::getpid();
 }
 
+
+void VekCookie::sayEnding() {
+    Impl& d = *_impl;
+    std::lock_guard guard(d.endingMutex);
+    if (!d.lockHeld || d.ending.held())
+        return;
+    std::string error;
+    if (d.ending.take(d.endingName, error) == InstanceName::Take::Failed)
+        engine::log::warning("single-instance lock: a start cannot be told that this process is ending: %s",
+                             error.c_str());
+}
+
 void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::string endingHolder;  // the one waited for, as the line names it
@@ -247,10 +283,13 @@ void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             // A holder that is ending frees the lock in a moment (a process
-            // being killed ends its threads first): the start waits for it.
+            // being killed ends its threads first; one ending in order says
+            // so): the start waits for it.
             const long holder = lockHolder();
-            const bool ending = holder <= 0 || engine::file::processEnding(holder);
-            if (!ending || now >= deadline + kEndingHolderWait)
+            const bool dying = holder <= 0 || engine::file::processEnding(holder);
+            const bool inOrder = !dying && saidEnding(instanceName());
+            const auto bound = deadline + (inOrder ? kOrderlyEndWait : kEndingHolderWait);
+            if ((!dying && !inOrder) || now >= bound)
                 throw std::runtime_error(alreadyRunningText(holder, refusedBy()));
             if (holder > 0 || endingHolder.empty())
                 endingHolder = (holder > 0 ? "pid " + std::to_string(holder) : std::string("not found")) +
@@ -267,11 +306,13 @@ void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
 
 void VekCookie::letGoOfLock() {
     Impl& d = *_impl;
+    std::lock_guard guard(d.endingMutex);
     if (d.lockFd >= 0)
         ::close(d.lockFd);
     d.lockFd = -1;
     d.lockHeld = false;
     d.instance.release();
+    d.ending.release();
 }
 
 long VekCookie::lockHolder() const {

@@ -39,6 +39,11 @@ std::string alreadyRunningText(long holder, const std::string& held);
 // its threads being ended): a start a moment after a kill takes the lock
 // over once the system has freed it, instead of being refused.
 inline constexpr std::chrono::milliseconds kEndingHolderWait{3000};
+// How long a start waits for a holder that says it is ending in order
+// (sayEnding): its stop's grace and its release, with room to spare. A
+// supervisor's start at once after its process was killed, whose followed
+// build is ending in order, so takes the lock instead of being refused.
+inline constexpr std::chrono::milliseconds kOrderlyEndWait{15000};
 
 // The start-up error when the lock could not be taken for a reason of its
 // own: its text is that reason, never kAlreadyRunningMessage. A fault of
@@ -87,10 +92,16 @@ public:
     // lock(), tried again for up to `wait` while another process holds it
     // (an update's new build waits so for the build it replaces), and for
     // up to kEndingHolderWait more while its holder is ending or cannot be
-    // found (a lock taken so is said in a line); then
+    // found, kOrderlyEndWait while it says it is ending (a lock taken so is
+    // said in a line); then
     // std::runtime_error(alreadyRunningText(...)) when another process
     // still holds it, LockUnavailable with the reason otherwise.
     void lockOrThrow(bool makeLockFile = true, std::chrono::milliseconds wait = {});
+    // Says, where a start of the installation sees it, that this process
+    // is ending: a start refused by its lock then waits for it (up to
+    // kOrderlyEndWait) instead of being refused. Once while the lock is
+    // held; from any thread.
+    void sayEnding();
     // Frees the lock for the build this process starts and then waits for,
     // which is the same installation and takes it. The store's reads and
     // writes are refused from then on by the data folder's let-go
