@@ -26,6 +26,17 @@ bool& byUpdate() {
     return started;
 }
 
+// The hand-over's record, taken first of the start, and what was wrong with it.
+struct Record {
+    std::optional<engine::process::HandOverFrom> from;
+    std::string why;
+};
+
+Record& record() {
+    static Record taken;
+    return taken;
+}
+
 std::string named(const vek::StartedBuild& build) {
     return "build " + std::to_string(build.build()) + " (pid " + std::to_string(build.pid()) + ")";
 }
@@ -82,11 +93,16 @@ int handOverToUpdate(int exitCode) {
     return code;
 }
 
+std::string takeHandOverRecord() {
+    Record& taken = record();
+    taken.from = engine::process::takeHandOverFromEnvironment(&taken.why);
+    return taken.from ? taken.from->installationFolder : std::string();
+}
+
 void awaitUpdateHandOver() {
-    std::string why;
-    std::optional<engine::process::HandOverFrom> from = engine::process::takeHandOverFromEnvironment(&why);
-    if (!why.empty())
-        LOG_WARN << "update: " << why;
+    std::optional<engine::process::HandOverFrom>& from = record().from;
+    if (!record().why.empty())
+        LOG_WARN << "update: " << record().why;
     if (!from)
         return;
     // Started again in place: the hand-over was done by the image before.

@@ -35,12 +35,19 @@ constexpr std::string_view kBuildMark = "build=";
 // In place of the descriptor: a build started again in place, which keeps
 // what its start by an update told it and waits for nothing.
 constexpr std::string_view kInPlaceMark = "in-place";
+constexpr std::string_view kAnsweredMark = "answered";
+// The last mark: the rest of the record is the folder's path.
+constexpr std::string_view kFolderMark = "folder=";
+// What builds before the one record passed on beside it, taken out of a new
+// build's environment.
+constexpr std::string_view kOlderVariables[] = {"QUVA_INSTALLATION_FOLDER", "QUVA_STARTED_AGAIN_IN_PLACE"};
 
 // What this build's start by an update told it.
 struct Told {
     pid_t by = 0;
     bool followed = false;
     int32_t build = 0;
+    bool answered = false;
 };
 
 Told& told() {
@@ -136,21 +143,25 @@ bool anyStopPending() {
 // The entry's name, "NAME" of "NAME=value".
 std::string_view nameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
-// This process's environment without the entries the new build is told anew.
-std::vector<char*> environmentFor(const std::vector<std::string>& told) {
+// This process's environment with `record` in place of any hand-over entry.
+std::vector<char*> environmentFor(const std::string& record) {
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view name = nameOf(*entry);
         bool replaced = name == kUpdateHandOverVariable;
-        for (const std::string& variable : told)
-            replaced = replaced || nameOf(variable) == name;
+        for (const std::string_view older : kOlderVariables)
+            replaced = replaced || name == older;
         if (!replaced)
             environment.push_back(*entry);
     }
-    for (const std::string& variable : told)
-        environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(const_cast<char*>(record.c_str()));
     environment.push_back(nullptr);
     return environment;
+}
+
+// ":folder=<path>", or "" without one.
+std::string folderMark(const std::string& folder) {
+    return folder.empty() ? std::string() : ":" + std::string(kFolderMark) + folder;
 }
 
 // The child's descriptors: the pipe's read end and the program at their
@@ -221,14 +232,15 @@ HandOverPipe::~HandOverPipe() {
     closeFd(_write);
 }
 
-std::string handOverEntry(bool followed, int32_t build) {
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder) {
     return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" +
            std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) + ":" +
-           std::string(kBuildMark) + std::to_string(build) + (followed ? ":" + std::string(kFollowedMark) : std::string());
+           std::string(kBuildMark) + std::to_string(build) +
+           (followed ? ":" + std::string(kFollowedMark) : std::string()) + folderMark(installationFolder);
 }
 
 std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::string>& argv,
-                                          const std::vector<std::string>& told, bool followed, int32_t build,
+                                          const std::string& installationFolder, bool followed, int32_t build,
                                           EndWhileWaiting ended, std::string* why) {
     auto pipe = std::make_unique<HandOverPipe>();
     if (!pipe->open(why))
@@ -240,9 +252,8 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
     }
     int copies[2] = {-1, -1};
     const int configured = configure(settings, pipe->readEnd(), programFd, copies);
-    std::vector<std::string> toldAll = told;
-    toldAll.push_back(handOverEntry(followed, build));
-    std::vector<char*> environment = environmentFor(toldAll);
+    const std::string record = handOverEntry(followed, build, installationFolder);
+    std::vector<char*> environment = environmentFor(record);
     std::vector<std::string> arguments = argv;
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
@@ -402,10 +413,16 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     while (!rest.empty() && marksRead) {
         marksRead = rest.front() == ':';
         rest.remove_prefix(marksRead ? 1 : 0);
+        if (marksRead && rest.substr(0, kFolderMark.size()) == kFolderMark) {
+            from.installationFolder = std::string(rest.substr(kFolderMark.size()));
+            break;
+        }
         const std::string_view mark = rest.substr(0, rest.find(':'));
         rest.remove_prefix(mark.size());
         if (mark == kFollowedMark)
             from.followed = true;
+        else if (mark == kAnsweredMark)
+            from.answered = true;
         else if (numberAfter(mark, kProgramMark) >= 0)
             program = numberAfter(mark, kProgramMark);
         else if (numberAfter(mark, kBuildMark) >= 0)
@@ -415,7 +432,7 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     }
     if (inPlace && marksRead) {
         from.inPlace = true;
-        told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
+        told() = Told{from.pid, from.followed, static_cast<int32_t>(build), from.answered};
         return from;
     }
     struct stat info {};
@@ -437,6 +454,8 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
 }
 
 bool thisBuildIsFollowed() { return told().followed; }
+
+bool startedAgainOnAnswer() { return told().answered; }
 
 int32_t buildStartedAs() { return told().build; }
 
@@ -479,7 +498,8 @@ bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped) {
     return letGo;
 }
 
-bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
+bool execInPlace(char** argv, const std::string& installationFolder, bool answered,
+                 const std::function<bool()>& stopCame) {
     const sigset_t stops = stopSet();
     sigset_t before;
     execThread = ::pthread_self();
@@ -499,12 +519,12 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
     // and error alone, whatever a library opened without close-on-exec;
     // an update's new build stays what its start told it.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    if (told().by > 0) {
-        const std::string kept = std::to_string(told().by) + ":" + std::string(kInPlaceMark) + ":" +
-                                 std::string(kBuildMark) + std::to_string(told().build) +
-                                 (told().followed ? ":" + std::string(kFollowedMark) : std::string());
-        ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
-    }
+    const std::string kept = std::to_string(::getpid()) + ":" + std::string(kInPlaceMark) + ":" +
+                             std::string(kBuildMark) + std::to_string(told().build) +
+                             (told().followed ? ":" + std::string(kFollowedMark) : std::string()) +
+                             (answered ? ":" + std::string(kAnsweredMark) : std::string()) +
+                             folderMark(installationFolder);
+    ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
     // A stop from here on stays pending across the exec.
     ::execv("/proc/self/exe", argv);
     const int error = errno;

@@ -8,9 +8,12 @@
 //    its checks were made on. The new build holds standard input, output and
 //    error, the hand-over pipe's read end as descriptor 3 and the program as
 //    descriptor 4 (an interpreter reads a script through it), nothing else,
-//    and learns both, and its build number, from the variable
-//    "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>[:followed]". A build
-//    never starts a staged build of its own number or older.
+//    and learns both, its build number and its installation's program
+//    folder from the one record of what passes from one image to the next,
+//    the variable "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>
+//    [:followed][:folder=<installation folder>]" (the folder last: a path may
+//    hold a colon). A build never starts a staged build of its own number or
+//    older.
 // 2. The new build, first of its start, closes the program's descriptor and
 //    waits for the pipe's end of file (waitForHandOver): the old build closes
 //    the only write end once its release has let go of the installation, or
@@ -36,10 +39,15 @@
 //    after the run's end, when the scripts' stop takes none any more; one
 //    that comes during it stays pending for the new image, which takes it as
 //    its stop.
-//    The image is the same build: "<old pid>:in-place:build=<n>[:followed]".
+//    The image is the same build, and the record says so, and whether the
+//    configuration's server answered after an outage (its first try then
+//    waits its whole time-out): "<pid>:in-place:build=<n>[:followed]
+//    [:answered][:folder=<installation folder>]".
 //
 // A build started by an older build finds the pid alone in the variable and
-// waits for the data folder a bounded time instead (kLegacyHandOverWait).
+// waits for the data folder a bounded time instead (kLegacyHandOverWait);
+// such a build told its installation in "QUVA_INSTALLATION_FOLDER", which
+// is still read (installation_folder.h) but never passed on.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -85,9 +93,10 @@ private:
     int _write = -1;
 };
 
-// "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]":
-// what a new build started by NewBuild::start finds.
-std::string handOverEntry(bool followed, int32_t build);
+// "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]
+// [:folder=<installationFolder>]": what a new build started by
+// NewBuild::start finds ("" leaves the folder out).
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder);
 
 // An update's new build, started by this process, which reaps it.
 class NewBuild {
@@ -97,14 +106,15 @@ public:
     using EndWhileWaiting = std::function<void(pid_t pid, int status)>;
 
     // Starts `programFd` (checked by the caller, kept open by it) with
-    // `argv`, and in its environment this process's with `told` ("NAME=value"
-    // each, in place of any entry of that name) and the hand-over entry
-    // for build number `build`.
+    // `argv`, and in its environment this process's with the hand-over
+    // entry for build number `build` of the installation whose program
+    // folder is `installationFolder`, in place of any record or older
+    // variable of the hand-over there.
     // Never waits for it: a thread watches it until the hand-over, and
     // reaps it and calls `ended` when it ends first. Null, with `why`, when
     // it was not started.
     static std::unique_ptr<NewBuild> start(int programFd, const std::vector<std::string>& argv,
-                                           const std::vector<std::string>& told, bool followed, int32_t build,
+                                           const std::string& installationFolder, bool followed, int32_t build,
                                            EndWhileWaiting ended, std::string* why);
 
     NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended);
@@ -164,6 +174,10 @@ struct HandOverFrom {
     bool followed = false;
     // Started again in place: nothing to wait for, nothing to take.
     bool inPlace = false;
+    // Started again in place once the configuration's server answered.
+    bool answered = false;
+    // The installation's program folder, "" when none was passed on.
+    std::string installationFolder;
 };
 
 // Reads and removes the variable (so that no process this build starts
@@ -188,10 +202,16 @@ bool endWithFollower(const HandOverFrom& from);
 bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped);
 
 // Starts this program again in place (/proc/self/exe, `argv`) with the stop
-// signals blocked from before `stopCame` is asked to the exec. Returns only
-// when the restart is given up: a stop came (true, the signal taken by its
-// handler), or the exec failed (false, errno set).
-bool execInPlace(char** argv, const std::function<bool()>& stopCame);
+// signals blocked from before `stopCame` is asked to the exec, the record
+// telling the new image what this one was told, and `installationFolder`
+// ("" for the program's own) and `answered`. Returns only when the restart
+// is given up: a stop came (true, the signal taken by its handler), or the
+// exec failed (false, errno set).
+bool execInPlace(char** argv, const std::string& installationFolder, bool answered,
+                 const std::function<bool()>& stopCame);
+// Whether this image was started again in place once the configuration's
+// server answered.
+bool startedAgainOnAnswer();
 // Where an operator's stop goes, asked first by each stop signal's handler.
 // Async-signal-safe.
 enum class StopRoute {

@@ -465,8 +465,10 @@ TEST(ProcessUpdate, ThePagesBetweenGamesModuleStartsOnlyANewBuild) {
                         "oxy.Run('_exit')()");
         Child game(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"});
         ASSERT_TRUE(waitForFile(folder.path() / "game-ready")) << folder.read("run.out") << folder.read("run.err");
+        // A build that waits for the hand-over (its pipe's end), as a real one does.
+        const std::string waiting = "#!/bin/sh\ncat <&3 >/dev/null\n" + kProgram.substr(kProgram.find('\n') + 1);
         if (staged)
-            stageBuild(folder, keys, kProgram, kProgram);
+            stageBuild(folder, keys, waiting, waiting);
         folder.write("go", "");
         const ProcessResult ended = game.wait(std::chrono::seconds(120));
         EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;

@@ -132,7 +132,7 @@ TEST(UpdateHandOverStops, AStopGoesOnOnlyOnceTheNewBuildIsStartedAndOnlyOnce) {
             return fail("a stop before any new build was not this process's own");
         const int program = open("/bin/sleep", O_RDONLY | O_CLOEXEC);
         std::string why;
-        std::unique_ptr<NewBuild> build = NewBuild::start(program, {"sleep", "30"}, {}, true, 141, nullptr, &why);
+        std::unique_ptr<NewBuild> build = NewBuild::start(program, {"sleep", "30"}, "", true, 141, nullptr, &why);
         if (!build)
             return fail("not started: " + why);
         if (routeStop(SIGINT, false) != StopRoute::Own || routeStop(SIGHUP, true) != StopRoute::Own)
@@ -154,6 +154,62 @@ TEST(UpdateHandOverStops, AStopGoesOnOnlyOnceTheNewBuildIsStartedAndOnlyOnce) {
         return 0;
     });
     EXPECT_EQ(end.exitCode, 0) << end.said;
+}
+
+}  // namespace
+
+namespace {
+
+// The one record of what passes from one image to the next: the
+// installation's folder rides last, whatever its colons, and the restart
+// in place tells whether the configuration's server answered.
+TEST(UpdateHandOverRecord, TheRestartInPlaceRecordIsReadWhole) {
+    setenv(kUpdateHandOverVariable,
+           (std::to_string(getpid()) + ":in-place:build=142:followed:answered:folder=/opt/a:b/").c_str(), 1);
+    std::string why;
+    const std::optional<HandOverFrom> from = takeHandOverFromEnvironment(&why);
+    ASSERT_TRUE(from) << why;
+    EXPECT_TRUE(from->inPlace);
+    EXPECT_TRUE(from->followed);
+    EXPECT_TRUE(from->answered);
+    EXPECT_EQ(from->installationFolder, "/opt/a:b/");
+    EXPECT_TRUE(startedAgainOnAnswer());
+    EXPECT_EQ(buildStartedAs(), 142);
+    EXPECT_EQ(getenv(kUpdateHandOverVariable), nullptr);
+}
+
+// A new build finds the record with its installation's folder, and none of
+// the variables older builds passed on beside it.
+TEST(UpdateHandOverRecord, ANewBuildIsToldItsInstallationInTheRecordAlone) {
+    char pattern[] = "/tmp/hand-over-record-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string told = std::string(pattern) + "/told";
+    setenv("QUVA_INSTALLATION_FOLDER", "/older/", 1);
+    setenv("QUVA_STARTED_AGAIN_IN_PLACE", "1", 1);
+    const int program = open("/bin/sh", O_RDONLY | O_CLOEXEC);
+    std::string why;
+    std::unique_ptr<NewBuild> build = NewBuild::start(
+        program,
+        {"sh", "-c",
+         "printf '%s|%s|%s' \"$QUVA_UPDATE_OF\" \"${QUVA_INSTALLATION_FOLDER-unset}\" "
+         "\"${QUVA_STARTED_AGAIN_IN_PLACE-unset}\" > " + told},
+        "/opt/quva:1/", false, 141, nullptr, &why);
+    close(program);
+    unsetenv("QUVA_INSTALLATION_FOLDER");
+    unsetenv("QUVA_STARTED_AGAIN_IN_PLACE");
+    ASSERT_TRUE(build) << why;
+    ASSERT_TRUE(build->handOver());
+    int status = 0;
+    ASSERT_TRUE(build->waitForEnd(status));
+    char text[512] = {};
+    const int fd = open(told.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_GT(read(fd, text, sizeof text - 1), 0);
+    close(fd);
+    unlink(told.c_str());
+    rmdir(pattern);
+    EXPECT_EQ(std::string(text),
+              std::to_string(getpid()) + ":3:program=4:build=141:folder=/opt/quva:1/|unset|unset");
 }
 
 }  // namespace
