@@ -36,6 +36,8 @@ constexpr std::string_view kBuildMark = "build=";
 // what its start by an update told it and waits for nothing.
 constexpr std::string_view kInPlaceMark = "in-place";
 constexpr std::string_view kAnsweredMark = "answered";
+// The start time of the build that started this one (statOf).
+constexpr std::string_view kSinceMark = "since=";
 // The last mark: the rest of the record is the folder's path.
 constexpr std::string_view kFolderMark = "folder=";
 // What builds before the one record passed on beside it, taken out of a new
@@ -188,23 +190,50 @@ int configure(SpawnSettings& settings, int pipeRead, int program, int (&copies)[
     return error;
 }
 
-// Whether the process runs: it is there and not only its exit status.
-bool followerRuns(pid_t pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return false;
+// What /proc/<pid>/stat says of a process: whether it runs (it is there and
+// not only its exit status) and when it started, in the system's ticks
+// since its boot, which tell it apart from a later process of its pid.
+struct ProcessStat {
+    bool there = false;
+    bool runs = false;
+    unsigned long long started = 0;
+};
+
+ProcessStat statOf(pid_t pid) {
+    ProcessStat seen;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     FILE* stat = std::fopen(path, "re");
     if (!stat)
-        return false;
-    char text[512] = {};
+        return seen;
+    char text[1024] = {};
     const size_t got = std::fread(text, 1, sizeof text - 1, stat);
     std::fclose(stat);
-    // "pid (name) S ...": the state follows the last parenthesis.
+    seen.there = true;
+    seen.runs = true;
+    // "pid (name) S ...": the state follows the last parenthesis, the start
+    // time is the 22nd field, the 20th after it.
     const char* close = std::strrchr(text, ')');
     if (got == 0 || !close || close[1] != ' ')
-        return true;
-    return close[2] != 'Z' && close[2] != 'X';
+        return seen;
+    seen.runs = close[2] != 'Z' && close[2] != 'X';
+    const char* field = close + 2;
+    for (int skipped = 0; skipped < 19 && field; ++skipped) {
+        field = std::strchr(field, ' ');
+        field = field ? field + 1 : nullptr;
+    }
+    if (field)
+        seen.started = std::strtoull(field, nullptr, 10);
+    return seen;
+}
+
+// Whether the follower runs: the process of its pid is there, not only its
+// exit status, and is the one that started this build (its start time).
+bool followerRuns(pid_t pid, unsigned long long started) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const ProcessStat seen = statOf(pid);
+    return seen.there && seen.runs && (started == 0 || seen.started == started);
 }
 
 }  // namespace
@@ -236,7 +265,8 @@ std::string handOverEntry(bool followed, int32_t build, const std::string& insta
     return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" +
            std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) + ":" +
            std::string(kBuildMark) + std::to_string(build) +
-           (followed ? ":" + std::string(kFollowedMark) : std::string()) + folderMark(installationFolder);
+           (followed ? ":" + std::string(kFollowedMark) : std::string()) + ":" + std::string(kSinceMark) +
+           std::to_string(statOf(::getpid()).started) + folderMark(installationFolder);
 }
 
 std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::string>& argv,
@@ -423,6 +453,10 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
             from.followed = true;
         else if (mark == kAnsweredMark)
             from.answered = true;
+        else if (mark.substr(0, kSinceMark.size()) == kSinceMark && mark.size() > kSinceMark.size() &&
+                 mark.size() <= kSinceMark.size() + 20 &&
+                 mark.find_first_not_of("0123456789", kSinceMark.size()) == std::string_view::npos)
+            from.followerStarted = std::strtoull(std::string(mark.substr(kSinceMark.size())).c_str(), nullptr, 10);
         else if (numberAfter(mark, kProgramMark) >= 0)
             program = numberAfter(mark, kProgramMark);
         else if (numberAfter(mark, kBuildMark) >= 0)
@@ -468,8 +502,26 @@ bool endWithFollower(const HandOverFrom& from) {
         return ::getppid() == from.pid;
     }
     // The follower is no parent (gone already, or a wrapper forked): known
-    // gone when it is no longer there or only its exit is left (a zombie).
-    return followerRuns(from.pid);
+    // gone when it is no longer there, only its exit is left (a zombie), or
+    // its pid is another process's now.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, from.pid, 0));
+    // Taken before the look: the pidfd then names the process looked at.
+    if (!followerRuns(from.pid, from.followerStarted)) {
+        closeFd(pidfd);
+        return false;
+    }
+    if (pidfd < 0)
+        return true;
+    // No parent-death signal comes from a process that is no parent: a
+    // watch of its own ends this build as the signal would.
+    std::thread([pidfd] {
+        ::pthread_setname_np(::pthread_self(), "follower watch");
+        pollfd entry{pidfd, POLLIN, 0};
+        while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
+    return true;
 }
 
 bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped) {

@@ -11,8 +11,9 @@
 //    and learns both, its build number and its installation's program
 //    folder from the one record of what passes from one image to the next,
 //    the variable "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>
-//    [:followed][:folder=<installation folder>]" (the folder last: a path may
-//    hold a colon). A build never starts a staged build of its own number or
+//    [:followed]:since=<old build's start time>[:folder=<installation
+//    folder>]" (the folder last: a path may hold a colon; the start time
+//    tells the old build from a later process of its pid). A build never starts a staged build of its own number or
 //    older.
 // 2. The new build, first of its start, closes the program's descriptor and
 //    waits for the pipe's end of file (waitForHandOver): the old build closes
@@ -29,8 +30,10 @@
 //    (exitCodeOf). A new build that is not followed is on its own once the
 //    old build has ended.
 // 4. A followed build ends with its follower: killed, the follower sends it
-//    SIGTERM through the system (PR_SET_PDEATHSIG); gone before the new build
-//    looked, the new build does not start (endWithFollower).
+//    SIGTERM through the system (PR_SET_PDEATHSIG), or, when a wrapper
+//    forked it and the follower is no parent, through a watch of the
+//    follower's pidfd; gone before the new build looked (by its pid and its
+//    start time), the new build does not start (endWithFollower).
 // 5. Whoever starts a build reaps it: one that dies while it waits for the
 //    hand-over is reaped at once by the old build's watch and said, and the
 //    old build keeps the terminal.
@@ -94,7 +97,7 @@ private:
 };
 
 // "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]
-// [:folder=<installationFolder>]": what a new build started by
+// :since=<its start time>[:folder=<installationFolder>]": what a new build started by
 // NewBuild::start finds ("" leaves the folder out).
 std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder);
 
@@ -178,6 +181,9 @@ struct HandOverFrom {
     bool answered = false;
     // The installation's program folder, "" when none was passed on.
     std::string installationFolder;
+    // When the build that started this one started (the system's ticks
+    // since boot), 0 when not told: with its pid it names that process.
+    unsigned long long followerStarted = 0;
 };
 
 // Reads and removes the variable (so that no process this build starts

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -208,8 +210,69 @@ TEST(UpdateHandOverRecord, ANewBuildIsToldItsInstallationInTheRecordAlone) {
     close(fd);
     unlink(told.c_str());
     rmdir(pattern);
-    EXPECT_EQ(std::string(text),
-              std::to_string(getpid()) + ":3:program=4:build=141:folder=/opt/quva:1/|unset|unset");
+    const std::string seen = text;
+    const std::string head = std::to_string(getpid()) + ":3:program=4:build=141:since=";
+    const std::string tail = ":folder=/opt/quva:1/|unset|unset";
+    EXPECT_EQ(seen.rfind(head, 0), 0u) << seen;
+    ASSERT_GT(seen.size(), head.size() + tail.size()) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - tail.size()), tail) << seen;
+    const std::string since = seen.substr(head.size(), seen.size() - head.size() - tail.size());
+    EXPECT_EQ(since.find_first_not_of("0123456789"), std::string::npos) << seen;
+    EXPECT_NE(since, "0") << "no start time of the old build";
+}
+
+// The start time of process `pid` as the system lists it (the 22nd field).
+unsigned long long startTimeOf(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = std::fopen(path, "r");
+    char text[1024] = {};
+    const size_t got = file ? std::fread(text, 1, sizeof text - 1, file) : 0;
+    if (file)
+        std::fclose(file);
+    const char* close = got ? std::strrchr(text, ')') : nullptr;
+    unsigned long long started = 0;
+    if (close)
+        std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &started);
+    return started;
+}
+
+// A followed build whose follower is no parent (a wrapper forked it) knows
+// the follower by its pid and its start time, and ends by SIGTERM when the
+// follower ends, as a parent's end would end it.
+TEST(UpdateHandOverRecord, AFollowerThatIsNoParentIsKnownByItsStartAndWatched) {
+    const pid_t follower = fork();
+    ASSERT_GE(follower, 0);
+    if (follower == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const unsigned long long started = startTimeOf(follower);
+    ASSERT_NE(started, 0u);
+    const test_support::ChildEnd end = test_support::inChildProcess([&](std::string& said) {
+        HandOverFrom from;
+        from.pid = follower;
+        from.followed = true;
+        from.followerStarted = started + 1;
+        if (endWithFollower(from)) {
+            said = "a later process of the follower's pid was taken for it";
+            return 1;
+        }
+        from.followerStarted = started;
+        if (!endWithFollower(from)) {
+            said = "the follower was not found";
+            return 1;
+        }
+        kill(follower, SIGKILL);
+        sleep(20);
+        said = "not ended when the follower ended";
+        return 1;
+    });
+    int status = 0;
+    waitpid(follower, &status, 0);
+    EXPECT_EQ(end.exitCode, -1) << end.said;
+    EXPECT_NE(end.said.find("ended by signal " + std::to_string(SIGTERM)), std::string::npos) << end.said;
 }
 
 }  // namespace
