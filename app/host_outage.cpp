@@ -13,6 +13,7 @@
 #include "base/vek_params.h"
 #include "bundle/run_state.h"
 #include "engine/fs/file.h"
+#include "engine/process/update_hand_over.h"
 
 namespace host {
 namespace {
@@ -48,9 +49,6 @@ bool startAgainAsked = false;
 // How long the start waits for its configuration's first answer before the
 // outage shows; the try goes on behind it, to its configured time-out.
 constexpr uint32_t kAnswerPatienceMs = 2000;
-
-// The mark a start again in place leaves in its new image's environment.
-constexpr const char* kStartAgainMark = "QUVA_STARTED_AGAIN_IN_PLACE";
 
 struct StartWait {
     bool waiting = false;
@@ -216,17 +214,8 @@ bool outageFrameStep() {
     return false;
 }
 
-bool startsAgainInPlace() {
-    // Asked once the process has ended in order, its threads gone: the
-    // environment is the new image's.
-    if (startAgainAsked)
-        ::setenv(kStartAgainMark, "1", 1);
-    return startAgainAsked;
-}
+bool startsAgainInPlace() { return startAgainAsked; }
 
-void readStartAgainMark() {
-    startWait().wholeTimeOut = std::getenv(kStartAgainMark) != nullptr;
-    ::unsetenv(kStartAgainMark);
-}
+void readStartAgainMark() { startWait().wholeTimeOut = engine::process::startedAgainOnAnswer(); }
 
 }  // namespace host

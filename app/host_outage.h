@@ -37,11 +37,11 @@ bool outageWithoutMessagePage();
 // frame loop ends in order and the terminal starts again in place.
 bool outageFrameStep();
 // Whether the process is to start again in place once it has ended in
-// order. When it is, the new image's environment is marked: its start
+// order. When it is, the restart's record tells the new image so: its start
 // waits for its configuration's first try to the configured time-out, the
 // server having just answered.
 bool startsAgainInPlace();
-// Reads and removes that mark, before any thread reads the environment.
+// Reads what the record told, before the configuration is first tried.
 void readStartAgainMark();
 
 }  // namespace host

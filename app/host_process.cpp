@@ -64,7 +64,10 @@ struct BuildRun {
 // taken first, so that the release's own scripts are not ended.
 void finalRelease() {
     takeStop();
+    // A stop from here on is no script's to take: the restart in place asks for it.
+    engine::process::markRunEnding();
     base::script_stop::beginEnding();
+    sayEnding();
     try {
         appRelease(false);
     } catch (const std::exception& e) {
@@ -261,9 +264,9 @@ int startAgainInPlace(char** argv, int ended) {
     // An update's new build was told its installation's folder, which the
     // start took out of the environment: the same process is the same
     // installation again (its store, its single-instance lock).
-    if (script::installationFolder() != script::ownProgramFolder())
-        ::setenv(script::kInstallationFolderVariable, script::installationFolder().c_str(), 1);
-    if (engine::process::execInPlace(argv, [] { return base::script_stop::requested(); })) {
+    const std::string& folder = script::installationFolder();
+    if (engine::process::execInPlace(argv, folder != script::ownProgramFolder() ? folder : std::string(),
+                                     startsAgainInPlace(), [] { return base::script_stop::requested(); })) {
         std::fprintf(stderr, "the terminal does not start again in place: a stop came first\n");
         std::fflush(stderr);
         return base::script_stop::requested() &&
@@ -279,9 +282,10 @@ int startAgainInPlace(char** argv, int ended) {
 }  // namespace
 
 int runProcess(int argc, char** argv) {
-    // While no other thread runs.
+    // While no other thread runs (each takes the name of the thread that makes it).
+    engine::process::nameAfterProgram();
     keepFreedHeap();
-    script::takeInstallationFolder();
+    script::takeInstallationFolder(takeHandOverRecord());
     installStopSignal();
     startFrameWatch();
     base::logging::setUp();

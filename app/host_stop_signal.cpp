@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "engine/core/log.h"
 #include "engine/fs/save_under_way.h"
 #include "engine/process/update_hand_over.h"
+#include "script/cookie_store.h"
 
 namespace host {
 namespace {
@@ -46,16 +48,10 @@ std::atomic<bool> watchEnds{false};
 // Never destroyed by the static destructors: a library's own exit() in the
 // middle of a frame must not meet a joinable thread there.
 std::thread* watchThread = nullptr;
-// The operator's last stop signal not sent on, and, once this process
-// follows an update's new build, where the stops go. Each handler stores
-// its signal before it looks where to send it, and passStopsOn sets the
-// target before it looks for a signal: each signal is sent on once and none
-// is missed, whichever comes first.
-std::atomic<int> unsentSignal{0};
-std::atomic<pid_t> passTo{0};
-// The signals sent on and not yet logged, one bit each.
-std::atomic<unsigned> sentOn{0};
-// Set before passTo, read by the watch only after it.
+// Once this process follows an update's new build: whom the stops sent on
+// reach, as the log names it. Set before `following`, read by the watch
+// only after it.
+std::atomic<bool> following{false};
 std::string passWhom;
 
 void wakeWatch() noexcept { sem_post(&wake); }
@@ -184,7 +180,7 @@ const char* signalName(int signal) {
 }
 
 void logSentOn() {
-    const unsigned sent = sentOn.exchange(0);
+    const unsigned sent = engine::process::takeStopsSentOn();
     for (const int signal : engine::process::kStopSignals) {
         if (sent & (1u << signal)) {
             LOG_INFO << "update: " << signalName(signal) << " passed on to " << passWhom;
@@ -199,55 +195,36 @@ void watch() {
         waitForWake();
         if (watchEnds.load())
             return;
-        if (passTo.load() > 0) {
+        if (following.load()) {
             logSentOn();
             continue;
         }
         const auto woken = std::chrono::steady_clock::now();
         if (interruptPending.load() && !stop::requested())
             escalateInterrupt();
-        if (stop::requested() && !stopTaken.load())
+        if (stop::requested() && !stopTaken.load()) {
+            // A start of the installation meanwhile (a supervisor's, once the
+            // process that followed this build was killed) waits for its end.
+            sayEnding();
             holdGrace(woken);
+        }
     }
 }
 
-// Async-signal-safe: sends the signal not yet sent on to the followed
-// build; false while there is none.
-bool sendOn() noexcept {
-    const pid_t to = passTo.load();
-    if (to <= 0)
-        return false;
-    if (const int signal = unsentSignal.exchange(0); signal != 0) {
-        kill(to, signal);
-        sentOn.fetch_or(1u << signal);
-        wakeWatch();
-    }
-    return true;
-}
-
-// Async-signal-safe only: atomics, kill and sem_post. SIGHUP (a session
-// that closed, the kill -HUP of a log rotation) ends the terminal as
-// SIGTERM does: it has no output of its own to reopen.
+// Async-signal-safe only: atomics, the hand-over's routing (a send and a
+// thread's signal) and sem_post. SIGHUP (a session that closed, the kill
+// -HUP of a log rotation) ends the terminal as SIGTERM does: it has no
+// output of its own to reopen.
 void onStop(int signal) {
     const int savedErrno = errno;
-    if (engine::process::heldForExec(signal)) {
-        errno = savedErrno;
-        return;
-    }
-    unsentSignal.store(signal);
-    if (!sendOn())
+    if (engine::process::routeStop(signal, true) == engine::process::StopRoute::Own)
         stop::request(signal == SIGHUP ? stop::Cause::HangUp : stop::Cause::Terminate);
     errno = savedErrno;
 }
 
 void onInterrupt(int signal) {
     const int savedErrno = errno;
-    if (engine::process::heldForExec(signal)) {
-        errno = savedErrno;
-        return;
-    }
-    unsentSignal.store(signal);
-    if (!sendOn()) {
+    if (engine::process::routeStop(signal, quitEnds.load()) == engine::process::StopRoute::Own) {
         interruptPending.store(true);
         wakeWatch();
     }
@@ -275,8 +252,20 @@ void installStopSignal() {
     // desktop opener, a script's child process); an update's new build
     // ignores it itself.
     handle(SIGPIPE, SIG_IGN);
+    // What the starter set is not this process's: with SIGCHLD ignored
+    // (inherited across exec) the system reaps every child itself, and an
+    // update's follower would lose its new build's exit code. Every signal
+    // is let through but the stops, which a restart in place may hold
+    // pending until their handlers are in place.
+    handle(SIGCHLD, SIG_DFL);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : engine::process::kStopSignals)
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_SETMASK, &stops, nullptr);
     sem_init(&wake, 0, 0);
     stop::setRequestNotice(&wakeWatch);
+    engine::process::setStopSentNotice(&wakeWatch);
     // The watch takes no signal: the handlers run on the other threads.
     sigset_t all, before;
     sigfillset(&all);
@@ -329,10 +318,15 @@ bool takeInterrupt() {
 
 void setQuitEnds(bool ends) { quitEnds.store(ends); }
 
-void passStopsOn(pid_t pid, const std::string& whom) {
+void sayEnding() {
+    if (const std::shared_ptr<script::VekCookie> store = script::VekCookie::instance())
+        store->sayEnding();
+}
+
+void passStopsOn(const engine::process::NewBuild& build, const std::string& whom) {
     passWhom = whom;
-    passTo.store(pid);
-    sendOn();
+    following.store(true);
+    engine::process::followStops(build);
 }
 
 }  // namespace host

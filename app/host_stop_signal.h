@@ -25,14 +25,19 @@
 
 #include <string>
 
+namespace engine::process {
+class NewBuild;
+}
+
 namespace host {
 
 constexpr unsigned kStopGraceSeconds = 5;
 constexpr unsigned kQuitWaitMs = 1000;
 
 // Installs the SIGTERM, SIGHUP and SIGINT handlers, ignores SIGPIPE (a
-// write to a reader that is gone fails with EPIPE instead) and starts the
-// watch thread. Called first in the process, before anything is written,
+// write to a reader that is gone fails with EPIPE instead), takes SIGCHLD
+// back to its default and lets every other signal through, whatever the
+// starter set, and starts the watch thread. Called first in the process, before anything is written,
 // and before SDL starts, so that SDL leaves SIGTERM and SIGINT alone instead
 // of turning them into window quits, which the frame loop alone could take.
 void installStopSignal();
@@ -47,16 +52,22 @@ bool takeStop();
 // Main thread, once a frame: true once for each SIGINT not yet taken.
 bool takeInterrupt();
 
+// Tells a start of the installation that this process is ending, so that
+// it waits for the lock instead of being refused (VekCookie::sayEnding):
+// when a stop is requested, and at the release.
+void sayEnding();
+
 // Whether a quit ends the terminal (`app_close`); true until the host has
 // read it. An interrupt the frame loop cannot take then ends nothing either.
 void setQuitEnds(bool ends);
 
 // From now on SIGTERM, SIGHUP and SIGINT stop this process no more: each is
-// sent on to `pid` as it comes (an update's new build that this process
+// sent on to `build` as it comes (an update's new build that this process
 // follows to its end), and the watch logs it with `whom` ("build 139 (pid
-// 4242)"). The last of them that came before, which this process took as
-// its own stop, is sent on at once: the operator stopped the terminal.
-// Called once, on the main thread, once the release is done.
-void passStopsOn(pid_t pid, const std::string& whom);
+// 4242)"). The last stop that came since the new build was started, which
+// this process took as its own, is sent on at once: the operator stopped
+// the terminal. One from before that start (a SIGINT that `app_close` off
+// ignored) is not. Called once, on the main thread, once the release is done.
+void passStopsOn(const engine::process::NewBuild& build, const std::string& whom);
 
 }  // namespace host

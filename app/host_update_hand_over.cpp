@@ -18,9 +18,23 @@
 namespace host {
 namespace {
 
+// -1, as after an error: a supervisor starts the terminal again.
+constexpr int kNewBuildLostExitCode = 255;
+
 bool& byUpdate() {
     static bool started = false;
     return started;
+}
+
+// The hand-over's record, taken first of the start, and what was wrong with it.
+struct Record {
+    std::optional<engine::process::HandOverFrom> from;
+    std::string why;
+};
+
+Record& record() {
+    static Record taken;
+    return taken;
 }
 
 std::string named(const vek::StartedBuild& build) {
@@ -41,18 +55,30 @@ int handOverToUpdate(int exitCode) {
     engine::file::letGoOfDataFolder();
     script::VekCookie::setInstance(nullptr);
     // Died while it waited: reaped and said by the watch, and this process
-    // ends as its own.
-    if (!process.handOver())
-        return exitCode;
+    // ends as its own. An end that would say "stopped on purpose" (0: the
+    // game's own end, made for the hand-over) is no such end: the cabinet
+    // would stay dark, so it ends as a fault that a supervisor restarts.
+    if (!process.handOver()) {
+        namespace stop = base::script_stop;
+        const bool operatorsStop = stop::requested() && stop::cause() != stop::Cause::ScriptExit;
+        if (exitCode != 0 || operatorsStop)
+            return exitCode;
+        LOG_ERROR << "update: " << named(*build) << " ended while it waited for the hand-over: this process ends "
+                  << "with exit code " << kNewBuildLostExitCode << " in place of 0, so that the terminal is started "
+                  << "again";
+        return kNewBuildLostExitCode;
+    }
     if (!build->followed()) {
         LOG_INFO << "update: this process has let go of the terminal for " << named(*build);
         return exitCode;
     }
     LOG_INFO << "update: this process has let go of the terminal for " << named(*build)
              << " and ends when it ends, with its exit code; SIGTERM, SIGHUP and SIGINT are passed on to it";
-    passStopsOn(build->pid(), named(*build));
+    passStopsOn(process, named(*build));
     int status = 0;
-    if (!process.waitForEnd(status)) {
+    const bool reaped = process.waitForEnd(status);
+    engine::process::endFollowingStops();
+    if (!reaped) {
         const int error = errno;
         LOG_ERROR << "update: " << named(*build) << " cannot be followed: " << strerror(error);
         return 255;
@@ -67,11 +93,16 @@ int handOverToUpdate(int exitCode) {
     return code;
 }
 
+std::string takeHandOverRecord() {
+    Record& taken = record();
+    taken.from = engine::process::takeHandOverFromEnvironment(&taken.why);
+    return taken.from ? taken.from->installationFolder : std::string();
+}
+
 void awaitUpdateHandOver() {
-    std::string why;
-    std::optional<engine::process::HandOverFrom> from = engine::process::takeHandOverFromEnvironment(&why);
-    if (!why.empty())
-        LOG_WARN << "update: " << why;
+    std::optional<engine::process::HandOverFrom>& from = record().from;
+    if (!record().why.empty())
+        LOG_WARN << "update: " << record().why;
     if (!from)
         return;
     // Started again in place: the hand-over was done by the image before.

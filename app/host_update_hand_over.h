@@ -5,6 +5,7 @@
 // single-instance lock), tells the new build, and follows it when the
 // protocol says so; the new build waits for that first of its start.
 #include <stdexcept>
+#include <string>
 
 namespace host {
 
@@ -23,10 +24,16 @@ int handOverToUpdate(int exitCode);
 // terminal (or will have it once this process lets go).
 bool updateWasStarted();
 
+// First thing in the process, before any thread runs: takes the record of
+// what the build or image before passed on (engine/process/update_hand_over.h)
+// out of the environment, and gives the installation's program folder it
+// names ("" for none).
+std::string takeHandOverRecord();
+
 // The new build's side, first of its start, before anything of the
 // installation is read or taken: waits for the build that started this one
-// to let go of it. Throws std::runtime_error when the operator's stop comes
-// first.
+// to let go of it, as the record taken says. Throws std::runtime_error when
+// the operator's stop comes first.
 void awaitUpdateHandOver();
 
 // Whether this process was started by an update: its data folder's hold

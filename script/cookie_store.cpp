@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "engine/fs/file.h"
 #include "engine/fs/lock_holder.h"
 #include "script/cookie_identity.h"
+#include "script/cookie_save_order.h"
 #include "script/cookie_seal.h"
 #include "script/installation_folder.h"
 #include "script/instance_name.h"
@@ -66,14 +68,17 @@ std::shared_ptr<VekCookie>& instanceSlot() {
     return store;
 }
 
-// The data folder's save sequence: the highest save count that a store of
-// the folder sealed. The stores of one installation kept under two
+// The data folder's save sequence: at least the highest save count that a
+// store of the folder sealed. The stores of one installation kept under two
 // identities (an update's build run from the staging folder before it was
 // told its installation, and the installation's own) never read each
 // other's counts; through the sequence each save still seals a count above
 // every save the folder saw before it, so that the two are ordered too.
+// A store reserves a block of counts at a time, so that a save is one
+// flushed write of its own file and the sequence is written once a block.
 constexpr const char* kSaveSequenceName = "cookie-saves.seq";
 constexpr size_t kSaveSequenceBytes = 16;
+constexpr uint32_t kSaveSequenceBlock = 1024;
 
 uint32_t readSaveSequence(const std::string& folder) {
     const std::string path = folder + kSaveSequenceName;
@@ -86,14 +91,19 @@ uint32_t readSaveSequence(const std::string& folder) {
     return end != text.c_str() && value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
 }
 
-// Best effort: a sequence that could not be written leaves this store's own
-// count, which its next save reads again, in the right order.
-void recordSaveSequence(const std::string& folder, uint32_t count, mode_t mode) {
-    if (count == 0 || readSaveSequence(folder) >= count ||
-        !engine::file::dataFolderHoldRefusal(folder + kSaveSequenceName).empty())
-        return;
+// Reserves the block from `count` on when the sequence (`seen`) is below it;
+// the reservation written, or `seen` when none was needed or it could not
+// be written (best effort: this store's own count, which its next save
+// reads again, keeps its saves in order).
+uint32_t reserveSaveCounts(const std::string& folder, uint32_t count, uint32_t seen, mode_t mode) {
+    if (count == 0 || count <= seen || !engine::file::dataFolderHoldRefusal(folder + kSaveSequenceName).empty())
+        return seen;
+    const uint32_t reserved = count > UINT32_MAX - kSaveSequenceBlock ? UINT32_MAX : count + kSaveSequenceBlock - 1;
     std::string error;
-    private_file::writeAtomically(folder, kSaveSequenceName, std::to_string(count) + "\n", mode, &error);
+    if (private_file::writeAtomically(folder, kSaveSequenceName, std::to_string(reserved) + "\n", mode, &error) ==
+        private_file::WriteResult::Failed)
+        return seen;
+    return reserved;
 }
 
 }  // namespace
@@ -105,12 +115,17 @@ struct VekCookie::Impl {
     std::string lockName;
     std::string lockPath;
     int lockFd = -1;
-    bool lockHeld = false;
+    std::atomic<bool> lockHeld{false};
     std::string lockFailure;
     bool lockFailedInFolder = false;
     // What refused the last lock(): the holder is looked for only when asked.
     enum class RefusedBy { Nothing, Name, File } refusedBy = RefusedBy::Nothing;
     InstanceName instance;
+    // Held beside the instance's name once this process says it is ending;
+    // guarded: the stop watch says it, the main thread lets go.
+    std::mutex endingMutex;
+    InstanceName ending;
+    std::string endingName;  // set with the lock
     CookieChain chain;
     // A build run from another folder than its installation's (an update's,
     // from the staging folder): the store that builds before this one kept
@@ -124,6 +139,10 @@ struct VekCookie::Impl {
     // not by their times, which a clock step or a copied folder changes.
     uint32_t saveCount = 0;
     bool saveCountKnown = false;
+    // The folder's sequence as the last save read it, and the block of
+    // counts this store reserved in it (0: none).
+    uint32_t sequenceSeen = 0;
+    uint32_t sequenceReserved = 0;
     void noteSaveCount(uint32_t count) {
         saveCount = std::max(saveCount, count);
         saveCountKnown = true;
@@ -139,6 +158,20 @@ struct VekCookie::Impl {
         return false;
     }
 };
+
+namespace {
+
+// The name a process of the installation holds while it ends in order.
+std::string endingName(const std::string& instance) { return instance + "-ending"; }
+
+// Whether a process holds the installation's ending name.
+bool saidEnding(const std::string& instance) {
+    InstanceName probe;
+    std::string error;
+    return probe.take(endingName(instance), error) == InstanceName::Take::HeldElsewhere;
+}
+
+}  // namespace
 
 VekCookie::VekCookie(CookieSettings settings) : _impl(std::make_unique<Impl>()) {
     if (!installationFolderFault().empty())
@@ -176,7 +209,11 @@ bool VekCookie::lock(bool makeLockFile) {
     const std::string name = script::instanceName(d.identity, folder);
     std::string nameError;
     switch (d.instance.take(name, nameError)) {
-        case InstanceName::Take::Taken: break;
+        case InstanceName::Take::Taken: {
+            std::lock_guard guard(d.endingMutex);
+            d.endingName = endingName(name);
+            break;
+        }
         case InstanceName::Take::HeldElsewhere: d.refusedBy = Impl::RefusedBy::Name; return false;
         case InstanceName::Take::Failed: return d.fail(nameError, false);
     }
@@ -227,6 +264,18 @@ bool VekCookie::heldByAnotherProcess(const std::string& folder, std::string_view
     return holder > 0 && holder != ::getpid();
 }
 
+
+void VekCookie::sayEnding() {
+    Impl& d = *_impl;
+    std::lock_guard guard(d.endingMutex);
+    if (!d.lockHeld || d.ending.held())
+        return;
+    std::string error;
+    if (d.ending.take(d.endingName, error) == InstanceName::Take::Failed)
+        engine::log::warning("single-instance lock: a start cannot be told that this process is ending: %s",
+                             error.c_str());
+}
+
 void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::string endingHolder;  // the one waited for, as the line names it
@@ -234,10 +283,13 @@ void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             // A holder that is ending frees the lock in a moment (a process
-            // being killed ends its threads first): the start waits for it.
+            // being killed ends its threads first; one ending in order says
+            // so): the start waits for it.
             const long holder = lockHolder();
-            const bool ending = holder <= 0 || engine::file::processEnding(holder);
-            if (!ending || now >= deadline + kEndingHolderWait)
+            const bool dying = holder <= 0 || engine::file::processEnding(holder);
+            const bool inOrder = !dying && saidEnding(instanceName());
+            const auto bound = deadline + (inOrder ? kOrderlyEndWait : kEndingHolderWait);
+            if ((!dying && !inOrder) || now >= bound)
                 throw std::runtime_error(alreadyRunningText(holder, refusedBy()));
             if (holder > 0 || endingHolder.empty())
                 endingHolder = (holder > 0 ? "pid " + std::to_string(holder) : std::string("not found")) +
@@ -254,11 +306,13 @@ void VekCookie::lockOrThrow(bool makeLockFile, std::chrono::milliseconds wait) {
 
 void VekCookie::letGoOfLock() {
     Impl& d = *_impl;
+    std::lock_guard guard(d.endingMutex);
     if (d.lockFd >= 0)
         ::close(d.lockFd);
     d.lockFd = -1;
     d.lockHeld = false;
     d.instance.release();
+    d.ending.release();
 }
 
 long VekCookie::lockHolder() const {
@@ -318,21 +372,6 @@ std::string unsealFailure(const std::string& bytes) {
            " bytes are no sealed payload (torn, or sealed by another installation)";
 }
 
-// Whether the file at `path` is there and was written after the one at
-// `than` (or that one is missing): what tells two stores of older builds,
-// which seal no save count, apart.
-bool writtenLater(const std::string& path, const std::string& than) {
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
-        return false;
-    struct stat other {};
-    if (::stat(than.c_str(), &other) != 0)
-        return errno == ENOENT;
-    const timespec& a = file.st_mtim;
-    const timespec& b = other.st_mtim;
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
-
 }  // namespace
 
 std::optional<std::string> VekCookie::read(std::string* why) {
@@ -347,10 +386,10 @@ std::optional<std::string> VekCookie::read(std::string* why) {
         const std::string own = folder + d.fileName;
         bool earlierIsNewer = false;
         if (engine::file::dataFolderHoldRefusal(earlier).empty()) {
-            const uint32_t earlierCount = saveCountOf(earlier, d.earlierChain);
-            const uint32_t ownCount = saveCountOf(own, d.chain);
-            d.noteSaveCount(std::max(earlierCount, ownCount));
-            earlierIsNewer = earlierCount != ownCount ? earlierCount > ownCount : writtenLater(earlier, own);
+            const StoreSave earlierSave = saveOf(earlier, d.earlierChain);
+            const StoreSave ownSave = saveOf(own, d.chain);
+            d.noteSaveCount(std::max(earlierSave.count, ownSave.count));
+            earlierIsNewer = laterSave(earlierSave, ownSave);
         }
         if (earlierIsNewer) {
             if (!std::exchange(d.earlierSaid, true))
@@ -361,6 +400,17 @@ std::optional<std::string> VekCookie::read(std::string* why) {
         }
     }
     return readSealed(folder + d.fileName, d.chain, why);
+}
+
+StoreSave VekCookie::saveOf(const std::string& path, const CookieChain& chain) const {
+    StoreSave save;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return save;
+    save.there = true;
+    save.written = file.st_mtim;
+    save.count = saveCountOf(path, chain);
+    return save;
 }
 
 uint32_t VekCookie::saveCountOf(const std::string& path, const CookieChain& chain) const {
@@ -380,7 +430,11 @@ uint32_t VekCookie::nextSaveCount() {
             seen = std::max(seen, saveCountOf(folder + d.earlierFileName, d.earlierChain));
         d.noteSaveCount(seen);
     }
-    d.noteSaveCount(readSaveSequence(dataFolder()));
+    // The counts this store reserved are its own to seal; a sequence moved
+    // on by another store is above them all.
+    d.sequenceSeen = readSaveSequence(dataFolder());
+    if (d.sequenceSeen != d.sequenceReserved)
+        d.noteSaveCount(d.sequenceSeen);
     // At the top of the range the count stays: the files' times tell them apart then.
     return d.saveCount == UINT32_MAX ? d.saveCount : d.saveCount + 1;
 }
@@ -442,12 +496,12 @@ bool VekCookie::save(const std::string& payload, std::string* why) {
                                           d.settings.fileMode, &error)) {
     case private_file::WriteResult::Replaced:
         d.noteSaveCount(count);
-        recordSaveSequence(folder, count, d.settings.fileMode);
+        d.sequenceReserved = reserveSaveCounts(folder, count, d.sequenceSeen, d.settings.fileMode);
         return true;
     // The new store is what every later read finds: saved, with a warning.
     case private_file::WriteResult::ReplacedNotFlushed:
         d.noteSaveCount(count);
-        recordSaveSequence(folder, count, d.settings.fileMode);
+        d.sequenceReserved = reserveSaveCounts(folder, count, d.sequenceSeen, d.settings.fileMode);
         engine::log::warning("%s", error.c_str());
         return true;
     case private_file::WriteResult::Failed: break;

@@ -23,6 +23,7 @@
 namespace script {
 
 struct CookieChain;
+struct StoreSave;
 
 // The start-up error when another process holds the lock; the refusal
 // goes on with the holder and what it holds (alreadyRunningText): " Its
@@ -38,6 +39,11 @@ std::string alreadyRunningText(long holder, const std::string& held);
 // its threads being ended): a start a moment after a kill takes the lock
 // over once the system has freed it, instead of being refused.
 inline constexpr std::chrono::milliseconds kEndingHolderWait{3000};
+// How long a start waits for a holder that says it is ending in order
+// (sayEnding): its stop's grace and its release, with room to spare. A
+// supervisor's start at once after its process was killed, whose followed
+// build is ending in order, so takes the lock instead of being refused.
+inline constexpr std::chrono::milliseconds kOrderlyEndWait{15000};
 
 // The start-up error when the lock could not be taken for a reason of its
 // own: its text is that reason, never kAlreadyRunningMessage. A fault of
@@ -86,10 +92,16 @@ public:
     // lock(), tried again for up to `wait` while another process holds it
     // (an update's new build waits so for the build it replaces), and for
     // up to kEndingHolderWait more while its holder is ending or cannot be
-    // found (a lock taken so is said in a line); then
+    // found, kOrderlyEndWait while it says it is ending (a lock taken so is
+    // said in a line); then
     // std::runtime_error(alreadyRunningText(...)) when another process
     // still holds it, LockUnavailable with the reason otherwise.
     void lockOrThrow(bool makeLockFile = true, std::chrono::milliseconds wait = {});
+    // Says, where a start of the installation sees it, that this process
+    // is ending: a start refused by its lock then waits for it (up to
+    // kOrderlyEndWait) instead of being refused. Once while the lock is
+    // held; from any thread.
+    void sayEnding();
     // Frees the lock for the build this process starts and then waits for,
     // which is the same installation and takes it. The store's reads and
     // writes are refused from then on by the data folder's let-go
@@ -109,10 +121,8 @@ public:
 
     // The stored payload, or the empty string when there is no file (for a
     // build run from another folder than its installation's, the store that
-    // earlier builds kept under that folder's identity while it is the
-    // newer file: the one with the higher save count, which every save seals
-    // one above the last; between two files of older builds, which seal no
-    // count, the one written later);
+    // earlier builds kept under that folder's identity while it holds the
+    // later save, as cookie_save_order.h tells it);
     // nothing when the file is there but could not be read (a disk fault)
     // or holds no sealed payload (torn, emptied, zeroed, larger than the
     // limit, sealed elsewhere), so that the caller does not take the store
@@ -149,6 +159,8 @@ public:
 private:
     // read() of one sealed file; its save count goes to the store's.
     std::optional<std::string> readSealed(const std::string& path, const CookieChain& chain, std::string* why);
+    // The file's save as cookie_save_order.h orders two of them.
+    StoreSave saveOf(const std::string& path, const CookieChain& chain) const;
     // The save count sealed in the file, 0 when it has none or is no sealed
     // file at all; reads quietly.
     uint32_t saveCountOf(const std::string& path, const CookieChain& chain) const;

@@ -66,14 +66,24 @@ struct Chosen {
     std::string fault;
 };
 
+// The folder the hand-over's record passed on (takeInstallationFolder),
+// which the variable of older builds gives way to.
+std::string& fromRecord() {
+    static std::string folder;
+    return folder;
+}
+
 const Chosen& chosen() {
     static const Chosen choice = [] {
         Chosen made;
-        const char* passedOn = std::getenv(kInstallationFolderVariable);
+        const char* passedOn =
+            !fromRecord().empty() ? fromRecord().c_str() : std::getenv(kInstallationFolderVariable);
         std::string wrong;
         made.folder = chooseInstallationFolder(passedOn, ownProgramFolder(), &wrong);
         if (!wrong.empty())
-            made.fault = std::string(kInstallationFolderVariable) + "='" + passedOn +
+            made.fault = (fromRecord().empty() ? std::string(kInstallationFolderVariable)
+                                               : std::string("the folder of QUVA_UPDATE_OF")) +
+                         "='" + passedOn +
                          "' names no installation's program folder: " + wrong +
                          ". An update's new build is told it by the build that starts it; a normal start has it unset";
         return made;
@@ -87,7 +97,8 @@ const std::string& installationFolder() { return chosen().folder; }
 
 const std::string& installationFolderFault() { return chosen().fault; }
 
-void takeInstallationFolder() {
+void takeInstallationFolder(const std::string& passedOn) {
+    fromRecord() = passedOn;
     installationFolder();
     ::unsetenv(kInstallationFolderVariable);
 }

@@ -13,8 +13,10 @@
 
 namespace script {
 
-// The environment variable in which a build that starts an update hands on
-// the installation's program folder.
+// The environment variable in which a build that starts an update handed
+// on the installation's program folder before the hand-over's one record
+// carried it (engine/process/update_hand_over.h); still read, and the
+// name the start's refusal of a folder that is none gives.
 inline constexpr const char* kInstallationFolderVariable = "QUVA_INSTALLATION_FOLDER";
 
 // The installation's program folder, with its trailing separator: the
@@ -36,9 +38,11 @@ const std::string& ownProgramFolder();
 // installationFolder(), then the variable removed from the environment, so
 // that no process this one starts takes it for its own (a top screen's
 // program started by a game's script): a build that starts an update
-// passes the folder on itself. Called first thing in main, before any
+// passes the folder on itself. `passedOn`, when not empty, is the folder
+// the hand-over's record passed on, taken in place of the variable, which
+// builds before that record set. Called first thing in main, before any
 // thread runs (the environment is not changed under a reader).
-void takeInstallationFolder();
+void takeInstallationFolder(const std::string& passedOn = {});
 
 // The choice above, without the process: `passedOn` is the variable's value
 // (null when unset), `ownFolder` the program's own folder; `fault`, when

@@ -54,6 +54,8 @@ inline constexpr std::string_view kReadErrorPrefix = "unserialize error ";
 // The writers' error for values the encoding cannot express.
 inline constexpr const char* kUnsupportedTypes = "serialize: structure contains unsupported data types";
 inline constexpr const char* kNestedTooDeeply = "serialize: structure nested too deeply";
+inline constexpr const char* kInexactWholeNumber =
+    "serialize: the value holds a whole number that a double cannot hold exactly (beyond 2^53 in magnitude)";
 inline constexpr const char* kContainsCycle = "serialize: structure contains a cycle";
 
 // Throws std::runtime_error("unserialize error " + part).

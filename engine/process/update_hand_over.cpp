@@ -35,14 +35,21 @@ constexpr std::string_view kBuildMark = "build=";
 // In place of the descriptor: a build started again in place, which keeps
 // what its start by an update told it and waits for nothing.
 constexpr std::string_view kInPlaceMark = "in-place";
-// Widens the restart's held window for a test that stops the terminal in it.
-constexpr const char* kRestartHoldVariable = "QUVA_TEST_HOLD_RESTART_MS";
+constexpr std::string_view kAnsweredMark = "answered";
+// The start time of the build that started this one (statOf).
+constexpr std::string_view kSinceMark = "since=";
+// The last mark: the rest of the record is the folder's path.
+constexpr std::string_view kFolderMark = "folder=";
+// What builds before the one record passed on beside it, taken out of a new
+// build's environment.
+constexpr std::string_view kOlderVariables[] = {"QUVA_INSTALLATION_FOLDER", "QUVA_STARTED_AGAIN_IN_PLACE"};
 
 // What this build's start by an update told it.
 struct Told {
     pid_t by = 0;
     bool followed = false;
     int32_t build = 0;
+    bool answered = false;
 };
 
 Told& told() {
@@ -61,6 +68,49 @@ long numberAfter(std::string_view text, std::string_view mark) {
 // Set while execInPlace holds the stops: the thread that execs.
 std::atomic<bool> holding{false};
 pthread_t execThread;
+
+// The follower's half, read by the stop handlers: lock-free atomics only.
+// A handler stores its stop before it looks where to send it, and
+// followStops sets the target before it looks for a stop: each is sent on
+// once and none is missed, whichever comes first.
+std::atomic<bool> newBuildStarted{false};
+std::atomic<int> keptStop{0};
+std::atomic<pid_t> followedPid{0};
+std::atomic<int> followedPidfd{-1};
+std::atomic<unsigned> stopsSentOn{0};
+std::atomic<void (*)() noexcept> sentNotice{nullptr};
+// A stop that came once the run began to end, which the scripts' stop no
+// longer takes: it gives the restart in place up.
+std::atomic<bool> runEnding{false};
+std::atomic<bool> stopWhileEnding{false};
+
+// Async-signal-safe: sends the kept stop to the followed build; false while
+// none is followed.
+bool sendKeptStop() noexcept {
+    const pid_t pid = followedPid.load();
+    if (pid <= 0)
+        return false;
+    if (const int signal = keptStop.exchange(0); signal != 0) {
+        const int pidfd = followedPidfd.load();
+        // Through the pidfd a build reaped already is no process to signal,
+        // whatever has taken its pid since.
+        if (pidfd >= 0)
+            ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+        else
+            ::kill(pid, signal);
+        stopsSentOn.fetch_or(1u << signal);
+        if (void (*notice)() noexcept = sentNotice.load())
+            notice();
+    }
+    return true;
+}
+
+bool heldForExec(int signal) {
+    if (!holding.load() || ::pthread_equal(::pthread_self(), execThread))
+        return false;
+    ::pthread_kill(execThread, signal);
+    return true;
+}
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -95,21 +145,25 @@ bool anyStopPending() {
 // The entry's name, "NAME" of "NAME=value".
 std::string_view nameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
-// This process's environment without the entries the new build is told anew.
-std::vector<char*> environmentFor(const std::vector<std::string>& told) {
+// This process's environment with `record` in place of any hand-over entry.
+std::vector<char*> environmentFor(const std::string& record) {
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view name = nameOf(*entry);
         bool replaced = name == kUpdateHandOverVariable;
-        for (const std::string& variable : told)
-            replaced = replaced || nameOf(variable) == name;
+        for (const std::string_view older : kOlderVariables)
+            replaced = replaced || name == older;
         if (!replaced)
             environment.push_back(*entry);
     }
-    for (const std::string& variable : told)
-        environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(const_cast<char*>(record.c_str()));
     environment.push_back(nullptr);
     return environment;
+}
+
+// ":folder=<path>", or "" without one.
+std::string folderMark(const std::string& folder) {
+    return folder.empty() ? std::string() : ":" + std::string(kFolderMark) + folder;
 }
 
 // The child's descriptors: the pipe's read end and the program at their
@@ -136,23 +190,50 @@ int configure(SpawnSettings& settings, int pipeRead, int program, int (&copies)[
     return error;
 }
 
-// Whether the process runs: it is there and not only its exit status.
-bool followerRuns(pid_t pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return false;
+// What /proc/<pid>/stat says of a process: whether it runs (it is there and
+// not only its exit status) and when it started, in the system's ticks
+// since its boot, which tell it apart from a later process of its pid.
+struct ProcessStat {
+    bool there = false;
+    bool runs = false;
+    unsigned long long started = 0;
+};
+
+ProcessStat statOf(pid_t pid) {
+    ProcessStat seen;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     FILE* stat = std::fopen(path, "re");
     if (!stat)
-        return false;
-    char text[512] = {};
+        return seen;
+    char text[1024] = {};
     const size_t got = std::fread(text, 1, sizeof text - 1, stat);
     std::fclose(stat);
-    // "pid (name) S ...": the state follows the last parenthesis.
+    seen.there = true;
+    seen.runs = true;
+    // "pid (name) S ...": the state follows the last parenthesis, the start
+    // time is the 22nd field, the 20th after it.
     const char* close = std::strrchr(text, ')');
     if (got == 0 || !close || close[1] != ' ')
-        return true;
-    return close[2] != 'Z' && close[2] != 'X';
+        return seen;
+    seen.runs = close[2] != 'Z' && close[2] != 'X';
+    const char* field = close + 2;
+    for (int skipped = 0; skipped < 19 && field; ++skipped) {
+        field = std::strchr(field, ' ');
+        field = field ? field + 1 : nullptr;
+    }
+    if (field)
+        seen.started = std::strtoull(field, nullptr, 10);
+    return seen;
+}
+
+// Whether the follower runs: the process of its pid is there, not only its
+// exit status, and is the one that started this build (its start time).
+bool followerRuns(pid_t pid, unsigned long long started) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const ProcessStat seen = statOf(pid);
+    return seen.there && seen.runs && (started == 0 || seen.started == started);
 }
 
 }  // namespace
@@ -180,14 +261,16 @@ HandOverPipe::~HandOverPipe() {
     closeFd(_write);
 }
 
-std::string handOverEntry(bool followed, int32_t build) {
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder) {
     return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" +
            std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) + ":" +
-           std::string(kBuildMark) + std::to_string(build) + (followed ? ":" + std::string(kFollowedMark) : std::string());
+           std::string(kBuildMark) + std::to_string(build) +
+           (followed ? ":" + std::string(kFollowedMark) : std::string()) + ":" + std::string(kSinceMark) +
+           std::to_string(statOf(::getpid()).started) + folderMark(installationFolder);
 }
 
 std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::string>& argv,
-                                          const std::vector<std::string>& told, bool followed, int32_t build,
+                                          const std::string& installationFolder, bool followed, int32_t build,
                                           EndWhileWaiting ended, std::string* why) {
     auto pipe = std::make_unique<HandOverPipe>();
     if (!pipe->open(why))
@@ -199,9 +282,8 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
     }
     int copies[2] = {-1, -1};
     const int configured = configure(settings, pipe->readEnd(), programFd, copies);
-    std::vector<std::string> toldAll = told;
-    toldAll.push_back(handOverEntry(followed, build));
-    std::vector<char*> environment = environmentFor(toldAll);
+    const std::string record = handOverEntry(followed, build, installationFolder);
+    std::vector<char*> environment = environmentFor(record);
     std::vector<std::string> arguments = argv;
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
@@ -223,6 +305,8 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
     // Without a pidfd (an old kernel) nothing watches it: its end is then
     // met at the hand-over.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    // Stops from now on are the new build's too, once it is followed.
+    newBuildStarted.store(true);
     return std::make_unique<NewBuild>(child, pidfd, std::move(pipe), followed, std::move(ended));
 }
 
@@ -359,10 +443,20 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     while (!rest.empty() && marksRead) {
         marksRead = rest.front() == ':';
         rest.remove_prefix(marksRead ? 1 : 0);
+        if (marksRead && rest.substr(0, kFolderMark.size()) == kFolderMark) {
+            from.installationFolder = std::string(rest.substr(kFolderMark.size()));
+            break;
+        }
         const std::string_view mark = rest.substr(0, rest.find(':'));
         rest.remove_prefix(mark.size());
         if (mark == kFollowedMark)
             from.followed = true;
+        else if (mark == kAnsweredMark)
+            from.answered = true;
+        else if (mark.substr(0, kSinceMark.size()) == kSinceMark && mark.size() > kSinceMark.size() &&
+                 mark.size() <= kSinceMark.size() + 20 &&
+                 mark.find_first_not_of("0123456789", kSinceMark.size()) == std::string_view::npos)
+            from.followerStarted = std::strtoull(std::string(mark.substr(kSinceMark.size())).c_str(), nullptr, 10);
         else if (numberAfter(mark, kProgramMark) >= 0)
             program = numberAfter(mark, kProgramMark);
         else if (numberAfter(mark, kBuildMark) >= 0)
@@ -372,7 +466,7 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     }
     if (inPlace && marksRead) {
         from.inPlace = true;
-        told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
+        told() = Told{from.pid, from.followed, static_cast<int32_t>(build), from.answered};
         return from;
     }
     struct stat info {};
@@ -395,6 +489,8 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
 
 bool thisBuildIsFollowed() { return told().followed; }
 
+bool startedAgainOnAnswer() { return told().answered; }
+
 int32_t buildStartedAs() { return told().build; }
 
 bool endWithFollower(const HandOverFrom& from) {
@@ -406,8 +502,26 @@ bool endWithFollower(const HandOverFrom& from) {
         return ::getppid() == from.pid;
     }
     // The follower is no parent (gone already, or a wrapper forked): known
-    // gone when it is no longer there or only its exit is left (a zombie).
-    return followerRuns(from.pid);
+    // gone when it is no longer there, only its exit is left (a zombie), or
+    // its pid is another process's now.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, from.pid, 0));
+    // Taken before the look: the pidfd then names the process looked at.
+    if (!followerRuns(from.pid, from.followerStarted)) {
+        closeFd(pidfd);
+        return false;
+    }
+    if (pidfd < 0)
+        return true;
+    // No parent-death signal comes from a process that is no parent: a
+    // watch of its own ends this build as the signal would.
+    std::thread([pidfd] {
+        ::pthread_setname_np(::pthread_self(), "follower watch");
+        pollfd entry{pidfd, POLLIN, 0};
+        while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::kill(::getpid(), SIGTERM);
+    }).detach();
+    return true;
 }
 
 bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped) {
@@ -436,7 +550,8 @@ bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped) {
     return letGo;
 }
 
-bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
+bool execInPlace(char** argv, const std::string& installationFolder, bool answered,
+                 const std::function<bool()>& stopCame) {
     const sigset_t stops = stopSet();
     sigset_t before;
     execThread = ::pthread_self();
@@ -450,25 +565,18 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return true;
     };
-    if (stopCame() || anyStopPending())
-        return givenUp();
-    if (const char* hold = std::getenv(kRestartHoldVariable); hold && *hold) {
-        std::fprintf(stderr, "the restart in place holds the stops for %s ms\n", hold);
-        std::fflush(stderr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(hold)));
-    }
-    if (stopCame() || anyStopPending())
+    if (stopCame() || stopWhileEnding.load() || anyStopPending())
         return givenUp();
     // The image starts as a fresh start does, with standard input, output
     // and error alone, whatever a library opened without close-on-exec;
     // an update's new build stays what its start told it.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    if (told().by > 0) {
-        const std::string kept = std::to_string(told().by) + ":" + std::string(kInPlaceMark) + ":" +
-                                 std::string(kBuildMark) + std::to_string(told().build) +
-                                 (told().followed ? ":" + std::string(kFollowedMark) : std::string());
-        ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
-    }
+    const std::string kept = std::to_string(::getpid()) + ":" + std::string(kInPlaceMark) + ":" +
+                             std::string(kBuildMark) + std::to_string(told().build) +
+                             (told().followed ? ":" + std::string(kFollowedMark) : std::string()) +
+                             (answered ? ":" + std::string(kAnsweredMark) : std::string()) +
+                             folderMark(installationFolder);
+    ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
     // A stop from here on stays pending across the exec.
     ::execv("/proc/self/exe", argv);
     const int error = errno;
@@ -478,16 +586,57 @@ bool execInPlace(char** argv, const std::function<bool()>& stopCame) {
     return false;
 }
 
-bool heldForExec(int signal) {
-    if (!holding.load() || ::pthread_equal(::pthread_self(), execThread))
-        return false;
-    ::pthread_kill(execThread, signal);
-    return true;
+StopRoute routeStop(int signal, bool ends) {
+    if (heldForExec(signal))
+        return StopRoute::HeldForExec;
+    if (ends && runEnding.load())
+        stopWhileEnding.store(true);
+    // Once followed, every stop is the new build's to decide on.
+    if (newBuildStarted.load() && (ends || followedPid.load() > 0))
+        keptStop.store(signal);
+    return sendKeptStop() ? StopRoute::SentOn : StopRoute::Own;
 }
+
+void followStops(const NewBuild& build) {
+    followedPidfd.store(build.pidfd());
+    followedPid.store(build.pid());
+    sendKeptStop();
+}
+
+void endFollowingStops() {
+    followedPid.store(0);
+    followedPidfd.store(-1);
+}
+
+unsigned takeStopsSentOn() { return stopsSentOn.exchange(0); }
+
+void setStopSentNotice(void (*notice)() noexcept) { sentNotice.store(notice); }
+
+void markRunEnding() { runEnding.store(true); }
+
+bool stopCameForRestart() { return stopWhileEnding.load(); }
 
 void releaseHeldStops() {
     const sigset_t stops = stopSet();
     ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+void nameAfterProgram() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return;
+    std::string_view program(path, static_cast<size_t>(length));
+    // A program replaced on disk while it runs reads so.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (program.ends_with(kDeleted))
+        program.remove_suffix(kDeleted.size());
+    program = program.substr(program.rfind('/') + 1);
+    if (program.empty())
+        return;
+    // The system keeps 15 bytes of it, as for any program it starts.
+    const std::string name(program.substr(0, 15));
+    ::prctl(PR_SET_NAME, name.c_str());
 }
 
 }  // namespace engine::process

@@ -8,9 +8,13 @@
 //    its checks were made on. The new build holds standard input, output and
 //    error, the hand-over pipe's read end as descriptor 3 and the program as
 //    descriptor 4 (an interpreter reads a script through it), nothing else,
-//    and learns both, and its build number, from the variable
-//    "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>[:followed]". A build
-//    never starts a staged build of its own number or older.
+//    and learns both, its build number and its installation's program
+//    folder from the one record of what passes from one image to the next,
+//    the variable "QUVA_UPDATE_OF=<old pid>:3:program=4:build=<n>
+//    [:followed]:since=<old build's start time>[:folder=<installation
+//    folder>]" (the folder last: a path may hold a colon; the start time
+//    tells the old build from a later process of its pid). A build never starts a staged build of its own number or
+//    older.
 // 2. The new build, first of its start, closes the program's descriptor and
 //    waits for the pipe's end of file (waitForHandOver): the old build closes
 //    the only write end once its release has let go of the installation, or
@@ -18,22 +22,35 @@
 // 3. The old build follows the new one when it was started with `waitUpdate`,
 //    was followed itself (a chain of updates stays one supervised process) or
 //    runs under a supervisor (followsItsUpdate). A follower passes SIGTERM,
-//    SIGHUP and SIGINT on (kStopSignals) and ends with the new build's exit
-//    code, or 128 + N when signal N ended it (exitCodeOf). A new build that
-//    is not followed is on its own once the old build has ended.
+//    SIGHUP and SIGINT on (kStopSignals) through the new build's pidfd, so
+//    that no other process that took its pid is ever signalled; a stop that
+//    came between the new build's start and the follow is passed on once it
+//    begins, none from before the start (routeStop, followStops). It ends
+//    with the new build's exit code, or 128 + N when signal N ended it
+//    (exitCodeOf). A new build that is not followed is on its own once the
+//    old build has ended.
 // 4. A followed build ends with its follower: killed, the follower sends it
-//    SIGTERM through the system (PR_SET_PDEATHSIG); gone before the new build
-//    looked, the new build does not start (endWithFollower).
+//    SIGTERM through the system (PR_SET_PDEATHSIG), or, when a wrapper
+//    forked it and the follower is no parent, through a watch of the
+//    follower's pidfd; gone before the new build looked (by its pid and its
+//    start time), the new build does not start (endWithFollower).
 // 5. Whoever starts a build reaps it: one that dies while it waits for the
 //    hand-over is reaped at once by the old build's watch and said, and the
 //    old build keeps the terminal.
 // 6. The restart in place (execInPlace) holds the stop signals across its
-//    exec: a stop that came before gives the restart up; one that comes
-//    during it stays pending for the new image, which takes it as its stop.
-//    The image is the same build: "<old pid>:in-place:build=<n>[:followed]".
+//    exec: a stop that came before gives the restart up, also one that came
+//    after the run's end, when the scripts' stop takes none any more; one
+//    that comes during it stays pending for the new image, which takes it as
+//    its stop.
+//    The image is the same build, and the record says so, and whether the
+//    configuration's server answered after an outage (its first try then
+//    waits its whole time-out): "<pid>:in-place:build=<n>[:followed]
+//    [:answered][:folder=<installation folder>]".
 //
 // A build started by an older build finds the pid alone in the variable and
-// waits for the data folder a bounded time instead (kLegacyHandOverWait).
+// waits for the data folder a bounded time instead (kLegacyHandOverWait);
+// such a build told its installation in "QUVA_INSTALLATION_FOLDER", which
+// is still read (installation_folder.h) but never passed on.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -79,9 +96,10 @@ private:
     int _write = -1;
 };
 
-// "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]":
-// what a new build started by NewBuild::start finds.
-std::string handOverEntry(bool followed, int32_t build);
+// "QUVA_UPDATE_OF=<this process's pid>:3:program=4:build=<n>[:followed]
+// :since=<its start time>[:folder=<installationFolder>]": what a new build started by
+// NewBuild::start finds ("" leaves the folder out).
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder);
 
 // An update's new build, started by this process, which reaps it.
 class NewBuild {
@@ -91,14 +109,15 @@ public:
     using EndWhileWaiting = std::function<void(pid_t pid, int status)>;
 
     // Starts `programFd` (checked by the caller, kept open by it) with
-    // `argv`, and in its environment this process's with `told` ("NAME=value"
-    // each, in place of any entry of that name) and the hand-over entry
-    // for build number `build`.
+    // `argv`, and in its environment this process's with the hand-over
+    // entry for build number `build` of the installation whose program
+    // folder is `installationFolder`, in place of any record or older
+    // variable of the hand-over there.
     // Never waits for it: a thread watches it until the hand-over, and
     // reaps it and calls `ended` when it ends first. Null, with `why`, when
     // it was not started.
     static std::unique_ptr<NewBuild> start(int programFd, const std::vector<std::string>& argv,
-                                           const std::vector<std::string>& told, bool followed, int32_t build,
+                                           const std::string& installationFolder, bool followed, int32_t build,
                                            EndWhileWaiting ended, std::string* why);
 
     NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended);
@@ -107,6 +126,8 @@ public:
     NewBuild& operator=(const NewBuild&) = delete;
 
     pid_t pid() const { return _pid; }
+    // -1 without one (an old kernel): stops then go by its pid.
+    int pidfd() const { return _pidfd; }
     bool followed() const { return _followed; }
 
     // The new build may take the terminal now: call once this process has
@@ -156,6 +177,13 @@ struct HandOverFrom {
     bool followed = false;
     // Started again in place: nothing to wait for, nothing to take.
     bool inPlace = false;
+    // Started again in place once the configuration's server answered.
+    bool answered = false;
+    // The installation's program folder, "" when none was passed on.
+    std::string installationFolder;
+    // When the build that started this one started (the system's ticks
+    // since boot), 0 when not told: with its pid it names that process.
+    unsigned long long followerStarted = 0;
 };
 
 // Reads and removes the variable (so that no process this build starts
@@ -180,16 +208,48 @@ bool endWithFollower(const HandOverFrom& from);
 bool waitForHandOver(HandOverFrom& from, const std::function<bool()>& stopped);
 
 // Starts this program again in place (/proc/self/exe, `argv`) with the stop
-// signals blocked from before `stopCame` is asked to the exec. Returns only
-// when the restart is given up: a stop came (true, the signal taken by its
-// handler), or the exec failed (false, errno set).
-bool execInPlace(char** argv, const std::function<bool()>& stopCame);
-// From a stop signal's handler: while execInPlace holds the stops, a signal
-// that reached another thread is sent to the thread that execs, where it
-// stays pending. True when so sent. Async-signal-safe.
-bool heldForExec(int signal);
+// signals blocked from before `stopCame` is asked to the exec, the record
+// telling the new image what this one was told, and `installationFolder`
+// ("" for the program's own) and `answered`. Returns only when the restart
+// is given up: a stop came (true, the signal taken by its handler), or the
+// exec failed (false, errno set).
+bool execInPlace(char** argv, const std::string& installationFolder, bool answered,
+                 const std::function<bool()>& stopCame);
+// Whether this image was started again in place once the configuration's
+// server answered.
+bool startedAgainOnAnswer();
+// Where an operator's stop goes, asked first by each stop signal's handler.
+// Async-signal-safe.
+enum class StopRoute {
+    Own,          // this process's stop
+    HeldForExec,  // sent to the thread that restarts in place, pending there
+    SentOn,       // sent on to the followed new build
+};
+// `ends` is whether the stop ends this process (false for a SIGINT while
+// quits end nothing): only such a stop is kept for the new build started
+// and not yet followed, and for the restart in place (stopCameForRestart).
+StopRoute routeStop(int signal, bool ends);
+// Step 3: from now on the stops go to `build`, the kept one at once. Called
+// once the hand-over is done.
+void followStops(const NewBuild& build);
+// The followed build has been reaped: stops are this process's own again.
+void endFollowingStops();
+// The stops sent on since the last call, one bit (1 << signal) each; the
+// notice (async-signal-safe) is called as each is sent.
+unsigned takeStopsSentOn();
+void setStopSentNotice(void (*notice)() noexcept);
+// Whether a stop that ends this process has come since the run began to
+// end (markRunEnding): the restart in place is then given up.
+void markRunEnding();
+bool stopCameForRestart();
 // At the start of the process, once the stop handlers are in place: a stop
 // held pending across a restart in place is taken now.
 void releaseHeldStops();
+
+// First thing in the process: its name (what `ps -C`, `pgrep -x` and
+// `killall` match) becomes its program's file name. A build started from
+// its checked descriptor would be named "4", one started again in place
+// "exe".
+void nameAfterProgram();
 
 }  // namespace engine::process

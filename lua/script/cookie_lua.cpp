@@ -43,10 +43,12 @@ int luaLoad(lua_State* L) {
 }
 
 // The value is serialised strictly before the file is touched, so an
-// unsupported value (or none at all) leaves the stored one as it was.
+// unsupported value (or none at all) leaves the stored one as it was. A whole
+// number the encoding would round (beyond 2^53) is refused too: a save that
+// says true gives back at the next start what it was given.
 int luaSave(lua_State* L) {
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [](lua_State* L) {
-        const std::string payload = qm2::serializeLua(L, 1, false);
+        const std::string payload = qm2::serializeLua(L, 1, false, qm2::WholeNumbers::Exact);
         std::string why;
         if (requireStore()->save(payload, &why)) {
             lua_pushboolean(L, 1);

@@ -19,6 +19,13 @@ namespace qm2 {
 // The stack is left as it was.
 std::string serializeLua(lua_State* L, int index, bool lenient);
 
+// How a whole number that a double cannot hold exactly (beyond 2^53 in
+// magnitude: 9007199254740993) is written: as its nearest double, which the
+// encoding carries, or refused with std::logic_error naming it, for a
+// caller that keeps the value and must give back what it was given.
+enum class WholeNumbers { Rounded, Exact };
+std::string serializeLua(lua_State* L, int index, bool lenient, WholeNumbers whole);
+
 // Reads one value starting at pos and pushes it onto L (the form that
 // returns a reference is in "lua/script/lua_ref_serializer.h"); pos becomes the
 // position after it and tag the value's tag byte. Every failure is a C++

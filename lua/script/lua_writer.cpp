@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,15 +50,18 @@ bool numberKeyLess(const NumberKey& a, const NumberKey& b) {
 
 class LuaWriter {
 public:
-    LuaWriter(lua_State* L, std::string& out) : L(L), _out(out), _strings(false) {}
+    LuaWriter(lua_State* L, std::string& out, WholeNumbers whole)
+        : L(L), _out(out), _strings(false), _exact(whole == WholeNumbers::Exact) {}
 
     void write(int index, bool lenient) {
         switch (lua_type(L, index)) {
             case LUA_TNIL: put(kNil); break;
             case LUA_TBOOLEAN: put(lua_toboolean(L, index) ? kTrue : kFalse); break;
             case LUA_TNUMBER:
-                writeNumber(_out, lua_isinteger(L, index) ? static_cast<double>(lua_tointeger(L, index))
-                                                          : static_cast<double>(lua_tonumber(L, index)));
+                if (lua_isinteger(L, index))
+                    writeNumber(_out, asDouble(lua_tointeger(L, index)));
+                else
+                    writeNumber(_out, static_cast<double>(lua_tonumber(L, index)));
                 break;
             case LUA_TSTRING: _strings.write(_out, view(index)); break;
             case LUA_TTABLE: writeTable(index, lenient); break;
@@ -71,6 +75,20 @@ public:
 
 private:
     void put(uint8_t tag) { _out.push_back(static_cast<char>(tag)); }
+
+    // The double the encoding carries for a whole number; with exact whole
+    // numbers asked for, one it cannot hold is refused.
+    double asDouble(lua_Integer whole) const {
+        const double number = static_cast<double>(whole);
+        if (_exact && !heldExactly(whole, number))
+            throw std::logic_error(std::string(kInexactWholeNumber) + ": " + std::to_string(whole));
+        return number;
+    }
+
+    static bool heldExactly(lua_Integer whole, double number) {
+        // 2^63 itself is no int64: the only double a rounding reaches above them all.
+        return number < 9223372036854775808.0 && static_cast<lua_Integer>(number) == whole;
+    }
 
     std::string_view view(int index) {
         size_t length = 0;
@@ -160,7 +178,7 @@ private:
         }
         for (const NumberKey& key : numbers) {
             anyHash = true;
-            writeNumber(_out, key.asDouble());
+            writeNumber(_out, key.isInteger ? asDouble(key.integer) : key.asDouble());
             key.push(L);
             lua_rawget(L, table);
             writeTop(lenient);
@@ -223,17 +241,22 @@ private:
     StringListWriter _strings;
     std::unordered_map<const void*, uint32_t> _tables;
     int _depth = 0;
+    const bool _exact;
 };
 
 }  // namespace
 
 std::string serializeLua(lua_State* L, int index, bool lenient) {
+    return serializeLua(L, index, lenient, WholeNumbers::Rounded);
+}
+
+std::string serializeLua(lua_State* L, int index, bool lenient, WholeNumbers whole) {
     const int top = lua_gettop(L);
     const int absolute = lua_absindex(L, index);
     std::string out;
     CollectorPause pause(L);
     try {
-        LuaWriter(L, out).write(absolute, lenient);
+        LuaWriter(L, out, whole).write(absolute, lenient);
     } catch (...) {
         lua_settop(L, top);
         throw;

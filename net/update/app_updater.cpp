@@ -192,8 +192,10 @@ std::optional<SignInfo> AppUpdater::readLocalList() {
         for (char& c : unified)
             if (c == '\r')
                 c = '\n';
-        if (splitString(unified, "\n").size() >= 5)
+        if (splitString(unified, "\n").size() >= 5) {
+            LOG_WARN << "update: the staged list " << listPath() << " is deleted: it does not read";
             ::unlink(listPath().c_str());
+        }
         return std::nullopt;
     }
     if (const std::string refusal = listRefusal(*info); !refusal.empty()) {
@@ -204,7 +206,7 @@ std::optional<SignInfo> AppUpdater::readLocalList() {
     return info;
 }
 
-bool AppUpdater::verifyFiles(const SignInfo& info, bool deleteOnMismatch) {
+bool AppUpdater::verifyFiles(const SignInfo& info) {
     if (info.name.empty() || !isPlainFileName(info.name))
         return false;
     const std::string path = programPath(info);
@@ -214,11 +216,8 @@ bool AppUpdater::verifyFiles(const SignInfo& info, bool deleteOnMismatch) {
     int64_t size = -1;
     const bool matches = info.size > 0 && status.st_size == info.size && fileDigest(path, size) == info.digest &&
                          size == info.size;
-    if (!matches) {
-        if (deleteOnMismatch)
-            ::unlink(path.c_str());
+    if (!matches)
         return false;
-    }
     return ::chmod(path.c_str(), kProgramMode) == 0;
 }
 
@@ -236,23 +235,20 @@ void AppUpdater::checkForUpdate() {
     if (!version || *version <= _settings.programBuild)
         return;
 
-    std::optional<SignInfo> list = readLocalList();
-    if (list && list->build < *version) {
-        // An older staged build goes before the newer one is fetched.
-        removeStaged(*list);
-        list.reset();
+    // A staged build that checks out stays, and can be started, until a
+    // newer one is staged whole: an announcement that is refused, cut off or
+    // never comes takes nothing away (anyone who can serve the update folder
+    // could otherwise send the terminal back to an older build).
+    std::optional<SignInfo> staged = readLocalList();
+    if (staged && !verifyFiles(*staged)) {
+        // A list whose program is gone or changed goes: the two are staged
+        // together or not at all.
+        removeStaged(*staged, "its program is missing or not the listed one");
+        staged.reset();
     }
-    if (list && verifyFiles(*list, true)) {
-        _ready = true;
+    _ready = staged && staged->build > _settings.programBuild;
+    if (staged && staged->build >= *version)
         return;
-    }
-    if (list) {
-        // A list whose program is gone or changed goes too: the two are
-        // staged together or not at all.
-        removeStaged(*list);
-        list.reset();
-    }
-    _ready = false;
     if (_announced != *version) {
         _announced = *version;
         LOG_INFO << "update: build " << *version << " found at " << base::urlForLog(_settings.remoteFolder);
@@ -262,26 +258,28 @@ void AppUpdater::checkForUpdate() {
         LOG_WARN << "update: build " << *version << " not downloaded: " << failure;
         return;
     }
-    list = parseSignList(*listText);
+    const std::optional<SignInfo> list = parseSignList(*listText);
     std::string refusal = !list ? "the list does not read" : listRefusal(*list);
     if (refusal.empty() && list->build != *version)
         refusal = "the list is for build " + std::to_string(list->build);
     if (refusal.empty() && list->size <= 0)
         refusal = "the list gives no size";
     if (!refusal.empty()) {
-        LOG_WARN << "update: build " << *version << " refused: " << refusal;
+        LOG_WARN << "update: build " << *version << " refused: " << refusal
+                 << (staged ? "; the staged build " + std::to_string(staged->build) + " stays" : std::string());
         return;
     }
-    stage(*list, *listText);
+    stage(*list, *listText, staged);
 }
 
-void AppUpdater::removeStaged(const SignInfo& list) {
+void AppUpdater::removeStaged(const SignInfo& list, const std::string& why) {
+    LOG_WARN << "update: the staged build " << list.build << " is deleted: " << why;
     ::unlink(listPath().c_str());
     if (isPlainFileName(list.name))
         ::unlink(programPath(list).c_str());
 }
 
-void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
+void AppUpdater::stage(const SignInfo& list, const std::string& listText, const std::optional<SignInfo>& replaced) {
     const std::string build = std::to_string(list.build);
     std::string error;
     if (!script::private_file::ensureFolder(_settings.stagingFolder + "/", 0755, &error)) {
@@ -364,13 +362,20 @@ void AppUpdater::stage(const SignInfo& list, const std::string& listText) {
     }
     _ready = true;
     LOG_INFO << "update: build " << build << " staged in " << _settings.stagingFolder;
+    // The build it replaces: its list is replaced, its program, unless the
+    // new one took its name, goes.
+    if (replaced && replaced->name != list.name && isPlainFileName(replaced->name)) {
+        LOG_INFO << "update: the staged build " << replaced->build << " is deleted: build " << build
+                 << " is staged in its place";
+        ::unlink(programPath(*replaced).c_str());
+    }
 }
 
 std::string AppUpdater::findStagedUpdate() {
     if (!stagingRefusal(false).empty())
         return std::string();
     const std::optional<SignInfo> list = readLocalList();
-    if (!list || list->build <= _settings.programBuild || !verifyFiles(*list, false))
+    if (!list || list->build <= _settings.programBuild || !verifyFiles(*list))
         return std::string();
     return programPath(*list);
 }
@@ -396,7 +401,7 @@ bool AppUpdater::tryStartUpdate() {
     const auto endedWaiting = [build](pid_t pid, int status) {
         LOG_WARN << "update: build " << build << " (pid " << pid
                  << "), which waited for this process to let go of the terminal, " << engine::process::endOf(status)
-                 << "; this process keeps the terminal and ends with its own exit code";
+                 << "; this process keeps the terminal and ends with its own exit code (255 in place of 0)";
     };
     std::string why;
     std::unique_ptr<engine::process::NewBuild> process = startVerifiedProgram(

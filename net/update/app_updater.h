@@ -117,12 +117,14 @@ private:
     // Why a downloaded or local list is refused (platform, name, key,
     // signature), or the empty text when it holds.
     std::string listRefusal(const SignInfo& info) const;
-    // The staged file matches the list (deleted when not and `deleteOnMismatch`).
-    bool verifyFiles(const SignInfo& info, bool deleteOnMismatch);
+    // The staged file matches the list.
+    bool verifyFiles(const SignInfo& info);
     // Downloads the list's program into the staging folder and stages it
-    // with the list: both, or neither.
-    void stage(const SignInfo& list, const std::string& listText);
-    void removeStaged(const SignInfo& list);
+    // with the list: both, or neither. A build staged before (`replaced`)
+    // stays until this one is staged whole, and then goes.
+    void stage(const SignInfo& list, const std::string& listText, const std::optional<SignInfo>& replaced);
+    // Deletes the staged list and its program, saying so with `why`.
+    void removeStaged(const SignInfo& list, const std::string& why);
     // Why this process may not touch the staging folder (the data folder is
     // another process's to keep, or was handed on); "" when it may. With
     // `say`, a check that has a server to ask logs it, once.

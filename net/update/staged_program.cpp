@@ -72,16 +72,6 @@ std::string digestOf(int fd, int64_t& size) {
     }
 }
 
-// What the started build is told beside the hand-over: the installation's
-// program folder, which makes the new build, started from the staging
-// folder, the installation this one is.
-std::vector<std::string> installationVariables() {
-    std::vector<std::string> told;
-    if (!script::installationFolder().empty())
-        told.push_back(std::string(script::kInstallationFolderVariable) + "=" + script::installationFolder());
-    return told;
-}
-
 void setWhy(std::string* why, std::string text) {
     if (why)
         *why = std::move(text);
@@ -147,7 +137,9 @@ std::unique_ptr<engine::process::NewBuild> startVerifiedProgram(const std::strin
     argv.reserve(arguments.size() + 1);
     argv.push_back(path);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return engine::process::NewBuild::start(fd.get(), argv, installationVariables(), followed, build,
+    // The installation's program folder makes the new build, started from
+    // the staging folder, the installation this one is.
+    return engine::process::NewBuild::start(fd.get(), argv, script::installationFolder(), followed, build,
                                              std::move(ended), why);
 }
 

@@ -196,12 +196,21 @@ TEST(ProcessUpdateChain, AFollowedBuildWhoseFollowerIsGoneDoesNotStart) {
 
 // A new build started by a script dies while it waits for the old build
 // to let go: the old build reaps it and says how it ended and what it does
-// next, and keeps the terminal, with or without following it.
+// next, and keeps the terminal, with or without following it. Its end is
+// its own, but never 0, which a supervisor leaves stopped: the game's end
+// made for the hand-over (oxy.Run("_exit")()) ends with 255, which it
+// starts again.
 TEST(ProcessUpdateChain, TheDeathOfAWaitingNewBuildIsSaidByTheBuildThatWaitsForIt) {
     update_test::UpdateKeys keys;
     ASSERT_TRUE(keys.made());
-    for (const bool waitUpdate : {false, true}) {
-        SCOPED_TRACE(waitUpdate ? "waitUpdate" : "no waitUpdate");
+    struct Case {
+        bool waitUpdate;
+        const char* end;  // how the old build's game ends
+        int exitCode;
+    };
+    for (const Case& c : {Case{false, "os.exit(5)", 5}, Case{true, "os.exit(5)", 5}, Case{true, "oxy.Run('_exit')()", 255}}) {
+        const bool waitUpdate = c.waitUpdate;
+        SCOPED_TRACE(std::string(waitUpdate ? "waitUpdate, " : "no waitUpdate, ") + c.end);
         WorkFolder folder;
         const fs::path program = installProgram(folder, "terminal");
         writeScriptTree(folder,
@@ -209,8 +218,8 @@ TEST(ProcessUpdateChain, TheDeathOfAWaitingNewBuildIsSaidByTheBuildThatWaitsForI
                         "while not io.open('staged') do oxy.sleep(20) end\n"
                         "oxy.log('update started: ', tostring(oxy.appTryStartUpdate()))\n"
                         "while not io.open('end') do oxy.sleep(20) end\n"
-                        "oxy.log('the old build still runs')\n"
-                        "os.exit(5)");
+                        "oxy.log('the old build still runs')\n" +
+                            std::string(c.end));
         const std::string script = "#!/bin/sh\necho $$ > new.pid.part && mv new.pid.part new.pid\nexec " +
                                    program.string() + " . ver_type=2\n";
         Child old(folder, {std::string("waitUpdate=") + (waitUpdate ? "true" : "false"),
@@ -227,13 +236,14 @@ TEST(ProcessUpdateChain, TheDeathOfAWaitingNewBuildIsSaidByTheBuildThatWaitsForI
         ASSERT_EQ(kill(started, SIGKILL), 0);
         const std::string line = "update: build 139 (pid " + std::to_string(started) +
                                  "), which waited for this process to let go of the terminal, was ended by signal 9 "
-                                 "(SIGKILL); this process keeps the terminal and ends with its own exit code";
+                                 "(SIGKILL); this process keeps the terminal and ends with its own exit code (255 in "
+                                 "place of 0)";
         EXPECT_TRUE(old.waitForOutput(line)) << folder.read("run.out");
         // Reaped at once: not even a zombie is left.
         EXPECT_TRUE(waitUntil([&] { return processGone(started); }));
         folder.write("end", "");
         const ProcessResult ended = old.wait();
-        EXPECT_EQ(ended.exitCode, 5) << ended.out << ended.err;
+        EXPECT_EQ(ended.exitCode, c.exitCode) << ended.out << ended.err;
         EXPECT_EQ(countLines(ended.out, "the old build still runs"), 1) << ended.out;
         EXPECT_EQ(countLines(ended.out, "has let go of the terminal for build 139"), 0) << ended.out;
     }

@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -176,35 +178,88 @@ namespace {
 // An old build started with `waitUpdate` in `folder` that started the
 // staged build at its start and follows it; the new build's game runs
 // until it is stopped.
-std::unique_ptr<Child> startFollowedUpdate(const WorkFolder& folder, const update_test::UpdateKeys& keys) {
+// With `childrenIgnored` it starts with SIGCHLD ignored, as a starter may
+// leave it (an ignored SIGCHLD is kept across exec).
+std::unique_ptr<Child> startFollowedUpdate(const WorkFolder& folder, const update_test::UpdateKeys& keys,
+                                           bool childrenIgnored = false) {
     writeScriptTree(folder, "oxy.log('the new build runs')\nwhile true do oxy.sleep(20) end");
     const fs::path program = installProgram(folder, "terminal");
     stageBuildOf(folder, keys, program, ". ver_type=2");
+    if (childrenIgnored)
+        std::signal(SIGCHLD, SIG_IGN);
     auto old = std::make_unique<Child>(
         folder, std::vector<std::string>{"waitUpdate=true", "update_public_key='" + keys.publicDerFile().string() + "'"},
         program.string());
+    std::signal(SIGCHLD, SIG_DFL);
     EXPECT_TRUE(old->waitForOutput("the new build runs")) << folder.read("run.out") << folder.read("run.err");
     return old;
 }
 
 // With `waitUpdate` the old build, started by a supervisor or a shell,
 // follows the new one: each of the operator's stops sent to it reaches the
-// new build, which ends in order, and the old build ends with its end.
+// new build, which ends in order, and the old build ends with its end, also
+// when its starter left SIGCHLD ignored.
 TEST(ProcessUpdate, AFollowedUpdatePassesEachStopOnAndEndsWithTheNewBuild) {
     update_test::UpdateKeys keys;
     ASSERT_TRUE(keys.made());
-    for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP},
-                                       std::pair{"SIGINT", SIGINT}}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        int signal;
+        bool childrenIgnored;
+    };
+    for (const Case& c : {Case{"SIGTERM", SIGTERM, false}, Case{"SIGHUP", SIGHUP, false},
+                          Case{"SIGINT", SIGINT, false}, Case{"SIGTERM", SIGTERM, true}}) {
+        const std::string name = c.name;
+        SCOPED_TRACE(name + (c.childrenIgnored ? ", started with SIGCHLD ignored" : ""));
         WorkFolder folder;
-        const std::unique_ptr<Child> old = startFollowedUpdate(folder, keys);
-        old->signal(signal);
+        const std::unique_ptr<Child> old = startFollowedUpdate(folder, keys, c.childrenIgnored);
+        old->signal(c.signal);
         const ProcessResult ended = old->wait();
         EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
-        EXPECT_EQ(countLines(ended.out, std::string("update: ") + name + " passed on to build 139 (pid "), 1)
+        EXPECT_EQ(countLines(ended.out, "update: " + name + " passed on to build 139 (pid "), 1)
             << ended.out;
         EXPECT_EQ(countLines(ended.out, ") ended with exit code 0; this process ends with it"), 1) << ended.out;
     }
+}
+
+// Only a stop that comes once the update is under way is the new build's:
+// a SIGINT that the old build ignored long before (`app_close` off) is not
+// passed on at the hand-over, and the new build runs on until it is
+// stopped itself.
+TEST(ProcessUpdate, AStopTheOldBuildIgnoredIsNotPassedOnToTheNewBuild) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    const fs::path program = installProgram(folder, "terminal");
+    writeScriptTree(folder,
+                    "if not io.open('new-started') then\n"
+                    "  oxy.log('the old build runs')\n"
+                    "  while not io.open('staged') do oxy.sleep(20) end\n"
+                    "  oxy.log('update started: ', tostring(oxy.appTryStartUpdate()))\n"
+                    "  oxy.Run('_exit')()\n"
+                    "else\n"
+                    "  oxy.log('the new build runs')\n"
+                    "  while true do oxy.sleep(20) end\n"
+                    "end\n",
+                    "", "app_close = false\n");
+    Child old(folder, {"waitUpdate=true", "update_public_key='" + keys.publicDerFile().string() + "'"},
+              program.string());
+    ASSERT_TRUE(old.waitForOutput("the old build runs")) << folder.read("run.out") << folder.read("run.err");
+    old.signal(SIGINT);
+    // Past the time a quit the frames do not take becomes a stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stageBuildOf(folder, keys, program, ". ver_type=2");
+    folder.write("staged", "");
+    ASSERT_TRUE(old.waitForOutput("the new build runs")) << folder.read("run.out") << folder.read("run.err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(countLines(folder.read("run.out"), "stopped by the operator"), 0) << folder.read("run.out");
+    old.signal(SIGTERM);
+    const ProcessResult ended = old.wait();
+    ASSERT_FALSE(ended.timedOut) << ended.out;
+    EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+    EXPECT_EQ(countLines(ended.out, "update: SIGINT passed on"), 0) << ended.out;
+    EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build 139 (pid "), 1) << ended.out;
+    EXPECT_EQ(countLines(ended.out, "stopped by the operator (SIGTERM): ending in order"), 1) << ended.out;
 }
 
 // A followed build never runs on outside its supervisor: when the process
@@ -410,8 +465,10 @@ TEST(ProcessUpdate, ThePagesBetweenGamesModuleStartsOnlyANewBuild) {
                         "oxy.Run('_exit')()");
         Child game(folder, {"update_public_key='" + keys.publicDerFile().string() + "'"});
         ASSERT_TRUE(waitForFile(folder.path() / "game-ready")) << folder.read("run.out") << folder.read("run.err");
+        // A build that waits for the hand-over (its pipe's end), as a real one does.
+        const std::string waiting = "#!/bin/sh\ncat <&3 >/dev/null\n" + kProgram.substr(kProgram.find('\n') + 1);
         if (staged)
-            stageBuild(folder, keys, kProgram, kProgram);
+            stageBuild(folder, keys, waiting, waiting);
         folder.write("go", "");
         const ProcessResult ended = game.wait(std::chrono::seconds(120));
         EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;

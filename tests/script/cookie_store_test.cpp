@@ -18,6 +18,7 @@
 #include "engine/fs/file.h"
 #include "tests/script/cookie_home.h"
 #include "tests/support/child_process.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/stdout_capture.h"
 
 namespace {
@@ -103,6 +104,39 @@ TEST_F(CookieStore, FilesArePrivateAndNoTemporaryRemains) {
         ++entries;
     }
     EXPECT_EQ(entries, 3);  // the data file, the lock file and the folder's save sequence
+}
+
+// The folder's save sequence is a block of counts reserved at a time: a
+// save is one flushed write of the store's own file, and a sequence that
+// another store moved on meanwhile is still passed by the next save.
+TEST_F(CookieStore, SavesReserveTheirCountsABlockAtATime) {
+    const std::string sequence = home.dataFolder() + "cookie-saves.seq";
+    auto sequenceFile = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(sequence.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    auto sequenceValue = [&] { return std::stoul(readBytes(sequence)); };
+    VekCookie cookie;
+    ASSERT_TRUE(cookie.save("first"));
+    const ino_t reserved = sequenceFile();
+    const unsigned long block = sequenceValue();
+    EXPECT_GE(block, 20u);
+    for (int save = 0; save < 19; ++save)
+        ASSERT_TRUE(cookie.save("save " + std::to_string(save)));
+    EXPECT_EQ(sequenceFile(), reserved) << "the sequence was replaced by a save within its block";
+    EXPECT_EQ(sequenceValue(), block);
+    EXPECT_EQ(VekCookie().load(), "save 18");
+
+    writeBytes(sequence, std::to_string(block + 5000) + "\n");
+    ASSERT_TRUE(cookie.save("after another store"));
+    EXPECT_GT(sequenceValue(), block + 5000) << "the save sealed no count above the folder's sequence";
+    // A new store of the identity goes on above the block this one reserved.
+    const unsigned long second = sequenceValue();
+    VekCookie restarted;
+    ASSERT_TRUE(restarted.save("restarted"));
+    EXPECT_GT(sequenceValue(), second);
+    EXPECT_EQ(VekCookie().load(), "restarted");
 }
 
 // Twelve bytes of the payload's seal and one more block, whose zero bytes
@@ -301,6 +335,47 @@ TEST_F(CookieStore, SecondProcessIsRefused) {
     VekCookie second;
     EXPECT_FALSE(second.lock());
     EXPECT_FALSE(second.lockHeld());
+}
+
+// A holder that says it is ending in order (a followed build stopped once
+// its follower was killed) is waited for, and the start takes the lock once
+// it has ended; one that says nothing refuses the start at once.
+TEST_F(CookieStore, AStartWaitsForAHolderThatSaysItIsEnding) {
+    for (const bool saysEnding : {true, false}) {
+        SCOPED_TRACE(saysEnding ? "says it is ending" : "says nothing");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            auto* held = new VekCookie;  // ends without its destructor
+            if (!held->lock())
+                _exit(1);
+            if (saysEnding)
+                held->sayEnding();
+            (void)!write(ready[1], "x", 1);
+            usleep(800 * 1000);
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        std::string message;
+        test_support::LogCapture captured;
+        const int started = startUp(message);
+        int status = 0;
+        waitpid(holder, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (saysEnding) {
+            EXPECT_EQ(started, 0) << message;
+            EXPECT_NE(captured.text().find("its holder was ending (pid " + std::to_string(holder)), std::string::npos)
+                << captured.text();
+        } else {
+            EXPECT_EQ(started, -1);
+            EXPECT_EQ(message.rfind(script::kAlreadyRunningMessage, 0), 0u) << message;
+        }
+    }
 }
 
 TEST_F(CookieStore, LockIsFreeAgainAfterTheHolderEnds) {

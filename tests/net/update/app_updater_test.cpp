@@ -443,11 +443,73 @@ TEST_F(UpdaterSuite, AnOlderStagedBuildGivesWayToANewerOne) {
     vek::AppUpdater updater(settings());
     stage(updater, 140, "old");
     ASSERT_TRUE(staged("old"));
+    LogCapture log;
     stage(updater, 141, "new");
     EXPECT_TRUE(updater.updateReady());
     EXPECT_FALSE(staged("old")) << "the older build goes with its list";
     EXPECT_TRUE(staged("new"));
     EXPECT_EQ(vek::parseSignList(readFileBytes(staging / "sign.html"))->build, 141);
+    EXPECT_EQ(log.output.count("update: the staged build 140 is deleted: build 141 is staged in its place"), 1u)
+        << log.output.text();
+}
+
+// A staged build that checks out stays, ready to start, whatever becomes of
+// a newer announcement that is not staged whole: a list refused, a program
+// cut off, an older build or none announced. Whoever can serve the update
+// folder cannot so send the terminal back to an older build.
+TEST_F(UpdaterSuite, AStagedBuildStaysUntilANewerOneIsStagedWhole) {
+    struct Case {
+        const char* what;
+        std::function<void()> announce;
+        const char* line;  // what the check says, "" for nothing
+    };
+    const std::string program = recorder();
+    const std::vector<Case> cases = {
+        {"a list signed by another key",
+         [&] {
+             std::string list = signedList("new", program, 141);
+             list = list.substr(0, list.rfind('\n', list.size() - 2) + 1) + std::string(512, 'A') + "\n";
+             publish("141", list, "new", program);
+         },
+         "update: build 141 refused: the list's signature does not hold; the staged build 140 stays"},
+        {"a list for another build",
+         [&] { publish("141", signedList("new", program, 142), "new", program); },
+         "update: build 141 refused: the list is for build 142; the staged build 140 stays"},
+        {"a program cut off",
+         [&] {
+             publish("141", signedList("new", program, 141), "new", program);
+             server->fault("new.1", "short", -1);
+         },
+         "update: build 141 not downloaded: "},
+        {"a program cut off under the staged one's name",
+         [&] {
+             publish("141", signedList("old", program, 141), "old", program);
+             server->fault("old.1", "short", -1);
+         },
+         "update: build 141 not downloaded: "},
+        {"an older build announced", [&] { writeFileBytes(*remote / "ver.html", "139"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->reset();
+        fs::remove_all(staging);
+        vek::AppUpdater updater(settings());
+        stage(updater, 140, "old");
+        ASSERT_TRUE(staged("old"));
+        const std::string list = readFileBytes(staging / "sign.html");
+        const std::string stagedProgram = readFileBytes(staging / "old");
+        c.announce();
+        LogCapture log;
+        updater.checkForUpdate();
+        EXPECT_EQ(readFileBytes(staging / "sign.html"), list);
+        EXPECT_EQ(readFileBytes(staging / "old"), stagedProgram);
+        EXPECT_FALSE(staged("new"));
+        EXPECT_TRUE(updater.updateReady());
+        EXPECT_EQ(updater.findStagedUpdate(), (staging / "old").string());
+        EXPECT_EQ(log.output.count("is deleted"), 0u) << log.output.text();
+        if (*c.line)
+            EXPECT_EQ(log.output.count(c.line), 1u) << log.output.text();
+    }
 }
 
 TEST_F(UpdaterSuite, ANewerStagedBuildIsVerifiedNotFetchedAgain) {
