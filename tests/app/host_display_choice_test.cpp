@@ -89,7 +89,7 @@ TEST(HostDisplayChoice, TheScreenOfAnXDisplayNameIsTheNumberAfterItsDot) {
 // On a real X server of two screens of different sizes: DISPLAY naming the
 // second puts the window there, full screen at its size; screenDisplay=1
 // with the server's name alone says why it cannot, and sizes the window for
-// the screen it goes on.
+// the screen it goes on; with Xinerama the system shows one display.
 TEST(HostDisplayChoice, TheWindowGoesOnTheScreenThatDisplayNames) {
     using namespace process_test;
     test_support::VirtualX x({"640x480x24", "800x600x24"});
@@ -119,6 +119,15 @@ TEST(HostDisplayChoice, TheWindowGoesOnTheScreenThatDisplayNames) {
         EXPECT_EQ(countLines(r.out, "screenDisplay 1: display 1 begins where display 0 does (0, 0)"), row.warnings)
             << r.out;
     }
+    // The same two screens joined by Xinerama show one display, the first's:
+    // neither setting reaches the second monitor, as the page says.
+    test_support::VirtualX joined({"640x480x24", "800x600x24"}, {"+xinerama"});
+    ASSERT_FALSE(joined.display().empty()) << "Xvfb with Xinerama did not start";
+    const ProcessResult r = run(folder, {"screenDisplay=1", "fullScreen=true"}, std::chrono::seconds(60), "quva",
+                                {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", joined.display()}});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "window 640 x 480 on a display of 640 x 480"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "screenDisplay 1: the system shows 1 display (numbered from 0)"), 1) << r.out;
 }
 
 // The terminal on the offscreen driver's one display: named, the window

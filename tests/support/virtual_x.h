@@ -1,7 +1,8 @@
 #pragma once
 // An X server of a test's own: Xvfb on a display number it finds free
 // itself (-displayfd), until killed or the end of the object; of one screen,
-// or of the screens given ("640x480x24", "800x600x24": ":N.0" and ":N.1").
+// or of the screens given ("640x480x24", "800x600x24": ":N.0" and ":N.1"),
+// with the server's options after them ("+xinerama").
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,7 +15,8 @@ namespace test_support {
 
 class VirtualX {
 public:
-    explicit VirtualX(const std::vector<std::string>& screens = {"640x480x24"}) {
+    explicit VirtualX(const std::vector<std::string>& screens = {"640x480x24"},
+                      const std::vector<std::string>& options = {}) {
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -23,6 +25,7 @@ public:
         std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
         for (size_t i = 0; i < screens.size(); ++i)
             args.insert(args.end(), {"-screen", std::to_string(i), screens[i]});
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
