@@ -7,8 +7,10 @@
 // found.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <map>
@@ -71,6 +73,19 @@ public:
         _daemon->signal(SIGTERM);
         _daemon->wait(std::chrono::seconds(30));
     }
+    // Whether nginx takes connections on the loopback port.
+    static bool listens(uint16_t port) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
+    }
     std::string accessLog() const { return _folder.read("access.log"); }
     std::string errors() const { return _folder.read("nginx-error.log") + _folder.read("nginx.err"); }
 
@@ -132,6 +147,8 @@ TEST(ProcessCasinoSite, ThePagesSiteServesATerminalEveryFileItAsksFor) {
     server = replaced(server, "/etc/nginx/casino/server.key", certificates.serverKey());
     server = replaced(server, "/srv/casino", site.string());
     const Nginx nginx(work, server);
+    // Before the terminal starts: a first try refused would be an outage.
+    ASSERT_TRUE(waitUntil([&] { return Nginx::listens(port); }, std::chrono::seconds(30))) << nginx.errors();
 
     WorkFolder terminal;
     terminal.write("config.local", "data_location = 'https://127.0.0.1:" + std::to_string(port) +
