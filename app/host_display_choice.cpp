@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace host {
 namespace {
 
@@ -52,6 +55,19 @@ DisplayChoice chooseDisplay(const std::vector<DisplayFacts>& displays, int scree
         return choice;
     }
     const DisplayFacts& d = displays[size_t(screenDisplay)];
+    for (int i = 0; i < screenDisplay; ++i) {
+        const DisplayFacts& earlier = displays[size_t(i)];
+        if (earlier.boundsKnown && earlier.x == d.x && earlier.y == d.y) {
+            DisplayChoice choice = byPosition(displays, screenX, screenY);
+            choice.warning = "screenDisplay " + std::to_string(screenDisplay) + ": display " +
+                             std::to_string(screenDisplay) + " begins where display " + std::to_string(i) +
+                             " does (" + std::to_string(d.x) + ", " + std::to_string(d.y) +
+                             "), as the screens of an X server of several screens do; the window goes on display " +
+                             std::to_string(choice.display) +
+                             ": name the screen in DISPLAY instead (\":0.1\" for the second screen of \":0\")";
+            return choice;
+        }
+    }
     DisplayChoice choice;
     choice.display = screenDisplay;
     choice.width = d.modeW;
@@ -84,6 +100,29 @@ std::vector<DisplayFacts> systemDisplays() {
         displays.push_back(facts);
     }
     return displays;
+}
+
+}  // namespace host
+
+namespace host {
+
+int xScreenOf(const char* displayName) {
+    if (!displayName)
+        return -1;
+    const char* colon = std::strrchr(displayName, ':');
+    if (!colon)
+        return -1;
+    const char* dot = std::strchr(colon, '.');
+    if (!dot || dot[1] < '0' || dot[1] > '9')
+        return -1;
+    char* end = nullptr;
+    const long screen = std::strtol(dot + 1, &end, 10);
+    return *end == '\0' && screen <= 255 ? int(screen) : -1;
+}
+
+void keepToTheNamedXScreen() {
+    if (xScreenOf(std::getenv("DISPLAY")) > 0)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_DEFAULT);
 }
 
 }  // namespace host

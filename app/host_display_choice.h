@@ -30,11 +30,28 @@ struct DisplayChoice {
     bool operator==(const DisplayChoice&) const = default;
 };
 
-// The value of a position that is not set (engine::platform's).
+// The value of a position that is not set (engine::platform's). A display
+// after the first that begins where an earlier one does is a screen of its
+// own of an X server of several screens (each at 0, 0), where the window,
+// placed by its position, goes on the earlier one: the choice says so and
+// takes that one.
 DisplayChoice chooseDisplay(const std::vector<DisplayFacts>& displays, int screenDisplay, int screenX, int screenY,
                             int undefinedPosition);
 
 // The facts of every display SDL shows (its video part started).
 std::vector<DisplayFacts> systemDisplays();
+
+// The screen an X display name gives after its dot (":0.1" gives 1,
+// "host:10.2" gives 2), or -1 when it names none or is no such name.
+int xScreenOf(const char* displayName);
+
+// Before the video part starts: an X display name with a screen past the
+// first (DISPLAY=":0.1") puts the window on that screen. SDL otherwise lists
+// every screen of the server, the first first, and puts a window on the
+// first that holds its place, which is always the first, since each screen
+// is at 0, 0 of its own; without the server's monitor list (XRandR) it lists
+// only the screen the name gives. A choice of the hint made in the
+// environment is kept.
+void keepToTheNamedXScreen();
 
 }  // namespace host

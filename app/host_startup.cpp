@@ -151,6 +151,7 @@ void appRun() {
 
     readDescriptor(*params, o);
 
+    keepToTheNamedXScreen();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throwFormattedError("Unable to initialize video: %s", SDL_GetError());
     endOnDisplayLoss();

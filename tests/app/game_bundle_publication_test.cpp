@@ -23,6 +23,7 @@
 #include "tools/bundle_writer/bundle_content.h"
 #include "tools/bundle_writer/bundle_items.h"
 #include "tools/bundle_writer/bundle_writer.h"
+#include "tools/bundle_writer/publication.h"
 
 // Named, since the test programs are built as unity builds: the folder's
 // other files have their own RefusedCase.
@@ -431,6 +432,40 @@ TEST(GameBundlePublication, AChangedGameUnderThePublishedNameIsRefusedWithWhatTo
     writeText(work.path() / "game/config.html", "main1 = \"000000000000b0b1\"\nbuild = \"\"\n");
     const ProcessResult local = publishFor({"--local", "game", "published"});
     EXPECT_EQ(local.exitCode, 0) << local.err;
+}
+
+// A message page's publication: its configuration is local_message.html,
+// the name the terminal reads from its working folder, and the folder holds
+// no config.html that would copy over the terminal's own. It is read in
+// place, so a changed page keeps its name; an unknown option is refused.
+TEST(GameBundlePublication, AMessagePageIsPublishedUnderTheNameTheTerminalReads) {
+    WorkFolder work;
+    const auto publishFor = [&](const std::vector<std::string>& args) {
+        return run(work, args, std::chrono::seconds(120), kGameBundleTool);
+    };
+    writeGame(work.path() / "game", "A", 0xFF0000FF, false);
+    ASSERT_EQ(publishFor({"game", "published"}).exitCode, 0);
+    ASSERT_EQ(listing(work.path() / "published").count("config.html"), 1u);
+    writeGame(work.path() / "game", "B", 0xFF0000FF, false);
+    const ProcessResult page = publishFor({"--message-page", "game", "published"});
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    const Listing published = listing(work.path() / "published");
+    EXPECT_EQ(published.count("config.html"), 0u);
+    ASSERT_EQ(published.count("local_message.html"), 1u);
+    EXPECT_EQ(published.at("local_message.html"), readText(work.path() / "game/config.html"));
+    EXPECT_EQ(published.count("000000000000b0b0"), 1u);
+    EXPECT_NE(published.at(bundle_writer::kPublicationRecordFile).find("local_message.html"), std::string::npos);
+
+    // The terminal runs it as its configuration local_message.
+    WorkFolder terminal;
+    terminal.copyFrom(work.path() / "published");
+    terminal.write("config.html", "main1 = \"000000000000b0b0\"\nbuild = \"\"\n");
+    const ProcessResult shown = run(terminal, {"cfg=\"local_message\""}, std::chrono::seconds(60));
+    EXPECT_EQ(countLines(shown.out, "publication B, picture 8.0"), 1) << shown.out << shown.err;
+
+    const ProcessResult unknown = publishFor({"--message", "game", "published"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("usage: "), std::string::npos) << unknown.err;
 }
 
 // A picture or font page whose file did not change since the publication in

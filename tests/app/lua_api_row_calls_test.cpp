@@ -451,13 +451,13 @@ const RowCall kRowCalls[] = {
             assert(type(report.total_in) == "table" and report.total_in.v == 30)
         end
     )"},
-    {"sram.statAdmin", "no bets or wins", "local m = sram.statAdmin()\n"
+    {"", "no bets or wins", "local m = sram.statAdmin()\n"
      "for name in pairs(m) do assert(not name:find('bet') and not name:find('win'), name) end\n"
      "assert(m.total_in and m.total_out)"},
     // Which source moves which meter: each booking on a credit of 100 and
     // no bonus balance (the bonus source's on the credit and bonus balance
     // it needs), and the names of the meters that moved.
-    {"sram.statAdmin", "hand_in by key in (the attendant's key), coin_a by coin_a, coin_b by coin_b, bill_accept by bill, ticket_accept by bill_ticket, remote_in by computer in, bonus_in by bonus in, insurance_in by insurance, jackpot_in by jackpot in; hand_out by key out, hopper_out by hopper, ticket_out by print_ticket, remote_out by computer out, bonus_out and bonus_out_lose by bonus out (the part the bonus balance covered, and the rest)", R"lua(
+    {"", "hand_in by key in (the attendant's key), coin_a by coin_a, coin_b by coin_b, bill_accept by bill, ticket_accept by bill_ticket, remote_in by computer in, bonus_in by bonus in, insurance_in by insurance, jackpot_in by jackpot in; hand_out by key out, hopper_out by hopper, ticket_out by print_ticket, remote_out by computer out, bonus_out and bonus_out_lose by bonus out (the part the bonus balance covered, and the rest)", R"lua(
         local F = sram.CreditFrom
         local balances = {credit = true, bank = true, bonus = true, insurance = true}
         local function moved(credit, bonus, book)
@@ -508,7 +508,7 @@ const RowCall kRowCalls[] = {
         local m = sram.statAdmin()
         assert(m.hand_in.v == 10 and m.hand_out.v == 10 and m.bonus_out.v == 20 and m.bonus_out_lose.v == 80)
     )lua"},
-    {"sram.statAdmin", "coin_a, coin_b, bill_accept (the bills), ticket_accept and hopper_out also have a count c. total_in is hand_in + coin_a + coin_b + bill_accept + ticket_accept + remote_in + bonus_in, total_out is hand_out + hopper_out + ticket_out + remote_out + bonus_out + bonus_out_lose (jackpots and insurance are in neither). coins_dropped (with c), internet_in, jackpot_out and start_credit, which nothing moves; clear_count (t the time of the last clearing), last_total_in and last_total_out", R"lua(
+    {"", "coin_a, coin_b, bill_accept (the bills), ticket_accept and hopper_out also have a count c. total_in is hand_in + coin_a + coin_b + bill_accept + ticket_accept + remote_in + bonus_in, total_out is hand_out + hopper_out + ticket_out + remote_out + bonus_out + bonus_out_lose (jackpots and insurance are in neither). coins_dropped (with c), internet_in, jackpot_out and start_credit, which nothing moves; clear_count (t the time of the last clearing), last_total_in and last_total_out", R"lua(
         local F = sram.CreditFrom
         for _, from in ipairs({"key", "coin_a", "coin_b", "bill", "bill_ticket", "computer", "jackpot", "insurance"}) do
             assert(sram.incCredit(100, F[from]), from)

@@ -282,7 +282,7 @@ TEST(ProcessDataFolder, AStartWithoutItsDiskIsNotAFirstStartWhereTheWitnessNames
         const ProcessResult without = run(folder, {});
         EXPECT_EQ(without.exitCode, 0) << without.out << without.err;
         EXPECT_EQ(countLines(without.out, "main ran: booked=false loaded=false credit=0 error=1"), 1) << without.out;
-        const std::string quote = pageQuote("operator.md", "| data folder |", "accounting image missing");
+        const std::string quote = pageQuote("operator.md", "| data folder, removed or unmounted at the next start |", "accounting image missing");
         int named = 0;
         for (const std::string& line : lines(without.out))
             named += lineMatchesQuote(line, quote) ? 1 : 0;

@@ -150,11 +150,11 @@ TEST(ProcessExit, MissingMainScriptIsAnErrorLineEvenWithoutMessageConfiguration)
     EXPECT_EQ(countLines(r.out, "rl error: file 'local_message.html' not found"), 3) << r.out;
 }
 
-// What the main function is called with, as the README says: with plain
-// script files `main1` itself, with a bundle the name the bundle gives its
-// main script ("system/main" for a game the publishing tool published).
-TEST(ProcessExit, TheMainFunctionIsCalledWithTheNameTheReadmeGives) {
-    const std::string readme = readText(sourceDir() / "README.md");
+// What the main function is called with, as the running page says: with
+// plain script files `main1` itself, with a bundle the name the bundle gives
+// its main script ("system/main" for a game the publishing tool published).
+TEST(ProcessExit, TheMainFunctionIsCalledWithTheNameTheRunningPageGives) {
+    const std::string readme = readText(sourceDir() / "docs/running.md");
     const size_t start = readme.find("- The script tree:");
     ASSERT_NE(start, std::string::npos);
     const std::string paragraph =

@@ -300,7 +300,7 @@ TEST(ProcessFirstGame, TheManualsLayoutFitsTheDesignIntoTheStageAndPlacesItsWind
 // 768, shown at 0.625), so the design's scale over it (1.6) undoes the
 // stage's, and the design's corner pixels are the window's corner pixels.
 TEST(ProcessFirstGame, TheManualsLayoutDrawsAWindowSizedDesignAtScaleOneOnALargerScreen) {
-    test_support::VirtualX x("1280x720x24");
+    test_support::VirtualX x({"1280x720x24"});
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     WorkFolder work;
     ASSERT_NO_FATAL_FAILURE(publishPageVariant(work, "layout", {"system/main.lua"}));

@@ -103,7 +103,7 @@ TEST(ProcessInstance, SecondInstanceIsRefusedAfterTheDataFolderWentAway) {
         EXPECT_EQ(countLines(ended.out, "first ends"), 1) << ended.out;
         // The first refuses what it cannot store, in the words of the page.
         EXPECT_EQ(countLines(ended.out, "first booked after the change: false"), 1) << ended.out;
-        const std::string quote = pageQuote("operator.md", "| data folder |", "error: save error");
+        const std::string quote = pageQuote("operator.md", "| data folder, removed or its disk gone while the terminal runs |", "error: save error");
         int named = 0;
         for (const std::string& line : lines(ended.out))
             named += lineMatchesQuote(line, quote) ? 1 : 0;

@@ -31,11 +31,19 @@ void writeServedConfiguration(const WorkFolder& served) {
     served.write("config.html", "main1 = '/game/main'\nbuild = 'debug'\n");
 }
 
+// Replaces every `from` in `text` with `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // The message page as the operator's page makes it: a game folder of its
-// own, with the page's configuration and main script, published, whose
-// configuration becomes local_message.html beside the bundle and its item
-// files. Its first script watches the pictures the page asks for and says
-// when one has arrived, read from the working folder.
+// own, with the page's configuration and main script, published and copied
+// into the working folder by the page's own commands (only the folders and
+// the tool's place are this test's). Its first script watches the pictures
+// the page asks for and says when one has arrived, read from the working
+// folder.
 void writeMessagePage(const WorkFolder& terminal) {
     WorkFolder work;
     work.write("message/config.html", test_support::manualBlock("operator.md", "operator-message-page"));
@@ -58,11 +66,16 @@ void writeMessagePage(const WorkFolder& terminal) {
     fs::create_directories(work.path() / "message/art");
     fs::copy_file(game / "art/ship.png", work.path() / "message/art/closed.png");
     fs::copy(game / "fonts", work.path() / "message/fonts");
+    std::string commands = test_support::manualBlock("operator.md", "operator-message-publish");
+    commands = replaced(commands, "make_game_bundle ", programPath("../tools/make_game_bundle").string() + " ");
+    commands = replaced(commands, "~/message_page", (work.path() / "message").string());
+    commands = replaced(commands, "/srv/message_page", (work.path() / "published").string());
+    commands = replaced(commands, "/srv/terminal", terminal.path().string());
     const ProcessResult published =
-        run(work, {"message", "published"}, std::chrono::seconds(60), "../tools/make_game_bundle");
-    ASSERT_EQ(published.exitCode, 0) << published.err;
-    terminal.copyFrom(work.path() / "published");
-    fs::rename(terminal.path() / "config.html", terminal.path() / "local_message.html");
+        run(work, {"-e", "-c", commands}, std::chrono::seconds(60), "/bin/sh");
+    ASSERT_EQ(published.exitCode, 0) << commands << published.out << published.err;
+    ASSERT_TRUE(terminal.exists("local_message.html")) << commands;
+    ASSERT_FALSE(terminal.exists("config.html")) << commands;
 }
 
 // Waits until the terminal's output holds `count` lines with the text.
@@ -102,6 +115,8 @@ TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
         ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
         if (page) {
             ASSERT_TRUE(child.waitForOutput("message page: picture 64.0 wide")) << terminal.read("run.out");
+            // The page's line is drawn whole in the page's letters.
+            EXPECT_EQ(countLines(terminal.read("run.out"), "has no glyph for"), 0) << terminal.read("run.out");
             EXPECT_EQ(countLines(terminal.read("run.out"), "message page: warning 1: the configuration " + base +
                                                                "config.html is not downloaded: connection refused"),
                       1);

@@ -245,8 +245,8 @@ TEST_F(ResourceRows, ANameTheBundleLacksLogsTheNameLookedForAndRaisesItAfterTheC
 // atlas of the bundle, with the pictures both have under it.
 TEST_F(ResourceRows, AnAtlasIsNamedByItsPictures) {
     const std::string row = apiRow("oxy.ResAnim");
-    const std::string logQuote = asQuote(pageQuote("lua-api.md", "| `oxy.ResAnim` |", "atlas '"));
-    const std::string errorQuote = asQuote(pageQuote("lua-api.md", "| `oxy.ResAnim` |", "no atlas of the bundle"));
+    const std::string logQuote = asQuote(pageQuote("lua-api.md", "**When `oxy.ResAnim(desc)` finds no atlas.**", "atlas '"));
+    const std::string errorQuote = asQuote(pageQuote("lua-api.md", "**When `oxy.ResAnim(desc)` finds no atlas.**", "no atlas of the bundle"));
     // The page's atlas is 1 'art/ship.png', 2 'art/bet.png': the first id
     // that differs from it, once, and none of the pictures besides.
     const struct {

@@ -253,3 +253,71 @@ TEST(ProcessSupervisor, TwoUpdatesInARowStayInsideTheSupervisedProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A section of a page as written, for this test's folder: the page's
+// program path is the build's, its folder and output file the test's, and
+// neither a user to switch to nor the page's environment (the test's own,
+// which supervisord passes on, holds HOME and the data folder).
+std::string pageSectionFor(const std::string& page, const std::string& block, const fs::path& program,
+                           const WorkFolder& folder, const std::string& name, const std::string& extra) {
+    std::string text;
+    for (std::string line : lines(test_support::manualBlock(page, block))) {
+        const std::string key = line.substr(0, line.find('='));
+        if (key == "user" || key == "environment")
+            continue;
+        if (key == "directory")
+            line = "directory=" + folder.path().string();
+        else if (key == "stdout_logfile")
+            line = "stdout_logfile=" + (folder.path() / (name + ".log")).string();
+        else if (key == "command")
+            line = "command=" + program.string() + line.substr(line.find(' ')) + extra;
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The top screen's page section as written beside the game's: supervisord
+// starts it as a top screen (not as a second game, which the single-instance
+// lock would refuse until FATAL), it finds the game and runs on.
+TEST(ProcessSupervisor, ThePagesTopScreenSectionStartsATopScreenBesideTheGame) {
+    ASSERT_TRUE(fs::exists(kSupervisord)) << "Debian's supervisor is not installed (scripts/packages.txt)";
+    const std::string section = test_support::manualBlock("top_screen.md", "top-screen-supervisord");
+    ASSERT_NE(section.find("/opt/quva/quva "), std::string::npos) << section;
+    WorkFolder folder;
+    const fs::path program = installProgram(folder, "terminal");
+    // The game in the folder, the top screen in a folder of its own.
+    folder.write("config.html", "main1 = '/game/main'\nbuild = build or 'debug'\n");
+    folder.write("system/init.lua", "\n");
+    folder.write("system/init_debug.lua", "\n");
+    folder.write("system/main.lua", test_support::manualBlock("top_screen.md", "top-screen-game"));
+    folder.write("top/config-2.html", "main1 = '/game/main'\nbuild = build or 'debug'\n");
+    folder.write("top/system/init.lua", "\n");
+    folder.write("top/system/init_debug.lua", "\n");
+    folder.write("top/system/main.lua", test_support::manualBlock("top_screen.md", "top-screen-main"));
+    const std::string port = " top_port=" + std::to_string(freePort());
+    std::string topSection = pageSectionFor("top_screen.md", "top-screen-supervisord", program, folder, "top_screen", port);
+    const std::string topFolder = "directory=" + (folder.path() / "top").string();
+    topSection.replace(topSection.find("directory="), topSection.find('\n', topSection.find("directory=")) -
+                                                            topSection.find("directory="),
+                       topFolder);
+    const Supervisor supervisor(folder, pageSectionFor("operator.md", "operator-supervisord", program, folder,
+                                                       "terminal", port) +
+                                            topSection);
+    const auto top = [&] { return folder.read("top_screen.log"); };
+
+    ASSERT_TRUE(waitUntil([&] { return top().find("top screen: the game's credit is 0") != std::string::npos; }))
+        << supervisor.log() << top() << folder.read("terminal.log");
+    EXPECT_EQ(countLines(top(), "is the game's: a top screen's process (top_screen_server 'top')"), 1) << top();
+    EXPECT_EQ(countLines(top(), "The application is already running"), 0) << top();
+    EXPECT_TRUE(supervisor.waitForLog("success: top_screen entered RUNNING state")) << supervisor.log();
+    EXPECT_TRUE(supervisor.waitForState("terminal", "RUNNING")) << supervisor.log();
+    EXPECT_EQ(countLines(supervisor.log(), "spawned: 'top_screen'"), 1) << supervisor.log();
+
+    ASSERT_EQ(supervisor.control({"stop", "top_screen", "terminal"}).exitCode, 0) << supervisor.log();
+    EXPECT_EQ(countLines(supervisor.log(), "stopped: top_screen (exit status 0)"), 1) << supervisor.log();
+    EXPECT_EQ(countLines(supervisor.log(), "stopped: terminal (exit status 0)"), 1) << supervisor.log();
+}
+
+}  // namespace

@@ -69,4 +69,51 @@ TEST(PublishedSecondVersion, ATerminalThatKeptTheFirstDrawsTheSecond) {
     EXPECT_EQ(drawnPixel(terminal, "second"), "0 255 0");
 }
 
+// A version published while the terminal runs is taken at the next switch,
+// not only at the next start: the switch back to `config` downloads the
+// configuration again, and with it the new bundle. The number handed over
+// comes back by value, 1530 as a float.
+void writeSwitchingVersion(const WorkFolder& work, const std::string& main1, const std::string& version) {
+    work.write("game/config.html", "main1 = \"" + main1 + "\"\nbuild = \"\"\n");
+    work.write("game/bonus.html", "main1 = \"" + main1 + "\"\nbuild = \"\"\n");
+    work.write("game/system/init.lua", "\n");
+    work.write("game/system/main.lua",
+               "return function()\n"
+               "    local par = oxy.getParameter('scriptPar')\n"
+               "    local data = par and par ~= '' and oxy.utils.serialFromStr(par) or {}\n"
+               "    if oxy.getParameter('current_config') == 'bonus' then\n"
+               "        oxy.log('bonus of version " + version + "')\n"
+               "        oxy.getAppEvents():addOnUpdate(function()\n"
+               "            if io.open('back') then oxy.Run('config')({ win = data.win }) end\n"
+               "        end)\n"
+               "    elseif data.win then\n"
+               "        oxy.log('base game of version " + version + ", back with ', data.win, ' (', math.type(data.win), ')')\n"
+               "    else\n"
+               "        oxy.Run('bonus')({ win = 1530 })\n"
+               "    end\n"
+               "end\n");
+}
+
+TEST(PublishedSecondVersion, ASwitchBackTakesAVersionPublishedMeanwhile) {
+    WorkFolder work, terminal;
+    writeSwitchingVersion(work, "000000000000b0c0", "A");
+    ASSERT_EQ(run(work, {"game", "served"}, std::chrono::seconds(60), kGameBundleTool).exitCode, 0);
+    const uint16_t port = freePort();
+    http_test::LoopbackServer server((work.path() / "served").string(), port);
+    ASSERT_TRUE(server.started());
+    terminal.write("config.local", "data_location = 'http://127.0.0.1:" + std::to_string(port) +
+                                       "/files/'\nallow_plain_http = true\n");
+    Child child(terminal, {});
+    ASSERT_TRUE(child.waitForOutput("bonus of version A")) << terminal.read("run.out");
+    writeSwitchingVersion(work, "000000000000b0c1", "B");
+    const ProcessResult second = run(work, {"game", "served"}, std::chrono::seconds(60), kGameBundleTool);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    terminal.write("back", "");
+    const bool back = child.waitForOutput("base game of version ");
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    ASSERT_TRUE(back) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "base game of version B, back with 1530.0 (float)"), 1) << r.out;
+}
+
 }  // namespace

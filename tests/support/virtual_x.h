@@ -1,28 +1,39 @@
 #pragma once
 // An X server of a test's own: Xvfb on a display number it finds free
-// itself (-displayfd), until killed or the end of the object.
+// itself (-displayfd), until killed or the end of the object; of one screen,
+// or of the screens given ("640x480x24", "800x600x24": ":N.0" and ":N.1"),
+// with the server's options after them ("+xinerama").
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
 class VirtualX {
 public:
-    // `screen` is Xvfb's "<width>x<height>x<depth>".
-    explicit VirtualX(const char* screen = "640x480x24") {
+    explicit VirtualX(const std::vector<std::string>& screens = {"640x480x24"},
+                      const std::vector<std::string>& options = {}) {
         int fds[2];
         if (pipe(fds) != 0)
             return;
         const std::string fd = std::to_string(fds[1]);
+        // Made before the fork: the child only closes and executes.
+        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
+        for (size_t i = 0; i < screens.size(); ++i)
+            args.insert(args.end(), {"-screen", std::to_string(i), screens[i]});
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         _pid = fork();
         if (_pid == 0) {
             close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         close(fds[1]);

@@ -49,7 +49,13 @@
 // from its name and its content, so a changed picture or sound is fetched
 // anew by a terminal that kept the earlier one.
 //
-//   make_game_bundle [--local] <game folder> <output folder>
+// With --message-page the game is published as the message page a terminal
+// shows when it has nothing else to run: its "config.html" is published as
+// "local_message.html", the name the terminal reads from its working folder,
+// so that the output folder's files are what goes there (the bundle is read
+// beside its configuration, as --local's is).
+//
+//   make_game_bundle [--local | --message-page] <game folder> <output folder>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -252,7 +258,15 @@ std::string renamingNeeded(const fs::path& output, const std::string& name,
            "for a terminal that reads this folder itself";
 }
 
-int publish(const fs::path& source, const fs::path& output, bool local) {
+// How a game is published: for a server, for a terminal that reads the
+// output folder itself, or as a terminal's message page.
+enum class Kind { Served, Local, MessagePage };
+
+// The configuration the terminal reads as its message page.
+constexpr const char* kMessagePageConfiguration = "local_message.html";
+
+int publish(const fs::path& source, const fs::path& output, Kind kind) {
+    const bool local = kind != Kind::Served;
     bundle_writer::checkOutputFolder(source, output);
     GameFolder folder(source);
     const std::vector<std::string>& hidden = folder.hiddenLeftOut();
@@ -307,6 +321,10 @@ int publish(const fs::path& source, const fs::path& output, bool local) {
     try {
         std::vector<bundle_writer::PublishedFile> files =
             bundle_writer::publicationFiles(folder.bundle, source, name, key, besideTheBundle(folder));
+        if (kind == Kind::MessagePage)
+            for (bundle_writer::PublishedFile& file : files)
+                if (file.name == "config.html")
+                    file.name = kMessagePageConfiguration;
         files.push_back(folder.processed.file(folder.bundle, files));
         if (const std::string why = renamingNeeded(output, name, files, local); !why.empty())
             throw std::runtime_error(why);
@@ -323,13 +341,14 @@ int publish(const fs::path& source, const fs::path& output, bool local) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool local = argc == 4 && std::string(argv[1]) == "--local";
-    if (argc != 3 && !local) {
-        std::fprintf(stderr, "usage: %s [--local] <game folder> <output folder>\n", argv[0]);
+    const std::string option = argc == 4 ? argv[1] : "";
+    const Kind kind = option == "--local" ? Kind::Local : option == "--message-page" ? Kind::MessagePage : Kind::Served;
+    if (argc != 3 && kind == Kind::Served) {
+        std::fprintf(stderr, "usage: %s [--local | --message-page] <game folder> <output folder>\n", argv[0]);
         return 2;
     }
     try {
-        return publish(argv[argc - 2], argv[argc - 1], local);
+        return publish(argv[argc - 2], argv[argc - 1], kind);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_game_bundle: %s\n", game_bundle::oneLine(e.what()).c_str());
         return 1;

@@ -126,7 +126,7 @@ TEST_F(ScriptThreadStarts, ThreadsPastTheLimitAreRefusedWithAnErrorThatNamesIt) 
     EXPECT_EQ(ThreadJob::running(), 1);
     // The reference and the operator's page say it as it is said.
     for (const std::string& line : {test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |"),
-                                    test_support::pageLine("operator.md", "| memory (`ulimit -v`) |")})
+                                    test_support::pageLine("operator.md", "| memory: script threads |")})
         EXPECT_NE(line.find("\"script thread /x.lua refused: 32 script threads already run (the limit is 32)\""),
                   std::string::npos)
             << line;

@@ -303,7 +303,7 @@ TEST_F(ScriptThreads, AScriptFailingAtEveryRunWritesItsErrorOnceAndThenCountsIt)
                          "').runs_here\nassert(runs == told or runs == told + 1, runs .. ' runs, ' .. told .. ' told')");
     }
     // The reference says it as it is written.
-    const std::string row = test_support::pageLine("lua-api.md", "| `oxy.os.Thread` |");
+    const std::string row = test_support::pageLine("lua-api.md", "**How a script thread's failure is logged.**");
     for (const char* said : {"\"thread script /x.lua failed (it runs again in 0.5 s): \"",
                              "\"thread script /x.lua failed 119 more times with the same error (it runs again in 0.5 s): \""})
         EXPECT_NE(row.find(said), std::string::npos) << said << "\n" << row;
