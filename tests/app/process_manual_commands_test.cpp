@@ -101,8 +101,10 @@ TEST(ProcessManualCommands, EveryCommandOfTheFirstGamePageAndTheReadmeRunsAsType
         EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.out << r.err;
         EXPECT_FALSE(hasErrorLine(r.out)) << command << "\n" << r.out;
         // A setting the shell mangled ("build=debug" unquoted is Lua's debug
-        // table) is only a warning to the terminal, and a failure here.
-        EXPECT_EQ(countLines(r.out, "warning:"), 0) << command << "\n" << r.out;
+        // table) is only a warning to the terminal, and a failure here. A
+        // loaded machine's disk may be named slow: that is the machine's.
+        EXPECT_EQ(countLines(r.out, "warning:") - countLines(r.out, "warning: slow disk:"), 0)
+            << command << "\n" << r.out;
         // It removes the image and its witness: the next run books into a
         // new memory, refusing nothing.
         if (resets) {
