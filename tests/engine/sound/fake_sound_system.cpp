@@ -46,6 +46,15 @@ std::unique_ptr<engine::Sound> FakeSoundSystem::createSound(std::shared_ptr<cons
                                                             bool) {
     if (!hasDevice)
         return nullptr;
+    ++soundsMade;
+    return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
+}
+
+std::unique_ptr<engine::Sound> FakeSoundSystem::createStreamedSound(
+    std::shared_ptr<const std::vector<uint8_t>> encoded) {
+    if (!hasDevice)
+        return nullptr;
+    ++streamedSoundsMade;
     return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
 }
 

@@ -136,12 +136,16 @@ TEST_F(VorbisDecoding, AFileWhoseConverterCannotBeBuiltIsRefused) {
 }
 
 TEST_F(VorbisDecoding, SoundsBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) {
-    const std::string path = makeSineOgg(dir, "one.ogg", 44100, 2, 1.0, 440);
+    const std::string path = makeSineOgg(dir, "one.ogg", 44100, 2, 20.0, 440);
     engine::DecodeLimits limits;
-    limits.maxOutputBytes = 100000;
+    limits.maxOutputBytes = size_t(3) << 20;
     const DecodedAudio decoded = decode(readFile(path), deviceFormat(), limits);
     EXPECT_EQ(decoded.status, DecodeStatus::TooLong);
     EXPECT_TRUE(decoded.data.empty());
+    // Said as the limit it is, with its value, and the way round it.
+    EXPECT_EQ(decoded.detail,
+              "882000 sample frames at 44100 Hz, over the limit of a sound decoded whole: 786432 sample frames at the "
+              "output's 44100 Hz (3 MB of samples, 17 s); a streamed sound has no such limit");
 
     // A last page that claims an absurd length is refused the same way (the
     // file needs several audio pages, or the claim shifts its start as well).
@@ -150,6 +154,31 @@ TEST_F(VorbisDecoding, SoundsBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) 
     ASSERT_GE(pages.size(), 5u);
     setOggGranule(file, pages.back(), int64_t(1) << 50);
     EXPECT_EQ(decode(file, deviceFormat()).status, DecodeStatus::TooLong);
+}
+
+TEST_F(VorbisDecoding, TheCheckOfEverySampleKeepsNoneAndHasOnlyAStreamsBound) {
+    const std::vector<uint8_t> file = readFile(makeSineOgg(dir, "long.ogg", 44100, 2, 6.0, 440));
+    const DecodedAudio whole = decode(file, deviceFormat());
+    ASSERT_EQ(whole.status, DecodeStatus::Decoded);
+    // Over the whole decode's limit (as a long sound is), not over a stream's.
+    engine::DecodeLimits small;
+    small.maxOutputBytes = whole.data.size() / 2;
+    EXPECT_EQ(decode(file, deviceFormat(), small).status, DecodeStatus::TooLong);
+    const DecodedAudio checked = engine::checkVorbis(file.data(), file.size(), deviceFormat());
+    EXPECT_EQ(checked.status, DecodeStatus::Decoded);
+    EXPECT_EQ(checked.durationMs, whole.durationMs);
+    EXPECT_FALSE(checked.damaged);
+    EXPECT_TRUE(checked.data.empty());
+
+    // A last page claiming years is refused at once, naming the stream's bound.
+    std::vector<uint8_t> absurd = file;
+    setOggGranule(absurd, oggPageOffsets(absurd).back(), int64_t(1) << 50);
+    const DecodedAudio refused = engine::checkVorbis(absurd.data(), absurd.size(), deviceFormat());
+    EXPECT_EQ(refused.status, DecodeStatus::TooLong);
+    EXPECT_NE(refused.detail.find("over the limit of a streamed sound: 3810240000 sample frames at the output's "
+                                  "44100 Hz (14534 MB of samples, 86400 s)"),
+              std::string::npos)
+        << refused.detail;
 }
 
 TEST_F(VorbisDecoding, AFileShorterThanItsAnnouncedLengthEndsInSilence) {

@@ -56,7 +56,7 @@ TEST_F(ResSoundLua, BeforeDeliveryTheLengthIsKnownAndPlayingRaises) {
     check("snd = oxy.ResSound('sfx/long.')\n"
           "assert(snd:getDuration() == " + std::to_string(kLongBundleMs) + ")\n"
           "assert(math.type(snd:getDuration()) == 'integer')");
-    EXPECT_EQ(errorOf("snd:play()"), "no sound resource");
+    EXPECT_EQ(errorOf("snd:play()"), "no sound resource 'sfx/long.ogg': its file has not arrived yet");
     deliver();
     check("local i = snd:play()\n"
           "assert(i:isPlaying() and i:getDuration() == " + std::to_string(kLongMs) + ")");
@@ -75,7 +75,7 @@ TEST_F(ResSoundLua, WithoutASoundSystemEveryPlayRaises) {
     deliver();
     check("snd = oxy.ResSound('sfx/long.')");
     for (int n = 0; n < 2; ++n)
-        EXPECT_EQ(errorOf("snd:play()"), "no sound resource");
+        EXPECT_EQ(errorOf("snd:play()"), "no sound resource 'sfx/long.ogg'");
     system.hasDevice = true;
     check("assert(snd:play():isPlaying())");
 }
