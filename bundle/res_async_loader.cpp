@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "base/config_download.h"
 #include "bundle/cache_writer.h"
 #include "bundle/loader_pictures.h"
 #include "bundle/res_collector.h"
@@ -14,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
+#include "engine/http/transfer_failure_cause.h"
 #include "engine/tasks/task_completion_signal.h"
 
 namespace bundle {
@@ -334,9 +336,13 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
     // A transfer that a cancel ended is no fault of the item.
     if (status != engine::AsyncTask::status_completed && _cancel)
         return Outcome::Stopped;
+    std::string cause;
     if (status == engine::AsyncTask::status_completed) {
         std::vector<uint8_t> bytes;
         fetch.task->swapResponse(bytes);
+        cause = bytes.size() == item.size ? "it does not check"
+                                          : "it does not check: " + std::to_string(bytes.size()) +
+                                                " bytes where the bundle says " + std::to_string(item.size);
         if (bytes.size() == item.size) {
             // Cached as it came, and only once it has passed the check.
             const std::vector<uint8_t> received = bytes;
@@ -351,8 +357,15 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
         ++work.tries;
         return Outcome::Retry;
     }
-    vek::RunState::instance().setWarning(status == engine::AsyncTask::status_failed ? vek::WT_INTERNET : vek::WT_RX_DATA,
-                                         std::string());
+    if (cause.empty())
+        cause = engine::transferFailureCause(fetch.task->getTransferResult(), fetch.task->getHttpStatus(),
+                                             fetch.task->getTransferError());
+    // In the words of a bundle that did not come, naming the item as the
+    // script asked for it where one did.
+    const std::string named = work.source.empty() ? std::string() : " ('" + work.source + "')";
+    vek::RunState::instance().setWarning(
+        status == engine::AsyncTask::status_failed ? vek::WT_INTERNET : vek::WT_RX_DATA,
+        "the item " + base::urlForLog(_baseLocation + cacheName) + named + " is not downloaded: " + cause);
     return Outcome::Failed;
 }
 
@@ -406,10 +419,15 @@ void ResAsyncLoader::runFileThread() {
                 handOver(work, std::move(bytes), path, false);
                 continue;
             }
+            // Each line names the file, and the name a script asked for it by.
+            const std::string asked = work.source.empty() ? std::string() : " (for '" + work.source + "')";
             if (wasRead && bytes.size() != work.item->size)
-                engine::log::messageLine("item load error 2");
+                engine::log::messageLine("item load error 2: '" + path + "'" + asked + " holds " +
+                                         std::to_string(bytes.size()) + " bytes where the bundle says " +
+                                         std::to_string(work.item->size));
             else
-                logPrint("item load error");
+                logPrint("item load error: '" + path + "'" + asked +
+                         (wasRead ? " does not check" : " cannot be read"));
             // The publication holds no other copy. That item alone is left
             // out: the others load, and its block completes without it.
             // The log names where it was looked for; a script asking for it
@@ -527,7 +545,9 @@ void ResAsyncLoader::settle(ResAsyncLoaderItem& ready) {
         if (!ready.decoded)
             item.info->takeData(ready.data);
     } else {
-        logPrint("item load error");
+        logPrint("item load error: '" + ResCollector::instance().getCacheFileName(item) + "'" +
+                 (item.shownName.empty() ? std::string() : " (for '" + item.shownName + "')") +
+                 " has no record of its kind");
     }
     item.loaded = true;
     // Each waiting consumer once, in order. One that throws does not
