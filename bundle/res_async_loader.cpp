@@ -432,7 +432,7 @@ void ResAsyncLoader::runFileThread() {
             // out: the others load, and its block completes without it.
             // The log names where it was looked for; a script asking for it
             // is told the publication's own name of the file.
-            engine::log::error("resource file '" + path + "' is missing or damaged; that item is left out");
+            engine::log::error("resource file '" + path + "'" + asked + " is missing or damaged; that item is left out");
             refuse(work.item, "resource file '" + ResCollector::instance().getCacheFileName(*work.item) +
                                   "' is missing or damaged");
         }
@@ -460,9 +460,13 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
 }
 
 std::string ResAsyncLoader::refusalOf(const CompiledResInfoItem& item) {
-    if (!item.refusal.empty())
-        return item.refusal;
-    return "resource file '" + ResCollector::instance().getCacheFileName(item) + "' is missing or damaged";
+    const std::string why = !item.refusal.empty() ? item.refusal
+                                                  : "resource file '" + ResCollector::instance().getCacheFileName(item) +
+                                                        "' is missing or damaged";
+    // Named as the game's author wrote it, where a script asked for it so.
+    if (item.shownName.empty() || why.find("'" + item.shownName + "'") != std::string::npos)
+        return why;
+    return "'" + item.shownName + "': " + why;
 }
 
 void ResAsyncLoader::pump() {

@@ -75,8 +75,9 @@ void VekResSound::initFromItem(const std::shared_ptr<CompiledResInfoItem>& item,
 
 std::string VekResSound::whyNoSound() const {
     const std::shared_ptr<CompiledResInfoItem> item = _requested.lock();
+    // The refusal itself: the error names the sound already.
     if (item && item->refused)
-        return ResAsyncLoader::refusalOf(*item);
+        return item->refusal.empty() ? std::string("its file is missing or damaged") : item->refusal;
     if (!engine::SoundSystem::instance)
         return "no sound system runs";
     if (item && !item->loaded)
