@@ -449,7 +449,9 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
     if (!item)
         return;
     if (item->refused)
-        throw std::runtime_error(refusalOf(*item));
+        // Named as the game's author wrote it, where a script asked for it so.
+        throw std::runtime_error(item->shownName.empty() ? refusalOf(*item)
+                                                         : "'" + item->shownName + "': " + refusalOf(*item));
     if (item->loaded || vek::RunState::instance().isWarningShown()) {
         if (completion)
             completion(item);
@@ -460,13 +462,9 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
 }
 
 std::string ResAsyncLoader::refusalOf(const CompiledResInfoItem& item) {
-    const std::string why = !item.refusal.empty() ? item.refusal
-                                                  : "resource file '" + ResCollector::instance().getCacheFileName(item) +
-                                                        "' is missing or damaged";
-    // Named as the game's author wrote it, where a script asked for it so.
-    if (item.shownName.empty() || why.find("'" + item.shownName + "'") != std::string::npos)
-        return why;
-    return "'" + item.shownName + "': " + why;
+    if (!item.refusal.empty())
+        return item.refusal;
+    return "resource file '" + ResCollector::instance().getCacheFileName(item) + "' is missing or damaged";
 }
 
 void ResAsyncLoader::pump() {

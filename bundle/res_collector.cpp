@@ -132,7 +132,9 @@ std::shared_ptr<CompiledResInfoItem> ResCollector::findMask(const std::string& n
 std::shared_ptr<CompiledResInfoItem> ResCollector::findFont(const std::string& name) const {
     return shownAs(find(name), name);
 }
-std::shared_ptr<CompiledResInfoItem> ResCollector::findBinary(const std::string& name) const { return find(name); }
+std::shared_ptr<CompiledResInfoItem> ResCollector::findBinary(const std::string& name) const {
+    return shownAs(find(name), name);
+}
 std::shared_ptr<CompiledResInfoItem> ResCollector::findSound(const std::string& name, const std::string& extension) const {
     return shownAs(find(name + extension), name + extension);
 }
