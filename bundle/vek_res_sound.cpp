@@ -7,6 +7,7 @@
 #include "bundle/res_collector.h"
 #include "bundle/script_resources.h"
 #include "engine/res/resources.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system.h"
 
@@ -110,6 +111,8 @@ engine::Sound* VekResSound::getSound() {
     std::shared_ptr<const std::vector<uint8_t>> bytes = record->sharedData();
     if (!bytes || bytes->empty())
         return nullptr;
+    // Its decode's lines name the file as the script asked for it.
+    const engine::sound::SoundNameScope named(_shownName);
     std::unique_ptr<engine::Sound> made =
         isStreaming() ? system->createStreamedSound(std::move(bytes)) : system->createSound(std::move(bytes), true);
     if (!made)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/sound/decode_job.h"
@@ -45,6 +46,8 @@ private:
     DecodeLimits _limits;
     std::shared_ptr<DecodedSamples> _samples;
     std::unique_ptr<VorbisDecoder> _decoder;
+    // The file's name for the lines, as the scope of its making gave it.
+    std::string _note;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/sound/ogg_stream.h"
 #include "engine/sound/sound_decode_worker.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_system_sdl.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ StreamedFileSoundSDL::StreamedFileSoundSDL(std::shared_ptr<const std::vector<uin
         encoded = std::make_shared<const std::vector<uint8_t>>();
     _source->encoded = std::move(encoded);
     _source->target = target;
+    _source->note = sound::soundNameNote();
     // The length, for the fades that instances place by it, from a look at
     // the headers: a few reads, whatever the file's length.
     OggStream probe;

@@ -23,7 +23,7 @@ bool StreamedPlay::open() {
     if (_decoder->open(bytes.data(), bytes.size(), _source->target, streamedLimits(_source->target), refusal))
         return true;
     if (!_source->refusalLogged.exchange(true))
-        sound::logFormattedError(refusal.messageFormat, refusal.detail.c_str());
+        sound::logFormattedError(refusal.messageFormat, (refusal.detail + _source->note).c_str());
     _decoder.reset();
     return false;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/sound/decode_job.h"
@@ -23,6 +24,7 @@ class VorbisDecoder;
 struct StreamedSource {
     std::shared_ptr<const std::vector<uint8_t>> encoded;
     SoundOutputFormat target;
+    std::string note;  // the file's name for the lines (sound_name_scope.h)
     std::atomic<bool> refusalLogged{false};
 };
 

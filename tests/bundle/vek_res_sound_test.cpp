@@ -100,11 +100,13 @@ TEST_F(BundleSoundTest, BeforeDeliveryTheLengthIsKnownAndPlayingFails) {
     EXPECT_TRUE(player.getInstances().empty());
 }
 
-TEST_F(BundleSoundTest, DeliveryDecodesOnceAndReleasesTheItem) {
+TEST_F(BundleSoundTest, TheSoundIsMadeOnceFromTheDeliveredBytesAndReleasesTheItem) {
     auto resource = obtain("sfx/click.");
     bundle::VekResSound* sound = asBundleSound(resource);
     ASSERT_TRUE(loadAllItems());
     ASSERT_NE(sound->getSound(), nullptr);
+    EXPECT_EQ(sound->getSound(), sound->getSound());
+    EXPECT_EQ(system.soundsMade, 1);
     // The fake system's sound lasts as many ms as it got bytes.
     EXPECT_EQ(sound->getSound()->getDuration(), int(std::string("ogg bytes").size()));
     EXPECT_EQ(sound->getItem(), nullptr);
@@ -210,6 +212,7 @@ TEST_F(BundleSoundTest, NothingIsMadeAtDeliveryAndAStreamedSoundIsMadeStreamed) 
         SCOPED_TRACE(c.streaming ? "streaming" : "decoded whole");
         collection = new engine::Resources();
         system.soundsMade = system.streamedSoundsMade = 0;
+        system.madeNames.clear();
         auto resource = obtain("sfx/click.", c.streaming);
         ASSERT_TRUE(loadAllItems());
         // Delivered, never played: no samples are made.
@@ -219,6 +222,8 @@ TEST_F(BundleSoundTest, NothingIsMadeAtDeliveryAndAStreamedSoundIsMadeStreamed) 
         EXPECT_NE(player.play(resource.get()).get(), nullptr);
         EXPECT_EQ(system.soundsMade, c.whole);
         EXPECT_EQ(system.streamedSoundsMade, c.streamed);
+        // Its decode's lines will name it as the script asked for it.
+        EXPECT_EQ(system.madeNames, std::vector<std::string>{" (sound 'sfx/click.ogg')"});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "fake_sound_system.h"
 
 #include "engine/core/engine_time.h"
+#include "engine/sound/sound_name_scope.h"
 
 namespace sound_test {
 
@@ -47,6 +48,7 @@ std::unique_ptr<engine::Sound> FakeSoundSystem::createSound(std::shared_ptr<cons
     if (!hasDevice)
         return nullptr;
     ++soundsMade;
+    madeNames.push_back(engine::sound::soundNameNote());
     return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
 }
 
@@ -55,6 +57,7 @@ std::unique_ptr<engine::Sound> FakeSoundSystem::createStreamedSound(
     if (!hasDevice)
         return nullptr;
     ++streamedSoundsMade;
+    madeNames.push_back(engine::sound::soundNameNote());
     return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
 }
 

@@ -85,6 +85,8 @@ public:
     bool hasDevice = true;  // false: no sounds are made, as without an open device
     int soundsMade = 0;          // decoded whole
     int streamedSoundsMade = 0;  // decoded as they play
+    // The name note (sound_name_scope.h) each sound was made under, in order.
+    std::vector<std::string> madeNames;
     std::vector<std::string> streamNames;
     std::vector<engine::SoundInstance*> streamInstances;
 

@@ -11,6 +11,7 @@
 
 #include "engine/sound/channel_sdl.h"
 #include "engine/sound/sound_sdl.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_system_sdl.h"
 #include "engine/sound/streamed_file_sound_sdl.h"
 #include "tests/support/sound/sound_test_support.h"
@@ -109,7 +110,11 @@ TEST_F(StreamedSound, ALoopingPlayGoesRoundAgainFromTheFirstSample) {
 }
 
 TEST_F(StreamedSound, AFileThatDoesNotDecodeEndsEachPlayAtOnceAndIsToldOnce) {
-    std::unique_ptr<engine::Sound> sound = streamed({'n', 'o', 't', ' ', 'o', 'g', 'g'});
+    std::unique_ptr<engine::Sound> sound;
+    {
+        const engine::sound::SoundNameScope named("sfx/broken.ogg");
+        sound = streamed({'n', 'o', 't', ' ', 'o', 'g', 'g'});
+    }
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->getDuration(), 0);
     StdoutCapture log;
@@ -123,7 +128,9 @@ TEST_F(StreamedSound, AFileThatDoesNotDecodeEndsEachPlayAtOnceAndIsToldOnce) {
         EXPECT_TRUE(pumpUntil(system, [&] { return finished == 1; })) << "round " << round;
     }
     const std::string text = log.text();
+    // Named as it was when made, though the line comes from the decode thread.
     EXPECT_NE(text.find("error: Warning: failed to open ogg vorbis data: "), std::string::npos) << text;
+    EXPECT_NE(text.find(" (sound 'sfx/broken.ogg')\n"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 

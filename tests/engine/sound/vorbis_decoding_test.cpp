@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/sound/ogg_stream.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_sdl.h"
 #include "ogg_pages.h"
 #include "tests/support/sound/sound_test_support.h"
@@ -247,17 +248,28 @@ TEST_F(VorbisDecoding, TruncatedFilesNeverFailHard) {
     }
 }
 
-TEST_F(VorbisDecoding, ASoundThatDoesNotDecodeIsEmptyAndSaysWhy) {
+TEST_F(VorbisDecoding, ASoundThatDoesNotDecodeIsEmptyAndSaysWhyNamingItsFile) {
     offerDeviceFormat();
-    StdoutCapture capture;
-    engine::SoundSDL sound;
-    sound.initFromBytes(std::vector<uint8_t>{1, 2, 3});
-    EXPECT_TRUE(sound.getData().empty());
-    EXPECT_EQ(sound.getDuration(), 0);
-    EXPECT_FALSE(sound.isStream());
-    const std::string text = capture.text();
-    EXPECT_EQ(text.rfind("error: Warning: failed to open ogg vorbis data: ", 0), 0u) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    // Made within a name's scope (as a resource makes its sound), the line
+    // ends with that name; without one, with the decoder's words.
+    for (const std::string name : {"", "sfx/broken.ogg"}) {
+        SCOPED_TRACE(name);
+        StdoutCapture capture;
+        engine::SoundSDL sound;
+        {
+            const engine::sound::SoundNameScope named(name);
+            sound.initFromBytes(std::vector<uint8_t>{1, 2, 3});
+        }
+        EXPECT_TRUE(sound.getData().empty());
+        EXPECT_EQ(sound.getDuration(), 0);
+        EXPECT_FALSE(sound.isStream());
+        const std::string text = capture.text();
+        EXPECT_EQ(text.rfind("error: Warning: failed to open ogg vorbis data: ", 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find(" (sound '") != std::string::npos, !name.empty()) << text;
+        if (!name.empty())
+            EXPECT_NE(text.find(" (sound 'sfx/broken.ogg')\n"), std::string::npos) << text;
+    }
 }
 
 TEST_F(VorbisDecoding, ASoundDecodesIntoTheOfferedDeviceFormat) {
