@@ -129,7 +129,13 @@ int ChannelSDL::getPosition() const {
     Lock lock(_mutex);
     if (_free)
         return 0;
-    return msFromBytes(_stream ? _streamed : _offset);
+    const int ms = msFromBytes(_stream ? _streamed : _offset);
+    // A looping streamed play counts on from round to round; its position
+    // is within the round, as a decoded sound's is.
+    if (_streamedFile && _desc.looped && _desc.sound)
+        if (const int length = _desc.sound->getDuration(); length > 0)
+            return ms % length;
+    return ms;
 }
 
 void ChannelSDL::setVolume(float volume) {

@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +60,9 @@ protected:
     std::unique_ptr<engine::Sound> streamed(const std::vector<uint8_t>& file) {
         return system.createStreamedSound(std::make_shared<const std::vector<uint8_t>>(file));
     }
-    // Plays until the finished hook runs (or, looping, until the channel
-    // has played `untilMs`), then stops: the device's output up to there.
+    // Plays until the finished hook runs (or, looping, until the device has
+    // put out `untilMs` of sound), then stops: the device's output up to
+    // there. A looping play's position stays within its round.
     std::vector<int16_t> play(engine::Sound* sound, bool looped = false, int untilMs = 0) {
         int finished = 0;
         engine::ChannelPlayDesc desc;
@@ -69,7 +72,18 @@ protected:
         desc.hookContext = &finished;
         std::shared_ptr<engine::Channel> channel = system.getFreeChannel();
         channel->play(desc);
-        EXPECT_TRUE(pumpUntil(system, [&] { return looped ? channel->getPosition() >= untilMs : finished == 1; }));
+        std::error_code ignored;
+        // From what the device had put out before (silence), as far as the
+        // file shows it: its writes may lag behind.
+        const uintmax_t untilBytes = std::filesystem::file_size(dir.path("out.raw"), ignored) +
+                                     uintmax_t(untilMs) * engine::soundOutputFormat().bytesPerSecond() / 1000;
+        int latest = 0;
+        EXPECT_TRUE(pumpUntil(system, [&] {
+            latest = std::max(latest, channel->getPosition());
+            return looped ? std::filesystem::file_size(dir.path("out.raw"), ignored) >= untilBytes : finished == 1;
+        }));
+        if (looped)
+            EXPECT_LT(latest, sound->getDuration());
         channel->stop();
         system.release();
         return toSamples(readFile(dir.path("out.raw")));
@@ -102,7 +116,7 @@ TEST_F(StreamedSound, ALoopingPlayGoesRoundAgainFromTheFirstSample) {
     std::unique_ptr<engine::Sound> sound = streamed(file);
     ASSERT_NE(sound, nullptr);
     const std::vector<int16_t> once = streamedSoundingFrames(decodedWhole(file));
-    const std::vector<int16_t> output = streamedSoundingFrames(play(sound.get(), true, 1300));
+    const std::vector<int16_t> output = streamedSoundingFrames(play(sound.get(), true, 2000));
     // Two whole rounds at least, each the file from its first sample.
     ASSERT_GE(output.size(), 2 * once.size());
     EXPECT_TRUE(std::equal(once.begin(), once.end(), output.begin()));
