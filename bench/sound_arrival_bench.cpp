@@ -6,13 +6,22 @@
 // frames and decode_ms (request to the last sample, means of the runs).
 // Beside them, the frame that the delivery made when the main thread
 // decoded the whole file (what it did before the decode thread).
+// BM_MemoryWhileASoundPlays gives, in the same run, what a sound costs in
+// resident memory from before its request to the most while it plays
+// (about 3 s of paced frames): resident_growth_mb, and samples_mb, what its
+// samples take (the whole decode's buffer, or a streamed play's ring).
+// Against the 1-second sound, a 30-minute one streamed (as music is played,
+// oxy.ResSound(path, true)) and a 10-minute one decoded whole.
 // The files are made by the benchmark, once, with sox and oggenc: a sweep
 // on the left and pink noise on the right, so that they code like music.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,6 +36,7 @@
 #include "engine/sound/channel_sdl.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system_sdl.h"
+#include "engine/sound/streamed_file_sound_sdl.h"
 #include "tests/support/sound/sound_test_support.h"
 #include "tools/bundle_writer/bundle_writer.h"
 
@@ -36,7 +46,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFrame = std::chrono::microseconds(16667);
-const int kSeconds[] = {1, 60, 600};
+const int kSeconds[] = {1, 60, 600, 1800};
 
 std::string itemName(int seconds) { return "sound" + std::to_string(seconds) + ".ogg"; }
 
@@ -201,5 +211,100 @@ BENCHMARK(BM_FrameDecodingOnTheMainThread)
     ->Arg(600)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The process's resident memory in MB, from /proc.
+double residentMb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct Cost {
+    double residentGrowthMb = 0;
+    double samplesMb = 0;
+    double longestMs = 0;
+};
+
+// One sound from a fresh bundle, requested, played as soon as it can be,
+// and paced for about 3 s of frames while it plays.
+Cost playFor3s(int seconds, bool streaming) {
+    ArrivalScene& scene = ArrivalScene::instance();
+    auto compiled = std::make_shared<bundle::CompiledScripts>();
+    compiled->read(scene.plainBundle());
+    bundle::ResCollector::instance().setBundle(compiled);
+    engine::spResources collection(new engine::Resources());
+    Cost cost;
+    const double before = residentMb();
+    engine::intrusive_ptr<engine::ResSound> resource =
+        bundle::VekResSound::obtain(*collection, "sound" + std::to_string(seconds) + ".", streaming);
+    bundle::ResAsyncLoader::start([] {});
+    std::shared_ptr<engine::Channel> channel;
+    Clock::time_point next = Clock::now();
+    int playedFrames = 0;
+    double most = before;
+    while (playedFrames < 180) {
+        std::this_thread::sleep_until(next);
+        const Clock::time_point begin = Clock::now();
+        bundle::ResAsyncLoader::pump();
+        engine::Sound* sound = resource->getSound();
+        if (sound && !channel && (channel = scene.system().getFreeChannel())) {
+            engine::ChannelPlayDesc desc;
+            desc.sound = sound;
+            desc.volume = 0.5f;
+            channel->play(desc);
+        }
+        scene.system().update();
+        cost.longestMs = std::max(cost.longestMs, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        if (channel) {
+            ++playedFrames;
+            most = std::max(most, residentMb());
+        }
+        next = std::max(next + kFrame, begin);
+    }
+    if (auto* streamed = dynamic_cast<engine::StreamedFileSoundSDL*>(resource->getSound()))
+        cost.samplesMb = double(streamed->ringBytes()) / (1024.0 * 1024.0);
+    else if (auto* whole = dynamic_cast<engine::SoundSDL*>(resource->getSound()))
+        cost.samplesMb = double(whole->samples().totalBytes()) / (1024.0 * 1024.0);
+    cost.residentGrowthMb = most - before;
+    if (channel)
+        channel->stop();
+    resource = nullptr;
+    collection = nullptr;
+    bundle::ResAsyncLoader::reset();
+    return cost;
+}
+
+void BM_MemoryWhileASoundPlays(benchmark::State& state) {
+    if (!ArrivalScene::instance().ok()) {
+        state.SkipWithError("no sox, oggenc or SDL audio");
+        return;
+    }
+    const int seconds = int(state.range(0));
+    const bool streaming = state.range(1) != 0;
+    Cost most;
+    for (auto _ : state) {
+        const Cost cost = playFor3s(seconds, streaming);
+        most.residentGrowthMb = std::max(most.residentGrowthMb, cost.residentGrowthMb);
+        most.samplesMb = std::max(most.samplesMb, cost.samplesMb);
+        most.longestMs = std::max(most.longestMs, cost.longestMs);
+    }
+    state.counters["resident_growth_mb"] = most.residentGrowthMb;
+    state.counters["samples_mb"] = most.samplesMb;
+    state.counters["longest_frame_ms"] = most.longestMs;
+    state.counters["file_kb"] = double(ArrivalScene::instance().file(seconds).size()) / 1024.0;
+}
+BENCHMARK(BM_MemoryWhileASoundPlays)
+    ->ArgNames({"seconds", "streamed"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1800, 1})
+    ->Args({600, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

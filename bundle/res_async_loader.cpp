@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
+#include "base/config_download.h"
 #include "bundle/cache_writer.h"
 #include "bundle/loader_pictures.h"
 #include "bundle/res_collector.h"
@@ -16,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/fs/file.h"
 #include "engine/http/http_request_task.h"
+#include "engine/http/transfer_failure_cause.h"
 #include "engine/tasks/task_completion_signal.h"
 
 namespace bundle {
@@ -355,9 +357,13 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
     // A transfer that a cancel ended is no fault of the item.
     if (status != engine::AsyncTask::status_completed && _cancel)
         return Outcome::Stopped;
+    std::string cause;
     if (status == engine::AsyncTask::status_completed) {
         std::vector<uint8_t> bytes;
         fetch.task->swapResponse(bytes);
+        cause = bytes.size() == item.size ? "it does not check"
+                                          : "it does not check: " + std::to_string(bytes.size()) +
+                                                " bytes where the bundle says " + std::to_string(item.size);
         if (bytes.size() == item.size) {
             // Cached as it came, and only once it has passed the check.
             const std::vector<uint8_t> received = bytes;
@@ -372,8 +378,15 @@ ResAsyncLoader::Outcome ResAsyncLoader::fetchRemote(Work& work, NetworkFetch& fe
         ++work.tries;
         return Outcome::Retry;
     }
-    vek::RunState::instance().setWarning(status == engine::AsyncTask::status_failed ? vek::WT_INTERNET : vek::WT_RX_DATA,
-                                         std::string());
+    if (cause.empty())
+        cause = engine::transferFailureCause(fetch.task->getTransferResult(), fetch.task->getHttpStatus(),
+                                             fetch.task->getTransferError());
+    // In the words of a bundle that did not come, naming the item as the
+    // script asked for it where one did.
+    const std::string named = work.source.empty() ? std::string() : " ('" + work.source + "')";
+    vek::RunState::instance().setWarning(
+        status == engine::AsyncTask::status_failed ? vek::WT_INTERNET : vek::WT_RX_DATA,
+        "the item " + base::urlForLog(_baseLocation + cacheName) + named + " is not downloaded: " + cause);
     return Outcome::Failed;
 }
 
@@ -428,15 +441,23 @@ void ResAsyncLoader::runFileThread() {
                 handOver(work, std::move(bytes), path, false);
                 continue;
             }
-            if (wasRead && (work.deferred || bytes.size() != work.item->size))
-                engine::log::messageLine("item load error 2");
+            // Each line names the file, and the name a script asked for it by.
+            const std::string asked = work.source.empty() ? std::string() : " (for '" + work.source + "')";
+            const std::string told = std::to_string(work.item->size);
+            if (wasRead && work.deferred)
+                engine::log::messageLine("item load error 2: '" + path + "'" + asked +
+                                         " does not hold the " + told + " bytes the bundle says");
+            else if (wasRead && bytes.size() != work.item->size)
+                engine::log::messageLine("item load error 2: '" + path + "'" + asked + " holds " +
+                                         std::to_string(bytes.size()) + " bytes where the bundle says " + told);
             else
-                logPrint("item load error");
+                logPrint("item load error: '" + path + "'" + asked +
+                         (wasRead ? " does not check" : " cannot be read"));
             // The publication holds no other copy. That item alone is left
             // out: the others load, and its block completes without it.
             // The log names where it was looked for; a script asking for it
             // is told the publication's own name of the file.
-            engine::log::error("resource file '" + path + "' is missing or damaged; that item is left out");
+            engine::log::error("resource file '" + path + "'" + asked + " is missing or damaged; that item is left out");
             refuse(work.item, "resource file '" + ResCollector::instance().getCacheFileName(*work.item) +
                                   "' is missing or damaged");
         }
@@ -453,7 +474,9 @@ void ResAsyncLoader::requestItem(const std::shared_ptr<CompiledResInfoItem>& ite
     if (!item)
         return;
     if (item->refused)
-        throw std::runtime_error(refusalOf(*item));
+        // Named as the game's author wrote it, where a script asked for it so.
+        throw std::runtime_error(item->shownName.empty() ? refusalOf(*item)
+                                                         : "'" + item->shownName + "': " + refusalOf(*item));
     if (item->loaded || vek::RunState::instance().isWarningShown()) {
         if (completion)
             completion(item);
@@ -549,7 +572,9 @@ void ResAsyncLoader::settle(ResAsyncLoaderItem& ready) {
         if (!ready.decoded)
             item.info->takeData(ready.data);
     } else {
-        logPrint("item load error");
+        logPrint("item load error: '" + ResCollector::instance().getCacheFileName(item) + "'" +
+                 (item.shownName.empty() ? std::string() : " (for '" + item.shownName + "')") +
+                 " has no record of its kind");
     }
     item.loaded = true;
     // Each waiting consumer once, in order. One that throws does not

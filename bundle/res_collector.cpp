@@ -111,12 +111,32 @@ std::shared_ptr<CompiledResInfoItem> ResCollector::findImage(const std::string& 
         item->shownName = name;
     return item;
 }
-std::shared_ptr<CompiledResInfoItem> ResCollector::findAtlas(const std::string& name) const { return find(name + ".atlas"); }
-std::shared_ptr<CompiledResInfoItem> ResCollector::findMask(const std::string& name) const { return find(name + ".mask"); }
-std::shared_ptr<CompiledResInfoItem> ResCollector::findFont(const std::string& name) const { return find(name); }
-std::shared_ptr<CompiledResInfoItem> ResCollector::findBinary(const std::string& name) const { return find(name); }
+namespace {
+
+// The first name an item is asked for by names it in the loader's lines
+// and in the errors of those who ask for it later.
+std::shared_ptr<CompiledResInfoItem> shownAs(std::shared_ptr<CompiledResInfoItem> item, const std::string& name) {
+    if (item && item->shownName.empty())
+        item->shownName = name;
+    return item;
+}
+
+}  // namespace
+
+std::shared_ptr<CompiledResInfoItem> ResCollector::findAtlas(const std::string& name) const {
+    return shownAs(find(name + ".atlas"), name + ".atlas");
+}
+std::shared_ptr<CompiledResInfoItem> ResCollector::findMask(const std::string& name) const {
+    return shownAs(find(name + ".mask"), name + ".mask");
+}
+std::shared_ptr<CompiledResInfoItem> ResCollector::findFont(const std::string& name) const {
+    return shownAs(find(name), name);
+}
+std::shared_ptr<CompiledResInfoItem> ResCollector::findBinary(const std::string& name) const {
+    return shownAs(find(name), name);
+}
 std::shared_ptr<CompiledResInfoItem> ResCollector::findSound(const std::string& name, const std::string& extension) const {
-    return find(name + extension);
+    return shownAs(find(name + extension), name + extension);
 }
 std::shared_ptr<CompiledResInfoItem> ResCollector::findVekFont(const std::string& name) const { return find(name); }
 

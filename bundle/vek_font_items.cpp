@@ -44,6 +44,8 @@ engine::VekResFont::PageImage pageImage(CompiledResInfoItem& item) {
         std::vector<uint8_t> bytes;
         if (collector.readCachedFile(item, bytes, engine::ReportError)) {
             page.image = new engine::MemoryTexture();
+            // Named in the decoder's line as the font names its page.
+            page.image->setName(item.shownName.empty() ? page.name : item.shownName);
             page.image->initFromBuffer(bytes, true, engine::TextureFormat::undefined);
         }
     }

@@ -195,6 +195,10 @@ void VekResFontBM::loadPage(Page& page, LoadResourcesContext* context) {
         // draw nothing.
         bundle::ResCollector::instance().readCachedFile(*page.item, bytes, ReportError);
         intrusive_ptr<MemoryTexture> decoded(new MemoryTexture());
+        // A page that does not decode is named in the decoder's line as the
+        // font's description names it.
+        decoded->setName(page.item->shownName.empty() ? bundle::ResCollector::instance().getCacheFileName(*page.item)
+                                                      : page.item->shownName);
         decoded->initFromBuffer(bytes, !_noPremultiply, _textureFormat);
         record->image = decoded;
     }

@@ -7,6 +7,7 @@
 #include "bundle/res_collector.h"
 #include "bundle/script_resources.h"
 #include "engine/res/resources.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system.h"
 
@@ -50,6 +51,8 @@ engine::intrusive_ptr<engine::ResSound> VekResSound::obtain(engine::Resources& c
 
     engine::intrusive_ptr<VekResSound> resource(new VekResSound());
     resource->setName(key);
+    resource->_shownName = lookupName;
+    resource->_requested = item;
     // The completion holds the resource until the item arrives; it may run
     // right here when the item was delivered before.
     ResAsyncLoader::requestItem(item, [resource, streaming](std::shared_ptr<CompiledResInfoItem> delivered) {
@@ -62,12 +65,36 @@ engine::intrusive_ptr<engine::ResSound> VekResSound::obtain(engine::Resources& c
 }
 
 void VekResSound::initFromItem(const std::shared_ptr<CompiledResInfoItem>& item, bool streaming) {
-    _item = item;
-    if (_item)
-        init(ResCollector::instance().getCacheFileName(*_item), streaming);
-    load();
+    // Nothing is decoded here: a sound costs its samples from its first
+    // play on, and a streamed one only a few seconds while it plays.
     if (!_sound)
-        getSound();
+        _item = item;
+    if (item)
+        init(ResCollector::instance().getCacheFileName(*item), streaming);
+    load();
+}
+
+std::string VekResSound::whyNoSound() const {
+    const std::shared_ptr<CompiledResInfoItem> item = _requested.lock();
+    // The refusal itself: the error names the sound already.
+    if (item && item->refused)
+        return item->refusal.empty() ? std::string("its file is missing or damaged") : item->refusal;
+    if (!engine::SoundSystem::instance)
+        return "no sound system runs";
+    if (item && !item->loaded)
+        return "its file has not arrived yet";
+    return {};
+}
+
+bool VekResSound::releaseSamplesIfUnheld() {
+    // The collection's own reference is the only one: no script value and
+    // no playing instance holds the sound. Its bytes stay in the record, so
+    // a later play decodes it again.
+    if (!_sound || getRefCounter() > 1 || !_delivered)
+        return false;
+    _sound.reset();
+    _item = _delivered;
+    return true;
 }
 
 engine::Sound* VekResSound::getSound() {
@@ -84,15 +111,28 @@ engine::Sound* VekResSound::getSound() {
     std::shared_ptr<const std::vector<uint8_t>> bytes = record->sharedData();
     if (!bytes || bytes->empty())
         return nullptr;
-    std::unique_ptr<engine::Sound> made = system->createSound(std::move(bytes), true);
+    // Its decode's lines name the file as the script asked for it.
+    const engine::sound::SoundNameScope named(_shownName);
+    std::unique_ptr<engine::Sound> made =
+        isStreaming() ? system->createStreamedSound(std::move(bytes)) : system->createSound(std::move(bytes), true);
     if (!made)
         return nullptr;
     _sound = std::move(made);
     if (auto* decoded = dynamic_cast<engine::SoundSDL*>(_sound.get()))
         decoded->setOwner(this);
-    // The bytes stay in the record (shared) for the script worlds that come later.
-    _item.reset();
+    // The bytes stay in the record (shared) for the script worlds that come
+    // later, and for this one should the samples be let go.
+    _delivered = std::move(_item);
     return _sound.get();
+}
+
+void releaseUnheldSounds(engine::Resources& collection) {
+    // Kept under their one name only (no short name), so the map's is the
+    // collection's one reference.
+    for (const auto& [name, resource] : collection.getNameMap())
+        if (resource->getRefCounter() == 1)
+            if (auto* sound = dynamic_cast<VekResSound*>(resource.get()))
+                sound->releaseSamplesIfUnheld();
 }
 
 }  // namespace bundle

@@ -1,10 +1,12 @@
 #pragma once
 // A sound whose encoded Ogg Vorbis file is an item of the compiled bundle,
-// delivered by the asynchronous loader. The sound is decoded whole, once,
-// on the sound system's decode thread, from when the bytes arrive or from
-// the first play after they have arrived; the bytes stay in the item's
-// record, shared with the decode, so that a later script world decodes
-// again without loading anything.
+// delivered by the asynchronous loader. Nothing is decoded when the bytes
+// arrive: at its first play the sound is decoded whole on the sound
+// system's decode thread, or, made streaming, decoded as each play goes,
+// keeping a few seconds of samples whatever its length. Once no script
+// holds it and nothing plays it, its samples are let go; the bytes stay in
+// the item's record, shared with the decodes, so that a later play (or
+// script world) decodes again without loading anything.
 //
 // Within one resource collection there is one such resource per item, kept
 // under the item's cache file name. Main thread only.
@@ -46,8 +48,7 @@ public:
     engine::Sound* getSound() override;
 
     // The loader's completion: keeps the item, sets the engine's path and
-    // streaming flag (recorded only: every sound here is decoded whole),
-    // counts a load and decodes when it can.
+    // streaming flag and counts a load; the decode waits for the first play.
     void initFromItem(const std::shared_ptr<CompiledResInfoItem>& item, bool streaming);
 
     // The bundle's length of the sound in ms; -1 when the bundle gives none.
@@ -57,8 +58,17 @@ public:
     const engine::PlayOptions& getOptions() const { return _options; }
     void setOptions(const engine::PlayOptions& options) { _options = options; }
 
-    // The bundle item while the sound is not decoded; null once it is.
+    // The bundle item while the sound is not made; null while it is.
     const std::shared_ptr<CompiledResInfoItem>& getItem() const { return _item; }
+
+    // The name the script asked for it by ("sfx/click.ogg"), and why no
+    // sound can be made now: the file refused, not arrived, no sound system.
+    std::string shownName() const override { return _shownName; }
+    std::string whyNoSound() const override;
+
+    // Lets the sound (and its samples) go when the collection's reference is
+    // the last one; true when it did. The next play makes it again.
+    bool releaseSamplesIfUnheld();
 
 private:
     // The item's sound record, made empty (no length known) when the item
@@ -67,8 +77,18 @@ private:
 
     std::unique_ptr<engine::Sound> _sound;
     std::shared_ptr<CompiledResInfoItem> _item;
+    // The delivered item while the sound is made: its record keeps the bytes.
+    std::shared_ptr<CompiledResInfoItem> _delivered;
+    // The item asked for, to tell why it has not come (not kept alive here:
+    // the loader's completion holds this resource until it comes).
+    std::weak_ptr<CompiledResInfoItem> _requested;
+    std::string _shownName;
     int32_t _duration = -1;
     engine::PlayOptions _options;
 };
+
+// Per frame, main thread: the samples of every sound of the collection that
+// no script holds any more are let go.
+void releaseUnheldSounds(engine::Resources& collection);
 
 }  // namespace bundle

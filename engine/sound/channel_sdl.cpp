@@ -6,9 +6,12 @@
 #include <climits>
 
 #include "engine/sound/decoded_samples.h"
+#include "engine/sound/master_limiter.h"
+#include "engine/sound/sample_ring.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/stream_sound_sdl.h"
+#include "engine/sound/streamed_file_sound_sdl.h"
 
 namespace engine {
 namespace {
@@ -42,7 +45,16 @@ ChannelSDL::ChannelSDL(SoundSystemSDL* owner, int index, uint32_t deviceId)
 ChannelSDL::~ChannelSDL() = default;
 
 void ChannelSDL::play(const ChannelPlayDesc& desc) {
+    // A streamed file's play gets its ring (and its refill) before the lock:
+    // the callback never waits for the allocation.
+    std::shared_ptr<SampleRing> ring;
+    auto* streamed = dynamic_cast<StreamedFileSoundSDL*>(desc.sound);
+    if (streamed)
+        ring = streamed->startPlay(desc.looped);
     Lock lock(_mutex);
+    dropRing();
+    _ring = std::move(ring);
+    _streamedFile = streamed != nullptr;
     _desc = desc;
     ++_playSerial;
     _decoded = dynamic_cast<const SoundSDL*>(desc.sound);
@@ -84,6 +96,13 @@ void ChannelSDL::becomeFree() {
     _desc.sound = nullptr;
     _decoded = nullptr;
     _stream = nullptr;
+    dropRing();
+}
+
+void ChannelSDL::dropRing() {
+    if (_ring)
+        _ring->cancel();
+    _ring.reset();
 }
 
 Sound* ChannelSDL::getSound() const {
@@ -110,7 +129,13 @@ int ChannelSDL::getPosition() const {
     Lock lock(_mutex);
     if (_free)
         return 0;
-    return msFromBytes(_stream ? _streamed : _offset);
+    const int ms = msFromBytes(_stream ? _streamed : _offset);
+    // A looping streamed play counts on from round to round; its position
+    // is within the round, as a decoded sound's is.
+    if (_streamedFile && _desc.looped && _desc.sound)
+        if (const int length = _desc.sound->getDuration(); length > 0)
+            return ms % length;
+    return ms;
 }
 
 void ChannelSDL::setVolume(float volume) {
@@ -145,7 +170,12 @@ bool ChannelSDL::isPaused() const {
 
 void ChannelSDL::mixBytes(uint8_t* out, const uint8_t* source, size_t count, int volume,
                           const ChannelMixContext& context) {
-    if (!context.muted && source && count != 0)
+    if (context.muted || !source || count == 0)
+        return;
+    if (context.sum)
+        masterAdd(context.sum + size_t(out - context.buffer) / context.sampleBytes, source, count, context.format,
+                  volume);
+    else
         SDL_MixAudioFormat(out, source, context.format, Uint32(count), volume);
 }
 
@@ -161,6 +191,11 @@ void ChannelSDL::mix(uint8_t* buffer, size_t length, const ChannelMixContext& co
         const size_t count = std::min(scratch.size(), length);
         mixBytes(buffer, scratch.data(), count, volume, context);
         _streamed += count;
+        return;
+    }
+
+    if (_streamedFile) {
+        mixRing(buffer, length, context);
         return;
     }
 
@@ -201,6 +236,21 @@ void ChannelSDL::mix(uint8_t* buffer, size_t length, const ChannelMixContext& co
         if (need == 0)
             return;
     }
+}
+
+void ChannelSDL::mixRing(uint8_t* buffer, size_t length, const ChannelMixContext& context) {
+    // No ring (its memory could not be had): the play ends as a sound of nothing.
+    if (!_ring || _ring->isDrained()) {
+        raiseFinished();
+        return;
+    }
+    // What the refill has not made yet is silence; the play goes on from
+    // there at the next callback, as a decode under way does.
+    std::vector<uint8_t>& scratch = *context.scratch;
+    scratch.resize(length);
+    const size_t count = _ring->read(scratch.data(), length);
+    mixBytes(buffer, scratch.data(), count, mixVolumeByte(_desc.volume, context.commonVolume, false), context);
+    _offset += count;
 }
 
 void ChannelSDL::raiseFinished() {

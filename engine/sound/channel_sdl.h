@@ -6,6 +6,7 @@
 // thread, by the system's update.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace engine {
 
+class SampleRing;
 class SoundSDL;
 class SoundSystemSDL;
 class StreamSoundSDL;
@@ -24,6 +26,11 @@ struct ChannelMixContext {
     float commonVolume = 1.0f;  // the system's volume; decoded sounds only
     bool muted = false;         // advance, but add nothing to the buffer
     std::vector<uint8_t>* scratch = nullptr;  // receives a stream's pull
+    // The master's sums (master_limiter.h), one per sample of the buffer
+    // that starts at `buffer`; null where SDL's saturating add mixes.
+    float* sum = nullptr;
+    const uint8_t* buffer = nullptr;
+    size_t sampleBytes = 0;
 };
 
 // SDL's mixing volume (0..128) for a channel volume and the common volume,
@@ -67,6 +74,9 @@ public:
 private:
     void raiseFinished();
     void mixBytes(uint8_t* out, const uint8_t* source, size_t count, int volume, const ChannelMixContext& context);
+    void mixRing(uint8_t* buffer, size_t length, const ChannelMixContext& context);
+    // Cancels the refill of a streamed file's play and lets its ring go.
+    void dropRing();
     void becomeFree();
 
     SoundSystemSDL* _owner;
@@ -74,7 +84,9 @@ private:
     uint32_t _deviceId;
     ChannelPlayDesc _desc;
     const SoundSDL* _decoded = nullptr;  // the sound as the SDL system made it
-    StreamSoundSDL* _stream = nullptr;   // set when it is a streamed sound
+    StreamSoundSDL* _stream = nullptr;   // set when it is a pushed stream
+    std::shared_ptr<SampleRing> _ring;   // a streamed file's play: its next seconds
+    bool _streamedFile = false;
     size_t _offset = 0;     // next decoded byte to mix
     uint64_t _streamed = 0; // bytes pulled from a stream so far
     uint32_t _playSerial = 0;  // counts plays, so that delivery can tell a new play from the ended one

@@ -6,6 +6,7 @@
 #include "engine/core/path.h"
 #include "engine/fs/file.h"
 #include "engine/res/resources.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_sdl.h"
 #include "engine/sound/sound_system.h"
 
@@ -32,6 +33,7 @@ Sound* ResSound::getSound() {
     SoundSystem* system = SoundSystem::instance;
     if (!system)
         return nullptr;
+    const sound::SoundNameScope named(_path);
     if (_streaming) {
         _sound = system->createStreamSound(_path);
     } else {

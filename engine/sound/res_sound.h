@@ -29,6 +29,12 @@ public:
     virtual Sound* getSound();
 
     const std::string& getPath() const { return _path; }
+    // The sound as its author wrote its path, for the lines and errors
+    // about it: the description's path here.
+    virtual std::string shownName() const { return _path.empty() ? getName() : _path; }
+    // Why getSound() gives nothing now, for the error of a play; empty when
+    // nothing more is known.
+    virtual std::string whyNoSound() const { return {}; }
     bool isStreaming() const { return _streaming; }
 
     // Registers / removes the element type "sound" in the resource type registry.

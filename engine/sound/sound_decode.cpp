@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/sound/sound_log.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/vorbis_decoder.h"
 
 namespace engine {
@@ -14,11 +15,17 @@ SoundDecode::SoundDecode(std::shared_ptr<const std::vector<uint8_t>> encoded, co
       _size(_shared->size()),
       _target(target),
       _limits(limits),
-      _samples(std::move(samples)) {}
+      _samples(std::move(samples)),
+      _note(sound::soundNameNote()) {}
 
 SoundDecode::SoundDecode(const uint8_t* data, size_t size, const SoundOutputFormat& target,
                          const DecodeLimits& limits, std::shared_ptr<DecodedSamples> samples)
-    : _data(data), _size(size), _target(target), _limits(limits), _samples(std::move(samples)) {}
+    : _data(data),
+      _size(size),
+      _target(target),
+      _limits(limits),
+      _samples(std::move(samples)),
+      _note(sound::soundNameNote()) {}
 
 SoundDecode::~SoundDecode() = default;
 
@@ -26,12 +33,12 @@ bool SoundDecode::open() {
     _decoder = std::make_unique<VorbisDecoder>();
     DecodedAudio refusal;
     if (!_decoder->open(_data, _size, _target, _limits, refusal)) {
-        sound::logFormattedError(refusal.messageFormat, refusal.detail.c_str());
+        sound::logFormattedError(refusal.messageFormat, (refusal.detail + _note).c_str());
         return false;
     }
     if (!_samples->begin(_decoder->outputBytes(), _decoder->durationMs())) {
         sound::logFormattedError("Warning: sound too long to decode: %s\n",
-                                 (std::to_string(_decoder->outputBytes()) + " bytes of samples").c_str());
+                                 (std::to_string(_decoder->outputBytes()) + " bytes of samples" + _note).c_str());
         return false;
     }
     return true;

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/sound/decode_job.h"
 #include "engine/sound/decoded_samples.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/vorbis_decoding.h"
@@ -16,7 +18,7 @@ namespace engine {
 
 class VorbisDecoder;
 
-class SoundDecode {
+class SoundDecode : public DecodeJob {
 public:
     // Over bytes that it shares.
     SoundDecode(std::shared_ptr<const std::vector<uint8_t>> encoded, const SoundOutputFormat& target,
@@ -24,15 +26,15 @@ public:
     // Over the caller's bytes, which must outlive it.
     SoundDecode(const uint8_t* data, size_t size, const SoundOutputFormat& target, const DecodeLimits& limits,
                 std::shared_ptr<DecodedSamples> samples);
-    ~SoundDecode();
+    ~SoundDecode() override;
     SoundDecode(const SoundDecode&) = delete;
     SoundDecode& operator=(const SoundDecode&) = delete;
 
     // False once the decode has ended (done, refused or given up).
-    bool step();
+    bool step() override;
     void runToEnd();
     // Ends a decode that will not go on, keeping what it published.
-    void abandon();
+    void abandon() override;
 
 private:
     bool open();
@@ -44,6 +46,8 @@ private:
     DecodeLimits _limits;
     std::shared_ptr<DecodedSamples> _samples;
     std::unique_ptr<VorbisDecoder> _decoder;
+    // The file's name for the lines, as the scope of its making gave it.
+    std::string _note;
 };
 
 }  // namespace engine

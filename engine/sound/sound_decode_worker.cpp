@@ -1,10 +1,19 @@
 #include "engine/sound/sound_decode_worker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "engine/sound/sound_log.h"
 
 namespace engine {
+namespace {
+
+// How often a thread whose jobs all wait for room looks again: a small
+// part of the seconds a streamed play keeps ready.
+constexpr std::chrono::milliseconds kRoomPoll{10};
+
+}  // namespace
 
 SoundDecodeWorker::~SoundDecodeWorker() {
     stop();
@@ -35,7 +44,7 @@ void SoundDecodeWorker::join() {
     if (_thread.joinable())
         _thread.join();
     // Whatever was not decoded is not going to be: such sounds play as empty.
-    std::deque<std::unique_ptr<SoundDecode>> left;
+    std::deque<std::unique_ptr<DecodeJob>> left;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         left.swap(_jobs);
@@ -55,7 +64,7 @@ size_t SoundDecodeWorker::pending() const {
     return _jobs.size() + _active;
 }
 
-void SoundDecodeWorker::add(std::unique_ptr<SoundDecode> decode) {
+void SoundDecodeWorker::add(std::unique_ptr<DecodeJob> decode) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (!_stopping) {
@@ -70,14 +79,25 @@ void SoundDecodeWorker::add(std::unique_ptr<SoundDecode> decode) {
 
 void SoundDecodeWorker::run() {
     for (;;) {
-        std::unique_ptr<SoundDecode> job;
+        std::unique_ptr<DecodeJob> job;
         {
             std::unique_lock<std::mutex> lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-            if (_stopping)
-                return;
-            job = std::move(_jobs.front());
-            _jobs.pop_front();
+            for (;;) {
+                if (_stopping)
+                    return;
+                // The first in line that has work; the others keep their places.
+                const auto ready =
+                    std::find_if(_jobs.begin(), _jobs.end(), [](const auto& queued) { return queued->canStep(); });
+                if (ready != _jobs.end()) {
+                    job = std::move(*ready);
+                    _jobs.erase(ready);
+                    break;
+                }
+                if (_jobs.empty())
+                    _wake.wait(lock);
+                else
+                    _wake.wait_for(lock, kRoomPoll);
+            }
             ++_active;
         }
         const bool more = job->step();

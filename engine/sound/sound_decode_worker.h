@@ -4,7 +4,9 @@
 // decoded take turns, one step (about a third of a second of sound) each,
 // so that a short sound asked for during a long one's decode is ready after
 // a step or two rather than after the whole long one. A sound may play
-// while its decode goes on (decoded_samples.h). A refused file is logged
+// while its decode goes on (decoded_samples.h). The plays of streamed
+// sounds are refilled here too; while every job waits for room the thread
+// sleeps, looking again every few milliseconds. A refused file is logged
 // from here, as it was found.
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/sound/decode_job.h"
 #include "engine/sound/decoded_samples.h"
 #include "engine/sound/sound_decode.h"
 #include "engine/sound/sound_output_format.h"
@@ -39,7 +42,7 @@ public:
 
     // Any thread: queues the decode, which runs once the thread does. A
     // decode added after stop() is abandoned at once, with a line.
-    void add(std::unique_ptr<SoundDecode> decode);
+    void add(std::unique_ptr<DecodeJob> decode);
 
     // The decodes waiting or under way; for tests and diagnostics.
     size_t pending() const;
@@ -49,7 +52,7 @@ private:
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<std::unique_ptr<SoundDecode>> _jobs;
+    std::deque<std::unique_ptr<DecodeJob>> _jobs;
     bool _stopping = false;
     size_t _active = 0;
     std::thread _thread;

@@ -37,11 +37,14 @@ intrusive_ptr<SoundInstance> SoundInstance::build(SoundPlayer* player, ResSound*
     Sound* sound = nullptr;
     if (resource) {
         sound = resource->getSound();
-        if (!sound)
-            throw std::runtime_error("no sound resource");
+        if (!sound) {
+            std::string text = "no sound resource '" + resource->shownName() + "'";
+            const std::string why = resource->whyNoSound();
+            if (!why.empty())
+                text += ": " + why;
+            throw std::runtime_error(text);
+        }
     }
-    if (!channel)
-        log::warning("sound play: no free channels");
 
     intrusive_ptr<SoundInstance> instance(new SoundInstance());
     const float volume = options.volume < 0.0f ? player->getVolume() : options.volume;

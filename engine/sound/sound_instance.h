@@ -102,7 +102,8 @@ private:
 
     // The player's work of building an instance (no channel when none was
     // free, or when a stream has no sound). Throws std::runtime_error
-    // "no sound resource" for a resource without a sound.
+    // "no sound resource 'path'" (and why, where the resource knows) for a
+    // resource without a sound.
     static intrusive_ptr<SoundInstance> build(SoundPlayer* player, ResSound* resource,
                                               std::shared_ptr<Channel> channel, const PlayOptions& options);
     // The player is going away; fades can no longer be timed.

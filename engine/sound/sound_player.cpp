@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/engine_time.h"
+#include "engine/core/log.h"
 #include "engine/sound/sound_system.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ SoundPlayer::~SoundPlayer() {
 
 intrusive_ptr<SoundInstance> SoundPlayer::play(ResSound* resource, const PlayOptions& options) {
     if (!resource)
-        throw std::runtime_error("no sound resource");
+        throw std::runtime_error("no sound resource: none given");
     return start(resource, options);
 }
 
@@ -27,7 +28,18 @@ intrusive_ptr<SoundInstance> SoundPlayer::start(ResSound* resource, const PlayOp
     std::shared_ptr<Channel> channel;
     if (SoundSystem* system = SoundSystem::instance)
         channel = system->getFreeChannel();
+    const bool found = channel != nullptr;
     intrusive_ptr<SoundInstance> instance = SoundInstance::build(this, resource, std::move(channel), options);
+    if (found) {
+        _channelsRanOut = false;
+    } else if (!_channelsRanOut) {
+        // Once for a burst of plays that find every channel busy: the first
+        // sound left silent is named, the rest of the burst is not logged.
+        _channelsRanOut = true;
+        const std::string name = resource ? resource->shownName() : instance->getDesc().name;
+        log::warning("sound play: no free channels for '%s'; sounds played until a channel is free stay silent",
+                     name.c_str());
+    }
     _instances.push_back(instance);
     // Only now does sound start, with the instance complete and listed.
     if (const std::shared_ptr<Channel>& held = instance->getChannel())
@@ -36,6 +48,10 @@ intrusive_ptr<SoundInstance> SoundPlayer::start(ResSound* resource, const PlayOp
 }
 
 void SoundPlayer::update() {
+    // A channel free again ends a burst of plays without one.
+    if (_channelsRanOut)
+        if (SoundSystem* system = SoundSystem::instance)
+            _channelsRanOut = system->getFreeChannel() == nullptr;
     const int32_t now = getTimeMS();
     // In unsigned arithmetic: the engine time wraps, the player clock with it.
     _time = int32_t(uint32_t(_time) + (uint32_t(now) - uint32_t(_lastTime)));

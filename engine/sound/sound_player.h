@@ -22,9 +22,12 @@ public:
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
     // Plays the resource on a free channel. Without a free channel the
-    // warning "sound play: no free channels" is logged and the instance
-    // comes back without one. Throws std::runtime_error "no sound resource"
-    // when the resource (null included) has no sound; nothing changes then.
+    // instance comes back without one, and the warning "sound play: no free
+    // channels for 'path'" names the first sound of such a burst, once: the
+    // burst ends when a play finds a channel or an update finds one free.
+    // Throws std::runtime_error "no sound resource 'path'" (and why) when the
+    // resource has no sound, "no sound resource: none given" for null;
+    // nothing changes then.
     intrusive_ptr<SoundInstance> play(ResSound* resource, const PlayOptions& options = PlayOptions());
     // Plays a new streamed sound named "web stream", fed by pushStreamData.
     intrusive_ptr<SoundInstance> playStream(const PlayOptions& options = PlayOptions());
@@ -47,6 +50,7 @@ private:
     std::vector<intrusive_ptr<SoundInstance>> _instances;
     int32_t _time = 0;
     int32_t _lastTime = 0;
+    bool _channelsRanOut = false;  // within a burst of plays that found no channel
 };
 
 }  // namespace engine

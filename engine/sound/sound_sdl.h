@@ -63,6 +63,8 @@ public:
 
 protected:
     explicit SoundSDL(bool isStream);
+    // The length, for a sound whose samples are made elsewhere.
+    void announceDuration(int32_t ms) { _samples->announce(ms); }
 
 private:
     ResSound* _owner = nullptr;

@@ -47,6 +47,13 @@ public:
     std::unique_ptr<Sound> createSound(const std::vector<uint8_t>& encoded, bool flag) {
         return createSound(std::make_shared<const std::vector<uint8_t>>(encoded), flag);
     }
+    // A sound decoded as it plays from the bytes of an Ogg Vorbis file,
+    // which it shares: each play holds a few seconds of samples, whatever
+    // the file's length. Null without a device. A system that cannot stream
+    // a file decodes it whole.
+    virtual std::unique_ptr<Sound> createStreamedSound(std::shared_ptr<const std::vector<uint8_t>> encoded) {
+        return createSound(std::move(encoded), true);
+    }
     // A new, empty streamed sound; null without a device.
     virtual std::unique_ptr<Sound> createStreamSound(const std::string& name, SoundInstance* instance = nullptr) = 0;
     // The first free channel, or empty when every channel is busy.

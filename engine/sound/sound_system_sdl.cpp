@@ -10,9 +10,12 @@
 #include "engine/core/log.h"
 #include "engine/sound/audio_device_close.h"
 #include "engine/sound/audio_start.h"
+#include "engine/sound/master_limiter.h"
 #include "engine/sound/sound_output_format.h"
 #include "engine/sound/sound_sdl.h"
+#include "engine/sound/sound_log.h"
 #include "engine/sound/stream_sound_sdl.h"
+#include "engine/sound/streamed_file_sound_sdl.h"
 
 namespace engine {
 namespace {
@@ -120,6 +123,9 @@ void SoundSystemSDL::init(int channels, int bufferSamples) {
             _channels[size_t(i)] = std::make_shared<ChannelSDL>(this, i, _deviceId);
     }
     _scratch.reserve(_obtained.size);
+    // One sum per sample of the device's buffer (the smallest sample size,
+    // so that any format's buffer fits).
+    _sum.assign(_obtained.size, 0.0f);
 
     if (_available) {
         offerSoundOutputFormat(_obtained);
@@ -193,6 +199,16 @@ std::unique_ptr<Sound> SoundSystemSDL::createSound(std::shared_ptr<const std::ve
     return sound;
 }
 
+std::unique_ptr<Sound> SoundSystemSDL::createStreamedSound(std::shared_ptr<const std::vector<uint8_t>> encoded) {
+    if (!_available)
+        return nullptr;
+    if (!makeSoundOutputFormatReady()) {
+        sound::logFormattedError("Warning: failed audio build convert: %s\n", "no audio device format");
+        return nullptr;
+    }
+    return std::make_unique<StreamedFileSoundSDL>(std::move(encoded), soundOutputFormat(), _decodeWorker);
+}
+
 std::unique_ptr<Sound> SoundSystemSDL::createStreamSound(const std::string& name, SoundInstance* instance) {
     if (!_available)
         return nullptr;
@@ -247,10 +263,26 @@ void SoundSystemSDL::mixInto(uint8_t* buffer, int length) {
     context.commonVolume = getVolume();
     context.muted = isMuted();
     context.scratch = &_scratch;
+    // The sums were sized for the device's buffer at its opening.
+    const size_t sampleBytes = size_t(SDL_AUDIO_BITSIZE(context.format) / 8);
+    const bool master = masterMixes(context.format) && sampleBytes != 0 && size_t(length) % sampleBytes == 0 &&
+                        size_t(length) / sampleBytes <= _sum.size();
+    const size_t samples = master ? size_t(length) / sampleBytes : 0;
+    if (master) {
+        std::fill(_sum.begin(), _sum.begin() + std::ptrdiff_t(samples), 0.0f);
+        context.sum = _sum.data();
+        context.buffer = buffer;
+        context.sampleBytes = sampleBytes;
+    }
     // The pool changes only while the device is closed or paused before its
     // first callback, so it is walked without a lock.
     for (const auto& channel : _channels)
         channel->mix(buffer, size_t(length), context);
+    if (master) {
+        const int channels = std::max<int>(_obtained.channels, 1);
+        _limiter.apply(_sum.data(), samples / size_t(channels), channels, _obtained.freq);
+        masterWrite(buffer, _sum.data(), samples, context.format);
+    }
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // The SDL implementation of the sound system: one output device, a fixed
-// pool of channels, and the audio callback that mixes the busy channels with
-// a volume-scaled, saturating add. Sounds arrive already in the device's
+// pool of channels, and the audio callback that adds up the busy channels,
+// volume-scaled, and hands the sum to the device through the master's
+// limiter (master_limiter.h), so that a loud mix never clips hard. Sounds arrive already in the device's
 // format, so the callback neither decodes, converts nor (for decoded sounds)
 // allocates; the files are decoded on the system's decode thread, which
 // runs from init to release.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/sound/channel_sdl.h"
+#include "engine/sound/master_limiter.h"
 #include "engine/sound/sound_decode_worker.h"
 #include "engine/sound/sound_system.h"
 
@@ -46,6 +48,7 @@ public:
     void stop() override;
     using SoundSystem::createSound;
     std::unique_ptr<Sound> createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool flag) override;
+    std::unique_ptr<Sound> createStreamedSound(std::shared_ptr<const std::vector<uint8_t>> encoded) override;
     std::unique_ptr<Sound> createStreamSound(const std::string& name, SoundInstance* instance = nullptr) override;
     std::shared_ptr<Channel> getFreeChannel() override;
     float getVolume() const override { return _volume.load(std::memory_order_relaxed); }
@@ -79,6 +82,8 @@ private:
     SDL_AudioSpec _obtained{};
     bool _available = false;
     std::vector<uint8_t> _scratch;
+    std::vector<float> _sum;  // the master's sums of one buffer
+    MasterLimiter _limiter;   // audio thread only
     SoundDecodeWorker _decodeWorker;
 };
 

@@ -126,8 +126,16 @@ bool VorbisDecoder::open(const uint8_t* bytes, size_t size, const SoundOutputFor
     const double outFrames = _rate == target.frequency
                                  ? double(sampleFrames)
                                  : std::round(double(sampleFrames) * double(target.frequency) / double(_rate));
-    if (outFrames > double(limits.maxOutputBytes / frameBytes))
-        return refuse(refusal, DecodeStatus::TooLong, kTooLong, std::to_string(sampleFrames) + " sample frames");
+    const size_t mostFrames = limits.maxOutputBytes / frameBytes;
+    if (outFrames > double(mostFrames))
+        return refuse(refusal, DecodeStatus::TooLong, kTooLong,
+                      std::to_string(sampleFrames) + " sample frames at " + std::to_string(_rate) +
+                          " Hz, over the limit of " +
+                          (limits.streamed ? "a streamed sound: " : "a sound decoded whole: ") +
+                          std::to_string(mostFrames) + " sample frames at the output's " +
+                          std::to_string(target.frequency) + " Hz (" + std::to_string(limits.maxOutputBytes >> 20) +
+                          " MB of samples, " + std::to_string(mostFrames / size_t(target.frequency)) + " s)" +
+                          (limits.streamed ? "" : "; a streamed sound has no such limit"));
     _outputBytes = size_t(outFrames) * frameBytes;
     _durationMs = int32_t(durationMs);
     _linkIndex = 0;
@@ -175,6 +183,21 @@ void VorbisDecoder::readFrames() {
     _decoded.resize(size_t(frames) * size_t(2) * size_t(_playedChannels));
 }
 
+void VorbisDecoder::put(const uint8_t* bytes, size_t length, uint8_t* out) {
+    if (_appendTo) {
+        if (bytes)
+            _appendTo->insert(_appendTo->end(), bytes, bytes + length);
+        else
+            _appendTo->resize(_appendTo->size() + length, 0);
+    } else if (bytes) {
+        std::memcpy(out + _stepMade, bytes, length);
+    } else {
+        std::memset(out + _stepMade, 0, length);
+    }
+    _stepMade += length;
+    _written += length;
+}
+
 size_t VorbisDecoder::emit(const int16_t* samples, size_t frames, uint8_t* out) {
     const size_t room = _outputBytes - _written;
     const size_t bytes = frames * size_t(2) * size_t(_playedChannels);
@@ -191,8 +214,7 @@ size_t VorbisDecoder::emit(const int16_t* samples, size_t frames, uint8_t* out) 
             // Silence in its place: the rest of the sound keeps its time.
             _damaged = true;
             length = std::min(room, size_t(double(bytes) * _layout.len_ratio));
-            std::memset(out, 0, length);
-            _written += length;
+            put(nullptr, length, out);
             return length;
         }
         result = _converted.data();
@@ -201,12 +223,19 @@ size_t VorbisDecoder::emit(const int16_t* samples, size_t frames, uint8_t* out) 
     }
     length = std::min(length, room);
     if (length != 0)
-        std::memcpy(out, result, length);
-    _written += length;
+        put(result, length, out);
     return length;
 }
 
+size_t VorbisDecoder::decodeStep(std::vector<uint8_t>& out) {
+    _appendTo = &out;
+    const size_t made = decodeStep(nullptr);
+    _appendTo = nullptr;
+    return made;
+}
+
 size_t VorbisDecoder::decodeStep(uint8_t* out) {
+    _stepMade = 0;
     while (!done()) {
         size_t made = 0;
         if (_linkIndex < _links.size()) {
@@ -228,8 +257,7 @@ size_t VorbisDecoder::decodeStep(uint8_t* out) {
         } else {
             // The converter's rounding may leave the last frames unmade.
             made = _outputBytes - _written;
-            std::memset(out, 0, made);
-            _written = _outputBytes;
+            put(nullptr, made, out);
         }
         if (made != 0)
             return made;

@@ -52,6 +52,9 @@ public:
     // written yet (outputBytes() minus what earlier steps wrote, at least):
     // the bytes written. Returns 0 only once the whole result is written.
     size_t decodeStep(uint8_t* out);
+    // The same, appending the piece to `out` instead: for a decode that
+    // keeps only the next few seconds, never the whole result.
+    size_t decodeStep(std::vector<uint8_t>& out);
     bool done() const { return _written >= _outputBytes; }
     // Decoding stopped early, skipped holes or lost a link.
     bool damaged() const { return _damaged; }
@@ -63,6 +66,9 @@ private:
     // Frames of the played layout at the file's rate into _played.
     void readFrames();
     size_t emit(const int16_t* samples, size_t frames, uint8_t* out);
+    // Writes length bytes (zeros when bytes is null) after what this step
+    // has made: at out, or appended to _appendTo when that is set.
+    void put(const uint8_t* bytes, size_t length, uint8_t* out);
 
     SoundOutputFormat _target;
     std::vector<Link> _links;
@@ -79,6 +85,8 @@ private:
     bool _convertsLayout = false;
     size_t _outputBytes = 0;
     size_t _written = 0;
+    size_t _stepMade = 0;
+    std::vector<uint8_t>* _appendTo = nullptr;
     int32_t _durationMs = 0;
     bool _damaged = false;
     std::vector<uint8_t> _decoded;

@@ -17,7 +17,17 @@ struct DecodeLimits {
     // length of a damaged file can be anything; this keeps a few bytes from
     // claiming gigabytes.
     size_t maxOutputBytes = size_t(512) << 20;
+    // The limits of a sound decoded as it plays (streamedLimits), for the
+    // words of a refusal.
+    bool streamed = false;
 };
+
+// The limits of a sound decoded as it plays, which keeps only a few seconds:
+// any real length, up to a day at the target's rate. That bound is only for
+// a damaged file whose last page claims an absurd length, which would
+// otherwise play silence for ever.
+constexpr int64_t kLongestStreamedSeconds = 24 * 3600;
+DecodeLimits streamedLimits(const SoundOutputFormat& target);
 
 enum class DecodeStatus {
     Decoded,        // data holds the sound (possibly empty for a file of no samples)
@@ -40,5 +50,10 @@ struct DecodedAudio {
 
 DecodedAudio decodeVorbis(const uint8_t* bytes, size_t size, const SoundOutputFormat& target,
                           const DecodeLimits& limits = {});
+
+// Decodes every sample as decodeVorbis does, keeping none: the status, the
+// length and the damage of a file of any length a stream may have
+// (streamedLimits); data stays empty.
+DecodedAudio checkVorbis(const uint8_t* bytes, size_t size, const SoundOutputFormat& target);
 
 }  // namespace engine

@@ -2,11 +2,14 @@
 // options a script stored on the resource are for the resource's own play.
 #include "lua/sound/sound_player_lua.h"
 
+#include "bundle/vek_res_sound.h"
 #include "engine/sound/res_sound.h"
 #include "engine/sound/sound_instance.h"
 #include "engine/sound/sound_player_options.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/bind_module.h"
+#include "lua/world/host_bindings.h"
+#include "lua/world/lua_context.h"
 
 namespace luaUnit {
 
@@ -35,6 +38,12 @@ void OxySoundPlayer::teardown() {
 void OxySoundPlayer::update() {
     if (_player)
         _player->update();
+    // The instances that ended are gone now: the sounds that nothing holds
+    // any more give their samples back.
+    if (!_resources && context)
+        _resources = context->findClassAs<ResourcesBinding>(kResourcesClassName);
+    if (_resources)
+        bundle::releaseUnheldSounds(*_resources->getResources());
 }
 
 }  // namespace luaUnit

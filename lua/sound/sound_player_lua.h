@@ -1,7 +1,9 @@
 #pragma once
 // The script world's sound player: oxy.SoundPlayer and oxy.getSoundPlayer.
-// The host advances it once per frame before the scripts' update event;
-// releasing the world stops everything it plays, without done handlers.
+// The host advances it once per frame before the scripts' update event,
+// and with it the world's sounds that no script holds any more let their
+// samples go; releasing the world stops everything it plays, without done
+// handlers.
 #include <memory>
 
 #include "engine/sound/sound_player.h"
@@ -24,6 +26,7 @@ public:
 
 private:
     std::shared_ptr<engine::SoundPlayer> _player;
+    ResourcesBinding* _resources = nullptr;  // found at the first update
 };
 
 }  // namespace luaUnit

@@ -5,6 +5,7 @@
 // and the process ends as the script asks, with nothing restarted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,9 +102,19 @@ TEST_P(PublishedDamagedItem, IsRefusedAloneAndTheGameGetsEveryOtherItem) {
 
     const ProcessResult r = run(terminal, {}, std::chrono::seconds(120));
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    for (const std::string& file : damaged)
-        EXPECT_EQ(countLines(r.out, "resource file './" + file + "' is missing or damaged; that item is left out"), 1)
-            << r.out;
+    // One line each, naming the file and, for an item a script asked for
+    // before the loader started, the name it asked by.
+    for (const std::string& file : damaged) {
+        int named = 0;
+        for (const std::string& line : lines(r.out))
+            if (line.find("resource file './" + file + "'") != std::string::npos &&
+                line.find("is missing or damaged; that item is left out") != std::string::npos)
+                ++named;
+        EXPECT_EQ(named, 1) << r.out;
+    }
+    const auto& items = GetParam().items;
+    if (std::find(items.begin(), items.end(), kPicture) != items.end())
+        EXPECT_EQ(countLines(r.out, "(for 'art/ship.png') is missing or damaged; that item is left out"), 1) << r.out;
     // Every file counts, the damaged ones as done, failed.
     const std::string total = std::to_string(files);
     EXPECT_EQ(countLines(r.out, "loaded " + total + " of " + total + ", ready true, progress 100"), 1) << r.out;

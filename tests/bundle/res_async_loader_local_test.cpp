@@ -123,7 +123,10 @@ TEST_F(LocalLoaderTest, AMissingFileIsReportedAndThatItemAloneIsLeftOut) {
     EXPECT_EQ(bundle::ResCollector::instance().loader->refusedFiles, 1);
     bundle::ResAsyncLoader::releaseAll();
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
-    EXPECT_NE(capture.text().find("item load error"), std::string::npos);
+    EXPECT_NE(capture.text().find("item load error: 'bundles/" + bundle.items[1].cacheName() +
+                                  "' cannot be read"),
+              std::string::npos)
+        << capture.text();
     EXPECT_TRUE(item("item0")->loaded && item("item2")->loaded);
     EXPECT_TRUE(item("item1")->refused);
 }
@@ -139,7 +142,11 @@ TEST_F(LocalLoaderTest, AFileOfTheWrongSizeIsReportedAsError2) {
     bundle::ResAsyncLoader::start([&] { ++done; });
     ASSERT_TRUE(pumpUntil([&] { return done.load() == 1 && bundle::ResAsyncLoader::isBlockLoaded(-1); }));
     bundle::ResAsyncLoader::releaseAll();
-    EXPECT_NE(capture.text().find("item load error 2"), std::string::npos);
+    EXPECT_NE(capture.text().find("item load error 2: 'bundles/" + bundle.items[0].cacheName() +
+                                  "' holds " + std::to_string(longer.size()) + " bytes where the bundle says " +
+                                  std::to_string(longer.size() - 1)),
+              std::string::npos)
+        << capture.text();
     EXPECT_FALSE(vek::RunState::instance().hasWarning());
     EXPECT_FALSE(item("item0")->loaded);
     EXPECT_TRUE(item("item0")->refused);

@@ -35,6 +35,12 @@ protected:
         vek::RunState::instance().getWarning(type, text);
         return type;
     }
+    static std::string warningText() {
+        uint8_t type = 0;
+        std::string text;
+        vek::RunState::instance().getWarning(type, text);
+        return text;
+    }
 };
 
 TEST_F(RemoteLoaderTest, DownloadsEachItemOnceAndLaterStartsReadTheCache) {
@@ -162,7 +168,11 @@ TEST_F(RemoteLoaderTest, FourFailedDownloadsRaiseTheWarningAndStopLoading) {
     struct Case {
         const char* kind;
         uint8_t warning;
-    } cases[] = {{"500", vek::WT_INTERNET}, {"reset", vek::WT_INTERNET}, {"bad", vek::WT_RX_DATA}, {"wrong", vek::WT_RX_DATA}};
+        const char* cause;  // what the warning's text says after the item
+    } cases[] = {{"500", vek::WT_INTERNET, " is not downloaded: HTTP status 500"},
+                 {"reset", vek::WT_INTERNET, " is not downloaded: "},
+                 {"bad", vek::WT_RX_DATA, " is not downloaded: it does not check"},
+                 {"wrong", vek::WT_RX_DATA, " is not downloaded: it does not check: "}};
     for (const Case& c : cases) {
         resetLoaderState();
         tree->clear();
@@ -183,6 +193,16 @@ TEST_F(RemoteLoaderTest, FourFailedDownloadsRaiseTheWarningAndStopLoading) {
         EXPECT_LE(requestsOf(bundle.items[0]), 4 * perTry) << c.kind;
         EXPECT_GE(retriesOf(bundle.items[0]), 3) << c.kind;
         EXPECT_EQ(warning(), c.warning) << c.kind;
+        // The item named, and why, as a bundle that does not come is.
+        const std::string text = warningText();
+        EXPECT_EQ(text.rfind("the item ", 0), 0u) << text;
+        EXPECT_NE(text.find(bundle.items[0].cacheName() + c.cause), std::string::npos) << text;
+        if (std::string(c.kind) == "wrong") {
+            const std::string sizes = std::to_string(bundle.items[0].cacheFile().size() + 1) +
+                                      " bytes where the bundle says " +
+                                      std::to_string(bundle.items[0].cacheFile().size());
+            EXPECT_NE(text.find(sizes), std::string::npos) << text;
+        }
         EXPECT_FALSE(bundle::ResAsyncLoader::isBlockLoaded(0)) << c.kind;
         EXPECT_EQ(server->requests(), requestsOf(bundle.items[0])) << c.kind;
         pump->runFor(std::chrono::milliseconds(50));

@@ -12,6 +12,7 @@
 #include "bundle/res_collector.h"
 #include "bundle/res_hit_test.h"
 #include "bundle/script_resources.h"
+#include "bundle/spine_loading.h"
 #include "bundle/vek_res_anim.h"
 #include "engine/res/font.h"
 #include "engine/res/load_context.h"
@@ -207,6 +208,38 @@ TEST_F(ScriptResources, ItemsAndSharedResourcesAreCheckedBeforeUse) {
               "resource '0000000000000109.1' of the collection is not a bitmap font");
     // Nothing was added by the refused calls.
     EXPECT_EQ(c.getNameMap().size(), 1u);
+}
+
+TEST_F(ScriptResources, ADamagedItemOfAnyKindIsNamedByThePathItWasAskedFor) {
+    struct Case {
+        const char* shown;  // the path the lines name
+        uint64_t hash;      // the item whose file is damaged
+        std::function<void(engine::Resources&)> ask;
+    } cases[] = {
+        {"img/a.png.mask", 0x106, [](engine::Resources& c) { bundle::obtainMask(c, "img/a.png", 1.0f, 1.0f); }},
+        {"fonts/f.fnt", 0x109, [](engine::Resources& c) { bundle::obtainBitmapFont(c, "fonts/f.fnt"); }},
+        {"anim/hero.atlas", 0x10D, [](engine::Resources&) { bundle::createSpineAtlas("anim/hero.atlas"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        resetLoaderState();
+        TestBundle bundle = resourceBundle();
+        bundle.items.push_back({.name = "anim/hero.atlas", .nameHash = 0x10D, .content = "hero.png\n"});
+        install(bundle);
+        const auto damaged = std::find_if(bundle.items.begin(), bundle.items.end(),
+                                          [&](const TestItem& i) { return i.nameHash == c.hash; });
+        ASSERT_NE(damaged, bundle.items.end());
+        std::vector<uint8_t> broken = damaged->cacheFile();
+        broken.back() ^= 0x33;
+        writeHostFile(tree.bundles + "/" + damaged->cacheName(), broken);
+        engine::spResources asking(new engine::Resources());
+        test_support::StdoutCapture capture;
+        c.ask(*asking);
+        deliverAll();
+        EXPECT_TRUE(capture.contains("'" + std::string(c.shown) + "' stays empty: resource file '" +
+                                     damaged->cacheName() + "' is missing or damaged"))
+            << capture.text();
+    }
 }
 
 TEST_F(ScriptResources, AnImageDeliveredBeforeIsReadAgainAndMustPassItsCheck) {
@@ -469,6 +502,9 @@ TEST_F(ScriptResources, AnUnloadedFontReadsItsPagesAgainWhenLoaded) {
     font->load(nullptr);
     EXPECT_EQ(page->getHeight(), 16);  // 16 x 16
     EXPECT_TRUE(capture.contains("can't read file")) << capture.text();
+    // The decoder's line names the page as the font's description does.
+    EXPECT_TRUE(capture.contains("MemoryTexture. can't unpack data unknown file format (file 'fonts/f_0.png')"))
+        << capture.text();
 }
 
 }  // namespace

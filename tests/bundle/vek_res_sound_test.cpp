@@ -1,7 +1,7 @@
 // Sounds made from bundle items: one shared resource per item in a
-// collection, the bundle's length before the bytes arrive, the decode on
-// delivery or at the first play after it, what a later collection finds, and
-// the items that are not sounds.
+// collection, the bundle's length before the bytes arrive, the sound made at
+// the first play (streamed when asked for) and let go once no one holds it,
+// what a later collection finds, and the items that are not sounds.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -95,16 +95,18 @@ TEST_F(BundleSoundTest, BeforeDeliveryTheLengthIsKnownAndPlayingFails) {
         player.play(resource.get());
         FAIL() << "a sound without bytes played";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "no sound resource");
+        EXPECT_STREQ(e.what(), "no sound resource 'sfx/click.ogg': its file has not arrived yet");
     }
     EXPECT_TRUE(player.getInstances().empty());
 }
 
-TEST_F(BundleSoundTest, DeliveryDecodesOnceAndReleasesTheItem) {
+TEST_F(BundleSoundTest, TheSoundIsMadeOnceFromTheDeliveredBytesAndReleasesTheItem) {
     auto resource = obtain("sfx/click.");
     bundle::VekResSound* sound = asBundleSound(resource);
     ASSERT_TRUE(loadAllItems());
     ASSERT_NE(sound->getSound(), nullptr);
+    EXPECT_EQ(sound->getSound(), sound->getSound());
+    EXPECT_EQ(system.soundsMade, 1);
     // The fake system's sound lasts as many ms as it got bytes.
     EXPECT_EQ(sound->getSound()->getDuration(), int(std::string("ogg bytes").size()));
     EXPECT_EQ(sound->getItem(), nullptr);
@@ -198,6 +200,57 @@ TEST_F(BundleSoundTest, WhatIsNotASoundIsRefused) {
         EXPECT_EQ(after.size(), before.size());
     }
     EXPECT_TRUE(item("font.ogg")->onLoaded.empty());  // nothing was requested
+}
+
+TEST_F(BundleSoundTest, NothingIsMadeAtDeliveryAndAStreamedSoundIsMadeStreamed) {
+    struct Case {
+        bool streaming;
+        int whole;
+        int streamed;
+    } cases[] = {{false, 1, 0}, {true, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.streaming ? "streaming" : "decoded whole");
+        collection = new engine::Resources();
+        system.soundsMade = system.streamedSoundsMade = 0;
+        system.madeNames.clear();
+        auto resource = obtain("sfx/click.", c.streaming);
+        ASSERT_TRUE(loadAllItems());
+        // Delivered, never played: no samples are made.
+        EXPECT_EQ(system.soundsMade + system.streamedSoundsMade, 0);
+        EXPECT_NE(asBundleSound(resource)->getItem(), nullptr);
+        engine::SoundPlayer player;
+        EXPECT_NE(player.play(resource.get()).get(), nullptr);
+        EXPECT_EQ(system.soundsMade, c.whole);
+        EXPECT_EQ(system.streamedSoundsMade, c.streamed);
+        // Its decode's lines will name it as the script asked for it.
+        EXPECT_EQ(system.madeNames, std::vector<std::string>{" (sound 'sfx/click.ogg')"});
+    }
+}
+
+TEST_F(BundleSoundTest, TheSamplesOfASoundNoOneHoldsGoAndComeBackAtTheNextPlay) {
+    auto resource = obtain("sfx/click.");
+    bundle::VekResSound* sound = asBundleSound(resource);
+    ASSERT_TRUE(loadAllItems());
+    engine::SoundPlayer player;
+    engine::intrusive_ptr<engine::SoundInstance> playing = player.play(resource.get());
+    ASSERT_NE(sound->getSound(), nullptr);
+    resource = nullptr;
+    // A playing instance holds the resource; then a script's value alone.
+    bundle::releaseUnheldSounds(*collection);
+    EXPECT_EQ(system.soundsMade, 1);
+    EXPECT_EQ(sound->getItem(), nullptr) << "let go while an instance held it";
+    playing->stop();
+    player.update();
+    engine::intrusive_ptr<engine::ResSound> held(sound);
+    playing = nullptr;
+    bundle::releaseUnheldSounds(*collection);
+    EXPECT_EQ(sound->getItem(), nullptr) << "let go while a script held it";
+    held = nullptr;
+    bundle::releaseUnheldSounds(*collection);
+    EXPECT_NE(sound->getItem(), nullptr) << "kept with no one holding it";
+    // The next play makes it again from the bytes the record kept.
+    EXPECT_NE(player.play(sound).get(), nullptr);
+    EXPECT_EQ(system.soundsMade, 2);
 }
 
 TEST_F(BundleSoundTest, ReleasingTheBundleFreesAWaitingSoundAndItsItem) {

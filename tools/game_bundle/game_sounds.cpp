@@ -52,10 +52,11 @@ void checkOggPages(const std::string& bytes) {
 
 void addSound(GameFolder& folder, const std::string& path) {
     const std::string bytes = folder.read(path);
-    // Decoded whole as the terminal decodes it for a common output format.
+    // Decoded to its end as the terminal decodes it for a common output
+    // format, piece by piece: a game may stream a sound of any length.
     const engine::SoundOutputFormat format{44100, AUDIO_S16SYS, 2};
     const engine::DecodedAudio decoded =
-        engine::decodeVorbis(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), format);
+        engine::checkVorbis(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), format);
     if (decoded.status == engine::DecodeStatus::NotVorbis) {
         if (bytes.rfind("OggS", 0) == 0 && bytes.find("\x01vorbis") != std::string::npos)
             throw std::runtime_error("the Ogg Vorbis sound's headers are damaged (the decoder says " +

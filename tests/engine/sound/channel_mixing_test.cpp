@@ -1,5 +1,7 @@
-// The real mixed output, captured by SDL's disk driver, against the
-// saturating mix that SDL_MixAudioFormat defines at each channel's volume.
+// The real mixed output, captured by SDL's disk driver, against the sum of
+// the sounds at each channel's volume (SDL_MixAudioFormat's rule per
+// sound), passed exactly while it stays within full scale and turned down
+// by the master's limiter where it would pass it.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/sound/channel_sdl.h"
 #include "engine/sound/stream_sound_sdl.h"
 #include "mixing_fixture.h"
 
@@ -34,20 +37,76 @@ bool allSilent(const std::vector<int16_t>& samples, size_t from) {
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(Mixing, TwoSoundsAddUpSampleBySampleAndSaturate) {
-    auto loud = sine(0.3, 440, -0.5);
-    auto longer = sine(0.5, 660, -0.5);
-    ASSERT_TRUE(loud && longer);
-    playTogether({{0, describe(loud.get(), "loud")}, {1, describe(longer.get(), "longer", 0.75f)}});
-    ASSERT_TRUE(waitFinished("loud") && waitFinished("longer"));
-    const std::vector<int16_t> output = fromFirstSound(finish());
+// The sum of the sounds at their mixing volumes (SDL's rule per sound),
+// before anything keeps it within full scale.
+std::vector<int> unclippedSum(const std::vector<std::pair<std::vector<int16_t>, int>>& sounds) {
+    std::vector<int> sum;
+    for (const auto& [samples, volume] : sounds) {
+        sum.resize(std::max(sum.size(), samples.size()), 0);
+        for (size_t i = 0; i < samples.size(); ++i)
+            sum[i] += int(samples[i]) * volume / 128;
+    }
+    return sum;
+}
 
-    std::vector<int16_t> expected;
-    mixInto(expected, 0, samplesOf(*loud), 128);
-    mixInto(expected, 0, samplesOf(*longer), 96);  // 0.75 x 128
-    ASSERT_TRUE(std::count(expected.begin(), expected.end(), int16_t(32767)) > 100) << "the mix must saturate";
-    EXPECT_TRUE(matchesAt(output, 0, expected));
-    EXPECT_TRUE(allSilent(output, expected.size())) << "nothing after the end of both sounds";
+// The output against the plain sum: never louder than the sum and of its
+// sign (the limiter only turns down), and never at full scale, where hard
+// clipping would put it.
+::testing::AssertionResult turnedDownNeverClipped(const std::vector<int16_t>& output, const std::vector<int>& sum) {
+    if (output.size() < sum.size())
+        return ::testing::AssertionFailure() << "output too short: " << output.size();
+    for (size_t i = 0; i < sum.size(); ++i) {
+        const int out = output[i];
+        if ((out != 0 && (out < 0) != (sum[i] < 0)) || std::abs(out) > std::abs(sum[i]) + 1 || out == 32767 ||
+            out == -32768)
+            return ::testing::AssertionFailure() << "sample " << i << ": " << out << " for a sum of " << sum[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Plays sines of the given lengths and gains together, each at its volume,
+// and holds the output to softlyLimited against their plain sum.
+class LoudMix : public MixingTest {
+protected:
+    // The last exactTail samples, where the sum is back within full scale
+    // long enough, must be the sum exactly again.
+    void playAndCheck(const std::vector<std::pair<double, double>>& tones, const std::vector<float>& volumes,
+                      size_t exactTail = 0) {
+        std::vector<std::unique_ptr<engine::SoundSDL>> made;
+        std::vector<std::pair<int, engine::ChannelPlayDesc>> plays;
+        std::vector<std::pair<std::vector<int16_t>, int>> mixed;
+        for (size_t i = 0; i < tones.size(); ++i) {
+            made.push_back(sine(tones[i].first, 440 + 110 * int(i), tones[i].second));
+            ASSERT_TRUE(made.back());
+            plays.push_back({int(i), describe(made.back().get(), "tone" + std::to_string(i), volumes[i])});
+            mixed.push_back({samplesOf(*made.back()), engine::mixVolumeByte(volumes[i], 1.0f, false)});
+        }
+        playTogether(plays);
+        for (size_t i = 0; i < tones.size(); ++i)
+            ASSERT_TRUE(waitFinished("tone" + std::to_string(i)));
+        const std::vector<int16_t> output = fromFirstSound(finish());
+        const std::vector<int> sum = unclippedSum(mixed);
+        ASSERT_GT(std::count_if(sum.begin(), sum.end(), [](int v) { return std::abs(v) > 32767; }), 100)
+            << "the sum must pass full scale";
+        EXPECT_TRUE(turnedDownNeverClipped(output, sum));
+        for (size_t i = sum.size() - exactTail; i < sum.size(); ++i)
+            if (output[i] != sum[i]) {
+                ADD_FAILURE() << "sample " << i << " of the quiet end: " << output[i] << " instead of " << sum[i];
+                break;
+            }
+        EXPECT_TRUE(allSilent(output, sum.size())) << "nothing after the end of the sounds";
+    }
+};
+
+// The longer one plays on alone for 0.2 s: the gain is back at 1 for its
+// last 0.05 s, bit for bit.
+TEST_F(LoudMix, TwoLoudSoundsAreTurnedDownTogetherAndTheOneLeftPlaysAsItWasMade) {
+    playAndCheck({{0.3, -0.5}, {0.5, -0.5}}, {1.0f, 0.75f}, 2 * 2205);
+}
+
+// Peaks of 0.48 each: their sum passes full scale again and again.
+TEST_F(LoudMix, FourSoundsAtHalfScaleNeverClipHard) {
+    playAndCheck({{0.3, -6.4}, {0.3, -6.4}, {0.3, -6.4}, {0.3, -6.4}}, {1, 1, 1, 1});
 }
 
 TEST_F(Mixing, TheCommonVolumeScalesDecodedSounds) {

@@ -1,6 +1,7 @@
 #include "fake_sound_system.h"
 
 #include "engine/core/engine_time.h"
+#include "engine/sound/sound_name_scope.h"
 
 namespace sound_test {
 
@@ -46,6 +47,17 @@ std::unique_ptr<engine::Sound> FakeSoundSystem::createSound(std::shared_ptr<cons
                                                             bool) {
     if (!hasDevice)
         return nullptr;
+    ++soundsMade;
+    madeNames.push_back(engine::sound::soundNameNote());
+    return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
+}
+
+std::unique_ptr<engine::Sound> FakeSoundSystem::createStreamedSound(
+    std::shared_ptr<const std::vector<uint8_t>> encoded) {
+    if (!hasDevice)
+        return nullptr;
+    ++streamedSoundsMade;
+    madeNames.push_back(engine::sound::soundNameNote());
     return std::make_unique<FakeSound>(encoded ? int(encoded->size()) : 0);
 }
 

@@ -71,6 +71,7 @@ public:
     void stop() override;
     using engine::SoundSystem::createSound;
     std::unique_ptr<engine::Sound> createSound(std::shared_ptr<const std::vector<uint8_t>> encoded, bool) override;
+    std::unique_ptr<engine::Sound> createStreamedSound(std::shared_ptr<const std::vector<uint8_t>> encoded) override;
     std::unique_ptr<engine::Sound> createStreamSound(const std::string& name,
                                                      engine::SoundInstance* instance = nullptr) override;
     std::shared_ptr<engine::Channel> getFreeChannel() override;
@@ -82,6 +83,10 @@ public:
 
     std::vector<std::shared_ptr<FakeChannel>> channels;
     bool hasDevice = true;  // false: no sounds are made, as without an open device
+    int soundsMade = 0;          // decoded whole
+    int streamedSoundsMade = 0;  // decoded as they play
+    // The name note (sound_name_scope.h) each sound was made under, in order.
+    std::vector<std::string> madeNames;
     std::vector<std::string> streamNames;
     std::vector<engine::SoundInstance*> streamInstances;
 

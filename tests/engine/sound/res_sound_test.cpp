@@ -191,7 +191,7 @@ TEST_F(SoundOnDevice, AnUnreadableFileIsLoggedAndGivesNoSound) {
         player.play(nothing);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "no sound resource");
+        EXPECT_STREQ(error.what(), "no sound resource 'nothing.ogg'");
     }
 }
 

@@ -126,12 +126,14 @@ TEST_F(SoundPlayerTest, ThePlayHandsTheOptionsAndTheHooksToTheChannel) {
 
 TEST_F(SoundPlayerTest, AResourceWithoutASoundIsRefusedAndChangesNothing) {
     tone->hasSound = false;
-    for (engine::ResSound* resource : {static_cast<engine::ResSound*>(tone.get()), static_cast<engine::ResSound*>(nullptr)}) {
+    const std::pair<engine::ResSound*, const char*> cases[] = {{tone.get(), "no sound resource 'tone'"},
+                                                                {nullptr, "no sound resource: none given"}};
+    for (const auto& [resource, text] : cases) {
         try {
             player.play(resource);
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "no sound resource");
+            EXPECT_STREQ(error.what(), text);
         }
     }
     EXPECT_TRUE(player.getInstances().empty());
@@ -166,6 +168,29 @@ TEST_F(SoundPlayerTest, WithoutAFreeChannelTheInstanceComesBackInert) {
     step(1);
     ASSERT_EQ(player.getInstances().size(), 1u);
     EXPECT_EQ(player.getInstances()[0], first);
+}
+
+TEST_F(SoundPlayerTest, ABurstWithoutFreeChannelsIsToldOnceNamingItsFirstSound) {
+    FakeSoundSystem small(1);
+    auto busy = player.play(loop.get(), PlayOptions().loop());
+    const std::string line = "warning: sound play: no free channels for 'tone'; sounds played until a channel is "
+                             "free stay silent\n";
+    {
+        StdoutCapture capture;
+        for (int n = 0; n < 24; ++n)
+            player.play(n == 0 ? tone.get() : loop.get());
+        step(1);  // the channel is still busy: the same burst
+        player.play(loop.get());
+        EXPECT_EQ(capture.text(), line);
+    }
+    // A channel free again ends the burst; the next one is told again.
+    busy->stop();
+    step(1);
+    player.play(loop.get(), PlayOptions().loop());
+    StdoutCapture capture;
+    player.play(tone.get());
+    player.play(tone.get());
+    EXPECT_EQ(capture.text(), line);
 }
 
 // ---- fades on the player clock ----

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/sound/ogg_stream.h"
+#include "engine/sound/sound_name_scope.h"
 #include "engine/sound/sound_sdl.h"
 #include "ogg_pages.h"
 #include "tests/support/sound/sound_test_support.h"
@@ -136,12 +137,16 @@ TEST_F(VorbisDecoding, AFileWhoseConverterCannotBeBuiltIsRefused) {
 }
 
 TEST_F(VorbisDecoding, SoundsBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) {
-    const std::string path = makeSineOgg(dir, "one.ogg", 44100, 2, 1.0, 440);
+    const std::string path = makeSineOgg(dir, "one.ogg", 44100, 2, 20.0, 440);
     engine::DecodeLimits limits;
-    limits.maxOutputBytes = 100000;
+    limits.maxOutputBytes = size_t(3) << 20;
     const DecodedAudio decoded = decode(readFile(path), deviceFormat(), limits);
     EXPECT_EQ(decoded.status, DecodeStatus::TooLong);
     EXPECT_TRUE(decoded.data.empty());
+    // Said as the limit it is, with its value, and the way round it.
+    EXPECT_EQ(decoded.detail,
+              "882000 sample frames at 44100 Hz, over the limit of a sound decoded whole: 786432 sample frames at the "
+              "output's 44100 Hz (3 MB of samples, 17 s); a streamed sound has no such limit");
 
     // A last page that claims an absurd length is refused the same way (the
     // file needs several audio pages, or the claim shifts its start as well).
@@ -150,6 +155,31 @@ TEST_F(VorbisDecoding, SoundsBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) 
     ASSERT_GE(pages.size(), 5u);
     setOggGranule(file, pages.back(), int64_t(1) << 50);
     EXPECT_EQ(decode(file, deviceFormat()).status, DecodeStatus::TooLong);
+}
+
+TEST_F(VorbisDecoding, TheCheckOfEverySampleKeepsNoneAndHasOnlyAStreamsBound) {
+    const std::vector<uint8_t> file = readFile(makeSineOgg(dir, "long.ogg", 44100, 2, 6.0, 440));
+    const DecodedAudio whole = decode(file, deviceFormat());
+    ASSERT_EQ(whole.status, DecodeStatus::Decoded);
+    // Over the whole decode's limit (as a long sound is), not over a stream's.
+    engine::DecodeLimits small;
+    small.maxOutputBytes = whole.data.size() / 2;
+    EXPECT_EQ(decode(file, deviceFormat(), small).status, DecodeStatus::TooLong);
+    const DecodedAudio checked = engine::checkVorbis(file.data(), file.size(), deviceFormat());
+    EXPECT_EQ(checked.status, DecodeStatus::Decoded);
+    EXPECT_EQ(checked.durationMs, whole.durationMs);
+    EXPECT_FALSE(checked.damaged);
+    EXPECT_TRUE(checked.data.empty());
+
+    // A last page claiming years is refused at once, naming the stream's bound.
+    std::vector<uint8_t> absurd = file;
+    setOggGranule(absurd, oggPageOffsets(absurd).back(), int64_t(1) << 50);
+    const DecodedAudio refused = engine::checkVorbis(absurd.data(), absurd.size(), deviceFormat());
+    EXPECT_EQ(refused.status, DecodeStatus::TooLong);
+    EXPECT_NE(refused.detail.find("over the limit of a streamed sound: 3810240000 sample frames at the output's "
+                                  "44100 Hz (14534 MB of samples, 86400 s)"),
+              std::string::npos)
+        << refused.detail;
 }
 
 TEST_F(VorbisDecoding, AFileShorterThanItsAnnouncedLengthEndsInSilence) {
@@ -218,17 +248,28 @@ TEST_F(VorbisDecoding, TruncatedFilesNeverFailHard) {
     }
 }
 
-TEST_F(VorbisDecoding, ASoundThatDoesNotDecodeIsEmptyAndSaysWhy) {
+TEST_F(VorbisDecoding, ASoundThatDoesNotDecodeIsEmptyAndSaysWhyNamingItsFile) {
     offerDeviceFormat();
-    StdoutCapture capture;
-    engine::SoundSDL sound;
-    sound.initFromBytes(std::vector<uint8_t>{1, 2, 3});
-    EXPECT_TRUE(sound.getData().empty());
-    EXPECT_EQ(sound.getDuration(), 0);
-    EXPECT_FALSE(sound.isStream());
-    const std::string text = capture.text();
-    EXPECT_EQ(text.rfind("error: Warning: failed to open ogg vorbis data: ", 0), 0u) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    // Made within a name's scope (as a resource makes its sound), the line
+    // ends with that name; without one, with the decoder's words.
+    for (const std::string name : {"", "sfx/broken.ogg"}) {
+        SCOPED_TRACE(name);
+        StdoutCapture capture;
+        engine::SoundSDL sound;
+        {
+            const engine::sound::SoundNameScope named(name);
+            sound.initFromBytes(std::vector<uint8_t>{1, 2, 3});
+        }
+        EXPECT_TRUE(sound.getData().empty());
+        EXPECT_EQ(sound.getDuration(), 0);
+        EXPECT_FALSE(sound.isStream());
+        const std::string text = capture.text();
+        EXPECT_EQ(text.rfind("error: Warning: failed to open ogg vorbis data: ", 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find(" (sound '") != std::string::npos, !name.empty()) << text;
+        if (!name.empty())
+            EXPECT_NE(text.find(" (sound 'sfx/broken.ogg')\n"), std::string::npos) << text;
+    }
 }
 
 TEST_F(VorbisDecoding, ASoundDecodesIntoTheOfferedDeviceFormat) {

@@ -84,7 +84,7 @@ TEST_F(ResWorlds, AnItemWhoseFileIsDamagedIsRefusedAloneAndAskingForItSaysWhichF
         "assert(picture:getW() == 8 and picture:getH() == 4) "
         "assert(oxy.TextField():setFont(letters):setText('A'):getTextRect():getW() > 0) "
         "expect_error(function() oxy.ResAnim('img/a.png', true) end, "
-        "\"resource file '0000000000000205.1' is missing or damaged\")");
+        "\"'img/a.png.mask': resource file '0000000000000205.1' is missing or damaged\")");
 }
 
 TEST_F(ResWorlds, TheWorldScaleIsReadWhenTheWorldIsMade) {

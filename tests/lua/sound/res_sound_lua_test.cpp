@@ -56,7 +56,7 @@ TEST_F(ResSoundLua, BeforeDeliveryTheLengthIsKnownAndPlayingRaises) {
     check("snd = oxy.ResSound('sfx/long.')\n"
           "assert(snd:getDuration() == " + std::to_string(kLongBundleMs) + ")\n"
           "assert(math.type(snd:getDuration()) == 'integer')");
-    EXPECT_EQ(errorOf("snd:play()"), "no sound resource");
+    EXPECT_EQ(errorOf("snd:play()"), "no sound resource 'sfx/long.ogg': its file has not arrived yet");
     deliver();
     check("local i = snd:play()\n"
           "assert(i:isPlaying() and i:getDuration() == " + std::to_string(kLongMs) + ")");
@@ -70,12 +70,55 @@ TEST_F(ResSoundLua, ADeliveredItemGivesAReadySoundInANewWorld) {
     check("assert(oxy.ResSound('sfx/short.'):play():isPlaying())");
 }
 
+TEST_F(ResSoundLua, ASoundNoScriptHoldsGivesItsSamplesBackAndIsMadeAgainToPlay) {
+    deliver();
+    EXPECT_EQ(system.soundsMade, 0) << "made at its arrival";
+    check("snd = oxy.ResSound('sfx/long.') inst = snd:play()");
+    EXPECT_EQ(system.soundsMade, 1);
+    // Ended, but the script holds the resource and the instance: kept.
+    system.channel(0).end();
+    frame(10);
+    check("collectgarbage() snd:play():stop()");
+    frame(10);
+    EXPECT_EQ(system.soundsMade, 1);
+    // Nothing holds it but the world's collection: the next frame lets it go,
+    // and the next play makes it again from the bytes the bundle kept.
+    check("snd = nil inst = nil collectgarbage() collectgarbage()");
+    frame(10);
+    check("assert(oxy.ResSound('sfx/long.'):play():isPlaying())");
+    EXPECT_EQ(system.soundsMade, 2);
+}
+
+TEST_F(ResSoundLua, AStreamedSoundIsMadeToStream) {
+    deliver();
+    check("assert(oxy.ResSound('sfx/long.', true):play():isPlaying())");
+    EXPECT_EQ(system.streamedSoundsMade, 1);
+    EXPECT_EQ(system.soundsMade, 0);
+}
+
+TEST_F(ResSoundLua, PlayingADamagedSoundNamesItsPathAndTheFile) {
+    const loader_test::TestItem damaged = soundBundle().items[0];
+    std::vector<uint8_t> bytes = damaged.cacheFile();
+    bytes.back() ^= 0x5A;
+    loader_test::writeHostFile(tree.bundles + "/" + damaged.cacheName(), bytes);
+    test_support::StdoutCapture log;
+    check("snd = oxy.ResSound('sfx/long.')");
+    deliver();
+    const std::string refusal = "resource file '" + damaged.cacheName() + "' is missing or damaged";
+    EXPECT_EQ(errorOf("snd:play()"), "no sound resource 'sfx/long.ogg': " + refusal);
+    EXPECT_TRUE(log.contains("'sfx/long.ogg' stays empty: " + refusal)) << log.text();
+    // Asked for after the refusal (by a new world), the error names it too.
+    world.reset();
+    world = luaUnit::testing::makeHeadlessWorld(tree.root + "/work");
+    EXPECT_EQ(errorOf("oxy.ResSound('sfx/long.')"), "'sfx/long.ogg': " + refusal);
+}
+
 TEST_F(ResSoundLua, WithoutASoundSystemEveryPlayRaises) {
     system.hasDevice = false;
     deliver();
     check("snd = oxy.ResSound('sfx/long.')");
     for (int n = 0; n < 2; ++n)
-        EXPECT_EQ(errorOf("snd:play()"), "no sound resource");
+        EXPECT_EQ(errorOf("snd:play()"), "no sound resource 'sfx/long.ogg'");
     system.hasDevice = true;
     check("assert(snd:play():isPlaying())");
 }
