@@ -242,7 +242,29 @@ void VekParams::onDownloaded(const std::string& name, int attempt, const std::st
     // never run.
     if (result.ok && result.cause.empty())
         result.cause = configurationAnswerProblem(result.body);
-    const bool failed = !result.ok || !result.cause.empty();
+    bool failed = !result.ok || !result.cause.empty();
+    // One that does not compile or does not run is what a proxy, a server
+    // half deployed or a mistake on the server sends, and the server can
+    // mend it: the server away too, tried again. What it assigned before it
+    // failed stays, as a local configuration's does, until one that runs
+    // assigns over it.
+    if (!failed) {
+        _scripts[name] = result.body;
+        try {
+            // A try behind a load that has ended is not run into the live
+            // store: whether it compiles decides whether it is an answer.
+            if (state.triesBehind) {
+                std::string text;
+                readScript(name, text);
+                state.lua.compileOnly(text, name);
+            } else {
+                runScript(name);
+            }
+        } catch (const std::exception& e) {
+            result.cause = configurationRunProblem(e.what());
+            failed = true;
+        }
+    }
     if (!failed && state.triesBehind) {
         // The load has ended without it: the host loads it again.
         state.triesBehind = false;
@@ -275,16 +297,7 @@ void VekParams::onDownloaded(const std::string& name, int attempt, const std::st
         return;
     }
     state.downloadFailure.clear();
-    _scripts[name] = std::move(result.body);
-    try {
-        runScript(name);
-        resolveMain();
-    } catch (const std::exception&) {
-        // The error goes on to whoever delivered the download, but the load
-        // ends first: a store that stays loading would stall the host.
-        finishRemoteLoad();
-        throw;
-    }
+    resolveMain();
     finishRemoteLoad();
 }
 

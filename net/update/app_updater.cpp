@@ -149,8 +149,7 @@ std::string AppUpdater::stagingRefusal(bool say) {
 std::string AppUpdater::remoteRefusal() {
     if (base::isCodeUrlAllowed(_settings.remoteFolder, _settings.allowPlainHttp))
         return std::string();
-    std::string refusal = "plain http is refused: builds come over https unless " +
-                          std::string(base::kAllowPlainHttpParameter) + " = true";
+    std::string refusal = base::plainHttpRefusal("builds");
     if (_remoteRefusalSaid)
         return refusal;
     _remoteRefusalSaid = true;

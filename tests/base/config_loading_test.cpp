@@ -500,9 +500,12 @@ TEST_F(RemoteConfig, LoadingLastsUntilTheAnswerArrives) {
 TEST_F(RemoteConfig, FailingDownloadedConfigurationStillEndsTheLoad) {
     parse(remote, {});
     StdoutCapture quiet;
-    EXPECT_THROW(deliver(success("error('bad remote')")), std::runtime_error);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NO_THROW(deliver(success("error('bad remote')")));
     EXPECT_FALSE(remote.isLoading());
     EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(remote.downloadFailure(), "the configuration https://cfg.example/base/config.html is not downloaded: "
+                                        "the configuration does not run: [string \"/config.html\"]:1: bad remote");
 }
 
 TEST_F(RemoteConfig, AnswersForAStoreThatIsGoneOrAReplacedDownloadAreDropped) {
@@ -646,6 +649,13 @@ TEST_F(RemoteConfig, AnAnswerThatIsNoConfigurationIsAFailedTry) {
         {"a page after blanks", "\n  <!DOCTYPE html><html>", "the answer is not a configuration: it starts with '<!DOCTYPE html>'"},
         {"random bytes", std::string("ab\x00\x9c\x01zz", 7), "the answer is not a configuration: it starts with 'ab\\x00\\x9c\\x01zz'"},
         {"a precompiled chunk", binaryChunk("x = 1"), "the answer is not a configuration: it starts with '\\x1bLua"},
+        {"blanks only", " \r\n\t\n", "an empty answer"},
+        {"a plain text page", "Service Temporarily Unavailable\n",
+         "the configuration does not run: [string \"/config.html\"]:1: syntax error near 'Temporarily'"},
+        {"JSON", "{\"main1\": \"/game/main\"}\n",
+         "the configuration does not run: [string \"/config.html\"]:1: unexpected symbol near '{'"},
+        {"a script that fails as it runs", "main1 = '/game/main'\nerror('half deployed')\n",
+         "the configuration does not run: [string \"/config.html\"]:2: half deployed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -670,13 +680,16 @@ TEST_F(RemoteConfig, AnAnswerThatIsNoConfigurationIsAFailedTry) {
         EXPECT_EQ(store.getString("main"), "before");
         EXPECT_EQ(done, 1);
     }
-    // A text that is a script and wrong as one stays the script's error.
-    answer = [] { return success("main1 = = 'x'"); };
-    urls.clear();
+}
+
+// A local configuration that does not compile stays the start's error: no
+// server can mend it.
+TEST_F(RemoteConfig, ALocalConfigurationThatDoesNotCompileStaysTheStartsError) {
+    folder.write("config.local", "main1 = = 'x'\n");
     StdoutCapture quiet;
     base::VekParams store{remoteSettings()};
     EXPECT_THROW(store.loadConfig("", [] {}), std::runtime_error);
-    EXPECT_EQ(urls.size(), 1u);
+    EXPECT_TRUE(urls.empty());
 }
 
 // The start's load ends at its first failed try, so that the outage shows
@@ -693,12 +706,16 @@ TEST_F(RemoteConfig, TheStartsLoadEndsAtItsFirstFailedTry) {
     EXPECT_TRUE(remote.triesGoOnBehind());
     ASSERT_EQ(pending.size(), 1u);
     deliver(failure());
+    // A proxy's plain text behind the page is no answer: the tries go on.
+    deliver(success("Service Temporarily Unavailable"));
+    EXPECT_TRUE(remote.triesGoOnBehind());
+    EXPECT_FALSE(remote.takeAnswerBehind());
     deliver(success("main1 = 'late'"));
     EXPECT_FALSE(remote.triesGoOnBehind());
     EXPECT_TRUE(remote.takeAnswerBehind());
     EXPECT_FALSE(remote.takeAnswerBehind());
     EXPECT_EQ(remote.getString("main"), "before");
-    EXPECT_EQ(urls.size(), 3u);
+    EXPECT_EQ(urls.size(), 4u);
     EXPECT_EQ(callbacks, 1);
 
     // A round that fails to its end says so again, in the warning too.
