@@ -61,8 +61,12 @@ std::string configurationAnswerProblem(std::string_view body) {
         wrong = !isTextByte(static_cast<unsigned char>(text[i]));
     if (!wrong)
         return std::string();
-    const std::string_view start = text.substr(first);
-    return "the answer is not a configuration: it starts with '" + quotedStart(start) + "'";
+    return "the answer is not a configuration: it starts with '" + quotedAnswerStart(text) + "'";
+}
+
+std::string quotedAnswerStart(std::string_view body) {
+    const size_t first = body.find_first_not_of(" \t\r\n\v\f");
+    return quotedStart(first == std::string_view::npos ? std::string_view() : body.substr(first));
 }
 
 std::string configurationRunProblem(std::string_view error) {

@@ -44,6 +44,11 @@ std::string describeFetchFailure(const ConfigFetchResult& result);
 // it runs is the script's own error.
 std::string configurationAnswerProblem(std::string_view body);
 
+// The start of an answer as the lines quote it: from its first character
+// that is not blank to the line's end, at most 16 characters, through the
+// first ">" of a page, other bytes as \xNN.
+std::string quotedAnswerStart(std::string_view body);
+
 // The cause of an answer that is a text of Lua but does not compile or does
 // not run as a configuration: "the configuration does not run: <error>",
 // the error's first line (its traceback left out).

@@ -137,6 +137,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
                 finishRemote(*this);
                 return;
             }
+            LOG_WARN << "bundle '" << bare << "': the data folder's copy is damaged; it is deleted and fetched again";
             engine::file::deleteFile(copyPath, engine::ReportWarning);
         }
     }

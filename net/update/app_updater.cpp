@@ -232,7 +232,19 @@ void AppUpdater::checkForUpdate() {
         return;
     }
     const std::optional<int32_t> version = parseVersionText(*versionText);
-    if (!version || *version <= _settings.programBuild)
+    if (!version) {
+        // A proxy's page or a file gone wrong: said once, and again when it changes.
+        const std::string problem =
+            versionText->find_first_not_of(" \t\r\n\v\f") == std::string::npos
+                ? std::string("an empty answer")
+                : "it starts with '" + base::quotedAnswerStart(*versionText) + "'";
+        if (std::exchange(_versionProblemSaid, problem) != problem)
+            LOG_WARN << "update: no build number: ver.html at " << base::urlForLog(_settings.remoteFolder)
+                     << " is not a build number: " << problem;
+        return;
+    }
+    _versionProblemSaid.clear();
+    if (*version <= _settings.programBuild)
         return;
 
     std::optional<SignInfo> list = readLocalList();

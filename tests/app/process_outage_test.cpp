@@ -307,29 +307,55 @@ TEST(ProcessOutage, EverySwitchFindsItsConfigurationWhereTheRunStarted) {
     EXPECT_EQ(server.count("/files/lobby.html"), 3);
 }
 
-// What a proxy serves in its own outage (a page, with status 200) is the
-// server away, not a configuration that fails: the terminal says so, tries
-// again and runs the game once the real configuration is served.
-TEST(ProcessOutage, APageServedInPlaceOfTheConfigurationIsTheServerAway) {
-    WorkFolder terminal;
-    WorkFolder served;
-    writeGame(terminal);
-    served.write("config.html", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html>\n");
-    http_test::LoopbackServer server(served.path().string());
-    ASSERT_TRUE(server.started());
-    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true config_retry_seconds = 1"});
-    const std::string line = outageLine(server.url("/files/config.html"),
-                                        "the answer is not a configuration: it starts with '<html>'");
-    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
-    ASSERT_TRUE(waitForLines(terminal, "reason=the answer is not a configuration: it starts with '<html>'", 5))
-        << terminal.read("run.out");
-    writeServedConfiguration(served);
-    const ProcessResult r = child.wait(std::chrono::seconds(120));
-    ASSERT_FALSE(r.timedOut) << r.out;
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
-    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
-    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+// What a proxy, a server half deployed or a mistake on the server sends
+// with status 200 in place of the configuration (a page, a plain text,
+// JSON, blanks) is the server away, not the terminal's end: the terminal
+// says so, tries again and runs the game once the real configuration is
+// served. The cases run side by side.
+TEST(ProcessOutage, AnAnswerThatIsNoConfigurationIsTheServerAway) {
+    struct Case {
+        std::string what;
+        std::string body;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"a page", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html>\n",
+         "the answer is not a configuration: it starts with '<html>'"},
+        {"a plain text", "Service Temporarily Unavailable\n",
+         "the configuration does not run: [string \"/config.html\"]:1: syntax error near 'Temporarily'"},
+        {"JSON", "{\"error\": \"maintenance\"}\n",
+         "the configuration does not run: [string \"/config.html\"]:1: unexpected symbol near '{'"},
+        {"blanks only", "\n   \n", "an empty answer"},
+    };
+    std::vector<std::unique_ptr<WorkFolder>> terminals, served;
+    std::vector<std::unique_ptr<http_test::LoopbackServer>> servers;
+    std::vector<std::unique_ptr<Child>> children;
+    for (const Case& c : cases) {
+        terminals.push_back(std::make_unique<WorkFolder>());
+        served.push_back(std::make_unique<WorkFolder>());
+        writeGame(*terminals.back());
+        served.back()->write("config.html", c.body);
+        servers.push_back(std::make_unique<http_test::LoopbackServer>(served.back()->path().string()));
+        ASSERT_TRUE(servers.back()->started());
+        children.push_back(std::make_unique<Child>(
+            *terminals.back(), std::vector<std::string>{"data_location = '" + servers.back()->url("/files/") +
+                                                        "' allow_plain_http = true config_retry_seconds = 1"}));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string line = outageLine(servers[i]->url("/files/config.html"), c.cause);
+        ASSERT_TRUE(children[i]->waitForOutput(line)) << terminals[i]->read("run.out");
+        ASSERT_TRUE(waitForLines(*terminals[i], "reason=" + c.cause, 5)) << terminals[i]->read("run.out");
+        writeServedConfiguration(*served[i]);
+        const ProcessResult r = children[i]->wait(std::chrono::seconds(120));
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        EXPECT_EQ(countLines(r.out, "Main script not found"), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    }
 }
 
 // A server that takes the request and never answers: the outage shows 2 s

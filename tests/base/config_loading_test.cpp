@@ -4,9 +4,12 @@
 
 #include <lua.hpp>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "params_test_support.h"
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -680,6 +684,27 @@ TEST_F(RemoteConfig, AnAnswerThatIsNoConfigurationIsAFailedTry) {
         EXPECT_EQ(store.getString("main"), "before");
         EXPECT_EQ(done, 1);
     }
+}
+
+// A base location given both on the command line (a supervisor's command=
+// line) and in config.local is config.local's, which runs after it: the
+// server asked is that one, and both pages say so.
+TEST_F(RemoteConfig, ConfigLocalsLocationWinsOverTheCommandLinesAsThePagesSay) {
+    folder.write("config.local", "t_location = 'https://b.example/t/'\n");
+    StdoutCapture quiet;
+    parse(remote, {"t_location = 'https://a.example/t/'"});
+    ASSERT_FALSE(urls.empty());
+    EXPECT_EQ(urls[0].rfind("https://b.example/t/config.html", 0), 0u) << urls[0];
+    const auto page = [](const char* name) {
+        std::ifstream in(test_support::sourceDir() / "docs" / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::regex_replace(text.str(), std::regex(R"(\s+)"), " ");
+    };
+    EXPECT_NE(page("operator.md").find("Given in both places, `config.local`'s location wins"), std::string::npos);
+    EXPECT_NE(page("settings.md").find("in `config.local` is `config.local`'s, since that file runs after the command "
+                                       "line"),
+              std::string::npos);
 }
 
 // A local configuration that does not compile stays the start's error: no
