@@ -219,7 +219,7 @@ bool appUpdate() {
         run.runData.clear();
         run.setMainScriptName("local_message");
         showsWarning = true;
-    } else if (host.appState == AppState::Loaded) {
+    } else if (host.appState == AppState::Loaded && messagePageCanRun()) {
         createScriptWorld();
         host.appState = AppState::WorldReady;
         run.runData.clear();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/host_state.h"
 #include "base/config_download.h"
@@ -161,6 +162,19 @@ void outageWorldStarts() {
 }
 
 bool outageWithoutMessagePage() { return outage().active && outage().pageMissing; }
+
+void messagePageCannotShow(const std::string& problem) {
+    if (outage().active)
+        outage().pageMissing = true;
+    static std::string said;
+    if (std::exchange(said, problem) == problem)
+        return;
+    const std::string line = std::string("the message page cannot be shown: ") + kMessagePage + " is there, but " +
+                             problem + "; the screen stays empty";
+    LOG_ERROR << line;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 bool outageFrameStep() {
     Outage& state = outage();

@@ -29,9 +29,14 @@ void loadingFrameStep();
 // Called as a main world starts its main script: a world of the
 // configuration switched back to ends the outage that its bundle was.
 void outageWorldStarts();
-// True during an outage whose message page is missing: the switch to it is
-// left out and the stage stays empty.
+// True during an outage whose message page is missing, or could not be
+// shown: the switch to it is left out and the stage stays empty.
 bool outageWithoutMessagePage();
+// The message page's world has nothing to run (`problem` says what is
+// missing): the stage stays empty, as without the page, and an outage goes
+// on with its tries. Said once, on standard error and in the log, and again
+// when the problem changes.
+void messagePageCannotShow(const std::string& problem);
 // Once per frame: the next download when the pause is over. True when the
 // server answered for the configuration the process started with: the
 // frame loop ends in order and the terminal starts again in place.

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/host_outage.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "app/host_window.h"
 #include "base/build_mode.h"
+#include "base/script_source.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
@@ -25,6 +27,8 @@ namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
+// The script every main world runs first.
+constexpr const char* kFirstScript = "/system/init.lua";
 
 std::string stringParameter(const char* name) {
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
@@ -52,7 +56,7 @@ void startScriptLoading() {
             host.appState = AppState::Loading;
             bundle::ResCollector::instance().loadScripts(main,
                                                          [] { HostState::instance().appState = AppState::Loaded; });
-        } else {
+        } else if (messagePageCanRun()) {
             createScriptWorld();
             run.setMainScriptName("_exitLoader");
             host.appState = AppState::WorldReady;
@@ -68,6 +72,23 @@ void startScriptLoading() {
     listenToStageKeys();
 }
 
+bool messagePageCanRun() {
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
+    if (!vek::RunState::instance().isWarningShown() || !params ||
+        !params->isLocalConfigName(params->getString("current_config", "")))
+        return true;
+    const std::shared_ptr<base::ScriptSource> source = base::ScriptSource::current();
+    std::string text;
+    const bool bundled = source->isFlatCache();
+    if (bundled ? source->findScript(kFirstScript, text) : source->readFile(kFirstScript + 1, text))
+        return true;
+    messagePageCannotShow(bundled || base::runsBundle(base::buildMode(params))
+                              ? "its bundle '" + params->getString("main", "") + "' did not load"
+                              : std::string(kFirstScript + 1) + " is not in the working folder");
+    HostState::instance().appState = AppState::None;
+    return false;
+}
+
 void createScriptWorld() {
     const base::BuildMode build = base::buildMode(base::VekParams::current());
     auto world = std::make_shared<LuaInstance>(kMainWorldMask);
@@ -80,7 +101,7 @@ void createScriptWorld() {
     lua::core::installWorldMemory(L, kept);
     if (build == base::BuildMode::Debug)
         world->context()->runFile("/system/init_debug.lua", false);
-    world->context()->runFile("/system/init.lua", false);
+    world->context()->runFile(kFirstScript, false);
 }
 
 void destroyScriptWorld() {

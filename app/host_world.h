@@ -11,6 +11,11 @@ namespace host {
 // Starts a world for the `main` parameter: loads its compiled scripts (the
 // world is built once they are in), or builds it at once outside bundle mode.
 void startScriptLoading();
+// False for the message page's world that has nothing to run (its bundle
+// did not come, or its first script is not there): it is not built, the
+// stage stays empty (host_outage.h: the page cannot be shown), and the
+// terminal goes on. True for every other world.
+bool messagePageCanRun();
 void createScriptWorld();
 void destroyScriptWorld();
 // The world destroyed, the statistics overlay released and the host's

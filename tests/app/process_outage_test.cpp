@@ -84,15 +84,22 @@ std::string outageLine(const std::string& url, const std::string& cause) {
     return "the configuration's server is away: the configuration " + url + " is not downloaded: " + cause;
 }
 
+// A message page whose bundle is not there cannot be shown: the screen
+// stays empty as without one, one line says what is missing, and the
+// terminal goes on as it does without the page.
 TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
-    for (const bool page : {true, false}) {
-        SCOPED_TRACE(page ? "with the message page" : "without it");
+    enum class Page { Shown, Missing, WithoutItsBundle };
+    for (const Page kind : {Page::Shown, Page::Missing, Page::WithoutItsBundle}) {
+        const bool page = kind == Page::Shown;
+        SCOPED_TRACE(page ? "with the message page" : kind == Page::Missing ? "without it" : "without its bundle");
         WorkFolder terminal;
         WorkFolder served;
         writeGame(terminal);
         writeServedConfiguration(served);
         if (page)
             writeMessagePage(terminal);
+        if (kind == Page::WithoutItsBundle)
+            terminal.write("local_message.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
         const uint16_t port = freePort();
         const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/";
         terminal.write("config.local",
@@ -119,12 +126,17 @@ TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
                   1)
             << r.out;
         EXPECT_EQ(countLines(r.err, line), 1) << r.err;
-        EXPECT_EQ(countLines(r.err, page ? "local_message.html shows it"
-                                         : "there is no message page to show it (local_message.html is not in the "
-                                           "working folder)"),
+        EXPECT_EQ(countLines(r.err, kind == Page::Missing ? "there is no message page to show it (local_message.html "
+                                                            "is not in the working folder)"
+                                                          : "local_message.html shows it"),
                   1)
             << r.err;
+        EXPECT_EQ(countLines(r.err, "the message page cannot be shown: local_message.html is there, but its bundle "
+                                    "'00000000000b0b1e' did not load; the screen stays empty"),
+                  kind == Page::WithoutItsBundle ? 1 : 0)
+            << r.err;
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "load error"), 0) << r.out;
     }
 }
 
