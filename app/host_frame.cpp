@@ -239,7 +239,7 @@ int appFrame() {
     const bool quit = engine::platform::update();
     slowPcDelay();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    if (wasLoading || !params || params->isLoading()) {
+    if (wasLoading || !params || params->isLoading() || startTriesItsConfigurationAgain()) {
         loadingFrameStep();
         draw();
         return 0;
@@ -258,6 +258,7 @@ int appFrame() {
     SDL_Window* window = engine::platform::getWindow();
     if (SDL_GL_MakeCurrent(window, engine::platform::getGLContext()) != 0)
         throwFormattedError("main5 SDL_GL_MakeCurrent(): %s", SDL_GetError());
+    switchFrameStep();
     const bool exitRequested = appUpdate() || outageFrameStep();
     slowPcDelay();
     if (engine::Stage* stage = engine::Stage::instance().get())

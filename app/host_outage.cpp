@@ -50,6 +50,10 @@ bool startAgainAsked = false;
 // outage shows; the try goes on behind it, to its configured time-out.
 constexpr uint32_t kAnswerPatienceMs = 2000;
 
+// The pause between the rounds of a start again in place whose server flaps.
+constexpr uint32_t kFlappingRoundMs = 500;
+constexpr uint32_t kLeastFlappingPatienceMs = 2000;
+
 // The mark a start again in place leaves in its new image's environment.
 constexpr const char* kStartAgainMark = "QUVA_STARTED_AGAIN_IN_PLACE";
 
@@ -60,6 +64,12 @@ struct StartWait {
     // to its time-out, so that a server slower than the patience does not
     // send the terminal round again and again.
     bool wholeTimeOut = false;
+    // Such a start whose tries failed: since when, the next round, and
+    // whether its patience is over.
+    bool failing = false;
+    uint32_t firstFailure = 0;
+    uint32_t nextRound = 0;
+    bool patienceOver = false;
 };
 
 StartWait& startWait() {
@@ -148,6 +158,37 @@ void loadingFrameStep() {
         live->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) +
                                        " s; its tries go on"))
         wait.waiting = false;
+}
+
+bool startTriesItsConfigurationAgain() {
+    StartWait& wait = startWait();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    if (!wait.wholeTimeOut || wait.patienceOver || HostState::instance().firstFrameDone || !live)
+        return false;
+    if (live->downloadFailure().empty()) {
+        wait.patienceOver = true;
+        return false;
+    }
+    const uint32_t now = SDL_GetTicks();
+    const uint32_t patience = std::max(pauseMs(*live), kLeastFlappingPatienceMs);
+    if (!wait.failing) {
+        wait.failing = true;
+        wait.firstFailure = now;
+        wait.nextRound = now + kFlappingRoundMs;
+        LOG_INFO << "the configuration's server answered a moment ago: the start tries again every "
+                 << kFlappingRoundMs << " ms for " << patience / 1000 << " s before it shows the outage";
+    }
+    if (now - wait.firstFailure >= patience) {
+        wait.patienceOver = true;
+        return false;
+    }
+    if (int32_t(now - wait.nextRound) >= 0) {
+        wait.nextRound = now + kFlappingRoundMs;
+        // The failed round's warning is no outage yet.
+        vek::RunState::instance().setWarning(vek::WT_NONE, "");
+        live->loadMainConfigurationAgain();
+    }
+    return true;
 }
 
 void outageWorldStarts() {

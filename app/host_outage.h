@@ -22,6 +22,14 @@ constexpr const char* kMessagePage = "local_message.html";
 // download's, of a terminal that takes its configuration from a server, an
 // outage begins (or goes on) for the configuration the failed load was of.
 void beginOutageIfAny();
+// Once per frame after the start's load has ended, before the services
+// start: true while a start again in place tries its configuration again.
+// Its server answered a moment ago, so a try that fails is a server that
+// flaps, not one that is away: until the pause between rounds (at least
+// 2 s) has passed since its first failure, it tries again every 0.5 s
+// instead of showing the outage, so that a flapping server costs tries,
+// not starts.
+bool startTriesItsConfigurationAgain();
 // Once per frame while the parameter store loads: a start whose server has
 // not answered its configuration's first try within 2 s shows the outage,
 // the tries going on behind it.

@@ -1,5 +1,6 @@
 #include "app/host_world.h"
 
+#include <SDL2/SDL.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -27,6 +28,23 @@ namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
+// How long the screen waits for a switch's configuration before the
+// outage shows.
+constexpr uint32_t kSwitchPatienceMs = 2000;
+
+// The switch whose download the screen waits for, held until its tries
+// are over: a load ended at its first failure goes on trying behind the
+// page, inside the store's own calls.
+struct SwitchWait {
+    std::shared_ptr<base::VekParams> store;
+    uint32_t since = 0;
+};
+
+SwitchWait& switchWait() {
+    static SwitchWait wait;
+    return wait;
+}
+
 // The script every main world runs first.
 constexpr const char* kFirstScript = "/system/init.lua";
 
@@ -137,7 +155,7 @@ void switchConfiguration(const std::string& command, const std::string& data) {
         throw std::runtime_error("no parameter store");
     // The switched store runs the configuration named by the command; the
     // name becomes a string value, never Lua text.
-    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<base::VekParams>& loaded) {
+    const auto onLoaded = [command](const std::shared_ptr<base::VekParams>& loaded) {
         const std::shared_ptr<base::VekParams> current = base::VekParams::current();
         if (!current)
             return;
@@ -162,7 +180,26 @@ void switchConfiguration(const std::string& command, const std::string& data) {
         // next; the next world reads it back from the live store.
         current->setString("scriptPar", loaded->getString("scriptPar", ""));
         engine::core::getMainThreadQueue().postFunction([] { startScriptLoading(); });
-    });
+    };
+    const std::shared_ptr<base::VekParams> store = live->loadSwitchedConfig(command, data, onLoaded, true);
+    SwitchWait& wait = switchWait();
+    wait.store = store;
+    wait.since = SDL_GetTicks();
+}
+
+void switchFrameStep() {
+    SwitchWait& wait = switchWait();
+    const std::shared_ptr<base::VekParams> store = wait.store;
+    if (!store)
+        return;
+    if (!store->isLoading()) {
+        if (!store->triesGoOnBehind())
+            wait.store.reset();
+        return;
+    }
+    if (SDL_GetTicks() - wait.since >= kSwitchPatienceMs)
+        store->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kSwitchPatienceMs / 1000) +
+                                        " s; its tries go on");
 }
 
 }  // namespace host

@@ -22,6 +22,10 @@ void destroyScriptWorld();
 // listeners removed.
 void releaseScriptWorld();
 // The configuration switch to `command`, with the run data of the request.
+// A download the screen waits for: its first failed try, or 2 s without an
+// answer, ends it, and the message page shows the outage at once.
 void switchConfiguration(const std::string& command, const std::string& data);
+// Once per frame: ends a switch whose server has not answered in 2 s.
+void switchFrameStep();
 
 }  // namespace host

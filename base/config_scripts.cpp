@@ -212,6 +212,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     if (attempt == 0) {
         _state->triesBehind = false;
         _state->answeredBehind = false;
+        _state->mainName = name;
     }
     if (!hooks.fetch) {
         engine::log::error("configuration '" + name +
@@ -317,6 +318,16 @@ bool VekParams::endLoadWhileItsTriesGoOn(const std::string& cause) {
     return true;
 }
 
+bool VekParams::loadMainConfigurationAgain() {
+    Lock lock(mutex());
+    State& state = *_state;
+    if (state.loading || state.downloadFailure.empty() || state.mainName.empty())
+        return false;
+    state.loading = true;
+    loadScripts(state.mainName, 0);
+    return true;
+}
+
 bool VekParams::triesGoOnBehind() const {
     Lock lock(mutex());
     return _state->triesBehind;
@@ -348,11 +359,12 @@ void VekParams::resolveMain() {
 
 std::shared_ptr<VekParams> VekParams::loadSwitchedConfig(
     const std::string& name, const std::string& data,
-    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) {
+    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded, bool endsAtFirstFailure) {
     if (!isAcceptableConfigName(name))
         throw std::invalid_argument("bad configuration name '" + name + "'");
     Lock lock(mutex());
     const std::shared_ptr<VekParams> store = madeFromThis();
+    store->_endsAtFirstFailure = endsAtFirstFailure;
     // The settings the start was given on its command line are the run's,
     // as they are of the configuration the process started with.
     store->_state->lua.runText(store->_state->args, "=command line");

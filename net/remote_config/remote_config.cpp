@@ -31,6 +31,8 @@ RemoteConfig::RemoteConfig(Settings settings, std::shared_ptr<base::VekParams> p
     : _settings(std::move(settings)), _params(std::move(params)) {
     if (!_settings.tick)
         _settings.tick = [] { return script::getTickMs(); };
+    if (!_settings.toldFailure)
+        _settings.toldFailure = std::make_shared<std::string>();
     std::lock_guard lock(_mutex);
     _fileName = _settings.fileNamePrefix + std::to_string(_settings.configId) + _settings.fileNameSuffix;
     _task = engine::HttpRequestTask::create();
@@ -297,16 +299,16 @@ void RemoteConfig::tellFailure(const std::string& url, const std::string& line) 
     std::string failure = line;
     if (const size_t at = failure.find(url); !url.empty() && at != std::string::npos)
         failure.erase(at, url.size());
-    if (failure == _toldFailure)
+    if (failure == *_settings.toldFailure)
         return;
-    _toldFailure = std::move(failure);
+    *_settings.toldFailure = std::move(failure);
     LOG_WARN << line;
 }
 
 void RemoteConfig::tellAnswered(const std::string& url) {
-    if (_toldFailure.empty())
+    if (_settings.toldFailure->empty())
         return;
-    _toldFailure.clear();
+    _settings.toldFailure->clear();
     LOG_INFO << "remote configuration: " << url << " answers";
 }
 

@@ -63,6 +63,10 @@ public:
         // Milliseconds on a monotonic clock (script::getTickMs unless a test gives its own).
         std::function<uint32_t()> tick;
         std::function<std::string()> noCacheQuery;
+        // The failure told last, its URL left out ("" after an answer);
+        // shared by the instances of one process, so that a new world's
+        // does not tell again what the last one told. Null: its own.
+        std::shared_ptr<std::string> toldFailure;
     };
 
     // Applies the cached file, if it passes.
@@ -129,8 +133,6 @@ private:
     uint32_t _lastRequest = 0;
     uint32_t _lastUpdate = 0;
     uint32_t _fetches = 0;
-    // The failure told last, its URL left out; empty after an answer.
-    std::string _toldFailure;
     // The reply of the fetch under way, bounded.
     // The checking thread of the last reply, and its verdicts.
     std::thread _checker;

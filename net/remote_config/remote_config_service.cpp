@@ -30,6 +30,9 @@ RemoteConfigService::Setup RemoteConfigService::Setup::fromParams(base::VekParam
     s.publicKey = updatePublicKey(params);
     s.cipher = params.settings().remoteConfig;
     s.noCacheQuery = &makeNoCacheQuery;
+    // One for the process: every main world makes the service again.
+    static const std::shared_ptr<std::string> told = std::make_shared<std::string>();
+    s.toldFailure = told;
     return setup;
 }
 

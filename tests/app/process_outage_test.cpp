@@ -4,6 +4,7 @@
 // and runs the game once the server is back, as the same process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <regex>
@@ -225,6 +226,32 @@ TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
     EXPECT_EQ(countLines(r.out, "Version: "), 1) << r.out;
 }
 
+// A switch to a configuration whose server takes the request and never
+// answers shows the outage 2 s after it, not after its four tries have
+// timed out (40 s at the default time-out).
+TEST(ProcessOutage, ASwitchToASilentServerShowsTheOutageWithin2s) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeServedConfiguration(served);
+    served.write("lobby.html", "main1 = '/lobby/main'\n");
+    writeGame(terminal, "return function(name) oxy.log('game world up: ', name) oxy.Run('lobby')() end\n");
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    server.fault("lobby.html", "stall", -1);
+    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true"});
+    ASSERT_TRUE(child.waitForOutput("game world up: /game/main")) << terminal.read("run.out");
+    const auto switched = std::chrono::steady_clock::now();
+    const std::string line = outageLine(server.url("/files/lobby.html"), "the server has not answered in 2 s; its tries go on");
+    ASSERT_TRUE(child.waitForOutput(line, std::chrono::seconds(30))) << terminal.read("run.out");
+    // Well below the 40 s of four tries, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - switched, std::chrono::seconds(20));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
 // A bundle that does not come while its configuration does is the same
 // outage, however the base location was given: said once as it begins and
 // once as it ends, the configuration and its bundle asked for again after
@@ -415,6 +442,47 @@ TEST(ProcessOutage, ASilentServerShowsTheOutageAtOnceAndItsTriesGoOnBehind) {
         ASSERT_TRUE(std::regex_search(r.out, match, afterMs)) << r.out;
         EXPECT_LT(std::stoi(match[1]), 10000) << r.out;
     }
+}
+
+// A server that flaps: away at the start, and for 3 s after every answer. The answer
+// behind the page starts the terminal again in place, and that start,
+// meeting the server away, tries again until it answers instead of
+// showing the outage and starting again: the game runs after one start
+// again, not never.
+TEST(ProcessOutage, AServerThatFlapsCostsTriesNotStarts) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeGame(terminal);
+    writeServedConfiguration(served);
+    const uint16_t port = freePort();
+    terminal.write("config.local", "data_location = '" + serverUrl(port, "/files/") +
+                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 4\n");
+    std::atomic<bool> done{false};
+    std::thread flapping([&] {
+        // Away at the start.
+        for (int i = 0; i < 30 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            {
+                http_test::LoopbackServer server(served.path().string(), port);
+                if (!server.started())
+                    break;
+                while (!done && server.count("/files/config.html") == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // Away once it has answered.
+            for (int i = 0; i < 60 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const ProcessResult r = run(terminal, {}, std::chrono::seconds(90));
+    done = true;
+    flapping.join();
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+    EXPECT_LE(countLines(r.out, "the terminal starts again in place"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
 // A server slower than the start's patience: the outage shows while its

@@ -333,6 +333,20 @@ TEST_F(RemoteConfigSuite, AFailureThatRepeatsIsToldOnceAndAgainWhenItChanges) {
         << log.text();
 }
 
+// Every main world makes its remote configuration again: what the last one
+// told is not told again by the next.
+TEST_F(RemoteConfigSuite, TheNextWorldsInstanceDoesNotTellAgainWhatTheLastOneTold) {
+    ASSERT_TRUE(params->runChunk("loc = '" + server->url("/files/a/") + "'"));
+    vek::RemoteConfig::Settings shared = settings();
+    shared.toldFailure = std::make_shared<std::string>();
+    test_support::LogCapture log;
+    for (int world = 0; world < 3; ++world) {
+        vek::RemoteConfig config(shared, params);
+        EXPECT_NE(fetchStep(config), "");
+    }
+    EXPECT_EQ(log.output.count("code=404"), 1u) << log.text();
+}
+
 // The file's settings are code: without allow_plain_http a location over
 // plain http is never asked, and that is told once.
 TEST_F(RemoteConfigSuite, APlainHttpLocationIsRefusedWithoutTheSetting) {
