@@ -28,16 +28,18 @@ namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
-// How long the screen waits for a switch's configuration before the
-// outage shows.
-constexpr uint32_t kSwitchPatienceMs = 2000;
+// How long the screen waits for a switch's configuration, or for a first
+// byte of a bundle, before the outage shows.
+constexpr uint32_t kAnswerPatienceMs = 2000;
 
-// The switch whose download the screen waits for, held until its tries
+// The downloads the screen waits for. The switch's store is held until its tries
 // are over: a load ended at its first failure goes on trying behind the
 // page, inside the store's own calls.
 struct SwitchWait {
     std::shared_ptr<base::VekParams> store;
     uint32_t since = 0;
+    // When the world's bundle began to load.
+    uint32_t bundleSince = 0;
 };
 
 SwitchWait& switchWait() {
@@ -72,6 +74,7 @@ void startScriptLoading() {
     if (!main.empty()) {
         if (runsBundle) {
             host.appState = AppState::Loading;
+            switchWait().bundleSince = SDL_GetTicks();
             bundle::ResCollector::instance().loadScripts(main,
                                                          [] { HostState::instance().appState = AppState::Loaded; });
         } else if (messagePageCanRun()) {
@@ -189,6 +192,9 @@ void switchConfiguration(const std::string& command, const std::string& data) {
 
 void switchFrameStep() {
     SwitchWait& wait = switchWait();
+    if (HostState::instance().appState == AppState::Loading && SDL_GetTicks() - wait.bundleSince >= kAnswerPatienceMs)
+        bundle::ResCollector::instance().endSilentScriptsDownload(
+            "the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) + " s");
     const std::shared_ptr<base::VekParams> store = wait.store;
     if (!store)
         return;
@@ -197,8 +203,8 @@ void switchFrameStep() {
             wait.store.reset();
         return;
     }
-    if (SDL_GetTicks() - wait.since >= kSwitchPatienceMs)
-        store->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kSwitchPatienceMs / 1000) +
+    if (SDL_GetTicks() - wait.since >= kAnswerPatienceMs)
+        store->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) +
                                         " s; its tries go on");
 }
 

@@ -25,7 +25,9 @@ void releaseScriptWorld();
 // A download the screen waits for: its first failed try, or 2 s without an
 // answer, ends it, and the message page shows the outage at once.
 void switchConfiguration(const std::string& command, const std::string& data);
-// Once per frame: ends a switch whose server has not answered in 2 s.
+// Once per frame: ends a switch whose server has not answered in 2 s, and
+// a bundle's download whose server has sent nothing in 2 s (the message
+// page shows the outage; the bundle is asked for again after the pause).
 void switchFrameStep();
 
 }  // namespace host

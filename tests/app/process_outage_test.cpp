@@ -252,6 +252,29 @@ TEST(ProcessOutage, ASwitchToASilentServerShowsTheOutageWithin2s) {
     EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
+// A bundle on a server that takes the request and never answers shows the
+// outage 2 s after its download began, not after its five tries have
+// timed out (50 s at the default time-out).
+TEST(ProcessOutage, ABundleOnASilentServerShowsTheOutageWithin2s) {
+    WorkFolder terminal;
+    WorkFolder served;
+    served.write("config.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    server.fault("00000000000b0b1e", "stall", -1);
+    const auto began = std::chrono::steady_clock::now();
+    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true"});
+    const std::string line = "the configuration's server is away: the bundle " + server.url("/files/00000000000b0b1e") +
+                             " is not downloaded: the server has not answered in 2 s";
+    ASSERT_TRUE(child.waitForOutput(line, std::chrono::seconds(40))) << terminal.read("run.out");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.err, "the configuration's server is away"), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
 // A bundle that does not come while its configuration does is the same
 // outage, however the base location was given: said once as it begins and
 // once as it ends, the configuration and its bundle asked for again after
