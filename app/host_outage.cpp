@@ -236,9 +236,12 @@ bool outageFrameStep() {
     if (!live)
         return false;
     // The start's own round of tries, going on behind the page: its answer
-    // is the server's, and the pause runs from its end.
+    // is the server's, and the pause runs from its end. An answer behind
+    // the page was not run: a probe loads and runs it now, and the start
+    // again follows only that answer, so that the next image finds what
+    // it needs where it was just fetched.
     if (state.startConfiguration && live->takeAnswerBehind()) {
-        state.answered = true;
+        state.nextTry = SDL_GetTicks();
     } else if (state.startConfiguration && live->triesGoOnBehind()) {
         state.nextTry = SDL_GetTicks() + pauseMs(*live);
         return false;

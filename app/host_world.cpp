@@ -147,6 +147,8 @@ void destroyScriptWorld() {
 }
 
 void releaseScriptWorld() {
+    // A switch's tries behind the page end with the run's release.
+    switchWait() = SwitchWait{};
     destroyScriptWorld();
     releaseDebugOverlay();
     removeHostListeners();
