@@ -773,6 +773,32 @@ TEST_F(RemoteConfig, TheStartsLoadEndsAtItsFirstFailedTry) {
     EXPECT_TRUE(waiting.takeAnswerBehind());
 }
 
+// A load that ended without its configuration starts again as a new round
+// of tries of the same configuration (a start whose server flaps); one that
+// was answered or is under way does not.
+TEST_F(RemoteConfig, ALoadThatEndedWithoutItsConfigurationStartsAgain) {
+    StdoutCapture quiet;
+    remote.endLoadAtFirstFailure();
+    EXPECT_FALSE(remote.loadMainConfigurationAgain()) << "nothing was asked yet";
+    parse(remote, {"main = 'before'"});
+    EXPECT_FALSE(remote.loadMainConfigurationAgain()) << "under way";
+    deliver(failure());
+    ASSERT_FALSE(remote.isLoading());
+    urls.clear();
+    EXPECT_TRUE(remote.loadMainConfigurationAgain());
+    EXPECT_TRUE(remote.isLoading());
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].find("https://user:secret@cfg.example/base/config.html"), 0u) << urls[0];
+    // The first round's try behind the page is dropped; the new one counts.
+    deliver(success("main1 = 'stale'"));
+    EXPECT_TRUE(remote.isLoading());
+    deliver(success("main1 = 'again'"));
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(remote.getString("main"), "again");
+    EXPECT_TRUE(remote.downloadFailure().empty());
+    EXPECT_FALSE(remote.loadMainConfigurationAgain()) << "answered";
+}
+
 TEST(UrlForLog, DropsUserInformationQueryAndFragment) {
     struct Case {
         std::string url;
