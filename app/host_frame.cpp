@@ -223,7 +223,7 @@ bool appUpdate() {
         run.runData.clear();
         run.setMainScriptName("local_message");
         showsWarning = true;
-    } else if (host.appState == AppState::Loaded) {
+    } else if (host.appState == AppState::Loaded && messagePageCanRun()) {
         createScriptWorld();
         host.appState = AppState::WorldReady;
         run.runData.clear();
@@ -243,7 +243,7 @@ int appFrame() {
     const bool quit = engine::platform::update();
     slowPcDelay();
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
-    if (wasLoading || !params || params->isLoading()) {
+    if (wasLoading || !params || params->isLoading() || startTriesItsConfigurationAgain()) {
         loadingFrameStep();
         draw();
         return 0;
@@ -262,6 +262,7 @@ int appFrame() {
     SDL_Window* window = engine::platform::getWindow();
     if (SDL_GL_MakeCurrent(window, engine::platform::getGLContext()) != 0)
         throwFormattedError("main5 SDL_GL_MakeCurrent(): %s", SDL_GetError());
+    switchFrameStep();
     const bool exitRequested = appUpdate() || outageFrameStep();
     slowPcDelay();
     if (engine::Stage* stage = engine::Stage::instance().get())

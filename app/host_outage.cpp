@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/host_state.h"
 #include "base/config_download.h"
@@ -50,6 +51,10 @@ bool startAgainAsked = false;
 // outage shows; the try goes on behind it, to its configured time-out.
 constexpr uint32_t kAnswerPatienceMs = 2000;
 
+// The pause between the rounds of a start again in place whose server flaps.
+constexpr uint32_t kFlappingRoundMs = 500;
+constexpr uint32_t kLeastFlappingPatienceMs = 2000;
+
 struct StartWait {
     bool waiting = false;
     uint32_t since = 0;
@@ -57,6 +62,12 @@ struct StartWait {
     // to its time-out, so that a server slower than the patience does not
     // send the terminal round again and again.
     bool wholeTimeOut = false;
+    // Such a start whose tries failed: since when, the next round, and
+    // whether its patience is over.
+    bool failing = false;
+    uint32_t firstFailure = 0;
+    uint32_t nextRound = 0;
+    bool patienceOver = false;
 };
 
 StartWait& startWait() {
@@ -147,6 +158,37 @@ void loadingFrameStep() {
         wait.waiting = false;
 }
 
+bool startTriesItsConfigurationAgain() {
+    StartWait& wait = startWait();
+    const std::shared_ptr<base::VekParams> live = base::VekParams::current();
+    if (!wait.wholeTimeOut || wait.patienceOver || HostState::instance().firstFrameDone || !live)
+        return false;
+    if (live->downloadFailure().empty()) {
+        wait.patienceOver = true;
+        return false;
+    }
+    const uint32_t now = SDL_GetTicks();
+    const uint32_t patience = std::max(pauseMs(*live), kLeastFlappingPatienceMs);
+    if (!wait.failing) {
+        wait.failing = true;
+        wait.firstFailure = now;
+        wait.nextRound = now + kFlappingRoundMs;
+        LOG_INFO << "the configuration's server answered a moment ago: the start tries again every "
+                 << kFlappingRoundMs << " ms for " << patience / 1000 << " s before it shows the outage";
+    }
+    if (now - wait.firstFailure >= patience) {
+        wait.patienceOver = true;
+        return false;
+    }
+    if (int32_t(now - wait.nextRound) >= 0) {
+        wait.nextRound = now + kFlappingRoundMs;
+        // The failed round's warning is no outage yet.
+        vek::RunState::instance().setWarning(vek::WT_NONE, "");
+        live->loadMainConfigurationAgain();
+    }
+    return true;
+}
+
 void outageWorldStarts() {
     Outage& state = outage();
     const std::shared_ptr<base::VekParams> live = base::VekParams::current();
@@ -159,6 +201,19 @@ void outageWorldStarts() {
 }
 
 bool outageWithoutMessagePage() { return outage().active && outage().pageMissing; }
+
+void messagePageCannotShow(const std::string& problem) {
+    if (outage().active)
+        outage().pageMissing = true;
+    static std::string said;
+    if (std::exchange(said, problem) == problem)
+        return;
+    const std::string line = std::string("the message page cannot be shown: ") + kMessagePage + " is there, but " +
+                             problem + "; the screen stays empty";
+    LOG_ERROR << line;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 bool outageFrameStep() {
     Outage& state = outage();
@@ -179,9 +234,12 @@ bool outageFrameStep() {
     if (!live)
         return false;
     // The start's own round of tries, going on behind the page: its answer
-    // is the server's, and the pause runs from its end.
+    // is the server's, and the pause runs from its end. An answer behind
+    // the page was not run: a probe loads and runs it now, and the start
+    // again follows only that answer, so that the next image finds what
+    // it needs where it was just fetched.
     if (state.startConfiguration && live->takeAnswerBehind()) {
-        state.answered = true;
+        state.nextTry = SDL_GetTicks();
     } else if (state.startConfiguration && live->triesGoOnBehind()) {
         state.nextTry = SDL_GetTicks() + pauseMs(*live);
         return false;

@@ -22,6 +22,14 @@ constexpr const char* kMessagePage = "local_message.html";
 // download's, of a terminal that takes its configuration from a server, an
 // outage begins (or goes on) for the configuration the failed load was of.
 void beginOutageIfAny();
+// Once per frame after the start's load has ended, before the services
+// start: true while a start again in place tries its configuration again.
+// Its server answered a moment ago, so a try that fails is a server that
+// flaps, not one that is away: until the pause between rounds (at least
+// 2 s) has passed since its first failure, it tries again every 0.5 s
+// instead of showing the outage, so that a flapping server costs tries,
+// not starts.
+bool startTriesItsConfigurationAgain();
 // Once per frame while the parameter store loads: a start whose server has
 // not answered its configuration's first try within 2 s shows the outage,
 // the tries going on behind it.
@@ -29,9 +37,14 @@ void loadingFrameStep();
 // Called as a main world starts its main script: a world of the
 // configuration switched back to ends the outage that its bundle was.
 void outageWorldStarts();
-// True during an outage whose message page is missing: the switch to it is
-// left out and the stage stays empty.
+// True during an outage whose message page is missing, or could not be
+// shown: the switch to it is left out and the stage stays empty.
 bool outageWithoutMessagePage();
+// The message page's world has nothing to run (`problem` says what is
+// missing): the stage stays empty, as without the page, and an outage goes
+// on with its tries. Said once, on standard error and in the log, and again
+// when the problem changes.
+void messagePageCannotShow(const std::string& problem);
 // Once per frame: the next download when the pause is over. True when the
 // server answered for the configuration the process started with: the
 // frame loop ends in order and the terminal starts again in place.

@@ -1,5 +1,6 @@
 #include "app/host_world.h"
 
+#include <SDL2/SDL.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "app/host_frame_watch.h"
+#include "app/host_outage.h"
 #include "app/host_services.h"
 #include "app/host_state.h"
 #include "app/host_window.h"
 #include "base/build_mode.h"
+#include "base/script_source.h"
 #include "base/vek_params.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
@@ -26,6 +29,27 @@ namespace host {
 namespace {
 
 constexpr unsigned kMainWorldMask = 2;
+// How long the screen waits for a switch's configuration, or for a first
+// byte of a bundle, before the outage shows.
+constexpr uint32_t kAnswerPatienceMs = 2000;
+
+// The downloads the screen waits for. The switch's store is held until its tries
+// are over: a load ended at its first failure goes on trying behind the
+// page, inside the store's own calls.
+struct SwitchWait {
+    std::shared_ptr<base::VekParams> store;
+    uint32_t since = 0;
+    // When the world's bundle began to load.
+    uint32_t bundleSince = 0;
+};
+
+SwitchWait& switchWait() {
+    static SwitchWait wait;
+    return wait;
+}
+
+// The script every main world runs first.
+constexpr const char* kFirstScript = "/system/init.lua";
 
 std::string stringParameter(const char* name) {
     const std::shared_ptr<base::VekParams> params = base::VekParams::current();
@@ -51,9 +75,10 @@ void startScriptLoading() {
     if (!main.empty()) {
         if (runsBundle) {
             host.appState = AppState::Loading;
+            switchWait().bundleSince = SDL_GetTicks();
             bundle::ResCollector::instance().loadScripts(main,
                                                          [] { HostState::instance().appState = AppState::Loaded; });
-        } else {
+        } else if (messagePageCanRun()) {
             createScriptWorld();
             run.setMainScriptName("_exitLoader");
             host.appState = AppState::WorldReady;
@@ -67,6 +92,23 @@ void startScriptLoading() {
         run.setWarning(vek::WT_OTHER, warning);
     }
     listenToStageKeys();
+}
+
+bool messagePageCanRun() {
+    const std::shared_ptr<base::VekParams> params = base::VekParams::current();
+    if (!vek::RunState::instance().isWarningShown() || !params ||
+        !params->isLocalConfigName(params->getString("current_config", "")))
+        return true;
+    const std::shared_ptr<base::ScriptSource> source = base::ScriptSource::current();
+    std::string text;
+    const bool bundled = source->isFlatCache();
+    if (bundled ? source->findScript(kFirstScript, text) : source->readFile(kFirstScript + 1, text))
+        return true;
+    messagePageCannotShow(bundled || base::runsBundle(base::buildMode(params))
+                              ? "its bundle '" + params->getString("main", "") + "' did not load"
+                              : std::string(kFirstScript + 1) + " is not in the working folder");
+    HostState::instance().appState = AppState::None;
+    return false;
 }
 
 void createScriptWorld() {
@@ -83,7 +125,7 @@ void createScriptWorld() {
     lua::core::installWorldMemory(L, kept);
     if (build == base::BuildMode::Debug)
         world->context()->runFile("/system/init_debug.lua", false);
-    world->context()->runFile("/system/init.lua", false);
+    world->context()->runFile(kFirstScript, false);
 }
 
 void destroyScriptWorld() {
@@ -108,6 +150,8 @@ void destroyScriptWorld() {
 }
 
 void releaseScriptWorld() {
+    // A switch's tries behind the page end with the run's release.
+    switchWait() = SwitchWait{};
     destroyScriptWorld();
     releaseDebugOverlay();
     removeHostListeners();
@@ -119,7 +163,7 @@ void switchConfiguration(const std::string& command, const std::string& data) {
         throw std::runtime_error("no parameter store");
     // The switched store runs the configuration named by the command; the
     // name becomes a string value, never Lua text.
-    live->loadSwitchedConfig(command, data, [command](const std::shared_ptr<base::VekParams>& loaded) {
+    const auto onLoaded = [command](const std::shared_ptr<base::VekParams>& loaded) {
         const std::shared_ptr<base::VekParams> current = base::VekParams::current();
         if (!current)
             return;
@@ -144,7 +188,29 @@ void switchConfiguration(const std::string& command, const std::string& data) {
         // next; the next world reads it back from the live store.
         current->setString("scriptPar", loaded->getString("scriptPar", ""));
         engine::core::getMainThreadQueue().postFunction([] { startScriptLoading(); });
-    });
+    };
+    const std::shared_ptr<base::VekParams> store = live->loadSwitchedConfig(command, data, onLoaded, true);
+    SwitchWait& wait = switchWait();
+    wait.store = store;
+    wait.since = SDL_GetTicks();
+}
+
+void switchFrameStep() {
+    SwitchWait& wait = switchWait();
+    if (HostState::instance().appState == AppState::Loading && SDL_GetTicks() - wait.bundleSince >= kAnswerPatienceMs)
+        bundle::ResCollector::instance().endSilentScriptsDownload(
+            "the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) + " s");
+    const std::shared_ptr<base::VekParams> store = wait.store;
+    if (!store)
+        return;
+    if (!store->isLoading()) {
+        if (!store->triesGoOnBehind())
+            wait.store.reset();
+        return;
+    }
+    if (SDL_GetTicks() - wait.since >= kAnswerPatienceMs)
+        store->endLoadWhileItsTriesGoOn("the server has not answered in " + std::to_string(kAnswerPatienceMs / 1000) +
+                                        " s; its tries go on");
 }
 
 }  // namespace host

@@ -53,20 +53,35 @@ std::string configurationAnswerProblem(std::string_view body) {
     std::string_view text = body;
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    bool wrong = first != std::string_view::npos && text[first] == '<';
+    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string_view::npos)
+        return "an empty answer";
+    bool wrong = text[first] == '<';
     for (size_t i = 0; i < text.size() && !wrong; ++i)
         wrong = !isTextByte(static_cast<unsigned char>(text[i]));
     if (!wrong)
         return std::string();
-    const std::string_view start = text.substr(first == std::string_view::npos ? 0 : first);
-    return "the answer is not a configuration: it starts with '" + quotedStart(start) + "'";
+    return "the answer is not a configuration: it starts with '" + quotedAnswerStart(text) + "'";
+}
+
+std::string quotedAnswerStart(std::string_view body) {
+    const size_t first = body.find_first_not_of(" \t\r\n\v\f");
+    return quotedStart(first == std::string_view::npos ? std::string_view() : body.substr(first));
+}
+
+std::string configurationRunProblem(std::string_view error) {
+    return "the configuration does not run: " + std::string(error.substr(0, error.find('\n')));
 }
 
 bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp) {
     if (startsWithNoCase(url, "https://"))
         return url.size() > 8;
     return allowPlainHttp && startsWithNoCase(url, "http://") && url.size() > 7;
+}
+
+std::string plainHttpRefusal(std::string_view what) {
+    return "plain http is refused: " + std::string(what) + " come over https unless " + kAllowPlainHttpParameter +
+           " = true";
 }
 
 std::string urlForLog(const std::string& url) {

@@ -33,7 +33,8 @@ struct ConfigFetchResult {
 std::string describeFetchFailure(const ConfigFetchResult& result);
 
 // What is wrong with a configuration server's answer of status 200 that
-// cannot be a configuration, which is a text of Lua: "an empty answer", or
+// cannot be a configuration, which is a text of Lua: "an empty answer" (also
+// for one of blanks only), or
 // "the answer is not a configuration: it starts with '<html>'" for an
 // answer that begins with "<" (a proxy's or a server's HTML page) or holds
 // a byte no text holds (a zero byte, a control byte other than the blanks,
@@ -42,6 +43,16 @@ std::string describeFetchFailure(const ConfigFetchResult& result);
 // page, other bytes as \xNN). Empty for an answer that may be one: whether
 // it runs is the script's own error.
 std::string configurationAnswerProblem(std::string_view body);
+
+// The start of an answer as the lines quote it: from its first character
+// that is not blank to the line's end, at most 16 characters, through the
+// first ">" of a page, other bytes as \xNN.
+std::string quotedAnswerStart(std::string_view body);
+
+// The cause of an answer that is a text of Lua but does not compile or does
+// not run as a configuration: "the configuration does not run: <error>",
+// the error's first line (its traceback left out).
+std::string configurationRunProblem(std::string_view error);
 
 // The line of a main configuration that could not be downloaded: "the
 // configuration <url> is not downloaded: <cause>", the URL as urlForLog
@@ -79,6 +90,10 @@ constexpr const char* kCertificateAuthorityParameter = "ca_certificates";
 // `allowPlainHttp`. Schemes are compared without regard to case; anything
 // else (no scheme, file, ftp...) is refused.
 bool isCodeUrlAllowed(std::string_view url, bool allowPlainHttp);
+// Why a URL isCodeUrlAllowed refuses is refused, for every fetch of code or
+// settings alike: "plain http is refused: <what> come over https unless
+// allow_plain_http = true" (`what` as "configurations", "builds").
+std::string plainHttpRefusal(std::string_view what);
 
 // The URL as it may be written to the log: without user information and
 // without query or fragment, which may carry secrets.

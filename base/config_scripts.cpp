@@ -212,6 +212,7 @@ void VekParams::loadScripts(const std::string& name, int attempt) {
     if (attempt == 0) {
         _state->triesBehind = false;
         _state->answeredBehind = false;
+        _state->mainName = name;
     }
     if (!hooks.fetch) {
         engine::log::error("configuration '" + name +
@@ -242,7 +243,29 @@ void VekParams::onDownloaded(const std::string& name, int attempt, const std::st
     // never run.
     if (result.ok && result.cause.empty())
         result.cause = configurationAnswerProblem(result.body);
-    const bool failed = !result.ok || !result.cause.empty();
+    bool failed = !result.ok || !result.cause.empty();
+    // One that does not compile or does not run is what a proxy, a server
+    // half deployed or a mistake on the server sends, and the server can
+    // mend it: the server away too, tried again. What it assigned before it
+    // failed stays, as a local configuration's does, until one that runs
+    // assigns over it.
+    if (!failed) {
+        _scripts[name] = result.body;
+        try {
+            // A try behind a load that has ended is not run into the live
+            // store: whether it compiles decides whether it is an answer.
+            if (state.triesBehind) {
+                std::string text;
+                readScript(name, text);
+                state.lua.compileOnly(text, name);
+            } else {
+                runScript(name);
+            }
+        } catch (const std::exception& e) {
+            result.cause = configurationRunProblem(e.what());
+            failed = true;
+        }
+    }
     if (!failed && state.triesBehind) {
         // The load has ended without it: the host loads it again.
         state.triesBehind = false;
@@ -275,16 +298,7 @@ void VekParams::onDownloaded(const std::string& name, int attempt, const std::st
         return;
     }
     state.downloadFailure.clear();
-    _scripts[name] = std::move(result.body);
-    try {
-        runScript(name);
-        resolveMain();
-    } catch (const std::exception&) {
-        // The error goes on to whoever delivered the download, but the load
-        // ends first: a store that stays loading would stall the host.
-        finishRemoteLoad();
-        throw;
-    }
+    resolveMain();
     finishRemoteLoad();
 }
 
@@ -301,6 +315,16 @@ bool VekParams::endLoadWhileItsTriesGoOn(const std::string& cause) {
         hooks.setWarning(kWarningInternet, state.downloadFailure);
     state.triesBehind = true;
     finishRemoteLoad();
+    return true;
+}
+
+bool VekParams::loadMainConfigurationAgain() {
+    Lock lock(mutex());
+    State& state = *_state;
+    if (state.loading || state.downloadFailure.empty() || state.mainName.empty())
+        return false;
+    state.loading = true;
+    loadScripts(state.mainName, 0);
     return true;
 }
 
@@ -335,11 +359,12 @@ void VekParams::resolveMain() {
 
 std::shared_ptr<VekParams> VekParams::loadSwitchedConfig(
     const std::string& name, const std::string& data,
-    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded) {
+    std::function<void(const std::shared_ptr<VekParams>&)> onLoaded, bool endsAtFirstFailure) {
     if (!isAcceptableConfigName(name))
         throw std::invalid_argument("bad configuration name '" + name + "'");
     Lock lock(mutex());
     const std::shared_ptr<VekParams> store = madeFromThis();
+    store->_endsAtFirstFailure = endsAtFirstFailure;
     // The settings the start was given on its command line are the run's,
     // as they are of the configuration the process started with.
     store->_state->lua.runText(store->_state->args, "=command line");

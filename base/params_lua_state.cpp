@@ -87,6 +87,13 @@ void ParamsLuaState::runText(std::string_view text, const std::string& chunkName
         throw std::runtime_error(popErrorText(_state));
 }
 
+void ParamsLuaState::compileOnly(std::string_view text, const std::string& chunkName) {
+    StackGuard guard(_state);
+    if (!lua_checkstack(_state, 2))
+        throw std::runtime_error("stack overflow");
+    compileText(_state, text, chunkName);
+}
+
 void ParamsLuaState::runScript(const std::string& name, const ScriptReader& reader) {
     StackGuard guard(_state);
     std::string text;

@@ -30,6 +30,8 @@ public:
     // std::runtime_error with Lua's message; a run-time error throws with
     // Lua's message. The stack is left as it was.
     void runText(std::string_view text, const std::string& chunkName);
+    // Compiles the text as runText does, without running it.
+    void compileOnly(std::string_view text, const std::string& chunkName);
 
     // Reads the script through the reader and runs it with its name as chunk
     // name. An unknown script writes the error line "load error file: '<name>'"

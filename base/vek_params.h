@@ -154,6 +154,12 @@ public:
     // True once (then false) when a try behind an ended load was answered
     // with a configuration.
     bool takeAnswerBehind();
+    // A remote load that has ended without its main configuration starts
+    // again: a new round of tries of the same configuration, loading again
+    // until it ends, the earlier round's tries dropped. False (and nothing
+    // starts) when the last load was answered, is under way, or downloaded
+    // nothing.
+    bool loadMainConfigurationAgain();
     // Sets `main` from `main1` or its variant for the screen scale.
     void resolveMain();
     // The store's script reader: the source of a script by its "/" name.
@@ -169,9 +175,12 @@ public:
     // record: the start's command line runs first, as it did at the start,
     // and the base locations are the run's. Throws std::invalid_argument for
     // a name that contains "/", "\", ".." or a zero byte. The callback
-    // receives the new store when its load has completed.
+    // receives the new store when its load has completed. With
+    // `endsAtFirstFailure` the load ends at its first failed try, as
+    // endLoadAtFirstFailure makes it (a switch the screen waits for).
     std::shared_ptr<VekParams> loadSwitchedConfig(const std::string& name, const std::string& data,
-                                                  std::function<void(const std::shared_ptr<VekParams>&)> onLoaded);
+                                                  std::function<void(const std::shared_ptr<VekParams>&)> onLoaded,
+                                                  bool endsAtFirstFailure = false);
     static bool isAcceptableConfigName(std::string_view name);
     // A new store of the same settings that loads as this one did at its
     // start: the command line of the first parse, then the configuration

@@ -35,6 +35,8 @@ struct VekParams::State {
     bool answeredBehind = false;
     // The URL of the try under way; empty while none is.
     std::string tryUrl;
+    // The "/" name of the main configuration the last remote load asked for.
+    std::string mainName;
     // Lives as long as the record: completions that arrive later see it expired.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

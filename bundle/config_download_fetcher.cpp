@@ -37,7 +37,7 @@ void fetch(const std::string& url, std::function<void(base::ConfigFetchResult)> 
     if (!base::isCodeUrlAllowed(url, plainAllowed)) {
         LOG_ERROR << "configurations are fetched over https only; refusing " << base::urlForLog(url);
         base::ConfigFetchResult refused;
-        refused.refusal = "plain http is refused: configurations come over https unless allow_plain_http = true";
+        refused.refusal = base::plainHttpRefusal("configurations");
         done(std::move(refused));
         return;
     }

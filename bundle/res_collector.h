@@ -112,6 +112,12 @@ public:
     // data folder when it decodes, every try downloads it from the base
     // location otherwise, and a failed download tries again (five in all).
     void loadScriptsAttempt(const std::string& name, int tries);
+    // Ends a download of the bundle whose server has sent nothing yet, as a
+    // failed load with `cause`: its try is stopped, the warning raised and
+    // the load's completion run, so that the screen need not wait for every
+    // try's time-out. False (and nothing changes) when no download is under
+    // way, or its server has begun to answer. Main thread.
+    bool endSilentScriptsDownload(const std::string& cause);
 
     // Set by the first loadScripts and never cleared: cache names are flat from then on.
     void setFlatCache() { _flatCache = true; }
@@ -147,6 +153,9 @@ private:
     // The bundle of such a world was not there: the line of its load says
     // where it came from instead. Main thread only.
     bool _tellBundleSource = false;
+    // Ends the download under way (a stop of its try), given the cause;
+    // empty while none is. Main thread only.
+    std::function<bool(const std::string& cause)> _endScriptsDownload;
     std::atomic<bool> _flatCache{false};
 };
 

@@ -137,6 +137,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
                 finishRemote(*this);
                 return;
             }
+            LOG_WARN << "bundle '" << bare << "': the data folder's copy is damaged; it is deleted and fetched again";
             engine::file::deleteFile(copyPath, engine::ReportWarning);
         }
     }
@@ -161,6 +162,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
         const std::string url = self->getUrl();
         self->removeAllEventListeners();
+        _endScriptsDownload = nullptr;
         std::vector<uint8_t> bytes;
         self->swapResponse(bytes);
         // Kept as it came, and only once it has passed the check: the next
@@ -186,6 +188,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     auto onError = [this, tries, bare, task](engine::Event*) {
         const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
         self->removeAllEventListeners();
+        _endScriptsDownload = nullptr;
         const std::string cause =
             engine::transferFailureCause(self->getTransferResult(), self->getHttpStatus(), self->getTransferError());
         LOG_ERROR << base::httpRxErrorLine(self->getTransferResult(), self->getHttpStatus(),
@@ -198,7 +201,23 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
     };
     task->addEventListener(engine::AsyncTask::COMPLETE, engine::EventCallback::fromFunction(std::move(onComplete)));
     task->addEventListener(engine::AsyncTask::ERROR, engine::EventCallback::fromFunction(std::move(onError)));
+    _endScriptsDownload = [this, task](const std::string& cause) {
+        const engine::intrusive_ptr<engine::HttpRequestTask> self = task;
+        if (self->responseSize() != 0)
+            return false;
+        self->removeAllEventListeners();
+        self->stop();
+        _endScriptsDownload = nullptr;
+        warnAndFinish(*this, vek::WT_INTERNET, failureLine(self->getUrl(), cause));
+        return true;
+    };
     task->run();
+}
+
+bool ResCollector::endSilentScriptsDownload(const std::string& cause) {
+    // A copy: the call clears the member it is held in.
+    const std::function<bool(const std::string&)> end = _endScriptsDownload;
+    return end && end(cause);
 }
 
 }  // namespace bundle

@@ -73,19 +73,19 @@ bool StreamDecoder::feed(const uint8_t* bytes, size_t size, const Output& output
         if (decode(frame, output))
             continue;
         if (inStep) {
-            log::error("web stream: the decoder refused a frame of the stream");
+            _failure = "web stream: the decoder refused a frame of the stream";
             return false;
         }
         // The search had found a false frame; it goes on from there.
         _sync.searchAgain();
     }
     if (_sync.lostStep()) {
-        log::error("web stream: a frame broke off; the stream lost its step");
+        _failure = "web stream: a frame broke off; the stream lost its step";
         return false;
     }
     if (_sync.noFrames()) {
-        log::errorFormatted("web stream: no MP3 frames in %zu bytes (not an MP3 stream)",
-                            Mp3FrameSync::kMostBytesSearched);
+        _failure = "web stream: no MP3 frames in " + std::to_string(Mp3FrameSync::kMostBytesSearched) +
+                   " bytes (not an MP3 stream)";
         return false;
     }
     return true;

@@ -8,10 +8,12 @@
 // stream is in step a frame the decoder refuses sends the search on (the
 // decoder starts afresh, so nothing of the false frame is heard); once it
 // is in step, a refused frame, a frame that breaks off, or a stream in which
-// no frames are found logs its line and makes the stream stop.
+// no frames are found makes the stream stop, its reason kept for the
+// player to tell (a stream that fails alike at every reconnect is told once).
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/stream/id3_tag_skipper.h"
@@ -38,8 +40,11 @@ public:
 
     // False when the decoder could not be set up (the reason is logged).
     bool ready() const { return _frame != nullptr; }
-    // Decodes the frames the bytes complete; false when the stream must stop.
+    // Decodes the frames the bytes complete; false when the stream must
+    // stop, failure() then saying why.
     bool feed(const uint8_t* data, size_t size, const Output& output);
+    // Why feed stopped the stream, as the log gives it ("web stream: ...").
+    const std::string& failure() const { return _failure; }
 
     // At the end of the transfer: decodes its last frame if it came whole.
     void finish(const Output& output);
@@ -61,6 +66,7 @@ private:
     std::vector<uint8_t> _input;
     std::vector<uint8_t> _packetBytes;
     std::vector<uint8_t> _pcm;
+    std::string _failure;
 };
 
 }  // namespace engine

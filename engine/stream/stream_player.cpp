@@ -98,6 +98,7 @@ void runStream(StreamSession& session) {
     std::vector<uint8_t> chunk;
     bool delivered = false;        // the current transfer has brought bytes
     bool failureReported = false;  // one line per run of failed transfers
+    std::string decodeFailureTold;  // the decoder's reason told in this run
     auto pause = kFirstPause;
     while (session.ending.pauseFor(kPoll)) {
         const int status = task->getStatus();
@@ -123,6 +124,10 @@ void runStream(StreamSession& session) {
             // ever more slowly, like one that brings nothing.
             task->stop();
             task = makeTransfer(session.url);
+            // A mount that is no MP3 fails alike at every reconnect: its
+            // reason is told once, and again only when it changes.
+            if (std::exchange(decodeFailureTold, decoder->failure()) != decoder->failure())
+                log::error(decoder->failure());
             if (!failureReported)
                 log::warning("web stream: the stream could not be decoded; connecting again");
             failureReported = true;
@@ -131,6 +136,7 @@ void runStream(StreamSession& session) {
             log::warning("web stream: the stream ended or stalled%s; connecting again", reasonOf(*task).c_str());
             pause = kFirstPause;
             failureReported = false;
+            decodeFailureTold.clear();
         } else {
             // Nothing heard: no answer, an error answer, or bytes that
             // ended before they gave a sound.

@@ -31,6 +31,8 @@ RemoteConfig::RemoteConfig(Settings settings, std::shared_ptr<base::VekParams> p
     : _settings(std::move(settings)), _params(std::move(params)) {
     if (!_settings.tick)
         _settings.tick = [] { return script::getTickMs(); };
+    if (!_settings.toldFailure)
+        _settings.toldFailure = std::make_shared<std::string>();
     std::lock_guard lock(_mutex);
     _fileName = _settings.fileNamePrefix + std::to_string(_settings.configId) + _settings.fileNameSuffix;
     _task = engine::HttpRequestTask::create();
@@ -191,6 +193,12 @@ void RemoteConfig::tryFetch() {
     if (_primaryIsLocal)
         return;
     std::string url = location + "/" + _fileName;
+    if (!base::isCodeUrlAllowed(url, _params->getBool(base::kAllowPlainHttpParameter, false))) {
+        const std::string shown = base::urlForLog(url);
+        tellFailure(shown, "remote configuration: " + shown + " refused: " + base::plainHttpRefusal("remote configurations"));
+        failed();
+        return;
+    }
     if (_settings.noCacheQuery)
         url += _settings.noCacheQuery();
     _task->setUrl(url);
@@ -252,13 +260,16 @@ void RemoteConfig::takeVerdicts() {
         if (verdict.checked.payload && !stale) {
             if (apply(*verdict.checked.payload)) {
                 writeFileAtomically(cachePath(), verdict.reply, 0600);
+                tellAnswered(verdict.url);
                 continue;
             }
             verdict.checked.refusal = "its script fails";
         }
-        if (verdict.checked.refusal.empty())
+        if (verdict.checked.refusal.empty()) {
+            tellAnswered(verdict.url);
             continue;  // nothing newer: the long interval stays
-        LOG_WARN << "remote configuration: " << verdict.url << " refused: " << verdict.checked.refusal;
+        }
+        tellFailure(verdict.url, "remote configuration: " + verdict.url + " refused: " + verdict.checked.refusal);
         failed();
     }
 }
@@ -275,12 +286,30 @@ void RemoteConfig::onError(engine::Event*) {
     const bool tooLarge = _task->getTransferResult() == engine::HttpRequestTask::kBodyTooLarge;
     const std::string url = base::urlForLog(_task->getUrl());
     if (tooLarge)
-        LOG_WARN << "remote configuration: " << url << " refused: larger than " << kMaxConfigFileBytes << " bytes";
+        tellFailure(url, "remote configuration: " + url + " refused: larger than " +
+                             std::to_string(kMaxConfigFileBytes) + " bytes");
     else
-        LOG_WARN << "remote configuration: "
-                 << base::httpRxErrorLine(_task->getTransferResult(), _task->getHttpStatus(), url,
-                                          _task->getTransferError());
+        tellFailure(url, "remote configuration: " + base::httpRxErrorLine(_task->getTransferResult(),
+                                                                          _task->getHttpStatus(), url,
+                                                                          _task->getTransferError()));
     failed();
+}
+
+void RemoteConfig::tellFailure(const std::string& url, const std::string& line) {
+    std::string failure = line;
+    if (const size_t at = failure.find(url); !url.empty() && at != std::string::npos)
+        failure.erase(at, url.size());
+    if (failure == *_settings.toldFailure)
+        return;
+    *_settings.toldFailure = std::move(failure);
+    LOG_WARN << line;
+}
+
+void RemoteConfig::tellAnswered(const std::string& url) {
+    if (_settings.toldFailure->empty())
+        return;
+    _settings.toldFailure->clear();
+    LOG_INFO << "remote configuration: " << url << " answers";
 }
 
 }  // namespace vek

@@ -11,8 +11,13 @@
 // A reply is bounded (kMaxConfigFileBytes: the transfer ends at the first
 // byte past it) and checked on a thread of its own, never in a frame; the
 // verdict comes back through a queue that the main thread takes from, and
-// only the accepted script runs there. Every refusal is one log line with
-// its reason, and is a failed fetch: the next comes 5 s later.
+// only the accepted script runs there. Every refusal and every failed
+// transfer is a failed fetch: the next comes 5 s later. A failure is one log
+// line with its reason when it is not the one told last (whatever the
+// location), so that a casino without the file sees its 404 once, not every
+// 6 s; a fetch that goes through after failures says so once. Its settings
+// are code: a location over plain http is refused without
+// allow_plain_http = true, as the main configuration's is.
 //
 // Locations are walked a round at a time: the first base location with the
 // primary sub-path once, then every remote base location (the first one
@@ -58,6 +63,10 @@ public:
         // Milliseconds on a monotonic clock (script::getTickMs unless a test gives its own).
         std::function<uint32_t()> tick;
         std::function<std::string()> noCacheQuery;
+        // The failure told last, its URL left out ("" after an answer);
+        // shared by the instances of one process, so that a new world's
+        // does not tell again what the last one told. Null: its own.
+        std::shared_ptr<std::string> toldFailure;
     };
 
     // Applies the cached file, if it passes.
@@ -103,6 +112,11 @@ private:
     ConfigCheck check() const;
     // A failed fetch: the next one comes after the short interval.
     void failed();
+    // Writes the failure's line unless it is the one told last; `line`
+    // names the URL, which is not part of the comparison.
+    void tellFailure(const std::string& url, const std::string& line);
+    // A fetch went through: the failures told are over.
+    void tellAnswered(const std::string& url);
 
     Settings _settings;
     std::shared_ptr<base::VekParams> _params;

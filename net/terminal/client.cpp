@@ -13,7 +13,7 @@ NamedRegistry<Client>& clientRegistry() {
 
 }  // namespace
 
-Client::Client() : _worker(std::make_shared<ClientWorker>()) {}
+Client::Client(const std::string& name) : _worker(std::make_shared<ClientWorker>(name)) {}
 
 Client::~Client() { _worker->stop(); }
 

@@ -10,8 +10,12 @@
 // A link counts as connected once the server keeps it: it has stayed open
 // 250 ms, or the server has sent. A server that takes no more sessions (or
 // not this peer) closes the link before: that is a failed connect, told by
-// no event. Every failed connect is logged as "connect error: <reason>",
-// the first at once and then at most one line every 10 s.
+// no event. Every failed connect is logged as "connect error: client
+// '<name>' to <host>:<port>: <reason>", the first at once and then at most
+// one line every 10 s, through the same report as the end of a kept link
+// ("client '<name>': the link to <host>:<port> dropped: <reason>") and
+// queries that time out on it; a kept link that follows a told failure
+// says so ("client '<name>': the link to <host>:<port> is up").
 //
 // Sent queries end: done with their result, or failed with a reason
 // (SendQuery::Failure). A query sent while there is no link fails at once,
@@ -34,7 +38,7 @@ class ClientWorker;
 class Client : public Session {
 public:
     // Use createClient.
-    Client();
+    explicit Client(const std::string& name);
     ~Client() override;
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

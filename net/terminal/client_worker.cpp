@@ -1,6 +1,7 @@
 #include "net/terminal/client_worker.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "net/terminal/client.h"
@@ -26,13 +27,14 @@ constexpr const char* kRefused =
 
 }  // namespace
 
-ClientWorker::ClientWorker()
+ClientWorker::ClientWorker(std::string name)
     : _socket(_io.context()),
       _retry(_io.context()),
       _keep(_io.context()),
       _expiry(_io.context()),
       _backoffMs(kFirstBackoffMs),
-      _errors(kErrorQuietMs) {}
+      _errors(kErrorQuietMs),
+      _name(std::move(name)) {}
 
 ClientWorker::~ClientWorker() { stop(); }
 
@@ -115,7 +117,7 @@ void ClientWorker::onResolved(unsigned generation, const asio::error_code& error
     if (generation != _generation || !_running)
         return;
     if (error || endpoints.empty()) {
-        reportFailure("resolve: " + (error ? error.message() : std::string("no address")));
+        reportConnectFailure("resolve: " + (error ? error.message() : std::string("no address")));
         scheduleRetry();
         return;
     }
@@ -130,7 +132,7 @@ void ClientWorker::onConnected(unsigned generation, const asio::error_code& erro
     if (error) {
         asio::error_code ignored;
         _socket.close(ignored);
-        reportFailure(error.message());
+        reportConnectFailure(error.message());
         scheduleRetry();
         return;
     }
@@ -155,6 +157,8 @@ void ClientWorker::keep() {
     _keep.cancel();
     _backoffMs = kFirstBackoffMs;
     _errors.reset();
+    if (std::exchange(_failureTold, false))
+        engine::log::messageLine("client '" + _name + "': the link to " + addressText() + " is up");
     {
         std::lock_guard lock(_mutex);
         _connected = true;
@@ -174,12 +178,12 @@ void ClientWorker::onRead(unsigned generation, const asio::error_code& error, si
     if (generation != _generation)
         return;
     if (error) {
-        endLink();
+        endLink(error.message());
         return;
     }
     keep();  // the server sent: it keeps the session
     if (!_stream.feed({_input.data(), count}, [this](std::string& packet) { openReceived(packet); })) {
-        endLink();
+        endLink("a broken stream (a packet size out of bounds)");
         return;
     }
     startRead();
@@ -238,8 +242,7 @@ void ClientWorker::onWrite(unsigned generation, const std::shared_ptr<SendQuery>
     _current.reset();
     if (error) {
         query->fail(SendQuery::Failure::LinkClosed);
-        engine::log::messageLine("Error on write: " + error.message());
-        endLink();
+        endLink("write: " + error.message());
         return;
     }
     {
@@ -252,11 +255,13 @@ void ClientWorker::onWrite(unsigned generation, const std::shared_ptr<SendQuery>
     doWrite();
 }
 
-void ClientWorker::endLink() {
+void ClientWorker::endLink(const std::string& reason) {
     if (!_linkUp)
         return;
     if (!closeLink())
-        reportFailure(kRefused);
+        reportConnectFailure(kRefused);
+    else
+        reportFailure("client '" + _name + "': the link to " + addressText() + " dropped: " + reason);
     scheduleRetry();
 }
 
@@ -309,7 +314,12 @@ void ClientWorker::armExpiry() {
             return;
         const int64_t timeout = networkSettings().queryTimeoutMs;
         const int64_t now = steadyMs();
-        const auto expired = [&](const std::shared_ptr<SendQuery>& query) { return query->expireAfter(now, timeout); };
+        size_t count = 0;
+        const auto expired = [&](const std::shared_ptr<SendQuery>& query) {
+            const bool ended = query->expireAfter(now, timeout);
+            count += ended ? 1 : 0;
+            return ended;
+        };
         {
             std::lock_guard lock(_mutex);
             std::erase_if(_pending, [&](const auto& entry) { return expired(entry.second); });
@@ -319,6 +329,10 @@ void ClientWorker::armExpiry() {
             if (_current)
                 expired(_current);
         }
+        // A server that is paused or stalled keeps the link and answers nothing.
+        if (count != 0)
+            reportFailure("client '" + _name + "': " + std::to_string(count) + (count == 1 ? " query" : " queries") +
+                          " to " + addressText() + " got no answer in " + std::to_string(timeout) + " ms");
         armExpiry();
     });
 }
@@ -338,9 +352,20 @@ void ClientWorker::closeAll() {
     failWaiting();
 }
 
-void ClientWorker::reportFailure(const std::string& text) {
-    if (_errors.admit(steadyMs()) != 0)
-        engine::log::messageFormattedLine("connect error: %s", text.c_str());
+void ClientWorker::reportFailure(const std::string& line) {
+    if (_errors.admit(steadyMs()) == 0)
+        return;
+    _failureTold = true;
+    engine::log::messageLine(line);
+}
+
+void ClientWorker::reportConnectFailure(const std::string& reason) {
+    reportFailure("connect error: client '" + _name + "' to " + addressText() + ": " + reason);
+}
+
+std::string ClientWorker::addressText() {
+    std::lock_guard lock(_mutex);
+    return _address.host + ":" + _address.port;
 }
 
 void ClientWorker::failWaiting() {

@@ -29,7 +29,7 @@ class Client;
 
 class ClientWorker : public std::enable_shared_from_this<ClientWorker> {
 public:
-    ClientWorker();
+    explicit ClientWorker(std::string name);
     ~ClientWorker();
     ClientWorker(const ClientWorker&) = delete;
     ClientWorker& operator=(const ClientWorker&) = delete;
@@ -60,9 +60,10 @@ private:
     // The connect held long enough, or the server sent: the session is
     // kept, and only now is the client connected (flag and event).
     void keep();
-    // The peer ended the link. One it never kept is a refusal, reported as
-    // a failed connect; either way the next attempt waits for the back-off.
-    void endLink();
+    // The peer ended the link, for the reason given. One it never kept is
+    // a refusal, reported as a failed connect, a kept one as a drop; either
+    // way the next attempt waits for the back-off.
+    void endLink(const std::string& reason);
     // Closes the link: queries waiting on it fail, and a disconnect event
     // goes to the main thread when a connect event went before. True when
     // the session had been kept.
@@ -73,10 +74,15 @@ private:
     void scheduleRetry();
     void armExpiry();
     void closeAll();
-    // The one report of a failed connect, whatever its reason: one line
-    // for the first failure after a kept session, then at most one every
-    // 10 s.
-    void reportFailure(const std::string& text);
+    // The one report of the link's failures, whatever they are (a failed
+    // connect, a drop, queries without answer): the line for the first
+    // failure after a kept session, then at most one every 10 s.
+    void reportFailure(const std::string& line);
+    // The failed connect's line: "connect error: client '<name>' to
+    // <host>:<port>: <reason>".
+    void reportConnectFailure(const std::string& reason);
+    // "<host>:<port>" as the lines give it.
+    std::string addressText();
     // Under the mutex: every queued, written and writing query fails as
     // "link closed".
     void failWaiting();
@@ -108,6 +114,9 @@ private:
     bool _writing = false;
     int _backoffMs;
     base::RepeatLimiter _errors;
+    // A failure was told since the last kept link: the next one says so.
+    bool _failureTold = false;
+    const std::string _name;
 };
 
 }  // namespace vek::int_network

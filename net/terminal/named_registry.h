@@ -10,15 +10,15 @@ namespace vek::int_network {
 template <class Link>
 using NamedRegistry = std::map<std::string, std::shared_ptr<Link>>;
 
-// The object registered under the name, built and entered when the name is
-// new. Built before it is entered: one that cannot be built (no descriptor
+// The object registered under the name, built with it (its lines name it)
+// and entered when the name is new. Built before it is entered: one that cannot be built (no descriptor
 // left for its I/O context) throws and leaves no empty entry for the
 // registry's users to meet.
 template <class Link>
 std::shared_ptr<Link> findOrBuild(NamedRegistry<Link>& registry, const std::string& name) {
     if (const auto found = registry.find(name); found != registry.end())
         return found->second;
-    auto built = std::make_shared<Link>();
+    auto built = std::make_shared<Link>(name);
     registry.emplace(name, built);
     return built;
 }

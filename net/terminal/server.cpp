@@ -13,7 +13,7 @@ NamedRegistry<Server>& serverRegistry() {
 
 }  // namespace
 
-Server::Server() : _worker(std::make_shared<ServerWorker>()) {}
+Server::Server(const std::string& name) : _worker(std::make_shared<ServerWorker>(name)) {}
 
 Server::~Server() { _worker->stop(); }
 

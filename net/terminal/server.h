@@ -22,7 +22,7 @@ class ServerWorker;
 class Server : public std::enable_shared_from_this<Server> {
 public:
     // Use createServer.
-    Server();
+    explicit Server(const std::string& name);
     // Stops the worker: sessions close, their waiting queries fail.
     ~Server();
     Server(const Server&) = delete;

@@ -3,9 +3,18 @@
 #include "net/terminal/server_worker.h"
 
 namespace vek::int_network {
+namespace {
+
+std::string peerOf(const asio::ip::tcp::socket& socket) {
+    asio::error_code error;
+    const asio::ip::tcp::endpoint peer = socket.remote_endpoint(error);
+    return error ? std::string("an unknown peer") : peer.address().to_string() + ":" + std::to_string(peer.port());
+}
+
+}  // namespace
 
 ServerSession::ServerSession(std::shared_ptr<ServerWorker> server, asio::ip::tcp::socket socket)
-    : _server(std::move(server)), _socket(std::move(socket)) {}
+    : _server(std::move(server)), _socket(std::move(socket)), _peer(peerOf(_socket)) {}
 
 std::shared_ptr<ServerSession> ServerSession::self() {
     return std::static_pointer_cast<ServerSession>(shared_from_this());
@@ -23,6 +32,7 @@ void ServerSession::start() {
     // Results are small and a peer waits for each: no coalescing delay.
     asio::error_code ignored;
     _socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    _server->reportLinkUp(_peer);
     _server->postSessionEvent(self(), true);
     doRead();
 }
@@ -61,11 +71,11 @@ void ServerSession::onRead(const asio::error_code& error, size_t count) {
     if (_closed)
         return;
     if (error) {
-        end();
+        end(error.message());
         return;
     }
     if (!_stream.feed({_input.data(), count}, [this](std::string& packet) { openReceived(packet); })) {
-        end();
+        end("a broken stream (a packet size out of bounds)");
         return;
     }
     doRead();
@@ -137,8 +147,9 @@ void ServerSession::onWrite(const std::shared_ptr<SendQuery>& query, const asio:
     doWrite();
 }
 
-void ServerSession::end() {
+void ServerSession::end(const std::string& reason) {
     close();
+    _server->reportDrop(_peer, reason);
     _server->postSessionEvent(self(), false);
 }
 

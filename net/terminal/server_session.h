@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "net/terminal/packet.h"
 #include "net/terminal/packet_stream.h"
@@ -46,11 +47,15 @@ private:
     void enqueue(const std::shared_ptr<SendQuery>& query);
     void doWrite();
     void onWrite(const std::shared_ptr<SendQuery>& query, const asio::error_code& error);
-    // The peer went or broke the stream: closed, and the disconnect event.
-    void end();
+    // The peer went or broke the stream, for the reason given: closed, the
+    // disconnect event, and the server's report of the drop.
+    void end(const std::string& reason);
 
     const std::shared_ptr<ServerWorker> _server;
     asio::ip::tcp::socket _socket;
+    // The peer's address and port as the lines give them, taken at the
+    // accept: a socket that has broken no longer knows it.
+    const std::string _peer;
     PacketStream _stream;
     std::array<char, kMaxPacketSize> _input{};
     std::deque<std::shared_ptr<SendQuery>> _writeQueue;

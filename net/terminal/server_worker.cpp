@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "net/terminal/network_settings.h"
@@ -24,10 +25,15 @@ struct ListenFailure {
     std::string text;
 };
 
-void check(const asio::error_code& error, const char* step) {
+void check(const asio::error_code& error, const std::string& step) {
     if (error)
-        throw ListenFailure{std::string(step) + ": " + error.message()};
+        throw ListenFailure{step + ": " + error.message()};
 }
+
+std::string hostOf(const std::string& peer) { return peer.substr(0, peer.rfind(':')); }
+
+// Hosts the drop report keeps apart; past it the record starts again.
+constexpr size_t kMaxPeersReported = 4096;
 
 bool listed(const std::vector<std::string>& list, const std::string& entry) {
     return std::find(list.begin(), list.end(), entry) != list.end();
@@ -35,12 +41,13 @@ bool listed(const std::vector<std::string>& list, const std::string& entry) {
 
 }  // namespace
 
-ServerWorker::ServerWorker()
+ServerWorker::ServerWorker(std::string name)
     : _acceptor(_io.context()),
       _retry(_io.context()),
       _expiry(_io.context()),
       _errors(kErrorQuietMs),
-      _refusals{base::RepeatLimiter(kErrorQuietMs), base::RepeatLimiter(kErrorQuietMs)} {}
+      _refusals{base::RepeatLimiter(kErrorQuietMs), base::RepeatLimiter(kErrorQuietMs)},
+      _name(std::move(name)) {}
 
 ServerWorker::~ServerWorker() { stop(); }
 
@@ -156,7 +163,7 @@ void ServerWorker::openAcceptor(const std::string& address) {
     const UrlParts parts = parseUrl(address);
     // Without a port the resolver would give port 0, any free port.
     if (parts.port.empty())
-        throw ListenFailure{"resolve: no port in the address"};
+        throw ListenFailure{"resolve " + address + ": no port in the address"};
     std::string host = parts.host.empty() ? "127.0.0.1" : parts.host;
     if (!isLoopbackHost(host) && !listed(networkSettings().listenHosts, host)) {
         if (_warnedAddress != address)
@@ -170,19 +177,21 @@ void ServerWorker::openAcceptor(const std::string& address) {
     if (!numericEndpoint(host, parts.port, endpoint)) {
         asio::ip::tcp::resolver resolver(_io.context());
         const auto results = resolver.resolve(asio::ip::tcp::v4(), host, parts.port, error);
-        check(error, "resolve");
+        const std::string tried = host + ":" + parts.port;
+        check(error, "resolve " + tried);
         if (results.empty())
-            throw ListenFailure{"resolve: no address"};
+            throw ListenFailure{"resolve " + tried + ": no address"};
         endpoint = results.begin()->endpoint();
     }
+    const std::string tried = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
     _acceptor.open(endpoint.protocol(), error);
-    check(error, "open");
+    check(error, "open " + tried);
     _acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    check(error, "set_option");
+    check(error, "set_option " + tried);
     _acceptor.bind(endpoint, error);
-    check(error, "bind");
+    check(error, "bind " + tried);
     _acceptor.listen(128, error);
-    check(error, "listen");
+    check(error, "listen " + tried);
 }
 
 void ServerWorker::doAccept(unsigned generation) {
@@ -236,7 +245,33 @@ std::optional<ServerWorker::Refusal> ServerWorker::refusalOf(const asio::ip::tcp
 
 void ServerWorker::reportFailure(const std::string& text) {
     if (_errors.admit(steadyMs()) != 0)
-        std::cerr << "Server exception: " << text << "\n" << std::flush;
+        std::cerr << "Server exception: server '" << _name << "': " << text << "\n" << std::flush;
+}
+
+void ServerWorker::reportDrop(const std::string& peer, const std::string& reason) {
+    if (_peers.size() >= kMaxPeersReported && !_peers.contains(hostOf(peer)))
+        _peers.clear();
+    PeerReport& report = _peers.try_emplace(hostOf(peer), PeerReport{base::RepeatLimiter(kErrorQuietMs)}).first->second;
+    const unsigned count = report.drops.admit(steadyMs());
+    if (count == 0)
+        return;
+    report.dropTold = true;
+    std::string line = "server '" + _name + "' on " + addressText() + ": the link from " + peer + " dropped: " + reason;
+    if (count > 1)
+        line += " (" + std::to_string(count) + " drops from " + hostOf(peer) + " since the last line)";
+    engine::log::messageLine(line);
+}
+
+void ServerWorker::reportLinkUp(const std::string& peer) {
+    const auto found = _peers.find(hostOf(peer));
+    if (found == _peers.end() || !std::exchange(found->second.dropTold, false))
+        return;
+    engine::log::messageLine("server '" + _name + "' on " + addressText() + ": a link from " + peer + " is up");
+}
+
+std::string ServerWorker::addressText() const {
+    std::lock_guard lock(_mutex);
+    return _address;
 }
 
 void ServerWorker::reportRefusal(Refusal refusal) {

@@ -3,13 +3,16 @@
 // the server's life, with the listening socket, the accepted sessions and
 // the expiry of the queries they sent. A listen that fails (a name that does
 // not resolve, a port in use) is tried again every 100 ms; its message goes
-// to the standard error stream, at most every 10 s. A peer past the session
+// to the standard error stream, at most every 10 s, naming the server and
+// what it tried ("Server exception: server '<name>': bind 127.0.0.1:5000:
+// Address already in use"). A peer past the session
 // limit or not among the allowed peers is closed at once; the log counts
 // them, one line at once and then at most one every 10 s per reason.
 #include <asio.hpp>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,7 +31,7 @@ class Session;
 
 class ServerWorker : public std::enable_shared_from_this<ServerWorker> {
 public:
-    ServerWorker();
+    explicit ServerWorker(std::string name);
     ~ServerWorker();
     ServerWorker(const ServerWorker&) = delete;
     ServerWorker& operator=(const ServerWorker&) = delete;
@@ -48,6 +51,14 @@ public:
     // Worker thread: events of a session for the main thread's handlers.
     void postSessionEvent(const std::shared_ptr<ServerSession>& session, bool connect);
     void postReceived(const std::shared_ptr<SendQuery>& query);
+    // Worker thread: the one report of a session's end, per peer host (a
+    // terminal that comes and goes fills no log): the first drop of a
+    // host at once, then at most one line every 10 s with the count, each
+    // naming the server, its address and the peer. A session from a host
+    // whose drop was told says it is up again.
+    void reportDrop(const std::string& peer, const std::string& reason);
+    void reportLinkUp(const std::string& peer);
+    std::string addressText() const;
 
 private:
     void listen();
@@ -87,6 +98,13 @@ private:
     std::string _warnedAddress;  // the last address moved to loopback, said once
     base::RepeatLimiter _errors;
     std::array<base::RepeatLimiter, 2> _refusals;  // by Refusal
+    struct PeerReport {
+        base::RepeatLimiter drops;
+        bool dropTold = false;
+    };
+    // By the peer's host (its address without the port).
+    std::map<std::string, PeerReport> _peers;
+    const std::string _name;
 };
 
 }  // namespace vek::int_network

@@ -149,8 +149,7 @@ std::string AppUpdater::stagingRefusal(bool say) {
 std::string AppUpdater::remoteRefusal() {
     if (base::isCodeUrlAllowed(_settings.remoteFolder, _settings.allowPlainHttp))
         return std::string();
-    std::string refusal = "plain http is refused: builds come over https unless " +
-                          std::string(base::kAllowPlainHttpParameter) + " = true";
+    std::string refusal = base::plainHttpRefusal("builds");
     if (_remoteRefusalSaid)
         return refusal;
     _remoteRefusalSaid = true;
@@ -232,7 +231,19 @@ void AppUpdater::checkForUpdate() {
         return;
     }
     const std::optional<int32_t> version = parseVersionText(*versionText);
-    if (!version || *version <= _settings.programBuild)
+    if (!version) {
+        // A proxy's page or a file gone wrong: said once, and again when it changes.
+        const std::string problem =
+            versionText->find_first_not_of(" \t\r\n\v\f") == std::string::npos
+                ? std::string("an empty answer")
+                : "it starts with '" + base::quotedAnswerStart(*versionText) + "'";
+        if (std::exchange(_versionProblemSaid, problem) != problem)
+            LOG_WARN << "update: no build number: ver.html at " << base::urlForLog(_settings.remoteFolder)
+                     << " is not a build number: " << problem;
+        return;
+    }
+    _versionProblemSaid.clear();
+    if (*version <= _settings.programBuild)
         return;
 
     // A staged build that checks out stays, and can be started, until a

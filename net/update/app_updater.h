@@ -145,6 +145,8 @@ private:
     std::shared_ptr<StartedBuild> _started;
     std::atomic<bool> _refusalSaid{false};
     bool _remoteRefusalSaid = false;  // the updater thread's
+    // What was said of a ver.html that gives no build number (the thread's).
+    std::string _versionProblemSaid;
     std::thread _worker;
 };
 

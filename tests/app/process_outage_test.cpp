@@ -4,6 +4,7 @@
 // and runs the game once the server is back, as the same process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <regex>
@@ -97,15 +98,22 @@ std::string outageLine(const std::string& url, const std::string& cause) {
     return "the configuration's server is away: the configuration " + url + " is not downloaded: " + cause;
 }
 
+// A message page whose bundle is not there cannot be shown: the screen
+// stays empty as without one, one line says what is missing, and the
+// terminal goes on as it does without the page.
 TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
-    for (const bool page : {true, false}) {
-        SCOPED_TRACE(page ? "with the message page" : "without it");
+    enum class Page { Shown, Missing, WithoutItsBundle };
+    for (const Page kind : {Page::Shown, Page::Missing, Page::WithoutItsBundle}) {
+        const bool page = kind == Page::Shown;
+        SCOPED_TRACE(page ? "with the message page" : kind == Page::Missing ? "without it" : "without its bundle");
         WorkFolder terminal;
         WorkFolder served;
         writeGame(terminal);
         writeServedConfiguration(served);
         if (page)
             writeMessagePage(terminal);
+        if (kind == Page::WithoutItsBundle)
+            terminal.write("local_message.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
         const uint16_t port = freePort();
         const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/";
         terminal.write("config.local",
@@ -134,12 +142,17 @@ TEST(ProcessOutage, TheTerminalComesBackByItselfWhenItsServerDoes) {
                   1)
             << r.out;
         EXPECT_EQ(countLines(r.err, line), 1) << r.err;
-        EXPECT_EQ(countLines(r.err, page ? "local_message.html shows it"
-                                         : "there is no message page to show it (local_message.html is not in the "
-                                           "working folder)"),
+        EXPECT_EQ(countLines(r.err, kind == Page::Missing ? "there is no message page to show it (local_message.html "
+                                                            "is not in the working folder)"
+                                                          : "local_message.html shows it"),
                   1)
             << r.err;
+        EXPECT_EQ(countLines(r.err, "the message page cannot be shown: local_message.html is there, but its bundle "
+                                    "'00000000000b0b1e' did not load; the screen stays empty"),
+                  kind == Page::WithoutItsBundle ? 1 : 0)
+            << r.err;
         EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "load error"), 0) << r.out;
     }
 }
 
@@ -226,6 +239,55 @@ TEST(ProcessOutage, ASwitchedConfigurationComesBackByTheSwitch) {
     EXPECT_EQ(countLines(r.out, "world of lobby: /lobby/main"), 1) << r.out;
     EXPECT_EQ(countLines(r.out, "starts again in place"), 0) << r.out;
     EXPECT_EQ(countLines(r.out, "Version: "), 1) << r.out;
+}
+
+// A switch to a configuration whose server takes the request and never
+// answers shows the outage 2 s after it, not after its four tries have
+// timed out (40 s at the default time-out).
+TEST(ProcessOutage, ASwitchToASilentServerShowsTheOutageWithin2s) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeServedConfiguration(served);
+    served.write("lobby.html", "main1 = '/lobby/main'\n");
+    writeGame(terminal, "return function(name) oxy.log('game world up: ', name) oxy.Run('lobby')() end\n");
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    server.fault("lobby.html", "stall", -1);
+    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true"});
+    ASSERT_TRUE(child.waitForOutput("game world up: /game/main")) << terminal.read("run.out");
+    const auto switched = std::chrono::steady_clock::now();
+    const std::string line = outageLine(server.url("/files/lobby.html"), "the server has not answered in 2 s; its tries go on");
+    ASSERT_TRUE(child.waitForOutput(line, std::chrono::seconds(30))) << terminal.read("run.out");
+    // Well below the 40 s of four tries, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - switched, std::chrono::seconds(20));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+}
+
+// A bundle on a server that takes the request and never answers shows the
+// outage 2 s after its download began, not after its five tries have
+// timed out (50 s at the default time-out).
+TEST(ProcessOutage, ABundleOnASilentServerShowsTheOutageWithin2s) {
+    WorkFolder terminal;
+    WorkFolder served;
+    served.write("config.html", "main1 = \"00000000000b0b1e\"\nbuild = \"\"\n");
+    http_test::LoopbackServer server(served.path().string());
+    ASSERT_TRUE(server.started());
+    server.fault("00000000000b0b1e", "stall", -1);
+    const auto began = std::chrono::steady_clock::now();
+    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true"});
+    const std::string line = "the configuration's server is away: the bundle " + server.url("/files/00000000000b0b1e") +
+                             " is not downloaded: the server has not answered in 2 s";
+    ASSERT_TRUE(child.waitForOutput(line, std::chrono::seconds(40))) << terminal.read("run.out");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
+    child.signal(SIGTERM);
+    const ProcessResult r = child.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.err, "the configuration's server is away"), 1) << r.err;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
 // A bundle that does not come while its configuration does is the same
@@ -322,29 +384,55 @@ TEST(ProcessOutage, EverySwitchFindsItsConfigurationWhereTheRunStarted) {
     EXPECT_EQ(server.count("/files/lobby.html"), 3);
 }
 
-// What a proxy serves in its own outage (a page, with status 200) is the
-// server away, not a configuration that fails: the terminal says so, tries
-// again and runs the game once the real configuration is served.
-TEST(ProcessOutage, APageServedInPlaceOfTheConfigurationIsTheServerAway) {
-    WorkFolder terminal;
-    WorkFolder served;
-    writeGame(terminal);
-    served.write("config.html", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html>\n");
-    http_test::LoopbackServer server(served.path().string());
-    ASSERT_TRUE(server.started());
-    Child child(terminal, {"data_location = '" + server.url("/files/") + "' allow_plain_http = true config_retry_seconds = 1"});
-    const std::string line = outageLine(server.url("/files/config.html"),
-                                        "the answer is not a configuration: it starts with '<html>'");
-    ASSERT_TRUE(child.waitForOutput(line)) << terminal.read("run.out");
-    ASSERT_TRUE(waitForLines(terminal, "reason=the answer is not a configuration: it starts with '<html>'", 5))
-        << terminal.read("run.out");
-    writeServedConfiguration(served);
-    const ProcessResult r = child.wait(std::chrono::seconds(120));
-    ASSERT_FALSE(r.timedOut) << r.out;
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
-    EXPECT_EQ(countLines(r.err, line), 1) << r.err;
-    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+// What a proxy, a server half deployed or a mistake on the server sends
+// with status 200 in place of the configuration (a page, a plain text,
+// JSON, blanks) is the server away, not the terminal's end: the terminal
+// says so, tries again and runs the game once the real configuration is
+// served. The cases run side by side.
+TEST(ProcessOutage, AnAnswerThatIsNoConfigurationIsTheServerAway) {
+    struct Case {
+        std::string what;
+        std::string body;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"a page", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html>\n",
+         "the answer is not a configuration: it starts with '<html>'"},
+        {"a plain text", "Service Temporarily Unavailable\n",
+         "the configuration does not run: [string \"/config.html\"]:1: syntax error near 'Temporarily'"},
+        {"JSON", "{\"error\": \"maintenance\"}\n",
+         "the configuration does not run: [string \"/config.html\"]:1: unexpected symbol near '{'"},
+        {"blanks only", "\n   \n", "an empty answer"},
+    };
+    std::vector<std::unique_ptr<WorkFolder>> terminals, served;
+    std::vector<std::unique_ptr<http_test::LoopbackServer>> servers;
+    std::vector<std::unique_ptr<Child>> children;
+    for (const Case& c : cases) {
+        terminals.push_back(std::make_unique<WorkFolder>());
+        served.push_back(std::make_unique<WorkFolder>());
+        writeGame(*terminals.back());
+        served.back()->write("config.html", c.body);
+        servers.push_back(std::make_unique<http_test::LoopbackServer>(served.back()->path().string()));
+        ASSERT_TRUE(servers.back()->started());
+        children.push_back(std::make_unique<Child>(
+            *terminals.back(), std::vector<std::string>{"data_location = '" + servers.back()->url("/files/") +
+                                                        "' allow_plain_http = true config_retry_seconds = 1"}));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string line = outageLine(servers[i]->url("/files/config.html"), c.cause);
+        ASSERT_TRUE(children[i]->waitForOutput(line)) << terminals[i]->read("run.out");
+        ASSERT_TRUE(waitForLines(*terminals[i], "reason=" + c.cause, 5)) << terminals[i]->read("run.out");
+        writeServedConfiguration(*served[i]);
+        const ProcessResult r = children[i]->wait(std::chrono::seconds(120));
+        ASSERT_FALSE(r.timedOut) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+        EXPECT_EQ(countLines(r.err, line), 1) << r.err;
+        EXPECT_EQ(countLines(r.out, "Main script not found"), 0) << r.out;
+        EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
+    }
 }
 
 // A server that takes the request and never answers: the outage shows 2 s
@@ -392,6 +480,47 @@ TEST(ProcessOutage, ASilentServerShowsTheOutageAtOnceAndItsTriesGoOnBehind) {
         ASSERT_TRUE(std::regex_search(r.out, match, afterMs)) << r.out;
         EXPECT_LT(std::stoi(match[1]), 10000) << r.out;
     }
+}
+
+// A server that flaps: away at the start, and for 3 s after every answer. The answer
+// behind the page starts the terminal again in place, and that start,
+// meeting the server away, tries again until it answers instead of
+// showing the outage and starting again: the game runs after one start
+// again, not never.
+TEST(ProcessOutage, AServerThatFlapsCostsTriesNotStarts) {
+    WorkFolder terminal;
+    WorkFolder served;
+    writeGame(terminal);
+    writeServedConfiguration(served);
+    const uint16_t port = freePort();
+    terminal.write("config.local", "data_location = '" + serverUrl(port, "/files/") +
+                                       "'\nallow_plain_http = true\nconfig_retry_seconds = 4\n");
+    std::atomic<bool> done{false};
+    std::thread flapping([&] {
+        // Away at the start.
+        for (int i = 0; i < 30 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            {
+                http_test::LoopbackServer server(served.path().string(), port);
+                if (!server.started())
+                    break;
+                while (!done && server.count("/files/config.html") == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // Away once it has answered.
+            for (int i = 0; i < 60 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const ProcessResult r = run(terminal, {}, std::chrono::seconds(90));
+    done = true;
+    flapping.join();
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "game world up: /game/main"), 1) << r.out;
+    EXPECT_LE(countLines(r.out, "the terminal starts again in place"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
 // A server slower than the start's patience: the outage shows while its

@@ -4,9 +4,12 @@
 
 #include <lua.hpp>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "base/vek_params.h"
 #include "engine/fs/file.h"
 #include "params_test_support.h"
+#include "tests/support/source_dir.h"
 
 namespace {
 
@@ -500,9 +504,12 @@ TEST_F(RemoteConfig, LoadingLastsUntilTheAnswerArrives) {
 TEST_F(RemoteConfig, FailingDownloadedConfigurationStillEndsTheLoad) {
     parse(remote, {});
     StdoutCapture quiet;
-    EXPECT_THROW(deliver(success("error('bad remote')")), std::runtime_error);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NO_THROW(deliver(success("error('bad remote')")));
     EXPECT_FALSE(remote.isLoading());
     EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(remote.downloadFailure(), "the configuration https://cfg.example/base/config.html is not downloaded: "
+                                        "the configuration does not run: [string \"/config.html\"]:1: bad remote");
 }
 
 TEST_F(RemoteConfig, AnswersForAStoreThatIsGoneOrAReplacedDownloadAreDropped) {
@@ -646,6 +653,13 @@ TEST_F(RemoteConfig, AnAnswerThatIsNoConfigurationIsAFailedTry) {
         {"a page after blanks", "\n  <!DOCTYPE html><html>", "the answer is not a configuration: it starts with '<!DOCTYPE html>'"},
         {"random bytes", std::string("ab\x00\x9c\x01zz", 7), "the answer is not a configuration: it starts with 'ab\\x00\\x9c\\x01zz'"},
         {"a precompiled chunk", binaryChunk("x = 1"), "the answer is not a configuration: it starts with '\\x1bLua"},
+        {"blanks only", " \r\n\t\n", "an empty answer"},
+        {"a plain text page", "Service Temporarily Unavailable\n",
+         "the configuration does not run: [string \"/config.html\"]:1: syntax error near 'Temporarily'"},
+        {"JSON", "{\"main1\": \"/game/main\"}\n",
+         "the configuration does not run: [string \"/config.html\"]:1: unexpected symbol near '{'"},
+        {"a script that fails as it runs", "main1 = '/game/main'\nerror('half deployed')\n",
+         "the configuration does not run: [string \"/config.html\"]:2: half deployed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -670,13 +684,37 @@ TEST_F(RemoteConfig, AnAnswerThatIsNoConfigurationIsAFailedTry) {
         EXPECT_EQ(store.getString("main"), "before");
         EXPECT_EQ(done, 1);
     }
-    // A text that is a script and wrong as one stays the script's error.
-    answer = [] { return success("main1 = = 'x'"); };
-    urls.clear();
+}
+
+// A base location given both on the command line (a supervisor's command=
+// line) and in config.local is config.local's, which runs after it: the
+// server asked is that one, and both pages say so.
+TEST_F(RemoteConfig, ConfigLocalsLocationWinsOverTheCommandLinesAsThePagesSay) {
+    folder.write("config.local", "t_location = 'https://b.example/t/'\n");
+    StdoutCapture quiet;
+    parse(remote, {"t_location = 'https://a.example/t/'"});
+    ASSERT_FALSE(urls.empty());
+    EXPECT_EQ(urls[0].rfind("https://b.example/t/config.html", 0), 0u) << urls[0];
+    const auto page = [](const char* name) {
+        std::ifstream in(test_support::sourceDir() / "docs" / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::regex_replace(text.str(), std::regex(R"(\s+)"), " ");
+    };
+    EXPECT_NE(page("operator.md").find("Given in both places, `config.local`'s location wins"), std::string::npos);
+    EXPECT_NE(page("settings.md").find("in `config.local` is `config.local`'s, since that file runs after the command "
+                                       "line"),
+              std::string::npos);
+}
+
+// A local configuration that does not compile stays the start's error: no
+// server can mend it.
+TEST_F(RemoteConfig, ALocalConfigurationThatDoesNotCompileStaysTheStartsError) {
+    folder.write("config.local", "main1 = = 'x'\n");
     StdoutCapture quiet;
     base::VekParams store{remoteSettings()};
     EXPECT_THROW(store.loadConfig("", [] {}), std::runtime_error);
-    EXPECT_EQ(urls.size(), 1u);
+    EXPECT_TRUE(urls.empty());
 }
 
 // The start's load ends at its first failed try, so that the outage shows
@@ -693,12 +731,16 @@ TEST_F(RemoteConfig, TheStartsLoadEndsAtItsFirstFailedTry) {
     EXPECT_TRUE(remote.triesGoOnBehind());
     ASSERT_EQ(pending.size(), 1u);
     deliver(failure());
+    // A proxy's plain text behind the page is no answer: the tries go on.
+    deliver(success("Service Temporarily Unavailable"));
+    EXPECT_TRUE(remote.triesGoOnBehind());
+    EXPECT_FALSE(remote.takeAnswerBehind());
     deliver(success("main1 = 'late'"));
     EXPECT_FALSE(remote.triesGoOnBehind());
     EXPECT_TRUE(remote.takeAnswerBehind());
     EXPECT_FALSE(remote.takeAnswerBehind());
     EXPECT_EQ(remote.getString("main"), "before");
-    EXPECT_EQ(urls.size(), 3u);
+    EXPECT_EQ(urls.size(), 4u);
     EXPECT_EQ(callbacks, 1);
 
     // A round that fails to its end says so again, in the warning too.
@@ -729,6 +771,32 @@ TEST_F(RemoteConfig, TheStartsLoadEndsAtItsFirstFailedTry) {
     ASSERT_EQ(pending.size(), 1u);
     deliver(success("main1 = 'late'"));
     EXPECT_TRUE(waiting.takeAnswerBehind());
+}
+
+// A load that ended without its configuration starts again as a new round
+// of tries of the same configuration (a start whose server flaps); one that
+// was answered or is under way does not.
+TEST_F(RemoteConfig, ALoadThatEndedWithoutItsConfigurationStartsAgain) {
+    StdoutCapture quiet;
+    remote.endLoadAtFirstFailure();
+    EXPECT_FALSE(remote.loadMainConfigurationAgain()) << "nothing was asked yet";
+    parse(remote, {"main = 'before'"});
+    EXPECT_FALSE(remote.loadMainConfigurationAgain()) << "under way";
+    deliver(failure());
+    ASSERT_FALSE(remote.isLoading());
+    urls.clear();
+    EXPECT_TRUE(remote.loadMainConfigurationAgain());
+    EXPECT_TRUE(remote.isLoading());
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].find("https://user:secret@cfg.example/base/config.html"), 0u) << urls[0];
+    // The first round's try behind the page is dropped; the new one counts.
+    deliver(success("main1 = 'stale'"));
+    EXPECT_TRUE(remote.isLoading());
+    deliver(success("main1 = 'again'"));
+    EXPECT_FALSE(remote.isLoading());
+    EXPECT_EQ(remote.getString("main"), "again");
+    EXPECT_TRUE(remote.downloadFailure().empty());
+    EXPECT_FALSE(remote.loadMainConfigurationAgain()) << "answered";
 }
 
 TEST(UrlForLog, DropsUserInformationQueryAndFragment) {

@@ -62,11 +62,16 @@ TEST_F(RemoteBundleTest, AGoodCopyInTheDataFolderNeedsNoDownload) {
 
 TEST_F(RemoteBundleTest, DownloadsRetryAndStoreTheCopy) {
     scriptBundle().writeFiles(tree->bundles, kBundleName, kBundleKey);
-    // A damaged copy is deleted and fetched again.
+    // A damaged copy is said, deleted and fetched again.
     writeHostFile(tree->dataFolder + "/" + kBundleName, {1, 2, 3});
     server->fault(kBundleName, "404", 1);
     int completed = 0;
+    test_support::StdoutCapture log;
     bundle::ResCollector::instance().loadScripts(kBundleName, [&] { ++completed; });
+    EXPECT_EQ(log.count(std::string("bundle '") + kBundleName +
+                        "': the data folder's copy is damaged; it is deleted and fetched again\n"),
+              1u)
+        << log.text();
     EXPECT_EQ(completed, 0);
     ASSERT_TRUE(frameUntil([&] { return completed > 0; }));
     pump->runFor(std::chrono::milliseconds(30));

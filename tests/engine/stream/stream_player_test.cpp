@@ -202,7 +202,8 @@ TEST_F(StreamPlayerSuite, PlayAndStopReturnAtOnceWhileAStreamStalls) {
 
 // An Ogg Vorbis mount (or anything that is no MP3) is never heard: it is
 // never told connected, each transfer ends once the search for frames gives
-// up, with a line, and the stream is asked for again at the growing pause.
+// up, and the stream is asked for again at the growing pause; the reason
+// is told once, not at every reconnect.
 TEST_F(StreamPlayerSuite, AStreamThatIsNoMp3IsNeverConnectedAndIsAskedForAgain) {
     const std::string ogg = stream_test::readOggStream();
     ASSERT_FALSE(ogg.empty());
@@ -222,7 +223,7 @@ TEST_F(StreamPlayerSuite, AStreamThatIsNoMp3IsNeverConnectedAndIsAskedForAgain) 
     player->stop();
     EXPECT_FALSE(seenConnected);
     EXPECT_EQ(sound->pushed().blocks, 0u);
-    EXPECT_GE(log.count("web stream: no MP3 frames in 16384 bytes (not an MP3 stream)"), 2u) << log.text();
+    EXPECT_EQ(log.count("web stream: no MP3 frames in 16384 bytes (not an MP3 stream)"), 1u) << log.text();
     EXPECT_EQ(log.count("web stream: the stream could not be decoded; connecting again"), 1u)
         << "one line for the run of failures";
 }

@@ -107,7 +107,7 @@ TEST_F(NetworkWorlds, RefusalsPastTheSessionLimitAreLoggedOnBothSides) {
     vek::int_network::releaseServers();
     const std::string text = log.text();
     const size_t refused = log.count(
-        "connect error: refused: the server closed the link at once (no more sessions, or not an allowed peer)\n");
+        ": refused: the server closed the link at once (no more sessions, or not an allowed peer)\n");
     EXPECT_GE(refused, 3u) << text;
     EXPECT_LE(refused, 3u * (1 + tens)) << text;
     // Its first refusal is told at once, the later ones after 10 s.

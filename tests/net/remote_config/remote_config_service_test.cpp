@@ -45,4 +45,16 @@ TEST(RemoteConfigService, AMalformedCipherIsRefusedNamingTheSetting) {
     }
 }
 
+// A casino that does not use it turns it off: the service starts nothing.
+TEST(RemoteConfigService, TheSettingTurnsItOff) {
+    EXPECT_TRUE(setupOf("").enabled);
+    EXPECT_TRUE(setupOf("remote_config = true").enabled);
+    const vek::RemoteConfigService::Setup off = setupOf("remote_config = false");
+    EXPECT_FALSE(off.enabled);
+    vek::RemoteConfigService::start(off);
+    EXPECT_EQ(vek::RemoteConfigService::current(), nullptr);
+    vek::RemoteConfigService::frameUpdate();
+    vek::RemoteConfigService::release();
+}
+
 }  // namespace

@@ -74,7 +74,10 @@ protected:
         s.hiddenTextName = "urls";
         s.localPrefix = "local:";
         s.defaultLocation = "";
-        return std::make_shared<base::VekParams>(s);
+        auto store = std::make_shared<base::VekParams>(s);
+        // The loopback peers of these cases speak plain http.
+        EXPECT_TRUE(store->runChunk("allow_plain_http = true"));
+        return store;
     }
     vek::RemoteConfig::Settings settings() {
         vek::RemoteConfig::Settings s;
@@ -297,6 +300,74 @@ TEST_F(RemoteConfigSuite, TheFrameStepRunsAtMostOnceASecond) {
     config.frameUpdate();
     EXPECT_EQ(config.lastUrl(), "http://127.0.0.1:9/u/config_1.cfg");
     EXPECT_TRUE(pump->runUntil([&] { return !config.busy(); }));
+}
+
+// A casino that does not publish the file: its 404 at every location and
+// every round is one line, told again when the failure changes, and a
+// fetch that goes through after failures says so once.
+TEST_F(RemoteConfigSuite, AFailureThatRepeatsIsToldOnceAndAgainWhenItChanges) {
+    ASSERT_TRUE(params->runChunk("loc = '" + server->url("/files/a/") + "' loc_1 = '" + server->url("/files/b/") + "'"));
+    test_support::LogCapture log;
+    vek::RemoteConfig config(settings(), params);
+    auto steps = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_NE(fetchStep(config), "");
+            now += 5000;
+        }
+    };
+    steps(10);  // two rounds: each location's first folder once, every list folder twice
+    EXPECT_EQ(server->requests(), 10);
+    EXPECT_EQ(log.output.count("remote configuration: http rx error="), 1u) << log.text();
+    EXPECT_EQ(log.output.count("code=404"), 1u) << log.text();
+    // Another failure is told, and the 404 after it again.
+    serve("a/config", "x;1\n00");
+    steps(1);
+    EXPECT_EQ(log.output.count("remote configuration: " + server->url("/files/a/config/config_1.cfg") + " refused: "), 1u)
+        << log.text();
+    steps(1);
+    EXPECT_EQ(log.output.count("code=404"), 2u) << log.text();
+    serve("a/config", configFile(3, 1, "fetched = 3"));
+    steps(4);
+    EXPECT_EQ(params->getInt("fetched", 0), 3);
+    EXPECT_EQ(log.output.count("remote configuration: " + server->url("/files/a/config/config_1.cfg") + " answers"), 1u)
+        << log.text();
+}
+
+// Every main world makes its remote configuration again: what the last one
+// told is not told again by the next.
+TEST_F(RemoteConfigSuite, TheNextWorldsInstanceDoesNotTellAgainWhatTheLastOneTold) {
+    ASSERT_TRUE(params->runChunk("loc = '" + server->url("/files/a/") + "'"));
+    vek::RemoteConfig::Settings shared = settings();
+    shared.toldFailure = std::make_shared<std::string>();
+    test_support::LogCapture log;
+    for (int world = 0; world < 3; ++world) {
+        vek::RemoteConfig config(shared, params);
+        EXPECT_NE(fetchStep(config), "");
+    }
+    EXPECT_EQ(log.output.count("code=404"), 1u) << log.text();
+}
+
+// The file's settings are code: without allow_plain_http a location over
+// plain http is never asked, and that is told once.
+TEST_F(RemoteConfigSuite, APlainHttpLocationIsRefusedWithoutTheSetting) {
+    ASSERT_TRUE(params->runChunk("allow_plain_http = false loc = '" + server->url("/files/") + "'"));
+    serve("config", configFile(3, 1, "fetched = 3"));
+    serve("config/list", configFile(3, 1, "fetched = 3"));
+    test_support::LogCapture log;
+    vek::RemoteConfig config(settings(), params);
+    for (int i = 0; i < 6; ++i) {
+        config.tryFetch();
+        now += 5000;
+    }
+    EXPECT_EQ(server->requests(), 0);
+    EXPECT_EQ(config.fetchCount(), 0u);
+    EXPECT_EQ(params->getInt("fetched", 0), 0);
+    EXPECT_EQ(log.output.count("remote configuration: " + server->url("/files/config/config_1.cfg") +
+                               " refused: plain http is refused: remote configurations come over https unless "
+                               "allow_plain_http = true"),
+              1u)
+        << log.text();
+    EXPECT_EQ(log.output.count("refused: plain http"), 1u) << log.text();
 }
 
 }  // namespace

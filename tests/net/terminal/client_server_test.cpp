@@ -122,13 +122,60 @@ TEST_F(ClientServer, AClientWithoutALinkFailsItsQueriesAtOnce) {
     EXPECT_TRUE(query->error());
 }
 
+// A server that keeps the link and answers nothing (paused, stalled): the
+// client says so, naming where it asked, once for queries that keep
+// timing out.
 TEST_F(ClientServer, AnUnansweredQueryFailsAfterTheTimeOut) {
     link(false);
+    test_support::StdoutCapture log;
     const auto query = client->sendQuery("ignored", 1, 0);
     ASSERT_TRUE(until([&] { return query->state() == State::Written; }));
     ASSERT_TRUE(until([&] { return !query->busy(); }));
     EXPECT_TRUE(query->error());
     EXPECT_GE(vek::int_network::steadyMs() - query->created, settings.queryTimeoutMs);
+    const auto later = client->sendQuery("ignored too", 1, 0);
+    ASSERT_TRUE(until([&] { return !later->busy(); }));
+    const std::string line = "client 'client': 1 query to " + loopback(port) + " got no answer in " +
+                             std::to_string(settings.queryTimeoutMs) + " ms\n";
+    EXPECT_EQ(log.count(line), 1u) << log.text();
+    EXPECT_EQ(log.count("got no answer"), 1u) << log.text();
+}
+
+// A link that drops is told once on each end, naming the peer and the
+// address, and so is its coming back; the failed connects between are not
+// told again within the quiet time.
+TEST_F(ClientServer, ADroppedLinkIsToldOnceOnEachEndAndSoIsItsComingBack) {
+    link();
+    {
+        SCOPED_TRACE("the server goes");
+        test_support::StdoutCapture log;
+        server.reset();
+        serverSessions.clear();
+        vek::int_network::releaseServers();
+        ASSERT_TRUE(until([&] { return events == "CD"; }));
+        framesFor(std::chrono::milliseconds(500));  // failed connects meanwhile
+        server = createServer("server");
+        server->start(loopback(port));
+        ASSERT_TRUE(until([&] { return events == "CDC"; }));
+        EXPECT_EQ(log.count("client 'client': the link to " + loopback(port) + " dropped: "), 1u) << log.text();
+        EXPECT_EQ(log.count("client 'client': the link to " + loopback(port) + " is up\n"), 1u) << log.text();
+        EXPECT_EQ(log.count("connect error: "), 0u) << log.text();
+    }
+    {
+        SCOPED_TRACE("the client goes");
+        test_support::StdoutCapture log;
+        int sessions = 0;
+        server->handlers.onConnect.push_back([&](const auto&) { ++sessions; });
+        client.reset();
+        vek::int_network::releaseClients();
+        const std::string dropped = "server 'server' on " + loopback(port) + ": the link from 127.0.0.1:";
+        ASSERT_TRUE(until([&] { return log.contains(dropped); })) << log.text();
+        createClient("again")->start(loopback(port));
+        ASSERT_TRUE(until([&] { return sessions == 1; }));
+        framesFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(log.count(dropped), 1u) << log.text();
+        EXPECT_EQ(log.count("server 'server' on " + loopback(port) + ": a link from 127.0.0.1:"), 1u) << log.text();
+    }
 }
 
 TEST_F(ClientServer, AResultTheClientSendsIsDoneOnceWritten) {
@@ -192,7 +239,11 @@ TEST_F(TerminalSuite, AServerWhosePortIsTakenSaysSoAndListensOnceItIsFree) {
     const auto server = createServer("taken");
     server->start(loopback(taken));
     EXPECT_FALSE(server->started());
-    ASSERT_TRUE(until([&] { return errors.contains("Server exception: bind: "); })) << errors.text();
+    // The line names the server and the address it tried.
+    ASSERT_TRUE(until([&] {
+        return errors.contains("Server exception: server 'taken': bind 127.0.0.1:" + std::to_string(taken) +
+                               ": Address already in use\n");
+    })) << errors.text();
     holder.reset();
     EXPECT_TRUE(until([&] { return server->started(); }));
     vek::int_network::releaseServers();

@@ -1,6 +1,6 @@
 // What a client tells of connects that fail: every failure, whatever its
-// reason, makes one "connect error: ..." line at once and then at most one
-// every 10 s; a server that accepts and closes at once (as one past its
+// reason, makes one "connect error: ..." line naming the client and the
+// address it tried at once and then at most one every 10 s; a server that accepts and closes at once (as one past its
 // session limit does) is a refusal, never a connect, and the client backs
 // off after it.
 #include <gtest/gtest.h>
@@ -19,8 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kRefusedLine =
-    "connect error: refused: the server closed the link at once (no more sessions, or not an allowed peer)\n";
+constexpr const char* kRefused =
+    ": refused: the server closed the link at once (no more sessions, or not an allowed peer)\n";
+
+std::string connectError(const std::string& client, uint16_t port, const std::string& reason) {
+    return "connect error: client '" + client + "' to 127.0.0.1:" + std::to_string(port) + reason;
+}
 
 // A listener on loopback that closes every connection as soon as it has
 // accepted it, counting them.
@@ -76,9 +80,10 @@ TEST_F(TerminalSuite, AFailedConnectIsLoggedAtOnceWithItsReason) {
         uint16_t port;
         std::string line;
     };
+    const uint16_t nothing = freePort();
     const Case cases[] = {
-        {"nothing listens", freePort(), "connect error: Connection refused\n"},
-        {"the server closes at once", closing.port(), kRefusedLine},
+        {"nothing listens", nothing, connectError("nothing listens", nothing, ": Connection refused\n")},
+        {"the server closes at once", closing.port(), connectError("the server closes at once", closing.port(), kRefused)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +118,7 @@ TEST_F(TerminalSuite, AClientTheServerClosesAtOnceIsNeverConnectedAndBacksOff) {
     EXPECT_GE(listener.accepted(), 3) << "it goes on trying";
     EXPECT_LE(listener.accepted(), attemptsWithin(elapsed)) << "after " << elapsed.count() << " ms";
     EXPECT_EQ(log.count("connect error: "), 1u) << log.text();
-    EXPECT_EQ(log.count(kRefusedLine), 1u) << log.text();
+    EXPECT_EQ(log.count(connectError("refused", listener.port(), kRefused)), 1u) << log.text();
 }
 
 }  // namespace

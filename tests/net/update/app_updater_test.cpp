@@ -208,17 +208,39 @@ TEST_F(UpdaterSuite, AStagedBuildThatLostItsExecuteBitsIsMadeExecutableAndStarte
     }
 }
 
+// A version that gives no build number (a proxy's page, a file gone wrong)
+// is said, once for checks that meet it again; an old one is no update and
+// says nothing.
 TEST_F(UpdaterSuite, AnOldOrUnreadableVersionAsksForNothingMore) {
-    for (const char* version : {"138", "0", "-5", "", "abc"}) {
-        SCOPED_TRACE(version);
+    struct Case {
+        const char* version;
+        std::string said;  // "" : nothing
+    };
+    const Case cases[] = {
+        {"138", ""},
+        {"0", ""},
+        {"-5", ""},
+        {"", "an empty answer"},
+        {"abc", "it starts with 'abc'"},
+        {"<html><body>Service Temporarily Unavailable</body></html>", "it starts with '<html>'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
         server->reset();
+        LogCapture log;
         vek::AppUpdater updater(settings());
-        publish(version, signedList("prog", recorder(), 139), "prog", recorder());
+        publish(c.version, signedList("prog", recorder(), 139), "prog", recorder());
         updater.checkForUpdate();
-        EXPECT_EQ(server->count("/files/ver.html"), 1);
+        updater.checkForUpdate();
+        EXPECT_EQ(server->count("/files/ver.html"), 2);
         EXPECT_EQ(listRequests(), 0);
         EXPECT_FALSE(updater.updateReady());
         EXPECT_TRUE(fs::is_empty(staging));
+        const std::string line = "update: no build number: ver.html at " + server->url("/files/") +
+                                 " is not a build number: " + c.said + "\n";
+        EXPECT_EQ(log.output.count("is not a build number"), c.said.empty() ? 0u : 1u) << log.text();
+        if (!c.said.empty())
+            EXPECT_EQ(log.output.count(line), 1u) << log.text();
     }
 }
 
