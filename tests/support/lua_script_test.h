@@ -80,8 +80,11 @@ extreme_integers = {
 }
 
 function sweep_integers(case)
-    local function try(a, b)
-        local results = table.pack(pcall(case.call, a, b))
+    -- A one-argument sweep passes one argument: a trailing nil is an
+    -- argument of its own to a function that counts them (math.random).
+    local function try(a, ...)
+        local b = ...
+        local results = table.pack(pcall(case.call, a, ...))
         if results[1] then
             if case.check then case.check(a, b, table.unpack(results, 2, results.n)) end
             return
