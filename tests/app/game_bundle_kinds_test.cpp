@@ -7,6 +7,7 @@
 // a picture too wide for its mask, a mask of more than 65,535 bytes, a
 // distance-field font page of any of the usual layouts) is published, and
 // the terminal, run on it, reads what the folder holds.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -287,7 +288,17 @@ class GameBundleKindsLoaded : public ::testing::TestWithParam<LoadedCase> {};
 TEST_P(GameBundleKindsLoaded, WhatThatFolderHoldsIsWhatTheTerminalReads) {
     WorkFolder work;
     Files files = GetParam().files;
-    files.emplace_back("system/main.lua", "return function()\n    oxy.loader.start()\n    local done = false\n"
+    // The game asks for its pictures before the loader starts, as the
+    // manual's recipe does: a world reads only the pictures it asks for, and
+    // one asked for later arrives frames after the call.
+    std::string asked = "    local asked = {}\n";
+    for (const auto& file : files) {
+        std::string extension = fs::path(file.first).extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (extension == ".png" || extension == ".tga")
+            asked += "    asked[#asked + 1] = oxy.ResAnim(\"/" + file.first + "\")\n";
+    }
+    files.emplace_back("system/main.lua", "return function()\n" + asked + "    oxy.loader.start()\n    local done = false\n"
                                           "    oxy.getAppEvents():addOnUpdate(function()\n"
                                           "        if done or not oxy.loader.getProgress().loaderReady then\n"
                                           "            return\n        end\n"

@@ -104,15 +104,17 @@ TEST_P(PublishedDamagedItem, IsRefusedAloneAndTheGameGetsEveryOtherItem) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     // One line each, naming the file and, for an item a script asked for
     // before the loader started, the name it asked by.
-    for (const std::string& file : damaged) {
+    // A picture no script asks for (the game never shows art/bet.png) is
+    // not read, so its damage costs nothing and is not told.
+    const auto& items = GetParam().items;
+    for (size_t i = 0; i < damaged.size(); ++i) {
         int named = 0;
         for (const std::string& line : lines(r.out))
-            if (line.find("resource file './" + file + "'") != std::string::npos &&
+            if (line.find("resource file './" + damaged[i] + "'") != std::string::npos &&
                 line.find("is missing or damaged; that item is left out") != std::string::npos)
                 ++named;
-        EXPECT_EQ(named, 1) << r.out;
+        EXPECT_EQ(named, items[i] == kOtherPicture ? 0 : 1) << items[i] << "\n" << r.out;
     }
-    const auto& items = GetParam().items;
     if (std::find(items.begin(), items.end(), kPicture) != items.end())
         EXPECT_EQ(countLines(r.out, "(for 'art/ship.png') is missing or damaged; that item is left out"), 1) << r.out;
     // Every file counts, the damaged ones as done, failed.
