@@ -45,6 +45,8 @@ void TweenQueue::takeChildren(std::vector<intrusive_ptr<Tween>>& into) {
 }
 
 TweenQueue::Refusal TweenQueue::refusalOf(const Tween* tween) const {
+    if (!tween)
+        return Refusal::None;  // nothing to add
     // The tween holds this queue when it is this queue or one of the queues
     // this one hangs in.
     int levelsAbove = 0;

@@ -26,7 +26,7 @@ public:
     enum class Refusal { None, Listed, HoldsThisQueue, TooDeep };
     // Why add would refuse `tween`: it is in a list already, it is or holds
     // this queue (at any depth: the queue would play itself without end), or
-    // the nest would pass kMaxNesting.
+    // the nest would pass kMaxNesting. None for null, which add ignores.
     Refusal refusalOf(const Tween* tween) const;
     // Appends a child without starting it and returns it. Null is ignored;
     // a tween refusalOf refuses is refused with an error; both return null.

@@ -10,6 +10,8 @@ local empty = oxy.TweenQueue()
 local a, b = oxy.Tween():setDuration(10), oxy.Tween():setDuration(10)
 assert(empty:add(a):add(b) == empty)
 expect_error(function() empty:add(5) end, "expect userdata, got number")
+-- nil adds nothing
+assert(empty:add(nil) == empty)
 expect_error(function() oxy.TweenQueue.add(t1, a) end, "bad argument #1 to 'add' (oxy.TweenQueue expected, got oxy.Tween)")
 
 -- a queue is a tween: members, and a queue inside a queue
