@@ -20,6 +20,7 @@
 #include "engine/platform/core.h"
 #include "engine/platform/frame_update.h"
 #include "engine/core/engine_time.h"
+#include "engine/core/log.h"
 #include "engine/fs/data_folder_hold.h"
 #include "engine/fs/file.h"
 #include "engine/scene/update_id.h"
@@ -97,6 +98,24 @@ void startMainScript() {
     host.mainStarted = true;
 }
 
+// The world's end for "_exit": a handler that raises while the actors leave
+// the stage (a parent-change handler) or while the world is torn down is
+// logged, and the end goes on, so that the terminal ends as the script asked
+// (with 0) instead of taking the error for a failed frame and building the
+// world again.
+void endWorldForExit() {
+    const auto logged = [](const char* step, const auto& run) {
+        try {
+            run();
+        } catch (const std::exception& error) {
+            engine::log::error(std::string("_exit: ") + step + " raised: " + error.what());
+        }
+    };
+    if (engine::Stage* stage = engine::Stage::instance().get())
+        logged("a handler, as the actors left the stage,", [stage] { stage->removeChildren(); });
+    logged("the world's end", [] { destroyScriptWorld(); });
+}
+
 // Takes the pending command; true for "_exit".
 bool takeCommand(bool showsWarning) {
     vek::RunState& run = vek::RunState::instance();
@@ -119,11 +138,13 @@ bool takeCommand(bool showsWarning) {
         HostState::instance().appState = AppState::Running;
         return false;
     }
+    if (command == "_exit") {
+        endWorldForExit();
+        return true;
+    }
     if (engine::Stage* stage = engine::Stage::instance().get())
         stage->removeChildren();
     destroyScriptWorld();
-    if (command == "_exit")
-        return true;
     // No page to show the outage: the stage stays empty while the
     // configuration is downloaded again.
     if (showsWarning && outageWithoutMessagePage()) {

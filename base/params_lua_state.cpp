@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/chunk_loaders.h"
 #include "base/logging.h"
 #include "base/script_output.h"
 #include "base/script_stop.h"
@@ -66,6 +67,10 @@ ParamsLuaState::ParamsLuaState() : _state(luaL_newstate()) {
     if (!_state)
         throw std::runtime_error("can not allocate new lua state");
     luaL_openlibs(_state);
+    // A configuration (downloaded ones too) loads chunks by the rule of every
+    // script world and reaches no native code.
+    installChunkLoaders(_state);
+    refuseNativeLibraries(_state);
     // Collected as the stock interpreter and the script worlds collect, so
     // that a collector step costs a configuration script what it costs there.
     lua_gc(_state, LUA_GCGEN, 0, 0);

@@ -10,6 +10,9 @@
 
 #include <lua.hpp>
 
+#include <stdexcept>
+#include <string>
+
 #include "lua/script/json_lua.h"
 #include "lua/script/json_tree_lua.h"
 #include "lua/script/lua_serializer.h"
@@ -231,5 +234,31 @@ void RapidJsonParse(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.json.size()));
 }
 BENCHMARK(RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+// One small value written while the state keeps N tables in a list it
+// appends to, in the generational mode of a script world: a write's cost
+// must not grow with what the state keeps (a script thread's send, which
+// writes its argument so, once cost 15 to 25 times more with 160,000 kept).
+void WriteWhileKeeping(benchmark::State& state) {
+    lua_State* L = luaUnit::newPooledLuaState();
+    luaL_openlibs(L);
+    lua_gc(L, LUA_GCGEN, 0, 0);
+    const std::string build = "kept = {} for i = 1, " + std::to_string(state.range(0)) + " do kept[i] = {i} end";
+    if (luaL_dostring(L, build.c_str()) != LUA_OK)
+        throw std::runtime_error(lua_tostring(L, -1));
+    lua_getglobal(L, "kept");
+    const int kept = lua_gettop(L);
+    lua_Integer next = state.range(0);
+    for (auto _ : state) {
+        // The list is written into, as a script keeps each query it sends.
+        lua_createtable(L, 1, 0);
+        lua_rawseti(L, kept, ++next);
+        lua_pushinteger(L, next);
+        benchmark::DoNotOptimize(qm2::serializeLua(L, -1, false));
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+}
+BENCHMARK(WriteWhileKeeping)->Arg(0)->Arg(160000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

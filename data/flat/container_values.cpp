@@ -41,6 +41,14 @@ bool holds(const ValueBase& value, const ValueBase* target) {
 
 ValueMap::ValueMap(std::shared_ptr<ItemRoot> root, uint16_t begin) : ValueBase(std::move(root), begin) {}
 
+ValueMap::~ValueMap() {
+    std::vector<spValue> held;
+    held.reserve(_fields.size());
+    for (auto& field : _fields)
+        held.push_back(std::move(field.second));
+    releaseValues(std::move(held));
+}
+
 uint32_t ValueMap::layout() {
     NestingGuard guard;
     uint32_t size = 0;
@@ -75,6 +83,8 @@ std::optional<std::pair<std::string, spValue>> ValueMap::fieldAfter(const std::s
 }
 
 ValueArray::ValueArray(std::shared_ptr<ItemRoot> root, uint16_t begin) : ValueBase(std::move(root), begin) {}
+
+ValueArray::~ValueArray() { releaseValues(std::move(_items)); }
 
 uint32_t ValueArray::layout() {
     NestingGuard guard;

@@ -19,6 +19,7 @@ public:
     using Fields = std::map<std::string, spValue>;
 
     ValueMap(std::shared_ptr<ItemRoot> root, uint16_t begin);
+    ~ValueMap() override;
     ValueKind kind() const override { return ValueKind::Map; }
     // The sum of the fields' sizes, in name order.
     uint32_t layout() override;
@@ -43,6 +44,7 @@ private:
 class ValueArray final : public ValueBase {
 public:
     ValueArray(std::shared_ptr<ItemRoot> root, uint16_t begin);
+    ~ValueArray() override;
     ValueKind kind() const override { return ValueKind::Array; }
     uint32_t layout() override;
 

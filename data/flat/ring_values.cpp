@@ -20,6 +20,8 @@ uint32_t slotsSize(const std::vector<spValue>& items) {
 
 ValueQueue::ValueQueue(std::shared_ptr<ItemRoot> root, uint16_t begin) : ValueBase(std::move(root), begin) {}
 
+ValueQueue::~ValueQueue() { releaseValues(std::move(_items)); }
+
 uint32_t ValueQueue::layout() {
     _count->layout();
     _first->layout();
@@ -88,6 +90,8 @@ size_t ValueQueue::refSlot(int32_t entry) const {
 }
 
 ValueLogger::ValueLogger(std::shared_ptr<ItemRoot> root, uint16_t begin) : ValueBase(std::move(root), begin) {}
+
+ValueLogger::~ValueLogger() { releaseValues(std::move(_items)); }
 
 uint32_t ValueLogger::layout() {
     _lastId->layout();

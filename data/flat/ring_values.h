@@ -22,6 +22,7 @@ namespace flat_memory {
 class ValueQueue final : public ValueBase {
 public:
     ValueQueue(std::shared_ptr<ItemRoot> root, uint16_t begin);
+    ~ValueQueue() override;
     ValueKind kind() const override { return ValueKind::Queue; }
     // 2 + 2 + the slots' sizes.
     uint32_t layout() override;
@@ -63,6 +64,7 @@ private:
 class ValueLogger final : public ValueBase {
 public:
     ValueLogger(std::shared_ptr<ItemRoot> root, uint16_t begin);
+    ~ValueLogger() override;
     ValueKind kind() const override { return ValueKind::Log; }
     // 4 + the slots' sizes.
     uint32_t layout() override;

@@ -22,6 +22,32 @@ NestingGuard::NestingGuard() {
 
 NestingGuard::~NestingGuard() { --nesting; }
 
+namespace {
+
+// The drain running on this thread, if any.
+thread_local std::vector<spValue>* draining = nullptr;
+
+}  // namespace
+
+void releaseValues(std::vector<spValue>&& values) {
+    if (draining) {
+        for (spValue& value : values)
+            if (value)
+                draining->push_back(std::move(value));
+        return;
+    }
+    std::vector<spValue> pending = std::move(values);
+    draining = &pending;
+    while (!pending.empty()) {
+        // Let go of one: a container that goes with it hands its own values
+        // to `pending` instead of letting go of them itself.
+        spValue last = std::move(pending.back());
+        pending.pop_back();
+        last.reset();
+    }
+    draining = nullptr;
+}
+
 ValueBase::ValueBase(std::shared_ptr<ItemRoot> root, uint16_t begin)
     : _root(std::move(root)), _begin(begin), _end(begin) {}
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +76,13 @@ private:
 };
 
 using spValue = std::shared_ptr<ValueBase>;
+
+// What a container's destructor does with the values it holds: a nest of
+// any depth is let go of by one loop on the thread where the outermost
+// container goes, not by one destructor inside the next. The first call on
+// a thread drains; a destructor that runs inside the drain hands its values
+// to it.
+void releaseValues(std::vector<spValue>&& values);
 
 // Counts how deep the calling thread walks into nested containers: maps take
 // no bytes, so a chain of them is not bounded by the image size. Past

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vek {
 
@@ -22,6 +23,26 @@ struct ShareStructItem {
     Value value;
 
     ShareStructKind kind() const { return static_cast<ShareStructKind>(value.index()); }
+    bool isContainer() const { return kind() >= ShareStructKind::Map; }
 };
+
+// What a container's destructor does with its items that hold containers: a
+// nest of any depth is let go of by one loop on the thread where the
+// outermost container goes, not by one destructor inside the next. The first
+// call on a thread drains; a destructor that runs inside the drain hands its
+// items to it.
+void releaseContainers(std::vector<ShareStructItem>&& items);
+
+// The items of `items` that hold containers, moved out of it and released
+// as above.
+template <class Items>
+void releaseNestedItems(Items& items) {
+    std::vector<ShareStructItem> nested;
+    for (ShareStructItem& item : items)
+        if (item.isContainer())
+            nested.push_back(std::move(item));
+    if (!nested.empty())
+        releaseContainers(std::move(nested));
+}
 
 }  // namespace vek

@@ -4,6 +4,15 @@
 
 namespace vek {
 
+ShareStructMap::~ShareStructMap() {
+    std::vector<ShareStructItem> nested;
+    for (auto& entry : _entries)
+        if (entry.second.isContainer())
+            nested.push_back(std::move(entry.second));
+    if (!nested.empty())
+        releaseContainers(std::move(nested));
+}
+
 std::optional<ShareStructItem> ShareStructMap::find(std::string_view key) const {
     ShareStoreGuard guard(shareStoreLock());
     const auto found = _entries.find(key);

@@ -17,6 +17,11 @@ namespace vek {
 
 class ShareStructMap {
 public:
+    ShareStructMap() = default;
+    ShareStructMap(const ShareStructMap&) = delete;
+    ShareStructMap& operator=(const ShareStructMap&) = delete;
+    ~ShareStructMap();
+
     // The item under the key, or nothing.
     std::optional<ShareStructItem> find(std::string_view key) const;
     // Inserts, or replaces the item there (a replaced container is released).

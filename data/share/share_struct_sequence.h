@@ -20,6 +20,11 @@ namespace vek {
 template <class Storage>
 class ShareStructSequence {
 public:
+    ShareStructSequence() = default;
+    ShareStructSequence(const ShareStructSequence&) = delete;
+    ShareStructSequence& operator=(const ShareStructSequence&) = delete;
+    ~ShareStructSequence() { releaseNestedItems(_items); }
+
     std::optional<ShareStructItem> get(int64_t number) const {
         ShareStoreGuard guard(shareStoreLock());
         if (!holds(number))

@@ -1,5 +1,9 @@
 #include "engine/scene/tween_queue.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/scene/event.h"
 #include "engine/scene/event_ids.h"
@@ -15,9 +19,58 @@ constexpr int kMaxCompleteSteps = 1000000;
 
 TweenQueue::TweenQueue() { setSelfTimed(true); }
 
+// The children that go with this queue give up their own children first, so
+// that a nest of any depth is freed by this loop and not by one destructor
+// inside the next; a child that something else still holds keeps its own.
 TweenQueue::~TweenQueue() {
+    std::vector<intrusive_ptr<Tween>> doomed;
+    takeChildren(doomed);
+    while (!doomed.empty()) {
+        intrusive_ptr<Tween> tween = std::move(doomed.back());
+        doomed.pop_back();
+        if (tween->getRefCounter() == 1)
+            if (auto* queue = dynamic_cast<TweenQueue*>(tween.get()))
+                queue->takeChildren(doomed);
+    }
+}
+
+void TweenQueue::takeChildren(std::vector<intrusive_ptr<Tween>>& into) {
     _current = nullptr;
-    _tweens.clear();
+    while (Tween* child = _tweens.first()) {
+        if (auto* queue = dynamic_cast<TweenQueue*>(child))
+            queue->_parentQueue = nullptr;
+        into.emplace_back(child);
+        _tweens.remove(child);
+    }
+}
+
+TweenQueue::Refusal TweenQueue::refusalOf(const Tween* tween) const {
+    if (!tween)
+        return Refusal::None;  // nothing to add
+    // The tween holds this queue when it is this queue or one of the queues
+    // this one hangs in.
+    int levelsAbove = 0;
+    for (const TweenQueue* up = this; up; up = up->_parentQueue) {
+        if (tween == up)
+            return Refusal::HoldsThisQueue;
+        ++levelsAbove;
+    }
+    if (tween->isListed())
+        return Refusal::Listed;
+    // The deepest queue inside the tween, walked by a list.
+    int levelsBelow = 0;
+    std::vector<std::pair<const Tween*, int>> pending{{tween, 1}};
+    while (!pending.empty()) {
+        const auto [next, level] = pending.back();
+        pending.pop_back();
+        const auto* queue = dynamic_cast<const TweenQueue*>(next);
+        if (!queue)
+            continue;
+        levelsBelow = std::max(levelsBelow, level);
+        for (const Tween* child = queue->getFirstChild(); child; child = child->nextInList())
+            pending.emplace_back(child, level + 1);
+    }
+    return levelsAbove + levelsBelow > kMaxNesting ? Refusal::TooDeep : Refusal::None;
 }
 
 intrusive_ptr<TweenQueue> TweenQueue::create(std::initializer_list<intrusive_ptr<Tween>> tweens) {
@@ -30,10 +83,21 @@ intrusive_ptr<TweenQueue> TweenQueue::create(std::initializer_list<intrusive_ptr
 intrusive_ptr<Tween> TweenQueue::add(const intrusive_ptr<Tween>& tween) {
     if (!tween)
         return nullptr;
-    if (tween->isListed() || tween.get() == this) {
+    switch (refusalOf(tween.get())) {
+    case Refusal::Listed:
         log::error("TweenQueue::add: the tween is already in a tween list");
         return nullptr;
+    case Refusal::HoldsThisQueue:
+        log::error("TweenQueue::add: the tween is or holds this queue");
+        return nullptr;
+    case Refusal::TooDeep:
+        log::error("TweenQueue::add: the queues would nest deeper than " + std::to_string(kMaxNesting));
+        return nullptr;
+    case Refusal::None:
+        break;
     }
+    if (auto* queue = dynamic_cast<TweenQueue*>(tween.get()))
+        queue->_parentQueue = this;
     _tweens.append(tween.get());
     return tween;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // A tween that runs a list of child tweens one after another, as many passes
 // as its loop count says (0 or less: without end), handing the time left over
 // by one child to the next so that the sequence keeps exact time. The children
@@ -17,8 +18,18 @@ public:
 
     static intrusive_ptr<TweenQueue> create(std::initializer_list<intrusive_ptr<Tween>> tweens);
 
+    // Queues inside queues, this many levels at most (the outermost is the
+    // first): a queue plays, resets and hands its client down level by
+    // level, so a nest stays within what a thread's stack takes.
+    static constexpr int kMaxNesting = 512;
+
+    enum class Refusal { None, Listed, HoldsThisQueue, TooDeep };
+    // Why add would refuse `tween`: it is in a list already, it is or holds
+    // this queue (at any depth: the queue would play itself without end), or
+    // the nest would pass kMaxNesting. None for null, which add ignores.
+    Refusal refusalOf(const Tween* tween) const;
     // Appends a child without starting it and returns it. Null is ignored;
-    // a tween already in a list is refused with an error; both return null.
+    // a tween refusalOf refuses is refused with an error; both return null.
     intrusive_ptr<Tween> add(const intrusive_ptr<Tween>& tween);
     Tween* getFirstChild() const { return _tweens.first(); }
     int getChildCount() const { return _tweens.size(); }
@@ -45,9 +56,12 @@ protected:
 
 private:
     void endPass(TweensHolder* actor, int leftover);
+    // Moves the children out of the list into `into` (the current one too).
+    void takeChildren(std::vector<intrusive_ptr<Tween>>& into);
 
     IntrusiveList<Tween> _tweens;
     intrusive_ptr<Tween> _current;
+    TweenQueue* _parentQueue = nullptr;  // the queue this one is a child of
     int64_t _passesDone = 0;
     int _leftover = 0;
 };

@@ -15,6 +15,7 @@
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
 #include "lua/kit/raw_api.h"
+#include "lua/kit/seal.h"
 #include "lua/script/lua_serializer.h"
 #include "lua/script/lua_support.h"
 #include "lua/world/base_lua_class.h"
@@ -23,9 +24,12 @@
 
 namespace vek {
 
-// A run request by name; Lua holds it by value.
+// A run request by name; Lua holds it by value. Collected (by the
+// collector or by a script calling the finaliser by hand) it lets go of its
+// name and is refused from then on.
 struct Run {
     std::string name;
+    bool alive = true;
 };
 
 }  // namespace vek
@@ -38,20 +42,30 @@ int construct(lua_State* L) {
     // Argument 1 is the class table.
     size_t length = 0;
     const char* name = luaL_checklstring(L, 2, &length);
-    void* memory = lua_newuserdatauv(L, sizeof(vek::Run), 0);
-    new (memory) vek::Run{std::string(name, length)};
+    // Sealed: the run is told by its bytes, not by the registry's metatable,
+    // which native code alone must be able to trust.
+    LuaIntf::pushSealed<vek::Run>(L, vek::Run{std::string(name, length)});
     luaL_setmetatable(L, kRunMeta);
     return 1;
 }
 
+// The run at `index`, once: its finaliser, which a script can call by hand,
+// marks it collected.
+vek::Run* runAt(lua_State* L, int index) {
+    auto* run = LuaIntf::toSealed<vek::Run>(L, index);
+    return run && run->alive ? run : nullptr;
+}
+
 int collect(lua_State* L) {
-    if (auto* run = static_cast<vek::Run*>(luaL_testudata(L, 1, kRunMeta)))
-        run->~Run();
+    if (vek::Run* run = runAt(L, 1)) {
+        run->alive = false;
+        std::string().swap(run->name);
+    }
     return 0;
 }
 
 int post(lua_State* L) {
-    auto* run = static_cast<vek::Run*>(luaL_testudata(L, 1, kRunMeta));
+    vek::Run* run = runAt(L, 1);
     if (!run)
         return luaL_error(L, "%s expected, got %s", kRunMeta, luaL_typename(L, 1));
     return LuaIntf::guardedCall(L, LuaIntf::ErrorAt::CallerPosition, [run](lua_State* L) {

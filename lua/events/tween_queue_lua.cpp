@@ -40,7 +40,20 @@ void TweenQueueClass::init() {
         .beginModule("oxy")
         .beginExtendClass<TweenQueue, Tween>("TweenQueue")
         .addConstructor(&makeQueue)
-        .addChained("add", [](TweenQueue* queue, Tween* tween) { queue->add(intrusive_ptr<Tween>(tween)); })
+        .addChained("add",
+                    [](TweenQueue* queue, Tween* tween, lua_State* L) {
+                        switch (queue->refusalOf(tween)) {
+                        case TweenQueue::Refusal::HoldsThisQueue:
+                            luaL_error(L, "add: the tween is or holds this queue, which would play itself without end");
+                            break;
+                        case TweenQueue::Refusal::TooDeep:
+                            luaL_error(L, "add: queues nest %d deep at most", TweenQueue::kMaxNesting);
+                            break;
+                        default:
+                            break;
+                        }
+                        queue->add(intrusive_ptr<Tween>(tween));
+                    })
         .endClass()
         .endModule();
 }

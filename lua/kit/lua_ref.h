@@ -1,8 +1,9 @@
 #pragma once
 // LuaRef: a Lua value kept alive in the registry of its state (the state and
 // a reference number). An empty reference has no state: that is how an
-// absent argument differs from an explicit nil. LuaTableRef: one field of a
-// referenced table.
+// absent argument differs from an explicit nil. A reference whose state has
+// closed (see world_life.h) reads as empty and is dropped without touching
+// the state. LuaTableRef: one field of a referenced table.
 #include <lua.hpp>
 
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "lua/kit/lua_exception.h"
 #include "lua/kit/traceback.h"
+#include "lua/kit/world_life.h"
 
 namespace LuaIntf {
 
@@ -53,49 +55,54 @@ public:
     static LuaRef make(lua_State* L, T&& value);
 
     LuaRef(const LuaRef& other) {
-        if (other._state) {
+        if (lua_State* L = other.state()) {
             other.push();
-            adoptTop(other._state);
+            adoptTop(L);
         }
     }
-    LuaRef(LuaRef&& other) noexcept : _state(other._state), _ref(other._ref) {
+    LuaRef(LuaRef&& other) noexcept : _state(other._state), _ref(other._ref), _life(other._life) {
         other._state = nullptr;
         other._ref = LUA_NOREF;
+        other._life = nullptr;
     }
     LuaRef& operator=(LuaRef other) noexcept {
         std::swap(_state, other._state);
         std::swap(_ref, other._ref);
+        std::swap(_life, other._life);
         return *this;
     }
     ~LuaRef() { release(); }
 
     // Drops the reference; the reference is empty afterwards.
     void release() noexcept {
-        if (_state && _ref != LUA_REFNIL && _ref != LUA_NOREF)
+        if (state() && _ref != LUA_REFNIL && _ref != LUA_NOREF)
             luaL_unref(_state, LUA_REGISTRYINDEX, _ref);
-        _state = nullptr;
-        _ref = LUA_NOREF;
+        abandon();
     }
 
     // Forgets the reference without touching its state: for a holder that
     // outlives a closed state, which has let go of every reference already.
     void abandon() noexcept {
+        if (_life)
+            _life->drop();
+        _life = nullptr;
         _state = nullptr;
         _ref = LUA_NOREF;
     }
 
-    // The main thread of the value's state (null for an empty reference).
-    lua_State* state() const { return _state; }
+    // The main thread of the value's state (null for an empty reference and
+    // for one whose state has closed).
+    lua_State* state() const { return _state && (!_life || _life->open()) ? _state : nullptr; }
     int ref() const { return _ref; }
 
-    // No value at all (an absent argument).
-    bool isEmpty() const { return _state == nullptr; }
+    // No value at all (an absent argument, or a state gone).
+    bool isEmpty() const { return state() == nullptr; }
     // A reference to nil (not an empty reference).
-    bool isNil() const { return _state != nullptr && _ref == LUA_REFNIL; }
-    bool isNilOrEmpty() const { return _state == nullptr || _ref == LUA_REFNIL; }
+    bool isNil() const { return !isEmpty() && _ref == LUA_REFNIL; }
+    bool isNilOrEmpty() const { return isEmpty() || _ref == LUA_REFNIL; }
     // The Lua type of the value; LUA_TNONE when empty.
     int type() const {
-        if (!_state)
+        if (isEmpty())
             return LUA_TNONE;
         if (_ref == LUA_REFNIL)
             return LUA_TNIL;
@@ -108,9 +115,12 @@ public:
 
     // Pushes the value (nil for an empty reference) on its own state or on
     // another thread of the same state.
-    void push() const { pushTo(_state); }
+    void push() const {
+        if (lua_State* L = state())
+            pushTo(L);
+    }
     void pushTo(lua_State* L) const {
-        if (!_state || _ref == LUA_REFNIL)
+        if (isNilOrEmpty())
             lua_pushnil(L);
         else
             lua_rawgeti(L, LUA_REGISTRYINDEX, _ref);
@@ -176,10 +186,13 @@ private:
     }
     void adoptTop(lua_State* L) {
         _state = mainThreadOf(L);
+        _life = WorldLife::of(L);
+        if (_life)
+            _life->hold();
         _ref = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     void pushTableOrThrow() const {
-        if (!_state)
+        if (isEmpty())
             throw LuaException("empty reference is not a table");
         push();
         if (!lua_istable(_state, -1)) {
@@ -190,6 +203,7 @@ private:
 
     lua_State* _state = nullptr;
     int _ref = LUA_NOREF;
+    WorldLife* _life = nullptr;
 };
 
 // t[k] with a raw set and get, for filling and reading tables from C++.
@@ -239,14 +253,14 @@ private:
 };
 
 inline LuaTableRef LuaRef::operator[](std::string_view name) const {
-    if (!_state)
+    if (isEmpty())
         throw LuaException("empty reference is not a table");
     lua_pushlstring(_state, name.data(), name.size());
     return LuaTableRef(*this, popFromStack(_state));
 }
 
 inline LuaTableRef LuaRef::operator[](lua_Integer index) const {
-    if (!_state)
+    if (isEmpty())
         throw LuaException("empty reference is not a table");
     lua_pushinteger(_state, index);
     return LuaTableRef(*this, popFromStack(_state));

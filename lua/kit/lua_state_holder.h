@@ -4,9 +4,12 @@
 
 namespace LuaIntf {
 
+class WorldLife;
+
 class LuaContext {
 public:
-    LuaContext(lua_State* state, bool ownsState) : _state(state), _ownsState(ownsState) {}
+    // An owned state gets its life (see world_life.h) here, ended at its close.
+    LuaContext(lua_State* state, bool ownsState);
     virtual ~LuaContext();
     LuaContext(const LuaContext&) = delete;
     LuaContext& operator=(const LuaContext&) = delete;
@@ -23,6 +26,7 @@ protected:
 private:
     lua_State* _state;
     bool _ownsState;
+    WorldLife* _life = nullptr;
 };
 
 }  // namespace LuaIntf

@@ -119,7 +119,7 @@ bool callScript(lua_State* L, Sink&& sink, const Function& function, A&&... argu
 
 template <class R, class... A>
 R LuaRef::call(A&&... args) const {
-    lua_State* L = _state;
+    lua_State* L = state();
     if (!L)
         throw LuaException("attempt to call an empty reference");
     constexpr int results = std::is_void_v<R> ? 0 : 1;

@@ -290,7 +290,7 @@ void pushValue(lua_State* L, V&& value) {
 
 template <class T>
 T LuaRef::toValue() const {
-    lua_State* L = _state;
+    lua_State* L = state();
     if (!L)
         throw LuaException("empty reference has no value");
     push();

@@ -63,20 +63,22 @@ public:
     bool enabled() const { return (flags & flag_enabled) != 0; }
     bool absEnabled() const { return (flags & flag_absEnabled) != 0; }
 
-    // Replaces the value by the one at `index` of L (moved into `mainState`
-    // first when L is another thread of it); `none` leaves no value.
-    void setValue(lua_State* L, int index, lua_State* mainState);
+    // Replaces the value by the one at `index` of L (any thread of the
+    // owner's state); `none` leaves no value.
+    void setValue(lua_State* L, int index);
     // Pushes the value onto L (nil when none); always one value.
     void pushValue(lua_State* L) const;
-    // Drops the value reference (through its state, which must be open).
+    // Drops the value reference (a value of a closed state is only forgotten).
     void releaseValue();
 
     // Called by the owner's teardown: the value is released, the owner forgotten.
     void disown();
 
     uint8_t flags = flag_enabled | flag_absEnabled;
-    lua_State* valueState = nullptr;
-    int valueRef = LUA_NOREF;
+    // The main thread of the value's open state, else null.
+    lua_State* valueState() const { return value.state(); }
+
+    LuaIntf::LuaRef value;
     ActorClass* owner = nullptr;
 };
 

@@ -56,33 +56,14 @@ LuaObject* LuaObject::obtain(engine::Actor* actor, ActorClass* ownerBinding) {
     return object;
 }
 
-void LuaObject::setValue(lua_State* L, int index, lua_State* mainState) {
+void LuaObject::setValue(lua_State* L, int index) {
     releaseValue();
-    if (lua_isnone(L, index))
-        return;
-    lua_pushvalue(L, index);
-    if (L != mainState)
-        lua_xmove(L, mainState, 1);
-    valueRef = luaL_ref(mainState, LUA_REGISTRYINDEX);
-    valueState = mainState;
+    value = LuaIntf::LuaRef::fromStack(L, index);
 }
 
-void LuaObject::pushValue(lua_State* L) const {
-    if (!valueState || valueRef == LUA_NOREF || valueRef == LUA_REFNIL) {
-        lua_pushnil(L);
-        return;
-    }
-    lua_rawgeti(valueState, LUA_REGISTRYINDEX, valueRef);
-    if (L != valueState)
-        lua_xmove(valueState, L, 1);
-}
+void LuaObject::pushValue(lua_State* L) const { value.pushTo(L); }
 
-void LuaObject::releaseValue() {
-    if (valueState && valueRef != LUA_NOREF && valueRef != LUA_REFNIL)
-        luaL_unref(valueState, LUA_REGISTRYINDEX, valueRef);
-    valueState = nullptr;
-    valueRef = LUA_NOREF;
-}
+void LuaObject::releaseValue() { value.release(); }
 
 void LuaObject::disown() {
     releaseValue();
@@ -128,7 +109,7 @@ void updateAbsEnabled(engine::Actor* actor, bool parentEnabled) {
 void bindActorAttachedValue(ActorLuaClass& c, ActorClass* binding) {
     c.addFunction("setObj", [binding](lua_State* L) -> int {
         engine::Actor* a = actorArgument(L, 1);
-        LuaObject::obtain(a, binding)->setValue(L, 2, binding->state);
+        LuaObject::obtain(a, binding)->setValue(L, 2);
         return returnSelf(L);
     });
     c.addFunction("getObj", [binding](lua_State* L) -> int {

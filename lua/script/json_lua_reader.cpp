@@ -546,6 +546,9 @@ void parseOnce(lua_State* L, ParseCall& call) {
 
 }  // namespace
 
+// The text from which a parse runs with the collector paused.
+constexpr size_t kPausedParseBytes = 64 * 1024;
+
 int fromJSON(lua_State* L, const char* text) {
     if (!lua_checkstack(L, 3))
         encoding::failRead("stack");
@@ -554,9 +557,14 @@ int fromJSON(lua_State* L, const char* text) {
     // again: the generational collector's minor collections re-walked every
     // open table a record was stored into, and its major ones all that was
     // built so far each time the heap doubled. The collector takes up its
-    // work after the call (an allocation that fails still collects).
-    CollectorPause pause(L);
+    // work after the call (an allocation that fails still collects). Its
+    // restart leaves it owing a step at the next allocation, which walks what
+    // the world keeps: worth it for a large text, whose parse would meet many
+    // steps, not for the small ones a script reads one after another.
     const size_t length = std::strlen(text);
+    std::optional<CollectorPause> pause;
+    if (length >= kPausedParseBytes)
+        pause.emplace(L);
     {
         // Well-formed text, nearly all of it, is read by the scanner. Where it
         // stops, whatever it built is dropped and RapidJSON reads the text

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -102,6 +103,15 @@ private:
         lua_pop(L, 1);
     }
 
+    bool isWeak(int table) {
+        if (!lua_getmetatable(L, table))
+            return false;
+        lua_pushliteral(L, "__mode");
+        const bool weak = lua_rawget(L, -2) != LUA_TNIL;
+        lua_pop(L, 2);
+        return weak;
+    }
+
     void writeTable(int table, bool lenient) {
         const void* identity = lua_topointer(L, table);
         const auto known = _tables.find(identity);
@@ -117,6 +127,10 @@ private:
             throw std::length_error("serialize: more than 4294967295 tables in one message");
         _tables.emplace(identity, static_cast<uint32_t>(_tables.size()));
         ++_depth;
+        // Below a weak table, what the views name may be reachable only
+        // through it: the collector waits from here to the end of the write.
+        if (!_pause && isWeak(table))
+            _pause.emplace(L);
 
         // Sort the keys into their classes: whole numbers 1..4294967295,
         // other numbers, strings, booleans, and everything else.
@@ -236,8 +250,14 @@ private:
     std::vector<std::unique_ptr<KeyLists>> _keyLists;
     lua_State* L;
     std::string& _out;
-    // Views into Lua strings: they live as long as the value being written,
-    // and the collector is paused for the call.
+    // Views into Lua strings: they live as long as the value being written.
+    // What a strong table holds stays while the value is on the stack, so
+    // the collector runs on (no Lua code runs during the write, and the
+    // collector frees nothing reachable); from the first weak table on it is
+    // paused. Pausing it for every write cost every call a collector step
+    // when it restarted, so that a world keeping many values paid for all of
+    // them at each serialised argument.
+    std::optional<CollectorPause> _pause;
     StringListWriter _strings;
     std::unordered_map<const void*, uint32_t> _tables;
     int _depth = 0;
@@ -254,7 +274,6 @@ std::string serializeLua(lua_State* L, int index, bool lenient, WholeNumbers who
     const int top = lua_gettop(L);
     const int absolute = lua_absindex(L, index);
     std::string out;
-    CollectorPause pause(L);
     try {
         LuaWriter(L, out, whole).write(absolute, lenient);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "lua/script/qm_game_lua.h"
 
 #include "lua/kit/raw_api.h"
+#include "lua/kit/seal.h"
 #include "lua/kit/script_call.h"
 #include "lua/script/lua_support.h"
 #include "script/cards.h"
@@ -27,9 +28,13 @@ struct Held {
     bool alive = true;
 };
 
+// The object is told by its block's seal, not by the registry's metatable,
+// which native code alone must be able to trust.
 template <class T>
 T* checkObject(lua_State* L, const char* className) {
-    auto* held = static_cast<Held<T>*>(luaL_checkudata(L, 1, className));
+    auto* held = LuaIntf::toSealed<Held<T>>(L, 1);
+    if (!held)
+        luaL_typeerror(L, 1, className);
     if (!held->alive)
         luaL_error(L, "object was released");
     return &held->object;
@@ -37,16 +42,15 @@ T* checkObject(lua_State* L, const char* className) {
 
 template <class T, class... Args>
 T* newObject(lua_State* L, const char* className, Args&&... args) {
-    void* block = lua_newuserdatauv(L, sizeof(Held<T>), 0);
-    auto* held = new (block) Held<T>{T(std::forward<Args>(args)...)};
+    auto* held = LuaIntf::pushSealed<Held<T>>(L, Held<T>{T(std::forward<Args>(args)...)});
     luaL_setmetatable(L, className);
     return &held->object;
 }
 
-// Only a userdata with exactly this class's metatable is destroyed, once.
+// Only a block sealed as this class's is destroyed, once.
 template <class T, const char* ClassName>
 int destroyObject(lua_State* L) {
-    auto* held = static_cast<Held<T>*>(luaL_testudata(L, 1, ClassName));
+    auto* held = LuaIntf::toSealed<Held<T>>(L, 1);
     if (held && held->alive) {
         held->alive = false;
         held->object.~T();

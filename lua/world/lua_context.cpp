@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/sealed_chunks.h"
 #include "base/script_stop.h"
 #include "base/script_text.h"
 #include "engine/core/log.h"
@@ -120,7 +121,7 @@ void LuaContext::init(unsigned mask, LuaClassRegistry& registry) {
 void LuaContext::runString(const std::string& text, ChunkMode mode) {
     lua_State* L = state();
     const int top = lua_gettop(L);
-    if (luaL_loadbufferx(L, text.data(), text.size(), "", modeText(mode)) != LUA_OK) {
+    if (base::loadChunk(L, text, "", modeText(mode)) != LUA_OK) {
         engine::log::messageLine("load error 1: " + LuaIntf::LuaException::textOnTop(L));
         throwFromState(L, top);
     }
@@ -144,7 +145,7 @@ void LuaContext::runChunk(const std::string& path, std::string_view text, bool k
     pushScriptErrorHandler(L, this);
     const int handler = lua_gettop(L);
     const std::string_view code = base::compiledPartOf(text);
-    if (luaL_loadbufferx(L, code.data(), code.size(), path.c_str(), modeText(mode)) != LUA_OK) {
+    if (base::loadChunk(L, code, path.c_str(), modeText(mode)) != LUA_OK) {
         engine::log::error("load error 1: " + LuaIntf::LuaException::textOnTop(L));
         throwFromState(L, top);
     }

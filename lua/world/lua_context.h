@@ -23,8 +23,8 @@
 
 namespace luaUnit {
 
-// Which chunks a run accepts. Precompiled chunks are not checked by Lua and
-// can corrupt memory, so text only unless the caller trusts its source.
+// Which chunks a run accepts: text only, or text and the dumps this run
+// sealed (base/sealed_chunks.h); no other binary chunk loads.
 enum class ChunkMode { TextOnly, TextOrBinary };
 
 // What runFile throws when the stop ended its script: an end the operator

@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/chunk_loaders.h"
 #include "base/script_paths.h"
+#include "base/sealed_chunks.h"
 #include "base/script_text.h"
 #include "engine/core/log.h"
 #include "lua/kit/cpp_function.h"
@@ -169,7 +171,7 @@ int searchModule(lua_State* L, LuaContext& context, const std::shared_ptr<Loadin
     // The chunk name is the path itself: Lua then shows locations as
     // [string "/a/x.lua"]:3:, like the scripts the host runs.
     const std::string_view code = base::compiledPartOf(text);
-    if (luaL_loadbufferx(L, code.data(), code.size(), file.c_str(), "bt") != LUA_OK) {
+    if (base::loadChunk(L, code, file.c_str(), "bt") != LUA_OK) {
         const std::string message = LuaIntf::LuaException::textOnTop(L);
         lua_pop(L, 1);
         engine::log::error("load error: " + message);
@@ -270,6 +272,7 @@ void installLuaSearcher(LuaContext& context) {
     lua_rawseti(L, -2, 1);
     lua_setfield(L, -2, "searchers");
     lua_settop(L, top);
+    base::refuseNativeLibraries(L);
 }
 
 void installRequireLua(LuaContext& context) {

@@ -11,6 +11,8 @@
 //   compiled with the resolved path as chunk name; it returns the loader
 //   and that path. Lua's Lua-path and C searchers are gone, so no native
 //   module can be loaded; a searcher that a script appends is asked after it.
+// - package.loadlib raises "package.loadlib: no native library can be
+//   loaded in a script world": no native code is reachable from a script.
 // - require_lua is the library's require.
 // - require takes what package.loaded or package.preload holds under the
 //   name itself first (Lua's own libraries, the host's modules, a script's

@@ -20,7 +20,10 @@ namespace {
 
 // Helpers every case may use: `refused(f, ...)` is the error text of a call
 // that must fail ("taken" when it did not), `classTable(object)` the table
-// the object's class keeps its members in.
+// the object's class keeps its members in. `realRegistry()`, which the test
+// adds, is the registry itself: a script's debug.getregistry() is a copy,
+// and the cases that write into the registry stand for a way in that no
+// script has, so that they show the class checks hold without that copy.
 const char* const kHelpers = R"lua(
 function refused(f, ...)
     local ok, message = pcall(f, ...)
@@ -89,15 +92,19 @@ const Case kCases[] = {
      " actor.__downcast[1] = rawget(sprite, '__downcast')[1]"
      " return refused(child.getParent, child)",
      "down-cast list of class<oxy.Actor> was changed"},
-    {"down-cast results stay where no script writes them",
+    {"down-cast results are not taken from the registry",
      "local sprite, box = oxy.Sprite(), oxy.Box9Sprite() oxy.Actor():setParent(sprite) oxy.Actor():setParent(box)"
-     " local before = getmetatable(sprite:getFirstChild():getParent()).___type"
-     " local registry, found = debug.getregistry(), {}"
+     " local first, parent = oxy.Actor.getFirstChild, oxy.Actor.getParent"
+     " local before = getmetatable(parent(first(sprite))).___type"
+     " local registry, found = realRegistry(), {}"
      " for key, value in next, registry do if type(key) == 'userdata' then found[#found + 1] = {key, value} end end"
      " for i, entry in ipairs(found) do registry[entry[1]] = found[#found + 1 - i][2] end"
-     " return before .. ' ' .. getmetatable(sprite:getFirstChild():getParent()).___type .. ' ' .."
-     "   getmetatable(box:getFirstChild():getParent()).___type",
-     "class<oxy.Sprite> class<oxy.Sprite> class<oxy.Box9Sprite>"},
+     " return before .. ' ' .. getmetatable(parent(first(sprite))).___type .. ' ' .."
+     "   getmetatable(parent(first(box))).___type",
+     // Which entries the swap crossed follows the registry's order, which
+     // differs from world to world: whichever call meets one first, it is a
+     // Lua error (a changed down-cast list, a member on the wrong class).
+     "raised: [string \"\"]:1: "},
     // With the debug library.
     {"a file is not given the Actor's metatable",
      "return refused(debug.setmetatable, io.stdout, classTable(oxy.Actor()))",
@@ -115,19 +122,21 @@ const Case kCases[] = {
     {"a native object's user values stay", "return refused(debug.setuservalue, oxy.Actor(), {}, 1)",
      "the user values of a native object cannot be changed"},
     {"the registry's oxy.Run stays the run's",
-     "debug.getregistry()['oxy.Run'] = classTable(oxy.Actor())"
-     " return refused(classTable(oxy.Run('x')).__call, oxy.Actor())",
+     "local call = classTable(oxy.Run('x')).__call realRegistry()['oxy.Run'] = classTable(oxy.Actor())"
+     " return refused(call, oxy.Actor())",
      "oxy.Run expected, got userdata"},
     {"the registry's qm_game.deck_t stays the deck's",
-     "local q = require('qm_game') debug.getregistry()['qm_game.deck_t'] = classTable(oxy.Actor())"
-     " return refused(classTable(q.deck_t()).__index.get_avail_count, oxy.Actor())",
+     "local q = require('qm_game') local count = classTable(q.deck_t()).__index.get_avail_count"
+     " realRegistry()['qm_game.deck_t'] = classTable(oxy.Actor())"
+     " return refused(count, oxy.Actor())",
      "qm_game.deck_t expected"},
     {"the registry's class tables stay the classes'",
-     "local registry = debug.getregistry() local color = classTable(oxy.Color())"
+     "local a, setX, getX = oxy.Actor(), oxy.Actor.setX, oxy.Actor.getX"
+     " local registry, color = realRegistry(), classTable(oxy.Color())"
      " for key, value in next, registry do if type(value) == 'table' and rawget(value, '___type') then"
      "   registry[key] = color end end"
-     " return oxy.Actor():setX(3):getX()",
-     "3"},
+     " setX(a, 3) return getX(a) .. ' ' .. refused(setX, oxy.Color(), 1)",
+     "3.0 bad argument #1 to "},
     {"a deck's finaliser takes only a deck, once",
      "local q = require('qm_game') local deck = q.deck_t() local gc = classTable(deck).__gc"
      " gc(io.stdout) gc(oxy.Actor()) gc(deck) gc(deck)"
@@ -145,6 +154,11 @@ const Case kCases[] = {
      " local gc = debug.getmetatable(box).__gc gc(io.stdout) gc(oxy.Actor()) gc(oxy.Color())"
      " return type(f)",
      "function"},
+    {"a script's registry is a copy: what it writes there stays there",
+     "local copy = debug.getregistry() copy['oxy.Run'] = 'changed'"
+     " return tostring(rawequal(realRegistry()['oxy.Run'], classTable(oxy.Run('x'))))"
+     " .. ' ' .. tostring(debug.getregistry()['oxy.Run'] ~= 'changed')",
+     "true true"},
     {"every finaliser the registry's values have takes only its own object",
      "local registry, foreign = debug.getregistry(), {io.stdout, oxy.Color(), oxy.Actor(), {io.stdout}, {}}"
      " local called = 0"
@@ -176,6 +190,11 @@ const Case kCases[] = {
      "5 9 meta"},
 };
 
+int pushRealRegistry(lua_State* L) {
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+
 class NativeClassGuards : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -198,6 +217,8 @@ TEST_P(NativeClassGuards, TheNextCallIsALuaErrorNeverTheWrongMemory) {
     try {
         world.runString(luaUnit::testing::kScriptPrelude);
         world.runString(kHelpers);
+        lua_pushcfunction(world.state(), &pushRealRegistry);
+        lua_setglobal(world.state(), "realRegistry");
         world.runString(GetParam().script);
         const char* text = lua_tostring(world.state(), -1);
         seen = text ? text : "(no text)";

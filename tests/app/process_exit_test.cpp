@@ -25,6 +25,23 @@ TEST(ProcessExit, ExitCommandEndsTheProcessWithZero) {
     EXPECT_EQ(countLines(r.out, "rl error"), 0) << r.out;
 }
 
+// A handler that raises while the world ends for "_exit" (an actor's
+// parent-change handler, as the stage lets go of its children) does not
+// turn the end into a failed frame: the main script runs once, the error is
+// logged, and the process ends with 0.
+TEST(ProcessExit, AHandlerThatRaisesWhileTheWorldEndsForExitIsLoggedAndTheEndGoesOn) {
+    WorkFolder folder;
+    writeScriptTree(folder, std::string("oxy.log('main started as ', name)\n"
+                                        "local a = oxy.Actor() a:setParent(oxy.getStage())\n"
+                                        "a:addOnChangeParent(function() error('parent handler at the end') end)\n") +
+                                kExitNow);
+    const ProcessResult r = run(folder, {});
+    ASSERT_FALSE(r.timedOut) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(countLines(r.out, "main started as /game/main"), 1) << r.out;
+    EXPECT_EQ(countLines(r.out, "parent handler at the end"), 1) << r.out;
+}
+
 TEST(ProcessExit, StartUpLogsVersionDriverAndDisplayLinesInTheLogFormat) {
     WorkFolder folder;
     writeScriptTree(folder, kExitNow);

@@ -64,8 +64,8 @@ const std::vector<Kept> kKept = {
     // The host's utf8 counts a lax length without decoding; Lua's own is
     // require("utf8").
     {"utf8.len lax", "true, 3", false},
-    // The program does not give a C module Lua's C interface.
-    {"C library", "true, \"open\", true", true},
+    // No native code is reachable from a script, nor from a configuration.
+    {"C library", "false, \"package.loadlib: no native library can be loaded in a script world\"", true},
 };
 
 std::string expected(const std::map<std::string, std::string>& stock, const std::string& row, bool configuration) {

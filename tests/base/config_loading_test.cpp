@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/sealed_chunks.h"
 #include "base/block_decipher.h"
 #include "base/config_scripts.h"
 #include "base/logging.h"
@@ -227,6 +228,24 @@ TEST_F(ConfigLoading, EncipheredFileRunsAndEmptyOneIsAnEmptyScript) {
     folder.write("config.local.z", "");
     base::VekParams empty{testSettings()};
     EXPECT_NO_THROW(empty.loadConfig("", [] {}));
+}
+
+// A configuration's own load, loadfile and dofile take a binary chunk by
+// the rule of every script world (a dump string.dump gave in this run), and
+// no native library is reachable from it: a downloaded configuration runs
+// no code that Lua's compiler did not make.
+TEST_F(ConfigLoading, AConfigurationLoadsOnlySealedDumpsAndNoNativeLibrary) {
+    folder.write("config.html",
+                 "local dumped = string.dump(function() return 7 end)\n"
+                 "seven = load(dumped, 'dump', 'b')()\n"
+                 "unsealed = select(2, load(dumped:sub(1, -9)))\n"
+                 "textInB = select(2, load('return 1', 'text', 'b'))\n"
+                 "native = select(2, pcall(package.loadlib, 'libc.so.6', 'abort'))\n");
+    parse(params, {});
+    EXPECT_EQ(params.getInt("seven", 0), 7);
+    EXPECT_EQ(params.getString("unsealed"), base::kUnsealedChunk);
+    EXPECT_EQ(params.getString("textInB"), "attempt to load a text chunk (mode is 'b')");
+    EXPECT_EQ(params.getString("native"), "package.loadlib: no native library can be loaded in a script world");
 }
 
 TEST_F(ConfigLoading, BrokenFilesGiveClearErrors) {

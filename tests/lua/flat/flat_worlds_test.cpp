@@ -102,8 +102,8 @@ TEST(FlatWorlds, TheMainWorldIsRefusedAnImageAThreadHoldsAfterItsBound) {
     holder.waitUntilHolding();
     const std::string held = "another thread has held the image 'worlds_held' for more than ";
     luaUnit::testing::expectEachRefused(
-        *main, {{"a value", "return tree.count", held + "100 ms"},
-                {"LOCK", "storage:LOCK(function() end)", held + "100 ms"},
+        *main, {{"a value, at the main world's own bound", "return tree.count", held + "2000 ms"},
+                {"LOCK", "oxy.flat_memory.setLockWait(100) storage:LOCK(function() end)", held + "100 ms"},
                 {"a new value", "storage:create('uint8')", held + "100 ms"},
                 {"a bound the script set", "oxy.flat_memory.setLockWait(5) tree.name = 'x'", held + "5 ms"}});
     EXPECT_EQ(holder.failure(), "");

@@ -143,3 +143,50 @@ TEST_F(LuaRefTest, FunctorsKeepTheirStateBetweenCalls) {
 }
 
 }  // namespace
+
+// A reference that outlives the state it was taken in (kept by an object a
+// finaliser made while the state closed, or by one the engine holds) reads
+// as empty once the state has closed, its copies too, and letting go of it
+// touches nothing; a state's own references work until it closes.
+TEST(LuaRefLife, AReferenceIntoAClosedStateIsEmptyAndLetsGoWithoutTouchingIt) {
+    struct Holder : LuaIntf::LuaContext {
+        Holder() : LuaIntf::LuaContext(luaL_newstate(), true) {}
+    };
+    LuaRef kept;
+    LuaRef function;
+    LuaRef madeWhileClosing;
+    {
+        Holder holder;
+        lua_State* S = holder.state();
+        luaL_openlibs(S);
+        kept = LuaRef::make(S, std::string("value"));
+        ASSERT_EQ(luaL_dostring(S, "return function() return 1 end"), LUA_OK);
+        function = LuaRef::popFromStack(S);
+        EXPECT_EQ(kept.toValue<std::string>(), "value");
+        EXPECT_EQ(function.call<int>(), 1);
+        // A finaliser that runs as the state closes keeps a reference of its own.
+        lua_pushlightuserdata(S, &madeWhileClosing);
+        lua_pushcclosure(
+            S,
+            [](lua_State* F) {
+                auto* out = static_cast<LuaRef*>(lua_touserdata(F, lua_upvalueindex(1)));
+                *out = LuaRef::createTable(F);
+                return 0;
+            },
+            1);
+        lua_setglobal(S, "keep");
+        ASSERT_EQ(luaL_dostring(S, "finalised = setmetatable({}, {__gc = function() keep() end})"), LUA_OK);
+    }
+    // The finaliser ran and took its reference.
+    EXPECT_NE(madeWhileClosing.ref(), LUA_NOREF);
+    for (const LuaRef* ref : {&kept, &function, &madeWhileClosing}) {
+        EXPECT_TRUE(ref->isEmpty());
+        EXPECT_EQ(ref->state(), nullptr);
+        EXPECT_EQ(ref->type(), LUA_TNONE);
+        const LuaRef copy = *ref;
+        EXPECT_TRUE(copy.isEmpty());
+    }
+    EXPECT_THROW(function.call(), LuaIntf::LuaException);
+    kept.release();
+    function = LuaRef();
+}

@@ -38,7 +38,7 @@ TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
     lua::scene::LuaObject* kept = stageObject();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->owner, nullptr);
-    EXPECT_EQ(kept->valueState, nullptr);
+    EXPECT_EQ(kept->valueState(), nullptr);
     EXPECT_FALSE(kept->enabled());
 
     auto second = world();
@@ -48,11 +48,11 @@ TEST_F(GlobalStageWorlds, TheNextWorldAdoptsTheStagesAttachedObject) {
     EXPECT_EQ(stageObject(), kept);
     EXPECT_EQ(kept->owner, binding);
     EXPECT_EQ(binding->attachedObjects.count(kept), 1u);
-    EXPECT_EQ(kept->valueState, second->state());
+    EXPECT_EQ(kept->valueState(), second->state());
     run(*second, "assert(oxy.getStage():getObj() == 'second world')");
     second.reset();
     EXPECT_EQ(kept->owner, nullptr);
-    EXPECT_EQ(kept->valueState, nullptr);
+    EXPECT_EQ(kept->valueState(), nullptr);
 }
 
 TEST_F(GlobalStageWorlds, TwoWorldsAtOnceNeverShareAValueReference) {
@@ -89,7 +89,7 @@ TEST_F(GlobalStageWorlds, ListenersAndSelfReferringActorsEndWithTheWorld) {
     EXPECT_EQ(child->getListenersCount(), 0);
     lua::scene::LuaObject* object = lua::scene::LuaObject::of(child);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object->valueState, nullptr);
+    EXPECT_EQ(object->valueState(), nullptr);
     EXPECT_EQ(object->owner, nullptr);
 }
 

@@ -130,8 +130,8 @@ TEST(ShareWorlds, TheMainWorldIsRefusedAStoreAThreadHoldsAfterItsBound) {
     holder.waitUntilHolding();
     const std::string held = "another thread has held the shared store for more than ";
     luaUnit::testing::expectEachRefused(
-        *main, {{"the held map", "return oxy.share.get('held.map').n", held + "100 ms"},
-                {"another map", "oxy.share.get('held.other').x = 1", held + "100 ms"},
+        *main, {{"the held map, at the main world's own bound", "return oxy.share.get('held.map').n", held + "2000 ms"},
+                {"another map", "oxy.share.setLockWait(100) oxy.share.get('held.other').x = 1", held + "100 ms"},
                 {"a new container", "local v = oxy.share.Vector() v:push_back(1)", held + "100 ms"},
                 {"a bound the script set", "oxy.share.setLockWait(5) return #oxy.share.get('held.map')", held + "5 ms"},
                 {"oxy.share.lock itself", "oxy.share.lock(function() end)", held + "5 ms"}});

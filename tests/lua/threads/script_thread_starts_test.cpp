@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "base/sealed_chunks.h"
 #include "engine/core/core_state.h"
 #include "lua/threads/thread_job.h"
 #include "lua/threads/thread_registry.h"
@@ -186,6 +187,50 @@ TEST_F(ScriptThreadStarts, AThousandThreadsAskedForUnderACapOnTheAddressSpaceEnd
         return runInMainWorld(chunk, said);
     });
     EXPECT_EQ(end.exitCode, 0) << end.said;
+}
+
+// A thread's script file of binary bytes is taken by the rule of load: a
+// dump this run sealed starts, while a dump from elsewhere (Lua's own bytes,
+// no seal) or a sealed dump with one byte changed, which Lua would run as
+// they are, is the caller's error and nothing starts.
+std::string dumpOf(const char* text, bool sealed) {
+    lua_State* L = luaL_newstate();
+    std::string bytes;
+    if (luaL_loadstring(L, text) == LUA_OK) {
+        if (sealed) {
+            base::dumpSealed(L, false, &bytes);
+        } else {
+            lua_dump(
+                L,
+                [](lua_State*, const void* p, size_t size, void* out) {
+                    static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+                    return 0;
+                },
+                &bytes, 0);
+        }
+    }
+    lua_close(L);
+    return bytes;
+}
+
+TEST_F(ScriptThreadStarts, AThreadScriptOfBinaryBytesStartsOnlyWhenThisRunSealedThem) {
+    const char* const script = "oxy.share.get('binary_start').ran = true";
+    std::string damaged = dumpOf(script, true);
+    ASSERT_GT(damaged.size(), 40u);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5a);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"foreign", dumpOf(script, false)},
+                                      {"damaged", damaged},
+                                      {"sealed", dumpOf(script, true)}}) {
+        std::ofstream file(idleFolder / (name + ".lua"), std::ios::binary);
+        file << bytes;
+    }
+    auto world = luaUnit::testing::makeHeadlessWorld(THREADS_TEST_SCRIPTS);
+    world->runString(std::string("local refusal = [[") + base::kUnsealedChunk + "]]" + R"(
+        expect_error(function() oxy.os.Thread("foreign") end, "script thread /foreign.lua refused: " .. refusal)
+        expect_error(function() oxy.os.Thread("damaged") end, "script thread /damaged.lua refused: " .. refusal)
+        oxy.os.Thread("sealed")
+        require("wait")(function() return oxy.share.get("binary_start").ran end, "the sealed script's run")
+    )");
 }
 
 }  // namespace

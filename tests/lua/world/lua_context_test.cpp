@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sealed_chunks.h"
 #include "base/script_stop.h"
 #include "lua/kit/lua_kit.h"
 #include "lua/world/lua_context.h"
@@ -84,15 +85,22 @@ TEST_F(LuaContextTest, RunStringRunTimeErrorThrowsAndRestoresTheStack) {
     EXPECT_EQ(lua_gettop(L), 1);
 }
 
-TEST_F(LuaContextTest, PrecompiledChunksOnlyWhenAskedFor) {
+// A binary chunk runs only when asked for, and only as a dump this run
+// sealed: Lua's own dump (this context's plain string.dump) is refused too.
+TEST_F(LuaContextTest, PrecompiledChunksOnlyWhenAskedForAndSealed) {
     context.runString("return string.dump(function() return 5 end)");
     size_t length = 0;
     const char* bytes = lua_tolstring(L, -1, &length);
-    const std::string chunk(bytes, length);
+    const std::string plain(bytes, length);
+    const std::string sealed = base::sealDump(plain);
     lua_settop(L, 0);
-    EXPECT_THROW(output([&] { context.runString(chunk); }), LuaIntf::LuaException);
+    for (const std::string& chunk : {plain, sealed}) {
+        EXPECT_THROW(output([&] { context.runString(chunk); }), LuaIntf::LuaException);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_THROW(output([&] { context.runString(plain, ChunkMode::TextOrBinary); }), LuaIntf::LuaException);
     EXPECT_EQ(lua_gettop(L), 0);
-    context.runString(chunk, ChunkMode::TextOrBinary);
+    context.runString(sealed, ChunkMode::TextOrBinary);
     EXPECT_EQ(lua_tointeger(L, -1), 5);
 }
 

@@ -10,6 +10,8 @@ local empty = oxy.TweenQueue()
 local a, b = oxy.Tween():setDuration(10), oxy.Tween():setDuration(10)
 assert(empty:add(a):add(b) == empty)
 expect_error(function() empty:add(5) end, "expect userdata, got number")
+-- nil adds nothing
+assert(empty:add(nil) == empty)
 expect_error(function() oxy.TweenQueue.add(t1, a) end, "bad argument #1 to 'add' (oxy.TweenQueue expected, got oxy.Tween)")
 
 -- a queue is a tween: members, and a queue inside a queue
@@ -48,3 +50,46 @@ local endless = oxy.TweenQueue(oxy.Tween():setDuration(10)):setLoops(0)
 actor:addTween(endless)
 assert(endless:complete(10) == endless)
 assert(endless:busy())
+
+-- a queue never holds itself, at any depth: the cycle is refused at add,
+-- and the queues stay as they were (addTween then plays what they hold)
+local cycle = "add: the tween is or holds this queue, which would play itself without end"
+local r, s = oxy.TweenQueue(), oxy.TweenQueue()
+local qr = oxy.TweenQueue():add(r)
+r:add(s)
+expect_error(function() r:add(r) end, cycle)
+expect_error(function() r:add(qr) end, cycle)
+expect_error(function() s:add(qr) end, cycle)
+expect_error(function() s:add(r) end, cycle)
+local player = test.Actor()
+player:addTween(qr)
+player:update(0, 10)
+
+-- queues nest 512 levels deep at most, however the nest is put together:
+-- one level at a time from the top or from the bottom, or two nests joined
+local tooDeep = "add: queues nest 512 deep at most"
+local function chain(levels)
+    local top = oxy.TweenQueue()
+    local bottom = top
+    for _ = 2, levels do
+        local inner = oxy.TweenQueue()
+        bottom:add(inner)
+        bottom = inner
+    end
+    return top, bottom
+end
+local top, bottom = chain(512)
+bottom:add(oxy.Tween():setDuration(5))
+expect_error(function() bottom:add(oxy.TweenQueue()) end, tooDeep)
+expect_error(function() oxy.TweenQueue():add(top) end, tooDeep)
+local upper, upperBottom = chain(300)
+local lower = chain(213)
+expect_error(function() upperBottom:add(lower) end, tooDeep)
+upperBottom:add(chain(212))
+-- the deepest nest plays, then goes with its last holder
+local deepPlayer = test.Actor()
+deepPlayer:addTween(top)
+deepPlayer:update(0, 10)
+top, bottom, upper, upperBottom, lower, deepPlayer = nil, nil, nil, nil, nil, nil
+collectgarbage()
+collectgarbage()
