@@ -215,6 +215,37 @@ TEST_F(PictureArrival, ALargePictureIsMadeOnTheTextureMakersContextAndDrawnExact
     EXPECT_EQ(wrongPixels(), 0);
 }
 
+// The maker released while a picture it was ordered for is on its way (the
+// host's end, or a maker that never came): the picture goes up in bands on
+// the main thread instead, and arrives all the same, exact.
+TEST_F(PictureArrival, APictureOrderedFromAMakerThatGoesArrivesInBandsInstead) {
+    engine::TextureMakerService::start({});
+    ASSERT_TRUE(engine::TextureMaker::instance());
+    bundle::ResAsyncLoader::limits().uploadBytesPerFrame = 8 * kSide * 4;
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    bundle::ResAsyncLoader::start([] {});
+    const std::shared_ptr<bundle::ResAsyncLoader> loader = bundle::ResCollector::instance().loader;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (loader->uploadsUnderWay() == 0 && !bundle::ResAsyncLoader::isBlockLoaded(-1) &&
+           std::chrono::steady_clock::now() < end) {
+        bundle::ResAsyncLoader::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(framesOf("image"), 0);
+    engine::TextureMakerService::release();
+    uint64_t uploadedHere = 0;
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < end) {
+        bundle::ResAsyncLoader::pump();
+        uploadedHere += loader->uploadedInLastStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The picture's bytes and those of the bundle's other small items.
+    EXPECT_GE(uploadedHere, uint64_t(kSide) * kSide * 4);
+    ASSERT_EQ(framesOf("image"), 1);
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
+}
+
 // A world that asks for a picture another world took is not given it
 // decoded on the spot: the loader fetches and decodes it again, and it
 // arrives as any picture does, the same pixels.
