@@ -19,6 +19,7 @@
 #include "lua/threads/threads_service.h"
 #include "net/backoffice/backoffice_service.h"
 #include "engine/http/http_service.h"
+#include "engine/render/texture_maker_service.h"
 #include "net/remote_config/remote_config_service.h"
 #include "net/update/updater_service.h"
 #include "net/terminal/network_service.h"
@@ -67,6 +68,9 @@ constexpr HostService kServices[] = {
     // The loaders store their downloads through the cache writer, which is
     // released after them and so writes all they gave it.
     service<bundle::CacheWriterService>("cache writer", Lifetime::Process),
+    // Makes the loaders' large textures on a GL context of its own: started
+    // before them and released after them, which give up what they ordered.
+    service<engine::TextureMakerService>("texture maker", Lifetime::Process),
     service<bundle::LoaderService>("resource loaders", Lifetime::Process),
     // Before the memory: its check reads the door through the key API.
     service<devices::DevicesService>("key panel and RFID reader", Lifetime::Process),

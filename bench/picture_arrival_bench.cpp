@@ -2,8 +2,9 @@
 // drawn: an 8192 x 8192 or a 16384 x 16384 PNG requested beside an 8 x 8
 // one, against the 8 x 8 one alone, in the same run (alternating rounds),
 // through the loader (read and decoded on its file thread only once a world
-// asks for it) and onto the GL (llvmpipe here) in bands within the
-// per-frame upload budget. Frames are unpaced, as with gl_swap_interval = 0:
+// asks for it) and onto the GL (llvmpipe here): made and filled on the
+// texture maker's thread and context, or without it on the main thread in
+// bands within the per-frame upload budget. Frames are unpaced, as with gl_swap_interval = 0:
 // a frame is the loader's pump, a draw of every picture shown so far (a
 // quad of its texture) and glFinish, so that the GL's share of the upload
 // and of the first draw falls in the frame that asked for it. The bundle
@@ -37,6 +38,7 @@
 #include "bundle/res_collector.h"
 #include "bundle/script_resources.h"
 #include "bundle/vek_res_anim.h"
+#include "engine/render/texture_maker.h"
 #include "engine/res/resources.h"
 #include "tools/bundle_writer/bundle_writer.h"
 
@@ -227,13 +229,29 @@ Arrival arrive(const std::vector<std::string>& names) {
     return arrival;
 }
 
+// The texture maker on a context shared with the benchmark's, as the
+// host's service list starts it; null when none can be made.
+engine::TextureMaker* textureMaker() {
+    static const std::unique_ptr<engine::TextureMaker> maker = engine::TextureMaker::create();
+    return maker.get();
+}
+
 // state.range(0): the large picture's side, beside the small one; each
 // round is the small world alone, then the small and the large one.
+// state.range(1): 1 with the texture maker (the large texture made and
+// filled on its thread), 0 without (made on the main thread, filled in
+// bands over frames: where no shared context can be had).
 void BM_LongestFrameWhilePicturesArrive(benchmark::State& state) {
     if (!ArrivalScene::instance().ok()) {
         state.SkipWithError("no GL context");
         return;
     }
+    const bool withMaker = state.range(1) != 0;
+    if (withMaker && !textureMaker()) {
+        state.SkipWithError("no shared GL context");
+        return;
+    }
+    engine::TextureMaker::setInstance(withMaker ? textureMaker() : nullptr);
     // The first draw of the run compiles the quad's shaders: not a
     // picture's cost.
     static const bool warmed = (arrive({pictureName(8)}), true);
@@ -255,11 +273,14 @@ void BM_LongestFrameWhilePicturesArrive(benchmark::State& state) {
     state.counters["ratio"] = alone > 0 ? longest / alone : 0;
     state.counters["peak_over_texture"] = peak;
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
+    engine::TextureMaker::setInstance(nullptr);
 }
 BENCHMARK(BM_LongestFrameWhilePicturesArrive)
-    ->ArgNames({"side"})
-    ->Arg(8192)
-    ->Arg(16384)
+    ->ArgNames({"side", "maker"})
+    ->Args({8192, 1})
+    ->Args({16384, 1})
+    ->Args({8192, 0})
+    ->Args({16384, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -24,6 +24,7 @@
 #include "bundle/compiled_bundle.h"
 #include "engine/render/banded_texture_upload.h"
 #include "engine/render/memory_texture.h"
+#include "engine/render/texture_maker.h"
 
 namespace engine {
 class HttpRequestTask;
@@ -164,6 +165,9 @@ private:
     struct Upload {
         std::shared_ptr<ResAsyncLoaderItem> ready;
         engine::BandedTextureUpload bands;
+        // A picture larger than a frame's upload made into its texture on
+        // the texture maker's thread; empty when it goes up in bands here.
+        engine::TextureOrder madeElsewhere;
     };
     enum class Outcome { Delivered, Retry, Failed, Stopped };
 
@@ -195,6 +199,9 @@ private:
     void settleDeferred(const std::shared_ptr<ResAsyncLoaderItem>& ready);
     void settle(ResAsyncLoaderItem& ready);
     void advanceUploads();
+    // The picture's texture is whole: its record takes it, its pixels go
+    // back to be freed, and it settles.
+    void finishUpload(std::deque<Upload>::iterator upload);
     // The decoded pixels of a picture now on the GPU go back to a loader
     // thread to be freed: giving a large picture's memory back to the
     // system takes a frame's worth of time.

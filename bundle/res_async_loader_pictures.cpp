@@ -1,5 +1,6 @@
 // The loader's side of pictures: decoded on its threads, put on the GPU in
-// bands within the per-frame budget by the main thread, their memory given
+// bands within the per-frame budget by the main thread (or, larger than a
+// frame's budget, made on the texture maker's thread), their memory given
 // back to its threads to be freed, and fetched again for a consumer that
 // comes after the first took them (with the font that waits for them
 // delivered again once they are back).
@@ -176,29 +177,56 @@ void ResAsyncLoader::take(const std::shared_ptr<ResAsyncLoaderItem>& ready) {
     // until then is what they see of any item still on its way.
     engine::spNativeTexture texture = engine::newNativeTexture();
     texture->setName(ResCollector::instance().getCacheFileName(item));
-    _uploads.push_back(Upload{ready, engine::BandedTextureUpload(ready->picture, texture)});
+    Upload upload{ready, engine::BandedTextureUpload(ready->picture, texture), {}};
+    // One that a frame's upload does not hold is made on the maker's
+    // thread: the GL's making of its texture alone (the driver clearing
+    // its memory) would hold a frame.
+    engine::TextureMaker* maker = engine::TextureMaker::instance();
+    if (maker && upload.bands.totalBytes() > _limits.uploadBytesPerFrame)
+        upload.madeElsewhere = engine::TextureOrder(maker->make(ready->picture));
+    _uploads.push_back(std::move(upload));
     advanceUploads();
 }
 
+void ResAsyncLoader::finishUpload(std::deque<Upload>::iterator upload) {
+    const std::shared_ptr<ResAsyncLoaderItem> ready = std::move(upload->ready);
+    auto* record = dynamic_cast<CachedFileInfoImage*>(ready->item->info.get());
+    record->texture = upload->bands.target();
+    record->image = nullptr;
+    record->damaged = ready->damaged;
+    _uploads.erase(upload);
+    giveBack(std::move(ready->picture));
+    settle(*ready);
+}
+
 void ResAsyncLoader::advanceUploads() {
-    while (!_uploads.empty() && _uploadBudgetLeft > 0) {
-        Upload& upload = _uploads.front();
+    // Those made elsewhere as they come, in any order; one the maker could
+    // not make goes up in bands here instead.
+    for (auto upload = _uploads.begin(); upload != _uploads.end();) {
+        engine::TextureMaker::Made made;
+        if (!upload->madeElsewhere || !upload->madeElsewhere.take(made) || !made.name) {
+            ++upload;
+            continue;
+        }
+        upload->bands.target()->init(engine::NativeTextureHandle(made.name), made.width, made.height, made.format);
+        finishUpload(upload);
+        upload = _uploads.begin();
+    }
+    for (auto upload = _uploads.begin(); upload != _uploads.end() && _uploadBudgetLeft > 0;) {
+        if (upload->madeElsewhere) {
+            ++upload;
+            continue;
+        }
         // Only the first band of a step may go over the budget, by one row.
-        const uint64_t uploaded = upload.bands.step(_uploadBudgetLeft, _uploadedInStep == 0);
-        if (uploaded == 0 && !upload.bands.done())
+        const uint64_t uploaded = upload->bands.step(_uploadBudgetLeft, _uploadedInStep == 0);
+        if (uploaded == 0 && !upload->bands.done())
             return;
         _uploadedInStep += uploaded;
         _uploadBudgetLeft -= std::min(_uploadBudgetLeft, uploaded);
-        if (!upload.bands.done())
+        if (!upload->bands.done())
             return;
-        const std::shared_ptr<ResAsyncLoaderItem> ready = std::move(upload.ready);
-        auto* record = dynamic_cast<CachedFileInfoImage*>(ready->item->info.get());
-        record->texture = upload.bands.target();
-        record->image = nullptr;
-        record->damaged = ready->damaged;
-        _uploads.pop_front();
-        giveBack(std::move(ready->picture));
-        settle(*ready);
+        finishUpload(upload);
+        upload = _uploads.begin();
     }
 }
 

@@ -40,6 +40,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
         // The first frame.
         "service start: updater",
         "service start: cache writer",
+        "service start: texture maker",
         "service start: resource loaders",
         "service start: key panel and RFID reader",
         "service start: accounting memory",
@@ -89,6 +90,7 @@ TEST(ProcessServices, StartInListOrderWorldServicesAgainAfterARestartStopThenRel
         "service release: accounting memory",
         "service release: key panel and RFID reader",
         "service release: resource loaders",
+        "service release: texture maker",
         "service release: cache writer",
         "service release: updater",
         "service release: HTTP worker",

@@ -4,8 +4,10 @@
 // a picture the GPU cannot take is refused by its file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bundle/res_async_loader.h"
@@ -13,6 +15,7 @@
 #include "bundle/res_collector_prop.h"
 #include "bundle/vek_res_font_bm.h"
 #include "engine/render/image_decoding.h"
+#include "engine/render/texture_maker_service.h"
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
 #include "tests/lua/res/res_world.h"
@@ -179,6 +182,66 @@ TEST_F(PictureArrival, ALargePictureGoesUpInBandsAndIsShownOnlyOnceWholeAndExact
     // Only the picture asked for was decoded, on the loader's thread.
     EXPECT_FALSE(log.contains("can't unpack")) << log.text();
 
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
+}
+
+// With the texture maker running, as the host's service list starts it, a
+// picture larger than a frame's upload is made into its texture on the
+// maker's thread and context: no band of it goes up on the main thread,
+// and it is drawn exactly in the frame right after it arrives.
+TEST_F(PictureArrival, ALargePictureIsMadeOnTheTextureMakersContextAndDrawnExactlyRightAfterItArrives) {
+    struct MakerRunning {
+        MakerRunning() { engine::TextureMakerService::start({}); }
+        ~MakerRunning() { engine::TextureMakerService::release(); }
+    } maker;
+    ASSERT_TRUE(engine::TextureMaker::instance());
+    bundle::ResAsyncLoader::limits().uploadBytesPerFrame = 8 * kSide * 4;
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    bundle::ResAsyncLoader::start([] {});
+    const std::shared_ptr<bundle::ResAsyncLoader> loader = bundle::ResCollector::instance().loader;
+    const auto item = bundle::ResCollector::instance().findImage("img/sea.png", bundle::ResCollectorProp());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < end) {
+        engine::TextureMakerService::frameUpdate();
+        bundle::ResAsyncLoader::pump();
+        EXPECT_EQ(loader->uploadedInLastStep(), 0u);
+        if (!item->loaded)
+            EXPECT_EQ(framesOf("image"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(framesOf("image"), 1);
+    drawImage();
+    EXPECT_EQ(wrongPixels(), 0);
+}
+
+// The maker released while a picture it was ordered for is on its way (the
+// host's end, or a maker that never came): the picture goes up in bands on
+// the main thread instead, and arrives all the same, exact.
+TEST_F(PictureArrival, APictureOrderedFromAMakerThatGoesArrivesInBandsInstead) {
+    engine::TextureMakerService::start({});
+    ASSERT_TRUE(engine::TextureMaker::instance());
+    bundle::ResAsyncLoader::limits().uploadBytesPerFrame = 8 * kSide * 4;
+    run(R"(image = oxy.ResAnim("img/sea.png"))");
+    bundle::ResAsyncLoader::start([] {});
+    const std::shared_ptr<bundle::ResAsyncLoader> loader = bundle::ResCollector::instance().loader;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (loader->uploadsUnderWay() == 0 && !bundle::ResAsyncLoader::isBlockLoaded(-1) &&
+           std::chrono::steady_clock::now() < end) {
+        bundle::ResAsyncLoader::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(framesOf("image"), 0);
+    engine::TextureMakerService::release();
+    uint64_t uploadedHere = 0;
+    while (!bundle::ResAsyncLoader::isBlockLoaded(-1) && std::chrono::steady_clock::now() < end) {
+        bundle::ResAsyncLoader::pump();
+        uploadedHere += loader->uploadedInLastStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The picture's bytes and those of the bundle's other small items.
+    EXPECT_GE(uploadedHere, uint64_t(kSide) * kSide * 4);
+    ASSERT_EQ(framesOf("image"), 1);
     drawImage();
     EXPECT_EQ(wrongPixels(), 0);
 }
