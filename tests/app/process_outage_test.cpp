@@ -507,6 +507,9 @@ TEST(ProcessOutage, AServerThatFlapsCostsTriesNotStarts) {
                     break;
                 while (!done && server.count("/files/config.html") == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                // The request is counted as it arrives: its answer is sent
+                // before the server goes, else the answer itself is cut.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
             // Away once it has answered.
             for (int i = 0; i < 60 && !done; ++i)
