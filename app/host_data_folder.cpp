@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/host_bundle_copies.h"
 #include "app/host_leftovers.h"
 #include "app/host_startup.h"
 #include "app/host_update_hand_over.h"
@@ -110,6 +111,7 @@ void openDataFolder(const char* organisation, const char* application) {
                           "and image save is refused";
         LOG_INFO << why;
         engine::file::leaveDataFolderToGame(folder, std::move(why));
+        useBundleCopies();
         return;
     }
     const engine::file::DataFolderHoldState hold = engine::file::holdDataFolder(folder, holdWait());
@@ -122,11 +124,13 @@ void openDataFolder(const char* organisation, const char* application) {
         // of the folder is read or written, leftovers included: they may be
         // the other process's replacements under way.
         LOG_ERROR << hold.why;
+        useBundleCopies();
         return;
     default: break;
     }
     // Before anything of this process writes to the data folder.
     removeCrashLeftovers();
+    tidyBundleCopies();
 }
 
 }  // namespace host

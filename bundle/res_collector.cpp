@@ -8,6 +8,7 @@
 #include "base/murmur_hash.h"
 #include "base/script_source.h"
 #include "base/vek_params.h"
+#include "bundle/named_bundles.h"
 #include "bundle/res_async_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
@@ -141,9 +142,7 @@ std::shared_ptr<CompiledResInfoItem> ResCollector::findSound(const std::string& 
 std::shared_ptr<CompiledResInfoItem> ResCollector::findVekFont(const std::string& name) const { return find(name); }
 
 std::string ResCollector::getCacheFileName(const CompiledResInfoItem& item) const {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(item.nameHash));
-    return (_flatCache ? std::string() : std::string(kCacheFolder)) + hex + ".1";
+    return (_flatCache ? std::string() : std::string(kCacheFolder)) + itemCopyName(item.nameHash);
 }
 
 int ResCollector::verifyCachedFile(const CompiledResInfoItem& item, std::vector<uint8_t>& bytes) {

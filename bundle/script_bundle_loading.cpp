@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "base/vek_params.h"
 #include "bundle/cache_writer.h"
+#include "bundle/named_bundle_record.h"
 #include "bundle/res_collector.h"
 #include "bundle/run_state.h"
 #include "engine/fs/file.h"
@@ -49,6 +50,14 @@ void finishRemote(ResCollector& collector) {
 // The warning's text of a bundle that did not come: the message page shows it.
 std::string failureLine(const std::string& url, const std::string& cause) {
     return "the bundle " + base::urlForLog(url) + " is not downloaded: " + cause;
+}
+
+// The configuration now running names this bundle, whose copy is in data/:
+// the installation's record keeps it, and its items, at later starts.
+void noteNamed(const std::string& bundleName) {
+    const std::shared_ptr<base::VekParams> store = base::VekParams::current();
+    if (store)
+        NamedBundleRecord::instance().note(store->getString("current_config", ""), bundleName);
 }
 
 // No bundle came: the next world must not run the scripts of the one before.
@@ -133,6 +142,7 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
                 if (_tellBundleSource) {
                     LOG_INFO << "bundle '" << bare << "' is not in the working folder: read from the data folder's copy";
                 }
+                noteNamed(bare);
                 installPlain(bytes);
                 finishRemote(*this);
                 return;
@@ -173,7 +183,8 @@ void ResCollector::loadScriptsAttempt(const std::string& name, int tries) {
                 LOG_INFO << "bundle '" << bare << "' is not in the working folder: downloaded from "
                          << base::urlForLog(url);
             }
-            keepDownloadedCopy(dataFolder, copyPath, received);
+            if (keepDownloadedCopy(dataFolder, copyPath, received))
+                noteNamed(bare);
             installPlain(bytes);
             finishRemote(*this);
             return;

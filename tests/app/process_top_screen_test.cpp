@@ -1,7 +1,9 @@
 // The top screen's page (docs/top_screen.md) as written: the game serves
 // its credit on loopback, a top screen's process started beside it, as the
 // same user and with the page's command line, finds it and shows it, and
-// never keeps the data folder, which stays the game's.
+// never keeps the data folder, which stays the game's; nor does it take the
+// game's update, which is why the page has the new build installed in the
+// program folder too and the top screen restarted.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "tests/app/process_runner.h"
+#include "tests/app/staged_update.h"
 #include "tests/support/manual_blocks.h"
 
 namespace {
@@ -43,6 +46,38 @@ TEST(ProcessTopScreen, ThePagesTopScreenFindsItsGameAndShowsItsCredit) {
     serving.signal(SIGTERM);
     const ProcessResult served = serving.wait();
     EXPECT_EQ(served.exitCode, 0) << served.out << served.err;
+}
+
+// The game's update, staged in the data folder both share, starts in place
+// of the game and never of the top screen, which runs the program its
+// command names: the top screen goes on with the program folder's build
+// until that one is replaced and it is started again.
+TEST(ProcessTopScreen, TheGamesStagedUpdateStartsOnlyInPlaceOfTheGame) {
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder game, top;
+    const std::string key = "update_public_key = '" + keys.publicDerFile().string() + "'\n";
+    writeScriptTree(game, "print('the game ran')\noxy.Run('_exit')()", "", key);
+    top.write("config-2.html", "main1 = '/game/main'\nbuild = build or 'debug'\n" + key);
+    top.write("system/init.lua", "\n");
+    top.write("system/init_debug.lua", "-- the debug build's first script\n");
+    top.write("system/main.lua", "return function()\nprint('the top screen ran')\noxy.Run('_exit')()\nend\n");
+    const std::string program = "#!/bin/sh\n: > started.txt\n";
+    stageBuild(game, keys, program, program);
+
+    const ProcessResult screen =
+        run(top, {"top_screen_server=\"top\""}, std::chrono::seconds(60), "quva",
+            {{"HOME", game.path().string()}, {"XDG_DATA_HOME", (game.path() / "xdg").string()}});
+    ASSERT_FALSE(screen.timedOut) << screen.out;
+    EXPECT_EQ(countLines(screen.out, "the top screen ran"), 1) << screen.out << screen.err;
+    EXPECT_EQ(countLines(screen.out, "update: build 139 started from "), 0) << screen.out;
+    EXPECT_FALSE(top.exists("started.txt"));
+
+    // The same staged build is the game's update.
+    const ProcessResult updated = run(game, {});
+    EXPECT_EQ(countLines(updated.out, "update: build 139 started from "), 1) << updated.out << updated.err;
+    EXPECT_EQ(countLines(updated.out, "the game ran"), 0) << updated.out;
+    EXPECT_TRUE(waitForFile(game.path() / "started.txt")) << updated.out;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ const Allowed kAllowed[] = {
     {"engine/fs/file_system.h", "the engine file layer's write modes"},
     {"engine/fs/std_file_system.cpp", "the engine file layer on the host"},
     {"script/cookie_store.cpp", "the single-instance lock file: created, never written"},
+    {"bundle/bundle_copies_use.cpp", "the lock file of the bundle and item copies: created, never written"},
     {"engine/imgui/imgui_settings_files.cpp", "the window settings the library writes, a row of the guard"},
     {"lua/imgui/imgui_queries_lua.cpp", "ImGui.SaveIniSettingsToDisk and LogToFile: the file the script names"},
     {"engine/http/http_request_task_curl.cpp", "a download into the target file its request names"},
