@@ -28,7 +28,12 @@
 //    begins, none from before the start (routeStop, followStops). It ends
 //    with the new build's exit code, or 128 + N when signal N ended it
 //    (exitCodeOf). A new build that is not followed is on its own once the
-//    old build has ended.
+//    old build has ended. One process follows the whole run: a followed
+//    build is given, as descriptor 5, the channel to the run's follower and
+//    names it in its record (":follower=<pid>:follower-since=<start time>
+//    :channel=5", before the folder); its own update it does not follow but
+//    passes to that follower (run_follower.h), which takes the newer build
+//    as its child, being the run's subreaper, once the build between ends.
 // 4. A followed build ends with its follower: killed, the follower sends it
 //    SIGTERM through the system (PR_SET_PDEATHSIG), or, when a wrapper
 //    forked it and the follower is no parent, through a watch of the
@@ -71,6 +76,14 @@ inline constexpr std::chrono::milliseconds kLegacyHandOverWait{15000};
 // The only descriptors above 2 that a new build is given.
 inline constexpr int kHandOverPipeFd = 3;
 inline constexpr int kProgramFd = 4;
+// A followed build's end of the channel to the run's follower (step 3).
+inline constexpr int kFollowerChannelFd = 5;
+// What a followed build tells the run's follower through it: "started
+// <pid> <build>" once it started a newer build, "handed-over <pid>" once
+// that build has the terminal; the follower answers "followed <pid>".
+inline constexpr const char* kStartedMessage = "started";
+inline constexpr const char* kHandedOverMessage = "handed-over";
+inline constexpr const char* kFollowedMessage = "followed";
 // The operator's stops: passed on by a follower, held across the restart.
 inline constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -100,6 +113,9 @@ private:
 // :since=<its start time>[:folder=<installationFolder>]": what a new build started by
 // NewBuild::start finds ("" leaves the folder out).
 std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder);
+// The same with the channel to the run's follower given as descriptor 5
+// (`channel`), the follower named when it is not this process.
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder, bool channel);
 
 // An update's new build, started by this process, which reaps it.
 class NewBuild {
@@ -158,6 +174,11 @@ private:
     std::optional<int> _status;
 };
 
+// Reaps the child of `pidfd` and gives its wait status; nothing when it
+// has not ended (unless `wait`, which waits for it) or is no child of this
+// process (errno set).
+std::optional<int> reapThrough(int pidfd, bool wait);
+
 // How a build's end reads, as a shell reports it: its exit code, or 128 + N
 // after signal N.
 int exitCodeOf(int status);
@@ -184,6 +205,11 @@ struct HandOverFrom {
     // When the build that started this one started (the system's ticks
     // since boot), 0 when not told: with its pid it names that process.
     unsigned long long followerStarted = 0;
+    // The process that follows this build: the run's follower when the
+    // record names it, else the build that started this one (also when 0).
+    pid_t followerPid = 0;
+    // This build's end of the channel to the run's follower, -1 without.
+    int channelFd = -1;
 };
 
 // Reads and removes the variable (so that no process this build starts
@@ -232,6 +258,9 @@ StopRoute routeStop(int signal, bool ends);
 // Step 3: from now on the stops go to `build`, the kept one at once. Called
 // once the hand-over is done.
 void followStops(const NewBuild& build);
+// The same for a build this process knows by its pid and pidfd alone (the
+// run's follower's, one that a build between started).
+void followStops(pid_t pid, int pidfd);
 // The followed build has been reaped: stops are this process's own again.
 void endFollowingStops();
 // The stops sent on since the last call, one bit (1 << signal) each; the
@@ -245,6 +274,15 @@ bool stopCameForRestart();
 // At the start of the process, once the stop handlers are in place: a stop
 // held pending across a restart in place is taken now.
 void releaseHeldStops();
+
+// The run's follower's end of the channel its followed builds share, -1
+// before it started one.
+int runFollowerChannel();
+// This build's end of the channel to the run's follower, -1 when none
+// follows it so (it was followed by an older build, or by none).
+int channelToRunFollower();
+// The run's follower as this build was told: its pid, 0 without a channel.
+pid_t runFollowerPid();
 
 // First thing in the process: its name (what `ps -C`, `pgrep -x` and
 // `killall` match) becomes its program's file name. A build started from
