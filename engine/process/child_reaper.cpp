@@ -102,7 +102,9 @@ void ChildReaper::run() {
         }
         std::vector<ChildRecord*> reaped;
         for (size_t i = 1; i < descriptors.size(); ++i) {
-            if (descriptors[i].revents != 0 && watched[i - 1]->ended())
+            // A record handed off is another's to reap: it is let go as
+            // its child ends.
+            if (descriptors[i].revents != 0 && (watched[i - 1]->ended() || watched[i - 1]->handedOff()))
                 reaped.push_back(watched[i - 1].get());
         }
         if (!reaped.empty()) {

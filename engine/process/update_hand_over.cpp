@@ -5,7 +5,6 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -21,6 +20,8 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/process/child_reaper.h"
+#include "engine/process/child_record.h"
 #include "engine/process/spawn_settings.h"
 
 extern char** environ;
@@ -384,56 +385,35 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
 }
 
 NewBuild::NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended)
-    : _pid(pid), _pidfd(pidfd), _pipe(std::move(pipe)), _followed(followed), _ended(std::move(ended)) {
-    if (_pidfd >= 0)
-        _wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (_wakeFd >= 0)
-        _watch = std::thread([this] { watch(); });
+    : _pid(pid), _pidfd(pidfd), _pipe(std::move(pipe)), _followed(followed) {
+    if (_pidfd < 0)
+        return;
+    _record = std::make_shared<ChildRecord>(pid, pidfd);
+    if (ended)
+        _record->setEndNotice([pid, ended = std::move(ended)](int status) { ended(pid, status); });
+    if (!ChildReaper::instance().watch(_record)) {
+        // Nothing watches it: its end is met at the hand-over.
+        _record->setEndNotice(nullptr);
+    }
 }
 
 NewBuild::~NewBuild() {
     endWatch();
-    if (_pidfd >= 0)
-        ::close(_pidfd);
 }
 
-void NewBuild::watch() {
-    ::pthread_setname_np(::pthread_self(), "new build");
-    for (;;) {
-        pollfd entries[2] = {{_pidfd, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
-        const int ready = ::poll(entries, 2, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (entries[1].revents & POLLIN))
-            return;
-        if (!(entries[0].revents & (POLLIN | POLLHUP)))
-            continue;
-        const std::optional<int> reaped = reapThrough(_pidfd, false);
-        if (!reaped)
-            return;
-        const int status = *reaped;
-        {
-            std::lock_guard lock(_mutex);
-            _status = status;
-        }
-        if (_ended)
-            _ended(_pid, status);
-        return;
-    }
-}
-
-void NewBuild::endWatch() {
-    if (!_watch.joinable())
-        return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(_wakeFd, &one, sizeof one);
-    _watch.join();
-    closeFd(_wakeFd);
+bool NewBuild::endWatch() {
+    std::lock_guard lock(_mutex);
+    if (_watchEnded || !_record)
+        return !_status;
+    _watchEnded = true;
+    if (_record->handOff())
+        return true;
+    _status = _record->waitStatus();
+    return false;
 }
 
 bool NewBuild::handOver() {
-    endWatch();
-    if (endedStatus())
+    if (!endWatch())
         return false;
     // The run's follower takes, as its own children, the newer builds its
     // followed builds start once these end, so that one process follows
@@ -451,19 +431,28 @@ bool NewBuild::waitForEnd(int& status) {
         status = *ended;
         return true;
     }
-    for (;;) {
-        if (::waitpid(_pid, &status, 0) == _pid) {
-            std::lock_guard lock(_mutex);
-            _status = status;
-            return true;
+    const std::optional<int> reaped = _pidfd >= 0 ? reapThrough(_pidfd, true) : std::nullopt;
+    if (_pidfd >= 0 && !reaped)
+        return false;
+    if (reaped) {
+        status = *reaped;
+    } else {
+        for (;;) {
+            if (::waitpid(_pid, &status, 0) == _pid)
+                break;
+            if (errno != EINTR)
+                return false;
         }
-        if (errno != EINTR)
-            return false;
     }
+    std::lock_guard lock(_mutex);
+    _status = status;
+    return true;
 }
 
 std::optional<int> NewBuild::endedStatus() const {
     std::lock_guard lock(_mutex);
+    if (!_status && _record && !_watchEnded)
+        return _record->waitStatus();
     return _status;
 }
 

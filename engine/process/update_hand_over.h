@@ -40,8 +40,10 @@
 //    follower's pidfd; gone before the new build looked (by its pid and its
 //    start time), the new build does not start (endWithFollower).
 // 5. Whoever starts a build reaps it: one that dies while it waits for the
-//    hand-over is reaped at once by the old build's watch and said, and the
-//    old build keeps the terminal.
+//    hand-over is reaped at once by the host's one reaper (child_reaper.h)
+//    and said, and the old build keeps the terminal. At the hand-over the
+//    reaper lets it go (ChildRecord::handOff): from then on its follower
+//    reaps it, or the run's follower once the build that started it ended.
 // 6. The restart in place (execInPlace) holds the stop signals across its
 //    exec: a stop that came before gives the restart up, also one that came
 //    after the run's end, when the scripts' stop takes none any more; one
@@ -66,7 +68,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine::process {
@@ -117,7 +118,11 @@ std::string handOverEntry(bool followed, int32_t build, const std::string& insta
 // (`channel`), the follower named when it is not this process.
 std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder, bool channel);
 
-// An update's new build, started by this process, which reaps it.
+class ChildRecord;
+
+// An update's new build, started by this process, which reaps it: until the
+// hand-over the host's one reaper (child_reaper.h) watches it, from then on
+// whoever follows it.
 class NewBuild {
 public:
     // Called on the watch's thread with the pid and the wait status of a
@@ -129,13 +134,14 @@ public:
     // entry for build number `build` of the installation whose program
     // folder is `installationFolder`, in place of any record or older
     // variable of the hand-over there.
-    // Never waits for it: a thread watches it until the hand-over, and
-    // reaps it and calls `ended` when it ends first. Null, with `why`, when
+    // Never waits for it: the reaper watches it until the hand-over, and
+    // reaps it and calls `ended` (on its thread) when it ends first. Null, with `why`, when
     // it was not started.
     static std::unique_ptr<NewBuild> start(int programFd, const std::vector<std::string>& argv,
                                            const std::string& installationFolder, bool followed, int32_t build,
                                            EndWhileWaiting ended, std::string* why);
 
+    // Takes over the pidfd.
     NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended);
     ~NewBuild();
     NewBuild(const NewBuild&) = delete;
@@ -159,19 +165,19 @@ public:
     std::optional<int> endedStatus() const;
 
 private:
-    void watch();
-    // Ends the watch (at the hand-over, at the end).
-    void endWatch();
+    // Ends the reaper's watch (at the hand-over, at the end): its end from
+    // now on is no end while waiting. False when it has ended already.
+    bool endWatch();
 
     const pid_t _pid;
     const int _pidfd;
     std::unique_ptr<HandOverPipe> _pipe;
     const bool _followed;
-    EndWhileWaiting _ended;
-    int _wakeFd = -1;
-    std::thread _watch;
+    // Null without a pidfd, or once the reaper cannot watch.
+    std::shared_ptr<ChildRecord> _record;
     mutable std::mutex _mutex;
     std::optional<int> _status;
+    bool _watchEnded = false;
 };
 
 // Reaps the child of `pidfd` and gives its wait status; nothing when it
