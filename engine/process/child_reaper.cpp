@@ -57,6 +57,12 @@ size_t ChildReaper::watchedCount() const {
     return _records.size();
 }
 
+bool ChildReaper::watches(pid_t pid) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::any_of(_records.begin(), _records.end(),
+                       [pid](const std::shared_ptr<ChildRecord>& record) { return record->pid() == pid; });
+}
+
 void ChildReaper::wake() {
     const uint64_t one = 1;
     // A full counter already wakes the thread; nothing else can fail here.

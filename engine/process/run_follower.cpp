@@ -1,17 +1,23 @@
 #include "engine/process/run_follower.h"
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/process/child_reaper.h"
 #include "engine/process/update_hand_over.h"
 
 namespace engine::process {
@@ -55,6 +61,42 @@ std::optional<RunBuild> parsed(std::string_view message, std::string_view word) 
     return build;
 }
 
+// How often the follower looks for orphans that ended.
+constexpr int kOrphanLookMs = 1000;
+
+// Whether `pid` is an ended child of this process (a zombie).
+bool endedChild(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = std::fopen(path, "re");
+    if (!file)
+        return false;
+    char text[512] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char* close = got ? std::strrchr(text, ')') : nullptr;
+    if (!close || close[1] != ' ' || close[2] != 'Z')
+        return false;
+    return std::strtol(close + 4, nullptr, 10) == ::getpid();
+}
+
+// The run's subreaper is given every process that a build between left
+// behind: each that has ended is reaped here, none that this process's own
+// reaper watches and none of the builds followed (`keep`).
+void reapOrphans(const std::vector<pid_t>& keep) {
+    std::error_code gone;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", gone)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+        if (std::find(keep.begin(), keep.end(), pid) != keep.end() || !endedChild(pid) ||
+            ChildReaper::instance().watches(pid))
+            continue;
+        ::waitpid(pid, nullptr, WNOHANG);
+    }
+}
+
 }  // namespace
 
 std::optional<int> followRun(NewBuild& first, int32_t build, const RunNotices& notices) {
@@ -74,11 +116,18 @@ std::optional<int> followRun(NewBuild& first, int32_t build, const RunNotices& n
             entries.push_back({channel, POLLIN, 0});
         for (const Tracked& one : leaving)
             entries.push_back({one.pidfd, POLLIN, 0});
-        if (::poll(entries.data(), entries.size(), -1) < 0) {
+        if (::poll(entries.data(), entries.size(), kOrphanLookMs) < 0) {
             if (errno == EINTR)
                 continue;
             return std::nullopt;
         }
+        const auto followedPids = [&] {
+            std::vector<pid_t> pids{current.build.pid, next.build.pid};
+            for (const Tracked& one : leaving)
+                pids.push_back(one.build.pid);
+            return pids;
+        };
+        reapOrphans(followedPids());
         if (channel >= 0 && entries[1].revents) {
             char text[128];
             const ssize_t got = ::recv(channel, text, sizeof text - 1, MSG_DONTWAIT);
@@ -146,6 +195,7 @@ std::optional<int> followRun(NewBuild& first, int32_t build, const RunNotices& n
         }
         // No stop goes to its pidfd once it is closed.
         endFollowingStops();
+        reapOrphans({});
         closeTracked(current);
         return status;
     }

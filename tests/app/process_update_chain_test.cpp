@@ -154,10 +154,11 @@ std::vector<std::string> deletedHeldBy(pid_t pid) {
 // that a newer one replaces (deleted from the disk once the chain has
 // passed it). However many follow, the run is two processes, the one its
 // supervisor started and the build that has the terminal, and holds no
-// replaced program. Twenty updates, as a long run's: each costs about a
-// third of a second of starts.
+// replaced program. Twelve updates: each costs about half a second of
+// starts (twenty took 8 to 10 s), and a process or a program kept per
+// update shows from the second on.
 TEST(ProcessUpdateChain, ALongChainIsTwoProcessesHoldingNoReplacedProgram) {
-    constexpr int kUpdates = 20;
+    constexpr int kUpdates = 12;
     update_test::UpdateKeys keys;
     ASSERT_TRUE(keys.made());
     WorkFolder folder;

@@ -36,8 +36,9 @@ TEST(RunFollower, TheRunsFollowerTakesTheNewerBuildOfABuildBetween) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string ack = std::string(pattern) + "/ack";
     const Case cases[] = {
-        {"handed over: followed at once, the build between reaped",
-         "sh -c 'sleep 0.5; exit 7' & C=$!\nprintf 'started %s 142' $C >&5\nprintf 'handed-over %s' $C >&5\n"
+        {"handed over: followed at once, the build between and what it left behind reaped",
+         "sh -c 'sleep 0.1' &\nsh -c 'sleep 1.5; exit 7' & C=$!\nprintf 'started %s 142' $C >&5\n"
+         "printf 'handed-over %s' $C >&5\n"
          "dd bs=64 count=1 <&5 > ACK 2>/dev/null\nexit 3\n",
          7, "142 after 141 handed over", "141 ended 3"},
         {"ended without handing over while its newer build runs: that one is followed",
@@ -50,7 +51,8 @@ TEST(RunFollower, TheRunsFollowerTakesTheNewerBuildOfABuildBetween) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         unlink(ack.c_str());
-        std::string script = c.between;
+        // As a build does: its run begins at the hand-over.
+        std::string script = std::string("cat <&3 >/dev/null\n") + c.between;
         for (size_t at = script.find("ACK"); at != std::string::npos; at = script.find("ACK"))
             script.replace(at, 3, ack);
         const test_support::ChildEnd end = test_support::inChildProcess([&](std::string& said) {
@@ -76,7 +78,8 @@ TEST(RunFollower, TheRunsFollowerTakesTheNewerBuildOfABuildBetween) {
             said = following + "|" + between;
             if (!status)
                 return 101;
-            // Nothing of the run is left to reap, not even the newer build.
+            // Nothing of the run is left to reap: not the newer build, nor
+            // what the build between left running as it ended.
             if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD)
                 said += "|a child is left";
             return exitCodeOf(*status);
