@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -52,7 +53,13 @@ std::thread* watchThread = nullptr;
 // reach, as the log names it. Set before `following`, read by the watch
 // only after it.
 std::atomic<bool> following{false};
+std::mutex passWhomMutex;
 std::string passWhom;
+
+std::string passedTo() {
+    std::lock_guard lock(passWhomMutex);
+    return passWhom;
+}
 
 void wakeWatch() noexcept { sem_post(&wake); }
 
@@ -183,7 +190,7 @@ void logSentOn() {
     const unsigned sent = engine::process::takeStopsSentOn();
     for (const int signal : engine::process::kStopSignals) {
         if (sent & (1u << signal)) {
-            LOG_INFO << "update: " << signalName(signal) << " passed on to " << passWhom;
+            LOG_INFO << "update: " << signalName(signal) << " passed on to " << passedTo();
         }
     }
 }
@@ -323,8 +330,13 @@ void sayEnding() {
         store->sayEnding();
 }
 
-void passStopsOn(const engine::process::NewBuild& build, const std::string& whom) {
+void passStopsOnTo(const std::string& whom) {
+    std::lock_guard lock(passWhomMutex);
     passWhom = whom;
+}
+
+void passStopsOn(const engine::process::NewBuild& build, const std::string& whom) {
+    passStopsOnTo(whom);
     following.store(true);
     engine::process::followStops(build);
 }

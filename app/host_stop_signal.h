@@ -69,5 +69,8 @@ void setQuitEnds(bool ends);
 // the terminal. One from before that start (a SIGINT that `app_close` off
 // ignored) is not. Called once, on the main thread, once the release is done.
 void passStopsOn(const engine::process::NewBuild& build, const std::string& whom);
+// The stops go to another build now (one that a build between started, which
+// the run's follower follows in its place): the watch names it as `whom`.
+void passStopsOnTo(const std::string& whom);
 
 }  // namespace host

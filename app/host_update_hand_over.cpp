@@ -11,6 +11,7 @@
 #include "base/logging.h"
 #include "base/script_stop.h"
 #include "engine/fs/data_folder_hold.h"
+#include "engine/process/run_follower.h"
 #include "engine/process/update_hand_over.h"
 #include "net/update/updater_service.h"
 #include "script/cookie_store.h"
@@ -37,9 +38,13 @@ Record& record() {
     return taken;
 }
 
-std::string named(const vek::StartedBuild& build) {
-    return "build " + std::to_string(build.build()) + " (pid " + std::to_string(build.pid()) + ")";
+std::string named(int32_t build, pid_t pid) {
+    return "build " + std::to_string(build) + " (pid " + std::to_string(pid) + ")";
 }
+
+std::string named(const vek::StartedBuild& build) { return named(build.build(), build.pid()); }
+
+std::string named(const engine::process::RunBuild& build) { return named(build.build, build.pid); }
 
 }  // namespace
 
@@ -72,23 +77,55 @@ int handOverToUpdate(int exitCode) {
         LOG_INFO << "update: this process has let go of the terminal for " << named(*build);
         return exitCode;
     }
+    if (engine::process::channelToRunFollower() >= 0) {
+        // A build between: the run's follower follows the new build in its
+        // place, and this process ends without holding anything of it.
+        passStopsOn(process, named(*build));
+        const pid_t follower = engine::process::runFollowerPid();
+        if (engine::process::passToRunFollower(process))
+            LOG_INFO << "update: this process has let go of the terminal for " << named(*build)
+                     << ", which the run's follower (pid " << follower << ") follows in its place: this process ends";
+        else
+            LOG_WARN << "update: this process has let go of the terminal for " << named(*build)
+                     << ", but the run's follower (pid " << follower << ") did not say it follows it: this process ends";
+        return 0;
+    }
     LOG_INFO << "update: this process has let go of the terminal for " << named(*build)
              << " and ends when it ends, with its exit code; SIGTERM, SIGHUP and SIGINT are passed on to it";
     passStopsOn(process, named(*build));
-    int status = 0;
-    const bool reaped = process.waitForEnd(status);
+    // The build the stops go to, and whose end is this process's.
+    std::string followed = named(*build);
+    engine::process::RunNotices notices;
+    notices.following = [&followed](const engine::process::RunBuild& now, const engine::process::RunBuild& before,
+                           bool beforeEnded, int endStatus) {
+        followed = named(now);
+        passStopsOnTo(followed);
+        if (beforeEnded)
+            LOG_WARN << "update: " << named(before) << " " << engine::process::endOf(endStatus) << "; " << named(now)
+                     << ", which it started, has the terminal: this process follows it";
+        else
+            LOG_INFO << "update: " << named(before) << " has handed the terminal over to " << named(now)
+                     << ", which this process follows in its place; SIGTERM, SIGHUP and SIGINT are passed on to it";
+    };
+    notices.endedBetween = [](const engine::process::RunBuild& between, int endStatus) {
+        LOG_INFO << "update: " << named(between) << ", which handed the terminal over, "
+                 << engine::process::endOf(endStatus);
+    };
+    const std::optional<int> ended = engine::process::followRun(process, build->build(), notices);
     engine::process::endFollowingStops();
+    const bool reaped = ended.has_value();
+    const int status = ended.value_or(0);
     if (!reaped) {
         const int error = errno;
-        LOG_ERROR << "update: " << named(*build) << " cannot be followed: " << strerror(error);
+        LOG_ERROR << "update: " << followed << " cannot be followed: " << strerror(error);
         return 255;
     }
     const int code = engine::process::exitCodeOf(status);
     if (WIFEXITED(status))
-        LOG_INFO << "update: " << named(*build) << " " << engine::process::endOf(status)
+        LOG_INFO << "update: " << followed << " " << engine::process::endOf(status)
                  << "; this process ends with it";
     else
-        LOG_WARN << "update: " << named(*build) << " " << engine::process::endOf(status)
+        LOG_WARN << "update: " << followed << " " << engine::process::endOf(status)
                  << "; this process ends with exit code " << code;
     return code;
 }
@@ -106,8 +143,15 @@ void awaitUpdateHandOver() {
     if (!from)
         return;
     // Started again in place: the hand-over was done by the image before.
-    if (from->inPlace)
+    // A build followed by the run's follower, no parent of it, watches it
+    // again: the image before's watch went with it.
+    if (from->inPlace) {
+        if (from->followed && from->channelFd >= 0 && !engine::process::endWithFollower(*from))
+            throw FollowerGone("update: the run's follower (pid " + std::to_string(from->followerPid) +
+                               ") is gone: this build does not start again, so that it never runs outside its "
+                               "supervisor");
         return;
+    }
     byUpdate() = true;
     if (from->fd < 0)
         return;

@@ -57,6 +57,12 @@ size_t ChildReaper::watchedCount() const {
     return _records.size();
 }
 
+bool ChildReaper::watches(pid_t pid) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::any_of(_records.begin(), _records.end(),
+                       [pid](const std::shared_ptr<ChildRecord>& record) { return record->pid() == pid; });
+}
+
 void ChildReaper::wake() {
     const uint64_t one = 1;
     // A full counter already wakes the thread; nothing else can fail here.
@@ -102,7 +108,9 @@ void ChildReaper::run() {
         }
         std::vector<ChildRecord*> reaped;
         for (size_t i = 1; i < descriptors.size(); ++i) {
-            if (descriptors[i].revents != 0 && watched[i - 1]->ended())
+            // A record handed off is another's to reap: it is let go as
+            // its child ends.
+            if (descriptors[i].revents != 0 && (watched[i - 1]->ended() || watched[i - 1]->handedOff()))
                 reaped.push_back(watched[i - 1].get());
         }
         if (!reaped.empty()) {

@@ -13,6 +13,8 @@
 // to take, and a wait for any child would steal the exit of children that
 // other parts of the host wait for themselves (the desktop opener, an
 // update). A wait on a pidfd reaps exactly its own process.
+#include <sys/types.h>
+
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +41,8 @@ public:
 
     // Children watched and not yet reaped.
     size_t watchedCount() const;
+    // Whether the child of that id is watched and not yet reaped.
+    bool watches(pid_t pid) const;
 
     // Makes the thread look at its records again: one has a new deadline
     // for ending its group (ChildRecord::endGroup), which the thread keeps

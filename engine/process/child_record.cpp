@@ -31,7 +31,7 @@ ChildRecord::~ChildRecord() {
 }
 
 void ChildRecord::reapIfEnded() {
-    if (_ended)
+    if (_ended || _handedOff)
         return;
     siginfo_t info{};
     // A group being ended loses what is left of it before the child is
@@ -49,6 +49,7 @@ void ChildRecord::reapIfEnded() {
         if (errno == ECHILD) {
             _ended = true;
             _status = 0;
+            _noticeDue = static_cast<bool>(_notice);
         }
         return;
     }
@@ -56,20 +57,83 @@ void ChildRecord::reapIfEnded() {
         return;  // still running
     _ended = true;
     _status = statusOf(info);
+    _waitStatus = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8
+                                             : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+    _noticeDue = static_cast<bool>(_notice);
+}
+
+void ChildRecord::noticeIfDue() {
+    std::function<void(int)> notice;
+    int status = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_noticeDue)
+            return;
+        _noticeDue = false;
+        notice = std::move(_notice);
+        status = _waitStatus;
+    }
+    notice(status);
+}
+
+std::optional<int> ChildRecord::waitStatus() {
+    std::optional<int> status;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        reapIfEnded();
+        if (_ended)
+            status = _waitStatus;
+    }
+    noticeIfDue();
+    return status;
+}
+
+void ChildRecord::setEndNotice(std::function<void(int waitStatus)> notice) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _notice = std::move(notice);
+}
+
+bool ChildRecord::handOff() {
+    bool handed = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        reapIfEnded();
+        if (!_ended) {
+            _handedOff = true;
+            _notice = nullptr;
+            handed = true;
+        }
+    }
+    noticeIfDue();
+    return handed;
+}
+
+bool ChildRecord::handedOff() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _handedOff;
 }
 
 std::optional<int> ChildRecord::exitStatus() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    reapIfEnded();
-    if (!_ended)
-        return std::nullopt;
-    return _status;
+    std::optional<int> status;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        reapIfEnded();
+        if (_ended)
+            status = _status;
+    }
+    noticeIfDue();
+    return status;
 }
 
 bool ChildRecord::ended() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    reapIfEnded();
-    return _ended;
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        reapIfEnded();
+        ended = _ended;
+    }
+    noticeIfDue();
+    return ended;
 }
 
 bool ChildRecord::signalGroup(int signal) {

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -35,6 +36,21 @@ public:
     std::optional<int> exitStatus();
     // True once reaped.
     bool ended();
+    // The wait status as waitpid gives it once the child has ended (reaping
+    // it now if it has ended since), else nothing. -1 when another waiter
+    // reaped it first and its status is lost.
+    std::optional<int> waitStatus();
+
+    // Called once with the wait status by whoever reaps the child (the
+    // reaper's thread, mostly), after the record's mutex is let go.
+    void setEndNotice(std::function<void(int waitStatus)> notice);
+    // From now on the record reaps nothing and says nothing: its child is
+    // reaped by whoever took it over (through its pidfd, which stays open
+    // with the record). False, with nothing handed off, when the child has
+    // ended already (and its notice was or is being called).
+    bool handOff();
+    // Whether the record was handed off: the reaper watches it no more.
+    bool handedOff();
 
     // Sends the signal to the child's process group while the child is not
     // yet reaped; true when it was sent.
@@ -55,12 +71,18 @@ public:
 private:
     // With _mutex held.
     void reapIfEnded();
+    // Without it: calls the end notice once the child was reaped.
+    void noticeIfDue();
 
     const pid_t _pid;
     const int _pidfd;
     std::mutex _mutex;
     bool _ended = false;
     int _status = 0;
+    int _waitStatus = -1;
+    bool _handedOff = false;
+    std::function<void(int)> _notice;
+    bool _noticeDue = false;
     // Set by endGroup: the group is killed whole, at the latest by the deadline.
     bool _endingGroup = false;
     std::optional<std::chrono::steady_clock::time_point> _killDeadline;

@@ -5,8 +5,8 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +20,8 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/process/child_reaper.h"
+#include "engine/process/child_record.h"
 #include "engine/process/spawn_settings.h"
 
 extern char** environ;
@@ -38,6 +40,13 @@ constexpr std::string_view kInPlaceMark = "in-place";
 constexpr std::string_view kAnsweredMark = "answered";
 // The start time of the build that started this one (statOf).
 constexpr std::string_view kSinceMark = "since=";
+// The run's follower, when it is not the build that started this one (a
+// build between ended once it started this one): its pid and start time.
+constexpr std::string_view kFollowerMark = "follower=";
+constexpr std::string_view kFollowerSinceMark = "follower-since=";
+// The descriptor through which a followed build tells the run's follower
+// of the build it starts and hands over to.
+constexpr std::string_view kChannelMark = "channel=";
 // The last mark: the rest of the record is the folder's path.
 constexpr std::string_view kFolderMark = "folder=";
 // What builds before the one record passed on beside it, taken out of a new
@@ -50,7 +59,16 @@ struct Told {
     bool followed = false;
     int32_t build = 0;
     bool answered = false;
+    // The run's follower and this build's end of the channel to it, -1
+    // without one.
+    pid_t follower = 0;
+    unsigned long long followerStarted = 0;
+    int channel = -1;
 };
+
+// The run's follower's own end of the channel, -1 until it starts a
+// followed build.
+std::atomic<int> runChannel{-1};
 
 Told& told() {
     static Told kept;
@@ -63,6 +81,14 @@ long numberAfter(std::string_view text, std::string_view mark) {
         text.find_first_not_of("0123456789", mark.size()) != std::string_view::npos)
         return -1;
     return std::strtol(std::string(text.substr(mark.size())).c_str(), nullptr, 10);
+}
+
+// The ticks after `mark`, or nothing when it is not that mark.
+std::optional<unsigned long long> ticksAfter(std::string_view text, std::string_view mark) {
+    if (text.substr(0, mark.size()) != mark || text.size() == mark.size() || text.size() > mark.size() + 20 ||
+        text.find_first_not_of("0123456789", mark.size()) != std::string_view::npos)
+        return std::nullopt;
+    return std::strtoull(std::string(text.substr(mark.size())).c_str(), nullptr, 10);
 }
 
 // Set while execInPlace holds the stops: the thread that execs.
@@ -171,10 +197,14 @@ std::string folderMark(const std::string& folder) {
 // and whether or not it asked for close-on-exec. The two are first copied
 // above both places, so that putting one in place never closes the other.
 // Its signal mask is empty, whatever the starting thread blocks.
-int configure(SpawnSettings& settings, int pipeRead, int program, int (&copies)[2]) {
-    copies[0] = ::fcntl(pipeRead, F_DUPFD_CLOEXEC, kProgramFd + 1);
-    copies[1] = ::fcntl(program, F_DUPFD_CLOEXEC, kProgramFd + 1);
-    if (copies[0] < 0 || copies[1] < 0)
+// A followed build is given its end of the channel to the run's follower
+// as well, at its place after them (-1: none).
+int configure(SpawnSettings& settings, int pipeRead, int program, int channel, int (&copies)[3]) {
+    copies[0] = ::fcntl(pipeRead, F_DUPFD_CLOEXEC, kFollowerChannelFd + 1);
+    copies[1] = ::fcntl(program, F_DUPFD_CLOEXEC, kFollowerChannelFd + 1);
+    if (channel >= 0)
+        copies[2] = ::fcntl(channel, F_DUPFD_CLOEXEC, kFollowerChannelFd + 1);
+    if (copies[0] < 0 || copies[1] < 0 || (channel >= 0 && copies[2] < 0))
         return errno;
     sigset_t none;
     sigemptyset(&none);
@@ -185,8 +215,11 @@ int configure(SpawnSettings& settings, int pipeRead, int program, int (&copies)[
         error = posix_spawn_file_actions_adddup2(&settings.actions, copies[0], kHandOverPipeFd);
     if (error == 0)
         error = posix_spawn_file_actions_adddup2(&settings.actions, copies[1], kProgramFd);
+    if (error == 0 && channel >= 0)
+        error = posix_spawn_file_actions_adddup2(&settings.actions, copies[2], kFollowerChannelFd);
     if (error == 0)
-        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions, kProgramFd + 1);
+        error = posix_spawn_file_actions_addclosefrom_np(&settings.actions,
+                                                          (channel >= 0 ? kFollowerChannelFd : kProgramFd) + 1);
     return error;
 }
 
@@ -236,6 +269,26 @@ bool followerRuns(pid_t pid, unsigned long long started) {
     return seen.there && seen.runs && (started == 0 || seen.started == started);
 }
 
+// ":follower=<pid>:follower-since=<ticks>:channel=5" for a build whose
+// follower is the run's (told to this build), ":channel=5" for one that
+// this process follows itself, "" for one followed by none.
+std::string followerMarks(bool channel) {
+    if (!channel)
+        return std::string();
+    std::string marks;
+    if (told().channel >= 0)
+        marks = ":" + std::string(kFollowerMark) + std::to_string(told().follower) + ":" +
+                std::string(kFollowerSinceMark) + std::to_string(told().followerStarted);
+    return marks + ":" + std::string(kChannelMark) + std::to_string(kFollowerChannelFd);
+}
+
+// Sends `text` to the run's follower through this build's channel;
+// false when it is not there to read it.
+bool tellRunFollower(const std::string& text) {
+    const int channel = told().channel;
+    return channel >= 0 && ::send(channel, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
 }  // namespace
 
 bool HandOverPipe::open(std::string* why) {
@@ -262,11 +315,15 @@ HandOverPipe::~HandOverPipe() {
 }
 
 std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder) {
+    return handOverEntry(followed, build, installationFolder, false);
+}
+
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder, bool channel) {
     return std::string(kUpdateHandOverVariable) + "=" + std::to_string(::getpid()) + ":" +
            std::to_string(kHandOverPipeFd) + ":" + std::string(kProgramMark) + std::to_string(kProgramFd) + ":" +
            std::string(kBuildMark) + std::to_string(build) +
            (followed ? ":" + std::string(kFollowedMark) : std::string()) + ":" + std::string(kSinceMark) +
-           std::to_string(statOf(::getpid()).started) + folderMark(installationFolder);
+           std::to_string(statOf(::getpid()).started) + followerMarks(channel) + folderMark(installationFolder);
 }
 
 std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::string>& argv,
@@ -280,9 +337,22 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
         setWhy(why, "the system starts no process: out of memory");
         return nullptr;
     }
-    int copies[2] = {-1, -1};
-    const int configured = configure(settings, pipe->readEnd(), programFd, copies);
-    const std::string record = handOverEntry(followed, build, installationFolder);
+    // A followed build talks to the run's follower: this process's own
+    // channel when it is followed itself, else a new one, this process
+    // being the run's follower.
+    int channel = followed ? told().channel : -1;
+    int madeEnd = -1;
+    if (followed && channel < 0) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
+            if (const int before = runChannel.exchange(ends[0]); before >= 0)
+                ::close(before);
+            channel = madeEnd = ends[1];
+        }
+    }
+    int copies[3] = {-1, -1, -1};
+    const int configured = configure(settings, pipe->readEnd(), programFd, channel, copies);
+    const std::string record = handOverEntry(followed, build, installationFolder, channel >= 0);
     std::vector<char*> environment = environmentFor(record);
     std::vector<std::string> arguments = argv;
     std::vector<char*> pointers;
@@ -297,6 +367,7 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
                                                        pointers.data(), environment.data());
     for (int& copy : copies)
         closeFd(copy);
+    closeFd(madeEnd);
     pipe->closeReadEnd();
     if (failed != 0 || child <= 0) {
         setWhy(why, std::string("the system starts no process: ") + std::strerror(failed != 0 ? failed : EAGAIN));
@@ -307,63 +378,48 @@ std::unique_ptr<NewBuild> NewBuild::start(int programFd, const std::vector<std::
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     // Stops from now on are the new build's too, once it is followed.
     newBuildStarted.store(true);
+    // The run's follower takes it as its own child once this build ends.
+    if (followed && channel >= 0 && channel == told().channel)
+        tellRunFollower(std::string(kStartedMessage) + " " + std::to_string(child) + " " + std::to_string(build));
     return std::make_unique<NewBuild>(child, pidfd, std::move(pipe), followed, std::move(ended));
 }
 
 NewBuild::NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended)
-    : _pid(pid), _pidfd(pidfd), _pipe(std::move(pipe)), _followed(followed), _ended(std::move(ended)) {
-    if (_pidfd >= 0)
-        _wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (_wakeFd >= 0)
-        _watch = std::thread([this] { watch(); });
+    : _pid(pid), _pidfd(pidfd), _pipe(std::move(pipe)), _followed(followed) {
+    if (_pidfd < 0)
+        return;
+    _record = std::make_shared<ChildRecord>(pid, pidfd);
+    if (ended)
+        _record->setEndNotice([pid, ended = std::move(ended)](int status) { ended(pid, status); });
+    if (!ChildReaper::instance().watch(_record)) {
+        // Nothing watches it: its end is met at the hand-over.
+        _record->setEndNotice(nullptr);
+    }
 }
 
 NewBuild::~NewBuild() {
     endWatch();
-    if (_pidfd >= 0)
-        ::close(_pidfd);
 }
 
-void NewBuild::watch() {
-    ::pthread_setname_np(::pthread_self(), "new build");
-    for (;;) {
-        pollfd entries[2] = {{_pidfd, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
-        const int ready = ::poll(entries, 2, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || (entries[1].revents & POLLIN))
-            return;
-        if (!(entries[0].revents & (POLLIN | POLLHUP)))
-            continue;
-        siginfo_t info{};
-        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(_pidfd), &info, WEXITED | WNOHANG) != 0 ||
-            info.si_pid == 0)
-            return;
-        const int status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8
-                                                      : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
-        {
-            std::lock_guard lock(_mutex);
-            _status = status;
-        }
-        if (_ended)
-            _ended(_pid, status);
-        return;
-    }
-}
-
-void NewBuild::endWatch() {
-    if (!_watch.joinable())
-        return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(_wakeFd, &one, sizeof one);
-    _watch.join();
-    closeFd(_wakeFd);
+bool NewBuild::endWatch() {
+    std::lock_guard lock(_mutex);
+    if (_watchEnded || !_record)
+        return !_status;
+    _watchEnded = true;
+    if (_record->handOff())
+        return true;
+    _status = _record->waitStatus();
+    return false;
 }
 
 bool NewBuild::handOver() {
-    endWatch();
-    if (endedStatus())
+    if (!endWatch())
         return false;
+    // The run's follower takes, as its own children, the newer builds its
+    // followed builds start once these end, so that one process follows
+    // the whole run however many updates follow.
+    if (_followed && runChannel.load() >= 0)
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     _pipe->handOver();
     return true;
 }
@@ -375,20 +431,45 @@ bool NewBuild::waitForEnd(int& status) {
         status = *ended;
         return true;
     }
-    for (;;) {
-        if (::waitpid(_pid, &status, 0) == _pid) {
-            std::lock_guard lock(_mutex);
-            _status = status;
-            return true;
+    const std::optional<int> reaped = _pidfd >= 0 ? reapThrough(_pidfd, true) : std::nullopt;
+    if (_pidfd >= 0 && !reaped)
+        return false;
+    if (reaped) {
+        status = *reaped;
+    } else {
+        for (;;) {
+            if (::waitpid(_pid, &status, 0) == _pid)
+                break;
+            if (errno != EINTR)
+                return false;
         }
-        if (errno != EINTR)
-            return false;
     }
+    std::lock_guard lock(_mutex);
+    _status = status;
+    return true;
 }
 
 std::optional<int> NewBuild::endedStatus() const {
     std::lock_guard lock(_mutex);
+    if (!_status && _record && !_watchEnded)
+        return _record->waitStatus();
     return _status;
+}
+
+std::optional<int> reapThrough(int pidfd, bool wait) {
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info,
+                     WEXITED | (wait ? 0 : WNOHANG)) != 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (info.si_pid == 0)
+            return std::nullopt;
+        return info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8
+                                          : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+    }
 }
 
 int exitCodeOf(int status) {
@@ -439,6 +520,9 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
     // The marks after the descriptor, each after a colon.
     long program = -1;
     long build = 0;
+    long follower = 0;
+    long channel = -1;
+    std::optional<unsigned long long> followerSince;
     bool marksRead = true;
     while (!rest.empty() && marksRead) {
         marksRead = rest.front() == ':';
@@ -453,10 +537,14 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
             from.followed = true;
         else if (mark == kAnsweredMark)
             from.answered = true;
-        else if (mark.substr(0, kSinceMark.size()) == kSinceMark && mark.size() > kSinceMark.size() &&
-                 mark.size() <= kSinceMark.size() + 20 &&
-                 mark.find_first_not_of("0123456789", kSinceMark.size()) == std::string_view::npos)
-            from.followerStarted = std::strtoull(std::string(mark.substr(kSinceMark.size())).c_str(), nullptr, 10);
+        else if (ticksAfter(mark, kSinceMark))
+            from.followerStarted = *ticksAfter(mark, kSinceMark);
+        else if (ticksAfter(mark, kFollowerSinceMark))
+            followerSince = ticksAfter(mark, kFollowerSinceMark);
+        else if (numberAfter(mark, kFollowerMark) > 0)
+            follower = numberAfter(mark, kFollowerMark);
+        else if (numberAfter(mark, kChannelMark) > 2)
+            channel = numberAfter(mark, kChannelMark);
         else if (numberAfter(mark, kProgramMark) >= 0)
             program = numberAfter(mark, kProgramMark);
         else if (numberAfter(mark, kBuildMark) >= 0)
@@ -464,9 +552,25 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
         else
             marksRead = false;
     }
+    from.followerPid = follower > 0 ? static_cast<pid_t>(follower) : from.pid;
+    if (follower > 0)
+        from.followerStarted = followerSince.value_or(0);
+    // The channel to the run's follower is a socket, or none: one set by
+    // hand names something else.
+    struct stat channelInfo {};
+    if (channel >= 0 && (!from.followed || ::fstat(static_cast<int>(channel), &channelInfo) != 0 ||
+                         !S_ISSOCK(channelInfo.st_mode)))
+        channel = -1;
+    if (channel >= 0)
+        ::fcntl(static_cast<int>(channel), F_SETFD, FD_CLOEXEC);
+    from.channelFd = static_cast<int>(channel);
+    const auto keep = [&] {
+        told() = Told{from.pid,          from.followed,       static_cast<int32_t>(build), from.answered,
+                      from.followerPid, from.followerStarted, from.channelFd};
+    };
     if (inPlace && marksRead) {
         from.inPlace = true;
-        told() = Told{from.pid, from.followed, static_cast<int32_t>(build), from.answered};
+        keep();
         return from;
     }
     struct stat info {};
@@ -483,7 +587,8 @@ std::optional<HandOverFrom> takeHandOverFromEnvironment(std::string* why) {
         ::close(static_cast<int>(program));
     from.fd = static_cast<int>(fd);
     ::fcntl(from.fd, F_SETFD, FD_CLOEXEC);
-    told() = Told{from.pid, from.followed, static_cast<int32_t>(build)};
+    from.answered = false;
+    keep();
     return from;
 }
 
@@ -496,17 +601,18 @@ int32_t buildStartedAs() { return told().build; }
 bool endWithFollower(const HandOverFrom& from) {
     if (!from.followed)
         return true;
-    if (::getppid() == from.pid) {
+    const pid_t follower = from.followerPid > 0 ? from.followerPid : from.pid;
+    if (::getppid() == follower) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // Gone between the look and the setting: no signal comes for it.
-        return ::getppid() == from.pid;
+        return ::getppid() == follower;
     }
     // The follower is no parent (gone already, or a wrapper forked): known
     // gone when it is no longer there, only its exit is left (a zombie), or
     // its pid is another process's now.
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, from.pid, 0));
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, follower, 0));
     // Taken before the look: the pidfd then names the process looked at.
-    if (!followerRuns(from.pid, from.followerStarted)) {
+    if (!followerRuns(follower, from.followerStarted)) {
         closeFd(pidfd);
         return false;
     }
@@ -570,11 +676,23 @@ bool execInPlace(char** argv, const std::string& installationFolder, bool answer
     // The image starts as a fresh start does, with standard input, output
     // and error alone, whatever a library opened without close-on-exec;
     // an update's new build stays what its start told it.
+    // The channel to the run's follower is kept, at its place.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    bool channel = false;
+    if (told().channel >= 0) {
+        channel = told().channel == kFollowerChannelFd || ::dup2(told().channel, kFollowerChannelFd) >= 0;
+        if (channel)
+            ::fcntl(kFollowerChannelFd, F_SETFD, 0);
+    }
+    std::string followerText;
+    if (channel)
+        followerText = ":" + std::string(kFollowerMark) + std::to_string(told().follower) + ":" +
+                       std::string(kFollowerSinceMark) + std::to_string(told().followerStarted) + ":" +
+                       std::string(kChannelMark) + std::to_string(kFollowerChannelFd);
     const std::string kept = std::to_string(::getpid()) + ":" + std::string(kInPlaceMark) + ":" +
                              std::string(kBuildMark) + std::to_string(told().build) +
                              (told().followed ? ":" + std::string(kFollowedMark) : std::string()) +
-                             (answered ? ":" + std::string(kAnsweredMark) : std::string()) +
+                             (answered ? ":" + std::string(kAnsweredMark) : std::string()) + followerText +
                              folderMark(installationFolder);
     ::setenv(kUpdateHandOverVariable, kept.c_str(), 1);
     // A stop from here on stays pending across the exec.
@@ -602,6 +720,18 @@ void followStops(const NewBuild& build) {
     followedPid.store(build.pid());
     sendKeptStop();
 }
+
+void followStops(pid_t pid, int pidfd) {
+    followedPidfd.store(pidfd);
+    followedPid.store(pid);
+    sendKeptStop();
+}
+
+int runFollowerChannel() { return runChannel.load(); }
+
+int channelToRunFollower() { return told().channel; }
+
+pid_t runFollowerPid() { return told().channel >= 0 ? told().follower : 0; }
 
 void endFollowingStops() {
     followedPid.store(0);

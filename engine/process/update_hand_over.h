@@ -28,15 +28,22 @@
 //    begins, none from before the start (routeStop, followStops). It ends
 //    with the new build's exit code, or 128 + N when signal N ended it
 //    (exitCodeOf). A new build that is not followed is on its own once the
-//    old build has ended.
+//    old build has ended. One process follows the whole run: a followed
+//    build is given, as descriptor 5, the channel to the run's follower and
+//    names it in its record (":follower=<pid>:follower-since=<start time>
+//    :channel=5", before the folder); its own update it does not follow but
+//    passes to that follower (run_follower.h), which takes the newer build
+//    as its child, being the run's subreaper, once the build between ends.
 // 4. A followed build ends with its follower: killed, the follower sends it
 //    SIGTERM through the system (PR_SET_PDEATHSIG), or, when a wrapper
 //    forked it and the follower is no parent, through a watch of the
 //    follower's pidfd; gone before the new build looked (by its pid and its
 //    start time), the new build does not start (endWithFollower).
 // 5. Whoever starts a build reaps it: one that dies while it waits for the
-//    hand-over is reaped at once by the old build's watch and said, and the
-//    old build keeps the terminal.
+//    hand-over is reaped at once by the host's one reaper (child_reaper.h)
+//    and said, and the old build keeps the terminal. At the hand-over the
+//    reaper lets it go (ChildRecord::handOff): from then on its follower
+//    reaps it, or the run's follower once the build that started it ended.
 // 6. The restart in place (execInPlace) holds the stop signals across its
 //    exec: a stop that came before gives the restart up, also one that came
 //    after the run's end, when the scripts' stop takes none any more; one
@@ -61,7 +68,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine::process {
@@ -71,6 +77,14 @@ inline constexpr std::chrono::milliseconds kLegacyHandOverWait{15000};
 // The only descriptors above 2 that a new build is given.
 inline constexpr int kHandOverPipeFd = 3;
 inline constexpr int kProgramFd = 4;
+// A followed build's end of the channel to the run's follower (step 3).
+inline constexpr int kFollowerChannelFd = 5;
+// What a followed build tells the run's follower through it: "started
+// <pid> <build>" once it started a newer build, "handed-over <pid>" once
+// that build has the terminal; the follower answers "followed <pid>".
+inline constexpr const char* kStartedMessage = "started";
+inline constexpr const char* kHandedOverMessage = "handed-over";
+inline constexpr const char* kFollowedMessage = "followed";
 // The operator's stops: passed on by a follower, held across the restart.
 inline constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -100,8 +114,15 @@ private:
 // :since=<its start time>[:folder=<installationFolder>]": what a new build started by
 // NewBuild::start finds ("" leaves the folder out).
 std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder);
+// The same with the channel to the run's follower given as descriptor 5
+// (`channel`), the follower named when it is not this process.
+std::string handOverEntry(bool followed, int32_t build, const std::string& installationFolder, bool channel);
 
-// An update's new build, started by this process, which reaps it.
+class ChildRecord;
+
+// An update's new build, started by this process, which reaps it: until the
+// hand-over the host's one reaper (child_reaper.h) watches it, from then on
+// whoever follows it.
 class NewBuild {
 public:
     // Called on the watch's thread with the pid and the wait status of a
@@ -113,13 +134,14 @@ public:
     // entry for build number `build` of the installation whose program
     // folder is `installationFolder`, in place of any record or older
     // variable of the hand-over there.
-    // Never waits for it: a thread watches it until the hand-over, and
-    // reaps it and calls `ended` when it ends first. Null, with `why`, when
+    // Never waits for it: the reaper watches it until the hand-over, and
+    // reaps it and calls `ended` (on its thread) when it ends first. Null, with `why`, when
     // it was not started.
     static std::unique_ptr<NewBuild> start(int programFd, const std::vector<std::string>& argv,
                                            const std::string& installationFolder, bool followed, int32_t build,
                                            EndWhileWaiting ended, std::string* why);
 
+    // Takes over the pidfd.
     NewBuild(pid_t pid, int pidfd, std::unique_ptr<HandOverPipe> pipe, bool followed, EndWhileWaiting ended);
     ~NewBuild();
     NewBuild(const NewBuild&) = delete;
@@ -143,20 +165,25 @@ public:
     std::optional<int> endedStatus() const;
 
 private:
-    void watch();
-    // Ends the watch (at the hand-over, at the end).
-    void endWatch();
+    // Ends the reaper's watch (at the hand-over, at the end): its end from
+    // now on is no end while waiting. False when it has ended already.
+    bool endWatch();
 
     const pid_t _pid;
     const int _pidfd;
     std::unique_ptr<HandOverPipe> _pipe;
     const bool _followed;
-    EndWhileWaiting _ended;
-    int _wakeFd = -1;
-    std::thread _watch;
+    // Null without a pidfd, or once the reaper cannot watch.
+    std::shared_ptr<ChildRecord> _record;
     mutable std::mutex _mutex;
     std::optional<int> _status;
+    bool _watchEnded = false;
 };
+
+// Reaps the child of `pidfd` and gives its wait status; nothing when it
+// has not ended (unless `wait`, which waits for it) or is no child of this
+// process (errno set).
+std::optional<int> reapThrough(int pidfd, bool wait);
 
 // How a build's end reads, as a shell reports it: its exit code, or 128 + N
 // after signal N.
@@ -184,6 +211,11 @@ struct HandOverFrom {
     // When the build that started this one started (the system's ticks
     // since boot), 0 when not told: with its pid it names that process.
     unsigned long long followerStarted = 0;
+    // The process that follows this build: the run's follower when the
+    // record names it, else the build that started this one (also when 0).
+    pid_t followerPid = 0;
+    // This build's end of the channel to the run's follower, -1 without.
+    int channelFd = -1;
 };
 
 // Reads and removes the variable (so that no process this build starts
@@ -232,6 +264,9 @@ StopRoute routeStop(int signal, bool ends);
 // Step 3: from now on the stops go to `build`, the kept one at once. Called
 // once the hand-over is done.
 void followStops(const NewBuild& build);
+// The same for a build this process knows by its pid and pidfd alone (the
+// run's follower's, one that a build between started).
+void followStops(pid_t pid, int pidfd);
 // The followed build has been reaped: stops are this process's own again.
 void endFollowingStops();
 // The stops sent on since the last call, one bit (1 << signal) each; the
@@ -245,6 +280,15 @@ bool stopCameForRestart();
 // At the start of the process, once the stop handlers are in place: a stop
 // held pending across a restart in place is taken now.
 void releaseHeldStops();
+
+// The run's follower's end of the channel its followed builds share, -1
+// before it started one.
+int runFollowerChannel();
+// This build's end of the channel to the run's follower, -1 when none
+// follows it so (it was followed by an older build, or by none).
+int channelToRunFollower();
+// The run's follower as this build was told: its pid, 0 without a channel.
+pid_t runFollowerPid();
 
 // First thing in the process: its name (what `ps -C`, `pgrep -x` and
 // `killall` match) becomes its program's file name. A build started from

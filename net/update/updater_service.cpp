@@ -70,7 +70,11 @@ void UpdaterService::start(const Setup& setup) {
     if (updater->tryStartUpdate() && setup.platformId != 4) {
         started() = updater->startedBuild();
         // The exit code that follows is this line's, not a failure's.
-        if (started()->followed())
+        if (started()->followed() && engine::process::channelToRunFollower() >= 0)
+            LOG_INFO << "update: build " << started()->build()
+                     << " runs in place of this one, which ends once it has handed the terminal over: the run's "
+                     << "follower (pid " << engine::process::runFollowerPid() << ") follows it";
+        else if (started()->followed())
             LOG_INFO << "update: build " << started()->build()
                      << " runs in place of this one, which ends when it ends, with its exit code";
         else

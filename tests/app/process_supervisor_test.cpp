@@ -201,10 +201,11 @@ pid_t supervisedPid(const Supervisor& supervisor, const std::string& program) {
     return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(status.substr(at + 5)));
 }
 
-// Two updates in a row, under a section without `waitUpdate`: each build
-// follows the next because supervisord started the first, so the build
-// that books is the third, a grandchild of the process supervisord shows
-// RUNNING, and its lines, its stop's too, reach supervisord's log file.
+// Two updates in a row, under a section without `waitUpdate`: the process
+// supervisord shows RUNNING follows the run because supervisord started it,
+// so the build that books is the third, its child once the second has
+// handed over and ended, and its lines, its stop's too, reach supervisord's
+// log file.
 TEST(ProcessSupervisor, TwoUpdatesInARowStayInsideTheSupervisedProcess) {
     ASSERT_TRUE(fs::exists(kSupervisord)) << "Debian's supervisor is not installed (scripts/packages.txt)";
     update_test::UpdateKeys keys;
@@ -226,22 +227,22 @@ TEST(ProcessSupervisor, TwoUpdatesInARowStayInsideTheSupervisedProcess) {
     const pid_t second = pidIn(folder, "build2.pid");
     const pid_t third = pidIn(folder, "build3.pid");
     ASSERT_GT(first, 0) << supervisor.control({"status"}).out;
-    EXPECT_EQ(parentOf(second), first);
-    EXPECT_EQ(parentOf(third), second);
-    EXPECT_EQ(countLines(output(), "runs in place of this one, which ends when it ends, with its exit code"), 2)
+    EXPECT_TRUE(waitUntil([&] { return processGone(second); })) << output();
+    EXPECT_EQ(parentOf(third), first);
+    EXPECT_EQ(countLines(output(), "runs in place of this one, which ends when it ends, with its exit code"), 1)
+        << output();
+    EXPECT_EQ(countLines(output(), "update: build 139 (pid " + std::to_string(second) +
+                                       "), which handed the terminal over, ended with exit code 0"),
+              1)
         << output();
 
     ASSERT_EQ(supervisor.control({"stop", "terminal"}).exitCode, 0) << supervisor.log();
     EXPECT_TRUE(supervisor.waitForState("terminal", "STOPPED")) << supervisor.log();
     EXPECT_EQ(countLines(supervisor.log(), "stopped: terminal (exit status 0)"), 1) << supervisor.log();
-    EXPECT_TRUE(processGone(second) && processGone(third));
-    // The last build's stop and both followers' ends, in supervisord's file.
+    EXPECT_TRUE(processGone(third));
+    // The last build's stop and the follower's end, in supervisord's file.
     EXPECT_EQ(countLines(output(), "stopped by the operator (SIGTERM): ending in order"), 1) << output();
     EXPECT_EQ(countLines(output(), "update: build 140 (pid " + std::to_string(third) +
-                                       ") ended with exit code 0; this process ends with it"),
-              1)
-        << output();
-    EXPECT_EQ(countLines(output(), "update: build 139 (pid " + std::to_string(second) +
                                        ") ended with exit code 0; this process ends with it"),
               1)
         << output();

@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <memory>
+#include <algorithm>
 #include <set>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -76,7 +79,12 @@ TEST(ProcessUpdateChain, AChainOfThreeBuildsIsFollowedFromItsFirstBuildToItsLast
         ASSERT_GT(second, 0);
         ASSERT_GT(third, 0);
         const std::string out = folder.read("run.out");
-        EXPECT_EQ(countLines(out, "runs in place of this one, which ends when it ends, with its exit code"), 2) << out;
+        // Build 1 follows the whole run; build 2 ends once build 3 has the terminal.
+        EXPECT_EQ(countLines(out, "runs in place of this one, which ends when it ends, with its exit code"), 1) << out;
+        EXPECT_EQ(countLines(out, "runs in place of this one, which ends once it has handed the terminal over: the "
+                                  "run's follower (pid " + std::to_string(first->pid()) + ") follows it"),
+                  1)
+            << out;
         EXPECT_EQ(countLines(out, "the game runs"), 1) << out;
         if (c.crash)
             ASSERT_EQ(kill(third, SIGKILL), 0);
@@ -85,25 +93,114 @@ TEST(ProcessUpdateChain, AChainOfThreeBuildsIsFollowedFromItsFirstBuildToItsLast
         const ProcessResult ended = first->wait();
         EXPECT_EQ(ended.exitCode, c.endsWith) << ended.out << ended.err;
         if (!c.crash) {
-            for (const auto& [build, pid] : {std::pair{139, second}, std::pair{140, third}})
-                EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build " + std::to_string(build) +
-                                                    " (pid " + std::to_string(pid) + ")"),
-                          1)
-                    << ended.out;
+            // Straight to the build that has the terminal: none is between.
+            EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to "), 1) << ended.out;
+            EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build 140 (pid " + std::to_string(third) + ")"),
+                      1)
+                << ended.out;
             EXPECT_EQ(countLines(ended.out, "stopped by the operator (SIGTERM): ending in order"), 1) << ended.out;
         } else {
             EXPECT_EQ(countLines(ended.out, "was ended by signal 9 (SIGKILL); this process ends with exit code 137"), 1)
                 << ended.out;
-            EXPECT_EQ(countLines(ended.out, "ended with exit code 137; this process ends with it"), 1) << ended.out;
         }
+        // The build between ended in order once build 3 had the terminal, reaped by build 1.
+        EXPECT_EQ(countLines(ended.out, "update: build 139 (pid " + std::to_string(second) +
+                                            "), which handed the terminal over, ended with exit code 0"),
+                  1)
+            << ended.out;
         // No build of the chain is left, not even as a zombie.
         EXPECT_TRUE(waitUntil([&] { return processGone(second) && processGone(third); })) << ended.out;
     }
 }
 
+// The processes of the run: `first` and every process below it.
+std::vector<pid_t> processesBelow(pid_t first) {
+    std::vector<pid_t> found;
+    std::error_code gone;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", gone)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        for (pid_t pid = static_cast<pid_t>(std::stol(name)); pid > 1; pid = parentOf(pid)) {
+            if (pid == first) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// What a process holds of files deleted since: its program, its
+// descriptors and its mappings that read " (deleted)".
+std::vector<std::string> deletedHeldBy(pid_t pid) {
+    std::vector<std::string> held;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code gone;
+    const auto deleted = [](const std::string& path) { return path.ends_with(" (deleted)"); };
+    if (const std::string exe = fs::read_symlink(proc + "/exe", gone).string(); deleted(exe))
+        held.push_back("program " + exe);
+    for (const fs::directory_entry& entry : fs::directory_iterator(proc + "/fd", gone))
+        if (const std::string target = fs::read_symlink(entry.path(), gone).string(); deleted(target))
+            held.push_back("descriptor " + target);
+    std::istringstream maps(readText(proc + "/maps"));
+    for (std::string line; std::getline(maps, line);)
+        if (deleted(line) && line.find("/build") != std::string::npos)
+            held.push_back("mapping " + line);
+    return held;
+}
+
+// A long run: one update after another, each build a program of its own
+// that a newer one replaces (deleted from the disk once the chain has
+// passed it). However many follow, the run is two processes, the one its
+// supervisor started and the build that has the terminal, and holds no
+// replaced program. Twelve updates: each costs about half a second of
+// starts (twenty took 8 to 10 s), and a process or a program kept per
+// update shows from the second on.
+TEST(ProcessUpdateChain, ALongChainIsTwoProcessesHoldingNoReplacedProgram) {
+    constexpr int kUpdates = 12;
+    update_test::UpdateKeys keys;
+    ASSERT_TRUE(keys.made());
+    WorkFolder folder;
+    writeScriptTree(folder, kGame);
+    const std::string key = "update_public_key='" + keys.publicDerFile().string() + "'";
+    std::vector<fs::path> programs;
+    for (int next = 2; next <= kUpdates + 1; ++next) {
+        programs.push_back(installProgram(folder, "build" + std::to_string(next)));
+        stageChainStep(folder, keys, programs.back(), next - 1, next, next <= kUpdates ? "\"" + key + "\"" : "");
+    }
+    Child first(folder, {"waitUpdate=true", key}, installProgram(folder, "terminal").string());
+    ASSERT_TRUE(first.waitForOutput("the game runs")) << folder.read("run.out") << folder.read("run.err");
+    const pid_t last = pidIn(folder, "build" + std::to_string(kUpdates + 1) + ".pid");
+    ASSERT_GT(last, 0);
+    // Every build between has ended and been reaped by the first.
+    EXPECT_TRUE(waitUntil([&] {
+        return countLines(folder.read("run.out"), "which handed the terminal over, ended with exit code 0") ==
+               kUpdates - 1;
+    })) << folder.read("run.out");
+    for (size_t replaced = 0; replaced + 1 < programs.size(); ++replaced)
+        fs::remove(programs[replaced]);
+    std::vector<pid_t> run = processesBelow(first.pid());
+    std::sort(run.begin(), run.end());
+    std::vector<pid_t> expected{first.pid(), last};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(run, expected) << folder.read("run.out");
+    for (const pid_t pid : run)
+        EXPECT_EQ(deletedHeldBy(pid), std::vector<std::string>{}) << pid;
+    EXPECT_EQ(parentOf(last), first.pid());
+    first.signal(SIGTERM);
+    const ProcessResult ended = first.wait();
+    EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+    EXPECT_EQ(countLines(ended.out, "update: SIGTERM passed on to build " + std::to_string(138 + kUpdates) + " (pid " +
+                                        std::to_string(last) + ")"),
+              1)
+        << ended.out;
+    EXPECT_TRUE(waitUntil([&] { return processGone(last); }));
+}
+
 // Each hand-over gives the new build the pipe and its program by name and
 // nothing else: the last build of a chain holds what a fresh start of the
-// same terminal holds.
+// same terminal holds, and the one channel to the run's follower.
 TEST(ProcessUpdateChain, ANewBuildHoldsTheDescriptorsAFreshStartHolds) {
     update_test::UpdateKeys keys;
     ASSERT_TRUE(keys.made());
@@ -122,6 +219,7 @@ TEST(ProcessUpdateChain, ANewBuildHoldsTheDescriptorsAFreshStartHolds) {
     const std::unique_ptr<Child> first = startChain(folder, keys, program);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::multiset<std::string> last = descriptorsOf(pidIn(folder, "build3.pid"));
+    fresh.insert("socket");
     EXPECT_EQ(shown(last), shown(fresh));
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait().exitCode, 0);
