@@ -93,7 +93,12 @@ long processWithDescriptor(const std::function<bool(const std::string& descripto
     DIR* processes = ::opendir("/proc");
     if (!processes)
         return 0;
+    // The asking process is the holder only when no other is: a process
+    // made by fork holds its parent's descriptors too, and its parent is the
+    // one that took what they hold.
+    const long self = ::getpid();
     long holder = 0;
+    bool selfHolds = false;
     while (const dirent* entry = ::readdir(processes)) {
         const long pid = pidOf(entry->d_name);
         if (pid <= 0)
@@ -101,12 +106,16 @@ long processWithDescriptor(const std::function<bool(const std::string& descripto
         bool listed = false;
         if (anyDescriptor("/proc/" + std::string(entry->d_name) + "/fd", holds, listed) ||
             (!listed && anyThreadDescriptor(pid, holds))) {
+            if (pid == self) {
+                selfHolds = true;
+                continue;
+            }
             holder = pid;
             break;
         }
     }
     ::closedir(processes);
-    return holder;
+    return holder > 0 ? holder : (selfHolds ? self : 0);
 }
 
 // "/proc/<pid>/stat" reads "4242 (quva) S ...": the state follows the

@@ -21,7 +21,8 @@ long flockHolderOf(const struct stat& locked);
 // descriptor's path, "/proc/4242/fd/7"); 0 when none. A process whose
 // first thread has ended while another still runs (a process being killed
 // as it ends its threads) lists no descriptor of its own: its threads'
-// lists are looked at then.
+// lists are looked at then. The calling process counts only when no other
+// holds it (a child made by fork holds its parent's descriptors).
 long processWithDescriptor(const std::function<bool(const std::string& descriptor)>& holds);
 
 // Whether the process is ending: its first thread has ended (a zombie,
