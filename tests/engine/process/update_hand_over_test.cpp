@@ -194,7 +194,9 @@ TEST(UpdateHandOverRecord, ANewBuildIsToldItsInstallationInTheRecordAlone) {
         program,
         {"sh", "-c",
          "printf '%s|%s|%s' \"$QUVA_UPDATE_OF\" \"${QUVA_INSTALLATION_FOLDER-unset}\" "
-         "\"${QUVA_STARTED_AGAIN_IN_PLACE-unset}\" > " + told},
+         "\"${QUVA_STARTED_AGAIN_IN_PLACE-unset}\" > " + told +
+             // As a build does, it waits for the hand-over before it ends.
+             "; cat <&3 >/dev/null"},
         "/opt/quva:1/", false, 141, nullptr, &why);
     close(program);
     unsetenv("QUVA_INSTALLATION_FOLDER");
