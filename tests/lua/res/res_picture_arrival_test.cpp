@@ -15,6 +15,8 @@
 #include "bundle/res_collector_prop.h"
 #include "bundle/vek_res_font_bm.h"
 #include "engine/render/image_decoding.h"
+#include "engine/render/memory_texture.h"
+#include "engine/render/texture_maker.h"
 #include "engine/render/texture_maker_service.h"
 #include "engine/scene/actor.h"
 #include "lua/kit/lua_kit.h"
@@ -221,6 +223,12 @@ TEST_F(PictureArrival, ALargePictureIsMadeOnTheTextureMakersContextAndDrawnExact
 TEST_F(PictureArrival, APictureOrderedFromAMakerThatGoesArrivesInBandsInstead) {
     engine::TextureMakerService::start({});
     ASSERT_TRUE(engine::TextureMaker::instance());
+    // A large order ahead of the loader's keeps the maker busy while the
+    // maker goes: the small picture's own would be made at once, and on a
+    // loaded machine before the loop below looks.
+    engine::intrusive_ptr<engine::MemoryTexture> ahead(new engine::MemoryTexture());
+    ahead->init(2048, 2048, engine::TextureFormat::R8G8B8A8);
+    engine::TextureOrder aheadOrder(engine::TextureMaker::instance()->make(ahead));
     bundle::ResAsyncLoader::limits().uploadBytesPerFrame = 8 * kSide * 4;
     run(R"(image = oxy.ResAnim("img/sea.png"))");
     bundle::ResAsyncLoader::start([] {});
